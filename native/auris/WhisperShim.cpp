@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "native/auris/WhisperShim.h"
+
+#include "native/auris/ParamsBlock.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#ifndef PEL_WHISPER_BACKEND
+#define PEL_WHISPER_BACKEND "cpu"
+#endif
+
+namespace {
+
+constexpr int32_t kShimApiVersion = 4;
+
+// Readers never hand out null: the application decodes the pointer as text.
+const char kEmptyText[] = "";
+
+} // namespace
+
+extern "C" {
+
+int32_t pel_whisper_shim_api_version(void)
+{
+    return kShimApiVersion;
+}
+
+const char* pel_whisper_backend_name(void)
+{
+    return PEL_WHISPER_BACKEND;
+}
+
+whisper_context* pel_whisper_init_default(const char* model_path)
+{
+    if (model_path == nullptr)
+        return nullptr;
+    return whisper_init_from_file_with_params(model_path, whisper_context_default_params());
+}
+
+whisper_context* pel_whisper_init_with_gpu(const char* model_path, int32_t use_gpu)
+{
+    if (model_path == nullptr)
+        return nullptr;
+    whisper_context_params cparams = whisper_context_default_params();
+    cparams.use_gpu = use_gpu != 0;
+    return whisper_init_from_file_with_params(model_path, cparams);
+}
+
+void pel_whisper_free(whisper_context* ctx)
+{
+    if (ctx != nullptr)
+        whisper_free(ctx);
+}
+
+pel_whisper_params* pel_whisper_create_default_full_params(int32_t strategy)
+{
+    // Compared as unsigned so that negative values fall to greedy as well.
+    const uint32_t wanted = static_cast<uint32_t>(strategy);
+    const auto chosen = wanted < 2u ? static_cast<whisper_sampling_strategy>(wanted) : WHISPER_SAMPLING_GREEDY;
+
+    auto* block = static_cast<pel_whisper_params*>(std::calloc(1, sizeof(pel_whisper_params)));
+    if (block == nullptr)
+        return nullptr;
+    block->full = whisper_full_default_params(chosen);
+    return block;
+}
+
+void pel_whisper_destroy_full_params(pel_whisper_params* params)
+{
+    std::free(params);
+}
+
+void pel_whisper_set_language(pel_whisper_params* params, const char* code)
+{
+    if (params == nullptr || code == nullptr)
+        return;
+    const size_t n = strnlen(code, PEL_WHISPER_LANGUAGE_MAX);
+    std::memcpy(params->language, code, n);
+    params->language[n] = '\0';
+    params->full.language = params->language;
+}
+
+void pel_whisper_set_threads(pel_whisper_params* params, int32_t n)
+{
+    if (params != nullptr && n > 0)
+        params->full.n_threads = n;
+}
+
+void pel_whisper_set_temperature(pel_whisper_params* params, float t)
+{
+    if (params != nullptr)
+        params->full.temperature = t;
+}
+
+void pel_whisper_set_translate(pel_whisper_params* params, int32_t flag)
+{
+    if (params != nullptr)
+        params->full.translate = flag != 0;
+}
+
+void pel_whisper_set_max_tokens(pel_whisper_params* params, int32_t n)
+{
+    if (params != nullptr && n > 0)
+        params->full.max_tokens = n;
+}
+
+void pel_whisper_silence_progress(pel_whisper_params* params)
+{
+    if (params == nullptr)
+        return;
+    params->full.print_special = false;
+    params->full.print_progress = false;
+    params->full.print_realtime = false;
+    params->full.print_timestamps = false;
+}
+
+int32_t pel_whisper_full(whisper_context* ctx, const pel_whisper_params* params, const float* samples,
+                         int32_t n_samples)
+{
+    if (ctx == nullptr || params == nullptr || samples == nullptr || n_samples <= 0)
+        return -1;
+    // The engine gets its own copy: a run never changes the caller's block.
+    whisper_full_params copy = params->full;
+    return whisper_full(ctx, copy, samples, n_samples);
+}
+
+int32_t pel_whisper_n_segments(whisper_context* ctx)
+{
+    return ctx != nullptr ? whisper_full_n_segments(ctx) : 0;
+}
+
+int64_t pel_whisper_segment_t0(whisper_context* ctx, int32_t i)
+{
+    return ctx != nullptr && i >= 0 ? whisper_full_get_segment_t0(ctx, i) : 0;
+}
+
+int64_t pel_whisper_segment_t1(whisper_context* ctx, int32_t i)
+{
+    return ctx != nullptr && i >= 0 ? whisper_full_get_segment_t1(ctx, i) : 0;
+}
+
+const char* pel_whisper_segment_text(whisper_context* ctx, int32_t i)
+{
+    if (ctx == nullptr || i < 0)
+        return kEmptyText;
+    const char* text = whisper_full_get_segment_text(ctx, i);
+    return text != nullptr ? text : kEmptyText;
+}
+
+int32_t pel_whisper_n_tokens(whisper_context* ctx, int32_t i)
+{
+    return ctx != nullptr && i >= 0 ? whisper_full_n_tokens(ctx, i) : 0;
+}
+
+float pel_whisper_token_p(whisper_context* ctx, int32_t i, int32_t j)
+{
+    return ctx != nullptr && i >= 0 && j >= 0 ? whisper_full_get_token_p(ctx, i, j) : 0.0f;
+}
+
+} // extern "C"
