@@ -1,0 +1,407 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/regex/EcmaRegex.h"
+
+#include "core/regex/EcmaPatternTranslator.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <dlfcn.h>
+#include <pcre2.h>
+
+namespace pel {
+
+namespace ecma_regex_detail {
+
+// Qt Core already maps the system's 16-bit PCRE2; it is resolved at run time so
+// that matching can set its own backtracking limit and use code-unit (non-UTF)
+// semantics, neither of which QRegularExpression exposes.
+struct Pcre2Api {
+  decltype(&::pcre2_compile_16) compile = nullptr;
+  decltype(&::pcre2_code_free_16) codeFree = nullptr;
+  decltype(&::pcre2_jit_compile_16) jitCompile = nullptr;
+  decltype(&::pcre2_match_16) match = nullptr;
+  decltype(&::pcre2_match_data_create_from_pattern_16) matchDataCreate = nullptr;
+  decltype(&::pcre2_match_data_free_16) matchDataFree = nullptr;
+  decltype(&::pcre2_get_ovector_pointer_16) ovector = nullptr;
+  decltype(&::pcre2_match_context_create_16) contextCreate = nullptr;
+  decltype(&::pcre2_match_context_free_16) contextFree = nullptr;
+  decltype(&::pcre2_set_match_limit_16) setMatchLimit = nullptr;
+  decltype(&::pcre2_set_depth_limit_16) setDepthLimit = nullptr;
+  decltype(&::pcre2_jit_stack_create_16) jitStackCreate = nullptr;
+  decltype(&::pcre2_jit_stack_free_16) jitStackFree = nullptr;
+  decltype(&::pcre2_jit_stack_assign_16) jitStackAssign = nullptr;
+  decltype(&::pcre2_get_error_message_16) errorMessage = nullptr;
+  bool ok = false;
+
+  static const Pcre2Api& get() {
+    static const Pcre2Api api = load();
+    return api;
+  }
+
+ private:
+  static Pcre2Api load() {
+    Pcre2Api a;
+    void* lib = dlopen("libpcre2-16.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return a;
+    bool all = true;
+    auto bind = [&](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
+      all = all && slot != nullptr;
+    };
+    bind(a.compile, "pcre2_compile_16");
+    bind(a.codeFree, "pcre2_code_free_16");
+    bind(a.jitCompile, "pcre2_jit_compile_16");
+    bind(a.match, "pcre2_match_16");
+    bind(a.matchDataCreate, "pcre2_match_data_create_from_pattern_16");
+    bind(a.matchDataFree, "pcre2_match_data_free_16");
+    bind(a.ovector, "pcre2_get_ovector_pointer_16");
+    bind(a.contextCreate, "pcre2_match_context_create_16");
+    bind(a.contextFree, "pcre2_match_context_free_16");
+    bind(a.setMatchLimit, "pcre2_set_match_limit_16");
+    bind(a.setDepthLimit, "pcre2_set_depth_limit_16");
+    bind(a.jitStackCreate, "pcre2_jit_stack_create_16");
+    bind(a.jitStackFree, "pcre2_jit_stack_free_16");
+    bind(a.jitStackAssign, "pcre2_jit_stack_assign_16");
+    bind(a.errorMessage, "pcre2_get_error_message_16");
+    a.ok = all;
+    return a;
+  }
+};
+
+// About 2 ms of backtracking with JIT and 20 ms without; ordinary patterns on
+// file names and subtitle lines stay far below it.
+constexpr uint32_t kMatchLimit = 1'000'000;
+constexpr uint32_t kDepthLimit = 100'000;
+
+// Match context and JIT stack, one per thread, since neither may be shared
+// by concurrent matches.
+struct ThreadMatchState {
+  pcre2_match_context_16* context = nullptr;
+  pcre2_jit_stack_16* jitStack = nullptr;
+  bool hitLimit = false;
+
+  ThreadMatchState() {
+    const Pcre2Api& api = Pcre2Api::get();
+    if (!api.ok) return;
+    context = api.contextCreate(nullptr);
+    api.setMatchLimit(context, kMatchLimit);
+    api.setDepthLimit(context, kDepthLimit);
+    jitStack = api.jitStackCreate(32 * 1024, 1024 * 1024, nullptr);
+    if (jitStack) api.jitStackAssign(context, nullptr, jitStack);
+  }
+  ~ThreadMatchState() {
+    const Pcre2Api& api = Pcre2Api::get();
+    if (context) api.contextFree(context);
+    if (jitStack) api.jitStackFree(jitStack);
+  }
+  ThreadMatchState(const ThreadMatchState&) = delete;
+  ThreadMatchState& operator=(const ThreadMatchState&) = delete;
+};
+
+ThreadMatchState& threadState() {
+  thread_local ThreadMatchState state;
+  return state;
+}
+
+QString emptyIfNull(QString s) {
+  if (s.isNull()) return QString(QLatin1String(""));
+  return s;
+}
+
+}  // namespace ecma_regex_detail
+
+using namespace ecma_regex_detail;
+
+struct EcmaRegex::Compiled {
+  EcmaFlags flags;
+  EcmaTranslation translation;
+  pcre2_code_16* code = nullptr;
+  ~Compiled() {
+    if (code) Pcre2Api::get().codeFree(code);
+  }
+};
+
+namespace ecma_regex_detail {
+
+enum class ExecResult { Match, NoMatch, Limit };
+
+ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, EcmaMatch& out,
+                  bool anchoredWhenSticky = true) {
+  const Pcre2Api& api = Pcre2Api::get();
+  ThreadMatchState& state = threadState();
+  pcre2_match_data_16* md = api.matchDataCreate(c.code, nullptr);
+  if (!md) return ExecResult::NoMatch;
+  const uint32_t options = c.flags.sticky && anchoredWhenSticky ? PCRE2_ANCHORED : 0;
+  const int rc = api.match(c.code, reinterpret_cast<PCRE2_SPTR16>(s.utf16()), PCRE2_SIZE(s.size()),
+                           PCRE2_SIZE(from), options, md, state.context);
+  ExecResult result = ExecResult::NoMatch;
+  if (rc > 0 || rc == 0) {
+    const PCRE2_SIZE* ov = api.ovector(md);
+    const int groups = c.translation.groupCount;
+    out = EcmaMatch{};
+    out.matched = true;
+    out.start = qsizetype(ov[0]);
+    out.end = qsizetype(ov[1]);
+    out.captures.reserve(groups + 1);
+    out.captureStarts.reserve(groups + 1);
+    for (int g = 0; g <= groups; ++g) {
+      const bool set = g < rc && ov[2 * g] != PCRE2_UNSET;
+      if (set) {
+        const qsizetype a = qsizetype(ov[2 * g]), b = qsizetype(ov[2 * g + 1]);
+        out.captures.append(emptyIfNull(s.mid(a, b - a)));
+        out.captureStarts.append(a);
+      } else {
+        out.captures.append(QString());
+        out.captureStarts.append(-1);
+      }
+      const QString& name = c.translation.groupNames.value(g);
+      if (!name.isEmpty()) out.named.insert(name, out.captures.last());
+    }
+    result = ExecResult::Match;
+  } else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+             rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||
+             rc == PCRE2_ERROR_NOMEMORY) {
+    state.hitLimit = true;
+    result = ExecResult::Limit;
+  }
+  api.matchDataFree(md);
+  return result;
+}
+
+qsizetype advanceIndex(const QString& s, qsizetype i, bool unicode) {
+  if (unicode && i + 1 < s.size() && s.at(i).isHighSurrogate() && s.at(i + 1).isLowSurrogate())
+    return i + 2;
+  return i + 1;
+}
+
+// Every match left to right as the dialect's global iteration finds them; an
+// empty match steps one position on. False when the limit stopped the search.
+bool collectMatches(const EcmaRegex::Compiled& c, const QString& s, QList<EcmaMatch>& out,
+                    bool all) {
+  qsizetype index = 0;
+  while (index <= s.size()) {
+    EcmaMatch m;
+    const ExecResult r = execAt(c, s, index, m);
+    if (r == ExecResult::Limit) return false;
+    if (r == ExecResult::NoMatch) break;
+    out.append(m);
+    if (!all) break;
+    index = m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
+  }
+  return true;
+}
+
+QString substitute(const QString& replacement, const EcmaMatch& m, const QString& s,
+                   const EcmaRegex::Compiled& c) {
+  QString out;
+  const qsizetype n = replacement.size();
+  const int groups = c.translation.groupCount;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar ch = replacement.at(i);
+    if (ch != u'$' || i + 1 >= n) {
+      out += ch;
+      continue;
+    }
+    const QChar next = replacement.at(i + 1);
+    if (next == u'$') {
+      out += u'$';
+      ++i;
+    } else if (next == u'&') {
+      out += m.captures.value(0);
+      ++i;
+    } else if (next == u'`') {
+      out += s.left(m.start);
+      ++i;
+    } else if (next == u'\'') {
+      out += s.mid(m.end);
+      ++i;
+    } else if (next.unicode() >= '0' && next.unicode() <= '9') {
+      const int d1 = next.unicode() - '0';
+      const bool hasSecond = i + 2 < n && replacement.at(i + 2).unicode() >= '0' &&
+                             replacement.at(i + 2).unicode() <= '9';
+      const int d2 = hasSecond ? d1 * 10 + (replacement.at(i + 2).unicode() - '0') : -1;
+      if (hasSecond && d2 >= 1 && d2 <= groups) {
+        out += m.captures.value(d2);
+        i += 2;
+      } else if (d1 >= 1 && d1 <= groups) {
+        out += m.captures.value(d1);
+        i += 1;
+      } else {
+        out += u'$';
+      }
+    } else if (next == u'<' && c.translation.hasNamedGroups) {
+      const qsizetype close = replacement.indexOf(u'>', i + 2);
+      if (close < 0) {
+        out += u'$';
+        continue;
+      }
+      out += m.named.value(replacement.mid(i + 2, close - i - 2));
+      i = close;
+    } else {
+      out += u'$';
+    }
+  }
+  return out;
+}
+
+struct CacheKey {
+  QString pattern, flags;
+  bool operator==(const CacheKey& o) const { return pattern == o.pattern && flags == o.flags; }
+};
+size_t qHash(const CacheKey& k, size_t seed = 0) {
+  return ::qHash(k.pattern, seed) ^ (::qHash(k.flags, seed) * 31);
+}
+
+}  // namespace ecma_regex_detail
+
+QString EcmaMatch::captured(int i) const { return captures.value(i); }
+QString EcmaMatch::captured(const QString& name) const { return named.value(name); }
+
+EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
+    : pattern_(pattern), flags_(flags) {
+  EcmaFlags f;
+  if (!EcmaFlags::parse(flags, f)) {
+    error_ = QStringLiteral("Invalid flags: %1").arg(flags);
+    return;
+  }
+  EcmaTranslation t = translateEcmaPattern(pattern, f);
+  if (!t.error.isEmpty()) {
+    error_ = QStringLiteral("%1 at offset %2").arg(t.error).arg(t.errorOffset);
+    return;
+  }
+  const Pcre2Api& api = Pcre2Api::get();
+  if (!api.ok) {
+    error_ = QStringLiteral("The PCRE2 library (libpcre2-16) could not be loaded");
+    return;
+  }
+  uint32_t options = PCRE2_NEVER_UTF | PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF;
+  if (f.ignoreCase) options |= PCRE2_CASELESS | PCRE2_UCP;
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code_16* re = api.compile(reinterpret_cast<PCRE2_SPTR16>(t.pcre.utf16()),
+                                  PCRE2_SIZE(t.pcre.size()), options, &code, &offset, nullptr);
+  if (!re) {
+    char16_t buffer[256] = {};
+    api.errorMessage(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
+    error_ = QString::fromUtf16(buffer);
+    return;
+  }
+  api.jitCompile(re, PCRE2_JIT_COMPLETE);  // falls back to the interpreter when it fails
+  auto c = std::make_shared<Compiled>();
+  c->flags = f;
+  c->translation = std::move(t);
+  c->code = re;
+  compiled_ = std::move(c);
+}
+
+EcmaRegex EcmaRegex::cached(const QString& pattern, const QString& flags) {
+  static QMutex mutex;
+  static QHash<CacheKey, EcmaRegex> cache;
+  constexpr qsizetype kMaxEntries = 1024;
+  const CacheKey key{pattern, flags};
+  {
+    QMutexLocker lock(&mutex);
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+  }
+  EcmaRegex compiled(pattern, flags);
+  QMutexLocker lock(&mutex);
+  if (cache.size() >= kMaxEntries) cache.clear();
+  cache.insert(key, compiled);
+  return compiled;
+}
+
+bool EcmaRegex::isValid() const { return compiled_ != nullptr; }
+QString EcmaRegex::errorString() const { return error_; }
+QString EcmaRegex::pattern() const { return pattern_; }
+QString EcmaRegex::flags() const { return flags_; }
+bool EcmaRegex::hitMatchLimit() const { return threadState().hitLimit; }
+
+bool EcmaRegex::test(const QString& s) const { return match(s).matched; }
+
+EcmaMatch EcmaRegex::match(const QString& s, qsizetype from) const {
+  threadState().hitLimit = false;
+  EcmaMatch m;
+  if (!compiled_ || from < 0 || from > s.size()) return m;
+  if (execAt(*compiled_, s, from, m) != ExecResult::Match) return EcmaMatch{};
+  return m;
+}
+
+QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const {
+  threadState().hitLimit = false;
+  QList<EcmaMatch> out;
+  if (!compiled_) return out;
+  if (!collectMatches(*compiled_, s, out, true)) return {};
+  return out;
+}
+
+QString EcmaRegex::replace(const QString& s, const QString& replacement, bool all) const {
+  return replace(
+      s, [&](const EcmaMatch& m) { return substitute(replacement, m, s, *compiled_); }, all);
+}
+
+QString EcmaRegex::replace(const QString& s, const std::function<QString(const EcmaMatch&)>& fn,
+                           bool all) const {
+  threadState().hitLimit = false;
+  if (!compiled_) return s;
+  QList<EcmaMatch> matches;
+  if (!collectMatches(*compiled_, s, matches, all)) return s;
+  QString out;
+  qsizetype last = 0;
+  for (const EcmaMatch& m : matches) {
+    out += QStringView(s).mid(last, m.start - last);
+    out += fn(m);
+    last = m.end;
+  }
+  out += QStringView(s).mid(last);
+  return out;
+}
+
+QStringList EcmaRegex::split(const QString& s) const {
+  threadState().hitLimit = false;
+  if (!compiled_) return {s};
+  const Compiled& c = *compiled_;
+  const qsizetype size = s.size();
+  EcmaMatch m;
+  if (size == 0) {
+    // An empty text splits to nothing only when the pattern matches it.
+    const ExecResult r = execAt(c, s, 0, m, false);
+    return r == ExecResult::Match ? QStringList{} : QStringList{s};
+  }
+  QStringList out;
+  qsizetype p = 0, q = 0;
+  while (q < size) {
+    const ExecResult r = execAt(c, s, q, m, false);
+    if (r == ExecResult::Limit) return {s};
+    if (r == ExecResult::NoMatch || m.start >= size) break;
+    // The dialect tries a sticky match at each q; the first position at or after
+    // q where one succeeds is where an unanchored search finds it.
+    q = m.start;
+    const qsizetype e = std::min(m.end, size);
+    if (e == p) {
+      q = advanceIndex(s, q, c.flags.unicode);
+      continue;
+    }
+    out.append(emptyIfNull(s.mid(p, q - p)));
+    for (int g = 1; g < m.captures.size(); ++g) out.append(m.captures.at(g));
+    p = e;
+    q = p;
+  }
+  out.append(emptyIfNull(s.mid(p)));
+  return out;
+}
+
+QString EcmaRegex::escape(const QString& text) {
+  static const QString special = QStringLiteral("^$\\.*+?()[]{}|/");
+  QString out;
+  out.reserve(text.size() * 2);
+  for (QChar c : text) {
+    if (special.contains(c)) out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace pel

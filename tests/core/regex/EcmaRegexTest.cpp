@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/regex/EcmaRegex.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrent>
+
+using pel::EcmaMatch;
+using pel::EcmaRegex;
+
+namespace {
+
+// QString::fromUtf16 would drop a leading U+FEFF as a byte-order mark.
+QString qs(const char16_t* text) {
+  return QString(reinterpret_cast<const QChar*>(text),
+                 qsizetype(std::char_traits<char16_t>::length(text)));
+}
+
+struct Refused {
+  const char16_t* pattern;
+  const char* flags;
+};
+
+// Syntax PCRE2 accepts that the dialect does not (and plain dialect errors).
+TEST(EcmaRegexSyntax, RefusesWhatTheDialectLacks) {
+  const Refused cases[] = {
+      {u"(?P<n>a)", ""},   {u"(?>a+)", ""},   {u"a++", ""},        {u"a*+", ""},
+      {u"a?+", ""},        {u"a{2}+", ""},    {u"(?i)a", ""},      {u"(?i:a)", ""},
+      {u"\\Aabc", ""},     {u"abc\\Z", ""},   {u"abc\\z", ""},     {u"(?R)", ""},
+      {u"a(?1)", ""},      {u"\\Q.\\E", ""},  {u"\\p{L}", ""},     {u"\\h", ""},
+      {u"\\G", ""},        {u"\\e", ""},      {u"[[:alpha:]]", "x"}, {u"(?#c)", ""},
+      {u"*a", ""},         {u"a**", ""},      {u"{2}", ""},        {u"(", ""},
+      {u")", ""},          {u"[a", ""},       {u"[z-a]", ""},      {u"a{3,1}", ""},
+      {u"\\1", ""},        {u"(a)\\2", ""},   {u"\\k<n>", ""},     {u"(?<n>a)\\k<m>", ""},
+      {u"(?<n>a)(?<n>b)", ""}, {u"\\x4", ""}, {u"\\u12", ""},      {u"\\c1", ""},
+      {u"[\\d-z]", ""},    {u"\\01", ""},     {u"^*", ""},         {u"\\b+", ""},
+      {u"(?<=a)*", ""},    {u"\\", ""},       {u"a", "gg"},        {u"a", "x"},
+      {u"(*UTF)a", ""},
+  };
+  for (const Refused& c : cases) {
+    const QString pattern = qs(c.pattern);
+    const EcmaRegex re(pattern, QString::fromLatin1(c.flags));
+    EXPECT_FALSE(re.isValid()) << pattern.toStdString() << " /" << c.flags;
+    if (!re.isValid()) {
+      EXPECT_FALSE(re.errorString().isEmpty()) << pattern.toStdString();
+      EXPECT_FALSE(re.test(QStringLiteral("aaa")));
+    }
+  }
+}
+
+struct Case {
+  const char16_t* pattern;
+  const char* flags;
+  const char16_t* subject;
+  bool matches;
+  const char16_t* whole = nullptr;  // expected whole match when given
+};
+
+// Each row is a place where PCRE2's defaults differ from the dialect, checked
+// against what a JavaScript engine answers.
+TEST(EcmaRegexSemantics, DialectDifferences) {
+  const Case cases[] = {
+      // [^] is any unit, [] is nothing
+      {u"a[^]b", "", u"a\nb", true},
+      {u"a[]b", "", u"ab", false},
+      {u"[]", "", u"", false},
+      {u"[^]*", "", u"x\ny", true, u"x\ny"},
+      // \uXXXX and \xHH
+      {u"\\u00e9", "", u"caf\u00e9", true},
+      {u"\\x41", "", u"A", true},
+      {u"[\\u0041-\\u0043]+", "", u"ABCD", true, u"ABC"},
+      {u"\\u{1F600}", "u", u"\U0001F600", true},
+      // \s is the dialect's white space and line terminators
+      {u"^\\s$", "", u"\u00a0", true},
+      {u"^\\s$", "", u"\ufeff", true},
+      {u"^\\s$", "", u"\u2028", true},
+      {u"^\\s$", "", u"\u2029", true},
+      {u"^\\s$", "", u"\u3000", true},
+      {u"^\\s$", "", u"\u1680", true},
+      {u"^\\s$", "", u"\u2007", true},
+      {u"^\\s$", "", u"\u202f", true},
+      {u"^\\s$", "", u"\u205f", true},
+      {u"^\\s$", "", u"\u000b", true},
+      {u"^\\s$", "", u"\u0085", false},
+      {u"^\\S$", "", u"\u00a0", false},
+      {u"^[\\s]$", "", u"\u3000", true},
+      {u"^[^\\s]$", "", u"\u3000", false},
+      // $ without m is the very end, not before a final newline
+      {u"abc$", "", u"abc\n", false},
+      {u"abc$", "m", u"abc\n", true},
+      {u"^b", "m", u"a\r\nb", true},
+      {u"^b", "m", u"a\u2028b", true},
+      {u"a$", "m", u"a\u2029b", true},
+      {u"^b", "", u"a\nb", false},
+      // . stops at all four line terminators unless s
+      {u"a.b", "", u"a\nb", false},
+      {u"a.b", "", u"a\rb", false},
+      {u"a.b", "", u"a\u2028b", false},
+      {u"a.b", "", u"a\u2029b", false},
+      {u"a.b", "", u"a\u0085b", true},
+      {u"a.b", "s", u"a\nb", true},
+      // one character is one UTF-16 unit
+      {u"^.$", "", u"\U0001F600", false},
+      {u"^..$", "", u"\U0001F600", true},
+      // \d \w \b are ASCII only
+      {u"\\d", "", u"\u0663", false},
+      {u"\\w", "", u"\u00e9", false},
+      {u"\\w", "i", u"\u017f", false},
+      {u"\\w", "i", u"\u212a", false},
+      {u"\\W", "i", u"k", false},
+      {u"\\W", "i", u"s", false},
+      {u"[\\W]", "i", u"S", false},
+      {u"[^\\W]", "i", u"k", true},
+      {u"\\bcaf", "", u"\u00e9caf", true},
+      {u"caf\\b", "", u"caf\u00e9", true},
+      {u"a\\Bb", "", u"ab", true},
+      {u"a\\B", "", u"a ", false},
+      {u"[\\b]", "", u"\b", true},
+      // case folding beyond ASCII under i
+      {u"\u00e9T\u00c9", "i", u"\u00c9t\u00e9", true},
+      {u"\u0434", "i", u"\u0414", true},
+      {u"[a-z]+", "i", u"ABC", true, u"ABC"},
+      {u"[^a]", "i", u"A", false},
+      // backreferences, including ones that did not take part (match empty)
+      {u"(a)\\1", "", u"aa", true},
+      {u"(a)|\\1b", "", u"b", true, u"b"},
+      {u"\\1(a)", "", u"a", true, u"a"},
+      {u"(a)\\1", "i", u"aA", true},
+      {u"(?<q>['\"]).*?\\k<q>", "", u"say \"hi\" now", true, u"\"hi\""},
+      // lookbehind and lookahead
+      {u"(?<=\\$)\\d+", "", u"cost $42", true, u"42"},
+      {u"(?<!\\$)\\b\\d+", "", u"$42 17", true, u"17"},
+      {u"\\d+(?=px)", "", u"12em 30px", true, u"30"},
+      {u"(?=a)*b", "", u"b", true},
+      // literal ] } { where they cannot be syntax
+      {u"]", "", u"a]", true},
+      {u"a{", "", u"a{", true},
+      {u"a{1,x}", "", u"a{1,x}", true},
+      {u"}", "", u"}", true},
+      // quantifiers, lazy and counted
+      {u"a{2,3}", "", u"aaaa", true, u"aaa"},
+      {u"a{2,}?", "", u"aaaa", true, u"aa"},
+      {u"<.+?>", "", u"<a><b>", true, u"<a>"},
+      // identity escapes of punctuation
+      {u"\\/\\-\\:\\ ", "", u"/-: ", true},
+      {u"\\cJ", "", u"\n", true},
+      // flags y and g
+      {u"b", "y", u"ab", false},
+      {u"a", "gimsuy", u"a", true},
+  };
+  for (const Case& c : cases) {
+    const QString pattern = qs(c.pattern);
+    const QString subject = qs(c.subject);
+    const EcmaRegex re(pattern, QString::fromLatin1(c.flags));
+    ASSERT_TRUE(re.isValid()) << pattern.toStdString() << ": " << re.errorString().toStdString();
+    const EcmaMatch m = re.match(subject);
+    EXPECT_EQ(m.matched, c.matches) << "row " << (&c - cases) << ": " << pattern.toStdString() << " /" << c.flags << " on "
+                                    << subject.toStdString();
+    if (c.whole && m.matched) {
+      EXPECT_EQ(m.captured(0), qs(c.whole)) << pattern.toStdString();
+    }
+  }
+  EXPECT_TRUE(EcmaRegex(QStringLiteral("a\\0b")).test(QString::fromUtf16(u"a\0b", 3)));
+}
+
+// PCRE2 needs a bounded length inside a lookbehind; such a pattern gets a
+// clear error instead of a different meaning.
+TEST(EcmaRegexSyntax, UnboundedLookbehindIsAnError) {
+  const EcmaRegex re(QStringLiteral("(?<=a+)b"));
+  EXPECT_FALSE(re.isValid());
+  EXPECT_TRUE(re.errorString().contains(QStringLiteral("lookbehind"))) << re.errorString().toStdString();
+}
+
+TEST(EcmaRegexMatch, CapturesOffsetsAndNamedGroups) {
+  const EcmaRegex re(QStringLiteral("(?<show>[\\w.]+?)\\.S(\\d{2})E(\\d{2})(x)?(\\.)?"));
+  ASSERT_TRUE(re.isValid()) << re.errorString().toStdString();
+  const EcmaMatch m = re.match(QStringLiteral("The.Show.S01E02.mkv"));
+  ASSERT_TRUE(m.matched);
+  EXPECT_EQ(m.start, 0);
+  EXPECT_EQ(m.end, 16);
+  ASSERT_EQ(m.captures.size(), 6);
+  EXPECT_EQ(m.captured(1), QStringLiteral("The.Show"));
+  EXPECT_EQ(m.captured(QStringLiteral("show")), QStringLiteral("The.Show"));
+  EXPECT_EQ(m.captured(2), QStringLiteral("01"));
+  EXPECT_TRUE(m.captured(4).isNull());
+  EXPECT_EQ(m.captureStarts.at(4), -1);
+  EXPECT_EQ(m.captureStarts.at(3), 13);
+  EXPECT_EQ(m.captured(5), QStringLiteral("."));
+
+  const EcmaMatch empty = EcmaRegex(QStringLiteral("a(b*)")).match(QStringLiteral("a"));
+  ASSERT_TRUE(empty.matched);
+  EXPECT_FALSE(empty.captured(1).isNull());
+  EXPECT_TRUE(empty.captured(1).isEmpty());
+
+  // match(from) finds the first match at or after the offset
+  const EcmaRegex digits(QStringLiteral("\\d+"));
+  const EcmaMatch later = digits.match(QStringLiteral("12 34"), 2);
+  EXPECT_EQ(later.start, 3);
+  EXPECT_EQ(later.captured(0), QStringLiteral("34"));
+  EXPECT_FALSE(digits.match(QStringLiteral("12"), 5).matched);
+  // ^ without m never matches past the start, even when searching from an offset
+  EXPECT_FALSE(EcmaRegex(QStringLiteral("^b")).match(QStringLiteral("ab"), 1).matched);
+  EXPECT_TRUE(EcmaRegex(QStringLiteral("b"), QStringLiteral("y")).match(QStringLiteral("ab"), 1).matched);
+
+  const QList<EcmaMatch> all = EcmaRegex(QStringLiteral("a*")).matchAll(QStringLiteral("baac"));
+  QStringList texts;
+  for (const EcmaMatch& x : all) texts << x.captured(0);
+  EXPECT_EQ(texts, (QStringList{"", "aa", "", ""}));
+}
+
+struct ReplaceCase {
+  const char16_t* pattern;
+  const char* flags;
+  const char16_t* subject;
+  const char16_t* replacement;
+  bool all;
+  const char16_t* expected;
+};
+
+TEST(EcmaRegexReplace, ReplacementPatterns) {
+  const ReplaceCase cases[] = {
+      {u"(\\w+)\\s(\\w+)", "", u"John Smith", u"$2, $1", false, u"Smith, John"},
+      {u"o", "", u"foo", u"0", true, u"f00"},
+      {u"o", "", u"foo", u"0", false, u"f0o"},
+      {u"b", "", u"abc", u"[$&]", false, u"a[b]c"},
+      {u"b", "", u"abc", u"[$`|$']", false, u"a[a|c]c"},
+      {u"b", "", u"abc", u"$$", false, u"a$c"},
+      {u"b", "", u"abc", u"$", false, u"a$c"},
+      {u"b", "", u"abc", u"$0", false, u"a$0c"},
+      {u"(b)", "", u"abc", u"$01$2", false, u"ab$2c"},
+      {u"(b)", "", u"abc", u"$10", false, u"ab0c"},
+      {u"(b)(x)?", "", u"abc", u"[$2]", false, u"a[]c"},
+      {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "", u"abcdefghijk", u"$11$10$1", false, u"kja"},
+      {u"(?<y>\\d{4})-(?<m>\\d\\d)", "", u"2024-05", u"$<m>/$<y>", false, u"05/2024"},
+      {u"(?<y>\\d{4})", "", u"2024", u"$<nope>|$<y", false, u"|$<y"},
+      {u"(\\d{4})", "", u"2024", u"$<y>", false, u"$<y>"},
+      {u"", "", u"abc", u"-", true, u"-a-b-c-"},
+      {u"x*", "", u"abc", u"-", true, u"-a-b-c-"},
+      {u"\\s+", "", u"a \u00a0 b\u3000c", u" ", true, u"a b c"},
+      {u"\\.(?=[^.]*\\.)", "", u"The.Show.2020.mkv", u" ", true, u"The Show 2020.mkv"},
+      {u"A", "i", u"aAa", u"b", true, u"bbb"},
+  };
+  for (const ReplaceCase& c : cases) {
+    const EcmaRegex re(qs(c.pattern), QString::fromLatin1(c.flags));
+    ASSERT_TRUE(re.isValid()) << qs(c.pattern).toStdString();
+    EXPECT_EQ(re.replace(qs(c.subject), qs(c.replacement), c.all),
+              qs(c.expected))
+        << qs(c.pattern).toStdString() << " -> "
+        << qs(c.replacement).toStdString();
+  }
+
+  const EcmaRegex words(QStringLiteral("\\b\\w"));
+  EXPECT_EQ(words.replace(QStringLiteral("the big show"),
+                          [](const EcmaMatch& m) { return m.captured(0).toUpper(); }, true),
+            QStringLiteral("The Big Show"));
+}
+
+struct SplitCase {
+  const char16_t* pattern;
+  const char16_t* subject;
+  QStringList expected;
+};
+
+TEST(EcmaRegexSplit, StringSplitSemantics) {
+  const SplitCase cases[] = {
+      {u",", u"a,b,,c", {"a", "b", "", "c"}},
+      {u"", u"abc", {"a", "b", "c"}},
+      {u"x*", u"abc", {"a", "b", "c"}},
+      {u"", u"", {}},
+      {u",", u"", {""}},
+      {u"(,)", u"a,b", {"a", ",", "b"}},
+      {u"\\s*", u"a b", {"a", "b"}},
+      {u"(-)|(\\+)", u"1-2+3", {"1", "-", QString(), "2", QString(), "+", "3"}},
+      {u",", u",a,", {"", "a", ""}},
+      {u"$", u"ab", {"ab"}},
+      {u"(?:)", u"\U0001F600", {QString(QChar(0xD83D)), QString(QChar(0xDE00))}},
+  };
+  for (const SplitCase& c : cases) {
+    const EcmaRegex re(qs(c.pattern));
+    ASSERT_TRUE(re.isValid());
+    const QStringList got = re.split(qs(c.subject));
+    EXPECT_EQ(got, c.expected) << qs(c.pattern).toStdString() << " on "
+                               << qs(c.subject).toStdString() << " got "
+                               << got.join(u'|').toStdString();
+    for (qsizetype i = 0; i < got.size() && i < c.expected.size(); ++i)
+      EXPECT_EQ(got.at(i).isNull(), c.expected.at(i).isNull()) << "part " << i;
+  }
+  // The pattern's own y flag does not make split give up after the first miss.
+  EXPECT_EQ(EcmaRegex(QStringLiteral(","), QStringLiteral("y")).split(QStringLiteral("a,b")),
+            (QStringList{"a", "b"}));
+}
+
+TEST(EcmaRegexEscape, EscapesOnlyTheDialectsSyntax) {
+  EXPECT_EQ(EcmaRegex::escape(QStringLiteral("a.b*c?(d)[e]{f}|g/h^$\\+ -#&,:é")),
+            QStringLiteral("a\\.b\\*c\\?\\(d\\)\\[e\\]\\{f\\}\\|g\\/h\\^\\$\\\\\\+ -#&,:é"));
+  const QString text = QStringLiteral("Show (2020) [1080p] {x} $1.mkv");
+  const EcmaRegex re(QLatin1Char('^') + EcmaRegex::escape(text) + QLatin1Char('$'));
+  ASSERT_TRUE(re.isValid());
+  EXPECT_TRUE(re.test(text));
+}
+
+TEST(EcmaRegexLimit, RunawayBacktrackingReadsAsNoMatch) {
+  const QString subject = QString(5000, QLatin1Char('a')) + QLatin1Char('b');
+  const QString words = QStringLiteral("word ").repeated(40) + QLatin1Char('!');
+  const std::pair<const char16_t*, QString> catastrophic[] = {
+      {u"(a+)+$", subject},        {u"(a|aa)+$", subject},    {u"(a*)*b(?!b)c", subject},
+      {u"^(\\w+\\s?)*$", words},   {u"(.*a){12}c", subject}, {u"^(a?){40}a{40}$", QString(40, u'a').chopped(1)},
+  };
+  for (const auto& [p, text] : catastrophic) {
+    const EcmaRegex re(qs(p));
+    ASSERT_TRUE(re.isValid()) << qs(p).toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(re.test(text)) << qs(p).toStdString();
+    EXPECT_LT(timer.elapsed(), 100) << qs(p).toStdString();
+  }
+  const EcmaRegex re(QStringLiteral("(a+)+$"));
+  EXPECT_FALSE(re.test(subject));
+  EXPECT_TRUE(re.hitMatchLimit());
+  // Multi-match calls give the untouched text rather than a half-done result.
+  EXPECT_EQ(re.replace(subject, QStringLiteral("x"), true), subject);
+  EXPECT_TRUE(re.hitMatchLimit());
+  EXPECT_EQ(re.split(subject), QStringList{subject});
+  EXPECT_TRUE(re.matchAll(subject).isEmpty());
+  // An ordinary call afterwards clears the flag.
+  EXPECT_TRUE(re.test(QStringLiteral("aaa")));
+  EXPECT_FALSE(re.hitMatchLimit());
+}
+
+TEST(EcmaRegexCache, SharedAcrossThreads) {
+  const QString pattern = QStringLiteral("^(?<t>.+?)[. ](?<y>(?:19|20)\\d{2})\\b");
+  QList<int> work(64);
+  std::iota(work.begin(), work.end(), 0);
+  const QList<bool> ok = QtConcurrent::blockingMapped(work, [&](int i) {
+    const EcmaRegex re = EcmaRegex::cached(pattern, QStringLiteral("i"));
+    const EcmaMatch m = re.match(QStringLiteral("Film.%1.1080p").arg(1950 + i));
+    return m.matched && m.captured(QStringLiteral("y")) == QString::number(1950 + i) &&
+           re.pattern() == pattern && re.flags() == QStringLiteral("i");
+  });
+  for (bool b : ok) EXPECT_TRUE(b);
+  EXPECT_FALSE(EcmaRegex::cached(QStringLiteral("(?>x)")).isValid());
+}
+
+}  // namespace
