@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/log/Log.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pel {
+
+namespace log_detail {
+
+struct LogState {
+  QMutex mutex;
+  QStringList secrets;  // longest first, so a value containing another is masked whole
+  QMap<int, LogListener> listeners;
+  int nextId = 1;
+};
+
+LogState& logState() {
+  static LogState state;
+  return state;
+}
+
+const QString kMask = QStringLiteral("***");
+
+// Names under which secrets travel in queries, forms, headers and JSON.
+const QString kSecretName = QStringLiteral(
+    "[A-Za-z0-9_.-]*(?:token|api[_-]?key|apikey|password|passwd|passphrase|secret|"
+    "access[_-]?key|signature|credential|session[_-]?id)[A-Za-z0-9_.-]*");
+
+struct MaskRule {
+  QRegularExpression pattern;
+  QString replacement;
+};
+
+const std::vector<MaskRule>& maskRules() {
+  static const std::vector<MaskRule> rules = [] {
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    std::vector<MaskRule> r;
+    // scheme://user:password@host and scheme://token@host
+    r.push_back({QRegularExpression(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s@]+@")),
+                 QStringLiteral("\\1***@")});
+    // Authorization: Bearer abc / X-Plex-Token: abc / Cookie: a=b
+    r.push_back({QRegularExpression(
+                     QStringLiteral("\\b((?:proxy-)?authorization|x-plex-token|x-emby-token|"
+                                    "x-mediabrowser-token|x-api-key|api-key|cookie|set-cookie)"
+                                    "(\\s*[:=]\\s*)((?:bearer|basic|digest|token|mediabrowser)\\s+)?"
+                                    "[^\\s,;&]+"),
+                     ci),
+                 QStringLiteral("\\1\\2\\3***")});
+    // "password": "abc" in JSON
+    r.push_back({QRegularExpression(QStringLiteral("(\"") + kSecretName +
+                                        QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\""),
+                                    ci),
+                 QStringLiteral("\\1***\"")});
+    // token=abc in queries and forms
+    r.push_back({QRegularExpression(QStringLiteral("\\b(") + kSecretName +
+                                        QStringLiteral(")=[^&\\s\"'#,;]+"),
+                                    ci),
+                 QStringLiteral("\\1=***")});
+    return r;
+  }();
+  return rules;
+}
+
+void emitLine(const QString& rawLine) {
+  LogState& s = logState();
+  QMutexLocker lock(&s.mutex);
+  QString line = rawLine;
+  for (const QString& secret : std::as_const(s.secrets)) line.replace(secret, kMask);
+  for (const MaskRule& rule : maskRules()) line.replace(rule.pattern, rule.replacement);
+  const QByteArray bytes = line.toUtf8();
+  std::fprintf(stderr, "%s\n", bytes.constData());
+  std::fflush(stderr);
+  for (const LogListener& listener : std::as_const(s.listeners)) listener(line);
+}
+
+}  // namespace log_detail
+
+using namespace log_detail;
+
+void logLine(const QString& source, const QString& message) {
+  emitLine(source + QStringLiteral(": ") + message);
+}
+
+void logTagged(const QString& tag, const QString& message) {
+  emitLine(QLatin1Char('[') + tag + QStringLiteral("] ") + message);
+}
+
+void registerLogSecret(const QString& value) {
+  if (value.size() < 4) return;
+  LogState& s = logState();
+  QMutexLocker lock(&s.mutex);
+  if (s.secrets.contains(value)) return;
+  s.secrets.append(value);
+  std::stable_sort(s.secrets.begin(), s.secrets.end(),
+                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
+}
+
+void forgetLogSecret(const QString& value) {
+  LogState& s = logState();
+  QMutexLocker lock(&s.mutex);
+  s.secrets.removeAll(value);
+}
+
+QString maskSecrets(const QString& text) {
+  LogState& s = logState();
+  QMutexLocker lock(&s.mutex);
+  QString out = text;
+  for (const QString& secret : std::as_const(s.secrets)) out.replace(secret, kMask);
+  for (const MaskRule& rule : maskRules()) out.replace(rule.pattern, rule.replacement);
+  return out;
+}
+
+QString logSafeUrl(const QUrl& url) {
+  if (!url.isValid()) return QStringLiteral("<invalid address>");
+  return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString(QUrl::FullyEncoded);
+}
+
+int addLogListener(LogListener listener) {
+  LogState& s = logState();
+  QMutexLocker lock(&s.mutex);
+  const int id = s.nextId++;
+  s.listeners.insert(id, std::move(listener));
+  return id;
+}
+
+void removeLogListener(int id) {
+  LogState& s = logState();
+  QMutexLocker lock(&s.mutex);
+  s.listeners.remove(id);
+}
+
+struct LogCapture::State {
+  mutable QMutex mutex;
+  QStringList lines;
+};
+
+LogCapture::LogCapture() : state_(new State) {
+  State* st = state_;
+  id_ = addLogListener([st](const QString& line) {
+    QMutexLocker lock(&st->mutex);
+    st->lines.append(line);
+  });
+}
+
+LogCapture::~LogCapture() {
+  removeLogListener(id_);
+  delete state_;
+}
+
+QStringList LogCapture::lines() const {
+  QMutexLocker lock(&state_->mutex);
+  return state_->lines;
+}
+
+bool LogCapture::contains(const QString& text) const {
+  QMutexLocker lock(&state_->mutex);
+  return std::any_of(state_->lines.cbegin(), state_->lines.cend(),
+                     [&](const QString& l) { return l.contains(text); });
+}
+
+}  // namespace pel
