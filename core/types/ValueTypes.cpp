@@ -29,6 +29,8 @@ QString variantText(const QVariant& v) {
 
 QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
+QString cleanTemplate(const QString& s) { return sanitizeDisplayText(s, MetadataTemplates::kMaxCodePoints, false); }
+
 }  // namespace value_types_detail
 using namespace value_types_detail;
 
@@ -235,12 +237,11 @@ QCoro::Task<MetadataTemplates> MetadataTemplates::load(PreferencesAccess& prefs)
 
 QCoro::Task<> MetadataTemplates::save(PreferencesAccess& prefs) const {
   const MetadataTemplates self = *this;  // the caller's value may not outlive the awaits
-  const auto clean = [](const QString& s) { return sanitizeDisplayText(s, kMaxCodePoints, false); };
-  co_await prefs.writeText(kEpisodeTitleKey, clean(self.episodeTitle));
-  co_await prefs.writeText(kEpisodeDescriptionKey, clean(self.episodeDescription));
-  co_await prefs.writeText(kMovieTitleKey, clean(self.movieTitle));
-  co_await prefs.writeText(kMovieDescriptionKey, clean(self.movieDescription));
-  co_await prefs.writeText(kShowDescriptionKey, clean(self.showDescription));
+  co_await prefs.writeText(kEpisodeTitleKey, cleanTemplate(self.episodeTitle));
+  co_await prefs.writeText(kEpisodeDescriptionKey, cleanTemplate(self.episodeDescription));
+  co_await prefs.writeText(kMovieTitleKey, cleanTemplate(self.movieTitle));
+  co_await prefs.writeText(kMovieDescriptionKey, cleanTemplate(self.movieDescription));
+  co_await prefs.writeText(kShowDescriptionKey, cleanTemplate(self.showDescription));
 }
 
 QCoro::Task<> MetadataTemplates::reset(PreferencesAccess& prefs) {
