@@ -16,7 +16,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool
   ffmpeg libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus-daemon dbus-x11 gnome-keyring libsecret-tools libsecret-1-0
-  binutils util-linux coreutils
+  libpcre2-dev binutils util-linux coreutils
 )
 backports_packages=(libsqlcipher-dev libsqlcipher1 sqlcipher)
 
