@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+namespace pel {
+
+// Free and total bytes of the volume holding a path, as `df -B1
+// --output=avail,size` reports them.
+struct DiskSpace {
+  qint64 availableBytes = 0;
+  qint64 totalBytes = 0;
+  friend bool operator==(const DiskSpace&, const DiskSpace&) = default;
+};
+
+// Reads df's output: a header line, then "<avail> <size>".
+std::optional<DiskSpace> parseDfOutput(const QByteArray& output);
+
+// The nearest existing folder at or above `path`, since df needs one and a
+// large write often goes to a folder that does not exist yet.
+QString nearestExistingPath(const QString& path);
+
+// Runs df (killed after the time-out); nothing when it fails. The blocking
+// form is for worker threads; the interface thread awaits the task.
+std::optional<DiskSpace> queryDiskSpace(const QString& path,
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(
+    QString path, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace pel

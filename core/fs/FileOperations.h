@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace pel {
+
+// Outcome of one file-system call: the errno value, 0 on success.
+struct FsResult {
+  int error = 0;
+  bool ok() const { return error == 0; }
+  QString message() const;  // the system's text for the error, e.g. "File exists"
+  static FsResult success() { return {}; }
+  friend bool operator==(const FsResult&, const FsResult&) = default;
+};
+
+// These helpers do not consult PathAccessGuard; callers ask it first.
+
+// Renames without ever replacing what is at `to` (EEXIST then). Uses
+// renameat2(RENAME_NOREPLACE); where the file system lacks it, a hard link
+// plus unlink; where it lacks links too, a check followed by rename().
+FsResult renameNoReplace(const QString& from, const QString& to);
+
+FsResult removeFile(const QString& path);
+
+// Copies a regular file to a new path (never over an existing one), keeping
+// its permission bits and times, and syncs the copy and its folder to disk
+// before returning. A half-written copy is removed on failure.
+FsResult copyFileDurably(const QString& from, const QString& to);
+
+// Writes `<path>.tmp`, syncs it, renames it over `path` and syncs the folder,
+// so that a crash leaves either the old or the new content.
+FsResult writeFileAtomically(const QString& path, const QByteArray& data);
+
+FsResult syncDirectory(const QString& directory);
+
+// Absolute, normalised path by text alone: "." and ".." folded, repeated and
+// trailing separators dropped. Links are not resolved, case is kept, and the
+// file need not exist. A relative path is taken against `base` (the current
+// folder when empty). An empty path stays empty.
+QString lexicalCanonicalPath(const QString& path, const QString& base = {});
+
+}  // namespace pel
