@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Row records and insert/update records of every table of the library
+// database. Each table is declared once, in database/schema/tables/<Table>.def;
+// this header expands those declarations into plain structs. The bodies of
+// their functions are expanded the same way in the Record*.cpp files.
+
+#include "database/schema/ColumnSlot.h"
+#include "database/schema/TableDescriptor.h"
+#include "database/schema/Value.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace pel {
+using Json = nlohmann::ordered_json;
+}
+
+namespace pel::db {
+
+using pel::Json;
+
+template <ColumnKind K>
+struct KindType;
+template <>
+struct KindType<ColumnKind::Integer> {
+    using type = qint64;
+};
+template <>
+struct KindType<ColumnKind::Text> {
+    using type = QString;
+};
+template <>
+struct KindType<ColumnKind::Real> {
+    using type = double;
+};
+template <>
+struct KindType<ColumnKind::Boolean> {
+    using type = bool;
+};
+template <>
+struct KindType<ColumnKind::DateTime> {
+    using type = QDateTime;
+};
+
+// The type of a record field: the kind's type, optional when the column is nullable.
+template <ColumnKind K, bool Nullable>
+using FieldType = std::conditional_t<Nullable, std::optional<typename KindType<K>::type>, typename KindType<K>::type>;
+
+namespace detail {
+inline constexpr bool kNullable = true;
+inline constexpr bool kNotNull = false;
+}  // namespace detail
+
+#define PEL_DB_FIELD(field, sql, Kind, Null, ...) \
+    ::pel::db::FieldType<::pel::db::ColumnKind::Kind, ::pel::db::detail::k##Null> field{};
+#define PEL_DB_SLOT(field, sql, Kind, ...) ::pel::db::ColumnSlot<::pel::db::KindType<::pel::db::ColumnKind::Kind>::type> field{};
+
+// Forward declarations.
+#define PEL_DB_FWD_Companion(Comp) struct Comp;
+#define PEL_DB_FWD_CompanionWithRowid(Comp) struct Comp;
+#define PEL_DB_FWD_NoCompanion(Comp)
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ) \
+    struct Rec;                                                                       \
+    PEL_DB_FWD_##HasComp(Comp)
+#include "database/schema/tables/AllTables.def"
+#undef PEL_TABLE
+
+// Operations that depend on the kind of row record.
+#define PEL_DB_FORM_Plain(Rec, Comp)
+#define PEL_DB_FORM_Mutable(Rec, Comp) \
+    /* id absent below 1, every other slot present (null included) */ \
+    Comp toCompanion() const;
+#define PEL_DB_FORM_ValueUnhashed(Rec, Comp)                                      \
+    /* every column, except a nullable one that holds null */                     \
+    ColumnMap columnValues() const;                                               \
+    QString toString() const;                                                     \
+    bool operator==(const Rec& other) const;
+#define PEL_DB_FORM_Value(Rec, Comp)                                              \
+    PEL_DB_FORM_ValueUnhashed(Rec, Comp) size_t hash(size_t seed = 0) const;      \
+    friend size_t qHash(const Rec& record, size_t seed = 0) { return record.hash(seed); }
+
+#define PEL_DB_FROM_COMP_Companion(Rec, Comp) static Rec fromCompanion(const Comp& companion);
+#define PEL_DB_FROM_COMP_CompanionWithRowid(Rec, Comp) static Rec fromCompanion(const Comp& companion);
+#define PEL_DB_FROM_COMP_NoCompanion(Rec, Comp)
+
+// Row records: one field per column, in column order.
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)  \
+    struct Rec {                                                                       \
+        static const TableDescriptor& table();                                         \
+        COLS(PEL_DB_FIELD)                                                             \
+        /* values in column order; throws RecordError */                               \
+        static Rec fromValues(const std::vector<Value>& values);                       \
+        /* columns labelled by SQL name, or "<prefix>.<name>"; throws RecordError */   \
+        static Rec readRow(const ResultRow& row, QStringView prefix = {});             \
+        /* stored forms in column order, as bound to a statement */                    \
+        std::vector<Value> toValues() const;                                           \
+        Json toJson() const;                                                           \
+        /* throws RecordError */                                                       \
+        static Rec fromJson(const Json& json);                                         \
+        PEL_DB_FORM_##Form(Rec, Comp) PEL_DB_FROM_COMP_##HasComp(Rec, Comp)            \
+    };
+#include "database/schema/tables/AllTables.def"
+#undef PEL_TABLE
+
+// Insert/update records: one slot per column, in column order.
+#define PEL_DB_COMPANION_BODY(Comp, COLS)                                                     \
+    static const TableDescriptor& table();                                                    \
+    COLS(PEL_DB_SLOT)                                                                         \
+    ColumnMap columnValues() const;                                                           \
+    QList<FieldFailure> validateWrite(bool inserting) const;                                  \
+    QString toString() const;                                                                 \
+    bool operator==(const Comp& other) const;                                                 \
+    friend size_t qHash(const Comp& companion, size_t seed = 0) { return qHash(companion.columnValues(), seed); }
+
+#define PEL_DB_COMPANION_NoCompanion(Comp, COLS)
+#define PEL_DB_COMPANION_Companion(Comp, COLS) \
+    struct Comp {                              \
+        PEL_DB_COMPANION_BODY(Comp, COLS)      \
+    };
+// A table keyed by path: SQLite's own row number stands as a fifth slot that
+// no column map carries.
+#define PEL_DB_COMPANION_CompanionWithRowid(Comp, COLS)                                                \
+    struct Comp {                                                                                      \
+        PEL_DB_COMPANION_BODY(Comp, COLS)                                                              \
+        ColumnSlot<qint64> rowid{};                                                                    \
+        static Comp insert(const QString& filePath, const QString& source, const QString& rowJson,    \
+                           const QDateTime& movedAt);                                                  \
+    };
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ) \
+    PEL_DB_COMPANION_##HasComp(Comp, COLS)
+#include "database/schema/tables/AllTables.def"
+#undef PEL_TABLE
+
+#undef PEL_DB_FIELD
+#undef PEL_DB_SLOT
+#undef PEL_DB_FWD_Companion
+#undef PEL_DB_FWD_CompanionWithRowid
+#undef PEL_DB_FWD_NoCompanion
+#undef PEL_DB_FORM_Plain
+#undef PEL_DB_FORM_Mutable
+#undef PEL_DB_FORM_ValueUnhashed
+#undef PEL_DB_FORM_Value
+#undef PEL_DB_FROM_COMP_Companion
+#undef PEL_DB_FROM_COMP_CompanionWithRowid
+#undef PEL_DB_FROM_COMP_NoCompanion
+#undef PEL_DB_COMPANION_BODY
+#undef PEL_DB_COMPANION_NoCompanion
+#undef PEL_DB_COMPANION_Companion
+#undef PEL_DB_COMPANION_CompanionWithRowid
+
+}  // namespace pel::db
