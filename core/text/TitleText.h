@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace pel {
+
+// Full-width forms (U+FF01..U+FF5E) become ASCII, U+3000 becomes a blank.
+QString foldFullWidth(const QString& text);
+
+// foldFullWidth, lower-cased, every run of non-letter/mark/digit characters made
+// one blank, trimmed. The reduced form of a title used by the matchers.
+QString collapseWhitespace(const QString& text);
+
+// Title case by single-space pieces; the language's small words stay lower case
+// except as first or last piece.
+QString toTitleCase(const QString& text, const QString& languageCode = QStringLiteral("en"));
+
+// Characters the user chose to drop from every generated name; replaced whole by
+// the settings side. Empty until set.
+QSet<QString> configuredDropCharacters();
+void setConfiguredDropCharacters(const QSet<QString>& characters);
+
+// Removes the given characters (code points held as one-character texts); with an
+// empty set the text comes back exactly as given.
+QString dropCharacters(const QString& text, const QSet<QString>& characters);
+QString dropCharacters(const QString& text);
+
+// Safe as a file or folder name on every file system: no control characters, no
+// \ / : * ? " < > |, no configured drop characters, dot runs collapsed, no leading
+// dots. May be empty.
+QString sanitizeFileName(const QString& name);
+
+// True when a file looks like part of a TV or film release (episode marker,
+// release tag, dotted scene name, or a season/disc folder above it).
+bool looksLikeReleaseName(const QString& fileName, const QString& filePath);
+
+// "en-US" -> "eng"; unmapped parts of two or more characters come back unchanged.
+QString toThreeLetterLanguageCode(const QString& languageSetting);
+
+} // namespace pel

@@ -1,0 +1,653 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/parse/EpisodeNameParser.h"
+
+#include "core/text/TitleText.h"
+#include "library/parse/MediaName.h"
+#include "library/parse/ParseRegex.h"
+#include "library/parse/TitleCleanup.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <vector>
+
+namespace pel {
+
+namespace episode_detail {
+
+enum class TokType { W, SE, S, E, N, P, Q, Y, T, D };
+
+struct Entry {
+    TokType type = TokType::W;
+    QString text;
+    int season = -1;
+    QList<int> episodes;
+    QString partLetter;
+    int part = -1;
+};
+
+bool isMarker(TokType t)
+{
+    return t == TokType::SE || t == TokType::S || t == TokType::E || t == TokType::N;
+}
+
+QStringList tokensOf(const QString& stem)
+{
+    QStringList out;
+    for (const QString& piece : PEL_RE(R"([.\s\-_]+)", "").split(stem)) {
+        const QString t = piece.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+bool isYear(const QString& s)
+{
+    return yearTokenPattern().test(s);
+}
+
+QList<int> episodeNumbersIn(const QString& token)
+{
+    QList<int> out;
+    for (const EcmaMatch& m : PEL_RE(R"([eE](\d{1,3}))", "g").matchAll(token))
+        out << m.captured(1).toInt();
+    return out;
+}
+
+std::vector<Entry> typeTokens(const QStringList& tokens, int markerPos)
+{
+    std::vector<Entry> entries;
+    entries.reserve(tokens.size() + 2);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString& tok = tokens.at(i);
+        Entry e;
+        e.text = tok;
+        EcmaMatch m;
+        if (markerPos > 0 && i < markerPos && PEL_RE(R"(^\d{1,4}$)", "").test(tok) && (i == 0 || !isYear(tok))) {
+            e.type = TokType::W;
+        } else if ((m = PEL_RE(R"(^S(\d{1,2})E(\d{1,3})((?:E\d{1,3})*)([a-d])?$)", "i").match(tok)).matched) {
+            e.type = TokType::SE;
+            e.season = m.captured(1).toInt();
+            e.episodes = episodeNumbersIn(tok);
+            e.partLetter = m.captured(4).toLower();
+        } else if ((m = PEL_RE(R"(^E(\d{1,3})((?:E\d{1,3})+)$)", "i").match(tok)).matched) {
+            e.type = TokType::E;
+            e.episodes = episodeNumbersIn(tok);
+        } else if ((m = PEL_RE(R"(^S(\d{1,2})$)", "i").match(tok)).matched) {
+            e.type = TokType::S;
+            e.season = m.captured(1).toInt();
+        } else if ((m = PEL_RE(R"(^E(\d{1,3})([a-d])?$)", "i").match(tok)).matched) {
+            e.type = TokType::E;
+            e.episodes = {m.captured(1).toInt()};
+            e.partLetter = m.captured(2).toLower();
+        } else if ((m = PEL_RE(R"(^(\d{1,2})x(\d{2,3})$)", "i").match(tok)).matched) {
+            e.type = TokType::N;
+            e.season = m.captured(1).toInt();
+            e.episodes = {m.captured(2).toInt()};
+        } else if ((m = PEL_RE(R"(^(?:pt|part|cd)(\d)$)", "i").match(tok)).matched) {
+            e.type = TokType::P;
+            e.part = m.captured(1).toInt();
+        } else if (resolutionTokenPattern().test(tok)) {
+            e.type = TokType::Q;
+        } else if (isYear(tok)) {
+            e.type = TokType::Y;
+        } else if (releaseTagTokenPattern().test(tok.toLower())) {
+            e.type = TokType::T;
+        } else if (!entries.empty()
+                   && (entries.back().type == TokType::T || entries.back().type == TokType::Q)
+                   && PEL_RE(R"(^[A-Z0-9]{2,10}$)", "").test(tok)) {
+            e.type = TokType::T;
+        } else if (PEL_RE(R"(^\d{3,4}$)", "").test(tok) && !isYear(tok)) {
+            e.type = TokType::D;
+        } else if ((m = PEL_RE(R"(^([a-z].*?)s(\d{1,2})e(\d{1,3})([a-d])?$)", "i").match(tok)).matched) {
+            Entry word;
+            word.type = TokType::W;
+            word.text = m.captured(1);
+            entries.push_back(word);
+            e.type = TokType::SE;
+            e.season = m.captured(2).toInt();
+            e.episodes = {m.captured(3).toInt()};
+            e.partLetter = m.captured(4).toLower();
+        } else {
+            e.type = TokType::W;
+        }
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+// A three-digit number is one season digit and two episode digits, a four-digit
+// number two and two; one or two digits are an episode of season 1.
+std::pair<int, int> seasonEpisodeOfNumber(const QString& digits)
+{
+    if (digits.size() == 3)
+        return {digits.left(1).toInt(), digits.mid(1).toInt()};
+    if (digits.size() == 4)
+        return {digits.left(2).toInt(), digits.mid(2).toInt()};
+    return {1, digits.toInt()};
+}
+
+QString joinWords(const std::vector<Entry>& entries, qsizetype from, qsizetype to)
+{
+    QStringList words;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to && i < qsizetype(entries.size()); ++i)
+        if (entries[i].type == TokType::W)
+            words << entries[i].text;
+    return words.join(u' ');
+}
+
+QString stripYearsWhenLong(const QString& text)
+{
+    if (text.size() <= 6)
+        return text;
+    return PEL_RE(R"([(]?\b(19|20)\d{2}\b[)]?)", "").replace(text, QString(), true);
+}
+
+QVariantList toVariantList(const QList<int>& values)
+{
+    QVariantList out;
+    for (int v : values)
+        out << v;
+    return out;
+}
+
+const EcmaRegex& dottedPattern()
+{
+    return PEL_RE(R"((?<!\d)(\d{1,2})\.(\d{2})(?!\.?\d))", "");
+}
+
+bool hasLetter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (QChar::isLetter(cp))
+            return true;
+    }
+    return false;
+}
+
+} // namespace episode_detail
+
+bool isInTvFolder(const QString& path)
+{
+    QString p = path.toLower();
+    p.replace(u'\\', u'/');
+    return p.contains(QLatin1String("/tv shows")) || p.contains(QLatin1String("tv series"))
+        || p.contains(QLatin1String("/series")) || p.contains(QLatin1String("/season"));
+}
+
+std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFolder)
+{
+    using namespace episode_detail;
+    const QStringList tokens = tokensOf(stem);
+    if (tokens.isEmpty())
+        return std::nullopt;
+
+    int markerPos = -1;
+    if (PEL_RE(R"(\bs\d{1,2}[. \-]*e\d{1,3}\b)", "i").test(stem)) {
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            if (PEL_RE(R"(^s\d{1,2}([. \-]*e\d{1,3})?|^e\d{1,3}|^\d{1,2}x\d{1,3})", "i").test(tokens.at(i))) {
+                markerPos = int(i);
+                break;
+            }
+        }
+    }
+
+    const std::vector<Entry> entries = typeTokens(tokens, markerPos);
+    const qsizetype count = qsizetype(entries.size());
+
+    QList<int> episodes;
+    std::optional<int> season;
+    QString partLetter;
+    std::optional<int> part;
+    std::optional<QString> yearToken;
+    qsizetype firstMarker = count, lastMarker = -1, tagIndex = count;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Entry& e = entries[i];
+        if (e.type == TokType::SE || e.type == TokType::E || e.type == TokType::N)
+            episodes += e.episodes;
+        if (!season && (e.type == TokType::SE || e.type == TokType::S || e.type == TokType::N))
+            season = e.season;
+        if (partLetter.isEmpty() && (e.type == TokType::SE || e.type == TokType::E) && !e.partLetter.isEmpty())
+            partLetter = e.partLetter;
+        if (!part && e.type == TokType::P)
+            part = e.part;
+        if (!yearToken && e.type == TokType::Y)
+            yearToken = e.text;
+        if (isMarker(e.type)) {
+            firstMarker = std::min(firstMarker, i);
+            lastMarker = std::max(lastMarker, i);
+        }
+        if (tagIndex == count && (e.type == TokType::Q || e.type == TokType::T))
+            tagIndex = i;
+    }
+
+    if (episodes.size() == 1 && season && firstMarker < count) {
+        if (const auto range = episodeRangeAfterMarker(stem, *season, episodes.first())) {
+            episodes += range->episodes;
+            lastMarker += range->episodes.size();
+        }
+    }
+
+    bool bare = false;
+    bool leading = false;
+    if (episodes.isEmpty()) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (entries[i].type != TokType::D)
+                continue;
+            const auto [s, ep] = seasonEpisodeOfNumber(entries[i].text);
+            if (s <= 0 || ep <= 0)
+                continue;
+            season = s;
+            episodes = {ep};
+            firstMarker = lastMarker = i;
+            if (i + 1 < count && entries[i + 1].type == TokType::D) {
+                const auto [s2, ep2] = seasonEpisodeOfNumber(entries[i + 1].text);
+                if (s2 == s && ep2 > ep) {
+                    episodes << ep2;
+                    lastMarker = i + 1;
+                }
+            }
+            bare = true;
+            leading = (i == 0);
+            break;
+        }
+    }
+    if (episodes.isEmpty()) {
+        const EcmaMatch m = dottedPattern().match(stem);
+        if (m.matched) {
+            const int s = m.captured(1).toInt();
+            const int ep = m.captured(2).toInt();
+            if (s > 0 && ep > 0 && (m.captured(1).size() == 2 || inTvFolder)) {
+                season = s;
+                episodes = {ep};
+                bare = true;
+                for (qsizetype i = 0; i + 1 < count; ++i) {
+                    if (entries[i].text == m.captured(1) && entries[i + 1].text == m.captured(2)) {
+                        firstMarker = i;
+                        lastMarker = i + 1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (episodes.isEmpty() && inTvFolder && PEL_RE(R"(^\d{1,2}$)", "").test(entries[0].text)) {
+        const int ep = entries[0].text.toInt();
+        if (ep > 0) {
+            episodes = {ep};
+            bare = true;
+            leading = true;
+            firstMarker = lastMarker = 0;
+        }
+    }
+    if (episodes.isEmpty())
+        return std::nullopt;
+
+    ParsedContext ctx;
+    ctx.insert(QStringLiteral("type"), QStringLiteral("TV"));
+
+    QString words = joinWords(entries, 0, std::min(firstMarker, tagIndex));
+    if (words.isEmpty() && !leading)
+        words = joinWords(entries, 0, tagIndex);
+    QString show = cleanTitle(words);
+    if (show.size() > 6) {
+        const QString withoutYear = stripYearsWhenLong(show).trimmed();
+        if (!withoutYear.isEmpty())
+            show = withoutYear;
+    }
+    if (!show.isEmpty() && show == show.toLower())
+        show = toTitleCase(show);
+    ctx.insert(QStringLiteral("showName"), show);
+
+    const bool seasonInferred = !season.has_value();
+    const int s = season.value_or(1);
+    ctx.insert(QStringLiteral("s"), s);
+    ctx.insert(QStringLiteral("e"), episodes.first());
+    if (episodes.size() >= 2 && episodes.last() > episodes.first())
+        ctx.insert(QStringLiteral("eEnd"), episodes.last());
+    else
+        ctx.insert(QStringLiteral("eEnd"), QVariant());
+    ctx.insert(QStringLiteral("allEpisodes"), toVariantList(episodes));
+    parsed::setOptionalInt(ctx, QStringLiteral("part"), part);
+    parsed::setOptionalText(ctx, QStringLiteral("partLetter"), partLetter.isEmpty() ? std::nullopt : std::optional(partLetter));
+
+    QString candidate;
+    {
+        QStringList after;
+        for (qsizetype i = lastMarker + 1; i < tagIndex; ++i)
+            if (entries[i].type == TokType::W)
+                after << entries[i].text;
+        const bool onlyWebWords = !after.isEmpty() && std::all_of(after.cbegin(), after.cend(), [](const QString& w) {
+            const QString l = w.toLower();
+            return l == QLatin1String("web") || l == QLatin1String("dl") || l == QLatin1String("rip");
+        });
+        candidate = onlyWebWords ? QString() : cleanEpisodeTitle(after.join(u' '));
+    }
+    ctx.insert(QStringLiteral("candidateTitle"), candidate);
+    ctx.insert(QStringLiteral("seasonInferred"), seasonInferred);
+    ctx.insert(QStringLiteral("bareNumericSE"), bare);
+
+    QVariant alt;
+    if (bare || seasonInferred) {
+        const EcmaMatch m = dottedPattern().match(stem);
+        if (m.matched) {
+            const int as = m.captured(1).toInt();
+            const int ae = m.captured(2).toInt();
+            if (as > 0 && ae > 0 && !(as == s && ae == episodes.first()))
+                alt = QVariantMap{{QStringLiteral("s"), as}, {QStringLiteral("e"), ae}};
+        }
+    }
+    ctx.insert(QStringLiteral("altSE"), alt);
+    parsed::setOptionalText(ctx, QStringLiteral("year"), yearToken ? yearToken : firstYearIn(stem));
+    return ctx;
+}
+
+std::optional<EpisodeRange> episodeRangeAfterMarker(const QString& text, int season, int episode)
+{
+    const EcmaRegex& re = PEL_RE(
+        R"((?<![a-z0-9])(?:s(\d{1,2})[. ]?e(\d{1,3})|(\d{1,2})x(\d{1,3}))((?:-\d{2,3}(?![0-9a-z]))+)(-(?:19|20)\d{2}(?![0-9a-z]))?)",
+        "gi");
+    for (const EcmaMatch& m : re.matchAll(text)) {
+        const int s = (m.captured(1).isNull() ? m.captured(3) : m.captured(1)).toInt();
+        const int e = (m.captured(2).isNull() ? m.captured(4) : m.captured(2)).toInt();
+        if (s != season || e != episode)
+            continue;
+        if (!m.captured(6).isNull())
+            return std::nullopt;
+        EpisodeRange range;
+        int previous = episode;
+        for (const QString& piece : m.captured(5).split(u'-', Qt::SkipEmptyParts)) {
+            const int n = piece.toInt();
+            if (n <= previous || n - episode + 1 > 10)
+                return std::nullopt;
+            range.episodes << n;
+            previous = n;
+        }
+        range.end = m.end;
+        return range;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> lastRepeatedEpisodeMarker(const QString& text, std::optional<int> season, std::optional<int> episode)
+{
+    if (!season || !episode)
+        return std::nullopt;
+    const QList<EcmaMatch> all = PEL_RE(R"((?<![A-Za-z])[eE](\d{1,3}))", "gi").matchAll(text);
+    if (all.size() < 2)
+        return std::nullopt;
+    const int last = all.last().captured(1).toInt();
+    return last > *episode ? std::optional<int>(last) : std::nullopt;
+}
+
+std::optional<int> seasonFromPath(const QString& path)
+{
+    const EcmaMatch m = PEL_RE(R"(season[\s._-]*(\d{1,3}))", "i").match(path);
+    if (!m.matched)
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+QString cleanFolderTitle(const QString& folderName)
+{
+    QString t = folderName.trimmed();
+    if (t.isEmpty())
+        return t;
+    QString yearPart;
+    const EcmaMatch y = PEL_RE(R"(\s*\((19|20)\d{2}\)\s*$)", "").match(t);
+    if (y.matched) {
+        yearPart = QStringLiteral(" (") + y.captured(0).trimmed().mid(1, 4) + u')';
+        t = t.left(y.start);
+    }
+    t.replace(u'.', u' ');
+    t = PEL_RE(R"([\[\(\{].*?[\]\}\)])", "").replace(t, QString(), true).trimmed();
+    t = PEL_RE(R"(^[-]+|[-]+$)", "").replace(t, QString(), true).trimmed();
+    t = PEL_RE(R"(\s+)", "").replace(t, QStringLiteral(" "), true);
+    return (t + yearPart).trimmed();
+}
+
+QString showNameFromFolders(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QStringList segments;
+    for (const QString& seg : PEL_RE(R"([\\/]+)", "").split(path))
+        if (!seg.trimmed().isEmpty())
+            segments << seg;
+    if (segments.size() <= 1)
+        return QString();
+    segments.removeLast();
+    int visited = 0;
+    for (qsizetype i = segments.size() - 1; i >= 0 && visited < 4; --i, ++visited) {
+        QString folder = segments.at(i);
+        folder.replace(u'_', u' ');
+        folder = folder.trimmed();
+        if (PEL_RE(R"(^[a-zA-Z]:$)", "").test(folder)
+            || PEL_RE(R"(^(?:seasons?|series|s|specials?|disc|disk|cd|dvd|part|pt|vol(?:ume)?)[\s._-]*\d*(?:\s*[-–—to]+\s*\d+)?$)", "i")
+                   .test(folder)
+            || PEL_RE(R"(^s\d{1,2}$)", "i").test(folder))
+            continue;
+        folder = PEL_RE(R"([\s.\-]+(?:season\s*\d{1,2}|s\d{1,2})\s*$)", "i").replace(folder, QString(), false).trimmed();
+        const QString withoutCollection =
+            PEL_RE(R"([\s.\-:]+(?:the\s+)?(?:(?:golden|complete|ultimate|definitive|platinum)\s+)?(?:collection|box\s*set|boxset|complete\s+series|volume\s*\d*|vol\.?\s*\d+)\s*$)", "i")
+                .replace(folder, QString(), false)
+                .trimmed();
+        if (!withoutCollection.isEmpty() && !PEL_RE(R"(^(?:the|a|an)$)", "i").test(withoutCollection))
+            folder = withoutCollection;
+        const QString title = cleanFolderTitle(folder);
+        if (!title.isEmpty())
+            return title;
+    }
+    return QString();
+}
+
+bool isGenericName(const QString& title)
+{
+    return PEL_RE(
+               R"(^\d{0,4}[\s._-]*(?:episode|episodes|ep|part|pt|chapter|video|videos|clip|clips|untitled|unknown|sample|movie|movies|season|disc|disk|title|new folder)[\s._-]*\d{0,4}$)",
+               "i")
+        .test(title.trimmed());
+}
+
+QString cleanEpisodeTitle(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return t;
+    t = PEL_RE(
+            R"(\s*[(\[][^)\]]*\b(?:\d{3,4}[pki]|[48]k|(?:x|h)\.?26\d|hevc|av1|web-?dl|web-?rip|bluray|blu-ray|hdtv|dvdrip|bdrip|remux|aac|ac3|dts|truehd|atmos|hdr(?:10)?|dovi|dv|repack|proper|edge\d*|rarbg|yify|yts|psa|tigole)\b.*$)",
+            "i")
+            .replace(t, QString(), false)
+            .trimmed();
+    const EcmaMatch m = PEL_RE(R"(^\s*[(\[]\s*(.+?)\s*[)\]])", "").match(t);
+    if (m.matched) {
+        const QString inside = PEL_RE(R"(\s+)", "").replace(m.captured(1).trimmed(), QStringLiteral(" "), true);
+        if (inside.size() >= 2 && episode_detail::hasLetter(inside)
+            && !PEL_RE(R"(^\d{3,4}[pki]|^\d+\.\d+|x264|hevc|webrip)", "i").test(inside))
+            return inside;
+    }
+    return cleanTitle(t);
+}
+
+std::optional<QString> firstYearIn(const QString& text)
+{
+    const EcmaMatch m = PEL_RE(R"(\b(19|20)\d{2}\b)", "").match(text);
+    if (!m.matched)
+        return std::nullopt;
+    return m.captured(0);
+}
+
+ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
+{
+    using namespace episode_detail;
+    const QString stem = mediaNameStem(fileName);
+    const bool tvFolder = isInTvFolder(path);
+
+    std::optional<ParsedContext> tokens = parseEpisodeTokens(stem, tvFolder);
+    if (tokens && parsed::s(*tokens) && parsed::e(*tokens)) {
+        ParsedContext ctx = *tokens;
+        if (!parsed::eEnd(ctx)) {
+            if (const auto last = lastRepeatedEpisodeMarker(stem, parsed::s(ctx), parsed::e(ctx)))
+                ctx.insert(QStringLiteral("eEnd"), *last);
+        }
+        const QString show = parsed::showName(ctx).trimmed();
+        if (show.isEmpty() || isGenericName(show)) {
+            const QString fromFolders = showNameFromFolders(path);
+            if (!fromFolders.isEmpty()) {
+                ctx.insert(QStringLiteral("showName"), fromFolders);
+                ctx.insert(QStringLiteral("showNameFromPath"), true);
+            }
+        }
+        if (parsed::seasonInferred(ctx) && tvFolder) {
+            if (const auto s = seasonFromPath(path))
+                ctx.insert(QStringLiteral("s"), *s);
+        }
+        if (parsed::bareNumericSE(ctx) && tvFolder) {
+            const auto folderSeason = seasonFromPath(path);
+            const EcmaMatch lead = PEL_RE(R"(^(\d{1,2})(?!\d))", "").match(nameWithoutExtension(fileName).trimmed());
+            if (folderSeason && lead.matched && lead.captured(1).toInt() > 0) {
+                const int ep = lead.captured(1).toInt();
+                ctx.insert(QStringLiteral("s"), *folderSeason);
+                ctx.insert(QStringLiteral("e"), ep);
+                ctx.insert(QStringLiteral("eEnd"), QVariant());
+                ctx.insert(QStringLiteral("allEpisodes"), QVariantList{ep});
+                ctx.insert(QStringLiteral("seasonInferred"), false);
+            }
+        }
+        return ctx;
+    }
+
+    // Fall-back reading over the whole stem.
+    QString work = stem;
+    std::optional<int> part;
+    {
+        const EcmaMatch pm = PEL_RE(R"(\b(?:pt|part|cd)[ .]?(\d)\b)", "i").match(work);
+        if (pm.matched) {
+            part = pm.captured(1).toInt();
+            work = work.left(pm.start) + work.mid(pm.end);
+        }
+    }
+
+    std::optional<int> season, episode, episodeEnd;
+    bool seasonInferred = false;
+    EcmaMatch matched;
+    {
+        EcmaMatch m = PEL_RE(R"(\bs(\d{1,2})[. \-]*[eExX](\d{1,3})(?:[. \-]*[eExX](\d{1,3}))?([a-d])?\b)", "i").match(work);
+        if (!m.matched)
+            m = PEL_RE(R"(\b(\d{1,2})x(\d{1,2})(?:-\d{1,2}x(\d{1,2}))?\b)", "i").match(work);
+        if (m.matched) {
+            season = m.captured(1).toInt();
+            episode = m.captured(2).toInt();
+            if (!m.captured(3).isNull())
+                episodeEnd = m.captured(3).toInt();
+            matched = m;
+        } else {
+            const EcmaRegex* single[] = {
+                &PEL_RE(R"(\s[-–—]?\s*[eE](\d{1,3})\b)", "i"),
+                &PEL_RE(R"(^(?:-| )\s*e(\d{1,3})\b)", "i"),
+                &PEL_RE(R"(^(\d{3,4})[\s.+\-])", "i"),
+                &PEL_RE(R"(^(?!(?:19|20)\d{2}[A-Za-z])(\d{3,4})(?=[A-Za-z]))", ""),
+            };
+            for (const EcmaRegex* re : single) {
+                m = re->match(work);
+                if (m.matched) {
+                    const auto [s, ep] = seasonEpisodeOfNumber(m.captured(1));
+                    season = s;
+                    episode = ep;
+                    seasonInferred = true;
+                    matched = m;
+                    break;
+                }
+            }
+        }
+    }
+    if (!matched.matched && tvFolder) {
+        if (const auto folderSeason = seasonFromPath(path)) {
+            const EcmaRegex re(QStringLiteral(R"(\b)") + QString::number(*folderSeason) + QStringLiteral(R"(-(\d{1,3})\b)"));
+            const EcmaMatch m = re.match(work);
+            if (m.matched) {
+                season = *folderSeason;
+                episode = m.captured(1).toInt();
+                seasonInferred = false;
+                matched = m;
+            }
+        }
+    }
+
+    QString showTitle;
+    if (matched.matched && matched.start > 0)
+        showTitle = cleanTitle(stripYearsWhenLong(work.left(matched.start)));
+
+    QString episodeText;
+    if (matched.matched) {
+        qsizetype titleStart = matched.end;
+        if (season && episode) {
+            const EcmaMatch more = PEL_RE(R"(^(?:[. \-]*[eE]\d{1,3})+)", "").match(work.mid(matched.end));
+            if (more.matched) {
+                const QList<EcmaMatch> nums = PEL_RE(R"([eE](\d{1,3}))", "g").matchAll(more.captured(0));
+                if (!nums.isEmpty()) {
+                    const int last = nums.last().captured(1).toInt();
+                    if (last > *episode)
+                        episodeEnd = last;
+                }
+                titleStart = matched.end + more.end;
+            }
+            if (!episodeEnd) {
+                if (const auto range = episodeRangeAfterMarker(work, *season, *episode)) {
+                    if (!range->episodes.isEmpty())
+                        episodeEnd = range->episodes.last();
+                    titleStart = std::max(titleStart, range->end);
+                }
+            }
+        }
+        episodeText = work.mid(titleStart);
+        qsizetype cut = episodeText.size();
+        for (const EcmaRegex& re : releaseTagPatterns()) {
+            const EcmaMatch t = re.match(episodeText);
+            if (t.matched)
+                cut = std::min(cut, t.start);
+        }
+        episodeText = episodeText.left(cut);
+    }
+    if (!episodeEnd && season && episode)
+        episodeEnd = lastRepeatedEpisodeMarker(work, season, episode);
+
+    ParsedContext ctx;
+    ctx.insert(QStringLiteral("type"), QStringLiteral("TV"));
+    if (!showTitle.trimmed().isEmpty()) {
+        ctx.insert(QStringLiteral("showName"), showTitle);
+        ctx.insert(QStringLiteral("showNameFromPath"), false);
+    } else {
+        const QString fromFolders = showNameFromFolders(path);
+        if (!fromFolders.isEmpty()) {
+            ctx.insert(QStringLiteral("showName"), fromFolders);
+            ctx.insert(QStringLiteral("showNameFromPath"), true);
+        } else {
+            ctx.insert(QStringLiteral("showName"), showTitle);
+            ctx.insert(QStringLiteral("showNameFromPath"), false);
+        }
+    }
+    if (!season) {
+        season = seasonFromFolderNames(path);
+        if (season)
+            seasonInferred = true;
+    }
+    parsed::setOptionalInt(ctx, QStringLiteral("s"), season);
+    parsed::setOptionalInt(ctx, QStringLiteral("e"), episode);
+    parsed::setOptionalInt(ctx, QStringLiteral("eEnd"), episodeEnd);
+    parsed::setOptionalInt(ctx, QStringLiteral("part"), part);
+    ctx.insert(QStringLiteral("partLetter"), QVariant());
+    ctx.insert(QStringLiteral("candidateTitle"), cleanEpisodeTitle(episodeText));
+    ctx.insert(QStringLiteral("seasonInferred"), seasonInferred);
+    parsed::setOptionalText(ctx, QStringLiteral("year"), firstYearIn(work));
+    return ctx;
+}
+
+} // namespace pel
