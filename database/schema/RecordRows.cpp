@@ -67,7 +67,12 @@ namespace pel::db {
     }                                                                                 \
     Rec Rec::readRow(const ResultRow& row, QStringView prefix)                        \
     {                                                                                 \
-        return fromValues(table().valuesFromResult(row, prefix));                     \
+        return fromValues(table().valuesFromResult(row.labels, row.values, prefix));  \
+    }                                                                                 \
+    Rec Rec::readRow(const QStringList& labels, const std::vector<Value>& values,     \
+                     QStringView prefix)                                              \
+    {                                                                                 \
+        return fromValues(table().valuesFromResult(labels, values, prefix));          \
     }                                                                                 \
     std::vector<Value> Rec::toValues() const                                          \
     {                                                                                 \

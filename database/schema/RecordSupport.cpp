@@ -12,7 +12,7 @@ namespace pel::db::detail {
 
 namespace {
 
-const char* kindName(ColumnKind kind)
+const char* recordKindName(ColumnKind kind)
 {
     switch (kind) {
     case ColumnKind::Integer: return "integer";
@@ -24,13 +24,13 @@ const char* kindName(ColumnKind kind)
     return "value";
 }
 
-[[noreturn]] void failConversion(const Value& v, const ColumnDescriptor& c)
+[[noreturn]] void failRecordConversion(const Value& v, const ColumnDescriptor& c)
 {
     throw RecordError(QStringLiteral("Column %1 cannot read %2 as %3")
-                          .arg(QString::fromUtf8(c.name), v.debugText(), QLatin1String(kindName(c.kind))));
+                          .arg(QString::fromUtf8(c.name), v.debugText(), QLatin1String(recordKindName(c.kind))));
 }
 
-qint64 storedInteger(const Value& v, const ColumnDescriptor& c)
+qint64 storedRecordInteger(const Value& v, const ColumnDescriptor& c)
 {
     if (v.isInteger())
         return v.integer();
@@ -38,7 +38,7 @@ qint64 storedInteger(const Value& v, const ColumnDescriptor& c)
         const double d = v.real();
         // A real is truncated; one that no 64-bit integer can hold is unreadable.
         if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
-            failConversion(v, c);
+            failRecordConversion(v, c);
         return qint64(d);
     }
     if (v.isText()) {
@@ -47,10 +47,10 @@ qint64 storedInteger(const Value& v, const ColumnDescriptor& c)
         if (ok)
             return n;
     }
-    failConversion(v, c);
+    failRecordConversion(v, c);
 }
 
-[[noreturn]] void failJsonType(const char* key, const char* expected)
+[[noreturn]] void failRecordJsonType(const char* key, const char* expected)
 {
     throw RecordError(QStringLiteral("JSON key \"%1\" must hold %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
@@ -80,7 +80,7 @@ Value store(const QDateTime& v)
 
 void readStored(const Value& v, const ColumnDescriptor& c, qint64& out)
 {
-    out = storedInteger(v, c);
+    out = storedRecordInteger(v, c);
 }
 
 void readStored(const Value& v, const ColumnDescriptor& c, QString& out)
@@ -94,7 +94,7 @@ void readStored(const Value& v, const ColumnDescriptor& c, QString& out)
     else if (v.isBlob())
         out = QString::fromUtf8(v.blob());
     else
-        failConversion(v, c);
+        failRecordConversion(v, c);
 }
 
 void readStored(const Value& v, const ColumnDescriptor& c, double& out)
@@ -115,17 +115,17 @@ void readStored(const Value& v, const ColumnDescriptor& c, double& out)
             return;
         }
     }
-    failConversion(v, c);
+    failRecordConversion(v, c);
 }
 
 void readStored(const Value& v, const ColumnDescriptor& c, bool& out)
 {
-    out = storedInteger(v, c) != 0;
+    out = storedRecordInteger(v, c) != 0;
 }
 
 void readStored(const Value& v, const ColumnDescriptor& c, QDateTime& out)
 {
-    out = dateTimeFromStoredSeconds(storedInteger(v, c));
+    out = dateTimeFromStoredSeconds(storedRecordInteger(v, c));
 }
 
 void failNotNullable(const TableDescriptor& t, const ColumnDescriptor& c)
@@ -194,27 +194,27 @@ void readJson(const Json& j, const char* key, DateStyle, qint64& out)
     if (j.is_number_integer())
         out = j.get<std::int64_t>();
     else
-        failJsonType(key, "an integer");
+        failRecordJsonType(key, "an integer");
 }
 
 void readJson(const Json& j, const char* key, DateStyle, QString& out)
 {
     if (!j.is_string())
-        failJsonType(key, "a text");
+        failRecordJsonType(key, "a text");
     out = QString::fromStdString(j.get<std::string>());
 }
 
 void readJson(const Json& j, const char* key, DateStyle, double& out)
 {
     if (!j.is_number())
-        failJsonType(key, "a number");
+        failRecordJsonType(key, "a number");
     out = j.get<double>();
 }
 
 void readJson(const Json& j, const char* key, DateStyle, bool& out)
 {
     if (!j.is_boolean())
-        failJsonType(key, "true or false");
+        failRecordJsonType(key, "true or false");
     out = j.get<bool>();
 }
 
@@ -222,15 +222,15 @@ void readJson(const Json& j, const char* key, DateStyle style, QDateTime& out)
 {
     if (style == DateStyle::IsoLocal) {
         if (!j.is_string())
-            failJsonType(key, "an ISO 8601 date-time text");
+            failRecordJsonType(key, "an ISO 8601 date-time text");
         const auto dt = parseIsoDateTime(QString::fromStdString(j.get<std::string>()));
         if (!dt)
-            failJsonType(key, "an ISO 8601 date-time text");
+            failRecordJsonType(key, "an ISO 8601 date-time text");
         out = *dt;
         return;
     }
     if (!j.is_number_integer())
-        failJsonType(key, "milliseconds since the epoch");
+        failRecordJsonType(key, "milliseconds since the epoch");
     out = QDateTime::fromMSecsSinceEpoch(j.get<std::int64_t>(), Qt::LocalTime);
 }
 

@@ -101,6 +101,8 @@ inline constexpr bool kNotNull = false;
         static Rec fromValues(const std::vector<Value>& values);                       \
         /* columns labelled by SQL name, or "<prefix>.<name>"; throws RecordError */   \
         static Rec readRow(const ResultRow& row, QStringView prefix = {});             \
+        static Rec readRow(const QStringList& labels, const std::vector<Value>& values, \
+                           QStringView prefix = {});                                   \
         /* stored forms in column order, as bound to a statement */                    \
         std::vector<Value> toValues() const;                                           \
         Json toJson() const;                                                           \

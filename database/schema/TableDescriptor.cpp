@@ -7,16 +7,16 @@ namespace pel::db {
 
 namespace {
 
-QString quotedIdentifier(const char* name)
+QString schemaQuotedName(const char* name)
 {
     return QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
 }
 
-QString quotedList(std::span<const char* const> names)
+QString schemaQuotedNames(std::span<const char* const> names)
 {
     QStringList parts;
     for (const char* n : names)
-        parts << quotedIdentifier(n);
+        parts << schemaQuotedName(n);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -27,13 +27,13 @@ QString ColumnDescriptor::fixedConstraint() const
     if (isAutoIncrement())
         return QStringLiteral("PRIMARY KEY AUTOINCREMENT");
     if (kind == ColumnKind::Boolean)
-        return QStringLiteral("CHECK (%1 IN (0, 1))").arg(quotedIdentifier(name));
+        return QStringLiteral("CHECK (%1 IN (0, 1))").arg(schemaQuotedName(name));
     return {};
 }
 
 QString ColumnDescriptor::definitionSql() const
 {
-    QString sql = quotedIdentifier(name) + QLatin1Char(' ') + QLatin1String(sqlTypeName(kind));
+    QString sql = schemaQuotedName(name) + QLatin1Char(' ') + QLatin1String(sqlTypeName(kind));
     if (constraintText) {
         if (*constraintText)
             sql += QLatin1Char(' ') + QString::fromUtf8(constraintText);
@@ -161,19 +161,19 @@ QString TableDescriptor::createSql() const
         if (c.role == ColumnRole::TableKey)
             tableKey.push_back(c.name);
     }
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quotedIdentifier(name) + QStringLiteral(" (")
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + schemaQuotedName(name) + QStringLiteral(" (")
         + defs.join(QStringLiteral(", "));
     if (!tableKey.empty() && !autoKey)
-        sql += QStringLiteral(", PRIMARY KEY (") + quotedList(tableKey) + QLatin1Char(')');
+        sql += QStringLiteral(", PRIMARY KEY (") + schemaQuotedNames(tableKey) + QLatin1Char(')');
     for (const UniqueSet& u : uniqueSets)
-        sql += QStringLiteral(", UNIQUE (") + quotedList(u.columns()) + QLatin1Char(')');
+        sql += QStringLiteral(", UNIQUE (") + schemaQuotedNames(u.columns()) + QLatin1Char(')');
     sql += QStringLiteral(");");
     return sql;
 }
 
 QString TableDescriptor::addColumnSql(const ColumnDescriptor& c) const
 {
-    return QStringLiteral("ALTER TABLE ") + quotedIdentifier(name) + QStringLiteral(" ADD COLUMN ") + c.definitionSql()
+    return QStringLiteral("ALTER TABLE ") + schemaQuotedName(name) + QStringLiteral(" ADD COLUMN ") + c.definitionSql()
         + QLatin1Char(';');
 }
 
@@ -205,17 +205,27 @@ QList<FieldFailure> TableDescriptor::validateWrite(const ColumnMap& map, bool in
     return failures;
 }
 
-std::vector<Value> TableDescriptor::valuesFromResult(const ResultRow& row, QStringView prefix) const
+std::vector<Value> TableDescriptor::valuesFromResult(const QStringList& labels, const std::vector<Value>& values,
+                                                     QStringView prefix) const
 {
-    std::vector<Value> values;
-    values.reserve(columns.size());
+    const qsizetype n = std::min<qsizetype>(labels.size(), qsizetype(values.size()));
+    // SELECT * gives the columns in declaration order: take them as they are.
+    if (prefix.isEmpty() && n == qsizetype(columns.size())) {
+        bool inOrder = true;
+        for (qsizetype i = 0; i < n && inOrder; ++i)
+            inOrder = labels[i] == QLatin1String(columns[size_t(i)].name);
+        if (inOrder)
+            return std::vector<Value>(values.begin(), values.begin() + n);
+    }
+    std::vector<Value> out;
+    out.reserve(columns.size());
     for (const ColumnDescriptor& c : columns) {
         const QString label = prefix.isEmpty() ? QString::fromUtf8(c.name)
                                                : prefix.toString() + QLatin1Char('.') + QString::fromUtf8(c.name);
-        const Value* v = row.find(label);
-        values.push_back(v ? *v : Value());
+        const qsizetype i = labels.indexOf(label);
+        out.push_back(i >= 0 && i < n ? values[size_t(i)] : Value());
     }
-    return values;
+    return out;
 }
 
 TableRef::TableRef(const TableDescriptor& table, const void* database, QString alias)

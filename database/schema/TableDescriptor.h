@@ -139,7 +139,8 @@ struct TableDescriptor {
 
     // Values in column order from a labelled result row; a missing label gives
     // NULL (the record conversion then refuses it for a column that needs a value).
-    std::vector<Value> valuesFromResult(const ResultRow& row, QStringView prefix = {}) const;
+    std::vector<Value> valuesFromResult(const QStringList& labels, const std::vector<Value>& values,
+                                        QStringView prefix = {}) const;
 };
 
 // A table as used in one statement: the table, the alias it goes by (if any)

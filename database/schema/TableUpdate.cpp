@@ -8,7 +8,7 @@ namespace pel::db {
 namespace {
 
 // Mirrors the six foreign keys of the schema, in this order.
-constexpr TableUpdateRule kRules[] = {
+constexpr TableUpdateRule kTableUpdateRules[] = {
     {"pipeline_runs", UpdateKind::Delete, "pipeline_pending_items", UpdateKind::Delete},
     {"media_items", UpdateKind::Delete, "media_relations", UpdateKind::Delete},  // parent_item_id
     {"media_items", UpdateKind::Delete, "media_relations", UpdateKind::Delete},  // child_item_id
@@ -45,7 +45,7 @@ QString updateKindName(UpdateKind kind)
 
 std::span<const TableUpdateRule> tableUpdateRules()
 {
-    return kRules;
+    return kTableUpdateRules;
 }
 
 QList<TableUpdate> applyTableUpdateRules(const QList<TableUpdate>& notices)
@@ -56,7 +56,7 @@ QList<TableUpdate> applyTableUpdateRules(const QList<TableUpdate>& notices)
         const TableUpdate notice = pending.takeLast();
         if (!result.contains(notice))
             result.append(notice);
-        for (const TableUpdateRule& rule : kRules) {
+        for (const TableUpdateRule& rule : kTableUpdateRules) {
             if (notice.table != QLatin1String(rule.onTable))
                 continue;
             if (notice.kind && *notice.kind != rule.onKind)

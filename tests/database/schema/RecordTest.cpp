@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SchemaTestDb.h"
+#include "database/schema/RecordFactories.h"
 
 #include <gtest/gtest.h>
 
@@ -560,6 +561,36 @@ TEST(RecordJson, AuditEntriesUseIsoTimesAndComeBackUnsaved)
     };
     for (const Json& b : bad)
         EXPECT_THROW(AuditLogEntry::fromJson(b), RecordError) << b.dump();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RowRecords, NewQueueJobTakesItsDefaults)
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const TranscodeQueueItem item = newTranscodeQueueItem(QStringLiteral("/m/a.mkv"), QStringLiteral("/m/a_transcoding.mkv"), -3,
+                                                          QStringLiteral("HEVC"), QStringLiteral("queued"), QStringLiteral("replaceOriginal"));
+    EXPECT_EQ(item.id, 0);
+    EXPECT_EQ(item.kind, QStringLiteral("transcode"));
+    EXPECT_EQ(item.progress, 0.0);
+    EXPECT_FALSE(item.hdrLost);
+    EXPECT_FALSE(item.audioPreset.has_value());
+    EXPECT_GE(item.queuedAt.toMSecsSinceEpoch(), before);
+    const auto c = item.toCompanion();
+    EXPECT_TRUE(c.id.isAbsent());
+    EXPECT_TRUE(c.validateWrite(true).isEmpty());
+}
+
+TEST(RowRecords, ReadRowTakesLabelsInAnyOrder)
+{
+    const QStringList labels{"last_scan", "type", "path", "id"};
+    const std::vector<Value> values{Value(), Value("Movie"), Value("/films"), Value(3)};
+    const LibraryRoot root = LibraryRoot::readRow(labels, values);
+    EXPECT_EQ(root.id, 3);
+    EXPECT_EQ(root.type, QStringLiteral("Movie"));
+    EXPECT_EQ(root.path, QStringLiteral("/films"));
 }
 
 }  // namespace
