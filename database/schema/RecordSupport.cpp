@@ -50,6 +50,12 @@ qint64 storedRecordInteger(const Value& v, const ColumnDescriptor& c)
     failRecordConversion(v, c);
 }
 
+// Wall-clock time in the system zone, with milliseconds and without a zone.
+QString localIsoText(const QDateTime& v)
+{
+    return localDateTimeFromMSecs(v.toMSecsSinceEpoch()).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
 [[noreturn]] void failRecordJsonType(const char* key, const char* expected)
 {
     throw RecordError(QStringLiteral("JSON key \"%1\" must hold %2").arg(QLatin1String(key), QLatin1String(expected)));
@@ -185,7 +191,7 @@ Json jsonOf(const QDateTime& v, DateStyle style)
     if (!v.isValid())
         return Json(nullptr);
     if (style == DateStyle::IsoLocal)
-        return Json(v.toLocalTime().toString(Qt::ISODateWithMs).toStdString());
+        return Json(localIsoText(v).toStdString());
     return Json(std::int64_t(v.toMSecsSinceEpoch()));
 }
 
@@ -231,7 +237,7 @@ void readJson(const Json& j, const char* key, DateStyle style, QDateTime& out)
     }
     if (!j.is_number_integer())
         failRecordJsonType(key, "milliseconds since the epoch");
-    out = QDateTime::fromMSecsSinceEpoch(j.get<std::int64_t>(), Qt::LocalTime);
+    out = localDateTimeFromMSecs(j.get<std::int64_t>());
 }
 
 void failJsonMissing(const char* key)
@@ -280,7 +286,7 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text)
         dt = dt.addDays(1);
     if (!dt.isValid())
         return std::nullopt;
-    return dt.toLocalTime();
+    return localDateTimeFromMSecs(dt.toMSecsSinceEpoch());
 }
 
 QString textOf(qint64 v)
@@ -301,7 +307,7 @@ QString textOf(bool v)
 }
 QString textOf(const QDateTime& v)
 {
-    return v.isValid() ? v.toString(Qt::ISODateWithMs) : QStringLiteral("null");
+    return v.isValid() ? localIsoText(v) : QStringLiteral("null");
 }
 
 TextForm::TextForm(const char* name) : m_text(QString::fromUtf8(name) + QLatin1Char('(')) {}

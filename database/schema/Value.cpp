@@ -2,6 +2,7 @@
 #include "database/schema/Value.h"
 
 #include <QHashFunctions>
+#include <QTimeZone>
 
 namespace pel::db {
 
@@ -53,7 +54,13 @@ QDateTime dateTimeFromStoredSeconds(qint64 seconds)
 {
     if (seconds > kMaxStoredSeconds || seconds < -kMaxStoredSeconds)
         throw RecordError(QStringLiteral("Stored date-time %1 is out of range").arg(seconds));
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::LocalTime);
+    return localDateTimeFromMSecs(seconds * 1000);
+}
+
+QDateTime localDateTimeFromMSecs(qint64 msecsSinceEpoch)
+{
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, zone);
 }
 
 }  // namespace pel::db

@@ -69,6 +69,10 @@ public:
 // zero; read back as local time.
 constexpr qint64 kMaxStoredSeconds = 8'640'000'000'000LL;
 qint64 dateTimeToStoredSeconds(const QDateTime& dt);
+// An instant in the system's time zone. Qt's LocalTime spec asks the C library
+// for the zone on every conversion, which costs microseconds per value when
+// TZ is unset; a zone object converts the same instants far faster.
+QDateTime localDateTimeFromMSecs(qint64 msecsSinceEpoch);
 QDateTime dateTimeFromStoredSeconds(qint64 seconds);  // throws RecordError when out of range
 
 }  // namespace pel::db

@@ -21,6 +21,12 @@ QDateTime utc(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
+// Read back in local time: not marked as UTC, with the local offset of that instant.
+bool inLocalZone(const QDateTime& dt)
+{
+    return dt.timeSpec() != Qt::UTC && dt.offsetFromUtc() == dt.toLocalTime().offsetFromUtc();
+}
+
 TrackRecordEntriesCompanion fullTrackRecordInsert()
 {
     return TrackRecordEntriesCompanion{.sourcePath = "/tv/a.mkv",
@@ -211,7 +217,7 @@ TEST(Companions, HomeMoveSnapshotsCarryRowidOutsideTheColumnMap)
     EXPECT_EQ(row.filePath, QStringLiteral("/home/a.jpg"));
     EXPECT_EQ(row.movedAt, moved);
     EXPECT_EQ(row.toString(), QStringLiteral("HomeMoveSnapshotRow(filePath: /home/a.jpg, source: episode, rowJson: {}, movedAt: ")
-                                  + moved.toLocalTime().toString(Qt::ISODateWithMs) + QLatin1Char(')'));
+                                  + moved.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char(')'));
 }
 
 // -------------------------------------------------------------- row records
@@ -254,7 +260,7 @@ TEST(RowRecords, SavingAWholeRecordRewritesEveryColumn)
 
     LibraryMovie stored = LibraryMovie::readRow(db.rowById("library_movies", movie.id));
     EXPECT_EQ(stored.addedAt, std::optional<QDateTime>(utc(1'700'000'000'000)));  // sub-second part lost
-    EXPECT_EQ(stored.addedAt->timeSpec(), Qt::LocalTime);
+    EXPECT_TRUE(inLocalZone(*stored.addedAt));
     stored.subtitlePath.reset();
     db.update(stored.toCompanion().columnValues(), stored.id);
     const LibraryMovie again = LibraryMovie::readRow(db.rowById("library_movies", movie.id));
@@ -280,7 +286,7 @@ TEST(RowRecords, ReadingConvertsStoredValuesByKind)
         {"date-time is seconds read as local time", "added_at", Value(-2),
          [](const LibraryEpisode& e) {
              EXPECT_EQ(e.addedAt->toMSecsSinceEpoch(), -2000);
-             EXPECT_EQ(e.addedAt->timeSpec(), Qt::LocalTime);
+             EXPECT_TRUE(inLocalZone(*e.addedAt));
          }},
         {"largest date-time", "added_at", Value(kMaxStoredSeconds), [](const LibraryEpisode& e) { EXPECT_TRUE(e.addedAt.has_value()); }},
     };

@@ -197,7 +197,8 @@ TEST(SchemaSql, DefaultsApplyToAbsentColumns)
     const MediaRelation relation = MediaRelation::readRow(db.rowById("media_relations", rel));
     EXPECT_GE(relation.createdAt.toSecsSinceEpoch(), before);
     EXPECT_LE(relation.createdAt.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
-    EXPECT_EQ(relation.createdAt.timeSpec(), Qt::LocalTime);
+    EXPECT_NE(relation.createdAt.timeSpec(), Qt::UTC);
+    EXPECT_EQ(relation.createdAt.offsetFromUtc(), relation.createdAt.toLocalTime().offsetFromUtc());
 }
 
 TEST(SchemaSql, ConstraintsOfTheSchemaRefuseBadRows)
