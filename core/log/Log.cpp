@@ -141,27 +141,27 @@ struct LogCapture::State {
   QStringList lines;
 };
 
-LogCapture::LogCapture() : state_(new State) {
-  State* st = state_;
-  id_ = addLogListener([st](const QString& line) {
+LogCapture::LogCapture() : m_state(new State) {
+  State* st = m_state;
+  m_id = addLogListener([st](const QString& line) {
     QMutexLocker lock(&st->mutex);
     st->lines.append(line);
   });
 }
 
 LogCapture::~LogCapture() {
-  removeLogListener(id_);
-  delete state_;
+  removeLogListener(m_id);
+  delete m_state;
 }
 
 QStringList LogCapture::lines() const {
-  QMutexLocker lock(&state_->mutex);
-  return state_->lines;
+  QMutexLocker lock(&m_state->mutex);
+  return m_state->lines;
 }
 
 bool LogCapture::contains(const QString& text) const {
-  QMutexLocker lock(&state_->mutex);
-  return std::any_of(state_->lines.cbegin(), state_->lines.cend(),
+  QMutexLocker lock(&m_state->mutex);
+  return std::any_of(m_state->lines.cbegin(), m_state->lines.cend(),
                      [&](const QString& l) { return l.contains(text); });
 }
 

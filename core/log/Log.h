@@ -50,8 +50,8 @@ public:
 
 private:
   struct State;
-  State* state_;
-  int id_;
+  State* m_state;
+  int m_id;
 };
 
 }  // namespace pel

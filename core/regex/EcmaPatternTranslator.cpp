@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/regex/EcmaPatternTranslator.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -30,9 +32,9 @@ bool EcmaFlags::parse(const QString& text, EcmaFlags& out) {
 namespace ecma_translate {
 
 using UnitRanges = std::vector<std::pair<uint, uint>>;
-constexpr uint kMaxUnit = 0xFFFF;
 // PCRE2 refuses larger repeat counts; the dialect has no smaller cap of its own.
 constexpr qint64 kMaxRepeat = 65535;
+constexpr uint kSurrogateFirst = 0xD800, kSurrogateLast = 0xDFFF;
 
 UnitRanges normalised(UnitRanges r) {
   std::sort(r.begin(), r.end());
@@ -46,14 +48,28 @@ UnitRanges normalised(UnitRanges r) {
   return out;
 }
 
-UnitRanges complemented(const UnitRanges& in) {
-  UnitRanges r = normalised(in), out;
+UnitRanges complemented(const UnitRanges& in, uint maxUnit) {
+  UnitRanges out;
   uint next = 0;
-  for (const auto& [a, b] : r) {
+  for (const auto& [a, b] : normalised(in)) {
     if (a > next) out.emplace_back(next, a - 1);
     next = b + 1;
   }
-  if (next <= kMaxUnit) out.emplace_back(next, kMaxUnit);
+  if (next <= maxUnit) out.emplace_back(next, maxUnit);
+  return out;
+}
+
+// Code points PCRE2 accepts in a UTF pattern: none of the surrogates.
+UnitRanges withoutSurrogates(const UnitRanges& in) {
+  UnitRanges out;
+  for (const auto& [a, b] : normalised(in)) {
+    if (b < kSurrogateFirst || a > kSurrogateLast) {
+      out.emplace_back(a, b);
+      continue;
+    }
+    if (a < kSurrogateFirst) out.emplace_back(a, kSurrogateFirst - 1);
+    if (b > kSurrogateLast) out.emplace_back(kSurrogateLast + 1, b);
+  }
   return out;
 }
 
@@ -63,6 +79,12 @@ const UnitRanges& digitUnits() {
 }
 const UnitRanges& wordUnits() {
   static const UnitRanges r{{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
+  return r;
+}
+// With u and i together the dialect's word characters take in the two
+// characters whose simple case folding lands on an ASCII letter.
+const UnitRanges& unicodeCaselessWordUnits() {
+  static const UnitRanges r{{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}, {0x17F, 0x17F}, {0x212A, 0x212A}};
   return r;
 }
 // WhiteSpace and LineTerminator of the dialect, not PCRE2's narrower \s.
@@ -78,31 +100,6 @@ const UnitRanges& lineTerminatorUnits() {
 }
 
 QString hexUnit(uint c) { return QStringLiteral("\\x{%1}").arg(c, 0, 16); }
-
-QString literalUnit(uint c) {
-  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-    return QString(QChar(char16_t(c)));
-  return hexUnit(c);
-}
-
-QString classBody(const UnitRanges& r) {
-  QString out;
-  for (const auto& [a, b] : normalised(r)) {
-    out += hexUnit(a);
-    if (b != a) out += QLatin1Char('-') + hexUnit(b);
-  }
-  return out;
-}
-
-QString positiveClass(const UnitRanges& r) {
-  if (r.empty()) return QStringLiteral("(?!)");
-  return QLatin1Char('[') + classBody(r) + QLatin1Char(']');
-}
-
-QString negatedClass(const UnitRanges& r) {
-  if (r.empty()) return QStringLiteral("[\\x{0}-\\x{ffff}]");
-  return QStringLiteral("[^") + classBody(r) + QLatin1Char(']');
-}
 
 bool isAsciiWordChar(QChar c) {
   const char16_t u = c.unicode();
@@ -123,63 +120,188 @@ bool isAsciiLetter(QChar c) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
+bool isSyntaxCharacter(QChar c) {
+  return QStringView(u"^$\\.*+?()[]{}|/").contains(c);
+}
+
 bool isNameStart(QChar c) { return c == u'_' || c == u'$' || c.isLetter(); }
 bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit() || c.isMark(); }
+
+// General categories by their long names, which PCRE2 only knows short.
+const QHash<QString, QString>& categoryShortNames() {
+  static const QHash<QString, QString> names{
+      {"Letter", "L"}, {"Cased_Letter", "LC"}, {"Uppercase_Letter", "Lu"}, {"Lowercase_Letter", "Ll"},
+      {"Titlecase_Letter", "Lt"}, {"Modifier_Letter", "Lm"}, {"Other_Letter", "Lo"}, {"Mark", "M"},
+      {"Combining_Mark", "M"}, {"Nonspacing_Mark", "Mn"}, {"Spacing_Mark", "Mc"}, {"Enclosing_Mark", "Me"},
+      {"Number", "N"}, {"Decimal_Number", "Nd"}, {"digit", "Nd"}, {"Letter_Number", "Nl"},
+      {"Other_Number", "No"}, {"Punctuation", "P"}, {"punct", "P"}, {"Connector_Punctuation", "Pc"},
+      {"Dash_Punctuation", "Pd"}, {"Open_Punctuation", "Ps"}, {"Close_Punctuation", "Pe"},
+      {"Initial_Punctuation", "Pi"}, {"Final_Punctuation", "Pf"}, {"Other_Punctuation", "Po"},
+      {"Symbol", "S"}, {"Math_Symbol", "Sm"}, {"Currency_Symbol", "Sc"}, {"Modifier_Symbol", "Sk"},
+      {"Other_Symbol", "So"}, {"Separator", "Z"}, {"Space_Separator", "Zs"}, {"Line_Separator", "Zl"},
+      {"Paragraph_Separator", "Zp"}, {"Other", "C"}, {"Control", "Cc"}, {"cntrl", "Cc"},
+      {"Format", "Cf"}, {"Surrogate", "Cs"}, {"Private_Use", "Co"}, {"Unassigned", "Cn"},
+  };
+  return names;
+}
+
+bool isCategoryShortName(const QString& name) {
+  static const QStringList shortNames = QStringLiteral(
+      "L LC Lu Ll Lt Lm Lo M Mn Mc Me N Nd Nl No P Pc Pd Ps Pe Pi Pf Po S Sm Sc Sk So Z Zs Zl Zp C Cc Cf Cs Co Cn")
+                                            .split(u' ');
+  return shortNames.contains(name);
+}
+
+// Binary properties the dialect knows (long and short names).
+bool isBinaryProperty(const QString& name) {
+  static const QStringList names = QStringLiteral(
+      "ASCII ASCII_Hex_Digit AHex Alphabetic Alpha Any Bidi_Control Bidi_C Bidi_Mirrored Bidi_M "
+      "Case_Ignorable CI Cased Changes_When_Casefolded CWCF Changes_When_Casemapped CWCM "
+      "Changes_When_Lowercased CWL Changes_When_NFKC_Casefolded CWKCF Changes_When_Titlecased CWT "
+      "Changes_When_Uppercased CWU Dash Default_Ignorable_Code_Point DI Deprecated Dep Diacritic Dia "
+      "Emoji Emoji_Component EComp Emoji_Modifier EMod Emoji_Modifier_Base EBase Emoji_Presentation "
+      "EPres Extended_Pictographic ExtPict Extender Ext Grapheme_Base Gr_Base Grapheme_Extend Gr_Ext "
+      "Hex_Digit Hex IDS_Binary_Operator IDSB IDS_Trinary_Operator IDST ID_Continue IDC ID_Start IDS "
+      "Ideographic Ideo Join_Control Join_C Logical_Order_Exception LOE Lowercase Lower Math "
+      "Noncharacter_Code_Point NChar Pattern_Syntax Pat_Syn Pattern_White_Space Pat_WS Quotation_Mark "
+      "QMark Radical Regional_Indicator RI Sentence_Terminal STerm Soft_Dotted SD Terminal_Punctuation "
+      "Term Unified_Ideograph UIdeo Uppercase Upper Variation_Selector VS White_Space space "
+      "XID_Continue XIDC XID_Start XIDS")
+                                       .split(u' ');
+  return names.contains(name);
+}
+
+// \p{...} of the dialect as PCRE2 spells it; empty when the dialect has no
+// such property (PCRE2 itself then checks script names).
+QString pcreProperty(const QString& body, bool negated) {
+  QString inner;
+  const qsizetype eq = body.indexOf(u'=');
+  if (eq >= 0) {
+    const QString name = body.left(eq), value = body.mid(eq + 1);
+    if (value.isEmpty()) return {};
+    if (name == QLatin1String("General_Category") || name == QLatin1String("gc")) {
+      inner = isCategoryShortName(value) ? value : categoryShortNames().value(value);
+    } else if (name == QLatin1String("Script") || name == QLatin1String("sc")) {
+      inner = QStringLiteral("sc:") + value;
+    } else if (name == QLatin1String("Script_Extensions") || name == QLatin1String("scx")) {
+      inner = QStringLiteral("scx:") + value;
+    }
+  } else if (isCategoryShortName(body)) {
+    inner = body;
+  } else if (categoryShortNames().contains(body)) {
+    inner = categoryShortNames().value(body);
+  } else if (body == QLatin1String("Assigned")) {
+    inner = QStringLiteral("Cn");
+    negated = !negated;
+  } else if (isBinaryProperty(body)) {
+    inner = body;
+  }
+  for (QChar c : inner)
+    if (!(isAsciiWordChar(c) || c == u':')) return {};
+  if (inner.isEmpty()) return {};
+  return (negated ? QStringLiteral("\\P{") : QStringLiteral("\\p{")) + inner + u'}';
+}
 
 struct ClassAtom {
   bool isSet = false;
   uint unit = 0;
   UnitRanges set;
+  QString property;  // a \p{...} item, kept as PCRE2 text
 };
 
 class Translator {
 public:
-  Translator(const QString& pattern, const EcmaFlags& flags) : p_(pattern), f_(flags) {}
+  Translator(const QString& pattern, const EcmaFlags& flags)
+      : m_p(pattern), m_f(flags), m_maxUnit(flags.unicode ? 0x10FFFF : 0xFFFF) {}
 
   EcmaTranslation run() {
     prescanGroups();
-    if (parseDisjunction() && pos_ < p_.size()) fail(QStringLiteral("Unmatched ')'"), pos_);
+    if (parseDisjunction() && m_pos < m_p.size()) fail(QStringLiteral("Unmatched ')'"), m_pos);
     EcmaTranslation t;
-    t.groupCount = groupCount_;
-    t.groupNames = names_;
-    t.hasNamedGroups = hasNamed_;
-    if (!error_.isEmpty()) {
-      t.error = error_;
-      t.errorOffset = errorPos_;
+    t.groupCount = m_groupCount;
+    t.groupNames = m_names;
+    t.hasNamedGroups = m_hasNamed;
+    if (!m_error.isEmpty()) {
+      t.error = m_error;
+      t.errorOffset = m_errorPos;
     } else {
-      t.pcre = out_;
+      t.pcre = m_out;
     }
     return t;
   }
 
 private:
-  const QString& p_;
-  EcmaFlags f_;
-  qsizetype pos_ = 0;
-  QString out_;
-  QString error_;
-  qsizetype errorPos_ = -1;
-  int groupCount_ = 0;
-  int groupsOpened_ = 0;
-  QStringList names_{QString()};
-  bool hasNamed_ = false;
+  const QString& m_p;
+  EcmaFlags m_f;
+  uint m_maxUnit;
+  qsizetype m_pos = 0;
+  QString m_out;
+  QString m_error;
+  qsizetype m_errorPos = -1;
+  int m_groupCount = 0;
+  int m_groupsOpened = 0;
+  QStringList m_names{QString()};
+  bool m_hasNamed = false;
 
   bool fail(const QString& message, qsizetype at) {
-    if (error_.isEmpty()) {
-      error_ = message;
-      errorPos_ = at;
+    if (m_error.isEmpty()) {
+      m_error = message;
+      m_errorPos = at;
     }
     return false;
   }
-  bool atEnd(qsizetype k = 0) const { return pos_ + k >= p_.size(); }
-  QChar peek(qsizetype k = 0) const { return atEnd(k) ? QChar() : p_.at(pos_ + k); }
+  bool atEnd(qsizetype k = 0) const { return m_pos + k >= m_p.size(); }
+  QChar peek(qsizetype k = 0) const { return atEnd(k) ? QChar() : m_p.at(m_pos + k); }
+
+  // Classes and literals in PCRE2 text. In Unicode mode the pattern is UTF and
+  // may not name a surrogate; a lone surrogate can never match there.
+  QString classBody(const UnitRanges& r) const {
+    QString out;
+    for (const auto& [a, b] : m_f.unicode ? withoutSurrogates(r) : normalised(r)) {
+      out += hexUnit(a);
+      if (b != a) out += QLatin1Char('-') + hexUnit(b);
+    }
+    return out;
+  }
+  QString anyUnit() const { return QLatin1Char('[') + classBody({{0, m_maxUnit}}) + u']'; }
+  QString positiveClass(const UnitRanges& r, const QStringList& properties = {}) const {
+    const QString body = classBody(r) + properties.join(QString());
+    if (body.isEmpty()) return QStringLiteral("(?!)");
+    return QLatin1Char('[') + body + QLatin1Char(']');
+  }
+  QString negatedClass(const UnitRanges& r, const QStringList& properties = {}) const {
+    const QString body = classBody(r) + properties.join(QString());
+    if (body.isEmpty()) return anyUnit();
+    return QStringLiteral("[^") + body + QLatin1Char(']');
+  }
+  QString literalUnit(uint c) const {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+      return QString(QChar(char16_t(c)));
+    if (m_f.unicode && c >= kSurrogateFirst && c <= kSurrogateLast) return QStringLiteral("(?!)");
+    return hexUnit(c);
+  }
+  const UnitRanges& wordSet() const {
+    return m_f.unicode && m_f.ignoreCase ? unicodeCaselessWordUnits() : wordUnits();
+  }
+
+  // One character of the pattern text: a surrogate pair is one in Unicode mode.
+  uint takeSourceCharacter() {
+    const QChar c = peek();
+    if (m_f.unicode && c.isHighSurrogate() && peek(1).isLowSurrogate() && !atEnd(1)) {
+      const uint cp = QChar::surrogateToUcs4(c, peek(1));
+      m_pos += 2;
+      return cp;
+    }
+    ++m_pos;
+    return c.unicode();
+  }
 
   // Group numbers and names must be known before the body is read, since a
   // backreference may point forward.
   void prescanGroups() {
     bool inClass = false;
-    for (qsizetype i = 0; i < p_.size(); ++i) {
-      const QChar c = p_.at(i);
+    for (qsizetype i = 0; i < m_p.size(); ++i) {
+      const QChar c = m_p.at(i);
       if (c == u'\\') {
         ++i;
       } else if (inClass) {
@@ -187,17 +309,17 @@ private:
       } else if (c == u'[') {
         inClass = true;
       } else if (c == u'(') {
-        if (i + 1 < p_.size() && p_.at(i + 1) == u'?') {
-          if (i + 3 < p_.size() && p_.at(i + 2) == u'<' && p_.at(i + 3) != u'=' &&
-              p_.at(i + 3) != u'!') {
-            const qsizetype close = p_.indexOf(u'>', i + 3);
-            ++groupCount_;
-            names_.append(close < 0 ? QString() : p_.mid(i + 3, close - i - 3));
-            hasNamed_ = true;
+        if (i + 1 < m_p.size() && m_p.at(i + 1) == u'?') {
+          if (i + 3 < m_p.size() && m_p.at(i + 2) == u'<' && m_p.at(i + 3) != u'=' &&
+              m_p.at(i + 3) != u'!') {
+            const qsizetype close = m_p.indexOf(u'>', i + 3);
+            ++m_groupCount;
+            m_names.append(close < 0 ? QString() : m_p.mid(i + 3, close - i - 3));
+            m_hasNamed = true;
           }
         } else {
-          ++groupCount_;
-          names_.append(QString());
+          ++m_groupCount;
+          m_names.append(QString());
         }
       }
     }
@@ -206,8 +328,8 @@ private:
   bool parseDisjunction() {
     if (!parseAlternative()) return false;
     while (!atEnd() && peek() == u'|') {
-      out_ += QLatin1Char('|');
-      ++pos_;
+      m_out += QLatin1Char('|');
+      ++m_pos;
       if (!parseAlternative()) return false;
     }
     return true;
@@ -222,31 +344,31 @@ private:
   // {n}, {n,}, {n,m} at `at`; fills the bounds and the length of the text.
   bool bracedQuantifierAt(qsizetype at, qint64& min, qint64& max, qsizetype& length) const {
     qsizetype k = at;
-    if (k >= p_.size() || p_.at(k) != u'{') return false;
+    if (k >= m_p.size() || m_p.at(k) != u'{') return false;
     ++k;
     auto readNumber = [&](qint64& value) {
       const qsizetype begin = k;
       value = 0;
-      while (k < p_.size() && p_.at(k).unicode() >= '0' && p_.at(k).unicode() <= '9') {
-        value = std::min<qint64>(value * 10 + (p_.at(k).unicode() - '0'), qint64(1) << 40);
+      while (k < m_p.size() && m_p.at(k).unicode() >= '0' && m_p.at(k).unicode() <= '9') {
+        value = std::min<qint64>(value * 10 + (m_p.at(k).unicode() - '0'), qint64(1) << 40);
         ++k;
       }
       return k > begin;
     };
     if (!readNumber(min)) return false;
     max = min;
-    if (k < p_.size() && p_.at(k) == u',') {
+    if (k < m_p.size() && m_p.at(k) == u',') {
       ++k;
       if (!readNumber(max)) max = -1;
     }
-    if (k >= p_.size() || p_.at(k) != u'}') return false;
+    if (k >= m_p.size() || m_p.at(k) != u'}') return false;
     length = k + 1 - at;
     return true;
   }
 
   bool quantifierAt(qsizetype at) const {
-    if (at >= p_.size()) return false;
-    const QChar c = p_.at(at);
+    if (at >= m_p.size()) return false;
+    const QChar c = m_p.at(at);
     if (c == u'*' || c == u'+' || c == u'?') return true;
     qint64 a, b;
     qsizetype len;
@@ -254,30 +376,30 @@ private:
   }
 
   bool parseTerm() {
-    const qsizetype start = pos_;
+    const qsizetype start = m_pos;
     const QChar c = peek();
     bool quantifiable = true;
     switch (c.unicode()) {
       case '^':
-        out_ += f_.multiline ? QStringLiteral("(?<!") + negatedClass(lineTerminatorUnits()) + u')'
-                             : QStringLiteral("\\A");
+        m_out += m_f.multiline ? QStringLiteral("(?<!") + negatedClass(lineTerminatorUnits()) + u')'
+                               : QStringLiteral("\\A");
         quantifiable = false;
-        ++pos_;
+        ++m_pos;
         break;
       case '$':
-        out_ += f_.multiline ? QStringLiteral("(?!") + negatedClass(lineTerminatorUnits()) + u')'
-                             : QStringLiteral("\\z");
+        m_out += m_f.multiline ? QStringLiteral("(?!") + negatedClass(lineTerminatorUnits()) + u')'
+                               : QStringLiteral("\\z");
         quantifiable = false;
-        ++pos_;
+        ++m_pos;
         break;
       case '\\':
         if (peek(1) == u'b' || peek(1) == u'B') {
-          const QString w = positiveClass(wordUnits());
-          out_ += peek(1) == u'b'
-                      ? QStringLiteral("(?-i:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(w)
-                      : QStringLiteral("(?-i:(?<=%1)(?=%1)|(?<!%1)(?!%1))").arg(w);
+          const QString w = positiveClass(wordSet());
+          m_out += peek(1) == u'b'
+                       ? QStringLiteral("(?-i:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(w)
+                       : QStringLiteral("(?-i:(?<=%1)(?=%1)|(?<!%1)(?!%1))").arg(w);
           quantifiable = false;
-          pos_ += 2;
+          m_pos += 2;
         } else if (!parseAtomEscape()) {
           return false;
         }
@@ -286,8 +408,8 @@ private:
         if (!parseGroup(quantifiable)) return false;
         break;
       case '.':
-        out_ += f_.dotAll ? negatedClass({}) : negatedClass(lineTerminatorUnits());
-        ++pos_;
+        m_out += m_f.dotAll ? anyUnit() : negatedClass(lineTerminatorUnits());
+        ++m_pos;
         break;
       case '[':
         if (!parseClass()) return false;
@@ -296,103 +418,123 @@ private:
       case '+':
       case '?':
         return fail(QStringLiteral("Nothing to repeat"), start);
-      case '{': {
-        if (quantifierAt(pos_)) return fail(QStringLiteral("Nothing to repeat"), start);
-        out_ += literalUnit('{');
-        ++pos_;
+      case '{':
+        if (quantifierAt(m_pos)) return fail(QStringLiteral("Nothing to repeat"), start);
+        if (m_f.unicode) return fail(QStringLiteral("Lone quantifier brackets"), start);
+        m_out += literalUnit('{');
+        ++m_pos;
         break;
-      }
+      case '}':
+      case ']':
+        // Literal only outside Unicode mode (the web's leniency).
+        if (m_f.unicode) return fail(QStringLiteral("Lone quantifier brackets"), start);
+        m_out += literalUnit(c.unicode());
+        ++m_pos;
+        break;
       default:
-        out_ += literalUnit(c.unicode());
-        ++pos_;
+        m_out += literalUnit(takeSourceCharacter());
         break;
     }
-    if (!quantifierAt(pos_)) return true;
-    if (!quantifiable) return fail(QStringLiteral("Nothing to repeat"), pos_);
+    if (!quantifierAt(m_pos)) return true;
+    if (!quantifiable) return fail(QStringLiteral("Nothing to repeat"), m_pos);
     const QChar q = peek();
     if (q == u'{') {
       qint64 min, max;
       qsizetype len;
-      bracedQuantifierAt(pos_, min, max, len);
+      bracedQuantifierAt(m_pos, min, max, len);
       if (max >= 0 && min > max)
-        return fail(QStringLiteral("numbers out of order in {} quantifier"), pos_);
+        return fail(QStringLiteral("numbers out of order in {} quantifier"), m_pos);
       if (min > kMaxRepeat || max > kMaxRepeat)
-        return fail(QStringLiteral("Quantifier too large"), pos_);
-      out_ += max < 0 ? QStringLiteral("{%1,}").arg(min)
-              : max == min ? QStringLiteral("{%1}").arg(min)
-                           : QStringLiteral("{%1,%2}").arg(min).arg(max);
-      pos_ += len;
+        return fail(QStringLiteral("Quantifier too large"), m_pos);
+      m_out += max < 0 ? QStringLiteral("{%1,}").arg(min)
+               : max == min ? QStringLiteral("{%1}").arg(min)
+                            : QStringLiteral("{%1,%2}").arg(min).arg(max);
+      m_pos += len;
     } else {
-      out_ += q;
-      ++pos_;
+      m_out += q;
+      ++m_pos;
     }
     if (peek() == u'?' && !atEnd()) {
-      out_ += QLatin1Char('?');
-      ++pos_;
+      m_out += QLatin1Char('?');
+      ++m_pos;
     }
     // a**, a++ (possessive in PCRE2), a?+ ... are not the dialect's.
-    if (quantifierAt(pos_)) return fail(QStringLiteral("Nothing to repeat"), pos_);
+    if (quantifierAt(m_pos)) return fail(QStringLiteral("Nothing to repeat"), m_pos);
     return true;
   }
 
   bool parseGroup(bool& quantifiable) {
-    const qsizetype start = pos_;
+    const qsizetype start = m_pos;
     if (peek(1) != u'?') {
-      out_ += QLatin1Char('(');
-      ++groupsOpened_;
-      pos_ += 1;
+      m_out += QLatin1Char('(');
+      ++m_groupsOpened;
+      m_pos += 1;
     } else {
       const QChar k = peek(2);
       if (k == u':' || k == u'=' || k == u'!') {
-        out_ += QStringLiteral("(?") + k;
-        pos_ += 3;
+        m_out += QStringLiteral("(?") + k;
+        // A quantified lookahead is the web's leniency, gone in Unicode mode.
+        quantifiable = k == u':' || !m_f.unicode;
+        m_pos += 3;
       } else if (k == u'<' && (peek(3) == u'=' || peek(3) == u'!')) {
-        out_ += QStringLiteral("(?<") + peek(3);
+        m_out += QStringLiteral("(?<") + peek(3);
         quantifiable = false;
-        pos_ += 4;
+        m_pos += 4;
       } else if (k == u'<') {
-        pos_ += 3;
-        const qsizetype nameStart = pos_;
+        m_pos += 3;
+        const qsizetype nameStart = m_pos;
         if (atEnd() || !isNameStart(peek()))
           return fail(QStringLiteral("Invalid capture group name"), nameStart);
-        while (!atEnd() && isNamePart(peek())) ++pos_;
+        while (!atEnd() && isNamePart(peek())) ++m_pos;
         if (peek() != u'>' || atEnd())
           return fail(QStringLiteral("Invalid capture group name"), nameStart);
-        const QString name = p_.mid(nameStart, pos_ - nameStart);
-        ++pos_;
-        ++groupsOpened_;
-        if (names_.indexOf(name) != groupsOpened_)
+        const QString name = m_p.mid(nameStart, m_pos - nameStart);
+        ++m_pos;
+        ++m_groupsOpened;
+        if (m_names.indexOf(name) != m_groupsOpened)
           return fail(QStringLiteral("Duplicate capture group name"), nameStart);
-        out_ += QLatin1Char('(');
+        m_out += QLatin1Char('(');
       } else {
         return fail(QStringLiteral("Invalid group"), start);
       }
     }
     if (!parseDisjunction()) return false;
     if (atEnd() || peek() != u')') return fail(QStringLiteral("Unterminated group"), start);
-    out_ += QLatin1Char(')');
-    ++pos_;
+    m_out += QLatin1Char(')');
+    ++m_pos;
     return true;
   }
 
   void emitSet(const UnitRanges& set) {
-    // The dialect's class escapes are ASCII or caseless already; PCRE2's
-    // Unicode case folding would add e.g. U+212A to a class holding 'k'.
-    out_ += f_.ignoreCase ? QStringLiteral("(?-i:") + positiveClass(set) + u')'
-                          : positiveClass(set);
+    // The dialect's class escapes are fixed sets; PCRE2's case folding would
+    // add e.g. U+212A to a class holding 'k'.
+    m_out += m_f.ignoreCase ? QStringLiteral("(?-i:") + positiveClass(set) + u')' : positiveClass(set);
   }
 
-  // \d \D \w \W \s \S as unit sets; false for any other letter.
-  static bool classEscapeSet(QChar c, UnitRanges& out) {
+  // \d \D \w \W \s \S as sets; false for any other letter.
+  bool classEscapeSet(QChar c, UnitRanges& out) const {
     switch (c.unicode()) {
       case 'd': out = digitUnits(); return true;
-      case 'D': out = complemented(digitUnits()); return true;
-      case 'w': out = wordUnits(); return true;
-      case 'W': out = complemented(wordUnits()); return true;
+      case 'D': out = complemented(digitUnits(), m_maxUnit); return true;
+      case 'w': out = wordSet(); return true;
+      case 'W': out = complemented(wordSet(), m_maxUnit); return true;
       case 's': out = spaceUnits(); return true;
-      case 'S': out = complemented(spaceUnits()); return true;
+      case 'S': out = complemented(spaceUnits(), m_maxUnit); return true;
       default: return false;
     }
+  }
+
+  // \p{...} and \P{...}, Unicode mode only. m_pos is on the backslash.
+  bool propertyEscape(QString& out) {
+    const qsizetype start = m_pos;
+    const bool negated = peek(1) == u'P';
+    if (peek(2) != u'{') return fail(QStringLiteral("Invalid property name"), start);
+    const qsizetype close = m_p.indexOf(u'}', m_pos + 3);
+    if (close < 0) return fail(QStringLiteral("Invalid property name"), start);
+    out = pcreProperty(m_p.mid(m_pos + 3, close - m_pos - 3), negated);
+    if (out.isEmpty()) return fail(QStringLiteral("Invalid property name"), start);
+    m_pos = close + 1;
+    return true;
   }
 
   static int controlEscape(QChar c) {
@@ -406,193 +548,210 @@ private:
     }
   }
 
-  // Escapes shared by atoms and classes that stand for one code unit:
-  // \cX \0 \xHH \uHHHH (\u{...} with u). pos_ is on the backslash.
+  bool readHex4(qsizetype at, uint& value) const {
+    value = 0;
+    for (qsizetype k = at; k < at + 4; ++k) {
+      const int h = k < m_p.size() ? hexValue(m_p.at(k)) : -1;
+      if (h < 0) return false;
+      value = value * 16 + uint(h);
+    }
+    return true;
+  }
+
+  // Escapes shared by atoms and classes that stand for one character:
+  // \f \n \r \t \v \cX \0 \xHH \uHHHH (and \u{...} and surrogate pairs of
+  // \u escapes in Unicode mode). m_pos is on the backslash.
   // Returns 1 when consumed, 0 when not such an escape, -1 on error.
-  int unitEscape(uint& unit, bool& pair, uint& low) {
-    const qsizetype start = pos_;
+  int characterEscape(uint& unit) {
+    const qsizetype start = m_pos;
     const QChar c = peek(1);
-    pair = false;
     if (const int ctl = controlEscape(c); ctl >= 0) {
       unit = uint(ctl);
-      pos_ += 2;
+      m_pos += 2;
       return 1;
     }
     if (c == u'c') {
       if (!isAsciiLetter(peek(2)) || atEnd(2)) return fail(QStringLiteral("Invalid escape"), start), -1;
       unit = peek(2).unicode() % 32;
-      pos_ += 3;
+      m_pos += 3;
       return 1;
     }
     if (c == u'0') {
-      if (!atEnd(2) && peek(2).isDigit() && peek(2).unicode() < 128)
+      if (!atEnd(2) && peek(2).unicode() >= '0' && peek(2).unicode() <= '9')
         return fail(QStringLiteral("Invalid decimal escape"), start), -1;
       unit = 0;
-      pos_ += 2;
+      m_pos += 2;
       return 1;
     }
     if (c == u'x') {
       const int h = hexValue(peek(2)), l = hexValue(peek(3));
       if (atEnd(3) || h < 0 || l < 0) return fail(QStringLiteral("Invalid escape"), start), -1;
       unit = uint(h * 16 + l);
-      pos_ += 4;
+      m_pos += 4;
       return 1;
     }
     if (c == u'u') {
-      if (f_.unicode && peek(2) == u'{') {
-        qsizetype k = pos_ + 3;
+      if (m_f.unicode && peek(2) == u'{') {
+        qsizetype k = m_pos + 3;
         uint cp = 0;
-        while (k < p_.size() && hexValue(p_.at(k)) >= 0 && cp <= 0x10FFFF)
-          cp = cp * 16 + uint(hexValue(p_.at(k++)));
-        if (k == pos_ + 3 || k >= p_.size() || p_.at(k) != u'}' || cp > 0x10FFFF)
+        while (k < m_p.size() && hexValue(m_p.at(k)) >= 0 && cp <= 0x10FFFF)
+          cp = cp * 16 + uint(hexValue(m_p.at(k++)));
+        if (k == m_pos + 3 || k >= m_p.size() || m_p.at(k) != u'}' || cp > 0x10FFFF)
           return fail(QStringLiteral("Invalid Unicode escape"), start), -1;
-        pos_ = k + 1;
-        if (cp > 0xFFFF) {
-          pair = true;
-          unit = 0xD800 + ((cp - 0x10000) >> 10);
-          low = 0xDC00 + ((cp - 0x10000) & 0x3FF);
-        } else {
-          unit = cp;
-        }
+        unit = cp;
+        m_pos = k + 1;
         return 1;
       }
-      uint v = 0;
-      for (int k = 2; k < 6; ++k) {
-        const int h = atEnd(k) ? -1 : hexValue(peek(k));
-        if (h < 0) return fail(QStringLiteral("Invalid Unicode escape"), start), -1;
-        v = v * 16 + uint(h);
+      if (!readHex4(m_pos + 2, unit)) return fail(QStringLiteral("Invalid Unicode escape"), start), -1;
+      m_pos += 6;
+      uint low = 0;
+      if (m_f.unicode && unit >= 0xD800 && unit <= 0xDBFF && peek() == u'\\' && peek(1) == u'u' &&
+          readHex4(m_pos + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        m_pos += 6;
       }
-      unit = v;
-      pos_ += 6;
       return 1;
     }
     return 0;
   }
 
+  // What may follow a backslash as itself: punctuation outside Unicode mode,
+  // only the syntax characters (and "-" in a class) inside it.
+  bool identityEscapeAllowed(QChar c, bool inClass) const {
+    if (m_f.unicode) return isSyntaxCharacter(c) || (inClass && c == u'-');
+    return !isAsciiWordChar(c);
+  }
+
   bool parseAtomEscape() {
-    const qsizetype start = pos_;
+    const qsizetype start = m_pos;
     if (atEnd(1)) return fail(QStringLiteral("\\ at end of pattern"), start);
     const QChar c = peek(1);
     UnitRanges set;
     if (classEscapeSet(c, set)) {
       emitSet(set);
-      pos_ += 2;
+      m_pos += 2;
       return true;
     }
-    uint unit = 0, low = 0;
-    bool pair = false;
-    const int r = unitEscape(unit, pair, low);
+    if (m_f.unicode && (c == u'p' || c == u'P')) {
+      QString property;
+      if (!propertyEscape(property)) return false;
+      m_out += property;
+      return true;
+    }
+    uint unit = 0;
+    const int r = characterEscape(unit);
     if (r < 0) return false;
     if (r > 0) {
-      out_ += pair ? QStringLiteral("(?:") + hexUnit(unit) + hexUnit(low) + u')' : literalUnit(unit);
+      m_out += literalUnit(unit);
       return true;
     }
     if (c.unicode() >= '1' && c.unicode() <= '9') {
-      qsizetype k = pos_ + 1;
+      qsizetype k = m_pos + 1;
       qint64 n = 0;
-      while (k < p_.size() && p_.at(k).unicode() >= '0' && p_.at(k).unicode() <= '9') {
-        n = std::min<qint64>(n * 10 + (p_.at(k).unicode() - '0'), 1 << 20);
+      while (k < m_p.size() && m_p.at(k).unicode() >= '0' && m_p.at(k).unicode() <= '9') {
+        n = std::min<qint64>(n * 10 + (m_p.at(k).unicode() - '0'), 1 << 20);
         ++k;
       }
-      if (n > groupCount_) return fail(QStringLiteral("Invalid backreference"), start);
-      out_ += QStringLiteral("\\g{%1}").arg(n);
-      pos_ = k;
+      if (n > m_groupCount) return fail(QStringLiteral("Invalid backreference"), start);
+      m_out += QStringLiteral("\\g{%1}").arg(n);
+      m_pos = k;
       return true;
     }
     if (c == u'k') {
-      if (!hasNamed_ || peek(2) != u'<') return fail(QStringLiteral("Invalid named reference"), start);
-      const qsizetype close = p_.indexOf(u'>', pos_ + 3);
+      if (!m_hasNamed || peek(2) != u'<') return fail(QStringLiteral("Invalid named reference"), start);
+      const qsizetype close = m_p.indexOf(u'>', m_pos + 3);
       if (close < 0) return fail(QStringLiteral("Invalid named reference"), start);
-      const QString name = p_.mid(pos_ + 3, close - pos_ - 3);
-      const int index = name.isEmpty() ? -1 : int(names_.indexOf(name));
+      const QString name = m_p.mid(m_pos + 3, close - m_pos - 3);
+      const int index = name.isEmpty() ? -1 : int(m_names.indexOf(name));
       if (index <= 0) return fail(QStringLiteral("Invalid named capture referenced"), start);
-      out_ += QStringLiteral("\\g{%1}").arg(index);
-      pos_ = close + 1;
+      m_out += QStringLiteral("\\g{%1}").arg(index);
+      m_pos = close + 1;
       return true;
     }
-    // \A \Z \z \G \Q \p \h ... are PCRE2's, not the dialect's.
-    if (isAsciiWordChar(c)) return fail(QStringLiteral("Invalid escape"), start);
-    out_ += literalUnit(c.unicode());
-    pos_ += 2;
+    // \A \Z \z \G \Q \h ... are PCRE2's, not the dialect's.
+    if (!identityEscapeAllowed(c, false)) return fail(QStringLiteral("Invalid escape"), start);
+    ++m_pos;
+    m_out += literalUnit(takeSourceCharacter());
     return true;
   }
 
   bool parseClassAtom(ClassAtom& atom) {
-    const qsizetype start = pos_;
+    const qsizetype start = m_pos;
     const QChar c = peek();
     if (c != u'\\') {
-      atom.unit = c.unicode();
-      ++pos_;
+      atom.unit = takeSourceCharacter();
       return true;
     }
     if (atEnd(1)) return fail(QStringLiteral("\\ at end of pattern"), start);
     const QChar e = peek(1);
     if (classEscapeSet(e, atom.set)) {
       atom.isSet = true;
-      pos_ += 2;
+      m_pos += 2;
       return true;
+    }
+    if (m_f.unicode && (e == u'p' || e == u'P')) {
+      atom.isSet = true;
+      return propertyEscape(atom.property);
     }
     if (e == u'b' || e == u'-') {
+      if (e == u'-' && !identityEscapeAllowed(e, true)) return fail(QStringLiteral("Invalid class escape"), start);
       atom.unit = e == u'b' ? 0x08 : '-';
-      pos_ += 2;
+      m_pos += 2;
       return true;
     }
-    uint low = 0;
-    bool pair = false;
-    const int r = unitEscape(atom.unit, pair, low);
+    const int r = characterEscape(atom.unit);
     if (r < 0) return false;
-    if (r > 0) {
-      if (pair) return fail(QStringLiteral("Astral character in class is not supported"), start);
-      return true;
-    }
-    if (isAsciiWordChar(e)) return fail(QStringLiteral("Invalid class escape"), start);
-    atom.unit = e.unicode();
-    pos_ += 2;
+    if (r > 0) return true;
+    if (!identityEscapeAllowed(e, true)) return fail(QStringLiteral("Invalid class escape"), start);
+    ++m_pos;
+    atom.unit = takeSourceCharacter();
     return true;
   }
 
   bool parseClass() {
-    const qsizetype start = pos_;
-    ++pos_;
+    const qsizetype start = m_pos;
+    ++m_pos;
     const bool negated = peek() == u'^' && !atEnd();
-    if (negated) ++pos_;
+    if (negated) ++m_pos;
     UnitRanges user, escapes;
+    QStringList properties;
     for (;;) {
       if (atEnd()) return fail(QStringLiteral("Unterminated character class"), start);
       if (peek() == u']') {
-        ++pos_;
+        ++m_pos;
         break;
       }
       ClassAtom a;
       if (!parseClassAtom(a)) return false;
       if (peek() == u'-' && !atEnd(1) && peek(1) != u']') {
-        const qsizetype dash = pos_;
-        ++pos_;
+        const qsizetype dash = m_pos;
+        ++m_pos;
         ClassAtom b;
         if (!parseClassAtom(b)) return false;
         if (a.isSet || b.isSet) return fail(QStringLiteral("Invalid character class"), dash);
         if (a.unit > b.unit)
           return fail(QStringLiteral("Range out of order in character class"), dash);
         user.emplace_back(a.unit, b.unit);
+      } else if (!a.property.isEmpty()) {
+        properties.append(a.property);
       } else if (a.isSet) {
         escapes.insert(escapes.end(), a.set.begin(), a.set.end());
       } else {
         user.emplace_back(a.unit, a.unit);
       }
     }
-    if (!f_.ignoreCase || escapes.empty()) {
+    if (!m_f.ignoreCase || escapes.empty()) {
       UnitRanges all = user;
       all.insert(all.end(), escapes.begin(), escapes.end());
-      out_ += negated ? negatedClass(all) : positiveClass(all);
-    } else if (user.empty()) {
-      out_ += QStringLiteral("(?-i:") + (negated ? negatedClass(escapes) : positiveClass(escapes)) +
-              u')';
+      m_out += negated ? negatedClass(all, properties) : positiveClass(all, properties);
+    } else if (user.empty() && properties.isEmpty()) {
+      m_out += QStringLiteral("(?-i:") + (negated ? negatedClass(escapes) : positiveClass(escapes)) + u')';
     } else if (!negated) {
-      out_ += QStringLiteral("(?:") + positiveClass(user) + QStringLiteral("|(?-i:") +
-              positiveClass(escapes) + QStringLiteral("))");
+      m_out += QStringLiteral("(?:") + positiveClass(user, properties) + QStringLiteral("|(?-i:") +
+               positiveClass(escapes) + QStringLiteral("))");
     } else {
-      out_ += QStringLiteral("(?:(?!(?-i:") + positiveClass(escapes) + QStringLiteral("))") +
-              negatedClass(user) + u')';
+      m_out += QStringLiteral("(?:(?!(?-i:") + positiveClass(escapes) + QStringLiteral("))") +
+               negatedClass(user, properties) + u')';
     }
     return true;
   }

@@ -260,23 +260,26 @@ QString EcmaMatch::captured(int i) const { return captures.value(i); }
 QString EcmaMatch::captured(const QString& name) const { return named.value(name); }
 
 EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
-    : pattern_(pattern), flags_(flags) {
+    : m_pattern(pattern), m_flags(flags) {
   EcmaFlags f;
   if (!EcmaFlags::parse(flags, f)) {
-    error_ = QStringLiteral("Invalid flags: %1").arg(flags);
+    m_error = QStringLiteral("Invalid flags: %1").arg(flags);
     return;
   }
   EcmaTranslation t = translateEcmaPattern(pattern, f);
   if (!t.error.isEmpty()) {
-    error_ = QStringLiteral("%1 at offset %2").arg(t.error).arg(t.errorOffset);
+    m_error = QStringLiteral("%1 at offset %2").arg(t.error).arg(t.errorOffset);
     return;
   }
   const Pcre2Api& api = Pcre2Api::get();
   if (!api.ok) {
-    error_ = QStringLiteral("The PCRE2 library (libpcre2-16) could not be loaded");
+    m_error = QStringLiteral("The PCRE2 library (libpcre2-16) could not be loaded");
     return;
   }
-  uint32_t options = PCRE2_NEVER_UTF | PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF;
+  // Outside Unicode mode one character is one UTF-16 unit, as in the dialect;
+  // in it, code points, with unpaired surrogates in the text never matching.
+  uint32_t options = PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF;
+  options |= f.unicode ? PCRE2_UTF | PCRE2_MATCH_INVALID_UTF : PCRE2_NEVER_UTF;
   if (f.ignoreCase) options |= PCRE2_CASELESS | PCRE2_UCP;
   int code = 0;
   PCRE2_SIZE offset = 0;
@@ -285,7 +288,7 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
   if (!re) {
     char16_t buffer[256] = {};
     api.errorMessage(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
-    error_ = QString::fromUtf16(buffer);
+    m_error = QString::fromUtf16(buffer);
     return;
   }
   api.jitCompile(re, PCRE2_JIT_COMPLETE);  // falls back to the interpreter when it fails
@@ -293,7 +296,7 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
   c->flags = f;
   c->translation = std::move(t);
   c->code = re;
-  compiled_ = std::move(c);
+  m_compiled = std::move(c);
 }
 
 EcmaRegex EcmaRegex::cached(const QString& pattern, const QString& flags) {
@@ -313,10 +316,10 @@ EcmaRegex EcmaRegex::cached(const QString& pattern, const QString& flags) {
   return compiled;
 }
 
-bool EcmaRegex::isValid() const { return compiled_ != nullptr; }
-QString EcmaRegex::errorString() const { return error_; }
-QString EcmaRegex::pattern() const { return pattern_; }
-QString EcmaRegex::flags() const { return flags_; }
+bool EcmaRegex::isValid() const { return m_compiled != nullptr; }
+QString EcmaRegex::errorString() const { return m_error; }
+QString EcmaRegex::pattern() const { return m_pattern; }
+QString EcmaRegex::flags() const { return m_flags; }
 bool EcmaRegex::hitMatchLimit() const { return threadState().hitLimit; }
 
 bool EcmaRegex::test(const QString& s) const { return match(s).matched; }
@@ -324,30 +327,30 @@ bool EcmaRegex::test(const QString& s) const { return match(s).matched; }
 EcmaMatch EcmaRegex::match(const QString& s, qsizetype from) const {
   threadState().hitLimit = false;
   EcmaMatch m;
-  if (!compiled_ || from < 0 || from > s.size()) return m;
-  if (execAt(*compiled_, s, from, m) != ExecResult::Match) return EcmaMatch{};
+  if (!m_compiled || from < 0 || from > s.size()) return m;
+  if (execAt(*m_compiled, s, from, m) != ExecResult::Match) return EcmaMatch{};
   return m;
 }
 
 QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const {
   threadState().hitLimit = false;
   QList<EcmaMatch> out;
-  if (!compiled_) return out;
-  if (!collectMatches(*compiled_, s, out, true)) return {};
+  if (!m_compiled) return out;
+  if (!collectMatches(*m_compiled, s, out, true)) return {};
   return out;
 }
 
 QString EcmaRegex::replace(const QString& s, const QString& replacement, bool all) const {
   return replace(
-      s, [&](const EcmaMatch& m) { return substitute(replacement, m, s, *compiled_); }, all);
+      s, [&](const EcmaMatch& m) { return substitute(replacement, m, s, *m_compiled); }, all);
 }
 
 QString EcmaRegex::replace(const QString& s, const std::function<QString(const EcmaMatch&)>& fn,
                            bool all) const {
   threadState().hitLimit = false;
-  if (!compiled_) return s;
+  if (!m_compiled) return s;
   QList<EcmaMatch> matches;
-  if (!collectMatches(*compiled_, s, matches, all)) return s;
+  if (!collectMatches(*m_compiled, s, matches, all)) return s;
   QString out;
   qsizetype last = 0;
   for (const EcmaMatch& m : matches) {
@@ -361,8 +364,8 @@ QString EcmaRegex::replace(const QString& s, const std::function<QString(const E
 
 QStringList EcmaRegex::split(const QString& s) const {
   threadState().hitLimit = false;
-  if (!compiled_) return {s};
-  const Compiled& c = *compiled_;
+  if (!m_compiled) return {s};
+  const Compiled& c = *m_compiled;
   const qsizetype size = s.size();
   EcmaMatch m;
   if (size == 0) {

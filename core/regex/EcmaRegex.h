@@ -64,10 +64,10 @@ public:
   struct Compiled;
 
 private:
-  std::shared_ptr<const Compiled> compiled_;
-  QString pattern_;
-  QString flags_;
-  QString error_;
+  std::shared_ptr<const Compiled> m_compiled;
+  QString m_pattern;
+  QString m_flags;
+  QString m_error;
 };
 
 }  // namespace pel

@@ -172,6 +172,71 @@ TEST(EcmaRegexSyntax, UnboundedLookbehindIsAnError) {
   EXPECT_TRUE(re.errorString().contains(QStringLiteral("lookbehind"))) << re.errorString().toStdString();
 }
 
+// Unicode mode: code points, property escapes, and the stricter syntax.
+TEST(EcmaRegexUnicode, CodePointsAndProperties) {
+  const Case cases[] = {
+      {u"^.$", "u", u"\U0001F600", true},
+      {u"^[^a]$", "u", u"\U0001F600", true},
+      {u"^\\uD83D\\uDE00$", "u", u"\U0001F600", true},
+      {u"^\\u{1F600}+$", "u", u"\U0001F600\U0001F600", true},
+      {u"^[\U0001F600-\U0001F64F]$", "u", u"\U0001F610", true},
+      {u"[\\u2600-\\u27bf\\ufe0f\\u20e3]|[\\u{1f000}-\\u{1faff}]|[\\u{e0020}-\\u{e007f}]", "u",
+       u"ok \U0001F44D", true, u"\U0001F44D"},
+      {u"\\p{L}+", "u", u"12 \u00c9t\u00e9 34", true, u"\u00c9t\u00e9"},
+      {u"\\p{Letter}", "u", u"\u0416", true},
+      {u"\\p{gc=Lu}", "u", u"a", false},
+      {u"\\p{General_Category=Uppercase_Letter}", "u", u"A", true},
+      {u"\\p{Nd}", "u", u"\u0663", true},
+      {u"\\P{L}", "u", u"a", false},
+      {u"\\p{Assigned}", "u", u"a", true},
+      {u"(?=\\p{L})\\P{Script=Latin}", "u", u"abc\u00e9", false},
+      {u"(?=\\p{L})\\P{Script=Latin}", "u", u"abc\u0416", true, u"\u0416"},
+      {u"\\p{sc=Greek}", "u", u"\u03b1", true},
+      {u"\\p{Script_Extensions=Latin}", "u", u"a", true},
+      {u"\\p{Emoji_Presentation}", "u", u"\U0001F600", true},
+      // \w with u and i takes in U+017F and U+212A, and \W then leaves them out
+      {u"\\w", "ui", u"\u017f", true},
+      {u"\\w", "ui", u"\u212a", true},
+      {u"\\W", "ui", u"k", false},
+      {u"\\W", "ui", u"\u212a", false},
+      {u"\\u0434", "ui", u"\u0414", true},
+      // an unpaired surrogate in the text never matches, and does not stop the search
+      {u"b", "u", u"a\xd800" u"b", true},
+      {u"[\\-]", "u", u"-", true},
+      {u"\\/\\.", "u", u"/.", true},
+  };
+  for (const Case& c : cases) {
+    const QString pattern = qs(c.pattern);
+    const EcmaRegex re(pattern, QString::fromLatin1(c.flags));
+    ASSERT_TRUE(re.isValid()) << pattern.toStdString() << ": " << re.errorString().toStdString();
+    const EcmaMatch m = re.match(qs(c.subject));
+    EXPECT_EQ(m.matched, c.matches) << "row " << (&c - cases) << ": " << pattern.toStdString();
+    if (c.whole && m.matched) {
+      EXPECT_EQ(m.captured(0), qs(c.whole)) << pattern.toStdString();
+    }
+  }
+
+  const Refused refused[] = {
+      {u"\\p{L}", ""},      {u"\\p{Latin}", "u"}, {u"\\p{Nope}", "u"},  {u"\\p{Script=Nope}", "u"},
+      {u"\\p{L", "u"},      {u"\\-", "u"},        {u"\\:", "u"},        {u"\\a", "u"},
+      {u"]", "u"},           {u"{", "u"},           {u"a{1", "u"},         {u"}", "u"},
+      {u"(?=a)*", "u"},      {u"\\u{110000}", "u"}, {u"\\u{}", "u"},
+  };
+  for (const Refused& c : refused) {
+    const EcmaRegex re(qs(c.pattern), QString::fromLatin1(c.flags));
+    EXPECT_FALSE(re.isValid()) << qs(c.pattern).toStdString() << " /" << c.flags;
+  }
+
+  const EcmaRegex key(QStringLiteral("[^\\p{L}\\p{N}]"), QStringLiteral("u"));
+  ASSERT_TRUE(key.isValid()) << key.errorString().toStdString();
+  EXPECT_EQ(key.replace(QStringLiteral("Am\u00e9lie \u2014 2020: \u00c5\u00c4!"), QString(), true),
+            QStringLiteral("Am\u00e9lie2020\u00c5\u00c4"));
+  EXPECT_EQ(EcmaRegex(QString(), QStringLiteral("u")).split(qs(u"a\U0001F600")),
+            (QStringList{QStringLiteral("a"), qs(u"\U0001F600")}));
+  EXPECT_EQ(EcmaRegex(QStringLiteral("x*"), QStringLiteral("gu")).replace(qs(u"\U0001F600"), QStringLiteral("-"), true),
+            qs(u"-\U0001F600-"));
+}
+
 TEST(EcmaRegexMatch, CapturesOffsetsAndNamedGroups) {
   const EcmaRegex re(QStringLiteral("(?<show>[\\w.]+?)\\.S(\\d{2})E(\\d{2})(x)?(\\.)?"));
   ASSERT_TRUE(re.isValid()) << re.errorString().toStdString();
