@@ -5,6 +5,14 @@
 // database. Each table is declared once, in database/schema/tables/<Table>.def;
 // this header expands those declarations into plain structs. The bodies of
 // their functions are expanded the same way in the Record*.cpp files.
+//
+// Writing: build a companion with the slots wanted, e.g.
+//   LibraryRootsCompanion{.path = path, .type = "TV"}
+// (a slot left out is absent; `nullptr` makes it a present null), check it with
+// validateWrite(inserting), then bind columnValues(): presentColumns() and
+// presentValues() give the column list and the stored values in column order.
+// Reading: Record::readRow(labels, values[, prefix]) or fromValues(values in
+// column order); both throw RecordError for a row that does not fit.
 
 #include "database/schema/ColumnSlot.h"
 #include "database/schema/TableDescriptor.h"
