@@ -94,8 +94,12 @@ FsResult renameNoReplace(const QString& from, const QString& to) {
   if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
     return FsResult::success();
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return lastError();
-  // The file system has no RENAME_NOREPLACE: a hard link fails on an existing
-  // target just as well.
+  return renameNoReplaceWithoutRenameat2(from, to);
+}
+
+FsResult renameNoReplaceWithoutRenameat2(const QString& from, const QString& to) {
+  const QByteArray f = nativePath(from), t = nativePath(to);
+  // A hard link fails on an existing target just as RENAME_NOREPLACE does.
   if (::link(f.constData(), t.constData()) == 0) {
     if (::unlink(f.constData()) != 0) {
       const FsResult failure = lastError();

@@ -21,6 +21,8 @@ struct FsResult {
 // renameat2(RENAME_NOREPLACE); where the file system lacks it, a hard link
 // plus unlink; where it lacks links too, a check followed by rename().
 FsResult renameNoReplace(const QString& from, const QString& to);
+// The part used where renameat2 lacks RENAME_NOREPLACE; public for its tests.
+FsResult renameNoReplaceWithoutRenameat2(const QString& from, const QString& to);
 
 FsResult removeFile(const QString& path);
 

@@ -21,30 +21,42 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// The same contract with renameat2 and with the link-based fallback.
 TEST(RenameNoReplace, MovesAndNeverReplaces) {
-  TempDir dir;
-  const QString a = dir.write(QStringLiteral("a.mkv"), "AAA");
-  const QString b = dir.write(QStringLiteral("b.mkv"), "BBB");
+  using RenameFn = pel::FsResult (*)(const QString&, const QString&);
+  const RenameFn ways[] = {pel::renameNoReplace, pel::renameNoReplaceWithoutRenameat2};
+  for (RenameFn rename : ways) {
+    TempDir dir;
+    const QString a = dir.write(QStringLiteral("a.mkv"), "AAA");
+    const QString b = dir.write(QStringLiteral("b.mkv"), "BBB");
 
-  const pel::FsResult refused = pel::renameNoReplace(a, b);
-  EXPECT_EQ(refused.error, EEXIST);
-  EXPECT_FALSE(refused.message().isEmpty());
-  EXPECT_EQ(readAll(a), "AAA");
-  EXPECT_EQ(readAll(b), "BBB");
+    const pel::FsResult refused = rename(a, b);
+    EXPECT_EQ(refused.error, EEXIST);
+    EXPECT_FALSE(refused.message().isEmpty());
+    EXPECT_EQ(readAll(a), "AAA");
+    EXPECT_EQ(readAll(b), "BBB");
 
-  const QString c = dir.filePath(QStringLiteral("sub/c.mkv"));
-  QDir().mkpath(dir.filePath(QStringLiteral("sub")));
-  EXPECT_TRUE(pel::renameNoReplace(a, c).ok());
-  EXPECT_FALSE(QFileInfo::exists(a));
-  EXPECT_EQ(readAll(c), "AAA");
+    const QString c = dir.filePath(QStringLiteral("sub/c.mkv"));
+    QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+    EXPECT_TRUE(rename(a, c).ok());
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_EQ(readAll(c), "AAA");
 
-  EXPECT_EQ(pel::renameNoReplace(a, dir.filePath(QStringLiteral("d"))).error, ENOENT);
-  // A folder moves too, and is not put over an existing one.
-  QDir().mkpath(dir.filePath(QStringLiteral("f1")));
-  QDir().mkpath(dir.filePath(QStringLiteral("f2")));
-  EXPECT_EQ(pel::renameNoReplace(dir.filePath(QStringLiteral("f1")), dir.filePath(QStringLiteral("f2"))).error,
-            EEXIST);
-  EXPECT_TRUE(pel::renameNoReplace(dir.filePath(QStringLiteral("f1")), dir.filePath(QStringLiteral("f3"))).ok());
+    EXPECT_EQ(rename(a, dir.filePath(QStringLiteral("d"))).error, ENOENT);
+    // A folder moves too, and is not put over an existing one.
+    const QString f1 = dir.filePath(QStringLiteral("f1")), f2 = dir.filePath(QStringLiteral("f2"));
+    QDir().mkpath(f1);
+    QDir().mkpath(f2);
+    EXPECT_EQ(rename(f1, f2).error, EEXIST);
+    EXPECT_TRUE(QFileInfo(f1).isDir());
+    EXPECT_TRUE(rename(f1, dir.filePath(QStringLiteral("f3"))).ok());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("f3"))).isDir());
+    // A link is moved as a link, not followed.
+    ASSERT_TRUE(QFile::link(c, dir.filePath(QStringLiteral("ln"))));
+    EXPECT_TRUE(rename(dir.filePath(QStringLiteral("ln")), dir.filePath(QStringLiteral("ln2"))).ok());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ln2"))).isSymLink());
+    EXPECT_EQ(readAll(c), "AAA");
+  }
 }
 
 TEST(RenameNoReplace, AcrossVolumesReportsExdev) {
