@@ -18,7 +18,7 @@
 #include "database/schema/TableDescriptor.h"
 #include "database/schema/Value.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,10 +27,6 @@
 #include <optional>
 #include <type_traits>
 #include <vector>
-
-namespace pel {
-using Json = nlohmann::ordered_json;
-}
 
 namespace pel::db {
 
