@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <concepts>
 #include <cstdint>
 #include <stdexcept>
 #include <variant>
@@ -28,7 +29,13 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(qint64 v) : m_v(v) {}
-    Value(int v) : m_v(qint64(v)) {}
+    template <std::integral I>
+        requires(!std::same_as<I, bool> && !std::same_as<I, qint64>)
+    Value(I v) : m_v(qint64(v))
+    {
+    }
+    // Booleans are stored as 0 or 1 by the record layer; never implicitly.
+    Value(bool) = delete;
     Value(double v) : m_v(v) {}
     Value(const QString& v) : m_v(v) {}
     Value(const char* v) : m_v(QString::fromUtf8(v)) {}
