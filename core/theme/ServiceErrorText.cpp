@@ -114,7 +114,7 @@ ServiceErrorText describeBackendError(const BackendError& error) {
           QString::fromUtf8(service_error_detail::kServiceProblemMessage)};
 }
 
-NetworkFailureKind networkFailureKind(QNetworkReply::NetworkError error) {
+BackendFailureKind backendFailureKind(QNetworkReply::NetworkError error) {
   switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -125,11 +125,11 @@ NetworkFailureKind networkFailureKind(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
-      return NetworkFailureKind::Unreachable;
+      return BackendFailureKind::Unreachable;
     case QNetworkReply::SslHandshakeFailedError:
-      return NetworkFailureKind::InsecureConnection;
+      return BackendFailureKind::InsecureConnection;
     default:
-      return NetworkFailureKind::ClientError;
+      return BackendFailureKind::ClientError;
   }
 }
 
@@ -181,15 +181,15 @@ QString osErrorText(int errnoValue) {
 BackendError backendErrorForNetworkFailure(QNetworkReply::NetworkError error,
                                            const QString& description) {
   BackendError e;
-  switch (networkFailureKind(error)) {
-    case NetworkFailureKind::Unreachable:
+  switch (backendFailureKind(error)) {
+    case BackendFailureKind::Unreachable:
       e.code = QStringLiteral("unreachable");
       e.retryable = true;
       break;
-    case NetworkFailureKind::InsecureConnection:
+    case BackendFailureKind::InsecureConnection:
       e.code = QStringLiteral("insecure_connection");
       break;
-    case NetworkFailureKind::ClientError:
+    case BackendFailureKind::ClientError:
       e.code = QStringLiteral("client_error");
       e.details = description;
       break;

@@ -34,7 +34,7 @@ std::optional<QString> friendlyErrorReason(const QString& errorText);
 QString withFriendlyErrorReason(const QString& message, const std::optional<QString>& errorText);
 
 // How a failed request without a service answer is classed.
-enum class NetworkFailureKind { Unreachable, InsecureConnection, ClientError };
+enum class BackendFailureKind { Unreachable, InsecureConnection, ClientError };
 
 // Qt's network errors (transport level only; HTTP statuses are answers) by kind:
 //   Unreachable (no connection could be made): ConnectionRefused, HostNotFound,
@@ -44,7 +44,7 @@ enum class NetworkFailureKind { Unreachable, InsecureConnection, ClientError };
 //   ClientError: everything else (a connection closed midway, cancelled, bad
 //     protocol, proxy authentication, unknown failures, and content or server
 //     errors that came without an answer body).
-NetworkFailureKind networkFailureKind(QNetworkReply::NetworkError error);
+BackendFailureKind backendFailureKind(QNetworkReply::NetworkError error);
 
 // The error text that screens pass to friendlyErrorReason for a Qt network
 // error: a short phrase of the reason table in front of Qt's own description,

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace pel {
+
+// The kit's SVG icons (core/ui/icons), drawn in one colour. Names: add, check,
+// chevron-down, chevron-right, copy, dismiss, error, folder, home, info, menu,
+// refresh, search, settings, success, trash, warning.
+QStringList kitIconNames();
+// Empty when the name is unknown.
+QByteArray kitIconSvg(const QString& name);
+QPixmap kitIconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio = 1.0);
+QIcon kitIcon(const QString& name, const QColor& color, int size = 16);
+
+}  // namespace pel
