@@ -4,6 +4,8 @@
 #include "core/regex/EcmaRegex.h"
 
 #include <QMutex>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QStringList>
 
 namespace pel {
@@ -246,6 +248,120 @@ QString toThreeLetterLanguageCode(const QString& languageSetting)
     if (part.size() < 2)
         return QStringLiteral("eng");
     return part;
+}
+
+QStringList showTitleSearchVariants(const QString& query)
+{
+    QStringList out;
+    auto add = [&](const QString& v) {
+        if (!v.isEmpty() && !out.contains(v))
+            out << v;
+    };
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return out;
+    add(q);
+    static const EcmaRegex trailingEpisode(QStringLiteral(R"(\s*[sS]\d{1,2}[eE]\d{1,3}.*$)"), QStringLiteral("i"));
+    const QString withoutEpisode = trailingEpisode.replace(q, QString(), false).trimmed();
+    if (withoutEpisode != q)
+        add(withoutEpisode);
+    static const std::pair<const char*, const char*> swaps[] = {{"stein", "stain"}, {"stain", "stein"}, {"ei", "ie"},
+                                                                {"ie", "ei"},       {"c", "k"},         {"k", "c"},
+                                                                {"ph", "f"},        {"f", "ph"},        {"ae", "e"},
+                                                                {"e", "ae"}};
+    const QString lower = q.toLower();
+    for (const auto& [from, to] : swaps) {
+        const QString f = QString::fromLatin1(from);
+        if (lower.contains(f)) {
+            QString v = q;
+            v.replace(f, QString::fromLatin1(to), Qt::CaseInsensitive);
+            add(v);
+        }
+    }
+    if (lower.startsWith(QLatin1String("the ")))
+        add(q.mid(4));
+    else if (q.size() > 4)
+        add(QStringLiteral("The ") + q);
+    return out;
+}
+
+QString TvdbLink::slugSearchText() const
+{
+    QString s = slug.value_or(QString());
+    s.replace(u'-', u' ');
+    return s.trimmed();
+}
+
+std::optional<TvdbLink> parseTvdbLink(const QString& text)
+{
+    static const QString domain = QStringLiteral("thetvdb.com");
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const EcmaRegex digits(QStringLiteral(R"(^\d+$)"));
+    if (digits.test(t)) {
+        bool ok = false;
+        const qint64 id = t.toLongLong(&ok);
+        if (!ok || id <= 0)
+            return std::nullopt;
+        return TvdbLink{QString(), id, std::nullopt};
+    }
+    const QString lower = t.toLower();
+    static const EcmaRegex kindAndId(QStringLiteral(R"(^(movie|series)-(\d+)$)"));
+    const EcmaMatch direct = kindAndId.match(lower);
+    if (direct.matched) {
+        bool ok = false;
+        const qint64 id = direct.captured(2).toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return TvdbLink{direct.captured(1), id, std::nullopt};
+    }
+    if (!lower.contains(domain))
+        return std::nullopt;
+    QString address = t;
+    if (!lower.startsWith(QLatin1String("http"))) {
+        while (address.startsWith(u'/'))
+            address.remove(0, 1);
+        address.prepend(QStringLiteral("https://"));
+    }
+    const QUrl url(address);
+    if (!url.isValid() || !url.host().toLower().endsWith(domain))
+        return std::nullopt;
+    auto kindOf = [](const QString& word) -> QString {
+        const QString w = word.toLower();
+        if (w == QLatin1String("movie") || w == QLatin1String("movies"))
+            return QStringLiteral("movie");
+        if (w == QLatin1String("series"))
+            return QStringLiteral("series");
+        return QString();
+    };
+    const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
+    if (segments.size() >= 3 && segments.at(0).toLower() == QLatin1String("dereferrer")) {
+        const QString kind = kindOf(segments.at(1));
+        bool ok = false;
+        const qint64 id = segments.at(2).toLongLong(&ok);
+        if (kind.isEmpty() || !ok || id < 1)
+            return std::nullopt;
+        return TvdbLink{kind, id, std::nullopt};
+    }
+    const QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("tab")) || query.hasQueryItem(QStringLiteral("id"))) {
+        const QString kind = kindOf(query.queryItemValue(QStringLiteral("tab")));
+        bool ok = false;
+        const qint64 id = query.queryItemValue(QStringLiteral("id")).toLongLong(&ok);
+        if (kind.isEmpty() || !ok || id <= 0)
+            return std::nullopt;
+        return TvdbLink{kind, id, std::nullopt};
+    }
+    if (segments.size() >= 2) {
+        const QString kind = kindOf(segments.at(0));
+        const QString slug = QUrl::fromPercentEncoding(segments.at(1).toUtf8()).toLower();
+        static const EcmaRegex slugPattern(QStringLiteral(R"(^[a-z0-9][a-z0-9-]*$)"));
+        if (kind.isEmpty() || !slugPattern.test(slug))
+            return std::nullopt;
+        return TvdbLink{kind, std::nullopt, slug};
+    }
+    return std::nullopt;
 }
 
 } // namespace pel

@@ -3,6 +3,9 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace pel {
 
@@ -38,5 +41,20 @@ bool looksLikeReleaseName(const QString& fileName, const QString& filePath);
 
 // "en-US" -> "eng"; unmapped parts of two or more characters come back unchanged.
 QString toThreeLetterLanguageCode(const QString& languageSetting);
+
+// Distinct search texts for a show title: the query, without a trailing
+// season-episode part, common spelling swaps, and with or without "The ".
+QStringList showTitleSearchVariants(const QString& query);
+
+// A TheTVDB record named by a pasted link, a bare id or "series-123".
+struct TvdbLink {
+    QString kind;               // "series", "movie", or empty for a bare id
+    std::optional<qint64> id;
+    std::optional<QString> slug;
+    // The slug as search text: dashes as blanks, trimmed.
+    QString slugSearchText() const;
+    bool operator==(const TvdbLink&) const = default;
+};
+std::optional<TvdbLink> parseTvdbLink(const QString& text);
 
 } // namespace pel

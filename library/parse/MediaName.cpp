@@ -53,7 +53,9 @@ QString guessKindFromNameAndPath(const QString& fileName, const QString& path)
 {
     const QString tv = QStringLiteral("TV");
     const QString movie = QStringLiteral("Movie");
-    QString name = fileName.toLower();
+    // A full path as file name is tolerated: only its last segment is the name.
+    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    QString name = (slash >= 0 ? fileName.mid(slash + 1) : fileName).toLower();
     name.replace(u'.', u' ');
     name.replace(u'_', u' ');
     QString folder = path.toLower();

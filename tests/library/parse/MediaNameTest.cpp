@@ -31,6 +31,7 @@ TEST(MediaName, GuessesKindFromNameAndFolders)
         {"clip.mkv", "/data/anime/Show/clip.mkv", "TV"},
         {"clip.mkv", "D:\\TV Shows\\Show\\clip.mkv", "TV"},
         {"", "", "Movie"},
+        {"/data/Season 2/Movie.2019.mkv", "/data/x/Movie.2019.mkv", "Movie"}, // only the last segment is the name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " @ " + c.path);

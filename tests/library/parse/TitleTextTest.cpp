@@ -58,6 +58,44 @@ TEST(TitleText, ThreeLetterLanguageCode)
     EXPECT_EQ(toThreeLetterLanguageCode("nl-NL"), "nl");
 }
 
+TEST(TitleText, ShowTitleSearchVariants)
+{
+    EXPECT_EQ(showTitleSearchVariants("  "), QStringList());
+    EXPECT_EQ(showTitleSearchVariants("Frankenstein S01E02 x"),
+              (QStringList{"Frankenstein S01E02 x", "Frankenstein", "Frankenstain S01E02 x", "Frankenstien S01E02 x",
+                           "Francenstein S01E02 x", "phrankenstein S01E02 x", "Frankaenstaein S01ae02 x",
+                           "The Frankenstein S01E02 x"}));
+    // The swapped letters are written as listed (lower case), whatever case they replace.
+    EXPECT_EQ(showTitleSearchVariants("The Cube"), (QStringList{"The Cube", "The kube", "Thae Cubae", "Cube"}));
+    EXPECT_EQ(showTitleSearchVariants("Up"), QStringList{"Up"});
+}
+
+TEST(TitleText, ParseTvdbLink)
+{
+    struct Case {
+        const char* text;
+        std::optional<TvdbLink> link;
+    };
+    const Case cases[] = {
+        {"  ", std::nullopt},
+        {"12345", TvdbLink{"", 12345, std::nullopt}},
+        {"0", std::nullopt},
+        {"Series-77", TvdbLink{"series", 77, std::nullopt}},
+        {"https://thetvdb.com/dereferrer/movies/42", TvdbLink{"movie", 42, std::nullopt}},
+        {"https://thetvdb.com/dereferrer/person/42", std::nullopt},
+        {"https://thetvdb.com/?tab=series&id=81189", TvdbLink{"series", 81189, std::nullopt}},
+        {"https://thetvdb.com/?tab=series", std::nullopt},
+        {"//www.thetvdb.com/series/some-show", TvdbLink{"series", std::nullopt, "some-show"}},
+        {"https://thetvdb.com/series/Some%20Show", std::nullopt},
+        {"https://thetvdb.com.evil.example/series/x", std::nullopt},
+        {"https://example.com/series/x", std::nullopt},
+        {"https://thetvdb.com/lists/x", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseTvdbLink(QString::fromUtf8(c.text)), c.link) << c.text;
+    EXPECT_EQ(parseTvdbLink("thetvdb.com/series/some-show")->slugSearchText(), "some show");
+}
+
 TEST(TitleCleanup, CleanTitle)
 {
     struct Case { const char* in; const char* out; };
