@@ -15,8 +15,8 @@ void BM_EcmaRegexCatastrophic(benchmark::State& state) {
 BENCHMARK(BM_EcmaRegexCatastrophic)->Arg(30)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_EcmaRegexFileName(benchmark::State& state) {
-  const pel::EcmaRegex re(
-      QStringLiteral("^(?<show>.+?)[. _-]+S(?<s>\\d{1,2})E(?<e>\\d{2})\\b"), QStringLiteral("i"));
+  const pel::EcmaRegex re(QStringLiteral("^(?<show>.+?)[. _-]+S(?<s>\\d{1,2})E(?<e>\\d{2})\\b"),
+                          QStringLiteral("i"));
   const QString name = QStringLiteral("The.Long.Show.Name.S03E07.1080p.WEB-DL.x264-GROUP.mkv");
   for (auto _ : state) benchmark::DoNotOptimize(re.match(name));
 }

@@ -4,15 +4,14 @@
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 
+#include <QCoro/QCoroProcess>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <QCoro/QCoroProcess>
-
 namespace pel {
 
-namespace disk_space_detail {
+namespace fs_space {
 
 const QString kDiskLogSource = QStringLiteral("DiskSpace");
 
@@ -38,7 +37,7 @@ std::optional<DiskSpace> finish(QProcess& process, bool finished, const QString&
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     logLine(kDiskLogSource, QStringLiteral("df failed for ") + path + QStringLiteral(": ") +
-                         QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+                                QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
     return std::nullopt;
   }
   const auto space = parseDfOutput(process.readAllStandardOutput());
@@ -46,9 +45,7 @@ std::optional<DiskSpace> finish(QProcess& process, bool finished, const QString&
   return space;
 }
 
-}  // namespace disk_space_detail
-
-using namespace disk_space_detail;
+}  // namespace fs_space
 
 std::optional<DiskSpace> parseDfOutput(const QByteArray& output) {
   const QList<QByteArray> lines = output.trimmed().split('\n');
@@ -71,24 +68,24 @@ QString nearestExistingPath(const QString& path) {
 
 std::optional<DiskSpace> queryDiskSpace(const QString& path, std::chrono::milliseconds timeout) {
   QProcess process;
-  prepareDf(process, path);
+  fs_space::prepareDf(process, path);
   process.start();
   const bool finished = process.waitForFinished(int(timeout.count()));
-  return finish(process, finished, path);
+  return fs_space::finish(process, finished, path);
 }
 
 QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path,
                                                           std::chrono::milliseconds timeout) {
   QProcess process;
-  prepareDf(process, path);
+  fs_space::prepareDf(process, path);
   auto coProcess = qCoro(process);
   const bool started = co_await coProcess.start(QIODevice::ReadOnly, timeout);
   if (!started) {
-    logLine(kDiskLogSource, QStringLiteral("df could not be started for ") + path);
+    logLine(fs_space::kDiskLogSource, QStringLiteral("df could not be started for ") + path);
     co_return std::nullopt;
   }
   const bool finished = co_await coProcess.waitForFinished(timeout);
-  co_return finish(process, finished, path);
+  co_return fs_space::finish(process, finished, path);
 }
 
 }  // namespace pel

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
-
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <chrono>
 #include <optional>
@@ -28,8 +27,8 @@ QString nearestExistingPath(const QString& path);
 
 // Runs df (killed after the time-out); nothing when it fails. The blocking
 // form is for worker threads; the interface thread awaits the task.
-std::optional<DiskSpace> queryDiskSpace(const QString& path,
-                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+std::optional<DiskSpace> queryDiskSpace(
+    const QString& path, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(
     QString path, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

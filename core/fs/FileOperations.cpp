@@ -13,7 +13,7 @@
 
 namespace pel {
 
-namespace file_ops_detail {
+namespace fs_ops {
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 
@@ -80,9 +80,7 @@ QString parentOf(const QString& path) {
   return path.left(slash);
 }
 
-}  // namespace file_ops_detail
-
-using namespace file_ops_detail;
+}  // namespace fs_ops
 
 QString FsResult::message() const {
   if (error == 0) return {};
@@ -90,67 +88,69 @@ QString FsResult::message() const {
 }
 
 FsResult renameNoReplace(const QString& from, const QString& to) {
-  const QByteArray f = nativePath(from), t = nativePath(to);
+  const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
   if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
     return FsResult::success();
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return lastError();
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fs_ops::lastError();
   return renameNoReplaceWithoutRenameat2(from, to);
 }
 
 FsResult renameNoReplaceWithoutRenameat2(const QString& from, const QString& to) {
-  const QByteArray f = nativePath(from), t = nativePath(to);
+  const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
   // A hard link fails on an existing target just as RENAME_NOREPLACE does.
   if (::link(f.constData(), t.constData()) == 0) {
     if (::unlink(f.constData()) != 0) {
-      const FsResult failure = lastError();
+      const FsResult failure = fs_ops::lastError();
       ::unlink(t.constData());
       return failure;
     }
     return FsResult::success();
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
-    return lastError();
+    return fs_ops::lastError();
   // No hard links either (FAT, some network mounts, folders): check, then
   // rename; the gap between the two is the best such a file system allows.
   struct stat st;
   if (::lstat(t.constData(), &st) == 0) return FsResult{EEXIST};
-  if (errno != ENOENT) return lastError();
-  if (::rename(f.constData(), t.constData()) != 0) return lastError();
+  if (errno != ENOENT) return fs_ops::lastError();
+  if (::rename(f.constData(), t.constData()) != 0) return fs_ops::lastError();
   return FsResult::success();
 }
 
 FsResult removeFile(const QString& path) {
-  if (::unlink(nativePath(path).constData()) != 0) return lastError();
+  if (::unlink(fs_ops::nativePath(path).constData()) != 0) return fs_ops::lastError();
   return FsResult::success();
 }
 
 FsResult syncDirectory(const QString& directory) {
-  FdCloser dir{::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) return lastError();
-  if (::fsync(dir.fd) != 0 && errno != EINVAL) return lastError();
+  fs_ops::FdCloser dir{
+      ::open(fs_ops::nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return fs_ops::lastError();
+  if (::fsync(dir.fd) != 0 && errno != EINVAL) return fs_ops::lastError();
   return FsResult::success();
 }
 
 FsResult copyFileDurably(const QString& from, const QString& to) {
-  const QByteArray f = nativePath(from), t = nativePath(to);
-  FdCloser in{::open(f.constData(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return lastError();
+  const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
+  fs_ops::FdCloser in{::open(f.constData(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return fs_ops::lastError();
   struct stat st;
-  if (::fstat(in.fd, &st) != 0) return lastError();
+  if (::fstat(in.fd, &st) != 0) return fs_ops::lastError();
   if (!S_ISREG(st.st_mode)) return FsResult{EINVAL};
   FsResult result;
   {
-    FdCloser out{::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (out.fd < 0) return lastError();
+    fs_ops::FdCloser out{::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (out.fd < 0) return fs_ops::lastError();
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!copyContent(in.fd, out.fd, qint64(st.st_size)) || ::fchmod(out.fd, st.st_mode & 07777) != 0 ||
-        ::futimens(out.fd, times) != 0 || ::fsync(out.fd) != 0)
-      result = lastError();
-    if (result.ok() && ::close(out.fd) != 0) result = lastError();
+    if (!fs_ops::copyContent(in.fd, out.fd, qint64(st.st_size)) ||
+        ::fchmod(out.fd, st.st_mode & 07777) != 0 || ::futimens(out.fd, times) != 0 ||
+        ::fsync(out.fd) != 0)
+      result = fs_ops::lastError();
+    if (result.ok() && ::close(out.fd) != 0) result = fs_ops::lastError();
     out.fd = -1;
   }
   if (result.ok()) {
-    result = syncDirectory(parentOf(to));
+    result = syncDirectory(fs_ops::parentOf(to));
     if (result.error == EINVAL) result = FsResult::success();
   }
   if (!result.ok()) ::unlink(t.constData());
@@ -158,23 +158,24 @@ FsResult copyFileDurably(const QString& from, const QString& to) {
 }
 
 FsResult writeFileAtomically(const QString& path, const QByteArray& data) {
-  const QByteArray target = nativePath(path);
-  const QByteArray temp = nativePath(path + QStringLiteral(".tmp"));
+  const QByteArray target = fs_ops::nativePath(path);
+  const QByteArray temp = fs_ops::nativePath(path + QStringLiteral(".tmp"));
   FsResult result;
   {
-    FdCloser out{::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-    if (out.fd < 0) return lastError();
-    if (!writeAll(out.fd, data.constData(), data.size()) || ::fsync(out.fd) != 0)
-      result = lastError();
-    if (result.ok() && ::close(out.fd) != 0) result = lastError();
+    fs_ops::FdCloser out{::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    if (out.fd < 0) return fs_ops::lastError();
+    if (!fs_ops::writeAll(out.fd, data.constData(), data.size()) || ::fsync(out.fd) != 0)
+      result = fs_ops::lastError();
+    if (result.ok() && ::close(out.fd) != 0) result = fs_ops::lastError();
     out.fd = -1;
   }
-  if (result.ok() && ::rename(temp.constData(), target.constData()) != 0) result = lastError();
+  if (result.ok() && ::rename(temp.constData(), target.constData()) != 0)
+    result = fs_ops::lastError();
   if (!result.ok()) {
     ::unlink(temp.constData());
     return result;
   }
-  syncDirectory(parentOf(path));  // the content is already safe; this only hurries the name
+  syncDirectory(fs_ops::parentOf(path));  // the content is already safe; this only hurries the name
   return FsResult::success();
 }
 

@@ -10,7 +10,7 @@
 
 namespace pel {
 
-namespace move_file_detail {
+namespace fs_move {
 
 const QString kMoveLogSource = QStringLiteral("moveFileSafely");
 
@@ -30,14 +30,12 @@ bool exists(const QString& path) {
 // keeps the system's reason.
 [[noreturn]] void fail(const QString& what, const FsResult& cause, const QString& source,
                        const QString& target) {
-  logLine(kMoveLogSource, what + QStringLiteral(" (") + cause.message() + QStringLiteral("): ") + source +
-                       QStringLiteral(" -> ") + target);
+  logLine(kMoveLogSource, what + QStringLiteral(" (") + cause.message() + QStringLiteral("): ") +
+                              source + QStringLiteral(" -> ") + target);
   throw MoveBackError(QStringLiteral("Could not move the file: ") + what);
 }
 
-}  // namespace move_file_detail
-
-using namespace move_file_detail;
+}  // namespace fs_move
 
 MoveBackError::MoveBackError(QString message)
     : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
@@ -47,25 +45,26 @@ bool moveFileSafely(const QString& source, const QString& target, const MoveFile
   if (renamed.ok()) return false;
   // Only a move between volumes is worth a copy; any other refusal (missing
   // source, no permission, something at the target) would refuse the copy too.
-  if (renamed.error != EXDEV) fail(QStringLiteral("Cannot rename file"), renamed, source, target);
+  if (renamed.error != EXDEV)
+    fs_move::fail(QStringLiteral("Cannot rename file"), renamed, source, target);
 
   qint64 sourceSize = 0;
-  if (const FsResult r = fileSize(source, sourceSize); !r.ok())
-    fail(QStringLiteral("Cannot retrieve length of file"), r, source, target);
+  if (const FsResult r = fs_move::fileSize(source, sourceSize); !r.ok())
+    fs_move::fail(QStringLiteral("Cannot retrieve length of file"), r, source, target);
   if (const FsResult r = fs.copy(source, target); !r.ok())
-    fail(QStringLiteral("Cannot copy file"), r, source, target);
+    fs_move::fail(QStringLiteral("Cannot copy file"), r, source, target);
 
   auto dropCopy = [&] {
-    if (exists(target)) fs.remove(target);  // best effort; the original is what matters
+    if (fs_move::exists(target)) fs.remove(target);  // best effort; the original is what matters
   };
   qint64 copySize = 0;
-  if (const FsResult r = fileSize(target, copySize); !r.ok()) {
+  if (const FsResult r = fs_move::fileSize(target, copySize); !r.ok()) {
     dropCopy();
-    fail(QStringLiteral("Cannot retrieve length of file"), r, source, target);
+    fs_move::fail(QStringLiteral("Cannot retrieve length of file"), r, source, target);
   }
   if (copySize != sourceSize) {
     dropCopy();
-    logLine(kMoveLogSource, QStringLiteral("copy size differs, original kept: ") + source);
+    logLine(fs_move::kMoveLogSource, QStringLiteral("copy size differs, original kept: ") + source);
     throw MoveBackError(QStringLiteral("The copy came out a different size (%1 of %2 bytes); the "
                                        "original was left in place.")
                             .arg(copySize)
@@ -73,7 +72,7 @@ bool moveFileSafely(const QString& source, const QString& target, const MoveFile
   }
   if (const FsResult r = fs.remove(source); !r.ok()) {
     dropCopy();
-    fail(QStringLiteral("Cannot delete file"), r, source, target);
+    fs_move::fail(QStringLiteral("Cannot delete file"), r, source, target);
   }
   return true;
 }

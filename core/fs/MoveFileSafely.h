@@ -13,12 +13,12 @@ namespace pel {
 // A failed move, worded for the user. Also raised by the move back of a
 // recorded change with its own messages.
 class MoveBackError : public std::exception {
-public:
+ public:
   explicit MoveBackError(QString message);
   const QString& message() const noexcept { return m_message; }
   const char* what() const noexcept override { return m_what.constData(); }
 
-private:
+ private:
   QString m_message;
   QByteArray m_what;
 };

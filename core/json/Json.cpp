@@ -26,8 +26,8 @@ QString jsonText(const Json& object, const char* key, const QString& fallback) {
 
 QByteArray dumpJson(const Json& value, int indent) {
   // Invalid UTF-8 in a string is replaced rather than thrown on.
-  const std::string text = value.dump(indent < 0 ? -1 : indent, ' ', false,
-                                      Json::error_handler_t::replace);
+  const std::string text =
+      value.dump(indent < 0 ? -1 : indent, ' ', false, Json::error_handler_t::replace);
   return QByteArray(text.data(), qsizetype(text.size()));
 }
 

@@ -5,11 +5,10 @@
 // JSON: key order and integer/real are part of those formats, and QJsonObject
 // keeps neither.
 
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>

@@ -43,7 +43,8 @@ JsonStoreContents JsonStoreFile::read() const {
   const auto payload = doc->find(payloadKey);
   if (payload != doc->end()) {
     if (!payload->is_array())
-      return unreadable(QStringLiteral("\"") + m_format.payloadKey + QStringLiteral("\" is not a list"));
+      return unreadable(QStringLiteral("\"") + m_format.payloadKey +
+                        QStringLiteral("\" is not a list"));
     contents.payload = *payload;
   }
   if (!m_format.timeKey.isEmpty()) {

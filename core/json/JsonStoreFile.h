@@ -12,8 +12,8 @@ namespace pel {
 // object with "schema", "version", a time stamp and a payload list, in that
 // key order. Key names and write mode differ between the stores.
 struct JsonStoreFormat {
-  QString schema;                               // "pel-..."; empty: the file has no schema or version keys
-  int version = 1;                              // written; a file with a higher one is not read
+  QString schema;   // "pel-..."; empty: the file has no schema or version keys
+  int version = 1;  // written; a file with a higher one is not read
   QString timeKey = QStringLiteral("savedAt");  // empty: no time stamp
   QString payloadKey = QStringLiteral("entries");
   bool atomic = true;  // "<file>.tmp" then rename over the file; false: one write in place
@@ -21,9 +21,9 @@ struct JsonStoreFormat {
 };
 
 struct JsonStoreContents {
-  bool present = false;    // the file was there and fit the format
+  bool present = false;  // the file was there and fit the format
   int version = 0;
-  QDateTime writtenAt;     // invalid when absent or not a time
+  QDateTime writtenAt;  // invalid when absent or not a time
   Json payload = Json::array();
   Json document = Json::object();  // the whole object, for further keys
 };
@@ -32,7 +32,7 @@ struct JsonStoreContents {
 // empty, and a file that cannot be read or does not fit is logged under the
 // owner's name and read as empty.
 class JsonStoreFile {
-public:
+ public:
   JsonStoreFile(QString path, JsonStoreFormat format, QString owner);
 
   JsonStoreContents read() const;
@@ -44,7 +44,7 @@ public:
   const QString& path() const { return m_path; }
   const JsonStoreFormat& format() const { return m_format; }
 
-private:
+ private:
   QString m_path;
   JsonStoreFormat m_format;
   QString m_owner;

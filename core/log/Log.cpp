@@ -11,7 +11,7 @@
 
 namespace pel {
 
-namespace log_detail {
+namespace log_impl {
 
 struct LogState {
   QMutex mutex;
@@ -45,22 +45,22 @@ const std::vector<MaskRule>& maskRules() {
     r.push_back({QRegularExpression(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s@]+@")),
                  QStringLiteral("\\1***@")});
     // Authorization: Bearer abc / X-Plex-Token: abc / Cookie: a=b
-    r.push_back({QRegularExpression(
-                     QStringLiteral("\\b((?:proxy-)?authorization|x-plex-token|x-emby-token|"
-                                    "x-mediabrowser-token|x-api-key|api-key|cookie|set-cookie)"
-                                    "(\\s*[:=]\\s*)((?:bearer|basic|digest|token|mediabrowser)\\s+)?"
-                                    "[^\\s,;&]+"),
-                     ci),
-                 QStringLiteral("\\1\\2\\3***")});
+    r.push_back(
+        {QRegularExpression(
+             QStringLiteral("\\b((?:proxy-)?authorization|x-plex-token|x-emby-token|"
+                            "x-mediabrowser-token|x-api-key|api-key|cookie|set-cookie)"
+                            "(\\s*[:=]\\s*)((?:bearer|basic|digest|token|mediabrowser)\\s+)?"
+                            "[^\\s,;&]+"),
+             ci),
+         QStringLiteral("\\1\\2\\3***")});
     // "password": "abc" in JSON
     r.push_back({QRegularExpression(QStringLiteral("(\"") + kSecretName +
                                         QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\""),
                                     ci),
                  QStringLiteral("\\1***\"")});
     // token=abc in queries and forms
-    r.push_back({QRegularExpression(QStringLiteral("\\b(") + kSecretName +
-                                        QStringLiteral(")=[^&\\s\"'#,;]+"),
-                                    ci),
+    r.push_back({QRegularExpression(
+                     QStringLiteral("\\b(") + kSecretName + QStringLiteral(")=[^&\\s\"'#,;]+"), ci),
                  QStringLiteral("\\1=***")});
     return r;
   }();
@@ -79,21 +79,19 @@ void emitLine(const QString& rawLine) {
   for (const LogListener& listener : std::as_const(s.listeners)) listener(line);
 }
 
-}  // namespace log_detail
-
-using namespace log_detail;
+}  // namespace log_impl
 
 void logLine(const QString& source, const QString& message) {
-  emitLine(source + QStringLiteral(": ") + message);
+  log_impl::emitLine(source + QStringLiteral(": ") + message);
 }
 
 void logTagged(const QString& tag, const QString& message) {
-  emitLine(QLatin1Char('[') + tag + QStringLiteral("] ") + message);
+  log_impl::emitLine(QLatin1Char('[') + tag + QStringLiteral("] ") + message);
 }
 
 void registerLogSecret(const QString& value) {
   if (value.size() < 4) return;
-  LogState& s = logState();
+  log_impl::LogState& s = log_impl::logState();
   QMutexLocker lock(&s.mutex);
   if (s.secrets.contains(value)) return;
   s.secrets.append(value);
@@ -102,17 +100,18 @@ void registerLogSecret(const QString& value) {
 }
 
 void forgetLogSecret(const QString& value) {
-  LogState& s = logState();
+  log_impl::LogState& s = log_impl::logState();
   QMutexLocker lock(&s.mutex);
   s.secrets.removeAll(value);
 }
 
 QString maskSecrets(const QString& text) {
-  LogState& s = logState();
+  log_impl::LogState& s = log_impl::logState();
   QMutexLocker lock(&s.mutex);
   QString out = text;
-  for (const QString& secret : std::as_const(s.secrets)) out.replace(secret, kMask);
-  for (const MaskRule& rule : maskRules()) out.replace(rule.pattern, rule.replacement);
+  for (const QString& secret : std::as_const(s.secrets)) out.replace(secret, log_impl::kMask);
+  for (const log_impl::MaskRule& rule : log_impl::maskRules())
+    out.replace(rule.pattern, rule.replacement);
   return out;
 }
 
@@ -123,7 +122,7 @@ QString logSafeUrl(const QUrl& url) {
 }
 
 int addLogListener(LogListener listener) {
-  LogState& s = logState();
+  log_impl::LogState& s = log_impl::logState();
   QMutexLocker lock(&s.mutex);
   const int id = s.nextId++;
   s.listeners.insert(id, std::move(listener));
@@ -131,7 +130,7 @@ int addLogListener(LogListener listener) {
 }
 
 void removeLogListener(int id) {
-  LogState& s = logState();
+  log_impl::LogState& s = log_impl::logState();
   QMutexLocker lock(&s.mutex);
   s.listeners.remove(id);
 }

@@ -40,7 +40,7 @@ void removeLogListener(int id);
 
 // Collects the lines logged while it lives (tests).
 class LogCapture {
-public:
+ public:
   LogCapture();
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
@@ -48,7 +48,7 @@ public:
   QStringList lines() const;
   bool contains(const QString& text) const;  // any line containing the text
 
-private:
+ private:
   struct State;
   State* m_state;
   int m_id;

@@ -14,13 +14,26 @@ bool EcmaFlags::parse(const QString& text, EcmaFlags& out) {
   for (QChar c : text) {
     bool* slot = nullptr;
     switch (c.unicode()) {
-      case 'g': slot = &f.global; break;
-      case 'i': slot = &f.ignoreCase; break;
-      case 'm': slot = &f.multiline; break;
-      case 's': slot = &f.dotAll; break;
-      case 'u': slot = &f.unicode; break;
-      case 'y': slot = &f.sticky; break;
-      default: return false;
+      case 'g':
+        slot = &f.global;
+        break;
+      case 'i':
+        slot = &f.ignoreCase;
+        break;
+      case 'm':
+        slot = &f.multiline;
+        break;
+      case 's':
+        slot = &f.dotAll;
+        break;
+      case 'u':
+        slot = &f.unicode;
+        break;
+      case 'y':
+        slot = &f.sticky;
+        break;
+      default:
+        return false;
     }
     if (*slot) return false;
     *slot = true;
@@ -84,12 +97,13 @@ const UnitRanges& wordUnits() {
 // With u and i together the dialect's word characters take in the two
 // characters whose simple case folding lands on an ASCII letter.
 const UnitRanges& unicodeCaselessWordUnits() {
-  static const UnitRanges r{{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}, {0x17F, 0x17F}, {0x212A, 0x212A}};
+  static const UnitRanges r{{'0', '9'}, {'A', 'Z'},     {'_', '_'},
+                            {'a', 'z'}, {0x17F, 0x17F}, {0x212A, 0x212A}};
   return r;
 }
 // WhiteSpace and LineTerminator of the dialect, not PCRE2's narrower \s.
 const UnitRanges& spaceUnits() {
-  static const UnitRanges r{{0x09, 0x0D}, {0x20, 0x20},     {0xA0, 0xA0},     {0x1680, 0x1680},
+  static const UnitRanges r{{0x09, 0x0D},     {0x20, 0x20},     {0xA0, 0xA0},     {0x1680, 0x1680},
                             {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F},
                             {0x3000, 0x3000}, {0xFEFF, 0xFEFF}};
   return r;
@@ -103,8 +117,8 @@ QString hexUnit(uint c) { return QStringLiteral("\\x{%1}").arg(c, 0, 16); }
 
 bool isAsciiWordChar(QChar c) {
   const char16_t u = c.unicode();
-  return u < 128 && ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                     u == '_');
+  return u < 128 &&
+         ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_');
 }
 
 int hexValue(QChar c) {
@@ -120,9 +134,7 @@ bool isAsciiLetter(QChar c) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-bool isSyntaxCharacter(QChar c) {
-  return QStringView(u"^$\\.*+?()[]{}|/").contains(c);
-}
+bool isSyntaxCharacter(QChar c) { return QStringView(u"^$\\.*+?()[]{}|/").contains(c); }
 
 bool isNameStart(QChar c) { return c == u'_' || c == u'$' || c.isLetter(); }
 bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit() || c.isMark(); }
@@ -130,44 +142,85 @@ bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit() || c.isMark(); }
 // General categories by their long names, which PCRE2 only knows short.
 const QHash<QString, QString>& categoryShortNames() {
   static const QHash<QString, QString> names{
-      {"Letter", "L"}, {"Cased_Letter", "LC"}, {"Uppercase_Letter", "Lu"}, {"Lowercase_Letter", "Ll"},
-      {"Titlecase_Letter", "Lt"}, {"Modifier_Letter", "Lm"}, {"Other_Letter", "Lo"}, {"Mark", "M"},
-      {"Combining_Mark", "M"}, {"Nonspacing_Mark", "Mn"}, {"Spacing_Mark", "Mc"}, {"Enclosing_Mark", "Me"},
-      {"Number", "N"}, {"Decimal_Number", "Nd"}, {"digit", "Nd"}, {"Letter_Number", "Nl"},
-      {"Other_Number", "No"}, {"Punctuation", "P"}, {"punct", "P"}, {"Connector_Punctuation", "Pc"},
-      {"Dash_Punctuation", "Pd"}, {"Open_Punctuation", "Ps"}, {"Close_Punctuation", "Pe"},
-      {"Initial_Punctuation", "Pi"}, {"Final_Punctuation", "Pf"}, {"Other_Punctuation", "Po"},
-      {"Symbol", "S"}, {"Math_Symbol", "Sm"}, {"Currency_Symbol", "Sc"}, {"Modifier_Symbol", "Sk"},
-      {"Other_Symbol", "So"}, {"Separator", "Z"}, {"Space_Separator", "Zs"}, {"Line_Separator", "Zl"},
-      {"Paragraph_Separator", "Zp"}, {"Other", "C"}, {"Control", "Cc"}, {"cntrl", "Cc"},
-      {"Format", "Cf"}, {"Surrogate", "Cs"}, {"Private_Use", "Co"}, {"Unassigned", "Cn"},
+      {"Letter", "L"},
+      {"Cased_Letter", "LC"},
+      {"Uppercase_Letter", "Lu"},
+      {"Lowercase_Letter", "Ll"},
+      {"Titlecase_Letter", "Lt"},
+      {"Modifier_Letter", "Lm"},
+      {"Other_Letter", "Lo"},
+      {"Mark", "M"},
+      {"Combining_Mark", "M"},
+      {"Nonspacing_Mark", "Mn"},
+      {"Spacing_Mark", "Mc"},
+      {"Enclosing_Mark", "Me"},
+      {"Number", "N"},
+      {"Decimal_Number", "Nd"},
+      {"digit", "Nd"},
+      {"Letter_Number", "Nl"},
+      {"Other_Number", "No"},
+      {"Punctuation", "P"},
+      {"punct", "P"},
+      {"Connector_Punctuation", "Pc"},
+      {"Dash_Punctuation", "Pd"},
+      {"Open_Punctuation", "Ps"},
+      {"Close_Punctuation", "Pe"},
+      {"Initial_Punctuation", "Pi"},
+      {"Final_Punctuation", "Pf"},
+      {"Other_Punctuation", "Po"},
+      {"Symbol", "S"},
+      {"Math_Symbol", "Sm"},
+      {"Currency_Symbol", "Sc"},
+      {"Modifier_Symbol", "Sk"},
+      {"Other_Symbol", "So"},
+      {"Separator", "Z"},
+      {"Space_Separator", "Zs"},
+      {"Line_Separator", "Zl"},
+      {"Paragraph_Separator", "Zp"},
+      {"Other", "C"},
+      {"Control", "Cc"},
+      {"cntrl", "Cc"},
+      {"Format", "Cf"},
+      {"Surrogate", "Cs"},
+      {"Private_Use", "Co"},
+      {"Unassigned", "Cn"},
   };
   return names;
 }
 
 bool isCategoryShortName(const QString& name) {
   static const QStringList shortNames = QStringLiteral(
-      "L LC Lu Ll Lt Lm Lo M Mn Mc Me N Nd Nl No P Pc Pd Ps Pe Pi Pf Po S Sm Sc Sk So Z Zs Zl Zp C Cc Cf Cs Co Cn")
+                                            "L LC Lu Ll Lt Lm Lo M Mn Mc Me N Nd Nl No P Pc Pd Ps "
+                                            "Pe Pi Pf Po S Sm Sc Sk So Z Zs Zl Zp C Cc Cf Cs Co Cn")
                                             .split(u' ');
   return shortNames.contains(name);
 }
 
 // Binary properties the dialect knows (long and short names).
 bool isBinaryProperty(const QString& name) {
-  static const QStringList names = QStringLiteral(
-      "ASCII ASCII_Hex_Digit AHex Alphabetic Alpha Any Bidi_Control Bidi_C Bidi_Mirrored Bidi_M "
-      "Case_Ignorable CI Cased Changes_When_Casefolded CWCF Changes_When_Casemapped CWCM "
-      "Changes_When_Lowercased CWL Changes_When_NFKC_Casefolded CWKCF Changes_When_Titlecased CWT "
-      "Changes_When_Uppercased CWU Dash Default_Ignorable_Code_Point DI Deprecated Dep Diacritic Dia "
-      "Emoji Emoji_Component EComp Emoji_Modifier EMod Emoji_Modifier_Base EBase Emoji_Presentation "
-      "EPres Extended_Pictographic ExtPict Extender Ext Grapheme_Base Gr_Base Grapheme_Extend Gr_Ext "
-      "Hex_Digit Hex IDS_Binary_Operator IDSB IDS_Trinary_Operator IDST ID_Continue IDC ID_Start IDS "
-      "Ideographic Ideo Join_Control Join_C Logical_Order_Exception LOE Lowercase Lower Math "
-      "Noncharacter_Code_Point NChar Pattern_Syntax Pat_Syn Pattern_White_Space Pat_WS Quotation_Mark "
-      "QMark Radical Regional_Indicator RI Sentence_Terminal STerm Soft_Dotted SD Terminal_Punctuation "
-      "Term Unified_Ideograph UIdeo Uppercase Upper Variation_Selector VS White_Space space "
-      "XID_Continue XIDC XID_Start XIDS")
-                                       .split(u' ');
+  static const QStringList names =
+      QStringLiteral(
+          "ASCII ASCII_Hex_Digit AHex Alphabetic Alpha Any Bidi_Control Bidi_C Bidi_Mirrored "
+          "Bidi_M "
+          "Case_Ignorable CI Cased Changes_When_Casefolded CWCF Changes_When_Casemapped CWCM "
+          "Changes_When_Lowercased CWL Changes_When_NFKC_Casefolded CWKCF Changes_When_Titlecased "
+          "CWT "
+          "Changes_When_Uppercased CWU Dash Default_Ignorable_Code_Point DI Deprecated Dep "
+          "Diacritic Dia "
+          "Emoji Emoji_Component EComp Emoji_Modifier EMod Emoji_Modifier_Base EBase "
+          "Emoji_Presentation "
+          "EPres Extended_Pictographic ExtPict Extender Ext Grapheme_Base Gr_Base Grapheme_Extend "
+          "Gr_Ext "
+          "Hex_Digit Hex IDS_Binary_Operator IDSB IDS_Trinary_Operator IDST ID_Continue IDC "
+          "ID_Start IDS "
+          "Ideographic Ideo Join_Control Join_C Logical_Order_Exception LOE Lowercase Lower Math "
+          "Noncharacter_Code_Point NChar Pattern_Syntax Pat_Syn Pattern_White_Space Pat_WS "
+          "Quotation_Mark "
+          "QMark Radical Regional_Indicator RI Sentence_Terminal STerm Soft_Dotted SD "
+          "Terminal_Punctuation "
+          "Term Unified_Ideograph UIdeo Uppercase Upper Variation_Selector VS White_Space space "
+          "XID_Continue XIDC XID_Start XIDS")
+          .split(u' ');
   return names.contains(name);
 }
 
@@ -210,7 +263,7 @@ struct ClassAtom {
 };
 
 class Translator {
-public:
+ public:
   Translator(const QString& pattern, const EcmaFlags& flags)
       : m_p(pattern), m_f(flags), m_maxUnit(flags.unicode ? 0x10FFFF : 0xFFFF) {}
 
@@ -230,7 +283,7 @@ public:
     return t;
   }
 
-private:
+ private:
   const QString& m_p;
   EcmaFlags m_f;
   uint m_maxUnit;
@@ -395,9 +448,8 @@ private:
       case '\\':
         if (peek(1) == u'b' || peek(1) == u'B') {
           const QString w = positiveClass(wordSet());
-          m_out += peek(1) == u'b'
-                       ? QStringLiteral("(?-i:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(w)
-                       : QStringLiteral("(?-i:(?<=%1)(?=%1)|(?<!%1)(?!%1))").arg(w);
+          m_out += peek(1) == u'b' ? QStringLiteral("(?-i:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(w)
+                                   : QStringLiteral("(?-i:(?<=%1)(?=%1)|(?<!%1)(?!%1))").arg(w);
           quantifiable = false;
           m_pos += 2;
         } else if (!parseAtomEscape()) {
@@ -446,7 +498,7 @@ private:
         return fail(QStringLiteral("numbers out of order in {} quantifier"), m_pos);
       if (min > kMaxRepeat || max > kMaxRepeat)
         return fail(QStringLiteral("Quantifier too large"), m_pos);
-      m_out += max < 0 ? QStringLiteral("{%1,}").arg(min)
+      m_out += max < 0      ? QStringLiteral("{%1,}").arg(min)
                : max == min ? QStringLiteral("{%1}").arg(min)
                             : QStringLiteral("{%1,%2}").arg(min).arg(max);
       m_pos += len;
@@ -508,19 +560,33 @@ private:
   void emitSet(const UnitRanges& set) {
     // The dialect's class escapes are fixed sets; PCRE2's case folding would
     // add e.g. U+212A to a class holding 'k'.
-    m_out += m_f.ignoreCase ? QStringLiteral("(?-i:") + positiveClass(set) + u')' : positiveClass(set);
+    m_out +=
+        m_f.ignoreCase ? QStringLiteral("(?-i:") + positiveClass(set) + u')' : positiveClass(set);
   }
 
   // \d \D \w \W \s \S as sets; false for any other letter.
   bool classEscapeSet(QChar c, UnitRanges& out) const {
     switch (c.unicode()) {
-      case 'd': out = digitUnits(); return true;
-      case 'D': out = complemented(digitUnits(), m_maxUnit); return true;
-      case 'w': out = wordSet(); return true;
-      case 'W': out = complemented(wordSet(), m_maxUnit); return true;
-      case 's': out = spaceUnits(); return true;
-      case 'S': out = complemented(spaceUnits(), m_maxUnit); return true;
-      default: return false;
+      case 'd':
+        out = digitUnits();
+        return true;
+      case 'D':
+        out = complemented(digitUnits(), m_maxUnit);
+        return true;
+      case 'w':
+        out = wordSet();
+        return true;
+      case 'W':
+        out = complemented(wordSet(), m_maxUnit);
+        return true;
+      case 's':
+        out = spaceUnits();
+        return true;
+      case 'S':
+        out = complemented(spaceUnits(), m_maxUnit);
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -539,12 +605,18 @@ private:
 
   static int controlEscape(QChar c) {
     switch (c.unicode()) {
-      case 'f': return 0x0C;
-      case 'n': return 0x0A;
-      case 'r': return 0x0D;
-      case 't': return 0x09;
-      case 'v': return 0x0B;
-      default: return -1;
+      case 'f':
+        return 0x0C;
+      case 'n':
+        return 0x0A;
+      case 'r':
+        return 0x0D;
+      case 't':
+        return 0x09;
+      case 'v':
+        return 0x0B;
+      default:
+        return -1;
     }
   }
 
@@ -571,7 +643,8 @@ private:
       return 1;
     }
     if (c == u'c') {
-      if (!isAsciiLetter(peek(2)) || atEnd(2)) return fail(QStringLiteral("Invalid escape"), start), -1;
+      if (!isAsciiLetter(peek(2)) || atEnd(2))
+        return fail(QStringLiteral("Invalid escape"), start), -1;
       unit = peek(2).unicode() % 32;
       m_pos += 3;
       return 1;
@@ -602,7 +675,8 @@ private:
         m_pos = k + 1;
         return 1;
       }
-      if (!readHex4(m_pos + 2, unit)) return fail(QStringLiteral("Invalid Unicode escape"), start), -1;
+      if (!readHex4(m_pos + 2, unit))
+        return fail(QStringLiteral("Invalid Unicode escape"), start), -1;
       m_pos += 6;
       uint low = 0;
       if (m_f.unicode && unit >= 0xD800 && unit <= 0xDBFF && peek() == u'\\' && peek(1) == u'u' &&
@@ -658,7 +732,8 @@ private:
       return true;
     }
     if (c == u'k') {
-      if (!m_hasNamed || peek(2) != u'<') return fail(QStringLiteral("Invalid named reference"), start);
+      if (!m_hasNamed || peek(2) != u'<')
+        return fail(QStringLiteral("Invalid named reference"), start);
       const qsizetype close = m_p.indexOf(u'>', m_pos + 3);
       if (close < 0) return fail(QStringLiteral("Invalid named reference"), start);
       const QString name = m_p.mid(m_pos + 3, close - m_pos - 3);
@@ -694,7 +769,8 @@ private:
       return propertyEscape(atom.property);
     }
     if (e == u'b' || e == u'-') {
-      if (e == u'-' && !identityEscapeAllowed(e, true)) return fail(QStringLiteral("Invalid class escape"), start);
+      if (e == u'-' && !identityEscapeAllowed(e, true))
+        return fail(QStringLiteral("Invalid class escape"), start);
       atom.unit = e == u'b' ? 0x08 : '-';
       m_pos += 2;
       return true;
@@ -745,7 +821,8 @@ private:
       all.insert(all.end(), escapes.begin(), escapes.end());
       m_out += negated ? negatedClass(all, properties) : positiveClass(all, properties);
     } else if (user.empty() && properties.isEmpty()) {
-      m_out += QStringLiteral("(?-i:") + (negated ? negatedClass(escapes) : positiveClass(escapes)) + u')';
+      m_out += QStringLiteral("(?-i:") +
+               (negated ? negatedClass(escapes) : positiveClass(escapes)) + u')';
     } else if (!negated) {
       m_out += QStringLiteral("(?:") + positiveClass(user, properties) + QStringLiteral("|(?-i:") +
                positiveClass(escapes) + QStringLiteral("))");

@@ -14,11 +14,11 @@ struct EcmaFlags {
 };
 
 struct EcmaTranslation {
-  QString pcre;              // PCRE2 pattern for 16-bit code units, no UTF mode
-  QString error;             // empty when the pattern is valid
+  QString pcre;   // PCRE2 pattern for 16-bit code units, no UTF mode
+  QString error;  // empty when the pattern is valid
   qsizetype errorOffset = -1;
   int groupCount = 0;
-  QStringList groupNames;    // index = group number; empty text for unnamed groups
+  QStringList groupNames;  // index = group number; empty text for unnamed groups
   bool hasNamedGroups = false;
 };
 

@@ -12,7 +12,7 @@
 
 namespace pel {
 
-namespace ecma_regex_detail {
+namespace regex_impl {
 
 // Qt Core already maps the system's 16-bit PCRE2; it is resolved at run time so
 // that matching can set its own backtracking limit and use code-unit (non-UTF)
@@ -110,20 +110,18 @@ QString emptyIfNull(QString s) {
   return s;
 }
 
-}  // namespace ecma_regex_detail
-
-using namespace ecma_regex_detail;
+}  // namespace regex_impl
 
 struct EcmaRegex::Compiled {
   EcmaFlags flags;
   EcmaTranslation translation;
   pcre2_code_16* code = nullptr;
   ~Compiled() {
-    if (code) Pcre2Api::get().codeFree(code);
+    if (code) regex_impl::Pcre2Api::get().codeFree(code);
   }
 };
 
-namespace ecma_regex_detail {
+namespace regex_impl {
 
 enum class ExecResult { Match, NoMatch, Limit };
 
@@ -254,7 +252,7 @@ size_t qHash(const CacheKey& k, size_t seed = 0) {
   return ::qHash(k.pattern, seed) ^ (::qHash(k.flags, seed) * 31);
 }
 
-}  // namespace ecma_regex_detail
+}  // namespace regex_impl
 
 QString EcmaMatch::captured(int i) const { return captures.value(i); }
 QString EcmaMatch::captured(const QString& name) const { return named.value(name); }
@@ -271,7 +269,7 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
     m_error = QStringLiteral("%1 at offset %2").arg(t.error).arg(t.errorOffset);
     return;
   }
-  const Pcre2Api& api = Pcre2Api::get();
+  const regex_impl::Pcre2Api& api = regex_impl::Pcre2Api::get();
   if (!api.ok) {
     m_error = QStringLiteral("The PCRE2 library (libpcre2-16) could not be loaded");
     return;
@@ -301,9 +299,9 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
 
 EcmaRegex EcmaRegex::cached(const QString& pattern, const QString& flags) {
   static QMutex mutex;
-  static QHash<CacheKey, EcmaRegex> cache;
+  static QHash<regex_impl::CacheKey, EcmaRegex> cache;
   constexpr qsizetype kMaxEntries = 1024;
-  const CacheKey key{pattern, flags};
+  const regex_impl::CacheKey key{pattern, flags};
   {
     QMutexLocker lock(&mutex);
     const auto it = cache.constFind(key);
@@ -320,37 +318,39 @@ bool EcmaRegex::isValid() const { return m_compiled != nullptr; }
 QString EcmaRegex::errorString() const { return m_error; }
 QString EcmaRegex::pattern() const { return m_pattern; }
 QString EcmaRegex::flags() const { return m_flags; }
-bool EcmaRegex::hitMatchLimit() const { return threadState().hitLimit; }
+bool EcmaRegex::hitMatchLimit() const { return regex_impl::threadState().hitLimit; }
 
 bool EcmaRegex::test(const QString& s) const { return match(s).matched; }
 
 EcmaMatch EcmaRegex::match(const QString& s, qsizetype from) const {
-  threadState().hitLimit = false;
+  regex_impl::threadState().hitLimit = false;
   EcmaMatch m;
   if (!m_compiled || from < 0 || from > s.size()) return m;
-  if (execAt(*m_compiled, s, from, m) != ExecResult::Match) return EcmaMatch{};
+  if (regex_impl::execAt(*m_compiled, s, from, m) != regex_impl::ExecResult::Match)
+    return EcmaMatch{};
   return m;
 }
 
 QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const {
-  threadState().hitLimit = false;
+  regex_impl::threadState().hitLimit = false;
   QList<EcmaMatch> out;
   if (!m_compiled) return out;
-  if (!collectMatches(*m_compiled, s, out, true)) return {};
+  if (!regex_impl::collectMatches(*m_compiled, s, out, true)) return {};
   return out;
 }
 
 QString EcmaRegex::replace(const QString& s, const QString& replacement, bool all) const {
   return replace(
-      s, [&](const EcmaMatch& m) { return substitute(replacement, m, s, *m_compiled); }, all);
+      s, [&](const EcmaMatch& m) { return regex_impl::substitute(replacement, m, s, *m_compiled); },
+      all);
 }
 
 QString EcmaRegex::replace(const QString& s, const std::function<QString(const EcmaMatch&)>& fn,
                            bool all) const {
-  threadState().hitLimit = false;
+  regex_impl::threadState().hitLimit = false;
   if (!m_compiled) return s;
   QList<EcmaMatch> matches;
-  if (!collectMatches(*m_compiled, s, matches, all)) return s;
+  if (!regex_impl::collectMatches(*m_compiled, s, matches, all)) return s;
   QString out;
   qsizetype last = 0;
   for (const EcmaMatch& m : matches) {
@@ -363,36 +363,36 @@ QString EcmaRegex::replace(const QString& s, const std::function<QString(const E
 }
 
 QStringList EcmaRegex::split(const QString& s) const {
-  threadState().hitLimit = false;
+  regex_impl::threadState().hitLimit = false;
   if (!m_compiled) return {s};
   const Compiled& c = *m_compiled;
   const qsizetype size = s.size();
   EcmaMatch m;
   if (size == 0) {
     // An empty text splits to nothing only when the pattern matches it.
-    const ExecResult r = execAt(c, s, 0, m, false);
-    return r == ExecResult::Match ? QStringList{} : QStringList{s};
+    const regex_impl::ExecResult r = regex_impl::execAt(c, s, 0, m, false);
+    return r == regex_impl::ExecResult::Match ? QStringList{} : QStringList{s};
   }
   QStringList out;
   qsizetype p = 0, q = 0;
   while (q < size) {
-    const ExecResult r = execAt(c, s, q, m, false);
-    if (r == ExecResult::Limit) return {s};
-    if (r == ExecResult::NoMatch || m.start >= size) break;
+    const regex_impl::ExecResult r = regex_impl::execAt(c, s, q, m, false);
+    if (r == regex_impl::ExecResult::Limit) return {s};
+    if (r == regex_impl::ExecResult::NoMatch || m.start >= size) break;
     // The dialect tries a sticky match at each q; the first position at or after
     // q where one succeeds is where an unanchored search finds it.
     q = m.start;
     const qsizetype e = std::min(m.end, size);
     if (e == p) {
-      q = advanceIndex(s, q, c.flags.unicode);
+      q = regex_impl::advanceIndex(s, q, c.flags.unicode);
       continue;
     }
-    out.append(emptyIfNull(s.mid(p, q - p)));
+    out.append(regex_impl::emptyIfNull(s.mid(p, q - p)));
     for (int g = 1; g < m.captures.size(); ++g) out.append(m.captures.at(g));
     p = e;
     q = p;
   }
-  out.append(emptyIfNull(s.mid(p)));
+  out.append(regex_impl::emptyIfNull(s.mid(p)));
   return out;
 }
 

@@ -15,9 +15,9 @@ namespace pel {
 struct EcmaMatch {
   bool matched = false;
   qsizetype start = -1, end = -1;
-  QStringList captures;             // a group that did not take part -> null QString
-  QList<qsizetype> captureStarts;   // -1 when the group did not take part
-  QHash<QString, QString> named;    // named groups (?<name>...)
+  QStringList captures;            // a group that did not take part -> null QString
+  QList<qsizetype> captureStarts;  // -1 when the group did not take part
+  QHash<QString, QString> named;   // named groups (?<name>...)
   QString captured(int i) const;
   QString captured(const QString& name) const;
 };
@@ -28,7 +28,7 @@ struct EcmaMatch {
 // under a backtracking limit so that no pattern can hang the caller: a search
 // that hits the limit reads as "no match".
 class EcmaRegex {
-public:
+ public:
   EcmaRegex() = default;  // invalid
   // flags: any of "gimsuy" as in JS; an unknown or repeated flag or a syntax
   // error gives !isValid().
@@ -63,7 +63,7 @@ public:
 
   struct Compiled;
 
-private:
+ private:
   std::shared_ptr<const Compiled> m_compiled;
   QString m_pattern;
   QString m_flags;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs/DiskSpace.h"
-
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +11,12 @@ TEST(DiskSpace, ParsesDfOutput) {
   EXPECT_EQ(pel::parseDfOutput("      Avail    1B-blocks\n82504716288 270553174016\n"),
             (DiskSpace{82504716288LL, 270553174016LL}));
   EXPECT_EQ(pel::parseDfOutput("Avail 1B-blocks\n0 0"), (DiskSpace{0, 0}));
-  const char* bad[] = {"", "Avail 1B-blocks\n", "Avail 1B-blocks\n12\n", "Avail 1B-blocks\n12 x\n",
-                       "Avail 1B-blocks\n12 13 14\n", "Avail 1B-blocks\n-1 5\n"};
+  const char* bad[] = {"",
+                       "Avail 1B-blocks\n",
+                       "Avail 1B-blocks\n12\n",
+                       "Avail 1B-blocks\n12 x\n",
+                       "Avail 1B-blocks\n12 13 14\n",
+                       "Avail 1B-blocks\n-1 5\n"};
   for (const char* b : bad) EXPECT_FALSE(pel::parseDfOutput(b).has_value()) << b;
 }
 
@@ -21,7 +24,8 @@ TEST(DiskSpace, AsksDfAboutTheNearestExistingFolder) {
   pel::test::TempDir dir;
   const QString notYet = dir.filePath(QStringLiteral("new/deeper/file.mkv"));
   EXPECT_EQ(pel::nearestExistingPath(notYet), dir.path());
-  EXPECT_EQ(pel::nearestExistingPath(QStringLiteral("/no-such-root-folder/x")), QStringLiteral("/"));
+  EXPECT_EQ(pel::nearestExistingPath(QStringLiteral("/no-such-root-folder/x")),
+            QStringLiteral("/"));
 
   const auto space = pel::queryDiskSpace(notYet);
   ASSERT_TRUE(space.has_value());

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs/FileOperations.h"
-
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +51,8 @@ TEST(RenameNoReplace, MovesAndNeverReplaces) {
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("f3"))).isDir());
     // A link is moved as a link, not followed.
     ASSERT_TRUE(QFile::link(c, dir.filePath(QStringLiteral("ln"))));
-    EXPECT_TRUE(rename(dir.filePath(QStringLiteral("ln")), dir.filePath(QStringLiteral("ln2"))).ok());
+    EXPECT_TRUE(
+        rename(dir.filePath(QStringLiteral("ln")), dir.filePath(QStringLiteral("ln2"))).ok());
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ln2"))).isSymLink());
     EXPECT_EQ(readAll(c), "AAA");
   }
@@ -94,7 +93,9 @@ TEST(CopyFileDurably, CopiesContentModeAndTimesButNeverOverwrites) {
   const QString other = dir.write(QStringLiteral("other.bin"), "keep me");
   EXPECT_EQ(pel::copyFileDurably(src, other).error, EEXIST);
   EXPECT_EQ(readAll(other), "keep me");
-  EXPECT_EQ(pel::copyFileDurably(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("m2"))).error,
+  EXPECT_EQ(pel::copyFileDurably(dir.filePath(QStringLiteral("missing")),
+                                 dir.filePath(QStringLiteral("m2")))
+                .error,
             ENOENT);
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("m2"))));
 }
@@ -145,11 +146,13 @@ TEST(LexicalCanonicalPath, FoldsByTextAlone) {
   // Links are not followed.
   TempDir dir;
   QDir().mkpath(dir.filePath(QStringLiteral("real")));
-  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+  ASSERT_TRUE(
+      QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
   EXPECT_EQ(pel::lexicalCanonicalPath(dir.filePath(QStringLiteral("link/./a"))),
             QDir::cleanPath(dir.path()) + QStringLiteral("/link/a"));
   // Relative paths start at the current folder.
-  EXPECT_EQ(pel::lexicalCanonicalPath(QStringLiteral("x")), QDir::currentPath() + QStringLiteral("/x"));
+  EXPECT_EQ(pel::lexicalCanonicalPath(QStringLiteral("x")),
+            QDir::currentPath() + QStringLiteral("/x"));
 }
 
 }  // namespace

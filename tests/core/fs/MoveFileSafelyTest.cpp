@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs/MoveFileSafely.h"
-
 #include "core/log/Log.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -89,7 +87,8 @@ TEST(MoveFileSafely, SourceThatCannotBeDeletedStaysAndTheCopyGoes) {
     return path == from ? FsResult{EACCES} : pel::removeFile(path);
   };
   pel::LogCapture log;
-  EXPECT_EQ(expectMoveBackError(from, to, fs), QStringLiteral("Could not move the file: Cannot delete file"));
+  EXPECT_EQ(expectMoveBackError(from, to, fs),
+            QStringLiteral("Could not move the file: Cannot delete file"));
   EXPECT_EQ(content(from), "video");
   EXPECT_FALSE(QFileInfo::exists(to));
   EXPECT_TRUE(log.contains(QStringLiteral("Permission denied")));
@@ -106,9 +105,10 @@ TEST(MoveFileSafely, ShortCopyIsRemovedAndBothSizesAreGiven) {
     f.write(QByteArray(600, 'x'));
     return FsResult::success();
   };
-  EXPECT_EQ(expectMoveBackError(from, to, fs),
-            QStringLiteral("The copy came out a different size (600 of 1000 bytes); the original was "
-                           "left in place."));
+  EXPECT_EQ(
+      expectMoveBackError(from, to, fs),
+      QStringLiteral("The copy came out a different size (600 of 1000 bytes); the original was "
+                     "left in place."));
   EXPECT_EQ(content(from).size(), 1000);
   EXPECT_FALSE(QFileInfo::exists(to));
 }
@@ -118,7 +118,8 @@ TEST(MoveFileSafely, RefusalsKeepEverythingInPlace) {
   const QString from = dir.write(QStringLiteral("a.mkv"), "mine");
   const QString taken = dir.write(QStringLiteral("b.mkv"), "theirs");
   // Something at the target is never replaced, on one volume or across two.
-  EXPECT_EQ(expectMoveBackError(from, taken, {}), QStringLiteral("Could not move the file: Cannot rename file"));
+  EXPECT_EQ(expectMoveBackError(from, taken, {}),
+            QStringLiteral("Could not move the file: Cannot rename file"));
   EXPECT_EQ(expectMoveBackError(from, taken, acrossVolumes()),
             QStringLiteral("Could not move the file: Cannot copy file"));
   EXPECT_EQ(content(from), "mine");
@@ -130,12 +131,13 @@ TEST(MoveFileSafely, RefusalsKeepEverythingInPlace) {
     ++copies;
     return FsResult{EIO};
   };
-  EXPECT_EQ(expectMoveBackError(dir.filePath(QStringLiteral("gone.mkv")), dir.filePath(QStringLiteral("c.mkv")), fs),
+  EXPECT_EQ(expectMoveBackError(dir.filePath(QStringLiteral("gone.mkv")),
+                                dir.filePath(QStringLiteral("c.mkv")), fs),
             QStringLiteral("Could not move the file: Cannot rename file"));
   EXPECT_EQ(copies, 0);
   // Across volumes, a source that vanished gives the size error.
-  EXPECT_EQ(expectMoveBackError(dir.filePath(QStringLiteral("gone.mkv")), dir.filePath(QStringLiteral("c.mkv")),
-                                acrossVolumes()),
+  EXPECT_EQ(expectMoveBackError(dir.filePath(QStringLiteral("gone.mkv")),
+                                dir.filePath(QStringLiteral("c.mkv")), acrossVolumes()),
             QStringLiteral("Could not move the file: Cannot retrieve length of file"));
 }
 
@@ -144,7 +146,8 @@ TEST(MoveFileSafely, ErrorsThatAreNotFileErrorsPassThrough) {
   const QString from = dir.write(QStringLiteral("a.mkv"), "x");
   MoveFileSystem fs = acrossVolumes();
   fs.copy = [](const QString&, const QString&) -> FsResult { throw std::bad_alloc(); };
-  EXPECT_THROW(pel::moveFileSafely(from, dir.filePath(QStringLiteral("b.mkv")), fs), std::bad_alloc);
+  EXPECT_THROW(pel::moveFileSafely(from, dir.filePath(QStringLiteral("b.mkv")), fs),
+               std::bad_alloc);
   EXPECT_TRUE(QFileInfo::exists(from));
 }
 

@@ -2,11 +2,9 @@
 #include "core/json/Json.h"
 #include "core/json/JsonStoreFile.h"
 #include "core/log/Log.h"
-
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +36,8 @@ TEST(Json, KeepsKeyOrderRealsAndText) {
   EXPECT_TRUE((*back)["zeta"].is_number_integer());
   EXPECT_EQ(back->begin().key(), "zeta");
   EXPECT_EQ((*back)["name"].get<QString>(), QStringLiteral("Amélie 😀"));
-  EXPECT_EQ((*back)["list"].get<QStringList>(), (QStringList{QStringLiteral("a"), QStringLiteral("ö")}));
+  EXPECT_EQ((*back)["list"].get<QStringList>(),
+            (QStringList{QStringLiteral("a"), QStringLiteral("ö")}));
   EXPECT_EQ(pel::fromJson((*back)["name"]), QStringLiteral("Amélie 😀"));
   EXPECT_TRUE(pel::fromJson((*back)["zeta"]).isNull());
   EXPECT_EQ(pel::jsonText(*back, "missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
@@ -90,7 +89,8 @@ TEST(JsonStoreFile, CompactInPlaceWithoutSchema) {
   f.payloadKey = QStringLiteral("paths");
   f.atomic = false;
   f.indent = -1;
-  const JsonStoreFile store(dir.filePath(QStringLiteral("compliance_cache.json")), f, QStringLiteral("Cache"));
+  const JsonStoreFile store(dir.filePath(QStringLiteral("compliance_cache.json")), f,
+                            QStringLiteral("Cache"));
   ASSERT_TRUE(store.write(Json::array({"/a", "/b"})));
   EXPECT_EQ(fileBytes(store.path()), QByteArray("{\"paths\":[\"/a\",\"/b\"]}"));
   EXPECT_EQ(store.read().payload, Json::array({"/a", "/b"}));
@@ -105,10 +105,14 @@ TEST(JsonStoreFile, UnreadableFileIsLoggedAndEmpty) {
   const BadFile cases[] = {
       {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": [", "parse"},
       {"[1, 2]", "not a JSON object"},
-      {"{\"schema\": \"pel-other\", \"version\": 1, \"entries\": []}", "schema is not pel-review-dismissals"},
-      {"{\"schema\": \"pel-review-dismissals\", \"version\": 2, \"entries\": []}", "version 2 is newer"},
-      {"{\"schema\": \"pel-review-dismissals\", \"version\": \"1\", \"entries\": []}", "version is not an integer"},
-      {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": {}}", "\"entries\" is not a list"},
+      {"{\"schema\": \"pel-other\", \"version\": 1, \"entries\": []}",
+       "schema is not pel-review-dismissals"},
+      {"{\"schema\": \"pel-review-dismissals\", \"version\": 2, \"entries\": []}",
+       "version 2 is newer"},
+      {"{\"schema\": \"pel-review-dismissals\", \"version\": \"1\", \"entries\": []}",
+       "version is not an integer"},
+      {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": {}}",
+       "\"entries\" is not a list"},
       {"\xff\xfe garbage", "parse"},
   };
   for (const BadFile& c : cases) {
@@ -120,9 +124,10 @@ TEST(JsonStoreFile, UnreadableFileIsLoggedAndEmpty) {
     EXPECT_FALSE(contents.present) << c.content;
     EXPECT_TRUE(contents.payload.is_array() && contents.payload.empty());
     ASSERT_EQ(log.lines().size(), 1) << c.content;
-    EXPECT_TRUE(log.lines().first().startsWith(
-        QStringLiteral("ReviewDismissalStore: review_dismissals.json unreadable, treated as empty: ")));
-    EXPECT_TRUE(log.lines().first().contains(QString::fromUtf8(c.logged))) << log.lines().first().toStdString();
+    EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral(
+        "ReviewDismissalStore: review_dismissals.json unreadable, treated as empty: ")));
+    EXPECT_TRUE(log.lines().first().contains(QString::fromUtf8(c.logged)))
+        << log.lines().first().toStdString();
     // The unreadable file is left as it was for the next write to replace.
     EXPECT_EQ(fileBytes(path), QByteArray(c.content));
   }
@@ -139,12 +144,14 @@ TEST(JsonStoreFile, FileThatCannotBeOpenedIsLoggedAndEmpty) {
 
 TEST(JsonStoreFile, FailedWriteIsLoggedAndKeepsTheOldFile) {
   pel::test::TempDir dir;
-  const JsonStoreFile missingFolder(dir.filePath(QStringLiteral("gone/x.json")), dismissals(), QStringLiteral("Owner"));
+  const JsonStoreFile missingFolder(dir.filePath(QStringLiteral("gone/x.json")), dismissals(),
+                                    QStringLiteral("Owner"));
   pel::LogCapture log;
   EXPECT_FALSE(missingFolder.write(Json::array()));
   EXPECT_TRUE(log.contains(QStringLiteral("Owner: x.json not written: ")));
 
-  const JsonStoreFile store(dir.filePath(QStringLiteral("s.json")), dismissals(), QStringLiteral("Owner"));
+  const JsonStoreFile store(dir.filePath(QStringLiteral("s.json")), dismissals(),
+                            QStringLiteral("Owner"));
   ASSERT_TRUE(store.write(Json::array({1})));
   const QByteArray before = fileBytes(store.path());
   ASSERT_TRUE(QDir().mkpath(store.path() + QStringLiteral(".tmp")));  // blocks the temporary file

@@ -42,7 +42,8 @@ TEST(Log, NoSecretPassesThrough) {
       {"headers: Authorization: Bearer eyJhbGciOi.payload.sig, Accept: */*", "eyJhbGciOi",
        "Accept: */*"},
       {"X-Emby-Token: embyS3cret", "embyS3cret", "X-Emby-Token"},
-      {"body {\"username\":\"ann\",\"password\":\"pa\\\"ss word\"}", "ss word", "\"username\":\"ann\""},
+      {"body {\"username\":\"ann\",\"password\":\"pa\\\"ss word\"}", "ss word",
+       "\"username\":\"ann\""},
       {"{\"api_key\": \"k-123456\"}", "k-123456", "api_key"},
       {"smtp login user=ann&password=topsecret1 refused", "topsecret1", "user=ann"},
       {"signed url ?X-Amz-Signature=deadbeef99&X-Amz-Credential=AKIAXYZ/2024", "deadbeef99",
@@ -68,7 +69,8 @@ TEST(Log, RegisteredSecretsAreMaskedInAnyShape) {
   pel::registerLogSecret(key);
   {
     LogCapture capture;
-    pel::logLine(QStringLiteral("BackupService"), QStringLiteral("key was ") + key + QStringLiteral("!"));
+    pel::logLine(QStringLiteral("BackupService"),
+                 QStringLiteral("key was ") + key + QStringLiteral("!"));
     pel::logTagged(QStringLiteral("x"), QStringLiteral("(") + key + key + QStringLiteral(")"));
     EXPECT_EQ(capture.lines(), (QStringList{QStringLiteral("BackupService: key was ***!"),
                                             QStringLiteral("[x] (******)")}));
@@ -93,8 +95,9 @@ TEST(Log, OrdinaryTextIsLeftAlone) {
 }
 
 TEST(Log, SafeUrlDropsWhereSecretsTravel) {
-  EXPECT_EQ(pel::logSafeUrl(QUrl(QStringLiteral("https://ann:pw@srv.example:8443/a/b?token=x#frag"))),
-            QStringLiteral("https://srv.example:8443/a/b"));
+  EXPECT_EQ(
+      pel::logSafeUrl(QUrl(QStringLiteral("https://ann:pw@srv.example:8443/a/b?token=x#frag"))),
+      QStringLiteral("https://srv.example:8443/a/b"));
   EXPECT_EQ(pel::logSafeUrl(QUrl()), QStringLiteral("<invalid address>"));
 }
 

@@ -2,9 +2,10 @@
 #include "core/regex/EcmaRegex.h"
 
 #include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrent>
+
+#include <numeric>
 
 using pel::EcmaMatch;
 using pel::EcmaRegex;
@@ -25,17 +26,50 @@ struct Refused {
 // Syntax PCRE2 accepts that the dialect does not (and plain dialect errors).
 TEST(EcmaRegexSyntax, RefusesWhatTheDialectLacks) {
   const Refused cases[] = {
-      {u"(?P<n>a)", ""},   {u"(?>a+)", ""},   {u"a++", ""},        {u"a*+", ""},
-      {u"a?+", ""},        {u"a{2}+", ""},    {u"(?i)a", ""},      {u"(?i:a)", ""},
-      {u"\\Aabc", ""},     {u"abc\\Z", ""},   {u"abc\\z", ""},     {u"(?R)", ""},
-      {u"a(?1)", ""},      {u"\\Q.\\E", ""},  {u"\\p{L}", ""},     {u"\\h", ""},
-      {u"\\G", ""},        {u"\\e", ""},      {u"[[:alpha:]]", "x"}, {u"(?#c)", ""},
-      {u"*a", ""},         {u"a**", ""},      {u"{2}", ""},        {u"(", ""},
-      {u")", ""},          {u"[a", ""},       {u"[z-a]", ""},      {u"a{3,1}", ""},
-      {u"\\1", ""},        {u"(a)\\2", ""},   {u"\\k<n>", ""},     {u"(?<n>a)\\k<m>", ""},
-      {u"(?<n>a)(?<n>b)", ""}, {u"\\x4", ""}, {u"\\u12", ""},      {u"\\c1", ""},
-      {u"[\\d-z]", ""},    {u"\\01", ""},     {u"^*", ""},         {u"\\b+", ""},
-      {u"(?<=a)*", ""},    {u"\\", ""},       {u"a", "gg"},        {u"a", "x"},
+      {u"(?P<n>a)", ""},
+      {u"(?>a+)", ""},
+      {u"a++", ""},
+      {u"a*+", ""},
+      {u"a?+", ""},
+      {u"a{2}+", ""},
+      {u"(?i)a", ""},
+      {u"(?i:a)", ""},
+      {u"\\Aabc", ""},
+      {u"abc\\Z", ""},
+      {u"abc\\z", ""},
+      {u"(?R)", ""},
+      {u"a(?1)", ""},
+      {u"\\Q.\\E", ""},
+      {u"\\p{L}", ""},
+      {u"\\h", ""},
+      {u"\\G", ""},
+      {u"\\e", ""},
+      {u"[[:alpha:]]", "x"},
+      {u"(?#c)", ""},
+      {u"*a", ""},
+      {u"a**", ""},
+      {u"{2}", ""},
+      {u"(", ""},
+      {u")", ""},
+      {u"[a", ""},
+      {u"[z-a]", ""},
+      {u"a{3,1}", ""},
+      {u"\\1", ""},
+      {u"(a)\\2", ""},
+      {u"\\k<n>", ""},
+      {u"(?<n>a)\\k<m>", ""},
+      {u"(?<n>a)(?<n>b)", ""},
+      {u"\\x4", ""},
+      {u"\\u12", ""},
+      {u"\\c1", ""},
+      {u"[\\d-z]", ""},
+      {u"\\01", ""},
+      {u"^*", ""},
+      {u"\\b+", ""},
+      {u"(?<=a)*", ""},
+      {u"\\", ""},
+      {u"a", "gg"},
+      {u"a", "x"},
       {u"(*UTF)a", ""},
   };
   for (const Refused& c : cases) {
@@ -155,8 +189,8 @@ TEST(EcmaRegexSemantics, DialectDifferences) {
     const EcmaRegex re(pattern, QString::fromLatin1(c.flags));
     ASSERT_TRUE(re.isValid()) << pattern.toStdString() << ": " << re.errorString().toStdString();
     const EcmaMatch m = re.match(subject);
-    EXPECT_EQ(m.matched, c.matches) << "row " << (&c - cases) << ": " << pattern.toStdString() << " /" << c.flags << " on "
-                                    << subject.toStdString();
+    EXPECT_EQ(m.matched, c.matches) << "row " << (&c - cases) << ": " << pattern.toStdString()
+                                    << " /" << c.flags << " on " << subject.toStdString();
     if (c.whole && m.matched) {
       EXPECT_EQ(m.captured(0), qs(c.whole)) << pattern.toStdString();
     }
@@ -169,7 +203,8 @@ TEST(EcmaRegexSemantics, DialectDifferences) {
 TEST(EcmaRegexSyntax, UnboundedLookbehindIsAnError) {
   const EcmaRegex re(QStringLiteral("(?<=a+)b"));
   EXPECT_FALSE(re.isValid());
-  EXPECT_TRUE(re.errorString().contains(QStringLiteral("lookbehind"))) << re.errorString().toStdString();
+  EXPECT_TRUE(re.errorString().contains(QStringLiteral("lookbehind")))
+      << re.errorString().toStdString();
 }
 
 // Unicode mode: code points, property escapes, and the stricter syntax.
@@ -201,7 +236,10 @@ TEST(EcmaRegexUnicode, CodePointsAndProperties) {
       {u"\\W", "ui", u"\u212a", false},
       {u"\\u0434", "ui", u"\u0414", true},
       // an unpaired surrogate in the text never matches, and does not stop the search
-      {u"b", "u", u"a\xd800" u"b", true},
+      {u"b", "u",
+       u"a\xd800"
+       u"b",
+       true},
       {u"[\\-]", "u", u"-", true},
       {u"\\/\\.", "u", u"/.", true},
   };
@@ -217,10 +255,10 @@ TEST(EcmaRegexUnicode, CodePointsAndProperties) {
   }
 
   const Refused refused[] = {
-      {u"\\p{L}", ""},      {u"\\p{Latin}", "u"}, {u"\\p{Nope}", "u"},  {u"\\p{Script=Nope}", "u"},
-      {u"\\p{L", "u"},      {u"\\-", "u"},        {u"\\:", "u"},        {u"\\a", "u"},
-      {u"]", "u"},           {u"{", "u"},           {u"a{1", "u"},         {u"}", "u"},
-      {u"(?=a)*", "u"},      {u"\\u{110000}", "u"}, {u"\\u{}", "u"},
+      {u"\\p{L}", ""},  {u"\\p{Latin}", "u"},  {u"\\p{Nope}", "u"}, {u"\\p{Script=Nope}", "u"},
+      {u"\\p{L", "u"},  {u"\\-", "u"},         {u"\\:", "u"},       {u"\\a", "u"},
+      {u"]", "u"},      {u"{", "u"},           {u"a{1", "u"},       {u"}", "u"},
+      {u"(?=a)*", "u"}, {u"\\u{110000}", "u"}, {u"\\u{}", "u"},
   };
   for (const Refused& c : refused) {
     const EcmaRegex re(qs(c.pattern), QString::fromLatin1(c.flags));
@@ -233,7 +271,8 @@ TEST(EcmaRegexUnicode, CodePointsAndProperties) {
             QStringLiteral("Am\u00e9lie2020\u00c5\u00c4"));
   EXPECT_EQ(EcmaRegex(QString(), QStringLiteral("u")).split(qs(u"a\U0001F600")),
             (QStringList{QStringLiteral("a"), qs(u"\U0001F600")}));
-  EXPECT_EQ(EcmaRegex(QStringLiteral("x*"), QStringLiteral("gu")).replace(qs(u"\U0001F600"), QStringLiteral("-"), true),
+  EXPECT_EQ(EcmaRegex(QStringLiteral("x*"), QStringLiteral("gu"))
+                .replace(qs(u"\U0001F600"), QStringLiteral("-"), true),
             qs(u"-\U0001F600-"));
 }
 
@@ -266,7 +305,8 @@ TEST(EcmaRegexMatch, CapturesOffsetsAndNamedGroups) {
   EXPECT_FALSE(digits.match(QStringLiteral("12"), 5).matched);
   // ^ without m never matches past the start, even when searching from an offset
   EXPECT_FALSE(EcmaRegex(QStringLiteral("^b")).match(QStringLiteral("ab"), 1).matched);
-  EXPECT_TRUE(EcmaRegex(QStringLiteral("b"), QStringLiteral("y")).match(QStringLiteral("ab"), 1).matched);
+  EXPECT_TRUE(
+      EcmaRegex(QStringLiteral("b"), QStringLiteral("y")).match(QStringLiteral("ab"), 1).matched);
 
   const QList<EcmaMatch> all = EcmaRegex(QStringLiteral("a*")).matchAll(QStringLiteral("baac"));
   QStringList texts;
@@ -309,15 +349,14 @@ TEST(EcmaRegexReplace, ReplacementPatterns) {
   for (const ReplaceCase& c : cases) {
     const EcmaRegex re(qs(c.pattern), QString::fromLatin1(c.flags));
     ASSERT_TRUE(re.isValid()) << qs(c.pattern).toStdString();
-    EXPECT_EQ(re.replace(qs(c.subject), qs(c.replacement), c.all),
-              qs(c.expected))
-        << qs(c.pattern).toStdString() << " -> "
-        << qs(c.replacement).toStdString();
+    EXPECT_EQ(re.replace(qs(c.subject), qs(c.replacement), c.all), qs(c.expected))
+        << qs(c.pattern).toStdString() << " -> " << qs(c.replacement).toStdString();
   }
 
   const EcmaRegex words(QStringLiteral("\\b\\w"));
-  EXPECT_EQ(words.replace(QStringLiteral("the big show"),
-                          [](const EcmaMatch& m) { return m.captured(0).toUpper(); }, true),
+  EXPECT_EQ(words.replace(
+                QStringLiteral("the big show"),
+                [](const EcmaMatch& m) { return m.captured(0).toUpper(); }, true),
             QStringLiteral("The Big Show"));
 }
 
@@ -369,8 +408,9 @@ TEST(EcmaRegexLimit, RunawayBacktrackingReadsAsNoMatch) {
   const QString subject = QString(5000, QLatin1Char('a')) + QLatin1Char('b');
   const QString words = QStringLiteral("word ").repeated(40) + QLatin1Char('!');
   const std::pair<const char16_t*, QString> catastrophic[] = {
-      {u"(a+)+$", subject},        {u"(a|aa)+$", subject},    {u"(a*)*b(?!b)c", subject},
-      {u"^(\\w+\\s?)*$", words},   {u"(.*a){12}c", subject}, {u"^(a?){40}a{40}$", QString(40, u'a').chopped(1)},
+      {u"(a+)+$", subject},       {u"(a|aa)+$", subject},
+      {u"(a*)*b(?!b)c", subject}, {u"^(\\w+\\s?)*$", words},
+      {u"(.*a){12}c", subject},   {u"^(a?){40}a{40}$", QString(40, u'a').chopped(1)},
   };
   for (const auto& [p, text] : catastrophic) {
     const EcmaRegex re(qs(p));
