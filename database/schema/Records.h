@@ -64,9 +64,17 @@ inline constexpr bool kNullable = true;
 inline constexpr bool kNotNull = false;
 }  // namespace detail
 
-#define PEL_DB_FIELD(field, sql, Kind, Null, ...) \
-    ::pel::db::FieldType<::pel::db::ColumnKind::Kind, ::pel::db::detail::k##Null> field{};
-#define PEL_DB_SLOT(field, sql, Kind, ...) ::pel::db::ColumnSlot<::pel::db::KindType<::pel::db::ColumnKind::Kind>::type> field{};
+// Field and slot types by kind, spelled out so that the 571 fields need no
+// template work of the compiler.
+#define PEL_DB_TYPE_Integer qint64
+#define PEL_DB_TYPE_Text QString
+#define PEL_DB_TYPE_Real double
+#define PEL_DB_TYPE_Boolean bool
+#define PEL_DB_TYPE_DateTime QDateTime
+#define PEL_DB_FIELD_NotNull(Kind) PEL_DB_TYPE_##Kind
+#define PEL_DB_FIELD_Nullable(Kind) std::optional<PEL_DB_TYPE_##Kind>
+#define PEL_DB_FIELD(field, sql, Kind, Null, ...) PEL_DB_FIELD_##Null(Kind) field{};
+#define PEL_DB_SLOT(field, sql, Kind, ...) ColumnSlot<PEL_DB_TYPE_##Kind> field{};
 
 // Forward declarations.
 #define PEL_DB_FWD_Companion(Comp) struct Comp;
@@ -146,6 +154,13 @@ inline constexpr bool kNotNull = false;
 #include "database/schema/tables/AllTables.def"
 #undef PEL_TABLE
 
+#undef PEL_DB_TYPE_Integer
+#undef PEL_DB_TYPE_Text
+#undef PEL_DB_TYPE_Real
+#undef PEL_DB_TYPE_Boolean
+#undef PEL_DB_TYPE_DateTime
+#undef PEL_DB_FIELD_NotNull
+#undef PEL_DB_FIELD_Nullable
 #undef PEL_DB_FIELD
 #undef PEL_DB_SLOT
 #undef PEL_DB_FWD_Companion
