@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pel {
 namespace text_sanitizer_detail {
 
@@ -24,14 +26,18 @@ bool isPictograph(char32_t c) {
          (c >= 0xE0020 && c <= 0xE007F);
 }
 
-// Walks the text code point by code point; `keep` decides per code point.
-// A lone surrogate is handled as a code point of its own.
-template <class Keep>
-QString filterCodePoints(const QString& text, Keep keep) {
-  QString out;
-  out.reserve(text.size());
+enum class CharAction { keep, drop, blank };
+
+// Walks the text code point by code point; `action` decides for each. Kept runs
+// are copied whole, and an unchanged text is handed back without a copy. A lone
+// surrogate is a code point of its own.
+template <class Action>
+QString filterCodePoints(const QString& text, Action action) {
   const qsizetype n = text.size();
   const QChar* d = text.constData();
+  QString out;
+  bool changed = false;
+  qsizetype runStart = 0;
   for (qsizetype i = 0; i < n;) {
     char32_t c = d[i].unicode();
     qsizetype len = 1;
@@ -39,9 +45,18 @@ QString filterCodePoints(const QString& text, Keep keep) {
       c = QChar::surrogateToUcs4(d[i], d[i + 1]);
       len = 2;
     }
-    keep(c, d + i, len, out);
+    const CharAction a = action(c);
+    if (a != CharAction::keep) {
+      if (!changed) out.reserve(n);
+      changed = true;
+      out.append(d + runStart, i - runStart);
+      if (a == CharAction::blank) out.append(QLatin1Char(' '));
+      runStart = i + len;
+    }
     i += len;
   }
+  if (!changed) return text;
+  out.append(d + runStart, n - runStart);
   return out;
 }
 
@@ -52,24 +67,21 @@ QString trimEcma(const QString& s) {
   return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
 }
 
-// The patterns below are the JavaScript ones, written for PCRE2: \s spelled out
-// as JavaScript's white-space class, and a multi-line $ as a look-ahead for any
-// JavaScript line terminator (PCRE2's $ knows only \n).
+// The path starts of the JavaScript patterns, written for PCRE2 with \s spelled
+// out as JavaScript's white-space class (PCRE2's \s is ASCII only here).
 #define PEL_JS_WS "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
-#define PEL_JS_EOL "(?=[\\n\\r\\x{2028}\\x{2029}]|\\z)"
 #define PEL_PATH_START                                                                                     \
   "(?:(?<![A-Za-z0-9])[A-Za-z]:[\\\\/]|\\\\\\\\[^\\\\" PEL_JS_WS "'\"]|(?<![:/\\\\])/[^" PEL_JS_WS \
   "'\"/\\\\<>]+/)"
 
-const QRegularExpression& quotedPathPattern() {
-  static const QRegularExpression re(QStringLiteral("(['\"])" PEL_PATH_START "(?:(?!\\1(?:[" PEL_JS_WS
-                                                    ",;:)\\]]|" PEL_JS_EOL "))[^\\n])*(\\1|" PEL_JS_EOL ")"));
+// Where a path begins, unquoted or after an opening quote (group 1).
+const QRegularExpression& quotedPathStart() {
+  static const QRegularExpression re(QStringLiteral("(['\"])" PEL_PATH_START));
   return re;
 }
 
-const QRegularExpression& unquotedPathPattern() {
-  static const QRegularExpression re(
-      QStringLiteral(PEL_PATH_START "[^\\n]*?(?=[" PEL_JS_WS "]*\\(OS Error|[ \\t]*" PEL_JS_EOL ")"));
+const QRegularExpression& unquotedPathStart() {
+  static const QRegularExpression re(QStringLiteral(PEL_PATH_START));
   return re;
 }
 
@@ -80,23 +92,113 @@ const QRegularExpression& stackFramePattern() {
 }
 
 #undef PEL_PATH_START
-#undef PEL_JS_EOL
 #undef PEL_JS_WS
 
-template <class Replace>
-QString replaceAll(const QString& text, const QRegularExpression& re, Replace replace) {
+// Texts reach the patterns only after validUtf16, so the engine need not check
+// the whole subject again on every call.
+constexpr auto kChecked = QRegularExpression::DontCheckSubjectStringMatchOption;
+
+// A lone surrogate would make the engine refuse the text and so leave its paths
+// in place; it becomes U+FFFD.
+QString validUtf16(const QString& t) {
+  if (QStringView(t).isValidUtf16()) return t;
+  QString out = t;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const QChar c = out.at(i);
+    if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      out[i] = QChar(QChar::ReplacementCharacter);
+    }
+  }
+  return out;
+}
+
+bool isJsLineTerminator(QChar c) {
+  const char16_t u = c.unicode();
+  return u == '\n' || u == '\r' || u == 0x2028 || u == 0x2029;
+}
+
+// The rest of the path patterns, matched by hand: once a path start is found the
+// whole pattern always matches, and finding its end directly keeps long texts
+// linear instead of testing a look-ahead at every character.
+//
+// Quoted: (?:(?!\1(?:[\s,;:)\]]|$))[^\n])*(\1|$) with $ multi-line. The greedy
+// loop stops at the first "\n", the end, or a closing quote followed by white
+// space, one of ",;:)]" or a line end. Returns the end and sets the closing quote.
+qsizetype quotedPathEnd(const QString& t, qsizetype from, QChar quote, bool* closed) {
+  const qsizetype n = t.size();
+  for (qsizetype i = from; i < n; ++i) {
+    const QChar c = t.at(i);
+    if (c == QLatin1Char('\n')) break;
+    if (c == quote) {
+      if (i + 1 == n) {
+        *closed = true;
+        return i + 1;
+      }
+      const QChar next = t.at(i + 1);
+      if (isEcmaWhiteSpace(next.unicode()) || QStringView(u",;:)]").contains(next)) {
+        *closed = true;
+        return i + 1;
+      }
+    }
+  }
+  *closed = false;
+  for (qsizetype i = from; i < n; ++i)
+    if (t.at(i) == QLatin1Char('\n')) return i;
+  return n;
+}
+
+// Unquoted: [^\n]*?(?=\s*\(OS Error|[ \t]*$) with $ multi-line: the first place
+// that is followed by blanks and a line end, or by white space and "(OS Error".
+qsizetype unquotedPathEnd(const QString& t, qsizetype from) {
+  const qsizetype n = t.size();
+  qsizetype lineEnd = from;
+  while (lineEnd < n && !isJsLineTerminator(t.at(lineEnd))) ++lineEnd;
+  qsizetype end = lineEnd;
+  while (end > from && (t.at(end - 1) == QLatin1Char(' ') || t.at(end - 1) == QLatin1Char('\t'))) --end;
+  const qsizetype found = QStringView(t).mid(from, end - from).indexOf(QLatin1String("(OS Error"));
+  if (found >= 0) {
+    qsizetype p = from + found;
+    while (p > from && isEcmaWhiteSpace(t.at(p - 1).unicode())) --p;
+    end = std::min(end, p);
+  }
+  return end;
+}
+
+QString replaceQuotedPaths(const QString& t) {
   QString out;
   qsizetype last = 0;
-  auto it = re.globalMatch(text);
-  if (!it.hasNext()) return text;
-  out.reserve(text.size());
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    out.append(QStringView(text).mid(last, m.capturedStart() - last));
-    replace(m, out);
-    last = m.capturedEnd();
+  for (qsizetype at = 0;;) {
+    const QRegularExpressionMatch m = quotedPathStart().match(t, at, QRegularExpression::NormalMatch, kChecked);
+    if (!m.hasMatch()) break;
+    bool closed = false;
+    const QChar quote = t.at(m.capturedStart(1));
+    const qsizetype end = quotedPathEnd(t, m.capturedEnd(), quote, &closed);
+    out.append(QStringView(t).mid(last, m.capturedStart() - last));
+    out.append(quote);
+    out.append(QLatin1String("<path>"));
+    if (closed) out.append(quote);
+    last = at = end;
   }
-  out.append(QStringView(text).mid(last));
+  if (last == 0) return t;
+  out.append(QStringView(t).mid(last));
+  return out;
+}
+
+QString replaceUnquotedPaths(const QString& t) {
+  QString out;
+  qsizetype last = 0;
+  for (qsizetype at = 0;;) {
+    const QRegularExpressionMatch m = unquotedPathStart().match(t, at, QRegularExpression::NormalMatch, kChecked);
+    if (!m.hasMatch()) break;
+    const qsizetype end = unquotedPathEnd(t, m.capturedEnd());
+    out.append(QStringView(t).mid(last, m.capturedStart() - last));
+    out.append(QLatin1String("<path>"));
+    last = at = end;
+  }
+  if (last == 0) return t;
+  out.append(QStringView(t).mid(last));
   return out;
 }
 
@@ -127,8 +229,8 @@ QString clampCodePoints(const QString& text, qsizetype maximum) {
 }
 
 QString sanitizeDisplayText(const QString& text, std::optional<qsizetype> maxCodePoints, bool trim) {
-  QString out = filterCodePoints(text, [](char32_t c, const QChar* at, qsizetype len, QString& o) {
-    if (!isControlKeepingBreaks(c) && !isInvisibleOrDirection(c)) o.append(at, len);
+  QString out = filterCodePoints(text, [](char32_t c) {
+    return isControlKeepingBreaks(c) || isInvisibleOrDirection(c) ? CharAction::drop : CharAction::keep;
   });
   if (maxCodePoints) out = clampCodePoints(out, *maxCodePoints);
   if (trim) out = trimEcma(out);
@@ -136,11 +238,10 @@ QString sanitizeDisplayText(const QString& text, std::optional<qsizetype> maxCod
 }
 
 QString stripInvisibleCharacters(const QString& text) {
-  return filterCodePoints(text, [](char32_t c, const QChar* at, qsizetype len, QString& o) {
-    if (c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C)
-      o.append(QLatin1Char(' '));
-    else if (!isAnyControl(c) && !isInvisibleOrDirection(c) && !isPictograph(c))
-      o.append(at, len);
+  return filterCodePoints(text, [](char32_t c) {
+    if (c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C) return CharAction::blank;
+    if (isAnyControl(c) || isInvisibleOrDirection(c) || isPictograph(c)) return CharAction::drop;
+    return CharAction::keep;
   });
 }
 
@@ -163,13 +264,8 @@ QString singleLineText(const QString& text, qsizetype maximum) {
 
 QString logSafeText(const QString& text) {
   QString out = sanitizeDisplayText(text, std::nullopt, false);
-  out = replaceAll(out, quotedPathPattern(), [](const QRegularExpressionMatch& m, QString& o) {
-    o.append(m.capturedView(1));
-    o.append(QLatin1String("<path>"));
-    o.append(m.capturedView(2));
-  });
-  out = replaceAll(out, unquotedPathPattern(),
-                   [](const QRegularExpressionMatch&, QString& o) { o.append(QLatin1String("<path>")); });
+  out = replaceQuotedPaths(validUtf16(out));
+  out = replaceUnquotedPaths(out);
   if (out.size() > kLogSafeMaxUnits) {
     qsizetype cut = kLogSafeMaxUnits;
     if (out.at(cut - 1).isHighSurrogate() && out.at(cut).isLowSurrogate()) --cut;

@@ -225,27 +225,40 @@ const QString MetadataTemplates::kDefaultMovieDescription =
     QStringLiteral("{description|\"No description available.\"}");
 const QString MetadataTemplates::kDefaultShowDescription = QStringLiteral("{description}");
 
+// Every awaited call below takes named values only and its result lands in a
+// named variable: GCC 12 may destroy temporaries of a co_await expression twice.
 QCoro::Task<MetadataTemplates> MetadataTemplates::load(PreferencesAccess& prefs) {
   MetadataTemplates t;
-  t.episodeTitle = (co_await prefs.readText(kEpisodeTitleKey)).value_or(kDefaultEpisodeTitle);
-  t.episodeDescription = (co_await prefs.readText(kEpisodeDescriptionKey)).value_or(kDefaultEpisodeDescription);
-  t.movieTitle = (co_await prefs.readText(kMovieTitleKey)).value_or(kDefaultMovieTitle);
-  t.movieDescription = (co_await prefs.readText(kMovieDescriptionKey)).value_or(kDefaultMovieDescription);
-  t.showDescription = (co_await prefs.readText(kShowDescriptionKey)).value_or(kDefaultShowDescription);
+  const std::optional<QString> episodeTitle = co_await prefs.readText(kEpisodeTitleKey);
+  const std::optional<QString> episodeDescription = co_await prefs.readText(kEpisodeDescriptionKey);
+  const std::optional<QString> movieTitle = co_await prefs.readText(kMovieTitleKey);
+  const std::optional<QString> movieDescription = co_await prefs.readText(kMovieDescriptionKey);
+  const std::optional<QString> showDescription = co_await prefs.readText(kShowDescriptionKey);
+  if (episodeTitle) t.episodeTitle = *episodeTitle;
+  if (episodeDescription) t.episodeDescription = *episodeDescription;
+  if (movieTitle) t.movieTitle = *movieTitle;
+  if (movieDescription) t.movieDescription = *movieDescription;
+  if (showDescription) t.showDescription = *showDescription;
   co_return t;
 }
 
 QCoro::Task<> MetadataTemplates::save(PreferencesAccess& prefs) const {
-  const MetadataTemplates self = *this;  // the caller's value may not outlive the awaits
-  co_await prefs.writeText(kEpisodeTitleKey, cleanTemplate(self.episodeTitle));
-  co_await prefs.writeText(kEpisodeDescriptionKey, cleanTemplate(self.episodeDescription));
-  co_await prefs.writeText(kMovieTitleKey, cleanTemplate(self.movieTitle));
-  co_await prefs.writeText(kMovieDescriptionKey, cleanTemplate(self.movieDescription));
-  co_await prefs.writeText(kShowDescriptionKey, cleanTemplate(self.showDescription));
+  // Copied before the first wait: the caller's value may be gone by then.
+  const QString episodeTitle = cleanTemplate(this->episodeTitle);
+  const QString episodeDescription = cleanTemplate(this->episodeDescription);
+  const QString movieTitle = cleanTemplate(this->movieTitle);
+  const QString movieDescription = cleanTemplate(this->movieDescription);
+  const QString showDescription = cleanTemplate(this->showDescription);
+  co_await prefs.writeText(kEpisodeTitleKey, episodeTitle);
+  co_await prefs.writeText(kEpisodeDescriptionKey, episodeDescription);
+  co_await prefs.writeText(kMovieTitleKey, movieTitle);
+  co_await prefs.writeText(kMovieDescriptionKey, movieDescription);
+  co_await prefs.writeText(kShowDescriptionKey, showDescription);
 }
 
 QCoro::Task<> MetadataTemplates::reset(PreferencesAccess& prefs) {
-  co_await MetadataTemplates{}.save(prefs);
+  const MetadataTemplates defaults;
+  co_await defaults.save(prefs);
 }
 
 size_t qHash(const MetadataTemplates& v, size_t seed) {

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/guard/PathAccessGuard.h"
+
+#include "core/log/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+
+#include <stdexcept>
+#include <unordered_set>
+
+namespace pel {
+namespace path_guard_detail {
+
+struct ViewHash {
+  size_t operator()(QStringView v) const noexcept { return qHash(v); }
+};
+
+QString accessDenied(const QString& path) {
+  return QString::fromUtf8("Access denied — \"") + path +
+         QLatin1String("\" is outside all configured library, storage, and backup directories. Add it as a library "
+                       "root or storage mount in Settings to grant access.");
+}
+
+// True when the text needs no folding: absolute, no empty, "." or ".."
+// segments and no trailing separator.
+bool alreadyCanonical(const QString& p) {
+  const qsizetype n = p.size();
+  if (n == 0 || p.at(0) != QLatin1Char('/')) return false;
+  if (n == 1) return true;
+  const QChar* d = p.constData();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (d[i] != QLatin1Char('/')) continue;
+    // d[i] starts a segment: look at what follows the separator.
+    const qsizetype s = i + 1;
+    if (s == n || d[s] == QLatin1Char('/')) return false;  // empty segment or trailing "/"
+    if (d[s] == QLatin1Char('.')) {
+      if (s + 1 == n || d[s + 1] == QLatin1Char('/')) return false;  // "."
+      if (d[s + 1] == QLatin1Char('.') && (s + 2 == n || d[s + 2] == QLatin1Char('/'))) return false;  // ".."
+    }
+  }
+  return true;
+}
+
+using OrderedJson = nlohmann::ordered_json;
+
+bool isAbsoluteText(const OrderedJson& v) {
+  if (!v.is_string()) return false;
+  const auto& s = v.get_ref<const std::string&>();
+  return !s.empty() && s.front() == '/';
+}
+
+}  // namespace path_guard_detail
+using namespace path_guard_detail;
+
+struct PathAccessGuard::RootSet {
+  QStringList list;  // owns the texts the views point into
+  std::unordered_set<QStringView, ViewHash> set;
+
+  explicit RootSet(QStringList roots) : list(std::move(roots)) {
+    list.sort();
+    set.reserve(list.size() * 2);
+    for (const QString& r : list) set.insert(QStringView(r));
+  }
+
+  // c equals a root, or begins with a root followed by "/".
+  bool allows(const QString& c) const {
+    if (set.empty()) return false;
+    const QStringView v(c);
+    if (set.contains(v)) return true;
+    for (qsizetype i = v.size() - 1; i > 0; --i)
+      if (v[i] == QLatin1Char('/') && set.contains(v.left(i))) return true;
+    return false;
+  }
+};
+
+PathAccessGuard& PathAccessGuard::instance() {
+  static PathAccessGuard* guard = new PathAccessGuard;  // lives for the whole process
+  return *guard;
+}
+
+PathAccessGuard::PathAccessGuard() : m_roots(std::make_shared<RootSet>(QStringList{})) {}
+
+PathAccessGuard::~PathAccessGuard() = default;
+
+void PathAccessGuard::setRootsSource(std::shared_ptr<AllowedRootsSource> source) {
+  std::lock_guard lock(m_mutex);
+  m_source = std::move(source);
+}
+
+std::shared_ptr<const PathAccessGuard::RootSet> PathAccessGuard::roots() const {
+  std::lock_guard lock(m_mutex);
+  return m_roots;
+}
+
+QStringList PathAccessGuard::allowedRoots() const { return roots()->list; }
+
+const QStringList& PathAccessGuard::protectedFolders() {
+  static const QStringList folders = {
+      "/bin",     "/sbin", "/usr/bin", "/usr/sbin", "/usr/lib", "/usr/lib64",    "/boot",
+      "/etc",     "/sys",  "/proc",    "/dev",      "/run",     "/lib",          "/lib64",
+      "/lib32",   "/snap", "/var/lib/dpkg", "/var/lib/apt", "/var/lib/rpm", "/var/lib/flatpak"};
+  return folders;
+}
+
+std::optional<QString> PathAccessGuard::canonicalPath(const QString& path) {
+  if (alreadyCanonical(path)) return path;
+  QString absolute = path;
+  if (!path.startsWith(QLatin1Char('/'))) {
+    const QString cwd = QDir::currentPath();
+    if (cwd.isEmpty()) return std::nullopt;
+    absolute = cwd + QLatin1Char('/') + path;
+  }
+  QList<QStringView> parts;
+  for (QStringView seg : QStringView(absolute).tokenize(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (seg == QLatin1String(".")) continue;
+    if (seg == QLatin1String("..")) {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts.append(seg);
+  }
+  if (parts.isEmpty()) return QStringLiteral("/");
+  QString out;
+  out.reserve(absolute.size());
+  for (QStringView seg : parts) {
+    out.append(QLatin1Char('/'));
+    out.append(seg);
+  }
+  return out;
+}
+
+QCoro::Task<> PathAccessGuard::loadAllowedRoots() {
+  std::shared_ptr<AllowedRootsSource> source;
+  {
+    std::lock_guard lock(m_mutex);
+    source = m_source;
+  }
+  if (!source) throw std::runtime_error("no source of allowed roots is set");
+
+  ++m_loadsRunning;
+  struct Running {
+    std::atomic<int>& n;
+    ~Running() { --n; }
+  } running{m_loadsRunning};
+
+  // Awaited results land in named variables: GCC 12 may destroy temporaries of
+  // a co_await expression twice.
+  QStringList found;
+  const auto addOptional = [&found](const std::optional<QString>& dir) {
+    if (dir && !dir->isEmpty()) found.append(*dir);
+  };
+  try {
+    const std::optional<QString> appData = co_await source->appDataDirectory();
+    addOptional(appData);
+  } catch (...) {
+  }
+  try {
+    addOptional(source->documentsFolder());
+  } catch (...) {
+  }
+  try {
+    addOptional(source->temporaryFolder());
+  } catch (...) {
+  }
+
+  // A failed table read ends the load here; the old roots stay.
+  const QStringList libraryRoots = co_await source->libraryRootPaths();
+  const QStringList tiers = co_await source->storageTierMountPaths();
+  const QStringList storageSources = co_await source->storageSourceMountPaths();
+  const QList<AllowedRootsSource::WatchFolder> watchFolders = co_await source->watchFolders();
+  found += libraryRoots;
+  found += tiers;
+  found += storageSources;
+  for (const auto& w : watchFolders) {
+    found.append(w.sourcePath);
+    addOptional(w.destinationRootPath);
+  }
+
+  try {
+    const std::optional<QString> backup = co_await source->backupFolderSetting();
+    addOptional(backup);
+  } catch (...) {
+  }
+
+  // Pipeline folders: one malformed entry ends this step, keeping what was found.
+  try {
+    const QList<AllowedRootsSource::PipelineTrigger> triggers = co_await source->pipelineTriggers();
+    for (const auto& t : triggers) {
+      if (t.kind == QLatin1String("drive_attached")) continue;
+      const OrderedJson config = OrderedJson::parse(t.configJson.toStdString());
+      if (!config.is_object()) continue;
+      const auto folder = config.find("folder");
+      if (folder != config.end() && isAbsoluteText(*folder))
+        found.append(QString::fromStdString(folder->get<std::string>()));
+    }
+    const QStringList templates = co_await source->pipelineTemplateStepsJson();
+    for (const QString& stepsJson : templates) {
+      const OrderedJson steps = OrderedJson::parse(stepsJson.toStdString());
+      if (!steps.is_array()) continue;
+      for (const auto& step : steps) {
+        if (!step.is_object()) continue;
+        const auto kind = step.find("kind");
+        const auto settings = step.find("settings");
+        if (kind == step.end() || *kind != "move_to_library" || settings == step.end() || !settings->is_object())
+          continue;
+        const auto dest = settings->find("destinationDir");
+        if (dest != settings->end() && isAbsoluteText(*dest))
+          found.append(QString::fromStdString(dest->get<std::string>()));
+      }
+    }
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("PathAccessGuard"), QLatin1String("pipeline folders not read: ") + QString::fromUtf8(e.what()));
+  }
+
+  QSet<QString> canonical;
+  for (const QString& p : found) canonical.insert(canonicalPath(p).value_or(p));
+  auto next = std::make_shared<const RootSet>(QStringList(canonical.begin(), canonical.end()));
+  const qsizetype count = next->list.size();
+  {
+    std::lock_guard lock(m_mutex);
+    m_roots = std::move(next);
+  }
+  m_loaded = true;
+  logLine(QStringLiteral("PathAccessGuard"), QString::number(count) + QLatin1String(" allowed roots loaded"));
+}
+
+namespace path_guard_detail {
+// Started without waiting; a failure is only logged, and the guard stays
+// unloaded until a later load completes.
+QCoro::Task<> loadInBackground(PathAccessGuard* guard) {
+  try {
+    co_await guard->loadAllowedRoots();
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("PathAccessGuard"), QLatin1String("allowed roots not loaded: ") + QString::fromUtf8(e.what()));
+  }
+}
+}  // namespace path_guard_detail
+
+void PathAccessGuard::startBackgroundLoad() {
+  if (m_loadsRunning.load() > 0) return;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_source) return;
+  }
+  loadInBackground(this);
+}
+
+std::optional<QString> PathAccessGuard::denialReason(const QString& path) {
+  if (path.isEmpty()) return QStringLiteral("Empty path");
+  if (!m_loaded.load()) {
+    startBackgroundLoad();
+    return accessDenied(path);
+  }
+  const auto set = roots();
+  if (set->allows(canonicalPath(path).value_or(path))) return std::nullopt;
+  return accessDenied(path);
+}
+
+std::optional<QString> PathAccessGuard::protectedSystemPathReason(const QString& path) const {
+  if (path.isEmpty()) return std::nullopt;
+  const auto c = canonicalPath(path);
+  if (!c) throw std::runtime_error("the working folder could not be determined");
+  QString p = *c;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  p = p.toLower();
+  for (const QString& f : protectedFolders()) {
+    if (p == f || (p.startsWith(f) && p.size() > f.size() && p.at(f.size()) == QLatin1Char('/')))
+      return QString::fromUtf8("Protected system path — files in \"") + f +
+             QLatin1String("\" cannot be imported or renamed");
+  }
+  return std::nullopt;
+}
+
+}  // namespace pel

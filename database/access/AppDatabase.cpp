@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/AppDatabase.h"
+
+namespace pel::db {
+
+void WriteBatch::add(const QString& sql, Values args, const TableUpdate& update)
+{
+    auto it = m_positions.constFind(sql);
+    int position;
+    if (it == m_positions.constEnd()) {
+        position = int(m_texts.size());
+        m_texts << sql;
+        m_positions.insert(sql, position);
+    } else {
+        position = *it;
+    }
+    m_sets.emplace_back(position, std::move(args));
+    if (!m_updates.contains(update))
+        m_updates << update;
+}
+
+AppDatabase::AppDatabase(std::shared_ptr<DbConnection> connection) : m_connection(std::move(connection)) {}
+
+QCoro::Task<> AppDatabase::runStatement(const QString& sql, Values args)
+{
+    std::function<void(SqliteConnection&)> fn = [sql, args = std::move(args)](SqliteConnection& c) {
+        c.execute(sql, args);
+    };
+    co_await onWorker(std::move(fn));
+}
+
+QCoro::Task<QueryResult> AppDatabase::select(const QString& sql, Values args)
+{
+    std::function<QueryResult(SqliteConnection&)> fn = [sql, args = std::move(args)](SqliteConnection& c) {
+        return c.query(sql, args);
+    };
+    co_return co_await onWorker(std::move(fn));
+}
+
+QCoro::Task<ExecResult> AppDatabase::execute(const QString& sql, Values args, std::optional<TableUpdate> update)
+{
+    std::function<ExecResult(SqliteConnection&)> fn = [sql, args = std::move(args)](SqliteConnection& c) {
+        return c.execute(sql, args);
+    };
+    const ExecResult r = co_await onWorker(std::move(fn));
+    if (update && (update->kind == UpdateKind::Insert || r.changes > 0))
+        notifyTableUpdates({*update});
+    co_return r;
+}
+
+QCoro::Task<qint64> AppDatabase::insertMap(QString table, ColumnMap map, InsertMode mode, QStringList lookupKeys,
+                                           QStringList upsertKeys)
+{
+    const QStringList columns = map.presentColumns();
+    const Values values = map.presentValues();
+    const QString sql = upsertKeys.isEmpty() ? insertSql(table, columns, mode) : upsertSql(table, columns, upsertKeys);
+    // The key lookup runs in the same job, so no other statement can slip in
+    // between the insert and the look at what it did.
+    Values keyArgs;
+    QStringList keyTests;
+    for (const QString& key : std::as_const(lookupKeys)) {
+        const qsizetype i = columns.indexOf(key);
+        if (i < 0 || values[size_t(i)].isNull()) {
+            keyTests.clear();
+            break;
+        }
+        keyTests << quoteIdentifier(key) + QStringLiteral(" = ?");
+        keyArgs.push_back(values[size_t(i)]);
+    }
+    const QString lookup = keyTests.isEmpty() ? QString()
+                                              : QStringLiteral("SELECT \"id\" FROM ") + quoteIdentifier(table) +
+                                                    QStringLiteral(" WHERE ") + keyTests.join(QStringLiteral(" AND "));
+    std::function<qint64(SqliteConnection&)> fn = [sql, values, lookup, keyArgs](SqliteConnection& c) -> qint64 {
+        const ExecResult r = c.execute(sql, values);
+        const bool stored = r.changes > 0;
+        if (stored && lookup.isEmpty())
+            return r.lastInsertRowId;
+        if (lookup.isEmpty())
+            return 0;
+        const QueryResult found = c.query(lookup, keyArgs);
+        if (found.rows.empty() || found.rows[0].empty() || !found.rows[0][0].isInteger())
+            return stored ? r.lastInsertRowId : 0;
+        return found.rows[0][0].integer();
+    };
+    const qint64 id = co_await onWorker(std::move(fn));
+    notifyTableUpdates({TableUpdate{table, UpdateKind::Insert}});
+    co_return id;
+}
+
+QCoro::Task<> AppDatabase::batch(std::function<void(WriteBatch&)> fill)
+{
+    auto batch = std::make_shared<WriteBatch>();
+    fill(*batch);
+    if (batch->isEmpty())
+        co_return;
+    const bool ownTransaction = m_transaction == 0;
+    std::function<void(SqliteConnection&)> fn = [batch, ownTransaction](SqliteConnection& c) {
+        if (ownTransaction)
+            c.execute(QStringLiteral("BEGIN"));
+        try {
+            for (const auto& [position, args] : batch->m_sets)
+                c.execute(batch->m_texts[position], args);
+            if (ownTransaction)
+                c.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (ownTransaction && c.inTransaction())
+                c.execute(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    };
+    co_await onWorker(std::move(fn));
+    notifyTableUpdates(batch->m_updates);
+}
+
+void AppDatabase::notifyTableUpdates(const QList<TableUpdate>& updates)
+{
+    if (updates.isEmpty())
+        return;
+    if (m_transaction != 0 && m_pending) {
+        for (const TableUpdate& u : updates)
+            if (!m_pending->contains(u))
+                m_pending->append(u);
+        return;
+    }
+    if (auto hub = m_connection->hub())
+        hub->announce(updates);
+}
+
+QMetaObject::Connection AppDatabase::onTableChanges(QObject* context, const QString& table,
+                                                    std::optional<UpdateKind> kind,
+                                                    std::function<void()> callback) const
+{
+    auto hub = m_connection->hub();
+    return QObject::connect(hub.get(), &TableChangeHub::changed, context,
+                            [table, kind, callback = std::move(callback)](const QList<TableUpdate>& updates) {
+                                for (const TableUpdate& u : updates) {
+                                    if (u.matches(table, kind)) {
+                                        callback();
+                                        return;
+                                    }
+                                }
+                            });
+}
+
+void AppDatabase::close()
+{
+    m_connection->close();
+}
+
+}  // namespace pel::db

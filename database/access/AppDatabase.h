@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "database/access/DbConnection.h"
+#include "database/access/DbErrors.h"
+#include "database/access/PoolRun.h"
+#include "database/access/SqlBuild.h"
+#include "database/access/SqliteConnection.h"
+#include "database/schema/Records.h"
+#include "database/schema/TableUpdate.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel::db {
+
+// A write refused by its table's validation before anything reached SQLite.
+class InvalidDataError : public std::runtime_error {
+public:
+    explicit InvalidDataError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Statements collected on the calling thread and committed as one job: one
+// transaction of its own, or the caller's transaction when made inside one.
+class WriteBatch {
+public:
+    void add(const QString& sql, Values args, const TableUpdate& update);
+    template <class Comp>
+    void insert(const Comp& companion, InsertMode mode = InsertMode::Plain)
+    {
+        throwIfInvalid(companion, true);
+        const ColumnMap map = companion.columnValues();
+        add(insertSql(QString::fromLatin1(Comp::table().name), map.presentColumns(), mode), map.presentValues(),
+            TableUpdate{QString::fromLatin1(Comp::table().name), UpdateKind::Insert});
+    }
+    template <class Comp>
+    void updateById(const Comp& companion, qint64 id)
+    {
+        throwIfInvalid(companion, false);
+        const ColumnMap map = companion.columnValues();
+        Values args = map.presentValues();
+        args.push_back(Value(id));
+        add(updateByIdSql(QString::fromLatin1(Comp::table().name), map.presentColumns()), std::move(args),
+            TableUpdate{QString::fromLatin1(Comp::table().name), UpdateKind::Update});
+    }
+
+    bool isEmpty() const { return m_sets.empty(); }
+    int statementCount() const { return int(m_texts.size()); }
+    int argumentSetCount() const { return int(m_sets.size()); }
+
+    template <class Comp>
+    static void throwIfInvalid(const Comp& companion, bool inserting)
+    {
+        const auto failures = companion.validateWrite(inserting);
+        if (!failures.isEmpty())
+            throw InvalidDataError(invalidDataMessage(companion.toString(), failures));
+    }
+
+private:
+    friend class AppDatabase;
+    QStringList m_texts;
+    QHash<QString, int> m_positions;
+    std::vector<std::pair<int, Values>> m_sets;
+    QList<TableUpdate> m_updates;
+};
+
+// The one way into the library database. Every statement runs on the database
+// worker; this object only passes messages, so any thread may use it.
+class AppDatabase {
+public:
+    static constexpr int schemaVersion = 54;
+
+    explicit AppDatabase(std::shared_ptr<DbConnection> connection);
+
+    // --- raw statements -----------------------------------------------------
+    QCoro::Task<> runStatement(const QString& sql, Values args = {});
+    QCoro::Task<QueryResult> select(const QString& sql, Values args = {});
+    // Runs one write and returns its counts; announces `update` when given
+    // (an insert always, an update or delete only when a row changed).
+    QCoro::Task<ExecResult> execute(const QString& sql, Values args = {},
+                                    std::optional<TableUpdate> update = std::nullopt);
+    // Runs `fn` with the connection on the worker, inside the current
+    // transaction when there is one.
+    template <class T>
+    QCoro::Task<T> onWorker(std::function<T(SqliteConnection&)> fn)
+    {
+        std::shared_ptr<DatabaseWorker> worker = co_await m_connection->worker();
+        auto out = co_await worker->submit<T>(m_transaction, DatabaseWorker::Role::Plain, std::move(fn));
+        if (out.error)
+            std::rethrow_exception(out.error);
+        if constexpr (!std::is_void_v<T>)
+            co_return std::move(out.value);
+    }
+
+    // --- typed rows -----------------------------------------------------------
+    // SELECT * FROM the record's table followed by `tail` (WHERE, ORDER BY, LIMIT).
+    template <class Rec>
+    QCoro::Task<QList<Rec>> selectRecords(QString tail = {}, Values args = {})
+    {
+        const QString sql = QString::fromLatin1("SELECT * FROM ") + quoteIdentifier(QString::fromLatin1(Rec::table().name)) +
+                            (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
+        std::function<QList<Rec>(SqliteConnection&)> fn = [sql, args](SqliteConnection& c) {
+            const QueryResult r = c.query(sql, args);
+            QList<Rec> out;
+            out.reserve(qsizetype(r.rows.size()));
+            for (const Values& row : r.rows)
+                out.push_back(Rec::readRow(r.labels, row));
+            return out;
+        };
+        co_return co_await onWorker(std::move(fn));
+    }
+    // One row or nothing; more than one matching row is a failure.
+    template <class Rec>
+    QCoro::Task<std::optional<Rec>> selectSingle(QString tail, Values args)
+    {
+        const QList<Rec> rows = co_await selectRecords<Rec>(std::move(tail), std::move(args));
+        if (rows.size() > 1)
+            throw DbError(1, QString::fromLatin1("Expected one row of %1, found %2")
+                                 .arg(QString::fromLatin1(Rec::table().name))
+                                 .arg(rows.size()));
+        if (rows.isEmpty())
+            co_return std::nullopt;
+        co_return rows.front();
+    }
+
+    // Validated insert of an insert/update record; returns the row id that
+    // SQLite reports, or, when the insert stored nothing (OR IGNORE, or an
+    // upsert that took its conflict path), the id of the stored row with the
+    // same `lookupKeys` (0 when none). Announces an insert always.
+    template <class Comp>
+    QCoro::Task<qint64> insertCompanion(const Comp& companion, InsertMode mode, QStringList lookupKeys = {},
+                                        QStringList upsertKeys = {})
+    {
+        WriteBatch::throwIfInvalid(companion, true);
+        const ColumnMap map = companion.columnValues();
+        const QString table = QString::fromLatin1(Comp::table().name);
+        co_return co_await insertMap(table, map, mode, std::move(lookupKeys), std::move(upsertKeys));
+    }
+    // Validated update of the row with this id; returns the changed count and
+    // announces an update when a row changed.
+    template <class Comp>
+    QCoro::Task<qint64> updateCompanionById(const Comp& companion, qint64 id)
+    {
+        WriteBatch::throwIfInvalid(companion, false);
+        const ColumnMap map = companion.columnValues();
+        Values args = map.presentValues();
+        args.push_back(Value(id));
+        const QString table = QString::fromLatin1(Comp::table().name);
+        const ExecResult r = co_await execute(updateByIdSql(table, map.presentColumns()), std::move(args),
+                                              TableUpdate{table, UpdateKind::Update});
+        co_return r.changes;
+    }
+    // The save of a mutable row record (update by id above 0, else insert and
+    // write the new id into the record).
+    template <class Rec>
+    QCoro::Task<qint64> saveRecord(Rec& record, InsertMode mode, QStringList lookupKeys = {},
+                                   QStringList upsertKeys = {})
+    {
+        const auto companion = record.toCompanion();
+        if (record.id > 0) {
+            co_await updateCompanionById(companion, record.id);
+            co_return record.id;
+        }
+        const qint64 id = co_await insertCompanion(companion, mode, std::move(lookupKeys), std::move(upsertKeys));
+        record.id = id;
+        co_return id;
+    }
+
+    // --- batches and transactions -------------------------------------------
+    QCoro::Task<> batch(std::function<void(WriteBatch&)> fill);
+
+    // Runs `action` in one transaction; the action must send its statements
+    // through the database object it is given, which joins the transaction.
+    // Statements of other callers wait until it ends.
+    template <class T>
+    QCoro::Task<T> transaction(std::function<QCoro::Task<T>(AppDatabase&)> action)
+    {
+        if (m_transaction != 0)
+            co_return co_await action(*this);
+        std::shared_ptr<DatabaseWorker> worker = co_await m_connection->worker();
+        AppDatabase tx(*this);
+        tx.m_transaction = DatabaseWorker::newTransactionId();
+        tx.m_pending = std::make_shared<QList<TableUpdate>>();
+        std::function<void(SqliteConnection&)> begin = [](SqliteConnection& c) {
+            c.execute(QString::fromLatin1("BEGIN"));
+        };
+        auto began = co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::BeginTransaction,
+                                                   std::move(begin));
+        if (began.error) {
+            std::function<void(SqliteConnection&)> release = [](SqliteConnection&) {};
+            co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::EndTransaction, std::move(release));
+            std::rethrow_exception(began.error);
+        }
+        std::exception_ptr failure;
+        std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await action(tx);
+                value.emplace();
+            } else {
+                value.emplace(co_await action(tx));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const bool commit = !failure;
+        std::function<void(SqliteConnection&)> end = [commit](SqliteConnection& c) {
+            if (!commit) {
+                c.execute(QString::fromLatin1("ROLLBACK"));
+                return;
+            }
+            try {
+                c.execute(QString::fromLatin1("COMMIT"));
+            } catch (...) {
+                if (c.inTransaction())
+                    c.execute(QString::fromLatin1("ROLLBACK"));
+                throw;
+            }
+        };
+        auto ended = co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::EndTransaction,
+                                                   std::move(end));
+        if (failure)
+            std::rethrow_exception(failure);
+        if (ended.error)
+            std::rethrow_exception(ended.error);
+        notifyTableUpdates(*tx.m_pending);
+        if constexpr (!std::is_void_v<T>)
+            co_return std::move(*value);
+    }
+
+    // --- change notices -------------------------------------------------------
+    // Applies the cascade rules and tells every listener; inside a
+    // transaction the notices wait for the commit.
+    void notifyTableUpdates(const QList<TableUpdate>& updates);
+    // Calls `callback` on `context`'s thread for every announcement that holds
+    // a notice for `table` (of `kind`, when given).
+    QMetaObject::Connection onTableChanges(QObject* context, const QString& table, std::optional<UpdateKind> kind,
+                                           std::function<void()> callback) const;
+    std::shared_ptr<TableChangeHub> changeHub() const { return m_connection->hub(); }
+
+    // --- off-thread work ------------------------------------------------------
+    // Runs `computation` on a pool thread with a short-lived database object
+    // of its own, forwarding to the same worker; inline while no worker runs
+    // (and inside a short-lived object).
+    template <class T>
+    QCoro::Task<T> runOffMainIsolate(std::function<QCoro::Task<T>(AppDatabase&)> computation)
+    {
+        std::shared_ptr<DatabaseWorker> worker = m_connection->isShortLived() ? nullptr : databaseWorkerHandle();
+        if (!worker)
+            co_return co_await computation(*this);
+        std::function<T()> job = [worker, computation]() -> T {
+            AppDatabase shortLived(std::make_shared<WorkerConnection>(worker));
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    syncWait(computation(shortLived));
+                    shortLived.close();
+                } else {
+                    T value = syncWait(computation(shortLived));
+                    shortLived.close();
+                    return value;
+                }
+            } catch (...) {
+                shortLived.close();
+                throw;
+            }
+        };
+        co_return co_await runInPool(std::move(job));
+    }
+
+    // Closes this object's connection; the start-up object also stops the
+    // worker. Every later statement fails.
+    void close();
+    bool isClosed() const { return m_connection->isClosed(); }
+    bool inTransaction() const { return m_transaction != 0; }
+    const std::shared_ptr<DbConnection>& connection() const { return m_connection; }
+
+private:
+    QCoro::Task<qint64> insertMap(QString table, ColumnMap map, InsertMode mode, QStringList lookupKeys,
+                                  QStringList upsertKeys);
+
+    std::shared_ptr<DbConnection> m_connection;
+    quint64 m_transaction = 0;
+    std::shared_ptr<QList<TableUpdate>> m_pending;  // notices held back until the commit
+};
+
+// Closes a database object (see AppDatabase::close).
+inline void closeDatabase(AppDatabase& database)
+{
+    database.close();
+}
+
+}  // namespace pel::db

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/DatabaseWorker.h"
+
+#include <QMutex>
+
+#include <atomic>
+
+namespace pel::db {
+
+namespace {
+QMutex g_handleMutex;
+std::shared_ptr<DatabaseWorker> g_handle;
+std::atomic<quint64> g_nextTransaction{1};
+}  // namespace
+
+void TableChangeHub::announce(const QList<TableUpdate>& updates)
+{
+    if (updates.isEmpty())
+        return;
+    emit changed(applyTableUpdateRules(updates));
+}
+
+std::shared_ptr<DatabaseWorker> databaseWorkerHandle()
+{
+    QMutexLocker lock(&g_handleMutex);
+    return g_handle;
+}
+
+void setDatabaseWorkerHandle(std::shared_ptr<DatabaseWorker> worker)
+{
+    QMutexLocker lock(&g_handleMutex);
+    g_handle = std::move(worker);
+}
+
+quint64 DatabaseWorker::newTransactionId()
+{
+    return g_nextTransaction.fetch_add(1);
+}
+
+DatabaseWorker::DatabaseWorker(std::shared_ptr<TableChangeHub> hub) : m_hub(std::move(hub)) {}
+
+DatabaseWorker::~DatabaseWorker()
+{
+    stop();
+}
+
+QFuture<Outcome<void>> DatabaseWorker::start(Opener opener)
+{
+    auto opened = std::make_shared<QPromise<Outcome<void>>>();
+    opened->start();
+    QFuture<Outcome<void>> future = opened->future();
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = true;
+        m_stopping = false;
+    }
+    m_thread = std::thread([this, opener = std::move(opener), opened]() mutable { loop(std::move(opener), opened); });
+    return future;
+}
+
+bool DatabaseWorker::isRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running && !m_stopping;
+}
+
+void DatabaseWorker::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void DatabaseWorker::enqueue(Job job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running && !m_stopping) {
+            m_jobs.push_back(std::move(job));
+            m_wake.notify_one();
+            return;
+        }
+    }
+    job.run(nullptr);  // closed: the job fails at once
+}
+
+void DatabaseWorker::loop(Opener opener, std::shared_ptr<QPromise<Outcome<void>>> opened)
+{
+    SqliteConnection connection;
+    Outcome<void> openResult;
+    try {
+        opener(connection);
+    } catch (...) {
+        openResult.error = std::current_exception();
+    }
+    const bool openFailed = openResult.error != nullptr;
+    if (openFailed) {
+        connection.close();
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+        m_stopping = true;
+    }
+    opened->addResult(std::move(openResult));
+    opened->finish();
+
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            auto pick = [this]() -> std::deque<Job>::iterator {
+                if (m_activeTransaction == 0)
+                    return m_jobs.begin();
+                for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it)
+                    if (it->owner == m_activeTransaction)
+                        return it;
+                return m_jobs.end();
+            };
+            m_wake.wait(lock, [&] { return pick() != m_jobs.end() || (m_stopping && (m_jobs.empty() || openFailed)); });
+            auto it = pick();
+            if (it == m_jobs.end()) {
+                // Stopping: fail whatever still waits behind an unfinished transaction.
+                std::deque<Job> rest;
+                rest.swap(m_jobs);
+                m_running = false;
+                lock.unlock();
+                for (Job& j : rest)
+                    j.run(nullptr);
+                break;
+            }
+            job = std::move(*it);
+            m_jobs.erase(it);
+            if (job.role == Role::BeginTransaction)
+                m_activeTransaction = job.owner;
+            else if (job.role == Role::EndTransaction)
+                m_activeTransaction = 0;
+        }
+        job.run(openFailed ? nullptr : &connection);
+    }
+    if (connection.inTransaction()) {
+        try {
+            connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+    connection.close();
+}
+
+}  // namespace pel::db

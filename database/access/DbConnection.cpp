@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/DbConnection.h"
+#include "database/access/DbErrors.h"
+#include "database/access/SqlText.h"
+#include "database/migrate/OpeningPlan.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFileInfo>
+
+namespace pel::db {
+
+LazyDatabaseConnection::LazyDatabaseConnection(Opener opener)
+    : m_opener(std::move(opener)), m_hub(std::make_shared<TableChangeHub>())
+{
+}
+
+LazyDatabaseConnection::~LazyDatabaseConnection()
+{
+    close();
+}
+
+QCoro::Task<std::shared_ptr<DatabaseWorker>> LazyDatabaseConnection::worker()
+{
+    if (isClosed())
+        throw DbClosedError();
+    if (m_worker) {
+        std::shared_ptr<DatabaseWorker> running = m_worker;  // a copy: co_return of a member may move it
+        co_return running;
+    }
+    if (!m_opening) {
+        auto promise = std::make_shared<QPromise<Outcome<std::shared_ptr<DatabaseWorker>>>>();
+        promise->start();
+        m_opening = promise->future();
+        std::exception_ptr error;
+        std::shared_ptr<DatabaseWorker> opened;
+        try {
+            opened = co_await m_opener(m_hub);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        Outcome<std::shared_ptr<DatabaseWorker>> out;
+        out.value = opened;
+        out.error = error;
+        if (error)
+            m_opening.reset();  // the next statement tries again
+        else
+            m_worker = opened;
+        promise->addResult(out);
+        promise->finish();
+        if (error)
+            std::rethrow_exception(error);
+        if (isClosed())
+            throw DbClosedError();
+        co_return opened;
+    }
+    const auto out = co_await *m_opening;
+    if (out.error)
+        std::rethrow_exception(out.error);
+    if (isClosed())
+        throw DbClosedError();
+    co_return out.value;
+}
+
+void LazyDatabaseConnection::close()
+{
+    if (m_closed.exchange(true))
+        return;
+    if (m_worker) {
+        if (databaseWorkerHandle() == m_worker)
+            setDatabaseWorkerHandle(nullptr);
+        m_worker->stop();
+        m_worker.reset();
+    }
+}
+
+QCoro::Task<std::shared_ptr<DatabaseWorker>> WorkerConnection::worker()
+{
+    if (isClosed())
+        throw DbClosedError();
+    std::shared_ptr<DatabaseWorker> bound = m_worker;
+    co_return bound;
+}
+
+DatabaseWorker::Opener openKeyedDatabaseOnWorker(const QString& path, const QString& keyHex)
+{
+    return [path, keyHex](SqliteConnection& connection) {
+        connection.open(path);
+        connection.applyKey(keyHex);
+    };
+}
+
+QCoro::Task<std::shared_ptr<DatabaseWorker>> openDatabaseIsolate(DatabaseOpenConfig config,
+                                                                 std::shared_ptr<TableChangeHub> hub)
+{
+    if (!config.store)
+        throw DbKeyUnavailableException(QStringLiteral("No secure store is configured"));
+    DatabaseFiles files(config.locations);
+    const QString path = files.resolveDatabaseFile();
+    DatabaseKeyService keys(*config.store, config.timings);
+    DatabaseExistsTest fileThere = [path]() -> QCoro::Task<bool> { co_return QFileInfo::exists(path); };
+    const QByteArray key = co_await keys.loadDatabaseKey(std::move(fileThere));
+    const QString hex = keyHex(key);
+
+    auto worker = std::make_shared<DatabaseWorker>(hub);
+    DatabaseWorker::Opener keyed = openKeyedDatabaseOnWorker(path, hex);
+    auto* hubPtr = hub.get();
+    DatabaseWorker::Opener fullOpener = [keyed, hubPtr](SqliteConnection& c) {
+        keyed(c);
+        runOpeningPlan(c, *hubPtr);
+    };
+    const auto opened = co_await worker->start(std::move(fullOpener));
+    if (opened.error) {
+        worker->stop();
+        std::rethrow_exception(opened.error);
+    }
+    setDatabaseWorkerHandle(worker);
+    co_return worker;
+}
+
+std::shared_ptr<DbConnection> createLazyDatabaseConnection(DatabaseOpenConfig config)
+{
+    return std::make_shared<LazyDatabaseConnection>(
+        [config](std::shared_ptr<TableChangeHub> hub) { return openDatabaseIsolate(config, std::move(hub)); });
+}
+
+}  // namespace pel::db

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+namespace pel::db {
+
+namespace detail {
+template <class T>
+struct PoolOutcome {
+    std::conditional_t<std::is_void_v<T>, std::monostate, T> value{};
+    std::exception_ptr error;
+};
+}  // namespace detail
+
+// Runs a blocking function on a pool thread and awaits it without blocking
+// the caller; a failure comes back as the same exception.
+template <class Fn, class T = std::invoke_result_t<Fn>>
+QCoro::Task<T> runInPool(Fn fn, QThreadPool* pool = QThreadPool::globalInstance())
+{
+    QFuture<detail::PoolOutcome<T>> future = QtConcurrent::run(pool, [fn = std::move(fn)]() mutable {
+        detail::PoolOutcome<T> out;
+        try {
+            if constexpr (std::is_void_v<T>)
+                fn();
+            else
+                out.value = fn();
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    detail::PoolOutcome<T> out = co_await future;
+    if (out.error)
+        std::rethrow_exception(out.error);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(out.value);
+}
+
+// Runs a task to its end on the current thread's event loop and returns its
+// value or rethrows its failure. For threads that are not the interface thread
+// (and tests).
+template <class T>
+T syncWait(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                value.emplace();
+            } else {
+                value.emplace(co_await task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
+}
+
+}  // namespace pel::db

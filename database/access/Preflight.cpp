@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/Preflight.h"
+#include "database/access/DbErrors.h"
+#include "database/access/DbLog.h"
+#include "database/access/PoolRun.h"
+#include "database/access/SqlText.h"
+#include "database/access/SqliteConnection.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <stdexcept>
+
+namespace pel::db {
+
+namespace {
+
+const char* const kOpenFailedMessage = "The database could not be unlocked with the stored encryption key.";
+const char* const kMigrationFailedMessage = "Migrating the unencrypted database to encrypted storage failed.";
+
+QString nowMsText()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+void renameOrThrow(const QString& from, const QString& to)
+{
+    if (!QFile::rename(from, to))
+        throw std::runtime_error(("Could not rename " + from + " to " + to).toStdString());
+}
+
+void removeBridgeFile(const QString& dir, const QString& message)
+{
+    try {
+        if (dir.isEmpty())
+            return;
+        const QString path = QDir(dir).filePath(QStringLiteral(".pel_db_key"));
+        if (QFileInfo::exists(path) && QFile::remove(path))
+            dbLog(message);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+QueryResult selectRows(SqliteConnection& connection, const QString& sql)
+{
+    return connection.query(sql);
+}
+
+qint64 readUserVersion(SqliteConnection& connection)
+{
+    try {
+        const QueryResult r = selectRows(connection, QStringLiteral("PRAGMA user_version;"));
+        if (r.rows.empty() || r.rows[0].empty())
+            return 0;
+        const Value& v = r.rows[0][0];
+        if (v.isInteger())
+            return v.integer();
+        bool ok = false;
+        const qint64 parsed = v.isText() ? v.text().toLongLong(&ok) : 0;
+        return ok ? parsed : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool isPlaintextSqliteFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dbLog(QStringLiteral("[db-preflight] header read failed for ") + path + QStringLiteral(": ") +
+              file.errorString());
+        return false;
+    }
+    const QByteArray head = file.read(16);
+    file.close();
+    return hasPlainSqliteHeader(head);
+}
+
+void testDatabaseKey(const QString& path, const QString& keyHex)
+{
+    SqliteConnection connection;
+    try {
+        connection.open(path);
+        connection.applyKey(keyHex);
+        selectRows(connection, QStringLiteral("SELECT count(*) FROM sqlite_master;"));
+        connection.close();
+    } catch (...) {
+        const auto error = std::current_exception();
+        connection.close();
+        throw DbPreflightFailure(QStringLiteral("open-failed"), QString::fromUtf8(kOpenFailedMessage),
+                                 errorText(error), error);
+    }
+}
+
+void encryptDatabaseInPlace(const QString& databasePath, const QString& keyHex)
+{
+    const QString copyPath = databasePath + QStringLiteral(".encrypting.tmp");
+    QString backupPath = databasePath + QStringLiteral(".pre-encryption.bak");
+    dbLog(QStringLiteral("[db-migrate] plaintext legacy DB detected at ") + databasePath +
+          QStringLiteral(" — starting in-place encryption migration"));
+    SqliteConnection plain;
+    try {
+        if (QFileInfo::exists(copyPath)) {
+            dbLog(QStringLiteral("[db-migrate] removing stale tmp ") + copyPath);
+            if (!QFile::remove(copyPath))
+                throw std::runtime_error("Could not remove the stale encrypted copy");
+        }
+        dbLog(QStringLiteral("[db-migrate] step 1/4: opening plaintext DB (no key)"));
+        plain.open(databasePath);
+        const qint64 version = readUserVersion(plain);
+        dbLog(QStringLiteral("[db-migrate] source schema version: ") + QString::number(version));
+
+        dbLog(QStringLiteral("[db-migrate] step 2/4: sqlcipher_export → ") + copyPath);
+        plain.executeScript(QStringLiteral("ATTACH DATABASE '") + escapeSqlQuotes(copyPath) +
+                            QStringLiteral("' AS encrypted KEY ") + rawKeyLiteral(keyHex) + QLatin1Char(';'));
+        plain.query(QStringLiteral("SELECT sqlcipher_export('encrypted');"));
+        plain.executeScript(QStringLiteral("PRAGMA encrypted.user_version = ") + QString::number(version) +
+                            QLatin1Char(';'));
+        plain.executeScript(QStringLiteral("DETACH DATABASE encrypted;"));
+        plain.close();
+
+        dbLog(QStringLiteral("[db-migrate] step 3/4: verifying encrypted copy opens"));
+        testDatabaseKey(copyPath, keyHex);
+
+        dbLog(QStringLiteral("[db-migrate] step 4/4: swapping files (original → ") + backupPath +
+              QLatin1Char(')'));
+        if (QFileInfo::exists(backupPath))
+            backupPath += QLatin1Char('.') + nowMsText();
+        renameOrThrow(databasePath, backupPath);
+        if (!QFile::rename(copyPath, databasePath)) {
+            QFile::rename(backupPath, databasePath);
+            throw std::runtime_error("Could not move the encrypted copy onto the database path");
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const QString side = databasePath + QLatin1String(suffix);
+            if (QFileInfo::exists(side))
+                renameOrThrow(side, backupPath + QLatin1String(suffix));
+        }
+        dbLog(QStringLiteral("[db-migrate] migration complete; plaintext original kept at ") + backupPath);
+    } catch (...) {
+        const auto error = std::current_exception();
+        plain.close();
+        if (QFileInfo::exists(copyPath))
+            QFile::remove(copyPath);
+        dbLog(QStringLiteral("[db-migrate] FAILED — original left untouched: ") + errorText(error));
+        try {
+            std::rethrow_exception(error);
+        } catch (const DbPreflightFailure& inner) {
+            throw DbPreflightFailure(QStringLiteral("migration-failed"), inner.message(), inner.causeText(),
+                                     inner.cause());
+        } catch (...) {
+            throw DbPreflightFailure(QStringLiteral("migration-failed"), QString::fromUtf8(kMigrationFailedMessage),
+                                     errorText(error), error);
+        }
+    }
+}
+
+void purgePreEncryptionBackup(const QString& databasePath)
+{
+    try {
+        const QString path = databasePath + QStringLiteral(".pre-encryption.bak");
+        QFileInfo info(path);
+        if (!info.exists())
+            return;
+        const qint64 ageSecs = info.lastModified().secsTo(QDateTime::currentDateTime());
+        if (ageSecs < kPreEncryptionBackupMaxAgeSecs)
+            return;
+        const qint64 length = info.size();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            throw std::runtime_error(file.errorString().toStdString());
+        bool ok = file.seek(0);
+        const QByteArray zeros(int(std::min<qint64>(length, kPurgeChunkBytes)), '\0');
+        qint64 done = 0;
+        while (ok && done < length) {
+            const qint64 n = std::min<qint64>(length - done, kPurgeChunkBytes);
+            const qint64 written = n == zeros.size() ? file.write(zeros) : file.write(QByteArray(int(n), '\0'));
+            ok = written == n;
+            done += n;
+        }
+        ok = file.flush() && ok;
+        const QString error = file.errorString();
+        file.close();
+        if (!ok)
+            throw std::runtime_error(error.toStdString());
+        if (!QFile::remove(path))
+            throw std::runtime_error("delete failed");
+        dbLog(QStringLiteral("preflightDatabase: purged stale pre-encryption backup (%1 MB, %2 days old)")
+                  .arg(QString::number(double(length) / 1048576.0, 'f', 1))
+                  .arg(ageSecs / 86400));
+    } catch (const std::exception& e) {
+        dbLog(QStringLiteral("preflightDatabase: pre-encryption backup purge skipped — ") +
+              QString::fromUtf8(e.what()));
+    }
+}
+
+std::optional<QString> sidelineDatabase(const DatabaseFiles& files)
+{
+    const QString dbPath = files.resolveDatabaseFile();
+    if (!QFileInfo::exists(dbPath))
+        return std::nullopt;
+    QString target = dbPath + QStringLiteral(".bak");
+    if (QFileInfo::exists(target))
+        target = dbPath + QStringLiteral(".bak-") + nowMsText();
+    renameOrThrow(dbPath, target);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString side = dbPath + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            renameOrThrow(side, target + QLatin1String(suffix));
+    }
+    dbLog(QStringLiteral("PEL: database sidelined to ") + target + QStringLiteral(" for fresh start"));
+    return target;
+}
+
+QCoro::Task<> preflightDatabase(PreflightContext context)
+{
+    const QString dbPath = context.files.resolveDatabaseFile();
+    const bool existed = QFileInfo::exists(dbPath);
+    const bool plain = existed && isPlaintextSqliteFile(dbPath);
+    DatabaseKeyService keys(context.store, context.timings);
+    DatabaseExistsTest encryptedExisted = [existed, plain]() -> QCoro::Task<bool> { co_return existed && !plain; };
+    const QByteArray key = co_await keys.loadDatabaseKey(std::move(encryptedExisted));
+    if (existed) {
+        const QString hex = keyHex(key);
+        std::function<void()> work = [dbPath, hex, plain] {
+            if (plain)
+                encryptDatabaseInPlace(dbPath, hex);
+            testDatabaseKey(dbPath, hex);
+            purgePreEncryptionBackup(dbPath);
+        };
+        co_await runInPool(std::move(work));
+    }
+    removeBridgeFile(QFileInfo(dbPath).absolutePath(), QStringLiteral("Cleaned up stale .pel_db_key bridge file"));
+    if (context.files.locations().documentsDir)
+        removeBridgeFile(*context.files.locations().documentsDir,
+                         QStringLiteral("Cleaned up stale legacy .pel_db_key bridge file"));
+}
+
+}  // namespace pel::db

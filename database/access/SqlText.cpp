@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/SqlText.h"
+#include "database/access/DbErrors.h"
+
+namespace pel::db {
+
+bool hasPlainSqliteHeader(const QByteArray& bytes)
+{
+    static const QByteArray header("SQLite format 3\0", 16);
+    return bytes.size() >= 16 && bytes.left(16) == header;
+}
+
+QString escapeSqlQuotes(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return out;
+}
+
+QString keyHex(const QByteArray& key)
+{
+    return QString::fromLatin1(key.toHex());
+}
+
+QString rawKeyLiteral(const QString& hex)
+{
+    return QStringLiteral("\"x'") + hex + QStringLiteral("'\"");
+}
+
+QString keyPragma(const QString& hex)
+{
+    return QStringLiteral("PRAGMA key = ") + rawKeyLiteral(hex) + QLatin1Char(';');
+}
+
+QString errorText(const std::exception& error)
+{
+    if (auto* k = dynamic_cast<const DbKeyUnavailableException*>(&error))
+        return k->toString();
+    if (auto* p = dynamic_cast<const DbPreflightFailure*>(&error))
+        return p->toString();
+    if (auto* d = dynamic_cast<const DbError*>(&error))
+        return d->message();
+    return QString::fromUtf8(error.what());
+}
+
+QString errorText(const std::exception_ptr& error)
+{
+    if (!error)
+        return QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace pel::db

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/SqliteConnection.h"
+#include "database/access/DbErrors.h"
+#include "database/access/SqlText.h"
+
+#include <sqlcipher/sqlite3.h>
+
+namespace pel::db {
+
+namespace {
+
+// Finalises an uncached statement, or resets a cached one, on every way out.
+struct StatementScope {
+    sqlite3_stmt* stmt;
+    bool cached;
+    ~StatementScope()
+    {
+        if (cached) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
+    }
+};
+
+Value columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return Value(QString::fromUtf8(p, sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_BLOB: {
+        auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return Value(QByteArray(p, sqlite3_column_bytes(stmt, i)));
+    }
+    default: return Value();
+    }
+}
+
+// Statements that are cached: the ones that repeat. Pragmas, DDL and one-off
+// texts with inlined literals are not kept.
+bool worthCaching(const QString& sql)
+{
+    return sql.size() < 4000 && !sql.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive) &&
+           !sql.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive) &&
+           !sql.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive) &&
+           !sql.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive) &&
+           !sql.startsWith(QLatin1String("ATTACH"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::open(const QString& path)
+{
+    close();
+    const QByteArray p = path.toUtf8();
+    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        close();
+        throw DbError(rc, msg);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+void SqliteConnection::openExisting(const QString& path)
+{
+    close();
+    const QByteArray p = path.toUtf8();
+    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        close();
+        throw DbError(rc, msg);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+void SqliteConnection::close()
+{
+    for (auto* stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqliteConnection::applyKey(const QString& hex)
+{
+    if (!m_db)
+        throw DbClosedError();
+    const QByteArray sql = keyPragma(hex).toUtf8();
+    int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(rc, QStringLiteral("The database key could not be applied"));
+}
+
+void SqliteConnection::fail(int rc) const
+{
+    throw DbError(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("connection closed"));
+}
+
+sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
+{
+    if (!m_db)
+        throw DbClosedError();
+    if (cache) {
+        if (auto it = m_cache.constFind(sql); it != m_cache.constEnd())
+            return *it;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), cache ? SQLITE_PREPARE_PERSISTENT : 0,
+                                &stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (!stmt)  // only white space or a comment
+        throw DbError(SQLITE_MISUSE, QStringLiteral("Empty statement"));
+    if (cache)
+        m_cache.insert(sql, stmt);
+    return stmt;
+}
+
+void SqliteConnection::bindAll(sqlite3_stmt* stmt, const Values& args)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != int(args.size()))
+        throw DbError(SQLITE_RANGE, QStringLiteral("Statement expects %1 arguments, %2 given")
+                                        .arg(expected).arg(args.size()));
+    for (int i = 0; i < int(args.size()); ++i) {
+        const Value& v = args[size_t(i)];
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (v.isInteger()) {
+            rc = sqlite3_bind_int64(stmt, i + 1, v.integer());
+        } else if (v.isReal()) {
+            rc = sqlite3_bind_double(stmt, i + 1, v.real());
+        } else if (v.isText()) {
+            const QByteArray u = v.text().toUtf8();
+            rc = sqlite3_bind_text64(stmt, i + 1, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        } else {
+            const QByteArray& b = v.blob();
+            rc = sqlite3_bind_blob64(stmt, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+}
+
+ExecResult SqliteConnection::execute(const QString& sql, const Values& args)
+{
+    const bool cache = worthCaching(sql);
+    sqlite3_stmt* stmt = prepare(sql, cache);
+    StatementScope scope{stmt, cache};
+    bindAll(stmt, args);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return {sqlite3_changes64(m_db), sqlite3_last_insert_rowid(m_db)};
+}
+
+QueryResult SqliteConnection::query(const QString& sql, const Values& args)
+{
+    const bool cache = worthCaching(sql);
+    sqlite3_stmt* stmt = prepare(sql, cache);
+    StatementScope scope{stmt, cache};
+    bindAll(stmt, args);
+    QueryResult result;
+    const int n = sqlite3_column_count(stmt);
+    result.labels.reserve(n);
+    for (int i = 0; i < n; ++i)
+        result.labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Values row;
+        row.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(columnValue(stmt, i));
+        result.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return result;
+}
+
+void SqliteConnection::executeScript(const QString& sql)
+{
+    if (!m_db)
+        throw DbClosedError();
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+qint64 SqliteConnection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+bool SqliteConnection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+}  // namespace pel::db

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "database/schema/Value.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QString>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pel::db {
+
+using Values = std::vector<Value>;
+
+struct ExecResult {
+    qint64 changes = 0;
+    qint64 lastInsertRowId = 0;
+};
+
+// Rows of one query; all rows share the column labels.
+struct QueryResult {
+    QStringList labels;
+    std::vector<Values> rows;
+
+    bool isEmpty() const { return rows.empty(); }
+    int columnIndex(const QString& label) const { return int(labels.indexOf(label)); }
+};
+
+// One SQLCipher connection, used from one thread at a time. Prepared
+// statements are cached by their text. Failures throw DbError with SQLite's
+// message, never with the statement's text.
+class SqliteConnection {
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Opens (creating when missing) the file in SQLite's default mode.
+    void open(const QString& path);
+    // Opens an existing file; fails when there is none.
+    void openExisting(const QString& path);
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+
+    // Runs the raw-key statement; its failure never echoes the key.
+    void applyKey(const QString& hex);
+
+    ExecResult execute(const QString& sql, const Values& args = {});
+    QueryResult query(const QString& sql, const Values& args = {});
+    // Runs several statements without arguments (no caching, no results).
+    void executeScript(const QString& sql);
+
+    qint64 lastInsertRowId() const;
+    bool inTransaction() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql, bool cache);
+    void bindAll(sqlite3_stmt* stmt, const Values& args);
+    [[noreturn]] void fail(int rc) const;
+
+    sqlite3* m_db = nullptr;
+    QHash<QString, sqlite3_stmt*> m_cache;
+};
+
+}  // namespace pel::db

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "database/access/DbLog.h"
+#include "database/access/SqliteConnection.h"
+
+#include <QMutex>
+#include <QStringList>
+
+namespace pel::dbtest {
+
+// Collects the database layer's log lines while alive.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        m_previous = db::setDbLogSink([this](const QString& line) {
+            QMutexLocker lock(&m_mutex);
+            m_lines << line;
+        });
+    }
+    ~LogCapture() { db::setDbLogSink(m_previous); }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    bool contains(const QString& part) const
+    {
+        for (const QString& l : lines())
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+    db::DbLogSink m_previous;
+};
+
+// A plain (unencrypted) SQLite file with one table of rows.
+inline void makePlainDatabase(const QString& path, int userVersion = 7)
+{
+    db::SqliteConnection c;
+    c.open(path);
+    c.executeScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+                                   "INSERT INTO t (name) VALUES ('a'), ('b''s');"
+                                   "PRAGMA user_version = %1;").arg(userVersion));
+}
+
+inline void makeEncryptedDatabase(const QString& path, const QString& hex)
+{
+    db::SqliteConnection c;
+    c.open(path);
+    c.applyKey(hex);
+    c.executeScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+                                   "INSERT INTO t (name) VALUES ('x');"));
+}
+
+}  // namespace pel::dbtest
+
+#include "database/access/AppDatabase.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+
+namespace pel::dbtest {
+
+// A start-up database object over a temporary application data folder and an
+// in-memory keyring; closed (worker stopped) when the fixture ends.
+class StartupDatabase {
+public:
+    StartupDatabase()
+    {
+        db::DatabaseOpenConfig config;
+        config.locations = {dir.filePath(QStringLiteral("app")), dir.filePath(QStringLiteral("docs")),
+                            dir.filePath(QStringLiteral("old"))};
+        config.store = &store;
+        config.timings = {std::chrono::milliseconds(50), std::chrono::milliseconds(1)};
+        database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+    }
+    ~StartupDatabase() { database->close(); }
+    QString path() const { return dir.filePath(QStringLiteral("app/pelorin.sqlite")); }
+    db::AppDatabase& operator*() { return *database; }
+    db::AppDatabase* operator->() { return database.get(); }
+
+    pel::test::TempDir dir;
+    pel::test::InMemorySecureStore store;
+    std::unique_ptr<db::AppDatabase> database;
+};
+
+}  // namespace pel::dbtest

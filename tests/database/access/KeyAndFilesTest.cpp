@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/DatabaseFiles.h"
+#include "database/access/DatabaseKey.h"
+#include "database/access/DbErrors.h"
+#include "database/access/PoolRun.h"
+#include "database/access/SqlText.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+using namespace pel::db;
+using pel::db::syncWait;
+#define await(x) syncWait(x)
+
+namespace {
+
+KeyReadTimings fastTimings()
+{
+    return {std::chrono::milliseconds(50), std::chrono::milliseconds(5)};
+}
+
+DatabaseExistsTest answer(bool v)
+{
+    return [v]() -> QCoro::Task<bool> { co_return v; };
+}
+
+// A keyring that never answers reads; writes go through.
+class SilentStore final : public SecureStore {
+public:
+    QCoro::Task<SecureResult> read(const QString&) override
+    {
+        co_await QCoro::sleepFor(std::chrono::hours(1));
+        co_return SecureResult::failure(SecureResult::Status::Error, QStringLiteral("never"));
+    }
+    QCoro::Task<SecureResult> write(const QString& k, const QString& v) override
+    {
+        written.insert(k, v);
+        co_return SecureResult::success();
+    }
+    QCoro::Task<SecureResult> remove(const QString&) override { co_return SecureResult::success(); }
+    QHash<QString, QString> written;
+};
+
+// No entry on read; every write fails.
+class ReadOnlyStore final : public SecureStore {
+public:
+    QCoro::Task<SecureResult> read(const QString&) override
+    {
+        co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("No such entry"));
+    }
+    QCoro::Task<SecureResult> write(const QString&, const QString&) override
+    {
+        co_return SecureResult::failure(SecureResult::Status::Error, QStringLiteral("collection locked"));
+    }
+    QCoro::Task<SecureResult> remove(const QString&) override { co_return SecureResult::success(); }
+};
+
+}  // namespace
+
+TEST(SqlText, HeaderQuotesAndKeyForms)
+{
+    QByteArray header("SQLite format 3\0", 16);
+    EXPECT_TRUE(hasPlainSqliteHeader(header + "rest"));
+    EXPECT_TRUE(hasPlainSqliteHeader(header));
+    EXPECT_FALSE(hasPlainSqliteHeader(header.left(15)));
+    EXPECT_FALSE(hasPlainSqliteHeader(QByteArray("SQLite format 3x", 16)));
+    EXPECT_FALSE(hasPlainSqliteHeader({}));
+    EXPECT_EQ(escapeSqlQuotes(QStringLiteral("it's a 'x'")), QStringLiteral("it''s a ''x''"));
+    EXPECT_EQ(keyHex(QByteArray("\x0a\xff\x00", 3)), QStringLiteral("0aff00"));
+    EXPECT_EQ(keyPragma(QStringLiteral("0aff")), QStringLiteral("PRAGMA key = \"x'0aff'\";"));
+    EXPECT_EQ(DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("m"), QStringLiteral("c")).toString(),
+              QStringLiteral("DbPreflightFailure(open-failed): m — c"));
+    EXPECT_EQ(DbKeyUnavailableException(QStringLiteral("m")).toString(), QStringLiteral("DbKeyUnavailableException: m"));
+}
+
+TEST(DatabaseKey, DecisionTable)
+{
+    EXPECT_EQ(await(decideDbKeyAction(true, {})), DbKeyAction::useExisting);
+    EXPECT_EQ(await(decideDbKeyAction(false, {})), DbKeyAction::failUnavailable);
+    EXPECT_EQ(await(decideDbKeyAction(false, answer(true))), DbKeyAction::failUnavailable);
+    EXPECT_EQ(await(decideDbKeyAction(false, answer(false))), DbKeyAction::generate);
+    EXPECT_EQ(dbKeyActionText(DbKeyAction::generate), QStringLiteral("DbKeyAction.generate"));
+}
+
+TEST(DatabaseKey, StoredKeyIsUsedAndNoKeyIsMadeWhereADatabaseExists)
+{
+    pel::test::InMemorySecureStore store;
+    const QByteArray stored(32, '\x07');
+    store.write(QString::fromLatin1(kDbKeyEntry), QString::fromLatin1(stored.toBase64()));
+    DatabaseKeyService keys(store, fastTimings());
+    EXPECT_EQ(await(keys.loadDatabaseKey(answer(false))), stored);
+
+    pel::test::InMemorySecureStore empty;
+    DatabaseKeyService noKey(empty, fastTimings());
+    dbtest::LogCapture log;
+    try {
+        await(noKey.loadDatabaseKey(answer(true)));
+        FAIL() << "expected DbKeyUnavailableException";
+    } catch (const DbKeyUnavailableException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Database encryption key could not be read")));
+    }
+    EXPECT_TRUE(empty.entries().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty()) << "a plain 'not found' is not logged";
+    EXPECT_THROW(await(noKey.loadDatabaseKey()), DbKeyUnavailableException);
+    EXPECT_FALSE(await(noKey.databaseKeyBase64()).has_value());
+    EXPECT_TRUE(empty.entries().isEmpty());
+}
+
+TEST(DatabaseKey, NewKeyOnlyWhenTheKeyringSaysNotFound)
+{
+    pel::test::InMemorySecureStore store;
+    DatabaseKeyService keys(store, fastTimings());
+    const QByteArray key = await(keys.loadDatabaseKey(answer(false)));
+    EXPECT_EQ(key.size(), 32);
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries().value(QString::fromLatin1(kDbKeyEntry)).size(), 44);
+    EXPECT_EQ(await(keys.databaseKeyBase64()), QString::fromLatin1(key.toBase64()));
+
+    // A keyring that times out or errors may still hold the key: never replace it.
+    for (auto status : {SecureResult::Status::TimedOut, SecureResult::Status::Error}) {
+        pel::test::InMemorySecureStore failing;
+        failing.failWith(QString::fromLatin1(kDbKeyEntry), status);
+        DatabaseKeyService k(failing, fastTimings());
+        dbtest::LogCapture log;
+        EXPECT_THROW(await(k.loadDatabaseKey(answer(false))), DbKeyUnavailableException);
+        EXPECT_EQ(failing.calls(), 3) << "three reads, no write";
+        EXPECT_EQ(log.lines().size(), 3);
+    }
+    SilentStore silent;
+    DatabaseKeyService k(silent, fastTimings());
+    dbtest::LogCapture log;
+    EXPECT_THROW(await(k.loadDatabaseKey(answer(false))), DbKeyUnavailableException);
+    EXPECT_TRUE(silent.written.isEmpty());
+    ASSERT_EQ(log.lines().size(), 3);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("PinService: db-key read attempt 1 timed out after ")));
+}
+
+TEST(DatabaseKey, WriteFailureAndBadBase64)
+{
+    ReadOnlyStore ro;
+    DatabaseKeyService keys(ro, fastTimings());
+    try {
+        await(keys.loadDatabaseKey(answer(false)));
+        FAIL();
+    } catch (const DbKeyUnavailableException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The database key could not be stored in secure storage: collection locked"));
+    }
+    pel::test::InMemorySecureStore bad;
+    bad.write(QString::fromLatin1(kDbKeyEntry), QStringLiteral("not*base64"));
+    DatabaseKeyService k(bad, fastTimings());
+    EXPECT_THROW(await(k.loadDatabaseKey(answer(false))), std::invalid_argument);
+}
+
+TEST(DatabaseKey, BackoffWaitsBetweenAttempts)
+{
+    pel::test::InMemorySecureStore empty;
+    DatabaseKeyService keys(empty, KeyReadTimings{std::chrono::milliseconds(500), std::chrono::milliseconds(150)});
+    QElapsedTimer t;
+    t.start();
+    const DbKeyRead r = await(keys.readDbKey());
+    EXPECT_GE(t.elapsed(), 420);
+    EXPECT_FALSE(r.value);
+    EXPECT_TRUE(r.definitelyAbsent);
+}
+
+class DatabaseFilesTest : public ::testing::Test {
+protected:
+    pel::test::TempDir dir;
+    DatabaseLocations locations()
+    {
+        return {dir.filePath(QStringLiteral("data/app")), dir.filePath(QStringLiteral("docs")),
+                dir.filePath(QStringLiteral("old/com.example/korvedo"))};
+    }
+};
+
+TEST_F(DatabaseFilesTest, ExistingFileWinsAndNothingIsCopied)
+{
+    dir.write(QStringLiteral("data/app/pelorin.sqlite"), "current");
+    dir.write(QStringLiteral("docs/pelorin.sqlite"), "docs");
+    DatabaseFiles files(locations());
+    const QString path = files.resolveDatabaseFile();
+    EXPECT_EQ(path, dir.filePath(QStringLiteral("data/app/pelorin.sqlite")));
+    EXPECT_FALSE(files.readBundleMigrationMarker().has_value());
+}
+
+TEST_F(DatabaseFilesTest, CopiesDocumentsFirstWithItsWalAndLeavesAMarker)
+{
+    dir.write(QStringLiteral("docs/pelorin.sqlite"), "docs");
+    dir.write(QStringLiteral("docs/pelorin.sqlite-wal"), "wal");
+    dir.write(QStringLiteral("old/com.example/korvedo/pelorin.sqlite"), "old");
+    DatabaseFiles files(locations());
+    dbtest::LogCapture log;
+    const QString path = files.resolveDatabaseFile();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("docs"));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("docs/pelorin.sqlite"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("PEL: migrated database from ")));
+    EXPECT_EQ(files.readBundleMigrationMarker(), dir.filePath(QStringLiteral("docs/pelorin.sqlite")));
+    EXPECT_FALSE(files.readBundleMigrationMarker().has_value()) << "the marker is consumed";
+}
+
+TEST_F(DatabaseFilesTest, OlderDataFolderAndMarkerForms)
+{
+    dir.write(QStringLiteral("old/com.example/korvedo/pelorin.sqlite"), "old");
+    DatabaseLocations l = locations();
+    l.documentsDir.reset();
+    DatabaseFiles files(l);
+    EXPECT_TRUE(QFile::exists(files.resolveDatabaseFile()));
+    dir.write(QStringLiteral("data/app/.pel-bundle-migration"), "migrated_from:   /x/y.sqlite  \n");
+    EXPECT_EQ(files.readBundleMigrationMarker(), QStringLiteral("/x/y.sqlite"));
+    dir.write(QStringLiteral("data/app/.pel-bundle-migration"), "something else\n");
+    EXPECT_EQ(files.readBundleMigrationMarker(), QString());
+}
+
+TEST_F(DatabaseFilesTest, NoDatabaseAnywhere)
+{
+    DatabaseFiles files(locations());
+    const QString path = files.resolveDatabaseFile();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("data/app"))).exists());
+}

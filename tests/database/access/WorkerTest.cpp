@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/AppDatabase.h"
+#include "database/access/Preflight.h"
+#include "database/access/SqlText.h"
+#include "tests/database/access/DbTestHelpers.h"
+
+#include <QCoro/QCoroTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace pel;
+using namespace pel::db;
+
+namespace {
+
+QCoro::Task<> createScratch(AppDatabase& db)
+{
+    co_await db.runStatement(QString::fromLatin1("CREATE TABLE IF NOT EXISTS scratch (id INTEGER PRIMARY KEY, who TEXT)"));
+}
+
+QCoro::Task<> insertMany(AppDatabase& db, QString who, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        Values args;
+        args.push_back(Value(who));
+        co_await db.execute(QString::fromLatin1("INSERT INTO scratch (who) VALUES (?)"), std::move(args));
+    }
+}
+
+QStringList whoInOrder(AppDatabase& db)
+{
+    QStringList out;
+    for (const auto& row : syncWait(db.select(QStringLiteral("SELECT who FROM scratch ORDER BY id"))).rows)
+        out << row[0].text();
+    return out;
+}
+
+}  // namespace
+
+TEST(DatabaseWorker, NewFileOpensEncryptedOnTheWorkerAtVersion54)
+{
+    dbtest::StartupDatabase db;
+    EXPECT_FALSE(databaseWorkerHandle());
+    const auto mainThread = std::this_thread::get_id();
+    std::function<bool(SqliteConnection&)> probe = [mainThread](SqliteConnection&) {
+        return std::this_thread::get_id() != mainThread;
+    };
+    EXPECT_TRUE(syncWait(db->onWorker(std::move(probe))));
+    EXPECT_TRUE(databaseWorkerHandle());
+    const auto version = syncWait(db->select(QStringLiteral("PRAGMA user_version")));
+    EXPECT_EQ(version.rows[0][0].integer(), 54);
+    const auto tables = syncWait(db->select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                                           "AND name NOT LIKE 'sqlite_%'")));
+    EXPECT_EQ(tables.rows[0][0].integer(), 47);
+    EXPECT_FALSE(isPlaintextSqliteFile(db.path()));
+    EXPECT_EQ(db.store.entries().size(), 1);
+    db->close();
+    EXPECT_FALSE(databaseWorkerHandle());
+    EXPECT_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))), DbClosedError);
+}
+
+TEST(DatabaseWorker, NoKeyWithAnEncryptedFileFailsTheFirstStatementAndStartsNothing)
+{
+    dbtest::StartupDatabase db;
+    QDir().mkpath(db.dir.filePath(QStringLiteral("app")));
+    dbtest::makeEncryptedDatabase(db.path(), keyHex(QByteArray(32, '\x05')));
+    EXPECT_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))), DbKeyUnavailableException);
+    EXPECT_FALSE(databaseWorkerHandle());
+    EXPECT_TRUE(db.store.entries().isEmpty());
+}
+
+TEST(DatabaseWorker, WrongKeyFailsAtTheFirstRead)
+{
+    dbtest::StartupDatabase db;
+    QDir().mkpath(db.dir.filePath(QStringLiteral("app")));
+    dbtest::makeEncryptedDatabase(db.path(), keyHex(QByteArray(32, '\x05')));
+    syncWait(db.store.write(QStringLiteral("app_db_key"), QString::fromLatin1(QByteArray(32, '\x06').toBase64())));
+    try {
+        syncWait(db->runStatement(QStringLiteral("SELECT 1")));
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code() & 0xff, 26) << "SQLITE_NOTADB";
+        EXPECT_FALSE(e.message().contains(QStringLiteral("0606")));
+    }
+    EXPECT_FALSE(databaseWorkerHandle());
+}
+
+TEST(DatabaseWorker, RunOffMainIsolateIsInlineUntilTheWorkerRunsThenUsesShortLivedObjects)
+{
+    dbtest::StartupDatabase db;
+    const auto mainThread = std::this_thread::get_id();
+    std::function<QCoro::Task<bool>(AppDatabase&)> where = [mainThread](AppDatabase& d) -> QCoro::Task<bool> {
+        co_await createScratch(d);
+        co_return std::this_thread::get_id() == mainThread && !d.connection()->isShortLived();
+    };
+    EXPECT_TRUE(syncWait(db->runOffMainIsolate(where))) << "first call: inline with the start-up object";
+    ASSERT_TRUE(databaseWorkerHandle());
+    EXPECT_FALSE(syncWait(db->runOffMainIsolate(where))) << "later calls: a pool thread";
+
+    std::function<QCoro::Task<int>(AppDatabase&)> failing = [](AppDatabase& d) -> QCoro::Task<int> {
+        co_await d.runStatement(QString::fromLatin1("INSERT INTO no_such_table VALUES (1)"));
+        co_return 1;
+    };
+    EXPECT_THROW(syncWait(db->runOffMainIsolate(failing)), DbError);
+    EXPECT_TRUE(databaseWorkerHandle()) << "closing a short-lived object leaves the worker running";
+    EXPECT_NO_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))));
+}
+
+TEST(DatabaseWorker, ShortLivedObjectsInterleaveOnTheOneWorker)
+{
+    dbtest::StartupDatabase db;
+    syncWait(createScratch(*db));
+    auto job = [](QString who) {
+        return std::function<QCoro::Task<int>(AppDatabase&)>([who](AppDatabase& d) -> QCoro::Task<int> {
+            co_await insertMany(d, who, 150);
+            co_return 0;
+        });
+    };
+    auto a = db->runOffMainIsolate(job(QStringLiteral("a")));
+    auto b = db->runOffMainIsolate(job(QStringLiteral("b")));
+    syncWait(std::move(a));
+    syncWait(std::move(b));
+    const QStringList order = whoInOrder(*db);
+    ASSERT_EQ(order.size(), 300);
+    int switches = 0;
+    for (int i = 1; i < order.size(); ++i)
+        switches += order[i] != order[i - 1];
+    EXPECT_GT(switches, 2) << "statements of both objects alternate on the worker";
+}
+
+TEST(DatabaseWorker, TransactionKeepsOtherStatementsWaitingAndRollsBackOnFailure)
+{
+    dbtest::StartupDatabase db;
+    syncWait(createScratch(*db));
+    std::function<QCoro::Task<int>(AppDatabase&)> slow = [](AppDatabase& tx) -> QCoro::Task<int> {
+        co_await tx.execute(QString::fromLatin1("INSERT INTO scratch (who) VALUES ('tx1')"));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        co_await tx.execute(QString::fromLatin1("INSERT INTO scratch (who) VALUES ('tx2')"));
+        co_return 7;
+    };
+    auto txTask = db->transaction(slow);
+    auto other = db->execute(QStringLiteral("INSERT INTO scratch (who) VALUES ('other')"));
+    EXPECT_EQ(syncWait(std::move(txTask)), 7);
+    syncWait(std::move(other));
+    EXPECT_EQ(whoInOrder(*db), (QStringList{"tx1", "tx2", "other"}));
+
+    std::function<QCoro::Task<int>(AppDatabase&)> failing = [](AppDatabase& tx) -> QCoro::Task<int> {
+        co_await tx.execute(QString::fromLatin1("INSERT INTO scratch (who) VALUES ('lost')"));
+        throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(syncWait(db->transaction(failing)), std::runtime_error);
+    EXPECT_EQ(whoInOrder(*db).size(), 3);
+}
+
+TEST(DatabaseWorker, BatchesCommitTogetherAndAnnounceOnlyOnSuccess)
+{
+    dbtest::StartupDatabase db;
+    syncWait(createScratch(*db));
+    QList<QList<TableUpdate>> heard;
+    QObject context;
+    QObject::connect(db->changeHub().get(), &TableChangeHub::changed, &context,
+                     [&](const QList<TableUpdate>& u) { heard << u; });
+    syncWait(db->batch([](WriteBatch&) {}));
+    syncWait(db->batch([](WriteBatch& b) {
+        for (int i = 0; i < 3; ++i)
+            b.add(QStringLiteral("INSERT INTO scratch (who) VALUES (?)"), {Value(QStringLiteral("b"))},
+                  {QStringLiteral("scratch"), UpdateKind::Insert});
+        EXPECT_EQ(b.statementCount(), 1);
+        EXPECT_EQ(b.argumentSetCount(), 3);
+    }));
+    EXPECT_THROW(syncWait(db->batch([](WriteBatch& b) {
+                     b.add(QStringLiteral("INSERT INTO scratch (who) VALUES ('x')"), {},
+                           {QStringLiteral("scratch"), UpdateKind::Insert});
+                     b.add(QStringLiteral("INSERT INTO nowhere VALUES (1)"), {},
+                           {QStringLiteral("nowhere"), UpdateKind::Insert});
+                 })),
+                 DbError);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(whoInOrder(*db), (QStringList{"b", "b", "b"}));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0], (QList<TableUpdate>{{QStringLiteral("scratch"), UpdateKind::Insert}}));
+}
