@@ -124,9 +124,20 @@ void readStored(const Value& v, const ColumnDescriptor& c, double& out)
     failRecordConversion(v, c);
 }
 
-void readStored(const Value& v, const ColumnDescriptor& c, bool& out)
+void readStored(const Value& v, const ColumnDescriptor&, bool& out)
 {
-    out = storedRecordInteger(v, c) != 0;
+    // 0 is false; any other stored value is true.
+    if (v.isInteger()) {
+        out = v.integer() != 0;
+    } else if (v.isReal()) {
+        out = v.real() != 0.0;
+    } else if (v.isText()) {
+        bool ok = false;
+        const qint64 n = v.text().toLongLong(&ok);
+        out = !ok || n != 0;
+    } else {
+        out = true;
+    }
 }
 
 void readStored(const Value& v, const ColumnDescriptor& c, QDateTime& out)

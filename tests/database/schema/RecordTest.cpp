@@ -279,6 +279,8 @@ TEST(RowRecords, ReadingConvertsStoredValuesByKind)
     const Case cases[] = {
         {"boolean 2 reads as true", "is_hdr", Value(2), [](const LibraryEpisode& e) { EXPECT_TRUE(e.isHdr); }},
         {"boolean 0 reads as false", "is_hdr", Value(0), [](const LibraryEpisode& e) { EXPECT_FALSE(e.isHdr); }},
+        {"boolean 0.5 reads as true", "is_hdr", Value(0.5), [](const LibraryEpisode& e) { EXPECT_TRUE(e.isHdr); }},
+        {"boolean text 0 reads as false", "is_hdr", Value("0"), [](const LibraryEpisode& e) { EXPECT_FALSE(e.isHdr); }},
         {"real in an integer column is truncated", "season", Value(3.9), [](const LibraryEpisode& e) { EXPECT_EQ(e.season, 3); }},
         {"text in an integer column is parsed", "episode", Value("42"), [](const LibraryEpisode& e) { EXPECT_EQ(e.episode, 42); }},
         {"integer in a real column", "frame_rate", Value(25), [](const LibraryEpisode& e) { EXPECT_EQ(e.frameRate, 25.0); }},
