@@ -72,7 +72,14 @@ const EpisodeCase kEpisodeCases[] = {
     {"[site.com] Some Show S01E02.mkv", "/x/a.mkv", "Some Show", 1, 2, kNone, {2}, "", nullptr},
     // Real-world shapes.
     {"The.Expanse.S03E05.Triple.Point.1080p.AMZN.WEB-DL.DDP5.1.H.264-NTb.mkv", "/x/a.mkv", "The Expanse", 3, 5, kNone, {5}, "Triple Point", nullptr},
-    {"Some Show - 1x01-1x02 - Title.avi", "/x/a.avi", "Some Show", 1, 1, 2, {1, 2}, "*", nullptr},
+    {"Some Show - 1x01-1x02 - Title.avi", "/x/a.avi", "Some Show", 1, 1, 2, {1, 2}, "Title", nullptr},
+    {"Show.Name.1x01.1x02.Title.avi", "/x/a.avi", "Show Name", 1, 1, 2, {1, 2}, "Title", nullptr},
+    {"Show.Name.S01E01-E03.1080p.mkv", "/x/a.mkv", "Show Name", 1, 1, 3, {1, 3}, "", nullptr},
+    {"Show Name S01 E05 Title.mkv", "/x/a.mkv", "Show Name", 1, 5, kNone, {5}, "Title", nullptr},
+    {"Show.Name.2010.S02E03.Title.720p.mkv", "/x/a.mkv", "Show Name", 2, 3, kNone, {3}, "Title", "2010"},
+    {"Show.Name.(US).S01E01.mkv", "/x/a.mkv", "Show Name (US)", 1, 1, kNone, {1}, "", nullptr},
+    {"Marvels.Agents.of.S.H.I.E.L.D.S01E01.mkv", "/x/a.mkv", "Marvels Agents of S H I E L D", 1, 1, kNone, {1}, "", nullptr},
+    {"[SubGroup] Show Name - 07 [720p].mkv", "/media/TV Shows/Show Name/x.mkv", "Show Name", kNone, kNone, kNone, {}, "", nullptr},
     {"Show.Name.S2024E01.mkv", "/x/a.mkv", "*", kNone, kNone, kNone, {}, "*", "*"},
 };
 

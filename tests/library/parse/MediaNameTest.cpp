@@ -110,6 +110,11 @@ TEST(MovieNameParser, TitleYearEdition)
         {"Movie.Title.Part.2.720p.WEB-DL.mkv", "Movie Title Part 2", nullptr, nullptr},
         {"Movie Title Criterion 1080p.mkv", "Movie Title", nullptr, "Criterion"},
         {"Just A Title.mkv", "Just A Title", nullptr, nullptr},
+        {"Movie.Name.2019.PROPER.REPACK.1080p.WEB-DL.DDP5.1.Atmos.H.264-GRP.mkv", "Movie Name", "2019", nullptr},
+        {"Movie Name - Theatrical Cut (1982).mkv", "Movie Name - Theatrical Cut", "1982", "Theatrical Cut"},
+        {"Movie.Name.Part.1.2010.mkv", "Movie Name Part 1", "2010", nullptr},
+        {"[site.org] Movie Name 2001 DVDRip.avi", "Movie Name", "2001", nullptr},
+        {"[www.site.org] Movie Name 2001.avi", "(www site org) Movie Name", "2001", nullptr}, // two dots: no site tag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
