@@ -51,6 +51,16 @@ bool isAbsoluteText(const OrderedJson& v) {
   return !s.empty() && s.front() == '/';
 }
 
+// Counts a running load for as long as it lives.
+struct RunningLoad {
+  std::atomic<int>& count;
+  ~RunningLoad() { --count; }
+};
+
+void addFolder(QStringList& found, const std::optional<QString>& dir) {
+  if (dir && !dir->isEmpty()) found.append(*dir);
+}
+
 }  // namespace path_guard_detail
 using namespace path_guard_detail;
 
@@ -140,28 +150,22 @@ QCoro::Task<> PathAccessGuard::loadAllowedRoots() {
   if (!source) throw std::runtime_error("no source of allowed roots is set");
 
   ++m_loadsRunning;
-  struct Running {
-    std::atomic<int>& n;
-    ~Running() { --n; }
-  } running{m_loadsRunning};
+  const RunningLoad running{m_loadsRunning};
 
   // Awaited results land in named variables: GCC 12 may destroy temporaries of
   // a co_await expression twice.
   QStringList found;
-  const auto addOptional = [&found](const std::optional<QString>& dir) {
-    if (dir && !dir->isEmpty()) found.append(*dir);
-  };
   try {
     const std::optional<QString> appData = co_await source->appDataDirectory();
-    addOptional(appData);
+    addFolder(found, appData);
   } catch (...) {
   }
   try {
-    addOptional(source->documentsFolder());
+    addFolder(found, source->documentsFolder());
   } catch (...) {
   }
   try {
-    addOptional(source->temporaryFolder());
+    addFolder(found, source->temporaryFolder());
   } catch (...) {
   }
 
@@ -175,12 +179,12 @@ QCoro::Task<> PathAccessGuard::loadAllowedRoots() {
   found += storageSources;
   for (const auto& w : watchFolders) {
     found.append(w.sourcePath);
-    addOptional(w.destinationRootPath);
+    addFolder(found, w.destinationRootPath);
   }
 
   try {
     const std::optional<QString> backup = co_await source->backupFolderSetting();
-    addOptional(backup);
+    addFolder(found, backup);
   } catch (...) {
   }
 

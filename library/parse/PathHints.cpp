@@ -16,11 +16,13 @@ const char* const kNetworkAndGenreWords[] = {"pbs", "cbs", "abc", "nbc", "fox", 
                                              "syfy", "tnt", "tbs", "cartoon", "anime", "tv series", "series",
                                              "kids", "family"};
 
-// Common English words, most frequent first. The first 258 are the fixed head of
-// the list; the 337 after them continue it with everyday English words as ranked
-// by the Fry instant-word lists and general word-frequency lists, together with
-// the common nouns and adjectives that make up most show and film titles, so that
-// run-together titles split into real words. "run" appears twice on purpose.
+// Common English words, most frequent first; a word's weight falls with its
+// position. The first 258 are the fixed head of the list. The 337 after them are
+// our own choice: first the remaining everyday words of the Fry instant-word
+// lists (pronouns, prepositions, common verbs in the past tense), then the common
+// nouns, adjectives and -ing forms that run-together show and film titles are
+// mostly made of (people, places, time, night and war words). Their order only
+// roughly follows frequency. "run" appears twice in the head on purpose.
 const char* const kCommonWordsHead =
     "the of and a to in is it that was for on are with as i his they be at one have this from or had by "
     "not but what all were we when your can said there each which do their if will up other about out "
