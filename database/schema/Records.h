@@ -25,46 +25,19 @@
 #include <QString>
 
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace pel::db {
 
 using pel::Json;
 
-template <ColumnKind K>
-struct KindType;
-template <>
-struct KindType<ColumnKind::Integer> {
-    using type = qint64;
-};
-template <>
-struct KindType<ColumnKind::Text> {
-    using type = QString;
-};
-template <>
-struct KindType<ColumnKind::Real> {
-    using type = double;
-};
-template <>
-struct KindType<ColumnKind::Boolean> {
-    using type = bool;
-};
-template <>
-struct KindType<ColumnKind::DateTime> {
-    using type = QDateTime;
-};
-
-// The type of a record field: the kind's type, optional when the column is nullable.
-template <ColumnKind K, bool Nullable>
-using FieldType = std::conditional_t<Nullable, std::optional<typename KindType<K>::type>, typename KindType<K>::type>;
-
 namespace detail {
 inline constexpr bool kNullable = true;
 inline constexpr bool kNotNull = false;
 }  // namespace detail
 
-// Field and slot types by kind, spelled out so that the 571 fields need no
+// Field types by kind: the kind's type, optional when the column is nullable;
+// slots hold the kind's type. Spelled out so that the 571 fields need no
 // template work of the compiler.
 #define PEL_DB_TYPE_Integer qint64
 #define PEL_DB_TYPE_Text QString
