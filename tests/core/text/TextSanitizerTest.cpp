@@ -93,6 +93,8 @@ TEST(LogSafeTextTest, SanitisesAndCaps) {
   EXPECT_EQ(cut, QString(299, QLatin1Char('x')));
   const QString fits = QString(298, QLatin1Char('x')) + kEmoji + "tail";
   EXPECT_EQ(logSafeText(fits), QString(298, QLatin1Char('x')) + kEmoji);
+  // A lone surrogate must not stop paths from being replaced.
+  EXPECT_EQ(logSafeText(QString(QChar(0xD800)) + " at /a/b/c.mkv"), QString(QChar(0xFFFD)) + " at <path>");
 }
 
 TEST(FormatStackWhereTest, Cases) {
