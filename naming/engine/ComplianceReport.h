@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+#include "naming/engine/MediaFileName.h"
+#include "naming/engine/NamingSettings.h"
+
+namespace pel {
+
+struct ComplianceDeviation {
+    QString filePath;
+    QString currentFileName;
+    QString expectedFileName;
+    bool isCompliant = false;
+    QString mediaType;
+    qint64 id = 0;
+
+    nlohmann::ordered_json toJson() const;
+    static std::optional<ComplianceDeviation> fromJson(const nlohmann::ordered_json& json);
+    bool operator==(const ComplianceDeviation&) const = default;
+};
+
+struct ComplianceReport {
+    int totalFiles = 0;
+    int compliantFiles = 0;
+    int deviatingFiles = 0;
+    QList<ComplianceDeviation> deviations;
+    std::optional<QDateTime> checkedAt;
+
+    // "checkedAtMs" is whole milliseconds since the epoch, rounded towards the past, or null.
+    nlohmann::ordered_json toJson() const;
+    static std::optional<ComplianceReport> fromJson(const nlohmann::ordered_json& json);
+    bool operator==(const ComplianceReport&) const = default;
+};
+
+// The name a library file should have. Compliance and "Regenerate names" both
+// build it from the same facts (range and part included) and the same snapshot,
+// so a name the queue proposes is one the compliance scan accepts.
+using ExpectedNameBuilder = std::function<QString(const MediaNameFacts&)>;
+ExpectedNameBuilder expectedNameBuilder(const NamingSettings& snapshot);
+
+// The scan's computation, which owns its own database connection.
+using ComplianceComputation = std::function<ComplianceReport(const ExpectedNameBuilder&)>;
+
+// Runs the computation on a pool thread with the builder bound to the snapshot.
+QFuture<ComplianceReport> runComplianceInBackground(ComplianceComputation computation, NamingSettings snapshot);
+
+class ComplianceCacheService {
+public:
+    static QString cacheFilePath(const QString& appDataDirectory);
+    // Deletes the cache file when it exists; a failure is logged and ignored.
+    static void invalidate(const QString& appDataDirectory);
+};
+
+} // namespace pel

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "core/types/NamingEnums.h"
+
+namespace pel {
+
+// Layout values are stored by their names ("showSeason"), not their keys.
+QString tvFolderLayoutName(TvFolderLayout layout);
+QString movieFolderLayoutName(MovieFolderLayout layout);
+// Exact, case-sensitive names; nothing for any other text.
+std::optional<TvFolderLayout> parseTvFolderLayout(const QString& name);
+std::optional<MovieFolderLayout> parseMovieFolderLayout(const QString& name);
+
+QString captureDateFormatName(CaptureDateFormat format);
+// "iso" for an absent or unknown name.
+CaptureDateFormat parseCaptureDateFormat(const std::optional<QString>& name);
+
+QString fileParameterKindName(FileParameterKind kind);
+
+struct FolderLayouts {
+    TvFolderLayout tv = TvFolderLayout::inPlace;
+    MovieFolderLayout movie = MovieFolderLayout::inPlace;
+
+    // Older single presets ("Show", "Season", "ByShow", "BySeason", "ByGenre", "Collection").
+    static FolderLayouts fromPreset(const std::optional<QString>& preset);
+    // A present TV or film key wins over the older preset for its half.
+    static FolderLayouts fromSettings(const std::optional<QString>& organizePattern,
+                                      const std::optional<QString>& organizeMovies,
+                                      const std::optional<QString>& organizeTv);
+    // Reads "tv=…;movie=…"; a text without "=" is an older preset name.
+    static FolderLayouts parse(const QString& keyText);
+    QString key() const;
+
+    bool operator==(const FolderLayouts&) const = default;
+};
+
+struct NamingSettings {
+    QString format = QStringLiteral("Plex");
+    QString platform = QStringLiteral("Plex");
+    QString language = QStringLiteral("en-US");
+    QString layoutsKey = QStringLiteral("tv=inPlace;movie=inPlace");
+    bool useOnlineMode = true;
+    bool useTvdb = false;
+    bool moviesIncludeYear = true;
+    QString multiEpTitleMode = QStringLiteral("first");
+    QString wordCapitalization = QStringLiteral("as_matched");
+
+    bool operator==(const NamingSettings&) const = default;
+};
+
+// The part of the preferences store that the naming getters read. Each read gives
+// nothing when the key was never written.
+class NamingPreferences {
+public:
+    virtual ~NamingPreferences() = default;
+    virtual std::optional<QString> readText(const QString& key) const = 0;
+    virtual std::optional<bool> readBool(const QString& key) const = 0;
+    virtual std::optional<QStringList> readStringList(const QString& key) const = 0;
+};
+
+// The naming getters, each reading the store when called, with the defaults of
+// absent keys.
+class NamingSettingsReader {
+public:
+    explicit NamingSettingsReader(const NamingPreferences& prefs) : m_prefs(prefs) {}
+
+    QString namingFormat() const;
+    QString platform() const;
+    QString language() const;
+    QString wordCapitalization() const;
+    QString multiEpisodeTitleMode() const;
+    bool moviesIncludeYear() const;
+    bool useTvdb() const;
+    bool useOnlineMode() const;
+    FolderLayouts folderLayouts() const;
+    QString folderLayoutsKey() const;
+    NamingSettings namingSettings() const;
+
+    QString namingAppendText() const;
+    CaptureDateFormat captureDateFormat() const;
+    bool photoAppendDimensions() const;
+    // Profile ids of naming_rules_<kind>, in stored order; texts that are not
+    // decimal integers are dropped.
+    QList<qint64> namingRulesFor(FileParameterKind kind) const;
+
+private:
+    QString text(const char* key, const char* fallback) const;
+    bool flag(const char* key, bool fallback) const;
+
+    const NamingPreferences& m_prefs;
+};
+
+} // namespace pel
