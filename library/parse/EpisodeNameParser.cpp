@@ -570,7 +570,9 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
     }
     if (!matched.matched && tvFolder) {
         if (const auto folderSeason = seasonFromPath(path)) {
-            const EcmaRegex re(QStringLiteral(R"(\b)") + QString::number(*folderSeason) + QStringLiteral(R"(-(\d{1,3})\b)"));
+            // One pattern per season number, compiled once and kept by the cache.
+            const EcmaRegex re = EcmaRegex::cached(QStringLiteral(R"(\b)") + QString::number(*folderSeason)
+                                                   + QStringLiteral(R"(-(\d{1,3})\b)"));
             const EcmaMatch m = re.match(work);
             if (m.matched) {
                 season = *folderSeason;
