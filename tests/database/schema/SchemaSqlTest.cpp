@@ -56,6 +56,26 @@ TEST(SchemaRegistry, HoldsTheTablesInListOrderWithTheirCounts)
     EXPECT_EQ(tableNamed(u"no_such_table"), nullptr);
 }
 
+TEST(SchemaRegistry, RecordKindsFollowTheRecordLists)
+{
+    const QSet<QString> valueRecords{"OfflineReport", "SubtitleGenJob", "SubtitleGenChunk", "AudioBalanceReport", "LibrarySnapshotEntry",
+                                     "MediaItemSegment", "WorkflowRule", "PipelineRun", "PipelineTriggerRow", "PipelinePendingItem",
+                                     "MediaRelation", "SmartRenameQueueItem", "IdentifyAttempt", "ServerAuditCache",
+                                     "DuplicateScanSnapshot", "HomeMoveSnapshotRow", "TitleOverrideRow"};
+    // Records converted to insert/update records by a whole-record save.
+    const QSet<QString> savedWhole{"LibraryMovie", "LibraryEpisode", "AuditLogEntry", "TranscodeProfileRow", "LibraryMediaItem",
+                                   "FileTierAssignment", "StorageTier", "FileTag", "IndexedFile", "PlaylistRow", "WatchfolderConfig",
+                                   "RenameProfile", "TrackRecordEntry", "WatchEvent", "StatsSnapshotRow", "IgnoredFile",
+                                   "ServerConnectionRow", "IndexedSeriesRow", "LibraryRoot", "CachedEpisode", "ProxySeasonCache",
+                                   "CachedSeriesRow", "PreservedOriginal", "TranscodeQueueItem", "SubtitleReviewItem"};
+    for (const TableDescriptor* t : allTables()) {
+        const QString record = QString::fromLatin1(t->recordName);
+        EXPECT_EQ(t->isValueRecord(), valueRecords.contains(record)) << t->name;
+        EXPECT_EQ(t->form == RecordForm::Mutable, savedWhole.contains(record)) << t->name;
+        EXPECT_EQ(t->form == RecordForm::ValueUnhashed, record == QLatin1String("HomeMoveSnapshotRow")) << t->name;
+    }
+}
+
 TEST(SchemaRegistry, NamesFollowTheNamingRules)
 {
     for (const TableDescriptor* t : allTables()) {
