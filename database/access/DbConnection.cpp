@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/DbConnection.h"
+#include "core/log/Log.h"
 #include "database/access/DbErrors.h"
 #include "database/access/SqlText.h"
 #include "database/migrate/OpeningPlan.h"
@@ -100,6 +101,7 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> openDatabaseIsolate(DatabaseOpenCon
     DatabaseExistsTest fileThere = [path]() -> QCoro::Task<bool> { co_return QFileInfo::exists(path); };
     const QByteArray key = co_await keys.loadDatabaseKey(std::move(fileThere));
     const QString hex = keyHex(key);
+    registerLogSecret(hex);  // a line that ever carried the key is masked
 
     auto worker = std::make_shared<DatabaseWorker>(hub);
     DatabaseWorker::Opener keyed = openKeyedDatabaseOnWorker(path, hex);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/Preflight.h"
+#include "core/log/Log.h"
 #include "database/access/DbErrors.h"
 #include "database/access/DbLog.h"
 #include "database/access/PoolRun.h"
@@ -229,6 +230,7 @@ QCoro::Task<> preflightDatabase(PreflightContext context)
     const QByteArray key = co_await keys.loadDatabaseKey(std::move(encryptedExisted));
     if (existed) {
         const QString hex = keyHex(key);
+        registerLogSecret(hex);
         std::function<void()> work = [dbPath, hex, plain] {
             if (plain)
                 encryptDatabaseInPlace(dbPath, hex);

@@ -14,6 +14,7 @@
 namespace pel {
 namespace {
 
+// Members are handed out as copies: QCoro moves from an lvalue given to co_return.
 class FakeRootsSource : public AllowedRootsSource {
 public:
   std::optional<QString> appData;
@@ -31,18 +32,18 @@ public:
   QCoro::Task<std::optional<QString>> appDataDirectory() override {
     ++loads;
     if (appDataThrows) throw std::runtime_error("no app data");
-    co_return appData;
+    co_return std::optional<QString>(appData);
   }
-  QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return backupFolder; }
+  QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(backupFolder); }
   QCoro::Task<QStringList> libraryRootPaths() override {
     if (libraryReadFails) throw std::runtime_error("database is locked");
-    co_return libraryRoots;
+    co_return QStringList(libraryRoots);
   }
-  QCoro::Task<QStringList> storageTierMountPaths() override { co_return tiers; }
-  QCoro::Task<QStringList> storageSourceMountPaths() override { co_return sources; }
-  QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return watch; }
-  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return triggers; }
-  QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return templateSteps; }
+  QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(tiers); }
+  QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(sources); }
+  QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(watch); }
+  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(triggers); }
+  QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(templateSteps); }
   std::optional<QString> documentsFolder() override { return documents; }
   std::optional<QString> temporaryFolder() override { return temporary; }
 };
