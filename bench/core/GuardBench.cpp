@@ -10,7 +10,8 @@ public:
   QStringList roots;
   QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::nullopt; }
   QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::nullopt; }
-  QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots);  // a copy: co_return would move the member }
+  // A copy: co_return would move the member.
+  QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
   QCoro::Task<QStringList> storageTierMountPaths() override { co_return {}; }
   QCoro::Task<QStringList> storageSourceMountPaths() override { co_return {}; }
   QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return {}; }

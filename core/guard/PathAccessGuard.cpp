@@ -8,14 +8,12 @@
 #include <QDir>
 
 #include <stdexcept>
-#include <unordered_set>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace pel {
 namespace path_guard_detail {
-
-struct ViewHash {
-  size_t operator()(QStringView v) const noexcept { return qHash(v); }
-};
 
 QString accessDenied(const QString& path) {
   return QString::fromUtf8("Access denied — \"") + path +
@@ -27,17 +25,17 @@ QString accessDenied(const QString& path) {
 // segments and no trailing separator.
 bool alreadyCanonical(const QString& p) {
   const qsizetype n = p.size();
-  if (n == 0 || p.at(0) != QLatin1Char('/')) return false;
+  const char16_t* d = reinterpret_cast<const char16_t*>(p.constData());
+  if (n == 0 || d[0] != u'/') return false;
   if (n == 1) return true;
-  const QChar* d = p.constData();
   for (qsizetype i = 0; i < n; ++i) {
-    if (d[i] != QLatin1Char('/')) continue;
+    if (d[i] != u'/') continue;
     // d[i] starts a segment: look at what follows the separator.
     const qsizetype s = i + 1;
-    if (s == n || d[s] == QLatin1Char('/')) return false;  // empty segment or trailing "/"
-    if (d[s] == QLatin1Char('.')) {
-      if (s + 1 == n || d[s + 1] == QLatin1Char('/')) return false;  // "."
-      if (d[s + 1] == QLatin1Char('.') && (s + 2 == n || d[s + 2] == QLatin1Char('/'))) return false;  // ".."
+    if (s == n || d[s] == u'/') return false;  // empty segment or trailing "/"
+    if (d[s] == u'.') {
+      if (s + 1 == n || d[s + 1] == u'/') return false;                            // "."
+      if (d[s + 1] == u'.' && (s + 2 == n || d[s + 2] == u'/')) return false;      // ".."
     }
   }
   return true;
@@ -64,23 +62,37 @@ void addFolder(QStringList& found, const std::optional<QString>& dir) {
 }  // namespace path_guard_detail
 using namespace path_guard_detail;
 
+// Roots grouped by length: a prefix of the path is compared only with the
+// roots of exactly its length, which are few. Plain arrays and memcmp keep the
+// hot path quick even in unoptimised builds.
 struct PathAccessGuard::RootSet {
-  QStringList list;  // owns the texts the views point into
-  std::unordered_set<QStringView, ViewHash> set;
+  QStringList list;  // owns the texts the pointers point into
+  std::vector<std::vector<const char16_t*>> byLength;
 
   explicit RootSet(QStringList roots) : list(std::move(roots)) {
     list.sort();
-    set.reserve(list.size() * 2);
-    for (const QString& r : list) set.insert(QStringView(r));
+    for (const QString& r : list) {
+      const size_t len = size_t(r.size());
+      if (byLength.size() <= len) byLength.resize(len + 1);
+      byLength[len].push_back(reinterpret_cast<const char16_t*>(r.constData()));
+    }
+  }
+
+  bool isRoot(const char16_t* d, size_t len) const {
+    if (len >= byLength.size()) return false;
+    const std::vector<const char16_t*>& candidates = byLength[len];
+    for (size_t k = 0, n = candidates.size(); k < n; ++k)
+      if (std::memcmp(candidates[k], d, len * sizeof(char16_t)) == 0) return true;
+    return false;
   }
 
   // c equals a root, or begins with a root followed by "/".
   bool allows(const QString& c) const {
-    if (set.empty()) return false;
-    const QStringView v(c);
-    if (set.contains(v)) return true;
-    for (qsizetype i = v.size() - 1; i > 0; --i)
-      if (v[i] == QLatin1Char('/') && set.contains(v.left(i))) return true;
+    const char16_t* d = reinterpret_cast<const char16_t*>(c.constData());
+    const size_t n = size_t(c.size());
+    if (isRoot(d, n)) return true;
+    for (size_t i = std::min(n, byLength.size()); i > 1; --i)
+      if (d[i - 1] == u'/' && isRoot(d, i - 1)) return true;
     return false;
   }
 };
