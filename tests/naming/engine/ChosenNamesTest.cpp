@@ -3,9 +3,13 @@
 
 #include "tests/naming/NamingTestPrint.h"
 
+#include <QSignalSpy>
+#include <QTest>
+
 #include <stdexcept>
 
 #include "naming/engine/ChosenNames.h"
+#include "naming/engine/ChosenNamesFeed.h"
 
 using namespace pel;
 
@@ -111,4 +115,22 @@ TEST(ChosenNames, CacheKeepsOnlyReadsWithoutChanges)
     });
     EXPECT_FALSE(QCoro::waitFor(readChosenNamesOrNull(failing, QStringLiteral("Regenerate names"))));
     EXPECT_TRUE(QCoro::waitFor(readChosenNamesOrEmpty(failing, QStringLiteral("Chosen names"))).rows().isEmpty());
+}
+
+TEST(ChosenNamesFeed, FollowsTableChanges)
+{
+    int reads = 0;
+    ChosenNamesCache cache([&]() -> QCoro::Task<ChosenNames> {
+        ++reads;
+        co_return ChosenNames({row(reads, "show", reads, std::nullopt, "N")}, {});
+    });
+    ChosenNamesFeed feed(cache, [] { return false; }, nullptr, 10, 100);
+    QSignalSpy spy(&feed, &ChosenNamesFeed::changed);
+    // The first read starts at once; an in-memory reader finishes before it returns.
+    QTRY_COMPARE_WITH_TIMEOUT(feed.current().rows().size(), 1, 1000);
+    EXPECT_EQ(feed.current().rows().first().id, 1);
+    feed.tableChanged();
+    ASSERT_TRUE(spy.wait(1000));
+    EXPECT_EQ(feed.current().rows().first().id, 2);
+    EXPECT_EQ(reads, 2);
 }
