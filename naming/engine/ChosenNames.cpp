@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "naming/engine/NameSanitizer.h"
-#include "naming/engine/NamingLog.h"
+#include "core/log/Log.h"
 
 namespace pel {
 namespace chosen_names_detail {
@@ -178,7 +178,7 @@ QCoro::Task<std::optional<ChosenNames>> readChosenNamesOrNull(ChosenNamesCache& 
     try {
         co_return co_await cache.get();
     } catch (const std::exception& e) {
-        namingLog(label, QStringLiteral("chosen names could not be read: ") + QString::fromUtf8(e.what()));
+        logLine(label, QStringLiteral("chosen names could not be read: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
@@ -188,7 +188,7 @@ QCoro::Task<ChosenNames> readChosenNamesOrEmpty(ChosenNamesCache& cache, QString
     try {
         co_return co_await cache.get();
     } catch (const std::exception&) {
-        namingLog(label, QStringLiteral("chosen names could not be read, using the service's names"));
+        logLine(label, QStringLiteral("chosen names could not be read, using the service's names"));
     }
     co_return ChosenNames(ChosenNames::empty());
 }

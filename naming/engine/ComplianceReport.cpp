@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "naming/engine/NamingLog.h"
+#include "core/log/Log.h"
 
 namespace pel {
 namespace compliance_detail {
@@ -116,7 +116,7 @@ void ComplianceCacheService::invalidate(const QString& appDataDirectory)
     QFile file(path);
     if (!file.exists()) return;
     if (!file.remove())
-        namingLog(QStringLiteral("ComplianceCacheService.invalidate error"), file.errorString());
+        logLine(QStringLiteral("ComplianceCacheService.invalidate error"), file.errorString());
 }
 
 } // namespace pel

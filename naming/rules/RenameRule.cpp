@@ -3,7 +3,7 @@
 
 #include <QElapsedTimer>
 
-#include "naming/engine/NamingLog.h"
+#include "core/log/Log.h"
 #include "core/regex/EcmaRegex.h"
 #include "core/text/TextSanitizer.h"
 #include "naming/engine/TemplateEngine.h"
@@ -212,7 +212,7 @@ QString guardedRegexReplace(const RenameRule& rule, const QString& text, qint64 
     const qint64 ms = watch.elapsed();
     if (ms > kSlowRegexMs) {
         const QString shown = rule.pattern.size() > 80 ? rule.pattern.left(80) + QStringLiteral("…") : rule.pattern;
-        namingLog(QStringLiteral("TemplateEngine"), QStringLiteral("slow regex (") + QString::number(ms)
+        logLine(QStringLiteral("TemplateEngine"), QStringLiteral("slow regex (") + QString::number(ms)
                                                       + QStringLiteral(" ms) pattern=\"") + shown
                                                       + QStringLiteral("\" inputLen=")
                                                       + QString::number(window.size()));

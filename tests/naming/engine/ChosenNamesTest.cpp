@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "core/log/Log.h"
 #include "naming/engine/ChosenNames.h"
 #include "naming/engine/ChosenNamesFeed.h"
 
@@ -113,8 +114,15 @@ TEST(ChosenNames, CacheKeepsOnlyReadsWithoutChanges)
         throw std::runtime_error("database locked");
         co_return ChosenNames();
     });
+    QStringList lines;
+    const int listener = addLogListener([&lines](const QString& line) { lines << line; });
     EXPECT_FALSE(QCoro::waitFor(readChosenNamesOrNull(failing, QStringLiteral("Regenerate names"))));
     EXPECT_TRUE(QCoro::waitFor(readChosenNamesOrEmpty(failing, QStringLiteral("Chosen names"))).rows().isEmpty());
+    removeLogListener(listener);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Regenerate names: chosen names could not be read: database locked")));
+    EXPECT_TRUE(lines[1].endsWith(
+        QStringLiteral("Chosen names: chosen names could not be read, using the service's names")));
 }
 
 TEST(ChosenNamesFeed, FollowsTableChanges)
