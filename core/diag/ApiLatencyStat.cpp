@@ -13,9 +13,9 @@ using Json = nlohmann::ordered_json;
 constexpr qint64 kMicrosPerMs = 1000;
 constexpr UtcMicros kSixHours = 6LL * 3600 * 1000 * 1000;
 
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+qint64 floorDivMicros(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-std::optional<UtcMicros> readTime(const Json& j, const char* key) {
+std::optional<UtcMicros> readLatencyTime(const Json& j, const char* key) {
   const auto it = j.find(key);
   if (it == j.end() || !it->is_string()) return std::nullopt;
   return parseUtcIso(QString::fromStdString(it->get<std::string>()));
@@ -25,7 +25,7 @@ std::optional<UtcMicros> readTime(const Json& j, const char* key) {
 using namespace latency_stat_detail;
 
 QString utcIsoText(UtcMicros t) {
-  const qint64 ms = floorDiv(t, kMicrosPerMs);
+  const qint64 ms = floorDivMicros(t, kMicrosPerMs);
   const qint64 micros = t - ms * kMicrosPerMs;
   QString s = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
   if (micros != 0) s += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
@@ -115,9 +115,9 @@ std::optional<ApiLatencyStat> ApiLatencyStat::fromJson(const nlohmann::ordered_j
   s.minMs = *min;
   s.maxMs = *max;
   s.lastStatus = integer("last_status");
-  s.lastAt = readTime(j, "last_at");
-  s.lastContactAt = j.contains("last_contact_at") ? readTime(j, "last_contact_at") : readTime(j, "last_ok_at");
-  s.lastSuccessAt = readTime(j, "last_success_at");
+  s.lastAt = readLatencyTime(j, "last_at");
+  s.lastContactAt = j.contains("last_contact_at") ? readLatencyTime(j, "last_contact_at") : readLatencyTime(j, "last_ok_at");
+  s.lastSuccessAt = readLatencyTime(j, "last_success_at");
   const auto consec = integer("consec_fail");
   s.consecFail = consec && *consec >= 1 ? *consec : 0;
   return s;

@@ -12,7 +12,7 @@
 namespace pel {
 namespace value_types_detail {
 
-QString variantText(const QVariant& v) {
+QString variantValueText(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return QStringLiteral("null");
   switch (v.typeId()) {
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -20,14 +20,14 @@ QString variantText(const QVariant& v) {
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
       QStringList parts;
-      for (const QVariant& x : v.toList()) parts.append(variantText(x));
+      for (const QVariant& x : v.toList()) parts.append(variantValueText(x));
       return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
     }
     default: return v.toString();
   }
 }
 
-QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString quotedValueText(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
 QString cleanTemplate(const QString& s) { return sanitizeDisplayText(s, MetadataTemplates::kMaxCodePoints, false); }
 
@@ -38,7 +38,7 @@ using namespace value_types_detail;
 
 QString mapText(const QList<std::pair<QString, QVariant>>& entries) {
   QStringList parts;
-  for (const auto& [k, v] : entries) parts.append(k + QLatin1String(": ") + variantText(v));
+  for (const auto& [k, v] : entries) parts.append(k + QLatin1String(": ") + variantValueText(v));
   return QLatin1Char('{') + parts.join(QLatin1String(", ")) + QLatin1Char('}');
 }
 
@@ -194,7 +194,7 @@ RuleProblem RuleProblem::make(QString profileName, qint64 ruleIndex, QString fie
 
 QString RuleProblem::toString() const {
   const QString tag = severity == RuleImportSeverity::error ? QStringLiteral("ERROR") : QStringLiteral("WARN");
-  return QLatin1Char('[') + tag + QLatin1String("] ") + quoted(profileName) + QLatin1String(" rule #") +
+  return QLatin1Char('[') + tag + QLatin1String("] ") + quotedValueText(profileName) + QLatin1String(" rule #") +
          QString::number(ruleIndex + 1) + QLatin1String(" (") + field + QLatin1String("): ") + message;
 }
 
@@ -328,7 +328,7 @@ QString FileActionSpec::shownLabel() const {
 }
 
 QString FileActionSpec::toString() const {
-  return QLatin1String("FileActionSpec(") + enumName(kind) + QLatin1String(", ") + quoted(shownLabel()) +
+  return QLatin1String("FileActionSpec(") + enumName(kind) + QLatin1String(", ") + quotedValueText(shownLabel()) +
          QLatin1Char(')');
 }
 
@@ -337,7 +337,7 @@ size_t qHash(const FileActionSpec& v, size_t seed) {
 }
 
 QString CoverFileImage::toString() const {
-  return QLatin1String("CoverFileImage(") + quoted(filePath) + QLatin1String(", side: ") + QString::number(side) +
+  return QLatin1String("CoverFileImage(") + quotedValueText(filePath) + QLatin1String(", side: ") + QString::number(side) +
          QLatin1Char(')');
 }
 
@@ -346,7 +346,7 @@ size_t qHash(const CoverFileImage& v, size_t seed) { return qHashMulti(seed, v.f
 QString LibraryThumbImage::notFoundText() const { return path + QLatin1String(" could not be found"); }
 
 QString LibraryThumbImage::toString() const {
-  return QLatin1String("LibraryThumbImage(") + quoted(path) + QLatin1String(", side: ") + QString::number(side) +
+  return QLatin1String("LibraryThumbImage(") + quotedValueText(path) + QLatin1String(", side: ") + QString::number(side) +
          QLatin1Char(')');
 }
 
