@@ -75,10 +75,10 @@ template <>
 struct EnumInfo<RetentionPromptChoice> {
   static constexpr const char* typeName = "RetentionPromptChoice";
   static constexpr EnumEntry entries[] = {
-      {"sevenDays"},
-      {"thirtyDays"},
-      {"ninetyDays"},
-      {"forever"},
+      {"sevenDays", nullptr, "7 days"},
+      {"thirtyDays", nullptr, "30 days"},
+      {"ninetyDays", nullptr, "90 days"},
+      {"forever", nullptr, "Keep forever"},
   };
 };
 

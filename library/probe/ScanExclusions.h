@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The user's list of files, folders and text patterns that library scans pass
+// over: its stored form, the one-time migration from the older three lists,
+// and the matcher a scan consults for every file.
+
+#include "core/types/ValueTypes.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace pel {
+
+// What the exclusion list needs of the preferences store.
+class ExclusionSettings {
+public:
+  virtual ~ExclusionSettings() = default;
+  virtual QCoro::Task<std::optional<QString>> readText(const QString& key) = 0;
+  virtual QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) = 0;
+  virtual QCoro::Task<> writeText(const QString& key, const QString& value) = 0;
+  virtual QCoro::Task<> remove(const QString& key) = 0;
+};
+
+class MemoryExclusionSettings : public ExclusionSettings {
+public:
+  QCoro::Task<std::optional<QString>> readText(const QString& key) override;
+  QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) override;
+  QCoro::Task<> writeText(const QString& key, const QString& value) override;
+  QCoro::Task<> remove(const QString& key) override;
+  QHash<QString, QVariant> values;
+};
+
+inline constexpr auto kScanExclusionEntriesKey = "vtb_scan_exclusion_entries";
+
+// Identity key that keeps the list free of duplicates.
+QString exclusionIdentityKey(const ScanExclusionEntry& entry);
+ScanExclusionKind classifyExclusionKind(const QString& text);
+std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const nlohmann::ordered_json& element);
+nlohmann::ordered_json scanExclusionEntryToJson(const ScanExclusionEntry& entry);
+QList<ScanExclusionEntry> decodeScanExclusionEntries(const QString& stored);
+QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries);
+
+class ScanExclusions {
+public:
+  // The stored entries, after migrating the older lists when present.
+  static QCoro::Task<QList<ScanExclusionEntry>> load(ExclusionSettings& settings);
+  static QCoro::Task<ScanExclusions> create(ExclusionSettings& settings);
+  static ScanExclusions fromEntries(const QList<ScanExclusionEntry>& entries);
+
+  bool matches(const QString& path) const;
+
+private:
+  QSet<QString> m_fileKeys;
+  QStringList m_folderPrefixes;
+  QStringList m_substrings;
+};
+
+}  // namespace pel

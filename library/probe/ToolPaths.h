@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Small services that all background work shares: where the packaged FFmpeg
+// tools lie, how many workers a parallel pass uses, running a tool with a time
+// limit, and the folder-prefix form of a path.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace pel {
+
+// The folder that holds the running executable; tests may point it elsewhere
+// (an empty text restores the real one).
+QString toolsFolder();
+void setToolsFolderForTesting(const QString& folder);
+
+// "<tools folder>/ffmpeg/ffprobe" and ".../ffmpeg/ffmpeg" when a file exists
+// there; nothing otherwise. There is deliberately no fallback to the search
+// path: the program only runs the tools it ships.
+std::optional<QString> appFfprobePath();
+std::optional<QString> resolveBundledFfmpegPath();
+
+// Resolves the ffprobe to use; services take one so tests can inject theirs.
+using ToolResolver = std::function<std::optional<QString>()>;
+
+// Workers for a parallel background pass: PEL_FORCE_CONCURRENCY when it holds
+// an integer above 0, else half the logical processors kept within 2..6.
+int resolveWorkerConcurrency();
+int workerConcurrencyFor(const std::optional<QByteArray>& forced, int logicalProcessors);
+
+// The path normalised, with exactly one trailing "/".
+QString withTrailingSeparator(const QString& path);
+
+struct ProcessResult {
+  int exitCode = 0;
+  QString output;
+  QString errorText;  // "timeout" after the time limit passed
+  bool timedOut() const { return exitCode == 124 && errorText == QLatin1String("timeout"); }
+};
+
+inline constexpr std::chrono::milliseconds kToolTimeLimit{30000};
+
+// Runs a program (no shell) without blocking the caller's event loop. A run
+// that passes the limit is killed and answers 124 / "timeout". Throws PelError
+// when the program cannot be started.
+QCoro::Task<ProcessResult> runProcessInWorker(QString executable, QStringList arguments,
+                                              std::chrono::milliseconds limit = kToolTimeLimit);
+
+}  // namespace pel
