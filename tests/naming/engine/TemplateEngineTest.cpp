@@ -89,6 +89,8 @@ TEST(TemplateEngine, MatchGroupsDatesAndPaths)
     EXPECT_EQ(renderTemplate(QStringLiteral("{fdate:yyyyMMdd}_{fdate:HHmmss}"), c), QStringLiteral("20260320_143052"));
     EXPECT_EQ(renderTemplate(QStringLiteral("{date:yyyy-MM-dd}"), c), QStringLiteral("2025-01-02"));
     EXPECT_EQ(renderTemplate(QStringLiteral("{date:qqq}"), c), QStringLiteral("{date:qqq}"));
+    EXPECT_EQ(renderTemplate(QStringLiteral("{fdate:'open}"), c), QStringLiteral("{fdate:'open}"));
+    EXPECT_EQ(renderTemplate(QStringLiteral("{fdate:MMM d, y h:mm a}"), c), QStringLiteral("Mar 20, 2026 2:30 PM"));
 
     c.filePath = QStringLiteral("/media/Shows/Season 1/ep.mkv");
     EXPECT_EQ(renderTemplate(QStringLiteral("{parent}|{folder}|{parent:2}|{parent:3}|{parent:99}"), c),
