@@ -167,6 +167,22 @@ std::optional<QDateTime> readFileModifiedTime(const QString& path)
     return modified;
 }
 
+FileNamingOptions fileNamingOptionsFor(const NamingSettingsReader& settings, FileParameterKind kind,
+                                       const QList<RenameProfile>& storedProfiles)
+{
+    FileNamingOptions options;
+    options.appendDimensions = settings.photoAppendDimensions();
+    options.captureDateFormat = settings.captureDateFormat();
+    options.appendText = settings.namingAppendText();
+    for (qint64 id : settings.namingRulesFor(kind))
+        for (const RenameProfile& p : storedProfiles)
+            if (p.id == id) {
+                options.profiles.append(p);
+                break;
+            }
+    return options;
+}
+
 QString applyFileNamingRules(const QString& fileName, const FileNamingOptions& options)
 {
     QString current = fileName;

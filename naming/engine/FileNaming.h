@@ -59,6 +59,12 @@ struct FileNamingOptions {
     QList<RenameProfile> profiles;
 };
 
+// The options of one kind: its settings and the stored profiles whose ids the
+// setting lists, in that order (an id listed twice gives the profile twice; ids
+// without a profile are skipped).
+FileNamingOptions fileNamingOptionsFor(const NamingSettingsReader& settings, FileParameterKind kind,
+                                       const QList<RenameProfile>& storedProfiles);
+
 // Appended text, then each profile in turn; a profile whose result has an empty
 // stem is skipped. The extension is not put back.
 QString applyFileNamingRules(const QString& fileName, const FileNamingOptions& options);

@@ -98,3 +98,34 @@ TEST(FileNaming, ModifiedTimeOfFiles)
     EXPECT_TRUE(readFileModifiedTime(path));
     EXPECT_FALSE(readFileModifiedTime(dir.filePath(QStringLiteral("missing"))));
 }
+
+namespace {
+
+class ListPrefs : public NamingPreferences {
+public:
+    std::optional<QString> readText(const QString&) const override { return std::nullopt; }
+    std::optional<bool> readBool(const QString&) const override { return std::nullopt; }
+    std::optional<QStringList> readStringList(const QString& key) const override
+    {
+        if (key == QLatin1String("naming_rules_audio")) return QStringList{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("2")};
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST(FileNaming, OptionsOfAKind)
+{
+    ListPrefs prefs;
+    const NamingSettingsReader reader(prefs);
+    RenameProfile one = profileOf(templateRule("one{ext}"));
+    one.id = 1;
+    RenameProfile two = profileOf(templateRule("two_{name}{ext}"));
+    two.id = 2;
+    const FileNamingOptions options = fileNamingOptionsFor(reader, FileParameterKind::audio, {one, two});
+    ASSERT_EQ(options.profiles.size(), 3); // 2, 1, 2; the deleted 9 is skipped
+    EXPECT_EQ(options.profiles[0].id, 2);
+    EXPECT_EQ(options.profiles[1].id, 1);
+    EXPECT_EQ(applyFileNamingRules(QStringLiteral("a.mp3"), options), QStringLiteral("two_one.mp3"));
+    EXPECT_TRUE(fileNamingOptionsFor(reader, FileParameterKind::photo, {one, two}).profiles.isEmpty());
+}
