@@ -62,7 +62,9 @@ void FeatureTipsSection::finished() {
   QString error;
   QObject* controller = nullptr;
   try {
-    if (future.resultCount() > 0) controller = future.result();
+    QFuture<QObject*> f = future;
+    f.waitForFinished();  // rethrows a stored failure
+    if (f.resultCount() > 0) controller = f.result();
     else error = QStringLiteral("cancelled");
   } catch (const QUnhandledException& e) {
     // Work run through QtConcurrent wraps what it threw; show the original text.

@@ -61,8 +61,10 @@ void TmdbMappingPage::finished() {
   QVariant report;
   bool ok = false;
   try {
-    if (future.isValid() && future.resultCount() > 0 && !future.isCanceled()) {
-      report = future.result();
+    QFuture<QVariant> f = future;
+    f.waitForFinished();  // rethrows a stored failure
+    if (f.resultCount() > 0 && !f.isCanceled()) {
+      report = f.result();
       ok = true;
     }
   } catch (...) {
