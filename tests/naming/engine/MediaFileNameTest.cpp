@@ -181,3 +181,33 @@ TEST(MediaFileName, FromSettings)
     ep.part = 1;
     EXPECT_EQ(buildMediaFileNameFromSettings(s, ep), QStringLiteral("The Show - S01E01-E02 - Part 1.mkv"));
 }
+
+TEST(MediaFileName, EveryPreset)
+{
+    struct Preset {
+        const char* name;
+        const char* format;
+        const char* platform;
+        const char* episode;
+        const char* film;
+    };
+    const Preset presets[] = {
+        {"plex_standard", "Plex", "Plex", "Show Name - S01E01E02-pt1 - Pilot.mkv", "Film Title (2010) {edition-Extended}.mkv"},
+        {"plex_dots", "Scene", "Plex", "Show.Name.S01E01E02.Part1.Pilot.mkv", "Film.Title.2010.Extended.mkv"},
+        {"jellyfin", "Plex", "Jellyfin", "Show Name - S01E01-E02 - Part 1 - Pilot.mkv", "Film Title (2010) - Extended.mkv"},
+        {"jellyfin_dots", "Scene", "Jellyfin", "Show.Name.S01E01-E02.Part1.Pilot.mkv", "Film.Title.2010.Extended.mkv"},
+        {"emby", "Plex", "Emby", "Show Name - S01E01-E02 - Part 1 - Pilot.mkv", "Film Title (2010) - Extended.mkv"},
+        {"kodi", "Plex", "Kodi", "Show Name - S01E01-E02 - Part 1 - Pilot.mkv", "Film Title (2010) - Extended.mkv"},
+        {"scene", "Scene", "Plex", "Show.Name.S01E01E02.Part1.Pilot.mkv", "Film.Title.2010.Extended.mkv"},
+        {"windows", "Windows", "Plex", "Show Name.S01E01E02-pt1.Pilot.mkv", "Film Title (2010) {edition-Extended}.mkv"},
+    };
+    for (const auto& p : presets) {
+        MediaNameRequest ep = with(episode("Show Name", 1, 1, "Pilot"), p.format, p.platform);
+        ep.episodeEnd = 2;
+        ep.part = 1;
+        EXPECT_EQ(buildMediaFileName(ep), QString::fromUtf8(p.episode)) << p.name;
+        EXPECT_EQ(buildMediaFileName(with(film("Film Title", "2010", "Extended"), p.format, p.platform)),
+                  QString::fromUtf8(p.film))
+            << p.name;
+    }
+}
