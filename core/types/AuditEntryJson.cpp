@@ -8,9 +8,9 @@ OrderedJson auditEntryToJson(const AuditEntryJsonFields& e) {
   j["id"] = e.id;
   j["timestamp"] = isoLocalText(e.timestamp).toStdString();
   j["operation"] = e.operation.toStdString();
-  j["targetPath"] = jsonText(e.targetPath);
-  j["details"] = jsonText(e.details);
-  j["sessionId"] = jsonText(e.sessionId);
+  j["targetPath"] = jsonOrNull(e.targetPath);
+  j["details"] = jsonOrNull(e.details);
+  j["sessionId"] = jsonOrNull(e.sessionId);
   return j;
 }
 
@@ -19,16 +19,16 @@ std::optional<AuditEntryJsonFields> auditEntryFromJson(const OrderedJson& j) {
   const auto ts = j.find("timestamp");
   const auto op = j.find("operation");
   if (ts == j.end() || !ts->is_string() || op == j.end() || !op->is_string()) return std::nullopt;
-  const auto time = parseIsoTime(qText(*ts));
+  const auto time = parseIsoTime(fromJson(*ts));
   if (!time) return std::nullopt;
   const auto optionalText = [&](const char* k) -> std::optional<QString> {
     const auto it = j.find(k);
     if (it == j.end() || !it->is_string()) return std::nullopt;
-    return qText(*it);
+    return fromJson(*it);
   };
   AuditEntryJsonFields e;
   e.timestamp = *time;
-  e.operation = qText(*op);
+  e.operation = fromJson(*op);
   e.targetPath = optionalText("targetPath");
   e.details = optionalText("details");
   e.sessionId = optionalText("sessionId");

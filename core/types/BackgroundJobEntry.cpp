@@ -42,7 +42,7 @@ std::optional<BackgroundJobEntry> BackgroundJobEntry::fromJson(const OrderedJson
   const auto text = [&](const char* k) -> std::optional<QString> {
     const auto it = j.find(k);
     if (it == j.end() || !it->is_string()) return std::nullopt;
-    return qText(*it);
+    return pel::fromJson(*it);
   };
   const auto integer = [&](const char* k) -> std::optional<qint64> {
     const auto it = j.find(k);

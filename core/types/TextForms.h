@@ -3,7 +3,7 @@
 
 // Small formatting rules shared by the text forms of the value types.
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,7 +12,7 @@
 
 namespace pel {
 
-using OrderedJson = nlohmann::ordered_json;
+using OrderedJson = Json;
 
 // A real number as the platform writes it: shortest round-trip digits, and a
 // whole number keeps ".0" (1.0, 0.25, 1e-7).
@@ -28,10 +28,7 @@ QString isoLocalText(const QDateTime& t);
 // Reads an ISO 8601 text; an offset or "Z" is honoured and the result is local.
 std::optional<QDateTime> parseIsoTime(const QString& text);
 
-inline OrderedJson jsonText(const QString& s) { return OrderedJson(s.toStdString()); }
-inline OrderedJson jsonText(const std::optional<QString>& s) {
-  return s ? OrderedJson(s->toStdString()) : OrderedJson(nullptr);
-}
-inline QString qText(const OrderedJson& j) { return QString::fromStdString(j.get<std::string>()); }
+// A text, or null when absent.
+inline Json jsonOrNull(const std::optional<QString>& s) { return s ? Json(toJsonString(*s)) : Json(nullptr); }
 
 }  // namespace pel

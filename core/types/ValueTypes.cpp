@@ -85,8 +85,8 @@ QString ContentAnalysisResult::toJsonText() const {
   j["episode"] = episode ? OrderedJson(*episode) : OrderedJson(nullptr);
   j["confidence"] = confidence;
   j["source"] = source.toStdString();
-  j["extractedText"] = jsonText(extractedText);
-  j["debugLog"] = jsonText(debugLog);
+  j["extractedText"] = jsonOrNull(extractedText);
+  j["debugLog"] = jsonOrNull(debugLog);
   return QString::fromStdString(j.dump());
 }
 
