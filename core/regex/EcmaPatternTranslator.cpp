@@ -2,6 +2,7 @@
 #include "core/regex/EcmaPatternTranslator.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -48,6 +49,9 @@ using UnitRanges = std::vector<std::pair<uint, uint>>;
 // PCRE2 refuses larger repeat counts; the dialect has no smaller cap of its own.
 constexpr qint64 kMaxRepeat = 65535;
 constexpr uint kSurrogateFirst = 0xD800, kSurrogateLast = 0xDFFF;
+// Past this size a repeated part that can match nothing is not copied for the
+// empty-iteration check (nested copies would grow the pattern quickly).
+constexpr qsizetype kMaxCopiedAtom = 4000;
 
 UnitRanges normalised(UnitRanges r) {
   std::sort(r.begin(), r.end());
@@ -111,6 +115,59 @@ const UnitRanges& spaceUnits() {
 const UnitRanges& lineTerminatorUnits() {
   static const UnitRanges r{{0x0A, 0x0A}, {0x0D, 0x0D}, {0x2028, 0x2029}};
   return r;
+}
+
+// Case-insensitive matching outside Unicode mode compares characters by the
+// dialect's Canonicalize: the full uppercase mapping when it is one unit,
+// except that nothing outside ASCII folds onto ASCII. PCRE2's Unicode folding
+// differs for a few characters (U+017F, U+212A, U+212B, U+2126, U+1E9E ...),
+// so these patterns spell out each character's equivalents instead.
+struct CaseTables {
+  std::vector<char16_t> canon;                  // unit -> canonical unit
+  QHash<char16_t, std::vector<char16_t>> same;  // canonical unit -> every unit with it (when > 1)
+};
+
+const CaseTables& caseTables() {
+  static const CaseTables tables = [] {
+    CaseTables t;
+    t.canon.resize(0x10000);
+    for (uint c = 0; c <= 0xFFFF; ++c) {
+      char16_t result = char16_t(c);
+      const QChar ch{char16_t(c)};
+      if (!ch.isSurrogate()) {
+        const QString upper = QString(ch).toUpper();
+        if (upper.size() == 1 && !(c >= 128 && upper.at(0).unicode() < 128))
+          result = upper.at(0).unicode();
+      }
+      t.canon[c] = result;
+    }
+    QHash<char16_t, std::vector<char16_t>> groups;
+    for (uint c = 0; c <= 0xFFFF; ++c)
+      if (t.canon[c] != c || groups.contains(char16_t(c)))
+        groups[t.canon[c]].push_back(char16_t(c));
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+      std::vector<char16_t> members = it.value();
+      if (std::find(members.begin(), members.end(), it.key()) == members.end())
+        members.push_back(it.key());
+      if (members.size() > 1) t.same.insert(it.key(), members);
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Every unit that matches one of `r` case-insensitively.
+UnitRanges caseClosure(const UnitRanges& r) {
+  const CaseTables& t = caseTables();
+  UnitRanges out = r;
+  for (const auto& [a, b] : normalised(r)) {
+    for (uint c = a; c <= b && c <= 0xFFFF; ++c) {
+      const auto it = t.same.constFind(t.canon[c]);
+      if (it == t.same.constEnd()) continue;
+      for (char16_t m : it.value()) out.emplace_back(m, m);
+    }
+  }
+  return normalised(out);
 }
 
 QString hexUnit(uint c) { return QStringLiteral("\\x{%1}").arg(c, 0, 16); }
@@ -269,7 +326,9 @@ class Translator {
 
   EcmaTranslation run() {
     prescanGroups();
-    if (parseDisjunction() && m_pos < m_p.size()) fail(QStringLiteral("Unmatched ')'"), m_pos);
+    bool nullable = false;
+    if (parseDisjunction(nullable) && m_pos < m_p.size())
+      fail(QStringLiteral("Unmatched ')'"), m_pos);
     EcmaTranslation t;
     t.groupCount = m_groupCount;
     t.groupNames = m_names;
@@ -278,7 +337,7 @@ class Translator {
       t.error = m_error;
       t.errorOffset = m_errorPos;
     } else {
-      t.pcre = m_out;
+      numberGroups(t);
     }
     return t;
   }
@@ -293,6 +352,7 @@ class Translator {
   qsizetype m_errorPos = -1;
   int m_groupCount = 0;
   int m_groupsOpened = 0;
+  int m_helperGroups = 0;  // groups of our own that the empty-iteration check needs
   QStringList m_names{QString()};
   bool m_hasNamed = false;
 
@@ -328,11 +388,21 @@ class Translator {
     return QStringLiteral("[^") + body + QLatin1Char(']');
   }
   QString literalUnit(uint c) const {
+    if (spelledOutCase()) {
+      const UnitRanges closure = caseClosure({{c, c}});
+      if (closure.size() > 1 || closure.front().first != closure.front().second)
+        return positiveClass(closure);
+    }
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
       return QString(QChar(char16_t(c)));
     if (m_f.unicode && c >= kSurrogateFirst && c <= kSurrogateLast) return QStringLiteral("(?!)");
     return hexUnit(c);
   }
+  // Outside Unicode mode case is spelled out in the pattern; in it, PCRE2's
+  // Unicode folding is the dialect's simple case folding.
+  bool spelledOutCase() const { return m_f.ignoreCase && !m_f.unicode; }
+  bool pcreCaseless() const { return m_f.ignoreCase && m_f.unicode; }
+
   const UnitRanges& wordSet() const {
     return m_f.unicode && m_f.ignoreCase ? unicodeCaselessWordUnits() : wordUnits();
   }
@@ -378,20 +448,104 @@ class Translator {
     }
   }
 
-  bool parseDisjunction() {
-    if (!parseAlternative()) return false;
+  // A copy of already written output gets helper groups of its own.
+  QString renumberHelpers(const QString& text) {
+    static const QRegularExpression helper(QStringLiteral("([@%])(\\d+)[@%]"));
+    QHash<int, int> fresh;
+    QString out;
+    qsizetype last = 0;
+    for (auto it = helper.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      const int old = m.captured(2).toInt();
+      if (!fresh.contains(old)) fresh.insert(old, m_helperGroups++);
+      out += QStringView(text).mid(last, m.capturedStart() - last);
+      out += m.captured(1) + QString::number(fresh.value(old)) + m.captured(1);
+      last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+  }
+
+  // Each parse step also reports whether what it read can match the empty text.
+  bool parseDisjunction(bool& nullable) {
+    if (!parseAlternative(nullable)) return false;
     while (!atEnd() && peek() == u'|') {
       m_out += QLatin1Char('|');
       ++m_pos;
-      if (!parseAlternative()) return false;
+      bool other = false;
+      if (!parseAlternative(other)) return false;
+      nullable = nullable || other;
     }
     return true;
   }
 
-  bool parseAlternative() {
-    while (!atEnd() && peek() != u'|' && peek() != u')')
-      if (!parseTerm()) return false;
+  bool parseAlternative(bool& nullable) {
+    nullable = true;
+    while (!atEnd() && peek() != u'|' && peek() != u')') {
+      bool term = false;
+      if (!parseTerm(term)) return false;
+      nullable = nullable && term;
+    }
     return true;
+  }
+
+  // Our output names every literal by escape, so each "(" in it opens a group,
+  // "@k@(" marks helper group k, and "#u#" / "%k%" stand for the final numbers
+  // of user group u and helper group k, known only once the pattern is read.
+  void numberGroups(EcmaTranslation& t) const {
+    QString out;
+    out.reserve(m_out.size());
+    QList<QList<int>> userNumbers(m_groupCount + 1);
+    userNumbers[0] = {0};
+    QHash<int, int> helperNumbers;
+    int number = 0;
+    for (qsizetype i = 0; i < m_out.size(); ++i) {
+      const QChar c = m_out.at(i);
+      if (c == u'\\' && i + 1 < m_out.size()) {
+        out += c;
+        out += m_out.at(++i);
+      } else if (c == u'[') {
+        const qsizetype close = m_out.indexOf(u']', i);
+        out += m_out.mid(i, close - i + 1);
+        i = close;
+      } else if (c == u'@' || c == u'&') {
+        const qsizetype close = m_out.indexOf(c, i + 1);
+        const int index = m_out.mid(i + 1, close - i - 1).toInt();
+        ++number;
+        if (c == u'@')
+          helperNumbers.insert(index, number);
+        else
+          userNumbers[index].append(number);
+        out += QLatin1Char('(');  // the group's own "(" follows the mark
+        i = close + 1;
+      } else {
+        out += c;
+      }
+    }
+    // A backreference to a group written twice takes the later copy when set.
+    auto backreference = [&](int user) {
+      const QList<int>& copies = userNumbers.value(user);
+      if (copies.isEmpty()) return QStringLiteral("(?!)");
+      QString expr = QStringLiteral("\\g{%1}").arg(copies.first());
+      for (qsizetype k = 1; k < copies.size(); ++k)
+        expr = QStringLiteral("(?(%1)\\g{%1}|%2)").arg(copies[k]).arg(expr);
+      return expr;
+    };
+    static const QRegularExpression placeholder(QStringLiteral("([#%])(\\d+)[#%]"));
+    QString resolved;
+    qsizetype last = 0;
+    for (auto it = placeholder.globalMatch(out); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      const int index = m.captured(2).toInt();
+      resolved += QStringView(out).mid(last, m.capturedStart() - last);
+      resolved += m.captured(1) == QLatin1String("#") ? backreference(index)
+                                                      : QString::number(helperNumbers.value(index));
+      last = m.capturedEnd();
+    }
+    resolved += QStringView(out).mid(last);
+    t.pcre = resolved;
+    t.groupNumbers = userNumbers;
+    t.usesCallouts = !helperNumbers.isEmpty();
   }
 
   // {n}, {n,}, {n,m} at `at`; fills the bounds and the length of the text.
@@ -428,21 +582,25 @@ class Translator {
     return bracedQuantifierAt(at, a, b, len);
   }
 
-  bool parseTerm() {
+  bool parseTerm(bool& nullable) {
     const qsizetype start = m_pos;
+    const qsizetype atomStart = m_out.size();
     const QChar c = peek();
     bool quantifiable = true;
+    bool atomNullable = false;
     switch (c.unicode()) {
       case '^':
         m_out += m_f.multiline ? QStringLiteral("(?<!") + negatedClass(lineTerminatorUnits()) + u')'
                                : QStringLiteral("\\A");
         quantifiable = false;
+        atomNullable = true;
         ++m_pos;
         break;
       case '$':
         m_out += m_f.multiline ? QStringLiteral("(?!") + negatedClass(lineTerminatorUnits()) + u')'
                                : QStringLiteral("\\z");
         quantifiable = false;
+        atomNullable = true;
         ++m_pos;
         break;
       case '\\':
@@ -451,13 +609,16 @@ class Translator {
           m_out += peek(1) == u'b' ? QStringLiteral("(?-i:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(w)
                                    : QStringLiteral("(?-i:(?<=%1)(?=%1)|(?<!%1)(?!%1))").arg(w);
           quantifiable = false;
+          atomNullable = true;
           m_pos += 2;
-        } else if (!parseAtomEscape()) {
-          return false;
+        } else {
+          // A backreference may stand for the empty text.
+          atomNullable = (peek(1).unicode() >= '1' && peek(1).unicode() <= '9') || peek(1) == u'k';
+          if (!parseAtomEscape()) return false;
         }
         break;
       case '(':
-        if (!parseGroup(quantifiable)) return false;
+        if (!parseGroup(quantifiable, atomNullable)) return false;
         break;
       case '.':
         m_out += m_f.dotAll ? anyUnit() : negatedClass(lineTerminatorUnits());
@@ -487,39 +648,66 @@ class Translator {
         m_out += literalUnit(takeSourceCharacter());
         break;
     }
+    nullable = atomNullable;
     if (!quantifierAt(m_pos)) return true;
     if (!quantifiable) return fail(QStringLiteral("Nothing to repeat"), m_pos);
     const QChar q = peek();
+    qint64 min = 0, max = -1;
+    QString quantifier;
     if (q == u'{') {
-      qint64 min, max;
       qsizetype len;
       bracedQuantifierAt(m_pos, min, max, len);
       if (max >= 0 && min > max)
         return fail(QStringLiteral("numbers out of order in {} quantifier"), m_pos);
       if (min > kMaxRepeat || max > kMaxRepeat)
         return fail(QStringLiteral("Quantifier too large"), m_pos);
-      m_out += max < 0      ? QStringLiteral("{%1,}").arg(min)
-               : max == min ? QStringLiteral("{%1}").arg(min)
-                            : QStringLiteral("{%1,%2}").arg(min).arg(max);
+      quantifier = max < 0      ? QStringLiteral("{%1,}").arg(min)
+                   : max == min ? QStringLiteral("{%1}").arg(min)
+                                : QStringLiteral("{%1,%2}").arg(min).arg(max);
       m_pos += len;
     } else {
-      m_out += q;
+      min = q == u'+' ? 1 : 0;
+      max = q == u'?' ? 1 : -1;
+      quantifier = q;
       ++m_pos;
     }
     if (peek() == u'?' && !atEnd()) {
-      m_out += QLatin1Char('?');
+      quantifier += QLatin1Char('?');
       ++m_pos;
     }
     // a**, a++ (possessive in PCRE2), a?+ ... are not the dialect's.
     if (quantifierAt(m_pos)) return fail(QStringLiteral("Nothing to repeat"), m_pos);
+    nullable = atomNullable || min == 0;
+    if (atomNullable && (max < 0 || max > min) && m_out.size() - atomStart <= kMaxCopiedAtom) {
+      // The dialect fails an iteration past the minimum that matched nothing,
+      // where PCRE2 takes it and then leaves the loop, which changes captures
+      // and sometimes the match. So the part is written as its minimum count
+      // followed by a loop whose iterations a callout fails when they end where
+      // they began (helper group E marks the start). The loop holds a copy of
+      // the part; a group then has two PCRE2 numbers, the later set one counts.
+      const QString atom = m_out.mid(atomStart);
+      m_out.truncate(atomStart);
+      const QString lazy =
+          quantifier.endsWith(u'?') && quantifier.size() > 1 ? QStringLiteral("?") : QString();
+      if (min > 0)
+        m_out += QStringLiteral("(?:") + atom +
+                 (min > 1 ? QStringLiteral("){%1}").arg(min) : QStringLiteral(")"));
+      const QString loop = max < 0 ? QStringLiteral("*") : QStringLiteral("{0,%1}").arg(max - min);
+      const int e = m_helperGroups++;
+      m_out += QStringLiteral("(?:@%1@()").arg(e) + (min > 0 ? renumberHelpers(atom) : atom) +
+               QStringLiteral("(?C{%") + QString::number(e) + QStringLiteral("%})") + u')' + loop +
+               lazy;
+    } else {
+      m_out += quantifier;
+    }
     return true;
   }
 
-  bool parseGroup(bool& quantifiable) {
+  bool parseGroup(bool& quantifiable, bool& nullable) {
     const qsizetype start = m_pos;
     if (peek(1) != u'?') {
-      m_out += QLatin1Char('(');
       ++m_groupsOpened;
+      m_out += QStringLiteral("&%1&(").arg(m_groupsOpened);
       m_pos += 1;
     } else {
       const QChar k = peek(2);
@@ -545,12 +733,16 @@ class Translator {
         ++m_groupsOpened;
         if (m_names.indexOf(name) != m_groupsOpened)
           return fail(QStringLiteral("Duplicate capture group name"), nameStart);
-        m_out += QLatin1Char('(');
+        m_out += QStringLiteral("&%1&(").arg(m_groupsOpened);
       } else {
         return fail(QStringLiteral("Invalid group"), start);
       }
     }
-    if (!parseDisjunction()) return false;
+    const bool lookaround =
+        m_out.endsWith(QLatin1String("(?=")) || m_out.endsWith(QLatin1String("(?!")) ||
+        m_out.endsWith(QLatin1String("(?<=")) || m_out.endsWith(QLatin1String("(?<!"));
+    if (!parseDisjunction(nullable)) return false;
+    nullable = nullable || lookaround;
     if (atEnd() || peek() != u')') return fail(QStringLiteral("Unterminated group"), start);
     m_out += QLatin1Char(')');
     ++m_pos;
@@ -561,7 +753,7 @@ class Translator {
     // The dialect's class escapes are fixed sets; PCRE2's case folding would
     // add e.g. U+212A to a class holding 'k'.
     m_out +=
-        m_f.ignoreCase ? QStringLiteral("(?-i:") + positiveClass(set) + u')' : positiveClass(set);
+        pcreCaseless() ? QStringLiteral("(?-i:") + positiveClass(set) + u')' : positiveClass(set);
   }
 
   // \d \D \w \W \s \S as sets; false for any other letter.
@@ -696,6 +888,13 @@ class Translator {
     return !isAsciiWordChar(c);
   }
 
+  // Always in a group: PCRE2's JIT fails a directly quantified backreference
+  // to a group that did not take part (\\1+), where it should match empty.
+  // Outside Unicode mode the comparison itself is caseless through PCRE2.
+  QString backreference(int group) const {
+    return (spelledOutCase() ? QStringLiteral("(?i:#%1#)") : QStringLiteral("(?:#%1#)")).arg(group);
+  }
+
   bool parseAtomEscape() {
     const qsizetype start = m_pos;
     if (atEnd(1)) return fail(QStringLiteral("\\ at end of pattern"), start);
@@ -727,7 +926,7 @@ class Translator {
         ++k;
       }
       if (n > m_groupCount) return fail(QStringLiteral("Invalid backreference"), start);
-      m_out += QStringLiteral("\\g{%1}").arg(n);
+      m_out += backreference(int(n));
       m_pos = k;
       return true;
     }
@@ -739,7 +938,7 @@ class Translator {
       const QString name = m_p.mid(m_pos + 3, close - m_pos - 3);
       const int index = name.isEmpty() ? -1 : int(m_names.indexOf(name));
       if (index <= 0) return fail(QStringLiteral("Invalid named capture referenced"), start);
-      m_out += QStringLiteral("\\g{%1}").arg(index);
+      m_out += backreference(index);
       m_pos = close + 1;
       return true;
     }
@@ -816,9 +1015,10 @@ class Translator {
         user.emplace_back(a.unit, a.unit);
       }
     }
-    if (!m_f.ignoreCase || escapes.empty()) {
+    if (!pcreCaseless() || escapes.empty()) {
       UnitRanges all = user;
       all.insert(all.end(), escapes.begin(), escapes.end());
+      if (spelledOutCase()) all = caseClosure(all);
       m_out += negated ? negatedClass(all, properties) : positiveClass(all, properties);
     } else if (user.empty() && properties.isEmpty()) {
       m_out += QStringLiteral("(?-i:") +

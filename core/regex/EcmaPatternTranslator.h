@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,10 @@ struct EcmaTranslation {
   int groupCount = 0;
   QStringList groupNames;  // index = group number; empty text for unnamed groups
   bool hasNamedGroups = false;
+  // PCRE2 groups of each of the pattern's groups (index 0: {0}); a group
+  // written twice has two, of which the later one that is set holds its text.
+  QList<QList<int>> groupNumbers;
+  bool usesCallouts = false;  // the empty-iteration check is in the pattern
 };
 
 // Translates an ECMAScript pattern into an equivalent PCRE2 pattern. Every

@@ -33,6 +33,7 @@ struct Pcre2Api {
   decltype(&::pcre2_jit_stack_free_16) jitStackFree = nullptr;
   decltype(&::pcre2_jit_stack_assign_16) jitStackAssign = nullptr;
   decltype(&::pcre2_get_error_message_16) errorMessage = nullptr;
+  decltype(&::pcre2_set_callout_16) setCallout = nullptr;
   bool ok = false;
 
   static const Pcre2Api& get() {
@@ -65,15 +66,31 @@ struct Pcre2Api {
     bind(a.jitStackFree, "pcre2_jit_stack_free_16");
     bind(a.jitStackAssign, "pcre2_jit_stack_assign_16");
     bind(a.errorMessage, "pcre2_get_error_message_16");
+    bind(a.setCallout, "pcre2_set_callout_16");
     a.ok = all;
     return a;
   }
 };
 
-// About 2 ms of backtracking with JIT and 20 ms without; ordinary patterns on
-// file names and subtitle lines stay far below it.
-constexpr uint32_t kMatchLimit = 1'000'000;
+// Backtracking budgets of one search: about 20 ms with JIT code, and about
+// 20 ms in the interpreter, which is ten times slower per step. Ordinary
+// patterns on file names and subtitle lines stay far below either.
+constexpr uint32_t kJitMatchLimit = 10'000'000;
+constexpr uint32_t kInterpreterMatchLimit = 1'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
+
+// The translation's "(?C{E})" ends each optional iteration of a repeated part
+// that can match nothing; E numbers an empty helper group set where the
+// iteration began. An iteration that ended there fails, as in the dialect.
+int emptyIterationCallout(pcre2_callout_block_16* block, void*) {
+  if (!block->callout_string) return 0;
+  const uint e = QStringView(reinterpret_cast<const char16_t*>(block->callout_string),
+                             qsizetype(block->callout_string_length))
+                     .toUInt();
+  if (e == 0 || e >= block->capture_top) return 0;
+  const PCRE2_SIZE iterationStart = block->offset_vector[2 * e];
+  return iterationStart != PCRE2_UNSET && block->current_position == iterationStart ? 1 : 0;
+}
 
 // Match context and JIT stack, one per thread, since neither may be shared
 // by concurrent matches.
@@ -86,8 +103,8 @@ struct ThreadMatchState {
     const Pcre2Api& api = Pcre2Api::get();
     if (!api.ok) return;
     context = api.contextCreate(nullptr);
-    api.setMatchLimit(context, kMatchLimit);
     api.setDepthLimit(context, kDepthLimit);
+    api.setCallout(context, emptyIterationCallout, nullptr);
     jitStack = api.jitStackCreate(32 * 1024, 1024 * 1024, nullptr);
     if (jitStack) api.jitStackAssign(context, nullptr, jitStack);
   }
@@ -116,6 +133,7 @@ struct EcmaRegex::Compiled {
   EcmaFlags flags;
   EcmaTranslation translation;
   pcre2_code_16* code = nullptr;
+  bool jit = false;
   ~Compiled() {
     if (code) regex_impl::Pcre2Api::get().codeFree(code);
   }
@@ -132,10 +150,11 @@ ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
   pcre2_match_data_16* md = api.matchDataCreate(c.code, nullptr);
   if (!md) return ExecResult::NoMatch;
   const uint32_t options = c.flags.sticky && anchoredWhenSticky ? PCRE2_ANCHORED : 0;
+  api.setMatchLimit(state.context, c.jit ? kJitMatchLimit : kInterpreterMatchLimit);
   const int rc = api.match(c.code, reinterpret_cast<PCRE2_SPTR16>(s.utf16()), PCRE2_SIZE(s.size()),
                            PCRE2_SIZE(from), options, md, state.context);
   ExecResult result = ExecResult::NoMatch;
-  if (rc > 0 || rc == 0) {
+  if (rc >= 0) {
     const PCRE2_SIZE* ov = api.ovector(md);
     const int groups = c.translation.groupCount;
     out = EcmaMatch{};
@@ -145,9 +164,12 @@ ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
     out.captures.reserve(groups + 1);
     out.captureStarts.reserve(groups + 1);
     for (int g = 0; g <= groups; ++g) {
-      const bool set = g < rc && ov[2 * g] != PCRE2_UNSET;
+      int n = -1;
+      for (int candidate : c.translation.groupNumbers.value(g))
+        if (candidate < rc && ov[2 * candidate] != PCRE2_UNSET) n = candidate;
+      const bool set = n >= 0;
       if (set) {
-        const qsizetype a = qsizetype(ov[2 * g]), b = qsizetype(ov[2 * g + 1]);
+        const qsizetype a = qsizetype(ov[2 * n]), b = qsizetype(ov[2 * n + 1]);
         out.captures.append(emptyIfNull(s.mid(a, b - a)));
         out.captureStarts.append(a);
       } else {
@@ -278,7 +300,9 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
   // in it, code points, with unpaired surrogates in the text never matching.
   uint32_t options = PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF;
   options |= f.unicode ? PCRE2_UTF | PCRE2_MATCH_INVALID_UTF : PCRE2_NEVER_UTF;
-  if (f.ignoreCase) options |= PCRE2_CASELESS | PCRE2_UCP;
+  // Caseless outside Unicode mode is spelled out by the translation; UCP then
+  // only serves the caseless backreferences.
+  if (f.ignoreCase) options |= PCRE2_UCP | (f.unicode ? PCRE2_CASELESS : 0);
   int code = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code_16* re = api.compile(reinterpret_cast<PCRE2_SPTR16>(t.pcre.utf16()),
@@ -289,11 +313,13 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
     m_error = QString::fromUtf16(buffer);
     return;
   }
-  api.jitCompile(re, PCRE2_JIT_COMPLETE);  // falls back to the interpreter when it fails
+  // Without JIT code (unsupported pattern or platform) the interpreter runs it.
+  const bool jit = api.jitCompile(re, PCRE2_JIT_COMPLETE) == 0;
   auto c = std::make_shared<Compiled>();
   c->flags = f;
   c->translation = std::move(t);
   c->code = re;
+  c->jit = jit;
   m_compiled = std::move(c);
 }
 

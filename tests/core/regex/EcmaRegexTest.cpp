@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <numeric>
+#include <vector>
 
 using pel::EcmaMatch;
 using pel::EcmaRegex;
@@ -156,6 +157,16 @@ TEST(EcmaRegexSemantics, DialectDifferences) {
       {u"\u0434", "i", u"\u0414", true},
       {u"[a-z]+", "i", u"ABC", true, u"ABC"},
       {u"[^a]", "i", u"A", false},
+      // outside Unicode mode nothing beyond ASCII folds onto ASCII
+      {u"s", "i", u"\u017f", false},
+      {u"\\u017f", "i", u"s", false},
+      {u"k", "i", u"\u212a", false},
+      {u"[a-z]", "i", u"\u212a", false},
+      {u"\\u212a", "i", u"k", false},
+      {u"\u00e5", "i", u"\u212b", false},
+      {u"\u00df", "i", u"\u1e9e", false},
+      {u"\u00b5", "i", u"\u03bc", true},
+      {u"[\u00e0-\u00ff]+", "i", u"\u00c0\u00c9", true, u"\u00c0\u00c9"},
       // backreferences, including ones that did not take part (match empty)
       {u"(a)\\1", "", u"aa", true},
       {u"(a)|\\1b", "", u"b", true, u"b"},
@@ -235,6 +246,7 @@ TEST(EcmaRegexUnicode, CodePointsAndProperties) {
       {u"\\W", "ui", u"k", false},
       {u"\\W", "ui", u"\u212a", false},
       {u"\\u0434", "ui", u"\u0414", true},
+      {u"\u00df", "ui", u"\u1e9e", true},
       // an unpaired surrogate in the text never matches, and does not stop the search
       {u"b", "u",
        u"a\xd800"
@@ -274,6 +286,60 @@ TEST(EcmaRegexUnicode, CodePointsAndProperties) {
   EXPECT_EQ(EcmaRegex(QStringLiteral("x*"), QStringLiteral("gu"))
                 .replace(qs(u"\U0001F600"), QStringLiteral("-"), true),
             qs(u"-\U0001F600-"));
+}
+
+struct CaptureCase {
+  const char16_t* pattern;
+  const char* flags;
+  const char16_t* subject;
+  std::vector<const char16_t*> captures;  // nullptr: the group did not take part
+};
+
+// An iteration past the minimum that matches nothing fails in the dialect;
+// PCRE2 takes it and leaves the loop. Captures and matches as a JavaScript
+// engine gives them.
+TEST(EcmaRegexSemantics, EmptyIterationsAndCaptures) {
+  const CaptureCase cases[] = {
+      {u"(a*)*", "", u"b", {u"", nullptr}},
+      {u"(\\w*\\s*)+", "", u"ab cd", {u"ab cd", u"cd"}},
+      {u"([^\\W]?"
+       u"?)?",
+       "",
+       u"B",
+       {u"B", u"B"}},
+      {u"(a|)+b", "", u"aab", {u"aab", u"a"}},
+      {u"(?:a|())+", "", u"aa", {u"aa", nullptr}},
+      {u"(?:(b)|a?)+", "", u"ab", {u"ab", u"b"}},
+      {u"(a*)+?b", "", u"aab", {u"aab", u"aa"}},
+      {u"(a?){2,}", "", u"a", {u"a", u""}},
+      {u"(\\s*)*x", "u", u"  x", {u"  x", u"  "}},
+      // a backreference to a group that did not take part matches empty, also repeated
+      {u"(a)?\\1+b", "", u"b", {u"b", nullptr}},
+      {u"\\1{2,}(a)", "", u"a", {u"a", u"a"}},
+      {u"(x)?(?:\\1)*y", "", u"y", {u"y", nullptr}},
+      {u"(?<n>a)?\\k<n>{2}b", "i", u"B", {u"B", nullptr}},
+  };
+  for (const CaptureCase& c : cases) {
+    const EcmaRegex re(qs(c.pattern), QString::fromLatin1(c.flags));
+    ASSERT_TRUE(re.isValid()) << qs(c.pattern).toStdString() << ": "
+                              << re.errorString().toStdString();
+    const EcmaMatch m = re.match(qs(c.subject));
+    ASSERT_TRUE(m.matched) << qs(c.pattern).toStdString();
+    ASSERT_EQ(m.captures.size(), qsizetype(c.captures.size())) << qs(c.pattern).toStdString();
+    for (size_t i = 0; i < c.captures.size(); ++i) {
+      if (c.captures[i] == nullptr) {
+        EXPECT_TRUE(m.captures.at(i).isNull()) << qs(c.pattern).toStdString() << " group " << i;
+        EXPECT_EQ(m.captureStarts.at(i), -1);
+      } else {
+        EXPECT_EQ(m.captures.at(i), qs(c.captures[i]))
+            << qs(c.pattern).toStdString() << " group " << i;
+      }
+    }
+  }
+  // The copy made for the check keeps one number per group for replacements.
+  EXPECT_EQ(EcmaRegex(QStringLiteral("(\\w*\\s*)+"))
+                .replace(QStringLiteral("ab cd"), QStringLiteral("[$1]"), false),
+            QStringLiteral("[cd]"));
 }
 
 TEST(EcmaRegexMatch, CapturesOffsetsAndNamedGroups) {
