@@ -34,11 +34,12 @@ void expectAllWellFormed() {
 }
 
 TEST(EnumTest, EveryTableIsWellFormed) {
-  expectAllWellFormed<TvFolderLayout, MovieFolderLayout, OrganiseLayout, RenameRuleType, IntegrityStatus,
-                      StorageProblem, ProbeOutcome, ReviewReason, SupportErrorKind, ServiceHealth, TranscodeStatus,
-                      OriginalRetention, FileActionKind, PhotoFormat, SegmentKind, ModelRole, WhisperBackend,
-                      PipelineTriggerKind, NotificationEvent, BackupActivity, BackupTrigger, RetentionPromptChoice,
-                      SettingsCategory, DocsSection, CoachTipTrigger, AudioPresetName>();
+  expectAllWellFormed<TvFolderLayout, MovieFolderLayout, OrganiseLayout, OrganiseKind, OrganiseReason, RenameRuleType, RenameRuleScope, PatternCategory, RecipeDateSource, RecipeDateFormat, RecipeIssue, CaptureDateFormat, FileParameterKind, FileNameReason, FolderSuggestionPriority, RegexIssueSeverity, RuleImportSeverity, FileSortMode, RootScanStatus, RootOverlap, ScanExclusionKind, ScanExclusionSource>();
+  expectAllWellFormed<StorageProblem, ProbeOutcome, OsErrorKind, IntegrityStatus, StaleAction, LibraryRemovalTable, LibraryFileKind, HomeMoveTable, LibraryDiffChange, LibraryGapKind, FootprintKind, DuplicateGroupType, DupSortMode, FileDeleteMode, LibraryItemChoice, DeleteAuthResult, NameAgreement, ReviewReason, ReviewSection, ReviewView, ReviewSort, ReviewFixKind>();
+  expectAllWellFormed<DismissalOutcome, FixMatchKind, MatchIdSite, MatchIdKind, CheckerMode, DisagreementKind, AdviceAction, PlexOrderKind, PlexTvdbReason, SeriesCompareStatus, MediaServerCertEvent, ServerFailureKind, NetworkFailureKind, ProxyDegradationState, SupportErrorKind, ServiceNoticeKind, OverallStatus, ComponentStatus, ServiceHealth, TranscodeStatus, TranscodeOutputMode, OriginalRetention>();
+  expectAllWellFormed<TranscodeRunPhase, EncodePlace, GpuVendor, HwCodecSupport, AudioHandling, SubtitleHandling, DefaultSubtitlePolicy, QualityVerdict, HdrFormat, SdrPreviewStatus, AudioPresetName, AudioEvenOut, PhotoFormat, PhotoSizeRule, PhotoMetadata, PictureRoute, PictureRendition, HomeMediaGroup, FileActionKind, InspectorTab, PelComboWidth, SubtitleGenRunStatus>();
+  expectAllWellFormed<SubtitleGenPhase, TessalyRunMode, SubtitlePace, SubtitleEncoding, SegmentKind, MultiSampleVerdict, SubtitleManualAlignApplyOutcome, SubtitleOffsetOutcome, AudioBalanceSeverity, AudioBalanceSensitivity, AudioBalanceBatchStatus, ModelDownloadStatus, ModelDownloadFailureKind, AddModelPhase, ModelRole, ModelTier, ModelPerformanceClass, AsrRecommendationSlot, ModelHardwareFit, WhisperBackend, VulkanLoaderState, PelPlayerLoadPhase>();
+  expectAllWellFormed<PipelineTriggerKind, ScheduleCadence, ProcessingState, NotificationEvent, BackupActivity, BackupDue, BackupTrigger, BackupDecryptFailure, CloudProviderType, RetentionPromptChoice, ResetKind, DbKeyAction, UpdateChannel, UpdateStatus, SignatureCheckResult, DowngradeSchemaVerdict, SelfTestStatus, SettingsCategory, DocsSection, DocCalloutKind, CoachTipPriority, CoachTipTrigger>();
 }
 
 TEST(EnumTest, TextFormIsTypeDotName) {
