@@ -21,7 +21,7 @@ void WriteBatch::add(const QString& sql, Values args, const TableUpdate& update)
 
 AppDatabase::AppDatabase(std::shared_ptr<DbConnection> connection) : m_connection(std::move(connection)) {}
 
-QCoro::Task<> AppDatabase::runStatement(const QString& sql, Values args)
+QCoro::Task<> AppDatabase::runStatement(QString sql, Values args)
 {
     std::function<void(SqliteConnection&)> fn = [sql, args = std::move(args)](SqliteConnection& c) {
         c.execute(sql, args);
@@ -29,7 +29,7 @@ QCoro::Task<> AppDatabase::runStatement(const QString& sql, Values args)
     co_await onWorker(std::move(fn));
 }
 
-QCoro::Task<QueryResult> AppDatabase::select(const QString& sql, Values args)
+QCoro::Task<QueryResult> AppDatabase::select(QString sql, Values args)
 {
     std::function<QueryResult(SqliteConnection&)> fn = [sql, args = std::move(args)](SqliteConnection& c) {
         return c.query(sql, args);
@@ -37,7 +37,7 @@ QCoro::Task<QueryResult> AppDatabase::select(const QString& sql, Values args)
     co_return co_await onWorker(std::move(fn));
 }
 
-QCoro::Task<ExecResult> AppDatabase::execute(const QString& sql, Values args, std::optional<TableUpdate> update)
+QCoro::Task<ExecResult> AppDatabase::execute(QString sql, Values args, std::optional<TableUpdate> update)
 {
     std::function<ExecResult(SqliteConnection&)> fn = [sql, args = std::move(args)](SqliteConnection& c) {
         return c.execute(sql, args);
@@ -49,11 +49,13 @@ QCoro::Task<ExecResult> AppDatabase::execute(const QString& sql, Values args, st
 }
 
 QCoro::Task<qint64> AppDatabase::insertMap(QString table, ColumnMap map, InsertMode mode, QStringList lookupKeys,
-                                           QStringList upsertKeys)
+                                           QStringList upsertKeys, QStringList upsertUpdates)
 {
     const QStringList columns = map.presentColumns();
     const Values values = map.presentValues();
-    const QString sql = upsertKeys.isEmpty() ? insertSql(table, columns, mode) : upsertSql(table, columns, upsertKeys);
+    const QString sql = upsertKeys.isEmpty()
+                            ? insertSql(table, columns, mode)
+                            : upsertSql(table, columns, upsertKeys, upsertUpdates.isEmpty() ? columns : upsertUpdates);
     // The key lookup runs in the same job, so no other statement can slip in
     // between the insert and the look at what it did.
     Values keyArgs;

@@ -11,7 +11,9 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QHash>
+#include <QPair>
 #include <QList>
 #include <QObject>
 
@@ -20,6 +22,41 @@
 #include <optional>
 
 namespace pel::db {
+
+// The outcome of checking one file's readability.
+struct IntegrityResult {
+    qint64 id = 0;
+    QString status;
+    std::optional<QString> hash;
+    std::optional<QString> detail;
+    std::optional<QDateTime> checkedAt;
+};
+
+// A new size and modification time of one indexed file.
+struct FileStatChange {
+    bool isEpisode = true;
+    std::optional<qint64> size;
+    std::optional<QDateTime> modifiedAt;
+};
+
+// An episode or film row set aside under its path when it moved to home media.
+struct HomeMoveSnapshot {
+    enum class Table { episode, movie };
+    Table table = Table::episode;
+    QString filePath;
+    Json row;  // an object of plain values
+    QDateTime movedAt;
+
+    static std::optional<HomeMoveSnapshot> fromRow(const HomeMoveSnapshotRow& row);
+};
+
+// The entries of a JSON object whose values are all null, numbers, texts or
+// booleans; nothing for anything else.
+std::optional<Json> decodePlainJsonObject(const Json& value);
+
+// Files under any of the folders: none means no restriction, an empty list
+// matches nothing. Appends its arguments to `args`.
+QString pathUnderAnyRootSql(const QString& column, const std::optional<QStringList>& roots, Values& args);
 
 // A write refused by its table's validation before anything reached SQLite.
 class InvalidDataError : public std::runtime_error {
@@ -80,11 +117,11 @@ public:
     explicit AppDatabase(std::shared_ptr<DbConnection> connection);
 
     // --- raw statements -----------------------------------------------------
-    QCoro::Task<> runStatement(const QString& sql, Values args = {});
-    QCoro::Task<QueryResult> select(const QString& sql, Values args = {});
+    QCoro::Task<> runStatement(QString sql, Values args = {});
+    QCoro::Task<QueryResult> select(QString sql, Values args = {});
     // Runs one write and returns its counts; announces `update` when given
     // (an insert always, an update or delete only when a row changed).
-    QCoro::Task<ExecResult> execute(const QString& sql, Values args = {},
+    QCoro::Task<ExecResult> execute(QString sql, Values args = {},
                                     std::optional<TableUpdate> update = std::nullopt);
     // Runs `fn` with the connection on the worker, inside the current
     // transaction when there is one.
@@ -136,12 +173,13 @@ public:
     // same `lookupKeys` (0 when none). Announces an insert always.
     template <class Comp>
     QCoro::Task<qint64> insertCompanion(const Comp& companion, InsertMode mode, QStringList lookupKeys = {},
-                                        QStringList upsertKeys = {})
+                                        QStringList upsertKeys = {}, QStringList upsertUpdates = {})
     {
         WriteBatch::throwIfInvalid(companion, true);
         const ColumnMap map = companion.columnValues();
         const QString table = QString::fromLatin1(Comp::table().name);
-        co_return co_await insertMap(table, map, mode, std::move(lookupKeys), std::move(upsertKeys));
+        co_return co_await insertMap(table, map, mode, std::move(lookupKeys), std::move(upsertKeys),
+                                     std::move(upsertUpdates));
     }
     // Validated update of the row with this id; returns the changed count and
     // announces an update when a row changed.
@@ -153,25 +191,133 @@ public:
         Values args = map.presentValues();
         args.push_back(Value(id));
         const QString table = QString::fromLatin1(Comp::table().name);
-        const ExecResult r = co_await execute(updateByIdSql(table, map.presentColumns()), std::move(args),
-                                              TableUpdate{table, UpdateKind::Update});
+        const QString sql = updateByIdSql(table, map.presentColumns());
+        std::optional<TableUpdate> update = TableUpdate{table, UpdateKind::Update};
+        const ExecResult r = co_await execute(sql, std::move(args), std::move(update));
         co_return r.changes;
     }
     // The save of a mutable row record (update by id above 0, else insert and
     // write the new id into the record).
     template <class Rec>
     QCoro::Task<qint64> saveRecord(Rec& record, InsertMode mode, QStringList lookupKeys = {},
-                                   QStringList upsertKeys = {})
+                                   QStringList upsertKeys = {}, QStringList upsertUpdates = {})
     {
         const auto companion = record.toCompanion();
-        if (record.id > 0) {
-            co_await updateCompanionById(companion, record.id);
-            co_return record.id;
+        const qint64 given = record.id;
+        if (given > 0) {
+            co_await updateCompanionById(companion, given);
+            co_return given;
         }
-        const qint64 id = co_await insertCompanion(companion, mode, std::move(lookupKeys), std::move(upsertKeys));
+        const qint64 id = co_await insertCompanion(companion, mode, std::move(lookupKeys), std::move(upsertKeys),
+                                                   std::move(upsertUpdates));
         record.id = id;
         co_return id;
     }
+
+
+    // --- per-table saves (update by id above 0, else insert; the record takes the new id)
+    QCoro::Task<qint64> upsertLibraryRoot(LibraryRoot& record);
+    QCoro::Task<qint64> upsertIndexedSeries(IndexedSeriesRow& record);
+    // A new row whose path is stored already adds nothing and yields the stored row's id.
+    QCoro::Task<qint64> upsertLibraryEpisode(LibraryEpisode& record);
+    QCoro::Task<qint64> upsertLibraryMovie(LibraryMovie& record);
+    QCoro::Task<qint64> upsertIgnoredFile(IgnoredFile& record);
+    QCoro::Task<qint64> upsertStatsSnapshot(StatsSnapshotRow& record);
+    QCoro::Task<qint64> upsertServerConnection(ServerConnectionRow& record);
+    QCoro::Task<qint64> upsertWatchEvent(WatchEvent& record);
+    QCoro::Task<qint64> upsertStorageTier(StorageTier& record);
+    QCoro::Task<qint64> upsertFileTierAssignment(FileTierAssignment& record);
+    QCoro::Task<qint64> upsertPlaylist(PlaylistRow& record);
+    QCoro::Task<qint64> upsertWatchfolderConfig(WatchfolderConfig& record);
+    QCoro::Task<qint64> upsertTrackRecordEntry(TrackRecordEntry& record);
+    QCoro::Task<qint64> upsertRenameProfile(RenameProfile& record);
+    QCoro::Task<qint64> upsertIndexedFile(IndexedFile& record);
+    QCoro::Task<> insertBatch(QList<HomeMoveSnapshot> snapshots);
+
+    // --- whole-table reads and clears
+    QCoro::Task<QList<LibraryRoot>> allLibraryRoots();
+    QCoro::Task<QList<StatsSnapshotRow>> allStatsSnapshots();
+    QCoro::Task<QList<ServerConnectionRow>> allServerConnections();
+    QCoro::Task<QList<StorageTier>> allStorageTiers();
+    QCoro::Task<QList<CachedSeriesRow>> allCachedSeries();
+    QCoro::Task<QList<StorageSourceConfig>> allStorageSourceConfigs();
+    QCoro::Task<QList<WatchfolderConfig>> allWatchfolderConfigs();
+    QCoro::Task<QList<LibraryEpisode>> allLibraryEpisodes();
+    QCoro::Task<QList<LibraryMovie>> allLibraryMovies();
+    QCoro::Task<qint64> deleteAllLibraryEpisodes();
+    QCoro::Task<qint64> deleteAllLibraryMovies();
+    QCoro::Task<qint64> deleteAllStatsSnapshots();
+    QCoro::Task<qint64> deleteAllWatchEvents();
+    QCoro::Task<qint64> deleteAllTrackRecordEntries();
+    QCoro::Task<qint64> deleteAllIndexedFiles();
+    QCoro::Task<qint64> deleteAllAuditLogEntries();
+    // Deletes every row of `table`; announces a delete when rows went.
+    QCoro::Task<qint64> deleteAllRows(QString table);
+
+    // --- episodes and films
+    QCoro::Task<QList<LibraryMovie>> moviesMissingFileData(int limit);
+    QCoro::Task<QList<LibraryEpisode>> episodesMissingFileData(int limit);
+    QCoro::Task<QList<LibraryMovie>> moviesForFileDataRefresh(qint64 afterId, bool onlyIncomplete,
+                                                              std::optional<QStringList> roots);
+    QCoro::Task<QList<LibraryEpisode>> episodesForFileDataRefresh(qint64 afterId, bool onlyIncomplete,
+                                                                  std::optional<QStringList> roots);
+    QCoro::Task<QList<LibraryMovie>> moviesDueForReadabilityCheck(int limit);
+    QCoro::Task<QList<LibraryEpisode>> episodesDueForReadabilityCheck(int limit);
+    QCoro::Task<QList<LibraryMovie>> moviesWithSubtitlePath();
+    QCoro::Task<QList<LibraryEpisode>> episodesWithSubtitlePath();
+    QCoro::Task<std::optional<LibraryMovie>> movieByPath(QString path);
+    QCoro::Task<std::optional<LibraryEpisode>> episodeByPath(QString path);
+    QCoro::Task<QList<LibraryMovie>> moviesLackingDetails(qint64 afterId);
+    QCoro::Task<QList<LibraryMovie>> moviesWithoutPoster(qint64 afterId);
+    QCoro::Task<> saveLibraryMovies(QList<LibraryMovie> rows);
+    QCoro::Task<> saveLibraryEpisodes(QList<LibraryEpisode> rows);
+    QCoro::Task<> saveIntegrityResults(QList<IntegrityResult> episodes, QList<IntegrityResult> movies);
+    QCoro::Task<qint64> resetWeakReadableStamps(int minBitrateKbps);
+    QCoro::Task<qint64> deleteLibraryEpisode(qint64 id);
+    QCoro::Task<qint64> purgeJunkFileRows();
+    QCoro::Task<> updateFileStats(QList<QPair<QString, FileStatChange>> changes);
+    QCoro::Task<qint64> assignSeriesToEpisodes(QList<qint64> episodeIds, qint64 seriesTvdbId);
+
+    // --- home media, rename queue and metadata caches
+    QCoro::Task<QList<LibraryMediaItem>> heifImagesAfter(qint64 afterId);
+    QCoro::Task<QList<LibraryMediaItem>> undatedMediaItemsAfter(qint64 afterId, QString mediaType = QStringLiteral("Image"));
+    QCoro::Task<std::optional<LibraryMediaItem>> libraryMediaItemByPath(QString path);
+    QCoro::Task<QHash<QString, MediaItem>> mediaItemsByOriginalPaths(QStringList paths);
+    QCoro::Task<std::optional<MediaItem>> latestMediaItemForPath(QString path);
+    QCoro::Task<std::optional<CachedSeriesRow>> cachedSeriesByTvdbId(qint64 tvdbId);
+    QCoro::Task<QList<CachedEpisode>> cachedEpisodesOfSeries(qint64 seriesTvdbId);
+    QCoro::Task<std::optional<ProxySeasonCache>> proxySeasonCache(qint64 tvdbId, qint64 season,
+                                                                  QString language = QStringLiteral("eng"));
+    QCoro::Task<> saveLibraryMediaItems(QList<LibraryMediaItem> rows);
+    QCoro::Task<qint64> upsertLibraryMediaItem(LibraryMediaItem& record);
+    QCoro::Task<qint64> deleteLibraryMediaItem(qint64 id);
+    QCoro::Task<qint64> upsertCachedSeries(CachedSeriesRow& record);
+    QCoro::Task<> replaceCachedEpisodes(qint64 seriesTvdbId, QList<CachedEpisode> episodes);
+    QCoro::Task<qint64> upsertProxySeasonCache(ProxySeasonCache& record);
+
+    // --- roots, servers, storage, transcoding and reports
+    QCoro::Task<std::optional<LibraryRoot>> libraryRootById(qint64 id);
+    QCoro::Task<std::optional<ServerConnectionRow>> serverConnectionById(qint64 id);
+    QCoro::Task<std::optional<StorageSourceConfig>> storageSourceConfigById(qint64 id);
+    QCoro::Task<std::optional<StorageTier>> storageTierById(qint64 id);
+    QCoro::Task<std::optional<TranscodeProfileRow>> transcodeProfileById(qint64 id);
+    QCoro::Task<QList<TranscodeProfileRow>> customTranscodeProfiles();
+    QCoro::Task<QList<PreservedOriginal>> preservedOriginalsDueForPurge(QDateTime time);
+    QCoro::Task<qint64> setLibraryRootLastScan(qint64 id, std::optional<QDateTime> time);
+    QCoro::Task<qint64> setLibraryRootType(qint64 id, QString type);
+    QCoro::Task<qint64> deleteLibraryRoot(qint64 id);
+    QCoro::Task<qint64> setServerPendingCert(qint64 id, std::optional<QString> fingerprint);
+    QCoro::Task<qint64> setServerPinnedCert(qint64 id, std::optional<QString> fingerprint);
+    QCoro::Task<> deletePreservedOriginals(QList<qint64> ids);
+    QCoro::Task<qint64> upsertPreservedOriginal(PreservedOriginal& record);
+    QCoro::Task<qint64> upsertTranscodeQueueItem(TranscodeQueueItem& record);
+    QCoro::Task<qint64> upsertAuditLogEntry(AuditLogEntry& record);
+    QCoro::Task<QList<AudioBalanceReport>> flaggedAudioReports(bool suppressed);
+
+    // --- shared helpers of the queries
+    // One statement with `args` followed by each chunk of `ids` (at most 500 a statement).
+    QCoro::Task<qint64> executeInChunks(QString sqlBeforeList, Values leadingArgs, QList<qint64> ids,
+                                        TableUpdate update);
 
     // --- batches and transactions -------------------------------------------
     QCoro::Task<> batch(std::function<void(WriteBatch&)> fill);
@@ -283,7 +429,7 @@ public:
 
 private:
     QCoro::Task<qint64> insertMap(QString table, ColumnMap map, InsertMode mode, QStringList lookupKeys,
-                                  QStringList upsertKeys);
+                                  QStringList upsertKeys, QStringList upsertUpdates);
 
     std::shared_ptr<DbConnection> m_connection;
     quint64 m_transaction = 0;

@@ -41,10 +41,11 @@ QString insertSql(const QString& table, const QStringList& columns, InsertMode m
            placeholders(columns.size()) + QLatin1Char(')');
 }
 
-QString upsertSql(const QString& table, const QStringList& columns, const QStringList& conflictKeys)
+QString upsertSql(const QString& table, const QStringList& columns, const QStringList& conflictKeys,
+                  const QStringList& updates)
 {
     QStringList sets;
-    for (const QString& c : columns)
+    for (const QString& c : updates)
         sets << quoteIdentifier(c) + QStringLiteral(" = excluded.") + quoteIdentifier(c);
     QString sql = insertSql(table, columns, InsertMode::Plain) + QStringLiteral(" ON CONFLICT (") +
                   quotedList(conflictKeys) + QStringLiteral(") DO ");

@@ -13,8 +13,9 @@ enum class InsertMode { Plain, OrReplace, OrIgnore };
 QString quoteIdentifier(const QString& name);
 // INSERT [OR ...] INTO "t" ("a", "b") VALUES (?, ?); DEFAULT VALUES without columns.
 QString insertSql(const QString& table, const QStringList& columns, InsertMode mode);
-// ... followed by ON CONFLICT (keys) DO UPDATE SET "c" = excluded."c" for every column.
-QString upsertSql(const QString& table, const QStringList& columns, const QStringList& conflictKeys);
+// ... followed by ON CONFLICT (keys) DO UPDATE SET "c" = excluded."c" for each of `updates`.
+QString upsertSql(const QString& table, const QStringList& columns, const QStringList& conflictKeys,
+                  const QStringList& updates);
 // UPDATE "t" SET "a" = ?, "b" = ? WHERE "id" = ?
 QString updateByIdSql(const QString& table, const QStringList& columns);
 // "?, ?, ?"

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/queries/IntegrityTally.h"
+#include "database/queries/LibrarySnapshotService.h"
+
+#include <gtest/gtest.h>
+
+using namespace pel::db;
+
+TEST(IntegrityTally, OfAndPlus)
+{
+    struct Case {
+        bool audio, shrink;
+        std::optional<bool> subtitle;
+        std::optional<QString> status;
+        IntegrityTally expected;
+    } cases[] = {
+        {false, false, true, QStringLiteral("OK"), {0, 0, 0, 0}},
+        {false, false, std::nullopt, std::nullopt, {1, 0, 0, 0}},
+        {false, false, true, QStringLiteral("HashMismatch"), {0, 1, 0, 0}},
+        {false, false, true, QStringLiteral("StructuralError"), {0, 1, 0, 0}},
+        {false, false, true, QStringLiteral("FileNotFound"), {0, 1, 0, 0}},
+        {false, false, true, QStringLiteral("hashMismatch"), {0, 0, 0, 0}},
+        {true, true, false, QStringLiteral("Unknown"), {1, 0, 1, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IntegrityTally::of(c.audio, c.shrink, c.subtitle, c.status), c.expected)
+            << c.status.value_or(QStringLiteral("none")).toStdString();
+    EXPECT_EQ((IntegrityTally{1, 0, 1, 0} + IntegrityTally{1, 1, 0, 0}), (IntegrityTally{2, 1, 1, 0}));
+    EXPECT_TRUE(IntegrityTally{}.isEmpty());
+}
+
+TEST(LibrarySnapshotService, WithDisplayNamesCopiesOnlyNamedEntries)
+{
+    QList<LibraryDiffEntry> entries{{QStringLiteral("/a"), {}, {}, {}, {}, {}, {}},
+                                    {QStringLiteral("/b"), {}, {}, {}, {}, {}, {}}};
+    EXPECT_EQ(LibrarySnapshotService::withDisplayNames(entries, {}).size(), 2);
+    const auto named = LibrarySnapshotService::withDisplayNames(entries, {{QStringLiteral("/b"), QStringLiteral("B")}});
+    EXPECT_FALSE(named[0].displayName);
+    EXPECT_EQ(named[1].displayName, QStringLiteral("B"));
+    EXPECT_FALSE(entries[1].displayName);
+}
