@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/CompositionRoot.h"
+
+#include "app/composition/UnbuiltServices.h"
+#include "database/access/DbConnection.h"
+#include "database/access/Preflight.h"
+
+#include <QMutex>
+
+namespace pel::app {
+
+namespace composition {
+
+QMutex databaseMutex;
+
+}  // namespace composition
+
+CompositionRoot::CompositionRoot(Options options)
+    : m_timings(options.timings),
+      m_locations(options.locations ? *options.locations : db::DatabaseLocations::platform()),
+      m_keyTimings(options.keyTimings),
+      m_secureStore(options.secureStore ? std::move(options.secureStore)
+                                        : std::make_unique<KeychainSecureStore>()),
+      m_settings(std::move(options.settings)),
+      m_factoryReset(std::make_unique<UnbuiltFactoryReset>()),
+      m_appLock(std::make_unique<NoAppLock>()),
+      m_startup(std::make_unique<UnbuiltStartupServices>()),
+      m_firstFrame(std::make_unique<UnbuiltFirstFrameServices>()),
+      m_background(std::make_unique<PlainBackgroundWorkControl>())
+{
+    if (!m_settings)
+        m_settings = std::make_unique<MemoryShellSettings>();
+    ShellSettings* settings = m_settings.get();
+    m_uiScale = std::make_unique<UiScaleController>(
+        [settings](double v) { settings->setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
+}
+
+CompositionRoot::~CompositionRoot()
+{
+    closeDatabase();
+}
+
+ShellSettings& CompositionRoot::settings()
+{
+    return *m_settings;
+}
+
+UpdateService& CompositionRoot::updateService()
+{
+    if (!m_update)
+        m_update = std::make_unique<UnbuiltUpdateService>();
+    return *m_update;
+}
+
+QCoro::Task<> CompositionRoot::preflightDatabase()
+{
+    co_await db::preflightDatabase(db::PreflightContext{db::DatabaseFiles(m_locations), *m_secureStore, m_keyTimings});
+}
+
+std::optional<QString> CompositionRoot::sidelineDatabase()
+{
+    return db::sidelineDatabase(db::DatabaseFiles(m_locations));
+}
+
+std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
+{
+    QMutexLocker lock(&composition::databaseMutex);
+    if (!m_database) {
+        db::DatabaseOpenConfig config;
+        config.locations = m_locations;
+        config.store = m_secureStore.get();
+        config.timings = m_keyTimings;
+        m_database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+    }
+    return m_database;
+}
+
+void CompositionRoot::closeDatabase()
+{
+    std::shared_ptr<db::AppDatabase> database;
+    {
+        QMutexLocker lock(&composition::databaseMutex);
+        database = m_database;
+    }
+    if (database && !database->isClosed())
+        db::closeDatabase(*database);
+}
+
+int CompositionRoot::killChildProcesses()
+{
+    return m_killChildren ? m_killChildren() : 0;
+}
+
+}  // namespace pel::app

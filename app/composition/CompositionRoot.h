@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/composition/ShellServices.h"
+#include "app/startup/ShellSettings.h"
+#include "app/startup/ShellTimings.h"
+#include "core/secure/SecureStore.h"
+#include "core/theme/ThemeState.h"
+#include "core/theme/UiScale.h"
+#include "core/types/BackgroundJobEntry.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/DatabaseFiles.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel::app {
+
+// Creates every service of the program once and hands each on by
+// constructor. Later parts replace their stand-ins here.
+class CompositionRoot {
+public:
+    struct Options {
+        ShellTimings timings;
+        // Where the database and the application data live; the platform's when not given.
+        std::optional<db::DatabaseLocations> locations;
+        // Tests give their own; the desktop keyring otherwise.
+        std::unique_ptr<SecureStore> secureStore;
+        std::unique_ptr<ShellSettings> settings;
+        db::KeyReadTimings keyTimings;
+    };
+
+    explicit CompositionRoot(Options options);
+    ~CompositionRoot();
+
+    const ShellTimings& timings() const { return m_timings; }
+    const db::DatabaseLocations& locations() const { return m_locations; }
+    QString appDataFolder() const { return m_locations.appDataDir; }
+    SecureStore& secureStore() { return *m_secureStore; }
+
+    // Opened by the second half of the start; the store is created before
+    // the database is looked at only by the factory reset.
+    ShellSettings& settings();
+
+    ProcessingCenter& processing() { return m_processing; }
+    ThemeState& theme() { return m_theme; }
+    UiScaleController& uiScale() { return *m_uiScale; }
+
+    FactoryResetService& factoryReset() { return *m_factoryReset; }
+    AppLockService& appLock() { return *m_appLock; }
+    StartupServices& startup() { return *m_startup; }
+    FirstFrameServices& firstFrame() { return *m_firstFrame; }
+    BackgroundWorkControl& backgroundWork() { return *m_background; }
+    // Created on first use.
+    UpdateService& updateService();
+
+    // The database: nothing may touch it before the pre-flight has passed.
+    QCoro::Task<> preflightDatabase();
+    std::optional<QString> sidelineDatabase();
+    // Creates the one database object (its connection opens on first use).
+    std::shared_ptr<db::AppDatabase> createDatabase();
+    std::shared_ptr<db::AppDatabase> database() const { return m_database; }
+    // Closes the shared database; safe to call from any thread, more than once.
+    void closeDatabase();
+
+    // Child processes started by the program; stopped at exit. Gives the number stopped.
+    int killChildProcesses();
+    void setChildProcessKiller(std::function<int()> killer) { m_killChildren = std::move(killer); }
+
+private:
+    ShellTimings m_timings;
+    db::DatabaseLocations m_locations;
+    db::KeyReadTimings m_keyTimings;
+    std::unique_ptr<SecureStore> m_secureStore;
+    std::unique_ptr<ShellSettings> m_settings;
+    ProcessingCenter m_processing;
+    ThemeState m_theme;
+    std::unique_ptr<UiScaleController> m_uiScale;
+    std::unique_ptr<FactoryResetService> m_factoryReset;
+    std::unique_ptr<AppLockService> m_appLock;
+    std::unique_ptr<StartupServices> m_startup;
+    std::unique_ptr<FirstFrameServices> m_firstFrame;
+    std::unique_ptr<BackgroundWorkControl> m_background;
+    std::unique_ptr<UpdateService> m_update;
+    std::shared_ptr<db::AppDatabase> m_database;
+    std::function<int()> m_killChildren;
+};
+
+}  // namespace pel::app

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The narrow views of later parts of the program that start-up and the shell
+// call. Each owner replaces its stand-in in the composition root; until then
+// the stand-in does what the owner does with nothing configured, or reports
+// itself as not available. None of them pretends that work was done.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace pel::app {
+
+// A service that this build does not have yet.
+class ServiceUnavailable : public std::runtime_error {
+public:
+    explicit ServiceUnavailable(const QString& service)
+        : std::runtime_error((service + QStringLiteral(" is not available in this build")).toStdString())
+    {
+    }
+};
+
+enum class ResetKind { factory, wrongAttempts };
+QString resetKindName(ResetKind kind);
+
+// Factory reset and the erase after too many wrong attempts.
+class FactoryResetService {
+public:
+    virtual ~FactoryResetService() = default;
+    virtual QCoro::Task<> sweep(QString appDataFolder, ResetKind kind) = 0;
+    virtual QCoro::Task<bool> reset(ResetKind kind) = 0;
+};
+
+// The app lock as the start gate and the window lifecycle see it.
+class AppLockService {
+public:
+    virtual ~AppLockService() = default;
+    // A PIN or a password is set.
+    virtual QCoro::Task<bool> isLockSet() = 0;
+    // The return after `awaySeconds`; true when the lock engaged.
+    virtual QCoro::Task<bool> lockOnResume(qint64 awaySeconds) = 0;
+};
+
+// The self-updater as the shell sees it.
+class UpdateService : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { idle, checking, downloading, upToDate, readyToInstall, error };
+    using QObject::QObject;
+    virtual Status status() const = 0;
+    virtual QString version() const = 0;
+    virtual QCoro::Task<> checkForUpdates() = 0;
+    virtual QCoro::Task<> installUpdate() = 0;
+signals:
+    void statusChanged();
+};
+
+// Work that the second half of the start hands on and does not wait for
+// (or waits for, as marked).
+class StartupServices {
+public:
+    virtual ~StartupServices() = default;
+    virtual QCoro::Task<> initTelemetry() = 0;             // waited for
+    virtual QCoro::Task<> ensureSpeechModelsLoaded() = 0;  // waited for, failure logged
+    virtual void applyStagedToolUpdates() = 0;
+    virtual QCoro::Task<> runPostIndexJobs(int newFiles, std::optional<QString> root) = 0;
+};
+
+// The list that starts after the main window's first frame.
+class FirstFrameServices {
+public:
+    virtual ~FirstFrameServices() = default;
+    virtual QCoro::Task<> initAppController() = 0;
+    virtual QCoro::Task<> loadServiceStatus() = 0;
+    virtual QCoro::Task<> refreshSupportUnread() = 0;
+    virtual void createPipelineLanes() = 0;
+    virtual QCoro::Task<> restoreTranscodeQueue() = 0;
+    virtual QCoro::Task<> scheduleTranscodeAutoResume() = 0;
+    virtual QCoro::Task<> resumeSubtitleJobs() = 0;
+    virtual QCoro::Task<> startStorageHealthCheck() = 0;
+    virtual void createBackgroundJobRegistry() = 0;
+    virtual void registerPipelineScheduleJob() = 0;
+    virtual void registerScheduledBackupJob() = 0;
+    virtual QCoro::Task<> seedDefaultWorkflowRules() = 0;
+    virtual QCoro::Task<> sweepSmartRenameQueue() = 0;
+    // Number of series refreshed.
+    virtual QCoro::Task<int> refreshStaleSeries() = 0;
+};
+
+// Background work and playback, as the window lifecycle sees them.
+class BackgroundWorkControl {
+public:
+    virtual ~BackgroundWorkControl() = default;
+    virtual void setPaused(bool paused) = 0;
+    virtual int playbackHolds() const = 0;
+    virtual void clearPlaybackHolds() = 0;
+    virtual bool anyPlayerPlaying() const = 0;
+};
+
+}  // namespace pel::app

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/UnbuiltServices.h"
+
+#include "core/log/Log.h"
+
+namespace pel::app {
+
+namespace unbuilt_detail {
+
+void noteUnavailable(const QString& source, const QString& what)
+{
+    const QString message = QStringLiteral("not available in this build (") + what + QLatin1Char(')');
+    if (source.startsWith(QLatin1Char('[')) && source.endsWith(QLatin1Char(']')))
+        logTagged(source.mid(1, source.size() - 2), message);
+    else
+        logLine(source, message);
+}
+
+}  // namespace unbuilt_detail
+
+using unbuilt_detail::noteUnavailable;
+
+QString resetKindName(ResetKind kind)
+{
+    return kind == ResetKind::wrongAttempts ? QStringLiteral("wrongAttempts") : QStringLiteral("factory");
+}
+
+QCoro::Task<> UnbuiltFactoryReset::sweep(QString, ResetKind)
+{
+    throw ServiceUnavailable(QStringLiteral("The factory reset"));
+    co_return;
+}
+
+QCoro::Task<bool> UnbuiltFactoryReset::reset(ResetKind)
+{
+    logLine(QStringLiteral("FactoryResetService"),
+            QStringLiteral("reset failed — The factory reset is not available in this build"));
+    co_return false;
+}
+
+QCoro::Task<bool> NoAppLock::isLockSet()
+{
+    co_return false;
+}
+
+QCoro::Task<bool> NoAppLock::lockOnResume(qint64)
+{
+    co_return false;
+}
+
+QCoro::Task<> UnbuiltUpdateService::checkForUpdates()
+{
+    noteUnavailable(QStringLiteral("UpdateServiceLinux"), QStringLiteral("The update check"));
+    m_status = Status::error;
+    emit statusChanged();
+    co_return;
+}
+
+QCoro::Task<> UnbuiltUpdateService::installUpdate()
+{
+    throw ServiceUnavailable(QStringLiteral("Installing updates"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltStartupServices::initTelemetry()
+{
+    noteUnavailable(QStringLiteral("TelemetryService"), QStringLiteral("Crash reporting and telemetry"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltStartupServices::ensureSpeechModelsLoaded()
+{
+    throw ServiceUnavailable(QStringLiteral("The speech-model catalogue"));
+    co_return;
+}
+
+void UnbuiltStartupServices::applyStagedToolUpdates()
+{
+    noteUnavailable(QStringLiteral("[BinaryUpdate]"), QStringLiteral("Updating the packaged tools"));
+}
+
+QCoro::Task<> UnbuiltStartupServices::runPostIndexJobs(int, std::optional<QString>)
+{
+    throw ServiceUnavailable(QStringLiteral("The post-index jobs"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::initAppController()
+{
+    noteUnavailable(QStringLiteral("AppController.init"), QStringLiteral("The application controller's start-up work"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::loadServiceStatus()
+{
+    noteUnavailable(QStringLiteral("ServiceStatusClient"), QStringLiteral("The service status"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::refreshSupportUnread()
+{
+    // The message of the support refresh's own failure.
+    throw ServiceUnavailable(QStringLiteral("Support"));
+    co_return;
+}
+
+void UnbuiltFirstFrameServices::createPipelineLanes()
+{
+    noteUnavailable(QStringLiteral("PipelineLanes"), QStringLiteral("Pipelines"));
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::restoreTranscodeQueue()
+{
+    throw ServiceUnavailable(QStringLiteral("The transcode queue"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::scheduleTranscodeAutoResume()
+{
+    noteUnavailable(QStringLiteral("TranscodeQueueService"), QStringLiteral("Resuming the transcode queue"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::resumeSubtitleJobs()
+{
+    noteUnavailable(QStringLiteral("[subtitle-queue]"), QStringLiteral("Subtitle generation"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::startStorageHealthCheck()
+{
+    throw ServiceUnavailable(QStringLiteral("The storage-health check"));
+    co_return;
+}
+
+void UnbuiltFirstFrameServices::createBackgroundJobRegistry()
+{
+    noteUnavailable(QStringLiteral("BackgroundJobRegistry"), QStringLiteral("Background maintenance"));
+}
+
+void UnbuiltFirstFrameServices::registerPipelineScheduleJob()
+{
+    noteUnavailable(QStringLiteral("BackgroundJobRegistry"), QStringLiteral("The job \"pipeline_schedules\""));
+}
+
+void UnbuiltFirstFrameServices::registerScheduledBackupJob()
+{
+    noteUnavailable(QStringLiteral("BackgroundJobRegistry"), QStringLiteral("The job \"scheduled_backups\""));
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::seedDefaultWorkflowRules()
+{
+    noteUnavailable(QStringLiteral("seedDefaultWorkflowRules"), QStringLiteral("Workflow rules"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltFirstFrameServices::sweepSmartRenameQueue()
+{
+    throw ServiceUnavailable(QStringLiteral("The pipelines' rename queue"));
+    co_return;
+}
+
+QCoro::Task<int> UnbuiltFirstFrameServices::refreshStaleSeries()
+{
+    throw ServiceUnavailable(QStringLiteral("The series metadata refresh"));
+    co_return 0;
+}
+
+}  // namespace pel::app

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/composition/ShellServices.h"
+
+namespace pel::app {
+
+// Stand-ins used until the owning parts of the program are built.
+
+class UnbuiltFactoryReset final : public FactoryResetService {
+public:
+    QCoro::Task<> sweep(QString appDataFolder, ResetKind kind) override;
+    QCoro::Task<bool> reset(ResetKind kind) override;
+};
+
+// No PIN or password can be set in this build, so the lock never engages.
+class NoAppLock final : public AppLockService {
+public:
+    QCoro::Task<bool> isLockSet() override;
+    QCoro::Task<bool> lockOnResume(qint64 awaySeconds) override;
+};
+
+class UnbuiltUpdateService final : public UpdateService {
+public:
+    using UpdateService::UpdateService;
+    Status status() const override { return m_status; }
+    QString version() const override { return {}; }
+    QCoro::Task<> checkForUpdates() override;
+    QCoro::Task<> installUpdate() override;
+
+private:
+    Status m_status = Status::idle;
+};
+
+class UnbuiltStartupServices final : public StartupServices {
+public:
+    QCoro::Task<> initTelemetry() override;
+    QCoro::Task<> ensureSpeechModelsLoaded() override;
+    void applyStagedToolUpdates() override;
+    QCoro::Task<> runPostIndexJobs(int newFiles, std::optional<QString> root) override;
+};
+
+class UnbuiltFirstFrameServices final : public FirstFrameServices {
+public:
+    QCoro::Task<> initAppController() override;
+    QCoro::Task<> loadServiceStatus() override;
+    QCoro::Task<> refreshSupportUnread() override;
+    void createPipelineLanes() override;
+    QCoro::Task<> restoreTranscodeQueue() override;
+    QCoro::Task<> scheduleTranscodeAutoResume() override;
+    QCoro::Task<> resumeSubtitleJobs() override;
+    QCoro::Task<> startStorageHealthCheck() override;
+    void createBackgroundJobRegistry() override;
+    void registerPipelineScheduleJob() override;
+    void registerScheduledBackupJob() override;
+    QCoro::Task<> seedDefaultWorkflowRules() override;
+    QCoro::Task<> sweepSmartRenameQueue() override;
+    QCoro::Task<int> refreshStaleSeries() override;
+};
+
+// Pausing is remembered; no player exists yet, so nothing holds the gate.
+class PlainBackgroundWorkControl final : public BackgroundWorkControl {
+public:
+    void setPaused(bool paused) override { m_paused = paused; }
+    bool isPaused() const { return m_paused; }
+    int playbackHolds() const override { return 0; }
+    void clearPlaybackHolds() override {}
+    bool anyPlayerPlaying() const override { return false; }
+
+private:
+    bool m_paused = false;
+};
+
+}  // namespace pel::app

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/StartGateDecision.h"
+
+#include "app/startup/ShellSettings.h"
+
+#include <QDateTime>
+
+namespace pel::app {
+
+GatePage decideStartGatePage(const GateInputs& in)
+{
+    if (!in.lockCheckDone)
+        return GatePage::progress;
+    if (in.locked)
+        return GatePage::lock;
+    // A holder that is loading or failed does not ask for the terms.
+    if (in.termsNeeded.state == Holder<bool>::State::ready && in.termsNeeded.value)
+        return GatePage::terms;
+    switch (in.onboardingCompleted.state) {
+    case Holder<bool>::State::loading:
+        return GatePage::progress;
+    case Holder<bool>::State::failed:
+        return GatePage::home;
+    case Holder<bool>::State::ready:
+        break;
+    }
+    return in.onboardingCompleted.value ? GatePage::home : GatePage::onboarding;
+}
+
+bool termsAcceptanceNeeded(const ShellSettings& settings)
+{
+    const bool accepted = settings.flag(QStringLiteral("eula_accepted")).value_or(false);
+    const double version = settings.number(QStringLiteral("eula_accepted_version")).value_or(0);
+    return !accepted || version < 1;
+}
+
+void acceptTerms(ShellSettings& settings)
+{
+    const bool wasAccepted = !termsAcceptanceNeeded(settings);
+    settings.setValue(QStringLiteral("eula_accepted"), true);
+    if (settings.number(QStringLiteral("eula_accepted_version")).value_or(0) < 1)
+        settings.setValue(QStringLiteral("eula_accepted_version"), qint64(1));
+    if (!wasAccepted)
+        settings.setValue(QStringLiteral("eula_accepted_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+}
+
+bool onboardingCompleted(const ShellSettings& settings)
+{
+    return settings.flag(QStringLiteral("onboarding_completed")).value_or(false);
+}
+
+}  // namespace pel::app

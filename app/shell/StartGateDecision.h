@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace pel::app {
+
+class ShellSettings;
+
+enum class GatePage { progress, lock, terms, onboarding, home };
+
+// A value that may still be loading, or whose loading failed.
+template <class T>
+struct Holder {
+    enum class State { loading, failed, ready } state = State::loading;
+    T value{};
+    static Holder ready(T v) { return {State::ready, v}; }
+    static Holder failed() { return {State::failed, T{}}; }
+};
+
+struct GateInputs {
+    bool lockCheckDone = false;
+    bool locked = false;
+    Holder<bool> termsNeeded;
+    Holder<bool> onboardingCompleted;
+};
+
+// What the start gate shows; the first match wins.
+GatePage decideStartGatePage(const GateInputs& inputs);
+
+// Terms of use: needed while `eula_accepted` is not true or its version is
+// below 1; accepting stores the three keys.
+bool termsAcceptanceNeeded(const ShellSettings& settings);
+void acceptTerms(ShellSettings& settings);
+bool onboardingCompleted(const ShellSettings& settings);
+
+}  // namespace pel::app

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/ui/AppRootView.h"
+
+#include "core/ui/UiScaleScope.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pel::app {
+
+AppRootView::AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameStartup& firstFrame, QWidget* parent)
+    : QWidget(parent), m_gate(gate), m_firstFrame(firstFrame)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scope = new UiScaleScope(this);
+    scope->bindController(&scale);
+    scope->setContent(gate);
+    layout->addWidget(new UiScaleZoomHandler(&scale, scope, this));
+    QPointer<AppRootView> self(this);
+    m_firstFrame.setMountedCheck([self] { return self && self->isVisible(); });
+}
+
+bool AppRootView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !m_firstFrameSeen) {
+        m_firstFrameSeen = true;
+        // After the frame, so that the window is on screen before any work competes.
+        QTimer::singleShot(0, &m_firstFrame, &FirstFrameStartup::run);
+    } else if (event->type() == QEvent::Show && !m_firstFrameSeen) {
+        // A platform that paints nothing (no display) still starts the work.
+        QTimer::singleShot(100, &m_firstFrame, &FirstFrameStartup::run);
+    }
+    return handled;
+}
+
+}  // namespace pel::app

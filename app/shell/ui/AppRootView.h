@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/shell/FirstFrameStartup.h"
+#include "app/shell/ui/StartGate.h"
+
+#include <QWidget>
+
+namespace pel {
+class UiScaleController;
+class UiScaleScope;
+}  // namespace pel
+
+namespace pel::app {
+
+// The application inside the main window: the start gate under the
+// interface scale, and the start-up work that waits for the first frame.
+class AppRootView : public QWidget {
+    Q_OBJECT
+public:
+    AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameStartup& firstFrame, QWidget* parent = nullptr);
+
+    StartGate* gate() const { return m_gate; }
+    bool firstFrameSeen() const { return m_firstFrameSeen; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    StartGate* m_gate;
+    FirstFrameStartup& m_firstFrame;
+    bool m_firstFrameSeen = false;
+};
+
+}  // namespace pel::app

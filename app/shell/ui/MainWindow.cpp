@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+namespace pel::app {
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Pelorin"));
+    setMinimumSize(int(kMinWindowWidth), int(kMinWindowHeight));
+}
+
+void setUpWindow(QWidget* window, const WindowOptions& options, const std::function<void()>& ready)
+{
+    if (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized))
+        window->setWindowState(Qt::WindowNoState);
+    window->resize(options.size.toSize());
+    if (options.centre) {
+        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame(QPoint(), options.size.toSize());
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+    }
+    window->setMinimumSize(options.minimumSize.toSize());
+    window->setWindowTitle(options.title);
+    if (ready)
+        ready();
+}
+
+QPointF MainWindow::savedPosition() const
+{
+    return (isMaximized() || isFullScreen()) ? normalGeometry().topLeft() : QPointF(pos());
+}
+
+QSizeF MainWindow::savedSize() const
+{
+    return (isMaximized() || isFullScreen()) ? QSizeF(normalGeometry().size()) : QSizeF(size());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (onCloseRequest)
+        onCloseRequest();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    geometryChanged();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    geometryChanged();
+}
+
+void MainWindow::geometryChanged()
+{
+    if (!isVisible() || isMinimized() || !onGeometryChanged)
+        return;
+    onGeometryChanged(savedPosition(), savedSize());
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
+        if (isMinimized() && !wasMinimised && onMinimise)
+            onMinimise();
+        else if (!isMinimized() && wasMinimised && onRestore)
+            onRestore();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && onFocus) {
+        onFocus();
+    }
+}
+
+}  // namespace pel::app

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/ui/StartGate.h"
+
+#include "app/shell/StartedWork.h"
+#include "app/startup/ShellSettings.h"
+#include "core/log/Log.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pel::app {
+
+namespace start_gate {
+
+QWidget* centred(QWidget* inner)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(inner, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* unavailablePage(const QString& title, const QString& text, QList<QPushButton*> buttons = {})
+{
+    auto* box = new QWidget;
+    box->setMaximumWidth(560);
+    auto* col = new QVBoxLayout(box);
+    auto* heading = new QLabel(title, box);
+    QFont f = heading->font();
+    f.setPixelSize(22);
+    f.setWeight(QFont::DemiBold);
+    heading->setFont(f);
+    heading->setObjectName(QStringLiteral("gateTitle"));
+    auto* body = new QLabel(text, box);
+    body->setWordWrap(true);
+    body->setObjectName(QStringLiteral("gateText"));
+    col->addWidget(heading);
+    col->addWidget(body);
+    if (!buttons.isEmpty()) {
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        for (QPushButton* b : buttons)
+            row->addWidget(b);
+        col->addLayout(row);
+    }
+    return centred(box);
+}
+
+}  // namespace start_gate
+
+GateScreens unbuiltGateScreens()
+{
+    using start_gate::unavailablePage;
+    GateScreens s;
+    s.lockScreen = [](std::function<void()>) {
+        return unavailablePage(QStringLiteral("Pelorin is locked"),
+                               QStringLiteral("The lock screen is not available in this build."));
+    };
+    s.termsView = [](std::function<void()> accept, std::function<void()> decline) {
+        auto* declineButton = new KitButton(QStringLiteral("Decline"));
+        auto* acceptButton = new KitButton(QStringLiteral("Accept"), KitButton::Kind::Accent);
+        declineButton->setObjectName(QStringLiteral("declineTerms"));
+        acceptButton->setObjectName(QStringLiteral("acceptTerms"));
+        QObject::connect(declineButton, &QPushButton::clicked, declineButton, [decline] { decline(); });
+        QObject::connect(acceptButton, &QPushButton::clicked, acceptButton, [accept] { accept(); });
+        return unavailablePage(QStringLiteral("Terms of use"),
+                               QStringLiteral("The full text of the terms of use is not available in this build."),
+                               {declineButton, acceptButton});
+    };
+    s.onboarding = [] {
+        return unavailablePage(QStringLiteral("Welcome to Pelorin"),
+                               QStringLiteral("The first-run setup is not available in this build."));
+    };
+    s.home = [] {
+        return unavailablePage(QStringLiteral("Pelorin"), QStringLiteral("The home view is not available in this build."));
+    };
+    s.whatsNew = [](QWidget*) {
+        logLine(QStringLiteral("WhatsNewDialog"), QStringLiteral("not available in this build"));
+    };
+    s.launchCoachTips = [](QWidget*) {
+        logLine(QStringLiteral("CoachTipController"), QStringLiteral("not available in this build"));
+    };
+    // The skipped-update source of this release never names a version.
+    s.skippedUpdate = [](QWidget*) {};
+    s.exitProcess = [](int code) { QCoreApplication::exit(code); };
+    return s;
+}
+
+StartGate::StartGate(AppLockService& lock, ShellSettings& settings, UpdateService& updates, GateScreens screens,
+                     QWidget* parent)
+    : QWidget(parent), m_lock(lock), m_settings(settings), m_updates(updates), m_screens(std::move(screens))
+{
+    m_stack = new QStackedLayout(this);
+    connect(&m_updates, &UpdateService::statusChanged, this, &StartGate::announceUpdateReady);
+    rebuild();
+    checkAppLock();
+}
+
+void StartGate::checkAppLock()
+{
+    QPointer<StartGate> self(this);
+    AppLockService* lock = &m_lock;
+    startWork([self, lock]() -> QCoro::Task<> {
+        const bool set = co_await lock->isLockSet();
+        if (!self)
+            co_return;
+        const bool engagedWhileRunning = set && !self->m_locked && self->m_lockCheckDone;
+        self->m_locked = set;
+        self->m_lockCheckDone = true;
+        self->rebuild();
+        if (engagedWhileRunning) {
+            QTimer::singleShot(0, self, [self] {
+                if (!self)
+                    return;
+                self->closeOverlaysForLock();
+                QTimer::singleShot(0, self, [self] {
+                    if (self)
+                        self->closeOverlaysForLock();
+                });
+            });
+        }
+    }, [self](const QString& error) {
+        logLine(QStringLiteral("checkAppLock"), error);
+        if (!self)
+            return;
+        // Without an answer the gate goes on as unlocked, as with no PIN set.
+        self->m_lockCheckDone = true;
+        self->rebuild();
+    });
+}
+
+void StartGate::rebuild()
+{
+    GateInputs in;
+    in.lockCheckDone = m_lockCheckDone;
+    in.locked = m_locked;
+    try {
+        in.termsNeeded = Holder<bool>::ready(termsAcceptanceNeeded(m_settings));
+    } catch (...) {
+        in.termsNeeded = Holder<bool>::failed();
+    }
+    try {
+        in.onboardingCompleted = Holder<bool>::ready(onboardingCompleted(m_settings));
+    } catch (...) {
+        in.onboardingCompleted = Holder<bool>::failed();
+    }
+    const GatePage page = decideStartGatePage(in);
+    if (page == GatePage::home && in.onboardingCompleted.state == Holder<bool>::State::ready)
+        scheduleLaunchChecks();
+    if (m_hasPage && page == m_page)
+        return;
+    QWidget* next = buildScreen(page);
+    m_stack->addWidget(next);
+    m_stack->setCurrentWidget(next);
+    if (m_screen)
+        m_screen->deleteLater();
+    m_screen = next;
+    m_page = page;
+    m_hasPage = true;
+    emit pageChanged(page);
+}
+
+QWidget* StartGate::buildScreen(GatePage page)
+{
+    QPointer<StartGate> self(this);
+    switch (page) {
+    case GatePage::progress:
+        return start_gate::centred(new ProgressRing(40, 4));
+    case GatePage::lock:
+        return m_screens.lockScreen([self] {
+            if (!self)
+                return;
+            self->m_locked = false;
+            self->rebuild();
+        });
+    case GatePage::terms:
+        return m_screens.termsView(
+            [self] {
+                if (!self)
+                    return;
+                acceptTerms(self->m_settings);
+                self->rebuild();
+            },
+            [self] {
+                if (self && self->m_screens.exitProcess)
+                    self->m_screens.exitProcess(0);
+            });
+    case GatePage::onboarding:
+        return m_screens.onboarding();
+    case GatePage::home:
+        return m_screens.home();
+    }
+    return new QWidget;
+}
+
+void StartGate::scheduleLaunchChecks()
+{
+    QPointer<StartGate> self(this);
+    auto schedule = [self](bool StartGate::*flag, std::function<void(QWidget*)> check) {
+        if (!self || self->*flag || !check)
+            return;
+        self->*flag = true;
+        QTimer::singleShot(0, self, [self, check] {
+            if (self)
+                check(self);
+        });
+    };
+    schedule(&StartGate::m_whatsNewScheduled, m_screens.whatsNew);
+    schedule(&StartGate::m_coachTipsScheduled, m_screens.launchCoachTips);
+    schedule(&StartGate::m_skippedUpdateScheduled, m_screens.skippedUpdate);
+}
+
+void StartGate::closeOverlaysForLock()
+{
+    // Dialogs opened over the gate would hide the lock screen.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog)
+            break;
+        dialog->reject();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+}
+
+void StartGate::announceUpdateReady()
+{
+    if (m_updates.status() != UpdateService::Status::readyToInstall)
+        return;
+    const QString version = m_updates.version();
+    if (m_lastAnnounced == version)
+        return;
+    m_lastAnnounced = version;
+    if (!isVisible())
+        return;
+    auto* restart = new KitButton(QStringLiteral("Restart now"), KitButton::Kind::Accent);
+    UpdateService* updates = &m_updates;
+    connect(restart, &QPushButton::clicked, restart, [updates] {
+        startWork([updates] { return updates->installUpdate(); },
+                  [](const QString& error) { logLine(QStringLiteral("UpdateServiceLinux"), error); });
+    });
+    const QString title = version.isEmpty() ? QStringLiteral("Update ready to install")
+                                            : QStringLiteral("Update %1 ready to install").arg(version);
+    auto* bar = new NoticeBar(NoticeSeverity::Info, title,
+                              QStringLiteral("Restart to apply it now, or do it later from Settings → About."), restart);
+    bar->setClosable(true);
+    NoticeOverlay::install(this)->showBar(bar, 30000);
+}
+
+}  // namespace pel::app

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/composition/ShellServices.h"
+#include "app/shell/StartGateDecision.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+
+namespace pel::app {
+
+class ShellSettings;
+
+// The screens the gate chooses between; each builder gets the gate's
+// actions. Screens of later parts are replaced here by their owners.
+struct GateScreens {
+    std::function<QWidget*(std::function<void()> unlock)> lockScreen;
+    std::function<QWidget*(std::function<void()> accept, std::function<void()> decline)> termsView;
+    std::function<QWidget*()> onboarding;
+    std::function<QWidget*()> home;
+    // The once-per-launch checks once the home view is reachable.
+    std::function<void(QWidget* gate)> whatsNew;
+    std::function<void(QWidget* gate)> launchCoachTips;
+    std::function<void(QWidget* gate)> skippedUpdate;
+    // Ends the process (declining the terms).
+    std::function<void(int code)> exitProcess;
+};
+
+// Stand-ins of screens this build does not have: they say so.
+GateScreens unbuiltGateScreens();
+
+// The first screen under the root view: progress while the lock is checked,
+// the lock screen, the terms of use, then the first-run setup or the home view.
+class StartGate : public QWidget {
+    Q_OBJECT
+public:
+    StartGate(AppLockService& lock, ShellSettings& settings, UpdateService& updates, GateScreens screens,
+              QWidget* parent = nullptr);
+
+    GatePage currentPage() const { return m_page; }
+    QWidget* currentScreen() const { return m_screen; }
+    bool isLocked() const { return m_locked; }
+    // Re-runs the lock check (the lock engaged while the program runs).
+    void checkAppLock();
+    // Runs the decision list again.
+    void rebuild();
+    void announceUpdateReady();
+    std::optional<QString> lastAnnouncedUpdate() const { return m_lastAnnounced; }
+
+signals:
+    void pageChanged(pel::app::GatePage page);
+
+private:
+    void closeOverlaysForLock();
+    void scheduleLaunchChecks();
+    QWidget* buildScreen(GatePage page);
+
+    AppLockService& m_lock;
+    ShellSettings& m_settings;
+    UpdateService& m_updates;
+    GateScreens m_screens;
+    QStackedLayout* m_stack;
+    QPointer<QWidget> m_screen;
+    GatePage m_page = GatePage::progress;
+    bool m_hasPage = false;
+    bool m_lockCheckDone = false;
+    bool m_locked = false;
+    bool m_whatsNewScheduled = false;
+    bool m_coachTipsScheduled = false;
+    bool m_skippedUpdateScheduled = false;
+    std::optional<QString> m_lastAnnounced;
+};
+
+}  // namespace pel::app

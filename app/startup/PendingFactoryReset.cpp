@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/startup/PendingFactoryReset.h"
+
+#include "app/startup/ShellSettings.h"
+#include "core/log/Log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace pel::app {
+
+namespace {
+const QString kResetSource = QStringLiteral("FactoryResetService");
+
+QString exceptionText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+}  // namespace
+
+ResetKind resetKindFromMarker(const QString& markerText)
+{
+    static const QRegularExpression kindLine(QStringLiteral("^kind: ([A-Za-z0-9_]+)$"));
+    for (QString line : markerText.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const auto m = kindLine.match(line);
+        if (m.hasMatch())
+            return m.captured(1) == QLatin1String("wrongAttempts") ? ResetKind::wrongAttempts : ResetKind::factory;
+    }
+    return ResetKind::factory;
+}
+
+QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset,
+                                            ShellSettings& settings)
+{
+    const QString markerPath = QDir(appDataFolder).filePath(QString::fromLatin1(kFactoryResetMarker));
+    ResetKind kind = ResetKind::factory;
+    try {
+        if (!QFile::exists(markerPath))
+            co_return false;
+        QString text = QStringLiteral("unknown");
+        QFile marker(markerPath);
+        if (marker.open(QIODevice::ReadOnly)) {
+            const QString content = QString::fromUtf8(marker.readAll());
+            kind = resetKindFromMarker(content);
+            text = content.trimmed();
+        }
+        logLine(kResetSource, QStringLiteral("finishing the reset the last run started (marker from %1, %2)")
+                                  .arg(text, resetKindName(kind)));
+        co_await reset.sweep(appDataFolder, kind);
+    } catch (...) {
+        logLine(kResetSource,
+                QStringLiteral("could not finish the pending reset — ") + exceptionText(std::current_exception()));
+        co_return false;
+    }
+    QFile::remove(markerPath);
+    if (kind == ResetKind::wrongAttempts) {
+        try {
+            settings.setValue(QString::fromLatin1(kErasedNoticeKey),
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        } catch (...) {
+            logLine(kResetSource,
+                    QStringLiteral("could not leave the notice — ") + exceptionText(std::current_exception()));
+        }
+    }
+    logLine(kResetSource, QStringLiteral("reset complete; app data is empty"));
+    co_return true;
+}
+
+}  // namespace pel::app

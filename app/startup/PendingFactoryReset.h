@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/composition/ShellServices.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace pel::app {
+
+class ShellSettings;
+
+inline constexpr const char* kFactoryResetMarker = "factory_reset.pending";
+inline constexpr const char* kErasedNoticeKey = "pel_erased_after_wrong_attempts";
+
+// The kind named by the marker's "kind: <word>" line; factory otherwise.
+ResetKind resetKindFromMarker(const QString& markerText);
+
+// Finishes a reset that an earlier run started; true when one was finished.
+// The marker stays when the sweep fails, so the next start tries again.
+QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset,
+                                            ShellSettings& settings);
+
+}  // namespace pel::app

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+namespace pel::app {
+
+class ShellSettings;
+
+inline constexpr double kMinWindowWidth = 800;
+inline constexpr double kMinWindowHeight = 500;
+inline constexpr double kMaxWindowSide = 4096;
+inline constexpr double kDefaultWindowWidth = 1280;
+inline constexpr double kDefaultWindowHeight = 720;
+inline constexpr double kRecoveryWindowWidth = 1000;
+inline constexpr double kRecoveryWindowHeight = 700;
+
+inline constexpr const char* kWindowXKey = "window_x";
+inline constexpr const char* kWindowYKey = "window_y";
+inline constexpr const char* kWindowWKey = "window_w";
+inline constexpr const char* kWindowHKey = "window_h";
+
+// One window set-up: minimum size and title are the same for every window.
+struct WindowOptions {
+    QSizeF size;
+    bool centre = true;
+    std::optional<QPointF> position;  // applied by the ready action when accepted
+    QSizeF minimumSize{kMinWindowWidth, kMinWindowHeight};
+    QString title = QStringLiteral("Pelorin");
+};
+
+struct SavedGeometry {
+    std::optional<double> x, y, w, h;
+};
+
+// The main window from what the last run saved: size clamped to
+// 800..4096 x 500..4096 (1280 x 720 without one), a position only when it is
+// plausibly on a screen, else centred.
+WindowOptions mainWindowOptions(const SavedGeometry& saved);
+WindowOptions recoveryWindowOptions();
+
+SavedGeometry readSavedGeometry(const ShellSettings& settings);
+void saveWindowGeometry(ShellSettings& settings, const QPointF& topLeft, const QSizeF& size);
+
+}  // namespace pel::app

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/ui/DatabaseRecoveryScreen.h"
+#include "core/log/Log.h"
+#include "core/ui/KitControls.h"
+#include "database/access/DbErrors.h"
+#include "database/access/Preflight.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace pel::app {
+namespace {
+
+std::exception_ptr keyringFailure()
+{
+    return std::make_exception_ptr(db::DbKeyUnavailableException(QStringLiteral("the keyring is locked")));
+}
+
+// Scripted outcomes of the recovery actions.
+struct Script {
+    std::exception_ptr preflightFailure;
+    std::exception_ptr mainFailure;
+    bool confirm = true;
+    std::optional<QString> sidelined = QStringLiteral("/data/pelorin.sqlite.bak");
+    int preflights = 0, mains = 0, sidelines = 0, confirms = 0;
+
+    RecoveryActions actions()
+    {
+        RecoveryActions a;
+        a.preflight = [this]() -> QCoro::Task<> {
+            ++preflights;
+            if (preflightFailure)
+                std::rethrow_exception(preflightFailure);
+            co_return;
+        };
+        a.runMainApp = [this]() -> QCoro::Task<> {
+            ++mains;
+            if (mainFailure)
+                std::rethrow_exception(mainFailure);
+            co_return;
+        };
+        a.sideline = [this] {
+            ++sidelines;
+            return sidelined;
+        };
+        a.confirmStartFresh = [this](QWidget*) {
+            ++confirms;
+            return confirm;
+        };
+        return a;
+    }
+};
+
+TEST(RecoveryWindow, ShowsTheTextsOfTheFailure)
+{
+    Script script;
+    DatabaseRecoveryScreen screen(keyringFailure(), script.actions());
+    screen.resize(1000, 700);
+    screen.show();
+    EXPECT_EQ(screen.titleText(), QStringLiteral("PEL couldn't use your keyring"));
+    EXPECT_TRUE(screen.messageText().endsWith(QStringLiteral("then press Try again. Nothing has been changed.")));
+    EXPECT_EQ(screen.detailsText(), QStringLiteral("Details: DbKeyUnavailableException: the keyring is locked"));
+    EXPECT_EQ(screen.retryButton()->text(), QStringLiteral("Try again"));
+    EXPECT_EQ(screen.startFreshButton()->text(), QStringLiteral("Start fresh (keeps the old file as .bak)"));
+    EXPECT_FALSE(screen.notice().has_value());
+
+    // "Advanced" starts closed and opens on a click.
+    EXPECT_FALSE(screen.advancedPanel()->isVisible());
+    QTest::mouseClick(screen.advancedToggle(), Qt::LeftButton);
+    EXPECT_TRUE(screen.advancedPanel()->isVisible());
+
+    const QList<QLabel*> labels = screen.findChildren<QLabel*>();
+    QStringList texts;
+    for (QLabel* l : labels)
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Have a backup?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "If you exported a backup from PEL before, choose \"Start fresh\" below, then restore it from Settings once "
+        "the app opens.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Start over with an empty library. The current database file is kept as a .bak file next to the new one and "
+        "is never deleted.")));
+}
+
+TEST(RecoveryWindow, RetryThatFailsAgainSaysWhy)
+{
+    struct Case {
+        std::exception_ptr first, again;
+        QString title, notice;
+    };
+    const Case cases[] = {
+        {keyringFailure(), keyringFailure(), QStringLiteral("PEL couldn't use your keyring"),
+         QStringLiteral("Still couldn't unlock the database.")},
+        {std::make_exception_ptr(std::runtime_error("odd")), std::make_exception_ptr(std::runtime_error("odd")),
+         QStringLiteral("Your database couldn't be opened"), QStringLiteral("Still couldn't open the database.")},
+        {keyringFailure(),
+         std::make_exception_ptr(db::DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("bad key"), {})),
+         QStringLiteral("Your database couldn't be unlocked"), QStringLiteral("Still couldn't unlock the database.")},
+    };
+    for (const Case& c : cases) {
+        Script script;
+        script.preflightFailure = c.again;
+        DatabaseRecoveryScreen screen(c.first, script.actions());
+        QTest::mouseClick(screen.retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!screen.isBusy());
+        EXPECT_EQ(script.preflights, 1);
+        EXPECT_EQ(script.mains, 0);
+        EXPECT_EQ(screen.titleText(), c.title);
+        EXPECT_EQ(screen.notice(), c.notice);
+        EXPECT_TRUE(screen.retryButton()->isEnabled());
+        EXPECT_TRUE(screen.startFreshButton()->isEnabled());
+    }
+}
+
+TEST(RecoveryWindow, RetryThatPassesRunsTheMainStart)
+{
+    Script script;
+    DatabaseRecoveryScreen screen(keyringFailure(), script.actions());
+    test::await(screen.retry());
+    EXPECT_EQ(script.preflights, 1);
+    EXPECT_EQ(script.mains, 1);
+    EXPECT_FALSE(screen.notice().has_value());
+}
+
+TEST(RecoveryWindow, StartFreshAsksFirstAndCancelChangesNothing)
+{
+    Script script;
+    script.confirm = false;
+    DatabaseRecoveryScreen screen(keyringFailure(), script.actions());
+    test::await(screen.startFresh());
+    EXPECT_EQ(script.confirms, 1);
+    EXPECT_EQ(script.sidelines, 0);
+    EXPECT_EQ(script.preflights, 0);
+    EXPECT_TRUE(screen.retryButton()->isEnabled());
+    EXPECT_TRUE(screen.startFreshButton()->isEnabled());
+
+    script.confirm = true;
+    LogCapture log;
+    test::await(screen.startFresh());
+    EXPECT_EQ(script.sidelines, 1);
+    EXPECT_EQ(script.preflights, 1);
+    EXPECT_EQ(script.mains, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("[db-recovery] fresh start; old DB kept at /data/pelorin.sqlite.bak")));
+}
+
+TEST(RecoveryWindow, StartFreshThatFailsShowsTheNotice)
+{
+    Script script;
+    script.preflightFailure = std::make_exception_ptr(std::runtime_error("still broken"));
+    DatabaseRecoveryScreen screen(keyringFailure(), script.actions());
+    test::await(screen.startFresh());
+    EXPECT_EQ(screen.notice(), QStringLiteral("Starting fresh failed — nothing was changed."));
+    EXPECT_EQ(screen.detailsText(), QStringLiteral("Details: still broken"));
+    EXPECT_FALSE(screen.isBusy());
+}
+
+TEST(RecoveryWindow, ConfirmationDialogHasItsTitleAndButtons)
+{
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        QStringList texts;
+        for (auto* b : modal->findChildren<QPushButton*>())
+            if (b->isVisible())
+                texts << b->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Cancel")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Start fresh")));
+        for (auto* b : modal->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Cancel"))
+                b->click();
+    });
+    EXPECT_FALSE(DatabaseRecoveryScreen::askStartFresh(nullptr));
+}
+
+TEST(RecoveryWindow, SidelineKeepsAnEarlierBakAndMovesTheSideFiles)
+{
+    test::TempDir dir;
+    db::DatabaseLocations locations;
+    locations.appDataDir = dir.path();
+    const db::DatabaseFiles files(locations);
+    const QString db = dir.write(QStringLiteral("pelorin.sqlite"), "new");
+    dir.write(QStringLiteral("pelorin.sqlite-wal"), "wal");
+    dir.write(QStringLiteral("pelorin.sqlite.bak"), "older");
+    const auto moved = db::sidelineDatabase(files);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_TRUE(moved->startsWith(db + QStringLiteral(".bak-")));
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_TRUE(QFile::exists(*moved + QStringLiteral("-wal")));
+    QFile older(db + QStringLiteral(".bak"));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "older");
+
+    test::TempDir empty;
+    db::DatabaseLocations none;
+    none.appDataDir = empty.path();
+    EXPECT_FALSE(db::sidelineDatabase(db::DatabaseFiles(none)).has_value());
+}
+
+// The real program, without a keyring to answer: the recovery window comes
+// up and nothing of the main start runs.
+TEST(ProgramStart, WithoutAKeyringTheRecoveryWindowOpens)
+{
+    test::TempDir home;
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath("no-bus"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(PEL_APP_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray out;
+    const QByteArray marker = "=== DB pre-flight failed — showing recovery surface ===";
+    for (int i = 0; i < 300 && !out.contains(marker); ++i) {
+        app.waitForReadyRead(100);
+        out += app.readAll();
+    }
+    // Give a wrongly started main half time to show itself.
+    app.waitForReadyRead(500);
+    out += app.readAll();
+    app.kill();
+    app.waitForFinished(5000);
+    EXPECT_TRUE(out.contains(marker)) << out.toStdString();
+    EXPECT_TRUE(out.contains("DbKeyUnavailableException")) << out.toStdString();
+    EXPECT_FALSE(out.contains("TelemetryService")) << out.toStdString();
+    EXPECT_FALSE(QDir(home.filePath(QStringLiteral("data"))).exists(QStringLiteral("Pelorin/pelorin.sqlite")));
+}
+
+}  // namespace
+}  // namespace pel::app
