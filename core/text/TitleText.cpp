@@ -44,17 +44,6 @@ QSet<QString>& dropSet()
     return set;
 }
 
-const QSet<QString>& englishSmallWords()
-{
-    static const QSet<QString> words = {
-        QStringLiteral("a"),   QStringLiteral("an"),  QStringLiteral("the"), QStringLiteral("and"),
-        QStringLiteral("but"), QStringLiteral("or"),  QStringLiteral("nor"), QStringLiteral("for"),
-        QStringLiteral("yet"), QStringLiteral("so"),  QStringLiteral("in"),  QStringLiteral("on"),
-        QStringLiteral("at"),  QStringLiteral("to"),  QStringLiteral("by"),  QStringLiteral("of"),
-        QStringLiteral("vs"),  QStringLiteral("is")};
-    return words;
-}
-
 QString upperFirst(const QString& piece)
 {
     if (piece.isEmpty())
@@ -113,13 +102,24 @@ QString collapseWhitespace(const QString& text)
     return out;
 }
 
+const QSet<QString>& englishSmallWords()
+{
+    static const QSet<QString> words = {
+        QStringLiteral("a"),   QStringLiteral("an"),  QStringLiteral("the"), QStringLiteral("and"),
+        QStringLiteral("but"), QStringLiteral("or"),  QStringLiteral("nor"), QStringLiteral("for"),
+        QStringLiteral("yet"), QStringLiteral("so"),  QStringLiteral("in"),  QStringLiteral("on"),
+        QStringLiteral("at"),  QStringLiteral("to"),  QStringLiteral("by"),  QStringLiteral("of"),
+        QStringLiteral("vs"),  QStringLiteral("is")};
+    return words;
+}
+
 QString toTitleCase(const QString& text, const QString& languageCode)
 {
     if (text.isEmpty())
         return text;
     static const QSet<QString> noSmallWords;
     const QSet<QString>& small =
-        languageCode.toLower().startsWith(QStringLiteral("en")) ? titletext_detail::englishSmallWords() : noSmallWords;
+        languageCode.toLower().startsWith(QStringLiteral("en")) ? englishSmallWords() : noSmallWords;
     QStringList pieces = text.split(u' ');
     const qsizetype last = pieces.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {

@@ -20,6 +20,9 @@ QString collapseWhitespace(const QString& text);
 // except as first or last piece.
 QString toTitleCase(const QString& text, const QString& languageCode = QStringLiteral("en"));
 
+// The English words title casing keeps lower case inside a title.
+const QSet<QString>& englishSmallWords();
+
 // Characters the user chose to drop from every generated name; replaced whole by
 // the settings side. Empty until set.
 QSet<QString> configuredDropCharacters();

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "core/regex/EcmaRegex.h"
+#include "core/text/TitleText.h"
 #include "naming/engine/LdmlDateFormat.h"
 #include "naming/rules/RuleChecks.h"
 
@@ -56,17 +57,6 @@ QString firstUpperRestAsIs(const QString& word)
 {
     const int head = (word.size() > 1 && word.at(0).isHighSurrogate()) ? 2 : 1;
     return word.left(head).toUpper() + word.mid(head);
-}
-
-const QSet<QString>& englishSmallWords()
-{
-    static const QSet<QString> words{
-        QStringLiteral("a"),  QStringLiteral("an"),  QStringLiteral("the"), QStringLiteral("and"),
-        QStringLiteral("but"), QStringLiteral("or"), QStringLiteral("nor"), QStringLiteral("for"),
-        QStringLiteral("yet"), QStringLiteral("so"), QStringLiteral("in"),  QStringLiteral("on"),
-        QStringLiteral("at"), QStringLiteral("to"),  QStringLiteral("by"),  QStringLiteral("of"),
-        QStringLiteral("vs"), QStringLiteral("is")};
-    return words;
 }
 
 bool isDecimalFloat(const QString& s)
