@@ -27,6 +27,12 @@ struct EcmaMatch {
 // refused, constructs whose meaning differs are translated, and every match runs
 // under a backtracking limit so that no pattern can hang the caller: a search
 // that hits the limit reads as "no match".
+//
+// Known differences that remain: a group inside a repeated part keeps its text
+// from an earlier iteration where the dialect clears it; a lookbehind must have
+// a bounded length (refused otherwise); the web's leniencies for identity
+// escapes of letters, legacy octal escapes and references to missing groups
+// are refused; in Unicode mode an unpaired surrogate in the text never matches.
 class EcmaRegex {
  public:
   EcmaRegex() = default;  // invalid
