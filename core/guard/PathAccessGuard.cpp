@@ -186,11 +186,13 @@ QCoro::Task<> PathAccessGuard::loadAllowedRoots() {
   const QStringList tiers = co_await source->storageTierMountPaths();
   const QStringList storageSources = co_await source->storageSourceMountPaths();
   const QList<AllowedRootsSource::WatchFolder> watchFolders = co_await source->watchFolders();
-  found += libraryRoots;
-  found += tiers;
-  found += storageSources;
+  // An empty stored path names no folder: made absolute it would allow the
+  // working folder, so it is left out like the empty optional folders.
+  for (const QString& p : libraryRoots) addFolder(found, p);
+  for (const QString& p : tiers) addFolder(found, p);
+  for (const QString& p : storageSources) addFolder(found, p);
   for (const auto& w : watchFolders) {
-    found.append(w.sourcePath);
+    addFolder(found, w.sourcePath);
     addFolder(found, w.destinationRootPath);
   }
 

@@ -133,6 +133,16 @@ TEST_F(PathAccessGuardTest, RootMatchingIsExactCaseSensitiveAndByWholeSegment) {
             (QStringList{"/media/films", "/mnt/tier1", "/srv/share", "/watch/in", "/watch/out", "/watch/two"}));
 }
 
+TEST_F(PathAccessGuardTest, EmptyStoredPathDoesNotAllowTheWorkingFolder) {
+  source->libraryRoots = {""};
+  source->tiers = {""};
+  source->watch = {{"", std::nullopt}};
+  load();
+  EXPECT_TRUE(guard.isLoaded());
+  EXPECT_TRUE(guard.allowedRoots().isEmpty());
+  EXPECT_FALSE(guard.isPathAllowed(QDir::currentPath() + "/a.mkv"));
+}
+
 TEST_F(PathAccessGuardTest, RefusalQuotesThePathAsGiven) {
   source->libraryRoots = {"/media/films"};
   load();
