@@ -243,7 +243,7 @@ struct EnumInfo<RegexIssueSeverity> {
   };
 };
 
-// Severity of a problem found when rename rules are imported; the problem's text form (Part 1.106) shows it as ERROR or WARN in square brackets.
+// Severity of a problem found when rename rules are imported; the problem's text form shows it as ERROR or WARN in square brackets.
 enum class RuleImportSeverity { warning, error };
 template <>
 struct EnumInfo<RuleImportSeverity> {

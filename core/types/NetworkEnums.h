@@ -118,7 +118,7 @@ struct EnumInfo<ComponentStatus> {
   };
 };
 
-// Health of the online service's API host, derived from that host's latency counters (Part 1.109): noRecentData when there are no counters or …
+// Health of the online service's API host, derived from that host's latency counters: noRecentData when there are no counters or …
 enum class ServiceHealth { noRecentData, ok, unreachable, degraded };
 template <>
 struct EnumInfo<ServiceHealth> {
