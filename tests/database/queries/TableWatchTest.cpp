@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/access/TableWatch.h"
+#include "tests/database/access/DbTestHelpers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+using namespace pel::db;
+
+namespace {
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+LibraryRoot root(int i)
+{
+    LibraryRoot r;
+    r.path = QStringLiteral("/r/%1").arg(i);
+    r.type = QStringLiteral("TV");
+    return r;
+}
+
+}  // namespace
+
+TEST(TableWatch, BurstsOfChangesGiveFewRateLimitedReloads)
+{
+    dbtest::StartupDatabase db;
+    syncWait(db->runStatement(QStringLiteral("SELECT 1")));  // the worker runs: loads go to pool threads
+    WatchedRows<LibraryRoot> roots(*db, {}, {std::chrono::milliseconds(1000), std::chrono::milliseconds(150)});
+    QList<qint64> starts;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&roots.watch(), &TableWatch::loaded, [&] { starts << clock.elapsed(); });
+    roots.start();
+    spin(100);
+    for (int i = 0; i < 100; ++i) {
+        LibraryRoot r = root(i);
+        syncWait(db->upsertLibraryRoot(r));
+    }
+    spin(600);
+    EXPECT_EQ(roots.rows().size(), 100);
+    EXPECT_LE(roots.watch().loadCount(), 12);
+    EXPECT_GE(roots.watch().loadCount(), 2);
+
+    // An update that changes nothing raises no notice and no reload.
+    const int before = roots.watch().loadCount();
+    LibraryRoot ghost = root(1000);
+    ghost.id = 99999;
+    syncWait(db->upsertLibraryRoot(ghost));
+    spin(300);
+    EXPECT_EQ(roots.watch().loadCount(), before);
+}
+
+TEST(TableWatch, BusyWaitAppliesWhileBackgroundWorkRuns)
+{
+    dbtest::StartupDatabase db;
+    bool busy = true;
+    WatchedRows<LibraryRoot> roots(*db, [&] { return busy; },
+                                   {std::chrono::milliseconds(800), std::chrono::milliseconds(50)});
+    roots.start();
+    spin(100);
+    LibraryRoot r = root(1);
+    syncWait(db->upsertLibraryRoot(r));
+    spin(300);
+    EXPECT_TRUE(roots.rows().isEmpty()) << "the busy wait has not passed";
+    busy = false;
+    roots.watch().busyEnded();
+    spin(300);
+    EXPECT_EQ(roots.rows().size(), 1);
+}
+
+TEST(TableWatch, FlaggedReportsFollowTheirTable)
+{
+    dbtest::StartupDatabase db;
+    AudioBalanceReportStore store(*db);
+    auto flagged = store.watchFlaggedReports();
+    flagged->start();
+    spin(100);
+    EXPECT_TRUE(flagged->value().isEmpty());
+    syncWait(db->execute(QStringLiteral("INSERT INTO audio_balance_reports (audio_path, report_json, severity, "
+                                        "measured_at) VALUES ('/a', '{}', 'strong', 1)"),
+                         {}, TableUpdate{QStringLiteral("audio_balance_reports"), UpdateKind::Insert}));
+    spin(700);
+    ASSERT_EQ(flagged->value().size(), 1);
+    EXPECT_EQ(flagged->value()[0].audioPath, QStringLiteral("/a"));
+}
