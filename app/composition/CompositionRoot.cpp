@@ -54,7 +54,9 @@ UpdateService& CompositionRoot::updateService()
 
 QCoro::Task<> CompositionRoot::preflightDatabase()
 {
-    co_await db::preflightDatabase(db::PreflightContext{db::DatabaseFiles(m_locations), *m_secureStore, m_keyTimings});
+    // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
+    db::PreflightContext context{db::DatabaseFiles(m_locations), *m_secureStore, m_keyTimings};
+    co_await db::preflightDatabase(std::move(context));
 }
 
 std::optional<QString> CompositionRoot::sidelineDatabase()

@@ -191,7 +191,7 @@ QCoro::Task<> CloseGuard::quitApplication()
     if (m_actions.armExitTimer)
         m_actions.armExitTimer(m_timings.exitAfterQuit, fire);
     else
-        QTimer::singleShot(m_timings.exitAfterQuit, qApp, fire);
+        QTimer::singleShot(m_timings.exitAfterQuit, this, fire);
     bool exited = false;
     QString failure;
     try {

@@ -132,8 +132,9 @@ void FirstFrameStartup::run()
     m_started = true;
     emit started();
 
-    // Runs even when the root view has gone meanwhile; failures are silent.
-    QTimer::singleShot(m_timings.seriesRefreshDelay, qApp, [s] {
+    // Runs even when the root view has gone meanwhile (this object stays for
+    // the process); failures are silent.
+    QTimer::singleShot(m_timings.seriesRefreshDelay, this, [s] {
         startWork([s]() -> QCoro::Task<> {
             const int n = co_await s->refreshStaleSeries();
             if (n > 0)

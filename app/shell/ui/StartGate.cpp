@@ -33,6 +33,7 @@ QWidget* centred(QWidget* inner)
 QWidget* unavailablePage(const QString& title, const QString& text, QList<QPushButton*> buttons = {})
 {
     auto* box = new QWidget;
+    box->setMinimumWidth(420);
     box->setMaximumWidth(560);
     auto* col = new QVBoxLayout(box);
     auto* heading = new QLabel(title, box);

@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/CompositionRoot.h"
+#include "app/composition/UnbuiltServices.h"
+#include "app/shell/StartGateDecision.h"
+#include "app/shell/ui/AppShell.h"
+#include "app/shell/ui/StartGate.h"
+#include "core/log/Log.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace pel::app {
+namespace {
+
+TEST(StartGateChoice, FirstMatchWins)
+{
+    using H = Holder<bool>;
+    struct Case {
+        GateInputs in;
+        GatePage page;
+    };
+    const Case cases[] = {
+        {{false, false, H::ready(false), H::ready(true)}, GatePage::progress},
+        {{true, true, H::ready(true), H::ready(true)}, GatePage::lock},
+        {{true, false, H::ready(true), H::ready(true)}, GatePage::terms},
+        {{true, false, H::failed(), H::ready(true)}, GatePage::home},
+        {{true, false, H{}, H::ready(false)}, GatePage::onboarding},
+        {{true, false, H::ready(false), H{}}, GatePage::progress},
+        {{true, false, H::ready(false), H::failed()}, GatePage::home},
+        {{true, false, H::ready(false), H::ready(false)}, GatePage::onboarding},
+        {{true, false, H::ready(false), H::ready(true)}, GatePage::home},
+    };
+    int i = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(decideStartGatePage(c.in), c.page) << "case " << i++;
+}
+
+TEST(StartGateChoice, AcceptingTheTermsStoresTheThreeKeysOnce)
+{
+    MemoryShellSettings settings;
+    EXPECT_TRUE(termsAcceptanceNeeded(settings));
+    settings.setValue(QStringLiteral("eula_accepted"), true);
+    EXPECT_TRUE(termsAcceptanceNeeded(settings));  // version below 1
+    acceptTerms(settings);
+    EXPECT_FALSE(termsAcceptanceNeeded(settings));
+    EXPECT_EQ(settings.number(QStringLiteral("eula_accepted_version")), 1.0);
+    const auto at = settings.text(QStringLiteral("eula_accepted_at"));
+    ASSERT_TRUE(at.has_value());
+    EXPECT_TRUE(QDateTime::fromString(*at, Qt::ISODate).isValid());
+    settings.setValue(QStringLiteral("eula_accepted_at"), QStringLiteral("kept"));
+    acceptTerms(settings);
+    EXPECT_EQ(settings.text(QStringLiteral("eula_accepted_at")), QStringLiteral("kept"));
+}
+
+class SwitchLock final : public AppLockService {
+public:
+    QCoro::Task<bool> isLockSet() override { co_return set; }
+    QCoro::Task<bool> lockOnResume(qint64) override { co_return false; }
+    bool set = false;
+};
+
+class ScriptedUpdates final : public UpdateService {
+public:
+    Status status() const override { return m_status; }
+    QString version() const override { return m_version; }
+    QCoro::Task<> checkForUpdates() override { co_return; }
+    QCoro::Task<> installUpdate() override { co_return; }
+    void reach(Status s, QString v)
+    {
+        m_status = s;
+        m_version = std::move(v);
+        emit statusChanged();
+    }
+
+private:
+    Status m_status = Status::idle;
+    QString m_version;
+};
+
+TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
+{
+    SwitchLock lock;
+    lock.set = true;
+    MemoryShellSettings settings;
+    ScriptedUpdates updates;
+    GateScreens screens = unbuiltGateScreens();
+    std::optional<int> exitCode;
+    std::function<void()> unlock;
+    screens.lockScreen = [&](std::function<void()> u) {
+        unlock = u;
+        return new QLabel(QStringLiteral("locked"));
+    };
+    screens.exitProcess = [&](int code) { exitCode = code; };
+    QStringList checks;
+    screens.whatsNew = [&](QWidget*) { checks << QStringLiteral("whatsNew"); };
+    screens.launchCoachTips = [&](QWidget*) { checks << QStringLiteral("tips"); };
+    screens.skippedUpdate = [&](QWidget*) { checks << QStringLiteral("skipped"); };
+
+    StartGate gate(lock, settings, updates, screens);
+    gate.resize(800, 500);
+    gate.show();
+    QTRY_COMPARE(gate.currentPage(), GatePage::lock);
+    unlock();
+    EXPECT_EQ(gate.currentPage(), GatePage::terms);
+
+    // Declining ends the process with 0 and stores nothing.
+    auto* decline = gate.currentScreen()->findChild<QPushButton*>(QStringLiteral("declineTerms"));
+    ASSERT_NE(decline, nullptr);
+    QTest::mouseClick(decline, Qt::LeftButton);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(settings.values.isEmpty());
+
+    auto* accept = gate.currentScreen()->findChild<QPushButton*>(QStringLiteral("acceptTerms"));
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton);
+    EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
+    EXPECT_EQ(settings.flag(QStringLiteral("eula_accepted")), true);
+
+    settings.setValue(QStringLiteral("onboarding_completed"), true);
+    gate.rebuild();
+    EXPECT_EQ(gate.currentPage(), GatePage::home);
+    gate.rebuild();
+    QTest::qWait(20);
+    EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));  // once per gate
+}
+
+TEST(StartGateScreens, TheUpdateNoticeIsShownOncePerVersion)
+{
+    SwitchLock lock;
+    MemoryShellSettings settings;
+    ScriptedUpdates updates;
+    StartGate gate(lock, settings, updates, unbuiltGateScreens());
+    gate.resize(800, 500);
+    gate.show();
+    auto bars = [&] { return gate.findChildren<NoticeBar*>().size(); };
+    updates.reach(UpdateService::Status::checking, {});
+    EXPECT_EQ(bars(), 0);
+    updates.reach(UpdateService::Status::readyToInstall, QStringLiteral("1.2.0"));
+    updates.reach(UpdateService::Status::readyToInstall, QStringLiteral("1.2.0"));
+    ASSERT_EQ(bars(), 1);
+    EXPECT_EQ(gate.findChildren<NoticeBar*>().front()->title(), QStringLiteral("Update 1.2.0 ready to install"));
+    updates.reach(UpdateService::Status::readyToInstall, QStringLiteral("1.3.0"));
+    EXPECT_EQ(bars(), 2);
+    EXPECT_EQ(gate.lastAnnouncedUpdate(), QStringLiteral("1.3.0"));
+}
+
+// The whole windowed start over a temporary data folder and an in-memory keyring.
+class ShellStart : public ::testing::Test {
+protected:
+    std::unique_ptr<CompositionRoot> makeRoot(std::unique_ptr<test::InMemorySecureStore> store = nullptr)
+    {
+        m_store = store.get();
+        CompositionRoot::Options o;
+        o.timings.databaseCloseLimit = std::chrono::milliseconds(2000);
+        o.timings.exitAfterQuit = std::chrono::milliseconds(50);
+        db::DatabaseLocations locations;
+        locations.appDataDir = m_dir.path();
+        locations.legacyDataDir = m_dir.filePath(QStringLiteral("legacy"));
+        o.locations = locations;
+        o.secureStore = store ? std::move(store) : std::make_unique<test::InMemorySecureStore>();
+        auto settings = std::make_unique<MemoryShellSettings>();
+        m_settings = settings.get();
+        o.settings = std::move(settings);
+        o.keyTimings.attemptTimeout = std::chrono::milliseconds(200);
+        o.keyTimings.backoffStep = std::chrono::milliseconds(5);
+        return std::make_unique<CompositionRoot>(std::move(o));
+    }
+    AppShell::Options shellOptions()
+    {
+        AppShell::Options o;
+        o.endProcessOnQuit = false;
+        o.exitProcess = [this](int code) { m_exitCode = code; };
+        o.version = QStringLiteral("0.1.0");
+        return o;
+    }
+    static void saveShot(QWidget* w, const char* name)
+    {
+        const QByteArray dir = qgetenv("PEL_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+    }
+    test::TempDir m_dir;
+    MemoryShellSettings* m_settings = nullptr;
+    test::InMemorySecureStore* m_store = nullptr;
+    std::optional<int> m_exitCode;
+};
+
+TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
+{
+    auto root = makeRoot();
+    saveWindowGeometry(*m_settings, QPointF(40, 30), QSizeF(5000, 300));
+    AppShell shell(*root, shellOptions());
+    test::await(shell.start());
+    ASSERT_NE(shell.mainWindow(), nullptr);
+    EXPECT_EQ(shell.recoveryWindow(), nullptr);
+    MainWindow* window = shell.mainWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(4096, 500));
+    EXPECT_EQ(window->minimumSize(), QSize(800, 500));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pelorin"));
+    ASSERT_NE(root->database(), nullptr);
+    QTRY_VERIFY(shell.firstFrame()->isStarted());
+    EXPECT_EQ(shell.rootView()->gate()->currentPage(), GatePage::terms);
+
+    window->resize(1280, 720);
+    saveShot(window, "pel-main-window.png");
+
+    // A running scan: the dialog names it; "Keep working" leaves the window.
+    BackgroundJobEntry scan;
+    scan.id = QStringLiteral("index:1");
+    scan.title = QStringLiteral("Scanning Films");
+    scan.step = QStringLiteral("Reading");
+    scan.state = ProcessingState::running;
+    root->processing().upsert(scan);
+    QStringList seen;
+    QString answer = QStringLiteral("Keep working");
+    auto answerDialog = [&] {
+        QTimer::singleShot(50, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            seen.clear();
+            for (QLabel* l : modal->findChildren<QLabel*>())
+                seen << l->text();
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == answer)
+                    b->click();
+        });
+    };
+    answerDialog();
+    window->close();
+    QTRY_VERIFY(!seen.isEmpty());
+    QTest::qWait(20);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Something is still running")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Scanning Films — Reading")));
+    EXPECT_TRUE(seen.contains(
+        QStringLiteral("Closing now stops them. A library scan picks up where it left off next time.")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(shell.closeGuard()->quitConfirmed());
+    EXPECT_EQ(m_settings->number(QStringLiteral("window_w")), 1280.0);
+
+    answer = QStringLiteral("Close anyway");
+    answerDialog();
+    window->close();
+    QTRY_VERIFY(shell.closeGuard()->quitConfirmed());
+    QTRY_VERIFY(root->database()->isClosed());
+    EXPECT_FALSE(window->isVisible());
+    QTRY_COMPARE(m_exitCode, std::optional<int>(0));
+}
+
+TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)
+{
+    auto store = std::make_unique<test::InMemorySecureStore>();
+    store->failWith(QStringLiteral("app_db_key"), SecureResult::Status::Error);
+    const QString db = m_dir.write(QStringLiteral("pelorin.sqlite"), QByteArray(4096, '\x5a'));
+    auto root = makeRoot(std::move(store));
+    AppShell shell(*root, shellOptions());
+    test::await(shell.start());
+    DatabaseRecoveryScreen* recovery = shell.recoveryWindow();
+    ASSERT_NE(recovery, nullptr);
+    EXPECT_EQ(shell.mainWindow(), nullptr);
+    EXPECT_EQ(root->database(), nullptr);
+    EXPECT_TRUE(m_settings->values.isEmpty());
+    EXPECT_EQ(recovery->size(), QSize(1000, 700));
+    EXPECT_EQ(recovery->windowTitle(), QStringLiteral("Pelorin"));
+    EXPECT_EQ(recovery->titleText(), QStringLiteral("PEL couldn't use your keyring"));
+    saveShot(recovery, "pel-recovery-window.png");
+
+    // A retry with the keyring still failing stays here.
+    test::await(recovery->retry());
+    EXPECT_EQ(recovery->notice(), QStringLiteral("Still couldn't unlock the database."));
+    EXPECT_EQ(shell.mainWindow(), nullptr);
+
+    // The keyring answers again; the old file is set aside and a new start made.
+    m_store->clearFailures();
+
+    QTimer::singleShot(50, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        for (QPushButton* b : modal->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("Start fresh"))
+                b->click();
+    });
+    test::await(recovery->startFresh());
+    EXPECT_TRUE(QFile::exists(db + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFile::exists(db));
+    ASSERT_NE(shell.mainWindow(), nullptr);
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    EXPECT_EQ(shell.recoveryWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace pel::app
