@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/guard/PathAccessGuard.h"
 
+#include "core/fs/FileOperations.h"
+
 #include "core/log/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -128,29 +130,9 @@ const QStringList& PathAccessGuard::protectedFolders() {
 
 std::optional<QString> PathAccessGuard::canonicalPath(const QString& path) {
   if (alreadyCanonical(path)) return path;
-  QString absolute = path;
-  if (!path.startsWith(QLatin1Char('/'))) {
-    const QString cwd = QDir::currentPath();
-    if (cwd.isEmpty()) return std::nullopt;
-    absolute = cwd + QLatin1Char('/') + path;
-  }
-  QList<QStringView> parts;
-  for (QStringView seg : QStringView(absolute).tokenize(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-    if (seg == QLatin1String(".")) continue;
-    if (seg == QLatin1String("..")) {
-      if (!parts.isEmpty()) parts.removeLast();
-      continue;
-    }
-    parts.append(seg);
-  }
-  if (parts.isEmpty()) return QStringLiteral("/");
-  QString out;
-  out.reserve(absolute.size());
-  for (QStringView seg : parts) {
-    out.append(QLatin1Char('/'));
-    out.append(seg);
-  }
-  return out;
+  // Without a working folder a relative path has no meaning: the caller refuses it.
+  if (!path.startsWith(QLatin1Char('/')) && QDir::currentPath().isEmpty()) return std::nullopt;
+  return lexicalCanonicalPath(path.isEmpty() ? QStringLiteral(".") : path);
 }
 
 QCoro::Task<> PathAccessGuard::loadAllowedRoots() {
