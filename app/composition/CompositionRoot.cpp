@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
 
+#include "app/composition/StoreShellSettings.h"
 #include "app/composition/UnbuiltServices.h"
+#include "core/log/Log.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
 
+#include <QDir>
 #include <QMutex>
 
 namespace pel::app {
@@ -28,11 +31,9 @@ CompositionRoot::CompositionRoot(Options options)
       m_firstFrame(std::make_unique<UnbuiltFirstFrameServices>()),
       m_background(std::make_unique<PlainBackgroundWorkControl>())
 {
-    if (!m_settings)
-        m_settings = std::make_unique<MemoryShellSettings>();
-    ShellSettings* settings = m_settings.get();
-    m_uiScale = std::make_unique<UiScaleController>(
-        [settings](double v) { settings->setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
+    m_uiScale = std::make_unique<UiScaleController>([this](double v) {
+        settings().setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v);
+    });
 }
 
 CompositionRoot::~CompositionRoot()
@@ -42,6 +43,24 @@ CompositionRoot::~CompositionRoot()
 
 ShellSettings& CompositionRoot::settings()
 {
+    if (m_settings)
+        return *m_settings;
+    PreferencesStore* store = PreferencesStore::sharedIfLoaded();
+    if (!store) {
+        const QString path = QDir(m_locations.appDataDir).filePath(QString::fromLatin1(PreferencesStore::kFileName));
+        try {
+            PreferencesStore::installShared(PreferencesStore::load(path));
+            store = PreferencesStore::sharedIfLoaded();
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("PreferencesStore"),
+                    QStringLiteral("could not read %1 — %2; settings of this session are not saved")
+                        .arg(path, QString::fromUtf8(e.what())));
+        }
+    }
+    if (store)
+        m_settings = std::make_unique<StoreShellSettings>(*store);
+    else
+        m_settings = std::make_unique<MemoryShellSettings>();
     return *m_settings;
 }
 

@@ -41,8 +41,8 @@ public:
     QString appDataFolder() const { return m_locations.appDataDir; }
     SecureStore& secureStore() { return *m_secureStore; }
 
-    // Opened by the second half of the start; the store is created before
-    // the database is looked at only by the factory reset.
+    // The preferences store, loaded on first use (the shared one of the
+    // process when none was given).
     ShellSettings& settings();
 
     ProcessingCenter& processing() { return m_processing; }
