@@ -61,6 +61,11 @@ void IconButton::setTint(Tint tint) {
   refresh();
 }
 
+void IconButton::setColorOverride(const QColor& color) {
+  m_override = color;
+  refresh();
+}
+
 void IconButton::setFixedIconSize(int px) {
   m_fixedIconSize = px;
   refresh();
@@ -76,7 +81,7 @@ void IconButton::refresh() {
     case Tint::Accent: c = t.kitAccent(); break;
   }
   const int size = m_fixedIconSize > 0 ? m_fixedIconSize : m_iconSize;
-  setIcon(kitIcon(m_iconName, toQColor(c), size));
+  setIcon(kitIcon(m_iconName, m_override.isValid() ? m_override : toQColor(c), size));
   setIconSize(QSize(size, size));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QColor>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -32,6 +33,8 @@ public:
   enum class Tint { Primary, Secondary, Muted, Accent };
   IconButton(const QString& iconName, const QString& toolTip, QWidget* parent = nullptr);
   void setTint(Tint tint);
+  // A colour of its own instead of a role (icons on a coloured notice bar).
+  void setColorOverride(const QColor& color);
   // A fixed icon size in logical pixels instead of the scaled design size.
   void setFixedIconSize(int px);
   QString iconName() const { return m_iconName; }
@@ -41,6 +44,7 @@ private:
   void refresh();
   QString m_iconName;
   Tint m_tint = Tint::Secondary;
+  QColor m_override;
   int m_fixedIconSize = 0;
   int m_iconSize = 16;
 };

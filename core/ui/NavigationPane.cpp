@@ -96,9 +96,12 @@ void NavigationPane::addHeader(const QString& text) {
   QPalette pal = h->palette();
   pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
   h->setPalette(pal);
-  QFont f = h->font();
-  f.setBold(true);
-  h->setFont(f);
+  watchUiScale(h, [h](const UiScale& s) {
+    QFont f = h->font();
+    f.setBold(true);
+    f.setPointSizeF(s.fontSize(9));
+    h->setFont(f);
+  });
   m_headers << h;
   m_layout->addWidget(h);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/NoticeBar.h"
 
+#include "core/ui/AppNotice.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -50,6 +51,16 @@ NoticeBar::NoticeBar(NoticeSeverity severity, const QString& title, QWidget* con
 
   connect(&KitTheme::instance(), &KitTheme::changed, this, &NoticeBar::restyle);
   restyle();
+  watchUiScale(this, [this](const UiScale& s) {
+    QFont f = font();
+    f.setPointSizeF(s.fontSize(10));
+    setFont(f);
+    QFont t = m_title->font();
+    t.setPointSizeF(s.fontSize(10));
+    t.setBold(true);
+    m_title->setFont(t);
+    if (auto* label = qobject_cast<QLabel*>(m_content.data())) label->setFont(f);
+  });
 }
 
 NoticeBar::NoticeBar(NoticeSeverity severity, const QString& title, const QString& text,
@@ -107,6 +118,11 @@ void NoticeBar::restyle() {
   setPalette(pal);
   m_title->setPalette(pal);
   if (auto* label = qobject_cast<QLabel*>(m_content.data())) label->setPalette(pal);
+  // Icon actions (close, dismiss) take the ink so they read on the fill.
+  for (IconButton* b : findChildren<IconButton*>()) {
+    if (b->parent() && qobject_cast<CopyableErrorText*>(b->parent())) continue;
+    b->setColorOverride(ink);
+  }
   update();
 }
 

@@ -104,6 +104,12 @@ UiScale uiScaleOf(const QWidget* w) {
   return {double(win->width()), double(win->height()), scope ? scope->scale() : 1.0};
 }
 
+bool isLargeWindow(const QWidget* w) {
+  if (!w) return false;
+  const QWidget* win = ui_scale_detail::sizeWindow(w);
+  return qMin(win->width(), win->height()) >= 720;
+}
+
 void watchUiScale(QWidget* w, std::function<void(const UiScale&)> apply) {
   new ui_scale_detail::Watcher(w, std::move(apply));
 }

@@ -35,6 +35,9 @@ private:
 // same window.
 UiScale uiScaleOf(const QWidget* w);
 
+// True when the shorter side of the widget's window is at least 720 pixels.
+bool isLargeWindow(const QWidget* w);
+
 // Calls `apply` now and again whenever the widget's window is resized, the
 // widget moves to another window or scope, or the scope's scale changes.
 void watchUiScale(QWidget* w, std::function<void(const UiScale&)> apply);
