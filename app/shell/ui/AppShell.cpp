@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -253,6 +254,11 @@ void AppShell::buildMainWindow()
     m_mainWindow->onCloseRequest = [guard] { startWork([guard] { return guard->onWindowClose(); }); };
     m_mainWindow->onGeometryChanged = [&root](QPointF topLeft, QSizeF size) {
         saveWindowGeometry(root.settings(), topLeft, size);
+        // The dark theme's focus glow shows only on windows of some size.
+        KitTheme& kit = KitTheme::instance();
+        const double glow = std::min(size.width(), size.height()) >= 720 ? 2.0 : 0.0;
+        if (kit.isDark() && kit.focusGlowFactor() != glow)
+            kit.apply(kit.palette(), kit.accentSwatch(), glow);
     };
     WindowLifecycle* lifecycle = m_lifecycle.get();
     m_mainWindow->onMinimise = [lifecycle] { lifecycle->onMinimise(); };

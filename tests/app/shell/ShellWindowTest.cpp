@@ -6,6 +6,7 @@
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "tests/support/TestSupport.h"
 
@@ -212,6 +213,10 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
     QTRY_VERIFY(shell.firstFrame()->isStarted());
     EXPECT_EQ(shell.rootView()->gate()->currentPage(), GatePage::terms);
 
+    window->resize(1280, 720);
+    EXPECT_EQ(KitTheme::instance().focusGlowFactor(), 2.0);
+    window->resize(1280, 700);
+    EXPECT_EQ(KitTheme::instance().focusGlowFactor(), 0.0);
     window->resize(1280, 720);
     saveShot(window, "pel-main-window.png");
 
