@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/AppNotice.h"
 
+#include "core/types/PelError.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 
@@ -150,6 +151,11 @@ NoticeBar* postAppNotice(QWidget* context, const QString& title,
   auto* bar = new NoticeBar(NoticeSeverity::Error, title, content, nullptr, longLayout);
   overlay->showBar(bar, durationMs);
   return bar;
+}
+
+NoticeBar* postAppNotice(QWidget* context, const QString& title, const std::optional<QString>& detail,
+                         const std::exception& error, int durationMs) {
+  return postAppNotice(context, title, detail, errorText(error), durationMs);
 }
 
 QCoro::Task<> showAppNotice(QWidget* context, const QString& title, std::optional<QString> detail,

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -68,6 +69,10 @@ NoticeBar* postAppNotice(QWidget* context, const QString& title,
                          const std::optional<QString>& detail = std::nullopt,
                          const std::optional<QString>& errorText = std::nullopt,
                          int durationMs = kAppNoticeDefaultMs);
+
+// The same with an error object: its text form is shown.
+NoticeBar* postAppNotice(QWidget* context, const QString& title, const std::optional<QString>& detail,
+                         const std::exception& error, int durationMs = kAppNoticeDefaultMs);
 
 // The same, completing when the bar has been removed (at once when none was shown).
 QCoro::Task<> showAppNotice(QWidget* context, const QString& title,

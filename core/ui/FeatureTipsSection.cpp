@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/FeatureTipsSection.h"
 
+#include "core/types/PelError.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/CleanupPage.h"
 #include "core/ui/ProgressRing.h"
@@ -68,16 +69,9 @@ void FeatureTipsSection::finished() {
     else error = QStringLiteral("cancelled");
   } catch (const QUnhandledException& e) {
     // Work run through QtConcurrent wraps what it threw; show the original text.
-    try {
-      if (e.exception()) std::rethrow_exception(e.exception());
-      error = QStringLiteral("unknown error");
-    } catch (const std::exception& inner) {
-      error = QString::fromUtf8(inner.what());
-    } catch (...) {
-      error = QStringLiteral("unknown error");
-    }
+    error = e.exception() ? errorText(e.exception()) : QStringLiteral("unknown error");
   } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
+    error = errorText(e);
   } catch (...) {
     error = QStringLiteral("unknown error");
   }

@@ -168,3 +168,20 @@ TEST(NoticeColours, SeverityFillsAndErrorTextRedFollowBrightness) {
 
 }  // namespace
 }  // namespace pel
+
+#include "core/types/PelError.h"
+
+namespace pel {
+namespace {
+
+TEST_F(NoticeFixture, ErrorObjectsShowTheirTextForm) {
+  NoticeBar* bar = postAppNotice(inner, QStringLiteral("Import failed"), std::nullopt,
+                                 PelError(QStringLiteral("  RecipeFormatError: bad schema ")));
+  ASSERT_NE(bar, nullptr);
+  auto* err = bar->content()->findChild<CopyableErrorText*>();
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->text(), QStringLiteral("RecipeFormatError: bad schema"));
+}
+
+}  // namespace
+}  // namespace pel
