@@ -47,6 +47,7 @@ CleanupPage::CleanupPage(CleanupTabState* state, CleanupPageFactories factories,
     auto* b = new KitButton(CleanupTabState::label(tab), KitButton::Kind::Standard, m_strip);
     b->setProperty("pelKind", QStringLiteral("segment"));
     b->setProperty("pelTab", tab);
+    b->setDesignFontSize(11);
     connect(b, &QPushButton::clicked, this, [this, tab] {
       if (m_state) m_state->set(tab);
     });
@@ -70,11 +71,6 @@ void CleanupPage::applyScale(const UiScale& s) {
   if (auto* gap = m_column->itemAt(1)->spacerItem()) {
     gap->changeSize(0, qRound(m_gap), QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_column->invalidate();
-  }
-  for (KitButton* b : m_buttons) {
-    QFont f = b->font();
-    f.setPointSizeF(s.fontSize(11));
-    b->setFont(f);
   }
 }
 

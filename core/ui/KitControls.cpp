@@ -29,10 +29,17 @@ KitButton::KitButton(const QString& text, Kind kind, QWidget* parent)
     : QPushButton(text, parent), m_kind(kind) {
   setKind(kind);
   setCursor(Qt::PointingHandCursor);
-  watchUiScale(this, [this](const UiScale& s) {
-    setMinimumHeight(qRound(s.dimension(kDesignHeight)));
-    kit_controls_detail::setPointSize(this, s.fontSize(kDesignFontSize));
-  });
+  watchUiScale(this, [this](const UiScale& s) { applyScale(s); });
+}
+
+void KitButton::applyScale(const UiScale& s) {
+  setMinimumHeight(qRound(s.dimension(kDesignHeight)));
+  kit_controls_detail::setPointSize(this, s.fontSize(m_designFontSize));
+}
+
+void KitButton::setDesignFontSize(double points) {
+  m_designFontSize = points;
+  applyScale(uiScaleOf(this));
 }
 
 void KitButton::setKind(Kind kind) {

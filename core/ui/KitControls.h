@@ -10,6 +10,8 @@
 
 namespace pel {
 
+struct UiScale;
+
 // A push button of the kit: standard (control fill) or accent (filled with the
 // kit accent). Height and text follow the interface scale.
 class KitButton : public QPushButton {
@@ -19,11 +21,15 @@ public:
   explicit KitButton(const QString& text, Kind kind = Kind::Standard, QWidget* parent = nullptr);
   Kind kind() const { return m_kind; }
   void setKind(Kind kind);
+  // Design text size in points, before the interface scale (default 10).
+  void setDesignFontSize(double points);
   static constexpr double kDesignHeight = 32;
   static constexpr double kDesignFontSize = 10;
 
 private:
+  void applyScale(const UiScale& s);
   Kind m_kind;
+  double m_designFontSize = kDesignFontSize;
 };
 
 // A flat button showing one kit icon in a role colour, with a tooltip.

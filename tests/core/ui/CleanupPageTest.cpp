@@ -122,12 +122,14 @@ TEST_F(CleanupFixture, InsetsFollowTheScale) {
   EXPECT_DOUBLE_EQ(page->stripInsets().top, 7.5);
   EXPECT_DOUBLE_EQ(page->stripInsets().bottom, 0);
   EXPECT_DOUBLE_EQ(page->gapAboveDivider(), 5);
+  EXPECT_NEAR(page->tabButtons()[0]->font().pointSizeF(), uiScaleOf(page).fontSize(11), 0.01);
   window.resize(1600, 900);
   QApplication::processEvents();
   EXPECT_DOUBLE_EQ(page->stripInsets().left, 16);
   EXPECT_DOUBLE_EQ(page->stripInsets().top, 12);
   EXPECT_DOUBLE_EQ(page->gapAboveDivider(), 8);
   EXPECT_EQ(page->divider()->height(), 1);
+  EXPECT_DOUBLE_EQ(page->tabButtons()[0]->font().pointSizeF(), 11);
 }
 
 TEST_F(CleanupFixture, StripWrapsOnANarrowPage) {
