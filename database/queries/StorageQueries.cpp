@@ -72,7 +72,8 @@ QCoro::Task<qint64> AppDatabase::setLibraryRootLastScan(qint64 id, std::optional
 
 QCoro::Task<qint64> AppDatabase::setLibraryRootType(qint64 id, QString type)
 {
-    co_return co_await setColumnById(*this, "library_roots", "type", Value(type), id);
+    Value v(type);
+    co_return co_await setColumnById(*this, "library_roots", "type", std::move(v), id);
 }
 
 QCoro::Task<qint64> AppDatabase::deleteLibraryRoot(qint64 id)
@@ -85,14 +86,14 @@ QCoro::Task<qint64> AppDatabase::deleteLibraryRoot(qint64 id)
 
 QCoro::Task<qint64> AppDatabase::setServerPendingCert(qint64 id, std::optional<QString> fingerprint)
 {
-    co_return co_await setColumnById(*this, "server_connections", "pending_cert_sha256",
-                                     fingerprint ? Value(*fingerprint) : Value(), id);
+    Value v = fingerprint ? Value(*fingerprint) : Value();
+    co_return co_await setColumnById(*this, "server_connections", "pending_cert_sha256", std::move(v), id);
 }
 
 QCoro::Task<qint64> AppDatabase::setServerPinnedCert(qint64 id, std::optional<QString> fingerprint)
 {
-    co_return co_await setColumnById(*this, "server_connections", "pinned_cert_sha256",
-                                     fingerprint ? Value(*fingerprint) : Value(), id);
+    Value v = fingerprint ? Value(*fingerprint) : Value();
+    co_return co_await setColumnById(*this, "server_connections", "pinned_cert_sha256", std::move(v), id);
 }
 
 QCoro::Task<> AppDatabase::deletePreservedOriginals(QList<qint64> ids)

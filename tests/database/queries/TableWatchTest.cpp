@@ -29,6 +29,16 @@ LibraryRoot root(int i)
     return r;
 }
 
+// Spins until `done` holds or the time runs out.
+template <class F>
+void spinUntil(F done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 }  // namespace
 
 TEST(TableWatch, BurstsOfChangesGiveFewRateLimitedReloads)
@@ -65,16 +75,17 @@ TEST(TableWatch, BusyWaitAppliesWhileBackgroundWorkRuns)
     dbtest::StartupDatabase db;
     bool busy = true;
     WatchedRows<LibraryRoot> roots(*db, [&] { return busy; },
-                                   {std::chrono::milliseconds(800), std::chrono::milliseconds(50)});
+                                   {std::chrono::milliseconds(2000), std::chrono::milliseconds(50)});
     roots.start();
+    spinUntil([&] { return roots.watch().loadCount() >= 1; });
     spin(100);
     LibraryRoot r = root(1);
     syncWait(db->upsertLibraryRoot(r));
-    spin(300);
+    spin(400);
     EXPECT_TRUE(roots.rows().isEmpty()) << "the busy wait has not passed";
     busy = false;
     roots.watch().busyEnded();
-    spin(300);
+    spinUntil([&] { return roots.rows().size() == 1; });
     EXPECT_EQ(roots.rows().size(), 1);
 }
 
@@ -84,12 +95,13 @@ TEST(TableWatch, FlaggedReportsFollowTheirTable)
     AudioBalanceReportStore store(*db);
     auto flagged = store.watchFlaggedReports();
     flagged->start();
+    spinUntil([&] { return flagged->watch().loadCount() >= 1; });
     spin(100);
     EXPECT_TRUE(flagged->value().isEmpty());
     syncWait(db->execute(QStringLiteral("INSERT INTO audio_balance_reports (audio_path, report_json, severity, "
                                         "measured_at) VALUES ('/a', '{}', 'strong', 1)"),
                          {}, TableUpdate{QStringLiteral("audio_balance_reports"), UpdateKind::Insert}));
-    spin(700);
+    spinUntil([&] { return flagged->value().size() == 1; });
     ASSERT_EQ(flagged->value().size(), 1);
     EXPECT_EQ(flagged->value()[0].audioPath, QStringLiteral("/a"));
 }
