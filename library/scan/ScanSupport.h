@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Small services a root scan leans on: the file identity that ties hard links
+// together, the subtitle files beside a video, the put-back registry, the
+// existence test of many paths, and the hooks into later subsystems.
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace pel {
+
+// Runs a blocking function on a pool thread. Taking a std::function keeps
+// lambda types of coroutine frames out of the pool's template.
+template <class T>
+QCoro::Task<T> inPool(std::function<T()> fn);
+
+struct FileIdentity {
+  QString identity;  // "<device hex>:<inode hex>"
+  qint64 linkCount = 1;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// From the file's status; nothing when it cannot be read. Blocking.
+std::optional<FileIdentity> fileIdentity(const QString& path);
+
+struct SubtitleSidecar {
+  QString path;
+  std::optional<QString> language;
+};
+
+namespace SubtitleSidecars {
+// Subtitle files beside the video whose stem equals the video's stem or
+// starts with it and a dot. `folderNames` gives the names in a folder (a scan
+// passes its per-scan cache); empty when the folder does not exist.
+QList<SubtitleSidecar> listForVideo(const QString& videoPath,
+                                    const std::function<QStringList(const QString& folder)>& folderNames);
+QList<SubtitleSidecar> listForVideo(const QString& videoPath);
+}  // namespace SubtitleSidecars
+
+// Names of the regular files and links in a folder (blocking); empty when it
+// cannot be listed.
+QStringList folderEntryNames(const QString& folder);
+
+// Files the program put back itself (trash restore, undo) in the last 120 s.
+void rememberRestoredPath(const QString& path);
+void pruneRestoredPaths();
+bool isPutBackByProgram(const QString& path);
+
+// Why a folder cannot be reached (the storage-health entry that holds a path).
+struct UnreachableRoot {
+  QString shortLabel;
+  QString description;
+};
+// Nothing when the path's storage is reachable or unknown.
+using ReachabilityCheck = std::function<std::optional<UnreachableRoot>(const QString& path)>;
+
+// The paths that exist, tested 1000 a worker; paths under an unreachable root
+// are left out. Throws "Cannot check existence of file" when a test fails.
+QCoro::Task<QSet<QString>> existingUnknownPaths(QStringList paths, ReachabilityCheck unreachableRootFor);
+
+// The later subsystems a scan calls into. Each hook is optional; when one is
+// not installed the call does nothing and says so in the log.
+struct ScanHooks {
+  std::function<QCoro::Task<>(int newFiles, QString rootPath)> postIndex;
+  std::function<void(QString rootPath, int newFiles)> libraryScanComplete;
+  std::function<void(QString rootPath, int newFiles)> pipelineAfterScan;
+  std::function<void()> refreshStatsCache;
+  std::function<void()> dailyStatsSnapshotCheck;
+  std::function<std::optional<QDateTime>(QString path)> photoTakenDate;
+  std::function<std::optional<QDateTime>(QString path)> videoCaptureDate;
+};
+
+}  // namespace pel
+
+#include "database/access/PoolRun.h"
+
+template <class T>
+QCoro::Task<T> pel::inPool(std::function<T()> fn) {
+  return db::runInPool(std::move(fn));
+}
