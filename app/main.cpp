@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
+#include "app/process/ChildProcessRecords.h"
+#include "app/process/ChildProcesses.h"
+#include "app/process/OrphanFfmpegReaper.h"
 #include "app/shell/StartedWork.h"
 #include "app/shell/ui/AppShell.h"
 #include "app/startup/ErrorReports.h"
 #include "app/startup/StartupOptions.h"
+#include "core/log/Log.h"
+#include "database/access/DatabaseFiles.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <clocale>
 #include <exception>
@@ -27,6 +34,18 @@ public:
     }
 };
 
+// Stops FFmpeg processes an earlier run left behind; runs beside the start.
+void reapLeftovers()
+{
+    try {
+        const QString records = QDir(pel::db::appDataDirectory()).filePath(QString::fromLatin1(pel::ChildProcessRecords::kFileName));
+        const QString ffmpeg = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ffmpeg/ffmpeg"));
+        pel::startLeftoverReaper(records, QFileInfo::exists(ffmpeg) ? std::optional<QString>(ffmpeg) : std::nullopt);
+    } catch (const std::exception& e) {
+        pel::logLine(QStringLiteral("OrphanFfmpegReaper"), QString::fromUtf8(e.what()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,10 +60,13 @@ int main(int argc, char** argv)
     // application object has just set the user's.
     std::setlocale(LC_NUMERIC, "C");
 
+    pel::ChildProcesses::instance().installSignalWatchers();
+    reapLeftovers();
     installToolkitErrorHandler();
 
     CompositionRoot::Options options;
     CompositionRoot root(std::move(options));
+    root.setChildProcessKiller([] { return pel::ChildProcesses::instance().killAll(); });
     AppShell::Options shellOptions;
     shellOptions.version = QCoreApplication::applicationVersion();
     AppShell shell(root, std::move(shellOptions));

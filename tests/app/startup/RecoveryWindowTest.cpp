@@ -232,8 +232,16 @@ TEST(ProgramStart, WithoutAKeyringTheRecoveryWindowOpens)
     // Give a wrongly started main half time to show itself.
     app.waitForReadyRead(500);
     out += app.readAll();
-    app.kill();
-    app.waitForFinished(5000);
+    // A termination signal ends it with 128 + the signal number.
+    app.terminate();
+    const bool ended = app.waitForFinished(5000);
+    out += app.readAll();
+    if (!ended)
+        app.kill();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 128 + 15);
+    EXPECT_TRUE(out.contains("ChildProcesses: SIGTERM")) << out.toStdString();
     EXPECT_TRUE(out.contains(marker)) << out.toStdString();
     EXPECT_TRUE(out.contains("DbKeyUnavailableException")) << out.toStdString();
     EXPECT_FALSE(out.contains("TelemetryService")) << out.toStdString();
