@@ -60,7 +60,7 @@ void ChildProcessRecords::save() {
     children.push_back({{"pid", r.pid}, {"startTime", r.startTime}, {"executable", r.executable}});
   Json extra = {{"bootId", m_bootId}};
   const QString path = m_path;
-  QtConcurrent::run(&m_writer, [path, children = std::move(children), extra = std::move(extra)] {
+  (void)QtConcurrent::run(&m_writer, [path, children = std::move(children), extra = std::move(extra)] {
     QDir().mkpath(QFileInfo(path).absolutePath());
     child_records::storeFile(path).write(children, extra);
   });
