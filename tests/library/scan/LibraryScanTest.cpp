@@ -15,9 +15,7 @@
 using namespace pel;
 using db::syncWait;
 
-namespace {
-
-class TestRootsSource : public AllowedRootsSource {
+class ScanTestRootsSource : public AllowedRootsSource {
 public:
   QStringList roots;
   std::optional<QString> temporary;
@@ -32,6 +30,8 @@ public:
   std::optional<QString> documentsFolder() override { return std::nullopt; }
   std::optional<QString> temporaryFolder() override { return temporary; }
 };
+
+namespace {
 
 // Runs a task to its end; a failure becomes a test failure instead of a hang.
 template <class T>
@@ -54,7 +54,7 @@ class LibraryScanTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ScanStateStore::instance().resetForTesting();
-    source = std::make_shared<TestRootsSource>();
+    source = std::make_shared<ScanTestRootsSource>();
     source->temporary = QDir::tempPath();
     guard.setRootsSource(source);
     syncWait(guard.loadAllowedRoots());
@@ -96,7 +96,7 @@ protected:
   dbtest::StartupDatabase database;
   test::TempDir tree;
   PathAccessGuard guard;
-  std::shared_ptr<TestRootsSource> source;
+  std::shared_ptr<ScanTestRootsSource> source;
   std::shared_ptr<int> probeRuns = std::make_shared<int>(0);
   std::unique_ptr<LibraryScanController> controller;
 };

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Keeps the technical data of indexed files complete: the refresh run behind
+// the "File data" card, its counts and texts, and the codec backfill that
+// works the probe backlog off in bounded steps.
+
+#include "database/access/AppDatabase.h"
+#include "library/probe/QualityAnalysis.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+struct FileDataRefreshState {
+  bool running = false;
+  bool onlyMissing = true;
+  int done = 0;
+  int total = 0;
+  QString current;
+  int updated = 0;
+  int failed = 0;
+  int notOnDisk = 0;
+  std::optional<QDateTime> lastRunAt;
+  bool stopped = false;
+};
+
+// Text for integrity_detail from a probe's error.
+QString describeProbeFailure(const QString& error);
+
+// "(file_path >= ? AND file_path < ?) OR ..." for the roots; "1 = 1" without
+// roots and "1 = 0" for an empty list. The bound covers every code point.
+QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStringList>& roots, db::Values& args);
+
+QCoro::Task<std::pair<qint64, qint64>> countFileDataCandidates(db::AppDatabase& db, bool onlyMissing,
+                                                               std::optional<QStringList> roots);
+QCoro::Task<QList<db::LibraryEpisode>> getLibraryEpisodesNeedingFileData(db::AppDatabase& db, qint64 lastId,
+                                                                         bool onlyMissing,
+                                                                         std::optional<QStringList> roots);
+QCoro::Task<QList<db::LibraryMovie>> getLibraryMoviesNeedingFileData(db::AppDatabase& db, qint64 lastId,
+                                                                     bool onlyMissing,
+                                                                     std::optional<QStringList> roots);
+
+struct FileDataCounts {
+  qint64 gone = 0, present = 0, noCodec = 0, noBitrate = 0, noFrameRate = 0, noTracks = 0, noHdr = 0,
+         unreadable = 0, pending = 0;
+};
+QCoro::Task<FileDataCounts> loadFileDataCounts(db::AppDatabase& db);
+
+// The card's sentences.
+struct FileDataCardText {
+  QString summary;
+  QString unreadableNote;  // empty when not shown
+  QString updateMissingLabel;
+  bool updateMissingEnabled = false;
+  QString updateAllLabel;
+  bool updateAllEnabled = false;
+  QString lastRunLine;  // empty when not shown
+  bool lastRunWarning = false;
+  QString progressLine;  // while running
+};
+FileDataCardText fileDataCardText(const std::optional<FileDataCounts>& counts, bool loadFailed,
+                                  const FileDataRefreshState& state);
+
+class FileEnrichment : public QObject {
+  Q_OBJECT
+public:
+  struct Options {
+    db::AppDatabase* database = nullptr;
+    std::shared_ptr<QualityAnalysisService> quality;
+    int workers = 0;  // 0: the shared worker count
+    std::function<QCoro::Task<>()> waitWhilePaused;
+    std::function<void()> refreshStatsCache;
+    std::function<bool(const QString& path)> fileExists;  // none: the real file system
+  };
+  explicit FileEnrichment(Options options, QObject* parent = nullptr);
+
+  const FileDataRefreshState& state() const { return m_state; }
+  QCoro::Task<> run(bool onlyMissing, std::optional<QStringList> roots = std::nullopt);
+  void stop() { m_stopRequested = true; }
+
+signals:
+  void stateChanged();
+  void countsNeedReload();
+
+private:
+  template <class Row>
+  QCoro::Task<> refreshRow(Row row);
+  QCoro::Task<> writePending(bool force);
+  void publish(FileDataRefreshState next);
+
+  Options m_options;
+  FileDataRefreshState m_state;
+  bool m_stopRequested = false;
+  QList<db::LibraryEpisode> m_episodes;
+  QList<db::LibraryMovie> m_movies;
+  QDateTime m_lastWrite;
+};
+
+// Settings the upkeep passes keep between runs.
+class UpkeepPreferences {
+public:
+  virtual ~UpkeepPreferences() = default;
+  virtual std::optional<qint64> readInt(const QString& key) = 0;
+  virtual void writeInt(const QString& key, qint64 value) = 0;
+  virtual void writeBool(const QString& key, bool value) = 0;
+  virtual void remove(const QString& key) = 0;
+};
+class MemoryUpkeepPreferences : public UpkeepPreferences {
+public:
+  std::optional<qint64> readInt(const QString& key) override;
+  void writeInt(const QString& key, qint64 value) override { values.insert(key, value); }
+  void writeBool(const QString& key, bool value) override { values.insert(key, value ? 1 : 0); }
+  void remove(const QString& key) override { values.remove(key); }
+  QHash<QString, qint64> values;
+};
+
+inline constexpr auto kProbeDrainPendingKey = "probe_drain_pending";
+
+// Works off rows that lack a codec, a track list or a frame rate.
+class ProbeBacklog {
+public:
+  struct Options {
+    db::AppDatabase* database = nullptr;
+    std::shared_ptr<QualityAnalysisService> quality;
+    UpkeepPreferences* preferences = nullptr;
+    std::function<void(bool)> setBusy;
+    std::function<void()> refreshStatsCache;
+  };
+  explicit ProbeBacklog(Options options);
+
+  QCoro::Task<int> backfillCodecData();
+  QCoro::Task<> drainProbeBacklog();
+  QCoro::Task<int> countProbeBacklog();
+  // True when the pass keyed so should run now; stamps the day first.
+  bool runOncePerDay(const QString& key, bool force);
+
+private:
+  QCoro::Task<> writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies);
+  Options m_options;
+  bool m_draining = false;
+};
+
+}  // namespace pel
