@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
+#include "app/probe/SpeechProbe.h"
 #include "app/process/ChildProcessRecords.h"
 #include "app/process/ChildProcesses.h"
 #include "app/process/OrphanFfmpegReaper.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
 {
     using namespace pel::app;
     AppImageEnvironment::restoreHostLibraryPath();
+    // The probe child: before any application object, display or data folder.
+    if (const int probe = pel::runSpeechProbe(argc, argv); probe != pel::kNotProbeMode)
+        return probe;
 
     PelApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pelorin"));

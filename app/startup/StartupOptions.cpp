@@ -13,16 +13,6 @@ namespace {
 std::atomic<bool> hostPathRestored{false};
 }
 
-std::optional<QString> readCommandLineOption(const QStringList& arguments, const QString& name)
-{
-    const QString prefix = name + QLatin1Char('=');
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(prefix))
-            return argument.mid(prefix.size());
-    }
-    return std::nullopt;
-}
-
 void AppImageEnvironment::restoreHostLibraryPath()
 {
     if (hostPathRestored.exchange(true))

@@ -1,19 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
-#include <optional>
-
 namespace pel::app {
-
-inline constexpr const char* kProbeWhisperOption = "--pel-probe-whisper";
-inline constexpr const char* kProbeModelOption = "--pel-probe-model";
-
-// The value of the first argument of the form "<name>=<value>"; the bare name
-// does not count. The value may be empty.
-std::optional<QString> readCommandLineOption(const QStringList& arguments, const QString& name);
 
 // The single-file package's launcher points LD_LIBRARY_PATH at its own
 // folders; outside programs must see the host's libraries again.

@@ -248,5 +248,25 @@ TEST(ProgramStart, WithoutAKeyringTheRecoveryWindowOpens)
     EXPECT_FALSE(QDir(home.filePath(QStringLiteral("data"))).exists(QStringLiteral("Pelorin/pelorin.sqlite")));
 }
 
+// The probe switch runs the probe and nothing else: no window, no data folder.
+TEST(ProgramStart, TheProbeSwitchRunsOnlyTheProbe)
+{
+    test::TempDir home;
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(PEL_APP_BINARY), {QStringLiteral("--pel-probe-whisper=nonesuch")});
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitCode(), 3);
+    EXPECT_TRUE(app.readAll().startsWith("probe: "));
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
 }  // namespace
 }  // namespace pel::app

@@ -20,32 +20,6 @@
 namespace pel::app {
 namespace {
 
-TEST(CommandLineOption, FirstArgumentWithNameAndEqualsSignCounts)
-{
-    struct Case {
-        QStringList args;
-        std::optional<QString> expected;
-    };
-    const QString name = QString::fromLatin1(kProbeWhisperOption);
-    const Case cases[] = {
-        {{"pelorin_app", "--pel-probe-whisper=vulkan"}, QStringLiteral("vulkan")},
-        {{"pelorin_app", "--pel-probe-whisper"}, std::nullopt},
-        {{"pelorin_app", "--pel-probe-whisper="}, QString()},
-        {{"pelorin_app", "--pel-probe-whisper=cpu", "--pel-probe-whisper=cuda"}, QStringLiteral("cpu")},
-        {{"pelorin_app", "--pel-probe-whisperx=cpu"}, std::nullopt},
-        {{"pelorin_app", "--pel-probe-whisper==a=b"}, QStringLiteral("=a=b")},
-        {{}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const auto got = readCommandLineOption(c.args, name);
-        EXPECT_EQ(got.has_value(), c.expected.has_value()) << c.args.join(' ').toStdString();
-        if (got && c.expected) {
-            EXPECT_EQ(*got, *c.expected);
-            EXPECT_EQ(got->isNull(), false);
-        }
-    }
-}
-
 class HostLibraryPath : public ::testing::Test {
 protected:
     void SetUp() override
