@@ -4,6 +4,7 @@
 #include "app/process/ChildProcessRecords.h"
 #include "app/process/ChildProcesses.h"
 #include "app/process/OrphanFfmpegReaper.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/shell/StartedWork.h"
 #include "app/shell/ui/AppShell.h"
 #include "app/startup/ErrorReports.h"
@@ -76,5 +77,14 @@ int main(int argc, char** argv)
     AppShell shell(root, std::move(shellOptions));
     startWork([&shell] { return shell.start(); },
               [](const QString& error) { reportUncaughtError(error); });
-    return app.exec();
+    const int code = app.exec();
+    // The last window geometry and any other late setting reach the file.
+    if (pel::PreferencesStore* store = pel::PreferencesStore::sharedIfLoaded()) {
+        try {
+            QCoro::waitFor(store->flush());
+        } catch (const std::exception& e) {
+            pel::logLine(QStringLiteral("PreferencesStore"), QString::fromUtf8(e.what()));
+        }
+    }
+    return code;
 }
