@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/queries/IntegrityTally.h"
 #include "database/queries/LibrarySnapshotService.h"
+#include "database/queries/SharedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,16 @@ TEST(LibrarySnapshotService, WithDisplayNamesCopiesOnlyNamedEntries)
     EXPECT_FALSE(named[0].displayName);
     EXPECT_EQ(named[1].displayName, QStringLiteral("B"));
     EXPECT_FALSE(entries[1].displayName);
+}
+
+TEST(SharedServices, ObjectListsAndIntakeCounts)
+{
+    const auto objects = decodeJsonObjectList(pel::Json::parse(R"([{"a":1}, 2, {"b":2}])"));
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(objects[1]["b"], 2);
+    EXPECT_TRUE(decodeJsonObjectList(pel::Json()).isEmpty());
+    EXPECT_TRUE(decodeJsonObjectList(pel::Json::parse(R"({"a":1})")).isEmpty());
+    PathIntakeCounts a{1, 0, 2, 0, 1};
+    a.add({0, 3, 0, 0, 1});
+    EXPECT_EQ(a, (PathIntakeCounts{1, 3, 2, 0, 2}));
 }

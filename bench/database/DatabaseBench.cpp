@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hot paths of the library database on real SQLCipher files.
+#include "database/access/AppDatabase.h"
+#include "database/access/PoolRun.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <random>
+
+using namespace pel;
+using namespace pel::db;
+
+namespace {
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bench_database";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Keeps the key in memory, as a keyring that always answers.
+class MemoryKeyStore final : public SecureStore {
+public:
+    QCoro::Task<SecureResult> read(const QString& key) override
+    {
+        if (!m_values.contains(key))
+            co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("none"));
+        co_return SecureResult::success(m_values.value(key));
+    }
+    QCoro::Task<SecureResult> write(const QString& key, const QString& value) override
+    {
+        m_values.insert(key, value);
+        co_return SecureResult::success();
+    }
+    QCoro::Task<SecureResult> remove(const QString& key) override
+    {
+        m_values.remove(key);
+        co_return SecureResult::success();
+    }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+struct BenchDatabase {
+    QTemporaryDir dir;
+    MemoryKeyStore store;
+    std::unique_ptr<AppDatabase> db;
+
+    BenchDatabase() { reopen(); }
+    ~BenchDatabase() { db->close(); }
+    void reopen()
+    {
+        if (db)
+            db->close();
+        DatabaseOpenConfig config;
+        config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
+        config.store = &store;
+        db = std::make_unique<AppDatabase>(createLazyDatabaseConnection(config));
+    }
+};
+
+// An episode row with every one of its 45 columns filled.
+LibraryEpisode fullEpisode(int i)
+{
+    LibraryEpisode e;
+    e.filePath = QStringLiteral("/media/tv/Show %1/Season 01/Show - S01E%2.mkv").arg(i / 100).arg(i % 100);
+    e.displayPath = e.filePath;
+    e.fileName = QStringLiteral("Show - S01E%1.mkv").arg(i % 100);
+    e.extension = QStringLiteral("mkv");
+    e.seriesTmdbId = 1000 + i / 100;
+    e.seriesTvdbId = 80000 + i / 100;
+    e.showName = QStringLiteral("Show %1").arg(i / 100);
+    e.season = 1;
+    e.episode = i % 100;
+    e.episodeTitle = QStringLiteral("Episode title %1").arg(i);
+    e.resolution = QStringLiteral("1080p");
+    e.fileSize = 1'500'000'000 + i;
+    e.fileHash = QStringLiteral("%1").arg(i, 64, 16, QLatin1Char('0'));
+    e.fileIdentity = QStringLiteral("2049:%1").arg(i);
+    e.linkCount = 1;
+    e.tracksJson = QStringLiteral("[{\"type\":\"video\",\"codec\":\"h264\"},{\"type\":\"audio\",\"lang\":\"eng\"}]");
+    e.frameRate = 23.976;
+    e.hasSubtitle = true;
+    e.subtitleLanguage = QStringLiteral("eng");
+    e.subtitlePath = e.filePath + QStringLiteral(".srt");
+    e.matchStatus = QStringLiteral("Matched");
+    e.suggestedName = e.fileName;
+    e.matchNotes = QStringLiteral("title and year");
+    e.matchConfidence = 92;
+    e.matchSource = QStringLiteral("auto");
+    e.integrityHash = e.fileHash;
+    e.integrityStatus = QStringLiteral("OK");
+    e.integrityDetail = QStringLiteral("none");
+    const QDateTime now = QDateTime::currentDateTime();
+    e.integrityCheckedAt = now;
+    e.fileDataCheckedAt = now;
+    e.videoCodec = QStringLiteral("h264");
+    e.audioCodec = QStringLiteral("aac");
+    e.audioChannels = 6;
+    e.isHdr = false;
+    e.hdrFormat = QStringLiteral("none");
+    e.bitrateKbps = 8000;
+    e.qualityVerdict = QStringLiteral("good");
+    e.qualityScore = 0.9;
+    e.addedAt = now;
+    e.fileCreatedAt = now;
+    e.fileModifiedAt = now;
+    e.serverSource = QStringLiteral("plex");
+    e.isMissing = false;
+    e.removalDueAt = now;
+    return e;
+}
+
+void fill(AppDatabase& db, int rows)
+{
+    QList<LibraryEpisode> batch;
+    for (int i = 0; i < rows; ++i) {
+        batch << fullEpisode(i);
+        if (batch.size() == 2000 || i == rows - 1) {
+            syncWait(db.saveLibraryEpisodes(batch));
+            batch.clear();
+        }
+    }
+}
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
+static void BM_SaveLibraryEpisodes(benchmark::State& state)
+{
+    app();
+    BenchDatabase b;
+    const int batchSize = int(state.range(0));
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<LibraryEpisode> rows;
+        for (int i = 0; i < batchSize; ++i)
+            rows << fullEpisode(next++);
+        state.ResumeTiming();
+        syncWait(b.db->saveLibraryEpisodes(rows));
+    }
+    state.SetItemsProcessed(state.iterations() * batchSize);
+}
+BENCHMARK(BM_SaveLibraryEpisodes)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+static void BM_ReloadAllEpisodes(benchmark::State& state)
+{
+    app();
+    BenchDatabase b;
+    fill(*b.db, int(state.range(0)));
+    double callerMs = 0;
+    for (auto _ : state) {
+        std::function<QCoro::Task<QList<LibraryEpisode>>(AppDatabase&)> readAll =
+            [](AppDatabase& d) -> QCoro::Task<QList<LibraryEpisode>> { co_return co_await d.allLibraryEpisodes(); };
+        const double before = threadCpuMs();
+        const QList<LibraryEpisode> rows = syncWait(b.db->runOffMainIsolate(std::move(readAll)));
+        callerMs += threadCpuMs() - before;
+        benchmark::DoNotOptimize(rows.size());
+    }
+    state.counters["caller_cpu_ms"] = callerMs / double(state.iterations());
+}
+BENCHMARK(BM_ReloadAllEpisodes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_EpisodeByPath(benchmark::State& state)
+{
+    app();
+    BenchDatabase b;
+    fill(*b.db, 10000);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, 9999);
+    for (auto _ : state) {
+        const QString path = fullEpisode(pick(rng)).filePath;
+        benchmark::DoNotOptimize(syncWait(b.db->episodeByPath(path)));
+    }
+}
+BENCHMARK(BM_EpisodeByPath)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+static void BM_OpenAtVersion54(benchmark::State& state)
+{
+    app();
+    BenchDatabase b;
+    fill(*b.db, 1000);
+    for (auto _ : state) {
+        b.reopen();
+        syncWait(b.db->runStatement(QStringLiteral("SELECT 1")));
+    }
+}
+BENCHMARK(BM_OpenAtVersion54)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/queries/SharedServices.h"
+
+namespace pel::db {
+
+QList<Json> decodeJsonObjectList(const Json& value)
+{
+    QList<Json> out;
+    if (!value.is_array())
+        return out;
+    for (const Json& element : value)
+        if (element.is_object())
+            out << element;
+    return out;
+}
+
+void PathIntakeCounts::add(const PathIntakeCounts& o)
+{
+    alreadyQueued += o.alreadyQueued;
+    notVideo += o.notVideo;
+    leftAlone += o.leftAlone;
+    unreadable += o.unreadable;
+    moved += o.moved;
+}
+
+QString matchConfidenceFilmFilter()
+{
+    return QStringLiteral("(match_source IS NULL OR NOT match_source = 'user') AND (tvdb_id IS NOT NULL OR tmdb_id IS "
+                          "NOT NULL)");
+}
+
+}  // namespace pel::db

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/json/Json.h"
+
+#include <QList>
+#include <QString>
+
+namespace pel::db {
+
+// The objects of a decoded JSON list, in order; anything else gives none.
+QList<Json> decodeJsonObjectList(const Json& value);
+
+// Dropped paths that did not enter the rename queue, by reason.
+struct PathIntakeCounts {
+    int alreadyQueued = 0;
+    int notVideo = 0;
+    int leftAlone = 0;
+    int unreadable = 0;
+    int moved = 0;
+
+    void add(const PathIntakeCounts& other);
+    bool operator==(const PathIntakeCounts&) const = default;
+};
+
+// Films with an online identifier whose match the user did not set (a
+// condition on `library_movies` for the match-confidence backfill).
+QString matchConfidenceFilmFilter();
+
+}  // namespace pel::db
