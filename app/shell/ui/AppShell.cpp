@@ -155,6 +155,8 @@ QCoro::Task<> AppShell::runMainApp()
                       [](const QString& error) { logLine(QStringLiteral("UpdateServiceLinux"), error); });
         });
         buildMainWindow();
+        if (m_options.startStallWatchdog)
+            m_options.startStallWatchdog();
     } catch (...) {
         m_mainStarting = false;
         throw;

@@ -31,6 +31,8 @@ public:
         bool endProcessOnQuit = true;
         // Ends the process at once; _exit(0) when not given.
         std::function<void(int)> exitProcess;
+        // Starts the interface stall watchdog once the main window is set up.
+        std::function<void()> startStallWatchdog;
     };
 
     AppShell(CompositionRoot& root, Options options, QObject* parent = nullptr);

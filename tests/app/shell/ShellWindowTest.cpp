@@ -200,10 +200,14 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
 {
     auto root = makeRoot();
     saveWindowGeometry(*m_settings, QPointF(40, 30), QSizeF(5000, 300));
-    AppShell shell(*root, shellOptions());
+    AppShell::Options options = shellOptions();
+    int watchdogStarts = 0;
+    options.startStallWatchdog = [&] { ++watchdogStarts; };
+    AppShell shell(*root, std::move(options));
     test::await(shell.start());
     ASSERT_NE(shell.mainWindow(), nullptr);
     EXPECT_EQ(shell.recoveryWindow(), nullptr);
+    EXPECT_EQ(watchdogStarts, 1);
     MainWindow* window = shell.mainWindow();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(4096, 500));
