@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Small view states kept in the preferences store: the coach-tip state and the
+// two audio-balance choices.
+
+#include "app/settings/PreferencesStore.h"
+#include "core/types/SubtitleEnums.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace pel {
+
+// The coach tips' progress; stored as JSON text under `coach_tips_state`.
+struct CoachTipState {
+  static constexpr const char* kPreferenceKey = "coach_tips_state";
+
+  int schemaVersion = 1;
+  QStringList shownIds;
+  std::optional<QString> lastShownAt;
+  QStringList queuedIds;
+  bool globallyEnabled = true;
+  bool firstDismissRecorded = false;
+  int shownThisRun = 0;  // counted in memory, never stored
+
+  QString toJsonText() const;
+  // A text that is not a JSON object gives the default state; an object with a
+  // field of the wrong kind throws PelError.
+  static CoachTipState fromJsonText(const QString& text);
+  bool operator==(const CoachTipState&) const = default;
+};
+
+// Reads the state (default when absent, empty or undecodable, the last one
+// logged); an older schema loses its "welcome." tips, becomes version 1 and
+// is stored back at once. The shown count starts at 0.
+QCoro::Task<CoachTipState> loadCoachTipState(PreferencesStore& store);
+// Stores the state; a failure is logged, never passed on.
+QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state);
+
+// The dialogue-loudness check's sensitivity (`audio_balance_sensitivity`,
+// default standard).
+class AudioBalanceSensitivityNotifier : public QObject {
+  Q_OBJECT
+public:
+  explicit AudioBalanceSensitivityNotifier(PreferencesStore& store, QObject* parent = nullptr);
+  AudioBalanceSensitivity value() const { return m_value; }
+  // Nothing for the current value; else the holder changes at once, then the
+  // value is stored (a failure is logged and the holder keeps the new value).
+  QCoro::Task<> set(AudioBalanceSensitivity value);
+signals:
+  void valueChanged(pel::AudioBalanceSensitivity value);
+
+private:
+  PreferencesStore& m_store;
+  AudioBalanceSensitivity m_value = AudioBalanceSensitivity::standard;
+};
+
+// Whether newly indexed files are measured after a scan (`audio_balance_auto_scan`,
+// default on).
+class AudioBalanceAutoScanNotifier : public QObject {
+  Q_OBJECT
+public:
+  explicit AudioBalanceAutoScanNotifier(PreferencesStore& store, QObject* parent = nullptr);
+  bool value() const { return m_value; }
+  QCoro::Task<> set(bool on);
+signals:
+  void valueChanged(bool on);
+
+private:
+  PreferencesStore& m_store;
+  bool m_value = true;
+};
+
+}  // namespace pel
