@@ -355,7 +355,15 @@ LibraryScanController::~LibraryScanController() { *m_alive = false; }
 
 void LibraryScanController::startBackground(QCoro::Task<> task) {
   // Started, not awaited: the task logs its own failures.
-  [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
+  ++*m_background;
+  [](QCoro::Task<> t, std::shared_ptr<int> counter) -> QCoro::Task<> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      logLine(kLog, QStringLiteral("background work failed — ") + QString::fromUtf8(e.what()));
+    }
+    --*counter;
+  }(std::move(task), m_background);
 }
 
 QCoro::Task<int> LibraryScanController::scanRootNewCount(db::LibraryRoot root) {

@@ -159,6 +159,9 @@ public:
                                               ProgressCallback onProgress = {});
   QCoro::Task<int> scanRootNewCount(db::LibraryRoot root);
   bool busy() const { return ScanRegistry::instance().busy(); }
+  // Work a scan started without waiting for it (repairs, snapshot, census)
+  // that has not ended yet; the controller must outlive it.
+  bool hasBackgroundWork() const { return *m_background > 0; }
 
   // Housekeeping passes run around a scan.
   QCoro::Task<std::pair<int, int>> detectMissingAndBack(QString rootPath);
@@ -189,6 +192,7 @@ private:
   db::AppDatabase& db() { return *m_services.database; }
   ScanServices m_services;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  std::shared_ptr<int> m_background = std::make_shared<int>(0);
 };
 
 }  // namespace pel

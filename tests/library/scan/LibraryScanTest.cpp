@@ -61,7 +61,16 @@ protected:
     controller = makeController(true);
   }
 
+  void TearDown() override { settle(); }
+
+  // Lets the work a scan started beside itself end before the controller goes.
+  void settle() {
+    while (controller && controller->hasBackgroundWork())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
   std::unique_ptr<LibraryScanController> makeController(bool realProbe) {
+    settle();
     ScanServices services;
     services.database = &*database;
     services.guard = &guard;
