@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <pthread.h>
 #include <thread>
 
 namespace pel {
@@ -322,6 +323,7 @@ QFuture<ProbeResult> launchProbe(const QString& path, std::function<void()> onTi
   QFuture<ProbeResult> answer = channel->future();
   try {
     std::thread worker([channel, path, env] {
+      pthread_setname_np(pthread_self(), "storage-probe");
       QVariantList final;
       try {
         const ProbeResult r = probeInWorker(path, env, [channel](bool network, const std::optional<QString>& anchor) {
