@@ -76,9 +76,10 @@ TEST(TableWatch, BusyWaitAppliesWhileBackgroundWorkRuns)
     bool busy = true;
     WatchedRows<LibraryRoot> roots(*db, [&] { return busy; },
                                    {std::chrono::milliseconds(2000), std::chrono::milliseconds(50)});
+    int loaded = 0;
+    QObject::connect(&roots.watch(), &TableWatch::loaded, [&] { ++loaded; });
     roots.start();
-    spinUntil([&] { return roots.watch().loadCount() >= 1; });
-    spin(100);
+    spinUntil([&] { return loaded >= 1; });
     LibraryRoot r = root(1);
     syncWait(db->upsertLibraryRoot(r));
     spin(400);
@@ -94,9 +95,10 @@ TEST(TableWatch, FlaggedReportsFollowTheirTable)
     dbtest::StartupDatabase db;
     AudioBalanceReportStore store(*db);
     auto flagged = store.watchFlaggedReports();
+    int loaded = 0;
+    QObject::connect(&flagged->watch(), &TableWatch::loaded, [&] { ++loaded; });
     flagged->start();
-    spinUntil([&] { return flagged->watch().loadCount() >= 1; });
-    spin(100);
+    spinUntil([&] { return loaded >= 1; });
     EXPECT_TRUE(flagged->value().isEmpty());
     syncWait(db->execute(QStringLiteral("INSERT INTO audio_balance_reports (audio_path, report_json, severity, "
                                         "measured_at) VALUES ('/a', '{}', 'strong', 1)"),
