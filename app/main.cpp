@@ -5,6 +5,7 @@
 #include "app/process/ChildProcesses.h"
 #include "app/process/OrphanFfmpegReaper.h"
 #include "app/settings/PreferencesStore.h"
+#include "app/watchdog/UiStallWatchdog.h"
 #include "app/shell/StartedWork.h"
 #include "app/shell/ui/AppShell.h"
 #include "app/startup/ErrorReports.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     root.setChildProcessKiller([] { return pel::ChildProcesses::instance().killAll(); });
     AppShell::Options shellOptions;
     shellOptions.version = QCoreApplication::applicationVersion();
+    shellOptions.startStallWatchdog = [] { pel::UiStallWatchdog::instance().start(); };
     AppShell shell(root, std::move(shellOptions));
     startWork([&shell] { return shell.start(); },
               [](const QString& error) { reportUncaughtError(error); });

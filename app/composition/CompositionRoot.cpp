@@ -3,6 +3,7 @@
 
 #include "app/composition/StoreShellSettings.h"
 #include "app/composition/UnbuiltServices.h"
+#include "app/settings/IndexedSecureStore.h"
 #include "core/log/Log.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
@@ -22,8 +23,7 @@ CompositionRoot::CompositionRoot(Options options)
     : m_timings(options.timings),
       m_locations(options.locations ? *options.locations : db::DatabaseLocations::platform()),
       m_keyTimings(options.keyTimings),
-      m_secureStore(options.secureStore ? std::move(options.secureStore)
-                                        : std::make_unique<KeychainSecureStore>()),
+      m_secureStore(std::move(options.secureStore)),
       m_settings(std::move(options.settings)),
       m_factoryReset(std::make_unique<UnbuiltFactoryReset>()),
       m_appLock(std::make_unique<NoAppLock>()),
@@ -34,6 +34,14 @@ CompositionRoot::CompositionRoot(Options options)
     m_uiScale = std::make_unique<UiScaleController>([this](double v) {
         settings().setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v);
     });
+    if (!m_secureStore) {
+        m_keyring = std::make_unique<KeychainSecureStore>();
+        settings();
+        if (PreferencesStore* preferences = PreferencesStore::sharedIfLoaded())
+            m_secureStore = std::make_unique<IndexedSecureStore>(*m_keyring, *preferences);
+        else
+            m_secureStore = std::move(m_keyring);
+    }
 }
 
 CompositionRoot::~CompositionRoot()

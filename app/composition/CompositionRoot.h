@@ -27,7 +27,8 @@ public:
         ShellTimings timings;
         // Where the database and the application data live; the platform's when not given.
         std::optional<db::DatabaseLocations> locations;
-        // Tests give their own; the desktop keyring otherwise.
+        // Tests give their own; the desktop keyring otherwise, with the
+        // names of the keys written kept in the preferences.
         std::unique_ptr<SecureStore> secureStore;
         std::unique_ptr<ShellSettings> settings;
         db::KeyReadTimings keyTimings;
@@ -74,7 +75,8 @@ private:
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;
     db::KeyReadTimings m_keyTimings;
-    std::unique_ptr<SecureStore> m_secureStore;
+    std::unique_ptr<SecureStore> m_keyring;      // the desktop keyring, when not given
+    std::unique_ptr<SecureStore> m_secureStore;  // what every service uses
     std::unique_ptr<ShellSettings> m_settings;
     ProcessingCenter m_processing;
     ThemeState m_theme;
