@@ -5,6 +5,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/UiScaleScope.h"
 
+#include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -92,8 +93,9 @@ void CleanupPage::showTab(int tab) {
     page = new QWidget;
     auto* l = new QVBoxLayout(page);
     auto* text = new KitLabel(emptyStateText(), KitLabel::Role::Muted, 11, page);
+    if (auto* label = text->findChild<QLabel*>()) label->setAlignment(Qt::AlignCenter);
     l->addStretch(1);
-    l->addWidget(text, 0, Qt::AlignHCenter);
+    l->addWidget(text);
     l->addStretch(1);
     page->setObjectName(QStringLiteral("pelCleanupEmptyState"));
   }

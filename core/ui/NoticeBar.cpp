@@ -59,7 +59,14 @@ NoticeBar::NoticeBar(NoticeSeverity severity, const QString& title, QWidget* con
     t.setPointSizeF(s.fontSize(10));
     t.setBold(true);
     m_title->setFont(t);
-    if (auto* label = qobject_cast<QLabel*>(m_content.data())) label->setFont(f);
+    // Plain texts of the content follow the bar's size; the error text keeps its own.
+    for (QLabel* label : findChildren<QLabel*>()) {
+      if (label == m_title || label == m_icon) continue;
+      bool insideErrorText = false;
+      for (QWidget* p = label->parentWidget(); p && p != this; p = p->parentWidget())
+        insideErrorText = insideErrorText || qobject_cast<CopyableErrorText*>(p);
+      if (!insideErrorText) label->setFont(f);
+    }
   });
 }
 
