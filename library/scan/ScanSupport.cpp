@@ -95,6 +95,8 @@ void rememberRestoredPath(const QString& path) {
 
 bool isPutBackByProgram(const QString& path) {
   QMutexLocker lock(&putBackMutex());
+  if (path.isEmpty() || putBackRegistry().isEmpty())
+    return false;
   pruneLocked();
   return putBackRegistry().contains(canonicalPathText(path));
 }

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The small decisions and records of the watch-folder service: which new
+// files it takes, where a taken file goes, and what the panel shows of a row.
+
+#include "database/access/AppDatabase.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+
+namespace pel {
+
+enum class HomeMediaKind { photo, homeVideo };
+
+bool isArtworkFileName(const QString& name);
+// photoRule tells whether the naming rules call the file a photo; none: an
+// image extension decides.
+std::optional<HomeMediaKind> homeMediaKindFor(const QString& path,
+                                              const std::function<bool(const QString&)>& photoRule = {});
+bool acceptsWatchedFile(const QString& path, const db::WatchfolderConfig& row,
+                        const std::function<bool(const QString&)>& photoRule = {});
+
+QCoro::Task<> recordWatchfolderTrigger(db::AppDatabase& db, qint64 id, QDateTime time);
+QCoro::Task<> deleteWatchfolderConfig(db::AppDatabase& db, qint64 id);
+QCoro::Task<std::optional<db::MediaItem>> getMediaItem(db::AppDatabase& db, qint64 id);
+
+// Hands a taken file on: to the row's pipeline when it has one, else to the
+// rename queue.
+struct WatchfolderDispatch {
+  std::function<void(const QString& path, const QString& sourcePath)> notifyComplete;
+  std::function<void(const QString& path, const db::WatchfolderConfig& row, qint64 templateId)> runPipeline;
+  std::function<void(const QString& path, const db::WatchfolderConfig& row)> readyFileHandler;
+  void dispatchReadyFile(const QString& path, const db::WatchfolderConfig& row) const;
+};
+
+// What the panel shows of one row.
+struct PipelineTemplateChoice {
+  qint64 id = 0;
+  QString name;
+  bool builtIn = false;
+};
+struct PipelinePicker {
+  QStringList labels;
+  QList<std::optional<qint64>> values;  // none: no pipeline
+  int selected = 0;
+};
+PipelinePicker pipelinePickerFor(const QList<PipelineTemplateChoice>& templates, std::optional<qint64> current,
+                                 bool withRetired = true);
+QStringList watchfolderRowLabels(const db::WatchfolderConfig& row);
+
+}  // namespace pel
