@@ -450,7 +450,7 @@ class Translator {
 
   // A copy of already written output gets helper groups of its own.
   QString renumberHelpers(const QString& text) {
-    static const QRegularExpression helper(QStringLiteral("([@%])(\\d+)[@%]"));
+    static const QRegularExpression helper(QStringLiteral("([@%~])(\\d+)[@%~]"));
     QHash<int, int> fresh;
     QString out;
     qsizetype last = 0;
@@ -498,6 +498,8 @@ class Translator {
     QList<QList<int>> userNumbers(m_groupCount + 1);
     userNumbers[0] = {0};
     QHash<int, int> helperNumbers;
+    QHash<int, QList<int>> staleAfterIds;  // group number -> helper ids of enclosing iterations
+    QList<QList<int>> open;                // per open "(": helper ids that mark its iterations
     int number = 0;
     for (qsizetype i = 0; i < m_out.size(); ++i) {
       const QChar c = m_out.at(i);
@@ -508,19 +510,36 @@ class Translator {
         const qsizetype close = m_out.indexOf(u']', i);
         out += m_out.mid(i, close - i + 1);
         i = close;
+      } else if (c == u'~') {
+        const qsizetype close = m_out.indexOf(c, i + 1);
+        if (!open.isEmpty()) open.last().append(m_out.mid(i + 1, close - i - 1).toInt());
+        i = close;
       } else if (c == u'@' || c == u'&') {
         const qsizetype close = m_out.indexOf(c, i + 1);
         const int index = m_out.mid(i + 1, close - i - 1).toInt();
         ++number;
-        if (c == u'@')
+        if (c == u'@') {
           helperNumbers.insert(index, number);
-        else
+          if (!open.isEmpty()) open.last().append(index);
+        } else {
           userNumbers[index].append(number);
+          QList<int> ids;
+          for (const QList<int>& level : std::as_const(open)) ids += level;
+          if (!ids.isEmpty()) staleAfterIds.insert(number, ids);
+        }
         out += QLatin1Char('(');  // the group's own "(" follows the mark
+        open.append(QList<int>());
         i = close + 1;
       } else {
+        if (c == u'(') open.append(QList<int>());
+        if (c == u')' && !open.isEmpty()) open.removeLast();
         out += c;
       }
+    }
+    for (auto it = staleAfterIds.cbegin(); it != staleAfterIds.cend(); ++it) {
+      QList<int> helpers;
+      for (int id : it.value()) helpers.append(helperNumbers.value(id));
+      t.staleAfter.insert(it.key(), helpers);
     }
     // A backreference to a group written twice takes the later copy when set.
     auto backreference = [&](int user) {
@@ -678,6 +697,7 @@ class Translator {
     // a**, a++ (possessive in PCRE2), a?+ ... are not the dialect's.
     if (quantifierAt(m_pos)) return fail(QStringLiteral("Nothing to repeat"), m_pos);
     nullable = atomNullable || min == 0;
+    const bool hasGroups = m_out.indexOf(u'&', atomStart) >= 0;
     if (atomNullable && (max < 0 || max > min) && m_out.size() - atomStart <= kMaxCopiedAtom) {
       // The dialect fails an iteration past the minimum that matched nothing,
       // where PCRE2 takes it and then leaves the loop, which changes captures
@@ -689,14 +709,24 @@ class Translator {
       m_out.truncate(atomStart);
       const QString lazy =
           quantifier.endsWith(u'?') && quantifier.size() > 1 ? QStringLiteral("?") : QString();
-      if (min > 0)
-        m_out += QStringLiteral("(?:") + atom +
-                 (min > 1 ? QStringLiteral("){%1}").arg(min) : QStringLiteral(")"));
-      const QString loop = max < 0 ? QStringLiteral("*") : QStringLiteral("{0,%1}").arg(max - min);
       const int e = m_helperGroups++;
+      if (min > 0) {
+        // Groups of the minimum part are stale once the loop has begun (~E~).
+        m_out += QStringLiteral("(?:~%1~").arg(e);
+        if (min > 1 && hasGroups) m_out += QStringLiteral("@%1@()").arg(m_helperGroups++);
+        m_out += atom + (min > 1 ? QStringLiteral("){%1}").arg(min) : QStringLiteral(")"));
+      }
+      const QString loop = max < 0 ? QStringLiteral("*") : QStringLiteral("{0,%1}").arg(max - min);
       m_out += QStringLiteral("(?:@%1@()").arg(e) + (min > 0 ? renumberHelpers(atom) : atom) +
                QStringLiteral("(?C{%") + QString::number(e) + QStringLiteral("%})") + u')' + loop +
                lazy;
+    } else if (hasGroups && (max < 0 || max > 1)) {
+      // The dialect clears the groups of a repeated part at each iteration;
+      // helper group E marks where the last iteration began, and a group whose
+      // text starts before it is reported as not taking part.
+      const QString atom = m_out.mid(atomStart);
+      m_out.truncate(atomStart);
+      m_out += QStringLiteral("(?:@%1@()").arg(m_helperGroups++) + atom + u')' + quantifier;
     } else {
       m_out += quantifier;
     }

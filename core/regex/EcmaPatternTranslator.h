@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ struct EcmaTranslation {
   // PCRE2 groups of each of the pattern's groups (index 0: {0}); a group
   // written twice has two, of which the later one that is set holds its text.
   QList<QList<int>> groupNumbers;
+  // PCRE2 group -> helper groups set where an enclosing repeated part's last
+  // iteration began; text of the group that starts before one is stale.
+  QHash<int, QList<int>> staleAfter;
   bool usesCallouts = false;  // the empty-iteration check is in the pattern
 };
 

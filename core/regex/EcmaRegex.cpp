@@ -72,10 +72,11 @@ struct Pcre2Api {
   }
 };
 
-// Backtracking budgets of one search: about 20 ms with JIT code, and about
-// 20 ms in the interpreter, which is ten times slower per step. Ordinary
-// patterns on file names and subtitle lines stay far below either.
-constexpr uint32_t kJitMatchLimit = 10'000'000;
+// Backtracking budgets of one search, each some 10-30 ms (the interpreter is
+// about ten times slower per step than JIT code), well inside the 100 ms a
+// caller may wait. Ordinary patterns on file names and subtitle lines stay far
+// below either.
+constexpr uint32_t kJitMatchLimit = 5'000'000;
 constexpr uint32_t kInterpreterMatchLimit = 1'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
 
@@ -167,6 +168,11 @@ ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
       int n = -1;
       for (int candidate : c.translation.groupNumbers.value(g))
         if (candidate < rc && ov[2 * candidate] != PCRE2_UNSET) n = candidate;
+      // A group from an earlier iteration of a repeated part did not take part
+      // in the last one, which is what the dialect reports.
+      if (n > 0)
+        for (int helper : c.translation.staleAfter.value(n))
+          if (helper < rc && ov[2 * helper] != PCRE2_UNSET && ov[2 * n] < ov[2 * helper]) n = -1;
       const bool set = n >= 0;
       if (set) {
         const qsizetype a = qsizetype(ov[2 * n]), b = qsizetype(ov[2 * n + 1]);

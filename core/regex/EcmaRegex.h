@@ -28,8 +28,9 @@ struct EcmaMatch {
 // under a backtracking limit so that no pattern can hang the caller: a search
 // that hits the limit reads as "no match".
 //
-// Known differences that remain: a group inside a repeated part keeps its text
-// from an earlier iteration where the dialect clears it; a lookbehind must have
+// Known differences that remain: within a match, a backreference inside a
+// repeated part still sees its group's text from the previous iteration (the
+// reported captures are cleared as in the dialect); a lookbehind must have
 // a bounded length (refused otherwise); the web's leniencies for identity
 // escapes of letters, legacy octal escapes and references to missing groups
 // are refused; in Unicode mode an unpaired surrogate in the text never matches.

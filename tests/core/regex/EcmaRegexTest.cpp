@@ -295,9 +295,9 @@ struct CaptureCase {
   std::vector<const char16_t*> captures;  // nullptr: the group did not take part
 };
 
-// An iteration past the minimum that matches nothing fails in the dialect;
-// PCRE2 takes it and leaves the loop. Captures and matches as a JavaScript
-// engine gives them.
+// An iteration past the minimum that matches nothing fails in the dialect, and
+// each iteration starts with its groups cleared; PCRE2 does neither. Captures
+// and matches as a JavaScript engine gives them.
 TEST(EcmaRegexSemantics, EmptyIterationsAndCaptures) {
   const CaptureCase cases[] = {
       {u"(a*)*", "", u"b", {u"", nullptr}},
@@ -318,6 +318,14 @@ TEST(EcmaRegexSemantics, EmptyIterationsAndCaptures) {
       {u"\\1{2,}(a)", "", u"a", {u"a", u"a"}},
       {u"(x)?(?:\\1)*y", "", u"y", {u"y", nullptr}},
       {u"(?<n>a)?\\k<n>{2}b", "i", u"B", {u"B", nullptr}},
+      // each iteration of a repeated part clears the groups inside it
+      {u"(?:(a)|b)+", "", u"ab", {u"ab", nullptr}},
+      {u"(?:(a)|(b))+", "", u"ab", {u"ab", nullptr, u"b"}},
+      {u"((a)|b)+", "", u"ab", {u"ab", u"b", nullptr}},
+      {u"(?:(\\d+)x|E(\\d+))+", "", u"12xE5", {u"12xE5", nullptr, u"5"}},
+      {u"(?:(a)|b){2}", "", u"ab", {u"ab", nullptr}},
+      {u"(?:(a)|b)+?c", "i", u"abC", {u"abC", nullptr}},
+      {u"(?:(a)|b|)+", "", u"ab", {u"ab", nullptr}},
   };
   for (const CaptureCase& c : cases) {
     const EcmaRegex re(qs(c.pattern), QString::fromLatin1(c.flags));
@@ -336,6 +344,10 @@ TEST(EcmaRegexSemantics, EmptyIterationsAndCaptures) {
       }
     }
   }
+  EXPECT_TRUE(EcmaRegex(QStringLiteral("(?:(?<x>a)|b)*"))
+                  .match(QStringLiteral("aab"))
+                  .captured(QStringLiteral("x"))
+                  .isNull());
   // The copy made for the check keeps one number per group for replacements.
   EXPECT_EQ(EcmaRegex(QStringLiteral("(\\w*\\s*)+"))
                 .replace(QStringLiteral("ab cd"), QStringLiteral("[$1]"), false),
