@@ -67,6 +67,17 @@ void ThemeState::setComplementaryAccents(bool on) {
 
 void ThemeState::setChoice(const ThemeChoice& choice) { update(choice); }
 
+ThemeChoice ThemeState::choiceFromStored(const Stored& stored) {
+  ThemeChoice c;
+  c.mode = themeModeFromStored(stored.themeMode.value_or(QString()));
+  c.colorPaletteId = stored.colorPalette.value_or(QStringLiteral("default"));
+  c.accentSchemeId = stored.accentScheme.value_or(QStringLiteral("ocean"));
+  if (stored.customAccent) c.customAccent = std::uint32_t(*stored.customAccent & 0xFFFFFFFF);
+  c.accessibilityPaletteId = stored.accessibilityPalette.value_or(QStringLiteral("default"));
+  c.complementaryAccents = stored.complementaryAccents.value_or(false);
+  return c;
+}
+
 Brightness ThemeState::themeModeFromStored(const QString& stored) {
   return stored == QLatin1String("light") ? Brightness::Light : Brightness::Dark;
 }

@@ -36,6 +36,14 @@ public:
   }
   const AccentSwatch& effectiveAccentSwatch() const { return m_effectiveAccent; }
 
+  // The six stored look settings as read at start-up; an absent key gives its default.
+  struct Stored {
+    std::optional<QString> themeMode, colorPalette, accentScheme, accessibilityPalette;
+    std::optional<qint64> customAccent;  // 0xAARRGGBB
+    std::optional<bool> complementaryAccents;
+  };
+  static ThemeChoice choiceFromStored(const Stored& stored);
+
   // Text forms of the stored `theme_mode` setting ("light" gives light, anything else dark).
   static Brightness themeModeFromStored(const QString& stored);
   static QString themeModeToStored(Brightness mode);

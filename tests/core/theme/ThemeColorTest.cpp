@@ -350,5 +350,32 @@ TEST(ThemeStateHolders, DerivedValuesFollowHoldersAndEqualSetsAreSilent) {
   EXPECT_EQ(ThemeState::themeModeFromStored(QStringLiteral("light")), Brightness::Light);
 }
 
+TEST(ThemeStateHolders, StoredSettingsAtStartUp) {
+  const ThemeChoice none = ThemeState::choiceFromStored({});
+  EXPECT_EQ(none.mode, Brightness::Dark);
+  EXPECT_EQ(none.colorPaletteId, "default");
+  EXPECT_EQ(none.accentSchemeId, "ocean");
+  EXPECT_FALSE(none.customAccent);
+  EXPECT_EQ(none.accessibilityPaletteId, "default");
+  EXPECT_FALSE(none.complementaryAccents);
+  ThemeState::Stored stored;
+  stored.themeMode = QStringLiteral("light");
+  stored.accentScheme = QStringLiteral("custom");
+  stored.customAccent = qint64(0xFF0078D4);
+  stored.complementaryAccents = true;
+  const ThemeChoice c = ThemeState::choiceFromStored(stored);
+  EXPECT_EQ(c.mode, Brightness::Light);
+  EXPECT_EQ(c.customAccent, 0xFF0078D4u);
+  EXPECT_TRUE(c.complementaryAccents);
+  stored.themeMode = QStringLiteral("sepia");
+  EXPECT_EQ(ThemeState::choiceFromStored(stored).mode, Brightness::Dark);
+  // Nothing stored: dark, default palette, ocean accent whose lighter shade is the accent.
+  ThemeState state;
+  state.setChoice(none);
+  EXPECT_EQ(state.currentAppPalette().accentColor().toHex(), "#4CA0E0");
+  EXPECT_EQ(state.effectiveAccentSwatch(), findAccentScheme(QStringLiteral("ocean"))->swatch);
+  EXPECT_EQ(state.currentAppPalette().cardBackgroundColor().toHex(), "#252528");
+}
+
 }  // namespace
 }  // namespace pel
