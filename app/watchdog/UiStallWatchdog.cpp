@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
+#include "library/probe/BackgroundJobGate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,7 +68,12 @@ Json UiStall::toJson() const {
 }
 
 UiStallWatchdog& UiStallWatchdog::instance() {
-  static UiStallWatchdog* watchdog = new UiStallWatchdog();  // lives until the process ends
+  static UiStallWatchdog* watchdog = [] {
+    UiStallSources sources;
+    sources.runningLabels = [] { return BackgroundJobGate::instance().runningLabels(); };
+    sources.waitingLabels = [] { return BackgroundJobGate::instance().waitingLabels(); };
+    return new UiStallWatchdog(sources);  // lives until the process ends
+  }();
   return *watchdog;
 }
 

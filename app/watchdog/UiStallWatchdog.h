@@ -56,7 +56,7 @@ public:
   using Timing = UiStallTiming;
   using Sources = UiStallSources;
 
-  // The one watchdog of the process, with the default sources.
+  // The one watchdog of the process, reading the shared background work gate.
   static UiStallWatchdog& instance();
 
   explicit UiStallWatchdog(Sources sources = {}, Timing timing = {}, QObject* parent = nullptr);
