@@ -7,15 +7,14 @@
 #include <QMutexLocker>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include <dlfcn.h>
 #include <pcre2.h>
 
 namespace pel {
 
 namespace regex_impl {
 
-// Qt Core already maps the system's 16-bit PCRE2; it is resolved at run time so
-// that matching can set its own backtracking limit and use code-unit (non-UTF)
+// The system's 16-bit PCRE2 (the one Qt Core uses) called directly, so that
+// matching can set its own backtracking limit and use code-unit (non-UTF)
 // semantics, neither of which QRegularExpression exposes.
 struct Pcre2Api {
   decltype(&::pcre2_compile_16) compile = nullptr;
@@ -44,30 +43,23 @@ struct Pcre2Api {
  private:
   static Pcre2Api load() {
     Pcre2Api a;
-    void* lib = dlopen("libpcre2-16.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return a;
-    bool all = true;
-    auto bind = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
-      all = all && slot != nullptr;
-    };
-    bind(a.compile, "pcre2_compile_16");
-    bind(a.codeFree, "pcre2_code_free_16");
-    bind(a.jitCompile, "pcre2_jit_compile_16");
-    bind(a.match, "pcre2_match_16");
-    bind(a.matchDataCreate, "pcre2_match_data_create_from_pattern_16");
-    bind(a.matchDataFree, "pcre2_match_data_free_16");
-    bind(a.ovector, "pcre2_get_ovector_pointer_16");
-    bind(a.contextCreate, "pcre2_match_context_create_16");
-    bind(a.contextFree, "pcre2_match_context_free_16");
-    bind(a.setMatchLimit, "pcre2_set_match_limit_16");
-    bind(a.setDepthLimit, "pcre2_set_depth_limit_16");
-    bind(a.jitStackCreate, "pcre2_jit_stack_create_16");
-    bind(a.jitStackFree, "pcre2_jit_stack_free_16");
-    bind(a.jitStackAssign, "pcre2_jit_stack_assign_16");
-    bind(a.errorMessage, "pcre2_get_error_message_16");
-    bind(a.setCallout, "pcre2_set_callout_16");
-    a.ok = all;
+    a.compile = &::pcre2_compile_16;
+    a.codeFree = &::pcre2_code_free_16;
+    a.jitCompile = &::pcre2_jit_compile_16;
+    a.match = &::pcre2_match_16;
+    a.matchDataCreate = &::pcre2_match_data_create_from_pattern_16;
+    a.matchDataFree = &::pcre2_match_data_free_16;
+    a.ovector = &::pcre2_get_ovector_pointer_16;
+    a.contextCreate = &::pcre2_match_context_create_16;
+    a.contextFree = &::pcre2_match_context_free_16;
+    a.setMatchLimit = &::pcre2_set_match_limit_16;
+    a.setDepthLimit = &::pcre2_set_depth_limit_16;
+    a.jitStackCreate = &::pcre2_jit_stack_create_16;
+    a.jitStackFree = &::pcre2_jit_stack_free_16;
+    a.jitStackAssign = &::pcre2_jit_stack_assign_16;
+    a.errorMessage = &::pcre2_get_error_message_16;
+    a.setCallout = &::pcre2_set_callout_16;
+    a.ok = true;
     return a;
   }
 };
