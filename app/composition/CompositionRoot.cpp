@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
 
+#include "app/composition/GateWorkControl.h"
 #include "app/composition/StoreShellSettings.h"
 #include "app/composition/UnbuiltServices.h"
 #include "app/settings/IndexedSecureStore.h"
@@ -29,7 +30,7 @@ CompositionRoot::CompositionRoot(Options options)
       m_appLock(std::make_unique<NoAppLock>()),
       m_startup(std::make_unique<UnbuiltStartupServices>()),
       m_firstFrame(std::make_unique<UnbuiltFirstFrameServices>()),
-      m_background(std::make_unique<PlainBackgroundWorkControl>())
+      m_background(std::make_unique<GateWorkControl>())
 {
     m_uiScale = std::make_unique<UiScaleController>([this](double v) {
         settings().setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v);

@@ -58,17 +58,4 @@ public:
     QCoro::Task<int> refreshStaleSeries() override;
 };
 
-// Pausing is remembered; no player exists yet, so nothing holds the gate.
-class PlainBackgroundWorkControl final : public BackgroundWorkControl {
-public:
-    void setPaused(bool paused) override { m_paused = paused; }
-    bool isPaused() const { return m_paused; }
-    int playbackHolds() const override { return 0; }
-    void clearPlaybackHolds() override {}
-    bool anyPlayerPlaying() const override { return false; }
-
-private:
-    bool m_paused = false;
-};
-
 }  // namespace pel::app

@@ -5,6 +5,7 @@
 #include "app/shell/ui/AppShell.h"
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"
+#include "library/probe/BackgroundJobGate.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
@@ -262,6 +263,8 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
     window->close();
     QTRY_VERIFY(shell.closeGuard()->quitConfirmed());
     QTRY_VERIFY(root->database()->isClosed());
+    EXPECT_TRUE(BackgroundJobGate::instance().paused());
+    BackgroundJobGate::instance().setPaused(false);
     EXPECT_FALSE(window->isVisible());
     QTRY_COMPARE(m_exitCode, std::optional<int>(0));
 }
