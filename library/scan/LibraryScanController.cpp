@@ -854,7 +854,9 @@ QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> s
   if (identity) {
     row.fileIdentity = identity->identity;
     row.linkCount = identity->linkCount;
-    co_await refreshSiblingLinkCounts(identity->identity, identity->linkCount);
+    // A file with one link has no other paths in the library to update.
+    if (identity->linkCount > 1)
+      co_await refreshSiblingLinkCounts(identity->identity, identity->linkCount);
   }
   // One listing per folder and scan serves every video in it.
   const QString folder = QFileInfo(key).path();

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Root scans over generated trees of empty files: the first indexing (with an
+// ffprobe that answers at once) and the rescan of an unchanged tree.
+
+#include "database/access/AppDatabase.h"
+#include "database/access/PoolRun.h"
+#include "library/probe/FileRules.h"
+#include "library/scan/LibraryScanController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+
+namespace {
+
+QCoreApplication& scanBenchApp() {
+  static int argc = 1;
+  static char name[] = "bench_library";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication instance(argc, argv);
+  return instance;
+}
+
+class ScanBenchKeyStore final : public SecureStore {
+public:
+  QCoro::Task<SecureResult> read(const QString& key) override {
+    if (!m_values.contains(key))
+      co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("none"));
+    co_return SecureResult::success(m_values.value(key));
+  }
+  QCoro::Task<SecureResult> write(const QString& key, const QString& value) override {
+    m_values.insert(key, value);
+    co_return SecureResult::success();
+  }
+  QCoro::Task<SecureResult> remove(const QString& key) override {
+    m_values.remove(key);
+    co_return SecureResult::success();
+  }
+
+private:
+  QHash<QString, QString> m_values;
+};
+
+class ScanBenchRoots : public AllowedRootsSource {
+public:
+  QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
+  QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
+  QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(); }
+  QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
+  QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
+  QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
+  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
+  QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+};
+
+struct ScanBenchSetup {
+  QTemporaryDir dir;
+  ScanBenchKeyStore store;
+  std::unique_ptr<db::AppDatabase> database;
+  PathAccessGuard guard;
+  std::shared_ptr<int> probes = std::make_shared<int>(0);
+  std::unique_ptr<LibraryScanController> controller;
+  db::LibraryRoot root;
+
+  explicit ScanBenchSetup(int files) {
+    scanBenchApp();
+    db::DatabaseOpenConfig config;
+    config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
+    config.store = &store;
+    database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+    guard.setRootsSource(std::make_shared<ScanBenchRoots>());
+    db::syncWait(guard.loadAllowedRoots());
+    const QString tree = dir.filePath(QStringLiteral("TV"));
+    for (int i = 0; i < files; ++i) {
+      const QString folder = tree + QStringLiteral("/Show %1/Season 01").arg(i / 100);
+      if (i % 100 == 0)
+        QDir().mkpath(folder);
+      QFile f(folder + QStringLiteral("/Show %1 - S01E%2.mkv").arg(i / 100).arg(i % 100 + 1, 2, 10, QLatin1Char('0')));
+      f.open(QIODevice::WriteOnly);
+    }
+    root.path = tree;
+    root.type = QStringLiteral("TV");
+    db::syncWait(database->upsertLibraryRoot(root));
+    ScanServices services;
+    services.database = database.get();
+    services.guard = &guard;
+    auto counter = probes;
+    services.quality = std::make_shared<QualityAnalysisService>([counter]() -> std::optional<QString> {
+      ++*counter;
+      return std::nullopt;
+    });
+    controller = std::make_unique<LibraryScanController>(std::move(services));
+  }
+  ~ScanBenchSetup() {
+    while (controller->hasBackgroundWork())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    controller.reset();
+    database->close();
+  }
+  RootScanResult scan() { return db::syncWait(controller->scanLibraryRoot(root)); }
+};
+
+void BM_FirstIndexing(benchmark::State& state) {
+  const int files = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ScanBenchSetup setup(files);
+    state.ResumeTiming();
+    const RootScanResult r = setup.scan();
+    state.PauseTiming();
+    if (r.newFiles != files)
+      state.SkipWithError("not every file was indexed");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * files);
+}
+BENCHMARK(BM_FirstIndexing)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RescanUnchanged(benchmark::State& state) {
+  const int files = int(state.range(0));
+  ScanBenchSetup setup(files);
+  // Rows as an earlier scan left them, written directly to keep the set-up short.
+  QList<db::LibraryEpisode> rows;
+  QDirIterator it(setup.root.path, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info(it.next());
+    db::LibraryEpisode e;
+    e.filePath = canonicalPathText(info.filePath());
+    e.displayPath = e.filePath;
+    e.fileName = info.fileName();
+    e.extension = QStringLiteral(".mkv");
+    e.fileSize = info.size();
+    e.fileModifiedAt = info.lastModified();
+    e.matchStatus = QStringLiteral("Unknown");
+    e.integrityStatus = QStringLiteral("Unknown");
+    e.qualityVerdict = QStringLiteral("unknown");
+    rows << e;
+    if (rows.size() == 5000)
+      db::syncWait(setup.database->saveLibraryEpisodes(std::exchange(rows, {})));
+  }
+  db::syncWait(setup.database->saveLibraryEpisodes(rows));
+  for (auto _ : state) {
+    const RootScanResult r = setup.scan();
+    if (r.newFiles != 0 || *setup.probes != 0)
+      state.SkipWithError("the unchanged tree was indexed again");
+  }
+  state.SetItemsProcessed(state.iterations() * files);
+}
+BENCHMARK(BM_RescanUnchanged)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
