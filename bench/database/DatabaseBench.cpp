@@ -144,6 +144,7 @@ static void BM_SaveLibraryEpisodes(benchmark::State& state)
 {
     app();
     BenchDatabase b;
+    syncWait(b.db->runStatement(QStringLiteral("SELECT 1")));  // the opening is not part of a save
     const int batchSize = int(state.range(0));
     int next = 0;
     for (auto _ : state) {
@@ -156,7 +157,7 @@ static void BM_SaveLibraryEpisodes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * batchSize);
 }
-BENCHMARK(BM_SaveLibraryEpisodes)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveLibraryEpisodes)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_ReloadAllEpisodes(benchmark::State& state)
 {
@@ -201,3 +202,33 @@ static void BM_OpenAtVersion54(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenAtVersion54)->Unit(benchmark::kMillisecond);
+
+// The same rows written straight through the worker's connection, without
+// records: separates SQLite's share from the record conversions'.
+static void BM_SaveEpisodesRawStatements(benchmark::State& state)
+{
+    app();
+    BenchDatabase b;
+    syncWait(b.db->runStatement(QStringLiteral("SELECT 1")));
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::pair<QString, Values>> statements;
+        for (int i = 0; i < 1000; ++i) {
+            const ColumnMap map = fullEpisode(next++).toCompanion().columnValues();
+            statements.emplace_back(insertSql(QStringLiteral("library_episodes"), map.presentColumns(),
+                                              InsertMode::OrIgnore),
+                                    map.presentValues());
+        }
+        state.ResumeTiming();
+        std::function<void(SqliteConnection&)> run = [&statements](SqliteConnection& c) {
+            c.execute(QStringLiteral("BEGIN"));
+            for (const auto& [sql, args] : statements)
+                c.execute(sql, args);
+            c.execute(QStringLiteral("COMMIT"));
+        };
+        syncWait(b.db->onWorker(std::move(run)));
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_SaveEpisodesRawStatements)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/AppDatabase.h"
 
+#include <QMutex>
+
 namespace pel::db {
+
+QString cachedInsertSql(const ColumnMap& map, InsertMode mode)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, QString> cache;
+    QByteArray key;
+    key.reserve(qsizetype(map.entries.size()) + 40);
+    key.append(map.table->name).append(char('0' + int(mode)));
+    for (const auto& slot : map.entries)
+        key.append(slot ? '1' : '0');
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QString sql = insertSql(QString::fromLatin1(map.table->name), map.presentColumns(), mode);
+    cache.insert(key, sql);
+    return sql;
+}
 
 void WriteBatch::add(const QString& sql, Values args, const TableUpdate& update)
 {

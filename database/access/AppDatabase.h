@@ -58,6 +58,10 @@ std::optional<Json> decodePlainJsonObject(const Json& value);
 // matches nothing. Appends its arguments to `args`.
 QString pathUnderAnyRootSql(const QString& column, const std::optional<QStringList>& roots, Values& args);
 
+// The insert statement of the present columns of `map`, built once per table,
+// mode and set of columns.
+QString cachedInsertSql(const ColumnMap& map, InsertMode mode);
+
 // A write refused by its table's validation before anything reached SQLite.
 class InvalidDataError : public std::runtime_error {
 public:
@@ -72,9 +76,11 @@ public:
     template <class Comp>
     void insert(const Comp& companion, InsertMode mode = InsertMode::Plain)
     {
-        throwIfInvalid(companion, true);
         const ColumnMap map = companion.columnValues();
-        add(insertSql(QString::fromLatin1(Comp::table().name), map.presentColumns(), mode), map.presentValues(),
+        const auto failures = Comp::table().validateWrite(map, true);
+        if (!failures.isEmpty())
+            throw InvalidDataError(invalidDataMessage(companion.toString(), failures));
+        add(cachedInsertSql(map, mode), map.presentValues(),
             TableUpdate{QString::fromLatin1(Comp::table().name), UpdateKind::Insert});
     }
     template <class Comp>
@@ -144,11 +150,10 @@ public:
         const QString sql = QString::fromLatin1("SELECT * FROM ") + quoteIdentifier(QString::fromLatin1(Rec::table().name)) +
                             (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
         std::function<QList<Rec>(SqliteConnection&)> fn = [sql, args](SqliteConnection& c) {
-            const QueryResult r = c.query(sql, args);
             QList<Rec> out;
-            out.reserve(qsizetype(r.rows.size()));
-            for (const Values& row : r.rows)
-                out.push_back(Rec::readRow(r.labels, row));
+            c.queryEach(sql, args, [&out](const QStringList& labels, const Values& values) {
+                out.push_back(Rec::readRow(labels, values));
+            });
             return out;
         };
         co_return co_await onWorker(std::move(fn));

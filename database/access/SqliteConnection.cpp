@@ -199,6 +199,30 @@ QueryResult SqliteConnection::query(const QString& sql, const Values& args)
     return result;
 }
 
+void SqliteConnection::queryEach(const QString& sql, const Values& args,
+                                 const std::function<void(const QStringList&, const Values&)>& row)
+{
+    const bool cache = worthCaching(sql);
+    sqlite3_stmt* stmt = prepare(sql, cache);
+    StatementScope scope{stmt, cache};
+    bindAll(stmt, args);
+    const int n = sqlite3_column_count(stmt);
+    QStringList labels;
+    labels.reserve(n);
+    for (int i = 0; i < n; ++i)
+        labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    Values values;
+    values.resize(static_cast<size_t>(n));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)] = columnValue(stmt, i);
+        row(labels, values);
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+}
+
 void SqliteConnection::executeScript(const QString& sql)
 {
     if (!m_db)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -52,6 +53,10 @@ public:
 
     ExecResult execute(const QString& sql, const Values& args = {});
     QueryResult query(const QString& sql, const Values& args = {});
+    // Hands each row to `row` as it is stepped, reusing one buffer: for
+    // large results that are turned into records straight away.
+    void queryEach(const QString& sql, const Values& args,
+                   const std::function<void(const QStringList& labels, const Values& values)>& row);
     // Runs several statements without arguments (no caching, no results).
     void executeScript(const QString& sql);
 
