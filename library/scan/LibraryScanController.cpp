@@ -898,17 +898,22 @@ QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> s
 QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
                                                        bool wasHomeMedia) {
   ScanWriteBatch& batch = scan->run->writeBatch;
-  if (co_await hasUserRow(db(), QStringLiteral("library_episodes"), key))
+  // A path the scan's start-up read found in neither table has no row to
+  // protect, move or keep: skip the look-ups.
+  const bool mayHaveRows = scan->known.contains(key);
+  if (mayHaveRows && co_await hasUserRow(db(), QStringLiteral("library_episodes"), key))
     co_return 0;
   if (batch.closed)
     co_return 0;
-  const db::ExecResult removed =
-      co_await db().execute(QStringLiteral("DELETE FROM library_episodes WHERE file_path = ?"), sqlArgs(key),
-                            db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
-  if (removed.changes > 0)
-    logLine(QStringLiteral("scan"), QStringLiteral("reclassified %1 TV → movie (removed stale episode row)").arg(key));
-  if (co_await hasRow(db(), QStringLiteral("library_movies"), key))
-    co_return 0;
+  if (mayHaveRows) {
+    const db::ExecResult removed =
+        co_await db().execute(QStringLiteral("DELETE FROM library_episodes WHERE file_path = ?"), sqlArgs(key),
+                              db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
+    if (removed.changes > 0)
+      logLine(QStringLiteral("scan"), QStringLiteral("reclassified %1 TV → movie (removed stale episode row)").arg(key));
+    if (co_await hasRow(db(), QStringLiteral("library_movies"), key))
+      co_return 0;
+  }
   const QString name = lastPathSegment(key);
   const ParsedContext p = parseMediaFileName(name, key, QStringLiteral("Movie"));
   db::LibraryMovie row;
@@ -942,17 +947,20 @@ QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> sca
 QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
                                                          bool wasHomeMedia, std::optional<QString> canonicalShow) {
   ScanWriteBatch& batch = scan->run->writeBatch;
-  if (co_await hasUserRow(db(), QStringLiteral("library_movies"), key))
+  const bool mayHaveRows = scan->known.contains(key);
+  if (mayHaveRows && co_await hasUserRow(db(), QStringLiteral("library_movies"), key))
     co_return 0;
   if (batch.closed)
     co_return 0;
-  const db::ExecResult removed =
-      co_await db().execute(QStringLiteral("DELETE FROM library_movies WHERE file_path = ?"), sqlArgs(key),
-                            db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
-  if (removed.changes > 0)
-    logLine(QStringLiteral("scan"), QStringLiteral("reclassified %1 movie → TV (removed stale movie row)").arg(key));
-  if (co_await hasRow(db(), QStringLiteral("library_episodes"), key))
-    co_return 0;
+  if (mayHaveRows) {
+    const db::ExecResult removed =
+        co_await db().execute(QStringLiteral("DELETE FROM library_movies WHERE file_path = ?"), sqlArgs(key),
+                              db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
+    if (removed.changes > 0)
+      logLine(QStringLiteral("scan"), QStringLiteral("reclassified %1 movie → TV (removed stale movie row)").arg(key));
+    if (co_await hasRow(db(), QStringLiteral("library_episodes"), key))
+      co_return 0;
+  }
   const QString name = lastPathSegment(key);
   const ParsedContext p = parseMediaFileName(name, key);
   db::LibraryEpisode row;
@@ -997,10 +1005,10 @@ QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> s
 QCoro::Task<int> LibraryScanController::indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file,
                                                            QString key, QString ext, std::optional<QString> reason,
                                                            bool checkVideoRows) {
-  if (co_await hasRow(db(), QStringLiteral("library_media_items"), key))
+  if (scan->mediaPaths.contains(key) && co_await hasRow(db(), QStringLiteral("library_media_items"), key))
     co_return 0;
   QList<qint64> episodeIds, movieIds;
-  if (checkVideoRows) {
+  if (checkVideoRows && scan->known.contains(key)) {
     for (const bool episodes : kEpisodesThenFilms) {
       const db::QueryResult r = co_await db().select(
           QStringLiteral("SELECT id, match_source FROM ") +
