@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/queries/SharedServices.h"
+#include "core/text/TextSanitizer.h"
 
 namespace pel::db {
 
@@ -21,6 +22,21 @@ void PathIntakeCounts::add(const PathIntakeCounts& o)
     leftAlone += o.leftAlone;
     unreadable += o.unreadable;
     moved += o.moved;
+}
+
+std::optional<QString> readOptionalText(const Json& value, qsizetype maxLength)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return sanitizeDisplayText(QString::fromStdString(value.get<std::string>()), maxLength);
+}
+
+bool seriesIdReportOrder(const QString& nameA, qint64 tvdbA, const QString& nameB, qint64 tvdbB)
+{
+    const int byName = QString::compare(nameA.toLower(), nameB.toLower(), Qt::CaseSensitive);
+    if (byName != 0)
+        return byName < 0;
+    return tvdbA < tvdbB;
 }
 
 QString matchConfidenceFilmFilter()

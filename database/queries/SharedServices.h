@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace pel::db {
 
 // The objects of a decoded JSON list, in order; anything else gives none.
@@ -22,6 +24,14 @@ struct PathIntakeCounts {
     void add(const PathIntakeCounts& other);
     bool operator==(const PathIntakeCounts&) const = default;
 };
+
+// An optional text field of an exported record: cleaned and capped when it
+// is a text, none otherwise.
+std::optional<QString> readOptionalText(const Json& value, qsizetype maxLength);
+
+// Order of the rows of the report of series without a TMDB id: name
+// (lower case), then TVDB id.
+bool seriesIdReportOrder(const QString& nameA, qint64 tvdbA, const QString& nameB, qint64 tvdbB);
 
 // Films with an online identifier whose match the user did not set (a
 // condition on `library_movies` for the match-confidence backfill).

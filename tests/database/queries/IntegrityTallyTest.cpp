@@ -52,3 +52,12 @@ TEST(SharedServices, ObjectListsAndIntakeCounts)
     a.add({0, 3, 0, 0, 1});
     EXPECT_EQ(a, (PathIntakeCounts{1, 3, 2, 0, 2}));
 }
+
+TEST(SharedServices, OptionalTextsAndReportOrder)
+{
+    EXPECT_FALSE(readOptionalText(pel::Json(5), 64));
+    EXPECT_EQ(readOptionalText(pel::Json(std::string(80, 'a')), 64)->size(), 64);
+    EXPECT_TRUE(seriesIdReportOrder(QStringLiteral("alpha"), 9, QStringLiteral("Beta"), 1));
+    EXPECT_TRUE(seriesIdReportOrder(QStringLiteral("Same"), 1, QStringLiteral("same"), 2));
+    EXPECT_FALSE(seriesIdReportOrder(QStringLiteral("same"), 2, QStringLiteral("Same"), 1));
+}
