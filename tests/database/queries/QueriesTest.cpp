@@ -373,3 +373,39 @@ TEST_F(QueriesTest, StorageTranscodingAndReports)
         order << r.severity + QLatin1Char(':') + r.audioPath;
     EXPECT_EQ(order, (QStringList{"severe:/a3", "strong:/a4", "strong:/a2", "mild:/a1"}));
 }
+
+#include "database/queries/LibrarySnapshotService.h"
+
+TEST_F(QueriesTest, SnapshotBatchesAndDisplayNames)
+{
+    for (int batch = 1; batch <= 3; ++batch)
+        for (int i = 0; i < 2; ++i)
+            syncWait(db->runStatement(QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, "
+                                                     "file_path, item_kind, file_size) VALUES (%1, %2, '/f%3', "
+                                                     "'episode', 1)")
+                                          .arg(batch)
+                                          .arg(batch * 100 + i)
+                                          .arg(i)));
+    LibrarySnapshotService service(*db);
+    const auto batches = syncWait(service.listBatches());
+    ASSERT_EQ(batches.size(), 2);
+    EXPECT_EQ(batches[0].batchId, 3);
+    EXPECT_EQ(batches[0].capturedAt.toMSecsSinceEpoch(), 301000);
+    EXPECT_EQ(batches[1].batchId, 2);
+    EXPECT_EQ(syncWait(service.entriesOfBatch(2)).size(), 2);
+    EXPECT_TRUE(syncWait(service.entriesOfBatch(99)).isEmpty());
+
+    QList<LibraryEpisode> episodes;
+    QStringList paths;
+    for (int i = 0; i < 1100; ++i) {
+        episodes << episode(QStringLiteral("/d/%1.mkv").arg(i));
+        paths << episodes.last().filePath;
+    }
+    syncWait(db->saveLibraryEpisodes(episodes));
+    LibraryMovie m = movie(QStringLiteral("/d/film.mkv"));
+    syncWait(db->upsertLibraryMovie(m));
+    paths << QStringLiteral("/d/film.mkv") << QStringLiteral("/nowhere");
+    const auto names = syncWait(service.displayNamesByPath(paths));
+    EXPECT_EQ(names.size(), 1101);
+    EXPECT_EQ(names.value(QStringLiteral("/d/film.mkv")), QStringLiteral("film.mkv"));
+}
