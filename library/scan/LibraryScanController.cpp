@@ -8,6 +8,7 @@
 #include "library/parse/TitleSimilarity.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/FileListing.h"
+#include "library/scan/HomeBoundary.h"
 #include "library/storage/Fingerprint.h"
 #include "library/storage/IntegrityService.h"
 #include "library/storage/StorageProbe.h"
@@ -511,8 +512,15 @@ QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan
     co_return r;
   }
   scan->kind = row->type;
-  if (scan->kind == QLatin1String("Home"))
-    logLine(kLog, QStringLiteral("home boundary sweep is not available in this build; skipped for ") + scan->rootPath);
+  if (scan->kind == QLatin1String("Home")) {
+    try {
+      const auto [episodes, films] = co_await moveRootRowsToHome(db(), scan->rootPath, m_services.hooks.audit);
+      if (episodes + films > 0)
+        logLine(kLog, QStringLiteral("moved %1 video(s) under %2 to Home media").arg(episodes + films).arg(scan->rootPath));
+    } catch (const std::exception& e) {
+      logLine(kLog, QStringLiteral("home boundary sweep failed — ") + QString::fromUtf8(e.what()));
+    }
+  }
 
   if (m_services.exclusionSettings)
     scan->exclusions = co_await ScanExclusions::create(*m_services.exclusionSettings);
@@ -1051,10 +1059,14 @@ QCoro::Task<int> LibraryScanController::indexHomeMediaFile(std::shared_ptr<Scan>
   if (batch.closed)
     co_return 0;
   if (!episodeIds.isEmpty() || !movieIds.isEmpty()) {
-    if (reason == kHomeReason)
-      logLine(kLog, QStringLiteral("earlier home-media copies are not kept in this build; moving ") + key);
-    std::function<QCoro::Task<>(db::AppDatabase&)> action = [episodeIds, movieIds,
-                                                             row](db::AppDatabase& tx) mutable -> QCoro::Task<> {
+    const bool keepCopies = reason == kHomeReason;
+    std::function<QCoro::Task<>(db::AppDatabase&)> action = [episodeIds, movieIds, row,
+                                                             keepCopies](db::AppDatabase& tx) mutable -> QCoro::Task<> {
+      if (keepCopies) {
+        QList<db::HomeMoveSnapshot> copies = co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::episode, episodeIds);
+        copies += co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::movie, movieIds);
+        co_await tx.insertBatch(copies);
+      }
       for (qint64 id : episodeIds)
         co_await tx.execute(QStringLiteral("DELETE FROM library_episodes WHERE id = ?"), sqlArgs(id),
                             db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});

@@ -5,6 +5,8 @@
 // together, the subtitle files beside a video, the put-back registry, the
 // existence test of many paths, and the hooks into later subsystems.
 
+#include "core/json/Json.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QSet>
@@ -75,6 +77,7 @@ struct ScanHooks {
   std::function<void()> dailyStatsSnapshotCheck;
   std::function<std::optional<QDateTime>(QString path)> photoTakenDate;
   std::function<std::optional<QDateTime>(QString path)> videoCaptureDate;
+  std::function<void(const QString& action, const QString& target, const Json& details)> audit;
 };
 
 }  // namespace pel

@@ -378,3 +378,39 @@ TEST(ScanStateTest, ReportsForRootsNotScanningChangeNothing) {
   store.markRootScanning(1);
   EXPECT_FALSE(store.value().lastOutcome.contains(1));
 }
+
+TEST_F(LibraryScanTest, HomeRootTurnsAutomaticVideoRowsIntoHomeVideos) {
+  controller = makeController(false);
+  const QString automatic = tree.write(QStringLiteral("Home/Trip/Show.S01E01.mkv"), "a");
+  const QString byHand = tree.write(QStringLiteral("Home/Trip/Film.2001.mkv"), "b");
+  const QString fresh = tree.write(QStringLiteral("Home/Trip/beach_day.mp4"), "c");
+  auto episode = [](const QString& path, std::optional<QString> source) {
+    db::LibraryEpisode e;
+    e.filePath = path;
+    e.fileName = QFileInfo(path).fileName();
+    e.extension = QStringLiteral(".mkv");
+    e.matchStatus = QStringLiteral("Matched");
+    e.integrityStatus = QStringLiteral("Unknown");
+    e.qualityVerdict = QStringLiteral("unknown");
+    e.matchSource = source;
+    return e;
+  };
+  db::LibraryEpisode a = episode(automatic, std::nullopt);
+  db::LibraryEpisode b = episode(byHand, QStringLiteral("user"));
+  syncWait(database->upsertLibraryEpisode(a));
+  syncWait(database->upsertLibraryEpisode(b));
+  const auto r = run(controller->scanLibraryRoot(addRoot(tree.filePath(QStringLiteral("Home")), QStringLiteral("Home"))));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, RootScanStatus::ran);
+  EXPECT_FALSE(syncWait(database->episodeByPath(automatic)));
+  EXPECT_TRUE(syncWait(database->episodeByPath(byHand))) << "a row matched by hand stays";
+  for (const QString& path : {automatic, fresh}) {
+    const auto item = syncWait(database->libraryMediaItemByPath(path));
+    ASSERT_TRUE(item) << path.toStdString();
+    EXPECT_EQ(item->mediaType, QStringLiteral("HomeVideo"));
+    EXPECT_EQ(item->description, QStringLiteral("In a Home media folder."));
+    EXPECT_EQ(item->album, QStringLiteral("Trip"));
+  }
+  EXPECT_EQ(syncWait(database->libraryMediaItemByPath(fresh))->title, QStringLiteral("beach day"));
+  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM home_move_snapshots")), 1);
+}
