@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/secure/SecureStore.h"
+#include "database/access/PoolRun.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -29,11 +30,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Runs a coroutine to its end on the current thread's event loop (tests only).
+// Runs a coroutine to its end on the current thread's event loop and returns
+// its value or rethrows its failure (QCoro::waitFor never returns on a throw).
 template<typename T>
 T await(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    return pel::db::syncWait(std::move(task));
 }
 
 // Secure store kept in memory; its failures can be scripted per key.

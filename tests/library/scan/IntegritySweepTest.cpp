@@ -28,8 +28,10 @@ TEST(IntegritySweepTest, ExcludedFolderNames) {
 
 TEST(IntegritySweepTest, SkippedRowsDoNotStarveTheBacklog) {
   dbtest::StartupDatabase database;
-  // Not under /tmp: "tmp" is itself one of the skipped folder names.
-  QTemporaryDir dir(QDir::homePath() + QStringLiteral("/.pel-sweep-test-XXXXXX"));
+  // Not under any "tmp" folder (the test session's home is one): "tmp" is
+  // itself one of the skipped folder names.
+  const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::homePath();
+  QTemporaryDir dir(base + QStringLiteral("/.pel-sweep-test-XXXXXX"));
   ASSERT_TRUE(dir.isValid());
   QString error;
   const QString good = test::makeMedia(dir.filePath(QStringLiteral("ok/good.mkv")), {}, &error);
