@@ -6,9 +6,16 @@
 
 #include <QCoro/QCoroTimer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 using namespace pel;
@@ -111,24 +118,62 @@ TEST(DatabaseWorker, RunOffMainIsolateIsInlineUntilTheWorkerRunsThenUsesShortLiv
 
 TEST(DatabaseWorker, ShortLivedObjectsInterleaveOnTheOneWorker)
 {
+    // The two jobs go in lockstep: each inserts its row for a step, then waits
+    // until the other has inserted its row for that step. Were the worker to
+    // run one object's statements to the end before taking the other's, the
+    // first job would wait in vain, time out and fail the test.
     dbtest::StartupDatabase db;
     syncWait(createScratch(*db));
-    auto job = [](QString who) {
-        return std::function<QCoro::Task<int>(AppDatabase&)>([who](AppDatabase& d) -> QCoro::Task<int> {
-            co_await insertMany(d, who, 150);
-            co_return 0;
-        });
+    ASSERT_TRUE(databaseWorkerHandle());
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(poolThreads, 2));  // both jobs must run at once
+    constexpr int steps = 20;
+    auto inserted = std::make_shared<std::array<std::atomic<int>, 2>>();
+    auto gaveUp = std::make_shared<std::atomic<bool>>(false);
+    auto job = [inserted, gaveUp](int me, QString who) {
+        return std::function<QCoro::Task<int>(AppDatabase&)>(
+            [inserted, gaveUp, me, who](AppDatabase& d) -> QCoro::Task<int> {
+                std::atomic<int>& mine = (*inserted)[me];
+                const std::atomic<int>& theirs = (*inserted)[1 - me];
+                for (int step = 1; step <= steps; ++step) {
+                    co_await insertMany(d, who, 1);
+                    mine.store(step);
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (theirs.load() < step) {
+                        if (gaveUp->load() || std::chrono::steady_clock::now() > deadline) {
+                            gaveUp->store(true);
+                            throw std::runtime_error(QStringLiteral("job %1 waited in vain at step %2 for the other "
+                                                                    "job's row: the objects did not interleave")
+                                                         .arg(who)
+                                                         .arg(step)
+                                                         .toStdString());
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                }
+                co_return 0;
+            });
     };
-    auto a = db->runOffMainIsolate(job(QStringLiteral("a")));
-    auto b = db->runOffMainIsolate(job(QStringLiteral("b")));
-    syncWait(std::move(a));
-    syncWait(std::move(b));
+    auto a = db->runOffMainIsolate(job(0, QStringLiteral("a")));
+    auto b = db->runOffMainIsolate(job(1, QStringLiteral("b")));
+    QStringList failures;
+    for (auto* task : {&a, &b}) {
+        try {
+            syncWait(std::move(*task));
+        } catch (const std::exception& e) {
+            failures << QString::fromStdString(e.what());
+        }
+    }
+    pool->setMaxThreadCount(poolThreads);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
     const QStringList order = whoInOrder(*db);
-    ASSERT_EQ(order.size(), 300);
-    int switches = 0;
-    for (int i = 1; i < order.size(); ++i)
-        switches += order[i] != order[i - 1];
-    EXPECT_GT(switches, 2) << "statements of both objects alternate on the worker";
+    ASSERT_EQ(order.size(), 2 * steps);
+    for (int step = 0; step < steps; ++step) {
+        QStringList pair = order.mid(2 * step, 2);
+        pair.sort();
+        EXPECT_EQ(pair, (QStringList{"a", "b"})) << "rows of step " << step + 1 << " come one from each object";
+    }
 }
 
 TEST(DatabaseWorker, TransactionKeepsOtherStatementsWaitingAndRollsBackOnFailure)
