@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
 
+#include "core/guard/PathAccessGuard.h"
+#include "library/storage/DatabaseAllowedRoots.h"
+
 #include "app/composition/GateWorkControl.h"
 #include "app/composition/StoreShellSettings.h"
 #include "app/composition/UnbuiltServices.h"
@@ -101,6 +104,8 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         config.store = m_secureStore.get();
         config.timings = m_keyTimings;
         m_database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+        PathAccessGuard::instance().setRootsSource(std::make_shared<DatabaseAllowedRoots>(
+            m_database, m_locations.appDataDir, PreferencesStore::sharedIfLoaded()));
     }
     return m_database;
 }

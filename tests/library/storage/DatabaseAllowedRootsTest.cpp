@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/storage/DatabaseAllowedRoots.h"
+
+#include "core/guard/PathAccessGuard.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "tests/database/access/DbTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+
+// The guard, fed from a real database, lets through exactly the configured
+// folders and the data and backup folders.
+TEST(DatabaseAllowedRoots, GuardAllowsWhatTheTablesConfigure)
+{
+    dbtest::StartupDatabase database;
+    std::shared_ptr<db::AppDatabase> shared(&*database, [](db::AppDatabase*) {});
+    const db::Values root{db::Value(QStringLiteral("/media/films")), db::Value(QStringLiteral("Movies"))};
+    db::syncWait(database->runStatement(QStringLiteral("INSERT INTO library_roots(path, type) VALUES (?, ?)"), root));
+    const db::Values watch{db::Value(QStringLiteral("/srv/incoming")), db::Value(QStringLiteral("/srv/sorted"))};
+    db::syncWait(database->runStatement(
+        QStringLiteral("INSERT INTO watchfolder_configs(source_path, destination_root_path) VALUES (?, ?)"), watch));
+    MemoryPreferences preferences;
+    preferences.set(QStringLiteral("vtb_backup_folder"), QStringLiteral("/backups/pelorin"));
+
+    PathAccessGuard guard;
+    guard.setRootsSource(std::make_shared<DatabaseAllowedRoots>(shared, QStringLiteral("/home/u/.local/share/pelorin"),
+                                                                &preferences));
+    EXPECT_FALSE(guard.isPathAllowed(QStringLiteral("/media/films/a.mkv"))) << "refused until the first load";
+    db::syncWait(guard.loadAllowedRoots());
+
+    const struct {
+        const char *path;
+        bool allowed;
+    } cases[] = {{"/media/films/A (2001)/a.mkv", true}, {"/media/filmsx/a.mkv", false},
+                 {"/srv/incoming/x.mkv", true},         {"/srv/sorted/Show/x.mkv", true},
+                 {"/backups/pelorin/b.zip", true},      {"/home/u/.local/share/pelorin/db", true},
+                 {"/etc/passwd", false},                {"/media/films/../secret", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(guard.isPathAllowed(QString::fromLatin1(c.path)), c.allowed) << c.path;
+}
