@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/CloseGuard.h"
 
+#include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
 
 #include <QCoro/QCoroSignal>
@@ -14,17 +15,6 @@ namespace pel::app {
 namespace close_guard {
 
 const QString kSource = QStringLiteral("onWindowClose");
-
-QString errorOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 }  // namespace close_guard
 
@@ -100,7 +90,7 @@ QCoro::Task<> CloseGuard::onWindowClose()
     try {
         co_await runGuard();
     } catch (...) {
-        logLine(close_guard::kSource, close_guard::errorOf(std::current_exception()));
+        logLine(close_guard::kSource, exceptionMessage(std::current_exception()));
     }
     m_closing = false;
 }
@@ -122,7 +112,7 @@ QCoro::Task<> CloseGuard::runGuard()
         answer = m_actions.ask(runningWorkDialogText(running));
     } catch (...) {
         logLine(close_guard::kSource, QStringLiteral("could not ask about running work — ") +
-                                          close_guard::errorOf(std::current_exception()));
+                                          exceptionMessage(std::current_exception()));
         answer = true;
     }
     if (!answer)
@@ -201,7 +191,7 @@ QCoro::Task<> CloseGuard::quitApplication()
         if (!exited)
             failure = QStringLiteral("the toolkit refused to exit");
     } catch (...) {
-        failure = close_guard::errorOf(std::current_exception());
+        failure = exceptionMessage(std::current_exception());
     }
     if (exited)
         co_return;
@@ -212,7 +202,7 @@ QCoro::Task<> CloseGuard::quitApplication()
             m_actions.destroyWindow();
     } catch (...) {
         logLine(close_guard::kSource, QStringLiteral("destroy() failed (%1) — exiting directly.")
-                                          .arg(close_guard::errorOf(std::current_exception())));
+                                          .arg(exceptionMessage(std::current_exception())));
         if (m_actions.exitProcess)
             m_actions.exitProcess(0);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup/PendingFactoryReset.h"
 
+#include "app/shell/StartedWork.h"
 #include "app/startup/ShellSettings.h"
 #include "core/log/Log.h"
 
@@ -14,16 +15,6 @@ namespace pel::app {
 namespace {
 const QString kResetSource = QStringLiteral("FactoryResetService");
 
-QString exceptionText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 }  // namespace
 
 ResetKind resetKindFromMarker(const QString& markerText)
@@ -59,7 +50,7 @@ QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetS
         co_await reset.sweep(appDataFolder, kind);
     } catch (...) {
         logLine(kResetSource,
-                QStringLiteral("could not finish the pending reset — ") + exceptionText(std::current_exception()));
+                QStringLiteral("could not finish the pending reset — ") + exceptionMessage(std::current_exception()));
         co_return false;
     }
     QFile::remove(markerPath);
@@ -69,7 +60,7 @@ QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetS
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         } catch (...) {
             logLine(kResetSource,
-                    QStringLiteral("could not leave the notice — ") + exceptionText(std::current_exception()));
+                    QStringLiteral("could not leave the notice — ") + exceptionMessage(std::current_exception()));
         }
     }
     logLine(kResetSource, QStringLiteral("reset complete; app data is empty"));
