@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/engine/PictureReaders.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <mutex>
+
+#include <exiv2/exiv2.hpp>
+
+#include "core/log/Log.h"
+#include "library/parse/CaptureDate.h"
+
+namespace pel {
+
+namespace picture_readers {
+
+// Pixel sizes and capture dates sit in a file's header; never read further.
+constexpr qint64 kHeaderBytes = 131072;
+
+QByteArray readHead(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    QByteArray head = file.read(kHeaderBytes);
+    file.close();
+    if (head.isEmpty() && error) *error = file.errorString().isEmpty() ? QStringLiteral("nothing read") : file.errorString();
+    return head;
+}
+
+bool isNonEmptyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && info.size() > 0;
+}
+
+} // namespace picture_readers
+
+std::optional<QString> readPictureDimensionsNow(const QString& path)
+{
+    using namespace picture_readers;
+    try {
+        if (!isNonEmptyFile(path)) return std::nullopt;
+        QString error;
+        QByteArray head = readHead(path, &error);
+        if (head.isEmpty()) {
+            logLine(QStringLiteral("FileParameterNaming"),
+                    QStringLiteral("size read failed for ") + path + QStringLiteral(" — ") + error);
+            return std::nullopt;
+        }
+        QBuffer buffer(&head);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        // Unrecognised data or an unreadable header is simply no size.
+        if (size.width() < 1 || size.height() < 1) return std::nullopt;
+        return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("FileParameterNaming"),
+                QStringLiteral("size read failed for ") + path + QStringLiteral(" — ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(QStringLiteral("FileParameterNaming"),
+                QStringLiteral("size read failed for ") + path + QStringLiteral(" — unknown error"));
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> parseExifDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    // "YYYY:MM:DD HH:MM:SS"; some writers use "-" in the date or "T" between.
+    if (t.size() < 19) return std::nullopt;
+    bool ok[6] = {};
+    const int year = t.mid(0, 4).toInt(&ok[0]);
+    const int month = t.mid(5, 2).toInt(&ok[1]);
+    const int day = t.mid(8, 2).toInt(&ok[2]);
+    const int hour = t.mid(11, 2).toInt(&ok[3]);
+    const int minute = t.mid(14, 2).toInt(&ok[4]);
+    const int second = t.mid(17, 2).toInt(&ok[5]);
+    for (bool b : ok)
+        if (!b) return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid() || year < 1) return std::nullopt;
+    return QDateTime(date, time);
+}
+
+std::optional<QDateTime> readPhotoTakenDateNow(const QString& path)
+{
+    using namespace picture_readers;
+    try {
+        if (!QFileInfo(path).isFile()) return std::nullopt;
+        QString error;
+        const QByteArray head = readHead(path, &error);
+        if (head.isEmpty()) {
+            if (!error.isEmpty() && QFileInfo(path).size() > 0)
+                logLine(QStringLiteral("PhotoTakenDate"), path + QStringLiteral(" — ") + error);
+            return std::nullopt;
+        }
+        // The XMP toolkit's first set-up is not thread-safe; readers run on pool threads.
+        static std::once_flag xmpReady;
+        std::call_once(xmpReady, [] { Exiv2::XmpParser::initialize(); });
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(head.constData()),
+                                               static_cast<long>(head.size()));
+        if (!image.get()) return std::nullopt;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        static const char* const keys[] = {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
+                                           "Exif.Image.DateTime"};
+        for (const char* key : keys) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            if (it == exif.end()) continue;
+            if (const auto date = parseExifDateTime(QString::fromStdString(it->toString()))) return date;
+        }
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // Exiv2::Error derives from std::exception.
+        logLine(QStringLiteral("PhotoTakenDate"), path + QStringLiteral(" — ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(QStringLiteral("PhotoTakenDate"), path + QStringLiteral(" — unknown error"));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> readPictureDimensions(QString path)
+{
+    QFuture<std::optional<QString>> future = QtConcurrent::run(&readPictureDimensionsNow, path);
+    std::optional<QString> result = co_await future;
+    co_return result;
+}
+
+QCoro::Task<std::optional<QDateTime>> readPhotoTakenDate(QString path)
+{
+    QFuture<std::optional<QDateTime>> future = QtConcurrent::run(&readPhotoTakenDateNow, path);
+    std::optional<QDateTime> result = co_await future;
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> namePictureFile(QString path, FileNamingOptions options)
+{
+    std::optional<CaptureDate> date;
+    QCoro::Task<std::optional<QDateTime>> takenTask = readPhotoTakenDate(path);
+    const std::optional<QDateTime> taken = co_await std::move(takenTask);
+    if (taken) {
+        date = CaptureDate{*taken, true};
+    } else {
+        const QString fileName = QFileInfo(path).fileName();
+        if (const auto fromName = captureDateFromFileName(fileName)) {
+            date = CaptureDate{fromName->dateTime, fromName->hasTime};
+        } else if (const auto modified = readFileModifiedTime(path)) {
+            date = CaptureDate{*modified, true};
+        }
+    }
+    if (!date) co_return std::nullopt;
+    std::optional<QString> dimensions;
+    if (options.appendDimensions) {
+        QCoro::Task<std::optional<QString>> sizeTask = readPictureDimensions(path);
+        dimensions = co_await std::move(sizeTask);
+    }
+    const QString suffix = QFileInfo(path).suffix();
+    const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    const QString name = formatCaptureDate(*date, extension, options.captureDateFormat, dimensions);
+    std::optional<QString> result = applyFileNamingRules(name, options);
+    co_return result;
+}
+
+} // namespace pel
