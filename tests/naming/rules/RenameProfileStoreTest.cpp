@@ -39,6 +39,9 @@ QCoro::Task<QString> importFailure(RenameProfileStore& store, QString text)
     co_return QString();
 }
 
+} // namespace
+
+// Outside the anonymous namespace: the generated test classes derive from it.
 class StoreTest : public ::testing::Test {
 protected:
     InMemoryRenameProfileRepository repo;
@@ -52,8 +55,6 @@ protected:
         return out;
     }
 };
-
-} // namespace
 
 TEST(ProfileExportParse, Messages)
 {
