@@ -39,6 +39,21 @@ Value optionalText(const std::optional<QString>& t)
     return t ? Value(*t) : Value();
 }
 
+// Rows without an id yet are inserted (a taken path leaves them out); the rest
+// are updated by id. `rows` must outlive the batch.
+template <class Rec>
+std::function<void(WriteBatch&)> insertOrUpdateEach(const QList<Rec>& rows)
+{
+    return [&rows](WriteBatch& b) {
+        for (const Rec& r : rows) {
+            if (r.id < 1)
+                b.insert(r.toCompanion(), InsertMode::OrIgnore);
+            else
+                b.updateById(r.toCompanion(), r.id);
+        }
+    };
+}
+
 }  // namespace
 
 QString pathUnderAnyRootSql(const QString& column, const std::optional<QStringList>& roots, Values& args)
@@ -173,14 +188,7 @@ QCoro::Task<> AppDatabase::saveLibraryMovies(QList<LibraryMovie> rows)
 {
     if (rows.isEmpty())
         co_return;
-    std::function<void(WriteBatch&)> fill = [&rows](WriteBatch& b) {
-        for (const LibraryMovie& r : rows) {
-            if (r.id < 1)
-                b.insert(r.toCompanion(), InsertMode::OrIgnore);
-            else
-                b.updateById(r.toCompanion(), r.id);
-        }
-    };
+    std::function<void(WriteBatch&)> fill = insertOrUpdateEach(rows);
     co_await batch(std::move(fill));
 }
 
@@ -188,14 +196,7 @@ QCoro::Task<> AppDatabase::saveLibraryEpisodes(QList<LibraryEpisode> rows)
 {
     if (rows.isEmpty())
         co_return;
-    std::function<void(WriteBatch&)> fill = [&rows](WriteBatch& b) {
-        for (const LibraryEpisode& r : rows) {
-            if (r.id < 1)
-                b.insert(r.toCompanion(), InsertMode::OrIgnore);
-            else
-                b.updateById(r.toCompanion(), r.id);
-        }
-    };
+    std::function<void(WriteBatch&)> fill = insertOrUpdateEach(rows);
     co_await batch(std::move(fill));
 }
 
