@@ -107,7 +107,11 @@ TEST(FakeWhisper, LoadFailsVariantCannotBeOpened)
 TEST(FakeWhisper, AbortingAndHangingVariantsStopTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const ModelFile model;
+    // The threadsafe style re-runs this body in a child that dies before any
+    // destructor, so a temporary model file would be left behind there.
+    const struct {
+        std::string path = "/proc/self/exe";
+    } model;
     EXPECT_EXIT(FakeLibrary(fw::libraryPath(fw::kLoadAborts, "vulkan")), testing::KilledBySignal(SIGABRT), "");
     EXPECT_EXIT(
         {
