@@ -19,14 +19,32 @@ struct LibrarySnapshotBatch {
     static LibrarySnapshotBatch fromRow(const QStringList& labels, const Values& row);
 };
 
-// One changed file of a comparison of two batches (the comparison itself
-// belongs to the statistics); the reader fills the display name.
+enum class LibraryDiffChange { added, removed, reclassified, metadataChanged };
+
+// One file that differs between the two newest snapshot batches.
 struct LibraryDiffEntry {
     QString filePath;
-    QString itemKind;
-    std::optional<qint64> oldSize, newSize;
-    std::optional<QString> oldStatus, newStatus;
+    // The file's current name in the library; none for removed files.
     std::optional<QString> displayName;
+    // The kind in the newer batch (the older one for a removed file).
+    QString itemKind;
+    LibraryDiffChange change = LibraryDiffChange::added;
+    // The kind in the older batch, for a reclassified file only.
+    std::optional<QString> previousKind;
+    std::optional<qint64> oldSize, newSize;
+    std::optional<QString> oldMatchStatus, newMatchStatus;
+};
+
+// What changed in the library between the two newest snapshot batches.
+struct LibraryDiff {
+    std::optional<QDateTime> previousCapturedAt;
+    std::optional<QDateTime> latestCapturedAt;
+    QList<LibraryDiffEntry> added, removed, reclassified, metadataChanged;
+
+    bool isEmpty() const
+    {
+        return added.isEmpty() && removed.isEmpty() && reclassified.isEmpty() && metadataChanged.isEmpty();
+    }
 };
 
 // Reads the library snapshot batches; made for each use over one database object.
@@ -37,13 +55,24 @@ public:
     // The newest two batches, newest first.
     QCoro::Task<QList<LibrarySnapshotBatch>> listBatches();
     QCoro::Task<QList<LibrarySnapshotEntry>> entriesOfBatch(qint64 batchId);
-    // File names by path from the episodes, then the films, 500 distinct paths a query.
+    // File names by path from the episodes, then the films (a film's name
+    // wins for a path both hold), 500 distinct paths a query.
     QCoro::Task<QHash<QString, QString>> displayNamesByPath(QStringList paths);
     static QList<LibraryDiffEntry> withDisplayNames(const QList<LibraryDiffEntry>& entries,
                                                     const QHash<QString, QString>& names);
+    // Compares the newest two batches path by path; empty with fewer than two.
+    QCoro::Task<LibraryDiff> diffLastTwo();
+    // The comparison of two batches' entries, without display names.
+    static LibraryDiff compareBatches(const QList<LibrarySnapshotEntry>& older,
+                                      const QList<LibrarySnapshotEntry>& newer);
 
 private:
     AppDatabase& m_db;
 };
+
+// The library's changes between the two newest snapshot batches; handed to
+// AppDatabase::runOffMainIsolate so that the comparison runs off the
+// interface thread.
+QCoro::Task<LibraryDiff> computeLibraryDiff(AppDatabase& database);
 
 }  // namespace pel::db

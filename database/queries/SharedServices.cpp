@@ -31,7 +31,7 @@ std::optional<QString> readOptionalText(const Json& value, qsizetype maxLength)
     return sanitizeDisplayText(QString::fromStdString(value.get<std::string>()), maxLength);
 }
 
-bool seriesIdReportOrder(const QString& nameA, qint64 tvdbA, const QString& nameB, qint64 tvdbB)
+bool detail::seriesNameThenIdBefore(const QString& nameA, qint64 tvdbA, const QString& nameB, qint64 tvdbB)
 {
     const int byName = QString::compare(nameA.toLower(), nameB.toLower(), Qt::CaseSensitive);
     if (byName != 0)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <concepts>
 #include <optional>
 
 namespace pel::db {
@@ -29,9 +30,25 @@ struct PathIntakeCounts {
 // is a text, none otherwise.
 std::optional<QString> readOptionalText(const Json& value, qsizetype maxLength);
 
-// Order of the rows of the report of series without a TMDB id: name
-// (lower case), then TVDB id.
-bool seriesIdReportOrder(const QString& nameA, qint64 tvdbA, const QString& nameB, qint64 tvdbB);
+namespace detail {
+bool seriesNameThenIdBefore(const QString& nameA, qint64 tvdbA, const QString& nameB, qint64 tvdbB);
+}
+
+// A row of the report of series without a TMDB id, as far as its order goes.
+template <class Row>
+concept SeriesReportRow = requires(const Row& row) {
+    { row.name } -> std::convertible_to<QString>;
+    { row.tvdbId } -> std::convertible_to<qint64>;
+};
+
+// Order of the rows of the report of series without a TMDB id: name in lower
+// case by plain text order, then the smaller TVDB id first. A "less than"
+// for std::sort.
+template <SeriesReportRow Row>
+bool seriesIdReportOrder(const Row& a, const Row& b)
+{
+    return detail::seriesNameThenIdBefore(a.name, a.tvdbId, b.name, b.tvdbId);
+}
 
 // Films with an online identifier whose match the user did not set (a
 // condition on `library_movies` for the match-confidence backfill).

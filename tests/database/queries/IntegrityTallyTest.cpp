@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pel::db;
 
 TEST(IntegrityTally, OfAndPlus)
@@ -32,12 +34,16 @@ TEST(IntegrityTally, OfAndPlus)
 
 TEST(LibrarySnapshotService, WithDisplayNamesCopiesOnlyNamedEntries)
 {
-    QList<LibraryDiffEntry> entries{{QStringLiteral("/a"), {}, {}, {}, {}, {}, {}},
-                                    {QStringLiteral("/b"), {}, {}, {}, {}, {}, {}}};
+    LibraryDiffEntry a, b;
+    a.filePath = QStringLiteral("/a");
+    b.filePath = QStringLiteral("/b");
+    b.oldSize = 5;
+    QList<LibraryDiffEntry> entries{a, b};
     EXPECT_EQ(LibrarySnapshotService::withDisplayNames(entries, {}).size(), 2);
     const auto named = LibrarySnapshotService::withDisplayNames(entries, {{QStringLiteral("/b"), QStringLiteral("B")}});
     EXPECT_FALSE(named[0].displayName);
     EXPECT_EQ(named[1].displayName, QStringLiteral("B"));
+    EXPECT_EQ(named[1].oldSize, 5);
     EXPECT_FALSE(entries[1].displayName);
 }
 
@@ -57,7 +63,21 @@ TEST(SharedServices, OptionalTextsAndReportOrder)
 {
     EXPECT_FALSE(readOptionalText(pel::Json(5), 64));
     EXPECT_EQ(readOptionalText(pel::Json(std::string(80, 'a')), 64)->size(), 64);
-    EXPECT_TRUE(seriesIdReportOrder(QStringLiteral("alpha"), 9, QStringLiteral("Beta"), 1));
-    EXPECT_TRUE(seriesIdReportOrder(QStringLiteral("Same"), 1, QStringLiteral("same"), 2));
-    EXPECT_FALSE(seriesIdReportOrder(QStringLiteral("same"), 2, QStringLiteral("Same"), 1));
+}
+
+TEST(SharedServices, SeriesReportRowsSortByLowerCaseNameThenId)
+{
+    struct ReportRow {
+        qint64 tvdbId;
+        QString name;
+    };
+    QList<ReportRow> rows{{7, QStringLiteral("beta")}, {2, QStringLiteral("Same")}, {9, QStringLiteral("alpha")},
+                          {1, QStringLiteral("same")}, {3, QStringLiteral("Zeta")}, {4, QStringLiteral("_x")}};
+    std::sort(rows.begin(), rows.end(), seriesIdReportOrder<ReportRow>);
+    QStringList order;
+    for (const ReportRow& r : rows)
+        order << QStringLiteral("%1:%2").arg(r.name).arg(r.tvdbId);
+    // Plain text order of the lower-cased names: '_' sorts before the letters.
+    EXPECT_EQ(order, (QStringList{"_x:4", "alpha:9", "beta:7", "same:1", "Same:2", "Zeta:3"}));
+    EXPECT_FALSE(seriesIdReportOrder(rows[3], rows[3]));
 }
