@@ -7,7 +7,10 @@
 #include "library/probe/FileRules.h"
 #include "library/probe/ToolPaths.h"
 #include "library/scan/ScanQueries.h"
+#include "library/scan/ScanSupport.h"
 
+#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -18,6 +21,71 @@ namespace pel {
 
 using db::Value;
 using db::Values;
+
+// Named, not anonymous: the type crosses into the pool runner's coroutine frame.
+namespace home_copies {
+// What reading the earlier file gave: the copies, or why it cannot be used.
+struct EarlierHomeFile {
+  bool exists = false;
+  std::optional<QString> error;
+  QList<db::HomeMoveSnapshot> snapshots;
+};
+
+EarlierHomeFile readEarlierHomeFile(const QString& path) {
+  EarlierHomeFile out;
+  QFile file(path);
+  if (!file.exists())
+    return out;
+  out.exists = true;
+  if (!file.open(QIODevice::ReadOnly)) {
+    out.error = file.errorString();
+    return out;
+  }
+  const QByteArray text = file.readAll();
+  file.close();
+  Json doc;
+  try {
+    doc = Json::parse(text.toStdString());
+  } catch (const std::exception& e) {
+    out.error = QString::fromUtf8(e.what());
+    return out;
+  }
+  if (!doc.is_object() || !doc.contains("schema") || doc["schema"] != "pel-home-move-snapshots" ||
+      !doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<qint64>() > 1) {
+    out.error = QStringLiteral("not a copy file this build can read");
+    return out;
+  }
+  if (!doc.contains("entries") || !doc["entries"].is_array())
+    return out;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (const Json& entry : doc["entries"]) {
+    if (!entry.is_object())
+      continue;
+    std::optional<db::HomeMoveSnapshot::Table> kind;
+    if (entry.contains("table") && entry["table"] == "episode")
+      kind = db::HomeMoveSnapshot::Table::episode;
+    else if (entry.contains("table") && entry["table"] == "movie")
+      kind = db::HomeMoveSnapshot::Table::movie;
+    if (!kind || !entry.contains("filePath") || !entry["filePath"].is_string() || !entry.contains("row"))
+      continue;
+    const std::optional<Json> row = db::decodePlainJsonObject(entry["row"]);
+    const Json& filePath = entry["filePath"];
+    if (!row || !row->contains("file_path") || (*row)["file_path"] != filePath)
+      continue;
+    db::HomeMoveSnapshot s;
+    s.table = *kind;
+    s.filePath = canonicalPathText(QString::fromStdString(filePath.get<std::string>()));
+    s.row = *row;
+    if (entry.contains("movedAt") && entry["movedAt"].is_string())
+      s.movedAt = QDateTime::fromString(QString::fromStdString(entry["movedAt"].get<std::string>()), Qt::ISODateWithMs);
+    if (!s.movedAt.isValid())
+      s.movedAt = now;
+    out.snapshots << s;
+  }
+  return out;
+}
+
+}  // namespace home_copies
 
 namespace {
 QString homeTableFor(db::HomeMoveSnapshot::Table kind) {
@@ -164,6 +232,27 @@ QCoro::Task<std::pair<int, int>> moveRootRowsToHome(
       logLine(QStringLiteral("moveRootRowsToHome"), QStringLiteral("audit log not installed; move_root_to_home not recorded"));
   }
   co_return moved;
+}
+
+QCoro::Task<int> importEarlierHomeMoveSnapshots(db::AppDatabase& database, QString folder) {
+  const QString path = QDir(folder).filePath(QString::fromLatin1(kEarlierHomeMoveFileName));
+  std::function<home_copies::EarlierHomeFile()> reading = [path]() { return home_copies::readEarlierHomeFile(path); };
+  const home_copies::EarlierHomeFile file = co_await inPool<home_copies::EarlierHomeFile>(std::move(reading));
+  if (!file.exists)
+    co_return 0;
+  if (file.error) {
+    logLine(QStringLiteral("HomeMoveSnapshots"), QString::fromLatin1(kEarlierHomeMoveFileName) +
+                                                     QStringLiteral(" set aside, not imported — ") + *file.error);
+    // Kept under another name, so nothing in it is lost.
+    QFile::rename(path, path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
+    co_return 0;
+  }
+  const QList<db::HomeMoveSnapshot> snapshots = file.snapshots;
+  co_await database.insertBatch(snapshots);
+  if (!QFile::remove(path))
+    logLine(QStringLiteral("HomeMoveSnapshots"),
+            QString::fromLatin1(kEarlierHomeMoveFileName) + QStringLiteral(" imported but could not be deleted"));
+  co_return int(snapshots.size());
 }
 
 }  // namespace pel

@@ -22,4 +22,12 @@ QCoro::Task<std::pair<int, int>> moveRootRowsToHome(
     db::AppDatabase& db, QString rootPath,
     std::function<void(const QString& action, const QString& target, const Json& details)> audit = {});
 
+// The file in which earlier builds kept the row copies, in the data folder.
+inline constexpr auto kEarlierHomeMoveFileName = "home_move_snapshots.json";
+// Moves the copies of that file into the table and deletes the file; gives
+// how many were stored (0 without a file). A file that cannot be read is set
+// aside under a new name and nothing is imported; a database failure leaves
+// the file where it is and is passed on.
+QCoro::Task<int> importEarlierHomeMoveSnapshots(db::AppDatabase& db, QString folder);
+
 }  // namespace pel

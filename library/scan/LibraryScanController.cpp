@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/regex/EcmaRegex.h"
+#include "database/access/DatabaseFiles.h"
 #include "database/access/PoolRun.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/TitleSimilarity.h"
@@ -343,8 +344,14 @@ struct LibraryScanController::Scan {
   std::shared_ptr<std::atomic<bool>> censusStop = std::make_shared<std::atomic<bool>>(false);
 };
 
+struct LibraryScanController::EarlierHomeImport {
+  bool started = false;
+  OneShot done;
+  int imported = 0;
+};
+
 LibraryScanController::LibraryScanController(ScanServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)) {
+    : QObject(parent), m_services(std::move(services)), m_homeImport(std::make_shared<EarlierHomeImport>()) {
   if (!m_services.quality)
     m_services.quality = std::make_shared<QualityAnalysisService>();
   if (!m_services.settings)
@@ -365,6 +372,36 @@ void LibraryScanController::startBackground(QCoro::Task<> task) {
     }
     --*counter;
   }(std::move(task), m_background);
+}
+
+QCoro::Task<int> LibraryScanController::importEarlierHomeCopiesOnce() {
+  std::shared_ptr<EarlierHomeImport> state = m_homeImport;
+  if (state->started) {
+    if (!state->done.fired())
+      co_await state->done.future();
+    co_return int(state->imported);
+  }
+  state->started = true;
+  int imported = 0;
+  try {
+    const QString folder = m_services.appDataFolder ? *m_services.appDataFolder : db::appDataDirectory();
+    imported = co_await importEarlierHomeMoveSnapshots(db(), folder);
+    if (imported > 0)
+      logLine(QStringLiteral("Home media copies"),
+              QStringLiteral("imported %1 from the file an earlier build kept").arg(imported));
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("Home media copies"),
+            QStringLiteral("the earlier file was not imported — ") + QString::fromUtf8(e.what()));
+  }
+  state->imported = imported;
+  state->done.fire();
+  co_return imported;
+}
+
+QCoro::Task<int> LibraryScanController::moveRootToHomeMedia(QString rootPath) {
+  co_await importEarlierHomeCopiesOnce();
+  const auto [episodes, films] = co_await moveRootRowsToHome(db(), rootPath, m_services.hooks.audit);
+  co_return episodes + films;
 }
 
 QCoro::Task<int> LibraryScanController::scanRootNewCount(db::LibraryRoot root) {
@@ -514,9 +551,9 @@ QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan
   scan->kind = row->type;
   if (scan->kind == QLatin1String("Home")) {
     try {
-      const auto [episodes, films] = co_await moveRootRowsToHome(db(), scan->rootPath, m_services.hooks.audit);
-      if (episodes + films > 0)
-        logLine(kLog, QStringLiteral("moved %1 video(s) under %2 to Home media").arg(episodes + films).arg(scan->rootPath));
+      const int moved = co_await moveRootToHomeMedia(scan->rootPath);
+      if (moved > 0)
+        logLine(kLog, QStringLiteral("moved %1 video(s) under %2 to Home media").arg(moved).arg(scan->rootPath));
     } catch (const std::exception& e) {
       logLine(kLog, QStringLiteral("home boundary sweep failed — ") + QString::fromUtf8(e.what()));
     }

@@ -135,6 +135,9 @@ struct ScanServices {
   std::function<QCoro::Task<>()> refreshStorageHealth;
   ScanHooks hooks;
   int workers = 0;  // 0: 3, or 6 with 8 logical processors or more
+  // Where earlier builds kept their home-media row copies; none: the
+  // platform's application data folder.
+  std::optional<QString> appDataFolder;
 };
 
 int scanWorkerCount(int logicalProcessors);
@@ -168,6 +171,13 @@ public:
   QCoro::Task<qint64> takePostScanSnapshot();
   QCoro::Task<int> consolidateShowNames();
 
+  // The home boundary sweep of a root, after the once-per-run import of the
+  // row copies an earlier build kept in a file; gives the rows moved.
+  QCoro::Task<int> moveRootToHomeMedia(QString rootPath);
+  // The first caller starts the import; every caller gets its count (0 when
+  // it failed, which is logged).
+  QCoro::Task<int> importEarlierHomeCopiesOnce();
+
 signals:
   void busyChanged(bool busy);
 
@@ -191,6 +201,8 @@ private:
 
   db::AppDatabase& db() { return *m_services.database; }
   ScanServices m_services;
+  struct EarlierHomeImport;
+  std::shared_ptr<EarlierHomeImport> m_homeImport;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::shared_ptr<int> m_background = std::make_shared<int>(0);
 };

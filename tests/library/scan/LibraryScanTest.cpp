@@ -82,6 +82,7 @@ protected:
       return test::ffprobePath();
     };
     services.quality = std::make_shared<QualityAnalysisService>(resolver);
+    services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
     return std::make_unique<LibraryScanController>(std::move(services));
   }
 
