@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/engine/RegenerateNames.h"
 
+#include "library/parse/MediaName.h"
+#include "library/parse/ParsedFacts.h"
 #include "naming/engine/MediaFileName.h"
 
 namespace pel {
@@ -58,6 +60,20 @@ nlohmann::ordered_json decodeJsonList(const std::optional<QString>& text)
     OJson json = OJson::parse(text->toStdString(), nullptr, false);
     if (json.is_discarded() || !json.is_array()) return OJson::array();
     return json;
+}
+
+ParsedEpisodeName parseEpisodeNameForNaming(const QString& fileName, const QString& path, bool knownEpisode)
+{
+    const bool tv = knownEpisode || guessMediaKind(fileName, path) == QLatin1String("TV");
+    const ParsedContext context =
+        parseMediaFileName(fileName, path, tv ? std::optional<QString>(QStringLiteral("TV")) : std::nullopt);
+    ParsedEpisodeName parsed;
+    parsed.season = parsed::s(context);
+    parsed.episode = parsed::e(context);
+    parsed.episodeEnd = parsed::eEnd(context);
+    parsed.part = parsed::part(context);
+    parsed.showName = parsed::showName(context);
+    return parsed;
 }
 
 QCoro::Task<void> regenerateNames(RegenerateNamesServices& services, NamingSettings snapshot)

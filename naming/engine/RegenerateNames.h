@@ -59,14 +59,23 @@ struct QueueNamingItem {
     QString candidatesJson;
     bool customNameApplied = false;
     QString namePartsJson;
+    // The matched show or film, for the chosen-name overlay; never written back.
+    std::optional<qint64> tmdbId;
+    std::optional<qint64> tvdbId;
 };
 
 struct ParsedEpisodeName {
     std::optional<int> season;
     std::optional<int> episode;
     std::optional<int> episodeEnd;
+    std::optional<int> part;
     QString showName;
 };
+
+// Season, episode, last episode, part and show name of a file name as the
+// library's parsers read it: the TV parser for a known episode or when the name
+// and path look like one, else the general one.
+ParsedEpisodeName parseEpisodeNameForNaming(const QString& fileName, const QString& path, bool knownEpisode = false);
 
 // What regenerating names needs of the queue, the parser and the organise
 // planner; each owner provides its part.

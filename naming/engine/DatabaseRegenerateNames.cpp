@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/engine/DatabaseRegenerateNames.h"
+
+#include "database/access/AppDatabase.h"
+#include "naming/engine/DatabaseChosenNames.h"
+
+namespace pel {
+namespace db_regenerate_detail {
+
+std::optional<int> toInt(const std::optional<qint64>& v)
+{
+    if (!v) return std::nullopt;
+    return int(*v);
+}
+
+db::ColumnSlot<qint64> toSlot(const std::optional<int>& v)
+{
+    if (!v) return db::ColumnSlot<qint64>::null();
+    return db::ColumnSlot<qint64>(qint64(*v));
+}
+
+[[noreturn]] void organiseMissing(const char* function)
+{
+    throw ServiceNotAvailable(QStringLiteral("The organise step's ") + QString::fromLatin1(function));
+}
+
+} // namespace db_regenerate_detail
+
+bool UnbuiltOrganiseNamingPlanner::hasEpisodeMarker(const QString&, const QString&) const
+{
+    db_regenerate_detail::organiseMissing("episode marker check");
+}
+
+QString UnbuiltOrganiseNamingPlanner::tvDestinationFolder(const QString&, const QString&, const QString&,
+                                                          std::optional<int>) const
+{
+    db_regenerate_detail::organiseMissing("TV folder layout");
+}
+
+QString UnbuiltOrganiseNamingPlanner::movieDestinationFolder(const QString&, const QString&, const QString&,
+                                                             const std::optional<QString>&,
+                                                             const std::optional<QString>&,
+                                                             const std::optional<QString>&) const
+{
+    db_regenerate_detail::organiseMissing("film folder layout");
+}
+
+bool UnbuiltOrganiseNamingPlanner::regenerateName(QueueNamingItem&, const ChosenNames&, const NameFormatOptions&,
+                                                  bool) const
+{
+    db_regenerate_detail::organiseMissing("chosen-name overlay");
+}
+
+bool UnbuiltOrganiseNamingPlanner::isInTargetFolder(const QueueNamingItem&, const QString&) const
+{
+    db_regenerate_detail::organiseMissing("target folder check");
+}
+
+QueueNamingItem DatabaseRegenerateNamesServices::fromRecord(const db::MediaItem& r)
+{
+    using namespace db_regenerate_detail;
+    QueueNamingItem item;
+    item.id = r.id;
+    item.originalPath = r.originalPath;
+    item.fileName = r.fileName;
+    item.extension = r.extension;
+    item.type = r.type;
+    item.status = r.status;
+    item.newName = r.newName;
+    item.destinationPath = r.destinationPath;
+    item.season = toInt(r.season);
+    item.episode = toInt(r.episode);
+    item.episodeEnd = toInt(r.episodeEnd);
+    item.part = toInt(r.part);
+    item.episodeTitle = r.episodeTitle;
+    item.candidatesJson = r.candidatesJson.value_or(QString());
+    item.customNameApplied = r.customNameApplied;
+    item.namePartsJson = r.namePartsJson.value_or(QString());
+    item.tmdbId = r.tmdbId;
+    item.tvdbId = r.tvdbId;
+    return item;
+}
+
+db::MediaItemsCompanion DatabaseRegenerateNamesServices::toCompanion(const QueueNamingItem& item)
+{
+    using namespace db_regenerate_detail;
+    db::MediaItemsCompanion c;
+    c.originalPath = item.originalPath;
+    c.fileName = item.fileName;
+    c.extension = item.extension;
+    c.type = item.type;
+    c.status = item.status;
+    c.newName = item.newName;
+    c.destinationPath = item.destinationPath;
+    c.season = toSlot(item.season);
+    c.episode = toSlot(item.episode);
+    c.episodeEnd = toSlot(item.episodeEnd);
+    c.part = toSlot(item.part);
+    c.episodeTitle = item.episodeTitle;
+    c.customNameApplied = item.customNameApplied;
+    // The item holds these two as plain texts; an empty one leaves the stored
+    // value (or the column's default) alone rather than turning NULL into "".
+    if (!item.candidatesJson.isEmpty()) c.candidatesJson = item.candidatesJson;
+    if (!item.namePartsJson.isEmpty()) c.namePartsJson = item.namePartsJson;
+    return c;
+}
+
+QCoro::Task<QList<QueueNamingItem>> DatabaseRegenerateNamesServices::loadQueueItems()
+{
+    QString tail = QStringLiteral("ORDER BY id");
+    const QList<db::MediaItem> records = co_await m_database.selectRecords<db::MediaItem>(std::move(tail));
+    QList<QueueNamingItem> items;
+    items.reserve(records.size());
+    for (const db::MediaItem& r : records) items.append(fromRecord(r));
+    co_return items;
+}
+
+QCoro::Task<std::optional<ChosenNames>> DatabaseRegenerateNamesServices::readChosenNames(QString label)
+{
+    std::optional<ChosenNames> names = co_await m_chosenNames.readOrNull(label);
+    co_return names;
+}
+
+ParsedEpisodeName DatabaseRegenerateNamesServices::parseEpisodeName(const QString& fileName,
+                                                                    const QString& originalPath) const
+{
+    return parseEpisodeNameForNaming(fileName, originalPath);
+}
+
+bool DatabaseRegenerateNamesServices::hasEpisodeMarker(const QString& episodeTitle, const QString& showName) const
+{
+    return m_planner.hasEpisodeMarker(episodeTitle, showName);
+}
+
+QString DatabaseRegenerateNamesServices::tvDestinationFolder(const QString& showName, const QString& format,
+                                                             const QString& layoutsKey,
+                                                             std::optional<int> season) const
+{
+    return m_planner.tvDestinationFolder(showName, format, layoutsKey, season);
+}
+
+QString DatabaseRegenerateNamesServices::movieDestinationFolder(const QString& title, const QString& format,
+                                                                const QString& layoutsKey,
+                                                                const std::optional<QString>& folderYear,
+                                                                const std::optional<QString>& filmYear,
+                                                                const std::optional<QString>& genre) const
+{
+    return m_planner.movieDestinationFolder(title, format, layoutsKey, folderYear, filmYear, genre);
+}
+
+bool DatabaseRegenerateNamesServices::regenerateName(QueueNamingItem& item, const ChosenNames& chosen,
+                                                     const NameFormatOptions& options, bool force) const
+{
+    return m_planner.regenerateName(item, chosen, options, force);
+}
+
+bool DatabaseRegenerateNamesServices::isInTargetFolder(const QueueNamingItem& item, const QString& layoutsKey) const
+{
+    return m_planner.isInTargetFolder(item, layoutsKey);
+}
+
+QCoro::Task<qint64> DatabaseRegenerateNamesServices::putMediaItem(QueueNamingItem item)
+{
+    const db::MediaItemsCompanion companion = toCompanion(item);
+    if (item.id > 0) {
+        const qint64 id = item.id;
+        co_await m_database.updateCompanionById(companion, id);
+        co_return id;
+    }
+    const qint64 id = co_await m_database.insertCompanion(companion, db::InsertMode::Plain);
+    co_return id;
+}
+
+} // namespace pel

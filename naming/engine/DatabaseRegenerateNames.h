@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/types/PelError.h"
+#include "naming/engine/RegenerateNames.h"
+
+namespace pel {
+
+namespace db {
+class AppDatabase;
+struct MediaItem;
+struct MediaItemsCompanion;
+} // namespace db
+
+class DatabaseChosenNames;
+
+// What regenerating names needs of the organise step: its folder layouts, its
+// overlay of chosen names and its target check.
+class OrganiseNamingPlanner {
+public:
+    virtual ~OrganiseNamingPlanner() = default;
+    virtual bool hasEpisodeMarker(const QString& episodeTitle, const QString& showName) const = 0;
+    virtual QString tvDestinationFolder(const QString& showName, const QString& format, const QString& layoutsKey,
+                                        std::optional<int> season) const = 0;
+    virtual QString movieDestinationFolder(const QString& title, const QString& format, const QString& layoutsKey,
+                                           const std::optional<QString>& folderYear,
+                                           const std::optional<QString>& filmYear,
+                                           const std::optional<QString>& genre) const = 0;
+    virtual bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions& options,
+                                bool force) const = 0;
+    virtual bool isInTargetFolder(const QueueNamingItem& item, const QString& layoutsKey) const = 0;
+};
+
+// A part of the program that this build does not hold yet.
+class ServiceNotAvailable : public PelError {
+public:
+    explicit ServiceNotAvailable(const QString& what) : PelError(what + QStringLiteral(" is not available yet")) {}
+};
+
+// Stands in for the organise step until it exists: every call fails with
+// ServiceNotAvailable, so a run stops before it saves anything.
+class UnbuiltOrganiseNamingPlanner : public OrganiseNamingPlanner {
+public:
+    bool hasEpisodeMarker(const QString&, const QString&) const override;
+    QString tvDestinationFolder(const QString&, const QString&, const QString&, std::optional<int>) const override;
+    QString movieDestinationFolder(const QString&, const QString&, const QString&, const std::optional<QString>&,
+                                   const std::optional<QString>&, const std::optional<QString>&) const override;
+    bool regenerateName(QueueNamingItem&, const ChosenNames&, const NameFormatOptions&, bool) const override;
+    bool isInTargetFolder(const QueueNamingItem&, const QString&) const override;
+};
+
+// Regenerating names over the media_items table, the library's file-name parser
+// and the cached chosen names, with the organise step's part handed in.
+class DatabaseRegenerateNamesServices : public RegenerateNamesServices {
+public:
+    DatabaseRegenerateNamesServices(db::AppDatabase& database, DatabaseChosenNames& chosenNames,
+                                    const OrganiseNamingPlanner& planner)
+        : m_database(database), m_chosenNames(chosenNames), m_planner(planner)
+    {
+    }
+
+    // Every queue item, by id.
+    QCoro::Task<QList<QueueNamingItem>> loadQueueItems() override;
+    QCoro::Task<std::optional<ChosenNames>> readChosenNames(QString label) override;
+    ParsedEpisodeName parseEpisodeName(const QString& fileName, const QString& originalPath) const override;
+    bool hasEpisodeMarker(const QString& episodeTitle, const QString& showName) const override;
+    QString tvDestinationFolder(const QString& showName, const QString& format, const QString& layoutsKey,
+                                std::optional<int> season) const override;
+    QString movieDestinationFolder(const QString& title, const QString& format, const QString& layoutsKey,
+                                   const std::optional<QString>& folderYear, const std::optional<QString>& filmYear,
+                                   const std::optional<QString>& genre) const override;
+    bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions& options,
+                        bool force) const override;
+    bool isInTargetFolder(const QueueNamingItem& item, const QString& layoutsKey) const override;
+    // Updates the row of an id above 0 (its other columns stay as stored), else
+    // inserts a new row; the answer is the item's id.
+    QCoro::Task<qint64> putMediaItem(QueueNamingItem item) override;
+
+    static QueueNamingItem fromRecord(const db::MediaItem& record);
+    static db::MediaItemsCompanion toCompanion(const QueueNamingItem& item);
+
+private:
+    db::AppDatabase& m_database;
+    DatabaseChosenNames& m_chosenNames;
+    const OrganiseNamingPlanner& m_planner;
+};
+
+} // namespace pel

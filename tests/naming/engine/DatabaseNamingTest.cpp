@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "tests/naming/NamingTestPrint.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "database/access/AppDatabase.h"
+#include "naming/engine/DatabaseChosenNames.h"
+#include "naming/engine/DatabaseCompliance.h"
+#include "naming/engine/DatabaseRegenerateNames.h"
+#include "tests/database/access/DbTestHelpers.h"
+
+using namespace pel;
+
+class NamingDatabaseTest : public ::testing::Test {
+protected:
+    dbtest::StartupDatabase database;
+
+    void addEpisode(const QString& path, const QString& show, std::optional<qint64> tvdbId, int season, int episode,
+                    std::optional<QString> episodeTitle = std::nullopt)
+    {
+        db::LibraryEpisode e;
+        e.filePath = path;
+        e.fileName = path.section(QLatin1Char('/'), -1);
+        e.extension = QLatin1Char('.') + path.section(QLatin1Char('.'), -1);
+        e.showName = show;
+        e.seriesTvdbId = tvdbId;
+        e.season = season;
+        e.episode = episode;
+        e.episodeTitle = episodeTitle;
+        e.matchStatus = QStringLiteral("Unknown");
+        e.integrityStatus = QStringLiteral("Unknown");
+        e.qualityVerdict = QStringLiteral("unknown");
+        ASSERT_GT(db::syncWait(database->upsertLibraryEpisode(e)), 0);
+    }
+
+    void addFilm(const QString& path, const QString& title, std::optional<qint64> tmdbId, const QString& year)
+    {
+        db::LibraryMovie m;
+        m.filePath = path;
+        m.fileName = path.section(QLatin1Char('/'), -1);
+        m.extension = QLatin1Char('.') + path.section(QLatin1Char('.'), -1);
+        m.title = title;
+        m.tmdbId = tmdbId;
+        m.year = year;
+        m.matchStatus = QStringLiteral("Unknown");
+        m.integrityStatus = QStringLiteral("Unknown");
+        m.qualityVerdict = QStringLiteral("unknown");
+        ASSERT_GT(db::syncWait(database->upsertLibraryMovie(m)), 0);
+    }
+
+    void addSeries(qint64 tvdbId, const QString& name)
+    {
+        db::CachedSeriesRow s;
+        s.tvdbId = tvdbId;
+        s.name = name;
+        ASSERT_GT(db::syncWait(database->upsertCachedSeries(s)), 0);
+    }
+
+    qint64 choose(const char* kind, std::optional<qint64> tvdbId, std::optional<qint64> tmdbId, const QString& name)
+    {
+        db::TitleOverridesCompanion c;
+        c.kind = kind;
+        c.tvdbId = tvdbId;
+        c.tmdbId = tmdbId;
+        c.name = name;
+        c.origin = "user";
+        c.updatedAt = QDateTime::currentDateTimeUtc();
+        return db::syncWait(database->insertCompanion(c, db::InsertMode::Plain));
+    }
+
+    ChosenNames chosen() { return db::syncWait(readChosenNames(*database)); }
+};
+
+TEST_F(NamingDatabaseTest, LibraryIndexFromTheTables)
+{
+    addEpisode(QStringLiteral("/tv/A/a1.mkv"), QStringLiteral("The Office US"), 1, 1, 1);
+    addEpisode(QStringLiteral("/tv/A/Season 2/a2.mkv"), QStringLiteral("The Office US"), 1, 2, 1);
+    addEpisode(QStringLiteral("/tv/B/b1.mkv"), QStringLiteral("Office"), 2, 1, 1);
+    addEpisode(QStringLiteral("/tv/C/c1.mkv"), QStringLiteral("  "), std::nullopt, 1, 1);
+    addSeries(1, QStringLiteral("The Office (US)"));
+    addSeries(99, QStringLiteral("No Episodes Here"));
+    addFilm(QStringLiteral("/films/h1.mkv"), QStringLiteral("Heat"), 10, QStringLiteral("1995"));
+    addFilm(QStringLiteral("/films/h2.mkv"), QStringLiteral("Heat"), 10, QStringLiteral("1995"));
+    addFilm(QStringLiteral("/films/u.mkv"), QString(), 12, QStringLiteral("2001"));
+
+    const LibraryNameIndex index = db::syncWait(readLibraryNameIndex(*database));
+    ASSERT_EQ(index.shows.size(), 2);
+    EXPECT_EQ(index.shows[0].name, QStringLiteral("The Office US"));
+    EXPECT_EQ(index.shows[0].tvdbId, 1);
+    EXPECT_EQ(index.shows[0].folders, (QSet<QString>{QStringLiteral("/tv/A"), QStringLiteral("/tv/A/Season 2")}));
+    EXPECT_EQ(index.shows[1].name, QStringLiteral("Office"));
+    ASSERT_EQ(index.seriesNames.size(), 1);
+    EXPECT_EQ(index.seriesNames[0], (std::pair<qint64, QString>{1, QStringLiteral("The Office (US)")}));
+    ASSERT_EQ(index.films.size(), 1);
+    EXPECT_EQ(index.films[0].title, QStringLiteral("Heat"));
+    EXPECT_EQ(index.films[0].tmdbId, 10);
+    EXPECT_EQ(index.films[0].year, QStringLiteral("1995"));
+}
+
+TEST_F(NamingDatabaseTest, ChosenNamesAndTheirClashes)
+{
+    EXPECT_TRUE(chosen().rows().isEmpty());
+
+    addEpisode(QStringLiteral("/tv/TheOffice/a.mkv"), QStringLiteral("The Office US"), 1, 1, 1);
+    addEpisode(QStringLiteral("/tv/Office/b.mkv"), QStringLiteral("Office"), 2, 1, 1);
+    addEpisode(QStringLiteral("/tv/Lost/c.mkv"), QStringLiteral("Lost Show"), 3, 1, 1);
+    addSeries(3, QStringLiteral("Lost"));
+    addFilm(QStringLiteral("/films/a.mkv"), QStringLiteral("Heat"), 10, QStringLiteral("1995"));
+    addFilm(QStringLiteral("/films/b.mkv"), QStringLiteral("Heat"), 11, QStringLiteral("1986"));
+    const qint64 office = choose("show", 1, std::nullopt, QStringLiteral("The Office"));
+    const qint64 lost = choose("show", 4, std::nullopt, QStringLiteral("Lost"));
+    const qint64 heatA = choose("movie", std::nullopt, 10, QStringLiteral("Heat"));
+    const qint64 heatB = choose("movie", std::nullopt, 11, QStringLiteral("Heat"));
+    choose("other", 5, std::nullopt, QStringLiteral("Ignored kind"));
+
+    const ChosenNames names = chosen();
+    EXPECT_EQ(names.rows().size(), 4);
+    EXPECT_EQ(names.clashes().value(office), QStringLiteral("Office"));
+    EXPECT_FALSE(names.showName(1, std::nullopt));
+    EXPECT_EQ(names.clashes().value(lost), QStringLiteral("Lost"));
+    // Two films of one title but different years may both keep it.
+    EXPECT_FALSE(names.clashes().contains(heatA));
+    EXPECT_FALSE(names.clashes().contains(heatB));
+    EXPECT_EQ(names.movieTitle(std::nullopt, 11), QStringLiteral("Heat"));
+}
+
+TEST_F(NamingDatabaseTest, AShowWithoutIdsInTheChosenShowsFolderIsTheSameShow)
+{
+    addEpisode(QStringLiteral("/tv/TheOffice/a.mkv"), QStringLiteral("The Office US"), 1, 1, 1);
+    addEpisode(QStringLiteral("/tv/TheOffice/b.mkv"), QStringLiteral("Office"), std::nullopt, 1, 2);
+    choose("show", 1, std::nullopt, QStringLiteral("The Office"));
+    EXPECT_EQ(chosen().showName(1, std::nullopt), QStringLiteral("The Office"));
+}
+
+TEST_F(NamingDatabaseTest, CacheForgetsAfterATableChangeAndFailuresGiveNothing)
+{
+    DatabaseChosenNames names(*database);
+    auto first = db::syncWait(names.readOrNull(QStringLiteral("Test")));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->rows().isEmpty());
+    EXPECT_TRUE(names.cache().hasCachedValue());
+
+    choose("show", 7, std::nullopt, QStringLiteral("Chosen"));
+    QElapsedTimer timer;
+    timer.start();
+    while (names.cache().hasCachedValue() && timer.elapsed() < 5000) QCoreApplication::processEvents();
+    EXPECT_FALSE(names.cache().hasCachedValue());
+    auto second = db::syncWait(names.readOrNull(QStringLiteral("Test")));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->showName(7, std::nullopt), QStringLiteral("Chosen"));
+
+    // A database that cannot be read: nothing, or the empty lookup.
+    names.cache().tableChanged();
+    database->close();
+    EXPECT_FALSE(db::syncWait(names.readOrNull(QStringLiteral("Test"))));
+    EXPECT_TRUE(db::syncWait(names.readOrEmpty(QStringLiteral("Test"))).rows().isEmpty());
+}
+
+TEST_F(NamingDatabaseTest, ComplianceOfTheLibraryOffTheInterfaceThread)
+{
+    addEpisode(QStringLiteral("/tv/Show/Show - S01E01 - Pilot.mkv"), QStringLiteral("Show"), 1, 1, 1,
+               QStringLiteral("Pilot"));
+    addEpisode(QStringLiteral("/tv/Show/show.s01e02.mkv"), QStringLiteral("Show"), 1, 1, 2);
+    addEpisode(QStringLiteral("/tv/Show/Show - S01E03E04.mkv"), QStringLiteral("Show"), 1, 1, 3);
+    addEpisode(QStringLiteral("/tv/Show/Show - S01E05-pt2.mkv"), QStringLiteral("Show"), 1, 1, 5);
+    addEpisode(QStringLiteral("/tv/unmatched.mkv"), QString(), std::nullopt, 1, 1);
+    addFilm(QStringLiteral("/films/Heat (1995).mkv"), QStringLiteral("Heat"), 10, QStringLiteral("1995"));
+    addFilm(QStringLiteral("/films/heat.mkv"), QStringLiteral("Heat"), 10, QStringLiteral("1995"));
+
+    NamingSettings settings;
+    const ComplianceReport report = db::syncWait(runComplianceInBackground(*database, settings));
+    EXPECT_EQ(report.totalFiles, 6);
+    EXPECT_EQ(report.compliantFiles, 4);
+    EXPECT_EQ(report.deviatingFiles, 2);
+    ASSERT_EQ(report.deviations.size(), 2);
+    EXPECT_EQ(report.deviations[0].currentFileName, QStringLiteral("show.s01e02.mkv"));
+    EXPECT_EQ(report.deviations[0].expectedFileName, QStringLiteral("Show - S01E02.mkv"));
+    EXPECT_EQ(report.deviations[0].mediaType, QStringLiteral("episode"));
+    EXPECT_EQ(report.deviations[1].expectedFileName, QStringLiteral("Heat (1995).mkv"));
+    EXPECT_EQ(report.deviations[1].mediaType, QStringLiteral("movie"));
+    EXPECT_TRUE(report.checkedAt);
+}
+
+namespace {
+
+// The organise step's part as far as these tests need it.
+class TestPlanner : public OrganiseNamingPlanner {
+public:
+    bool hasEpisodeMarker(const QString& title, const QString&) const override
+    {
+        return title.trimmed().isEmpty() || title.contains(QStringLiteral(" - E"));
+    }
+    QString tvDestinationFolder(const QString&, const QString&, const QString&, std::optional<int>) const override
+    {
+        return QString();
+    }
+    QString movieDestinationFolder(const QString& title, const QString&, const QString&, const std::optional<QString>&,
+                                   const std::optional<QString>& year, const std::optional<QString>&) const override
+    {
+        return QStringLiteral("Movies/") + title + QStringLiteral(" (") + year.value_or(QString()) + QLatin1Char(')');
+    }
+    bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions&,
+                        bool) const override
+    {
+        const auto name = chosen.showName(item.tvdbId, item.tmdbId);
+        if (!name) return false;
+        item.newName = *name + QStringLiteral(" - chosen") + item.extension;
+        return true;
+    }
+    bool isInTargetFolder(const QueueNamingItem& item, const QString&) const override
+    {
+        return item.newName && item.originalPath.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + *item.newName ==
+                                   item.originalPath;
+    }
+};
+
+QueueNamingItem queued(const QString& path, const char* type, const QString& status)
+{
+    QueueNamingItem i;
+    i.originalPath = path;
+    i.fileName = path.section(QLatin1Char('/'), -1);
+    i.extension = QLatin1Char('.') + path.section(QLatin1Char('.'), -1);
+    i.type = QString::fromLatin1(type);
+    i.status = status;
+    return i;
+}
+
+} // namespace
+
+TEST_F(NamingDatabaseTest, RegenerationRewritesTheQueueAndMatchesCompliance)
+{
+    DatabaseChosenNames names(*database);
+    TestPlanner planner;
+    DatabaseRegenerateNamesServices services(*database, names, planner);
+
+    QueueNamingItem pilot = queued(QStringLiteral("/in/some.show.s01e02.the.second.mkv"), "TV", QStringLiteral("Ready"));
+    pilot.candidatesJson = QStringLiteral(R"([{"name":"Some Show"}])");
+    pilot.episodeTitle = QStringLiteral("The Second");
+    pilot.newName = QStringLiteral("old name.mkv");
+    QueueNamingItem range = queued(QStringLiteral("/in/Other.Show.S02E03-E04.mkv"), "TV", QStringLiteral("Ready"));
+    range.candidatesJson = QStringLiteral(R"([{"title":"Other Show"}])");
+    range.episodeTitle = QStringLiteral("Double");
+    QueueNamingItem marker = queued(QStringLiteral("/in/Some Show - S01E05.mkv"), "TV", QStringLiteral("Ready"));
+    marker.candidatesJson = pilot.candidatesJson;
+    marker.episodeTitle = QStringLiteral("Some Show - E05");
+    QueueNamingItem noEpisode = queued(QStringLiteral("/in/holiday clip.mkv"), "TV", QStringLiteral("Ready"));
+    noEpisode.newName = QStringLiteral("keep.mkv");
+    QueueNamingItem film = queued(QStringLiteral("/in/heat.mkv"), "Movie", QStringLiteral("No Action"));
+    film.namePartsJson = QStringLiteral(R"({"title":"Heat","year":"1995"})");
+    film.destinationPath = QStringLiteral("Old");
+    QueueNamingItem custom = film;
+    custom.customNameApplied = true;
+    QueueNamingItem chosenShow = queued(QStringLiteral("/in/x.s01e01.mkv"), "TV", QStringLiteral("Ready"));
+    chosenShow.candidatesJson = pilot.candidatesJson;
+
+    QList<qint64> ids;
+    for (const QueueNamingItem& item : {pilot, range, marker, noEpisode, film, custom, chosenShow})
+        ids.append(db::syncWait(services.putMediaItem(item)));
+    ASSERT_EQ(ids.size(), 7);
+    EXPECT_EQ(ids, (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
+    // Columns the queue keeps beside the name must survive the run.
+    db::syncWait(database->runStatement(QStringLiteral("UPDATE media_items SET overview = 'kept', tvdb_id = 77 "
+                                                       "WHERE id = 7")));
+    choose("show", 77, std::nullopt, QStringLiteral("Chosen Show"));
+
+    NamingSettings settings;
+    settings.multiEpTitleMode = QStringLiteral("none");
+    db::syncWait(regenerateNames(services, settings));
+
+    const QList<QueueNamingItem> after = db::syncWait(services.loadQueueItems());
+    ASSERT_EQ(after.size(), 7);
+    ASSERT_TRUE(after[0].newName && after[1].newName);
+    EXPECT_EQ(after[0].newName, QStringLiteral("Some Show - S01E02 - The Second.mkv"));
+    EXPECT_EQ(after[0].season, 1);
+    EXPECT_EQ(after[0].episode, 2);
+    EXPECT_EQ(after[0].status, QStringLiteral("Ready"));
+    EXPECT_EQ(after[1].newName, QStringLiteral("Other Show - S02E03E04.mkv"));
+    EXPECT_EQ(after[1].episodeEnd, 4);
+    EXPECT_EQ(after[1].episodeTitle, QStringLiteral("Double"));
+    EXPECT_FALSE(after[2].episodeTitle);
+    EXPECT_EQ(after[2].newName, QStringLiteral("Some Show - S01E05.mkv"));
+    EXPECT_EQ(after[2].status, QStringLiteral("No Action"));
+    EXPECT_EQ(after[3].newName, QStringLiteral("keep.mkv"));
+    EXPECT_EQ(after[4].destinationPath, QStringLiteral("Movies/Heat (1995)"));
+    EXPECT_EQ(after[4].status, QStringLiteral("Ready"));
+    EXPECT_EQ(after[5].destinationPath, QStringLiteral("Old"));
+    EXPECT_EQ(after[5].status, QStringLiteral("No Action"));
+    EXPECT_EQ(after[6].newName, QStringLiteral("Chosen Show - chosen.mkv"));
+    const db::QueryResult kept =
+        db::syncWait(database->select(QStringLiteral("SELECT overview, tvdb_id FROM media_items WHERE id = 7")));
+    EXPECT_EQ(kept.rows[0][0].text(), QStringLiteral("kept"));
+    EXPECT_EQ(kept.rows[0][1].integer(), 77);
+
+    // Files renamed as proposed are what the compliance scan expects.
+    addEpisode(QStringLiteral("/tv/Some Show/") + *after[0].newName, QStringLiteral("Some Show"), 1, 1, 2,
+               QStringLiteral("The Second"));
+    addEpisode(QStringLiteral("/tv/Other Show/") + *after[1].newName, QStringLiteral("Other Show"), 2, 2, 3,
+               QStringLiteral("Double"));
+    const ComplianceReport report = db::syncWait(runComplianceInBackground(*database, settings));
+    EXPECT_EQ(report.totalFiles, 2);
+    EXPECT_EQ(report.compliantFiles, 2) << (report.deviations.isEmpty()
+                                                ? std::string()
+                                                : report.deviations.first().expectedFileName.toStdString());
+}
+
+TEST_F(NamingDatabaseTest, WithoutTheOrganiseStepNothingIsSaved)
+{
+    DatabaseChosenNames names(*database);
+    UnbuiltOrganiseNamingPlanner planner;
+    DatabaseRegenerateNamesServices services(*database, names, planner);
+    QueueNamingItem item = queued(QStringLiteral("/in/show.s01e01.mkv"), "TV", QStringLiteral("Ready"));
+    item.newName = QStringLiteral("before.mkv");
+    ASSERT_EQ(db::syncWait(services.putMediaItem(item)), 1);
+
+    EXPECT_THROW(db::syncWait(regenerateNames(services, NamingSettings())), ServiceNotAvailable);
+    EXPECT_EQ(db::syncWait(services.loadQueueItems()).first().newName, QStringLiteral("before.mkv"));
+}
