@@ -87,15 +87,13 @@ public:
   // the first value, or the disposal, fails the wait.
   QCoro::Task<T> first() {
     listen();
+    QPointer<StreamProviderBase> self(this);
     while (!m_value) {
-      if (isDisposed())
-        throw ProviderNotReady(name() + QStringLiteral(" was disposed"));
-      QPointer<StreamProviderBase> self(this);
-      co_await qCoro(this, &StreamProviderBase::settled);
       if (!self || isDisposed())
         throw ProviderNotReady(name() + QStringLiteral(" was disposed"));
-      if (!m_value && lastError())
+      if (lastError())
         throw ProviderLoadFailed(*lastError());
+      co_await qCoro(this, &StreamProviderBase::settled);
     }
     T value = *m_value;
     co_return value;

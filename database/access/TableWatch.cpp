@@ -8,6 +8,8 @@ TableWatch::TableWatch(AppDatabase& database, const QString& table, Loader loade
     : QObject(parent), m_loader(std::move(loader)), m_isBusy(std::move(isBusy)), m_waits(waits)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may fire a little early; reloads must keep their distance.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TableWatch::runLoad);
     database.onTableChanges(this, table, std::nullopt, [this] { onChange(); });
 }
@@ -55,6 +57,7 @@ QCoro::Task<> TableWatch::load()
     m_again = false;
     m_sinceLoadStart.start();
     ++m_loads;
+    emit loadStarted();
     QString error;
     bool failed = false;
     try {

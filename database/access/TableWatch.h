@@ -37,6 +37,7 @@ public:
     int loadCount() const { return m_loads; }
 
 signals:
+    void loadStarted();
     void loaded();
     void loadFailed(const QString& error);
 
@@ -75,9 +76,12 @@ public:
 private:
     QCoro::Task<> reload()
     {
+        // The value may be gone by the time the load returns.
+        QPointer<TableWatch> alive(&m_watch);
         Compute compute = m_compute;
         T value = co_await m_database.runOffMainIsolate(std::move(compute));
-        m_value = std::move(value);
+        if (alive)
+            m_value = std::move(value);
     }
 
     AppDatabase& m_database;

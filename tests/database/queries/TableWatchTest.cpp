@@ -49,7 +49,7 @@ TEST(TableWatch, BurstsOfChangesGiveFewRateLimitedReloads)
     QList<qint64> starts;
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(&roots.watch(), &TableWatch::loaded, [&] { starts << clock.elapsed(); });
+    QObject::connect(&roots.watch(), &TableWatch::loadStarted, [&] { starts << clock.elapsed(); });
     roots.start();
     spin(100);
     for (int i = 0; i < 100; ++i) {
@@ -60,6 +60,8 @@ TEST(TableWatch, BurstsOfChangesGiveFewRateLimitedReloads)
     EXPECT_EQ(roots.rows().size(), 100);
     EXPECT_LE(roots.watch().loadCount(), 12);
     EXPECT_GE(roots.watch().loadCount(), 2);
+    for (qsizetype i = 1; i < starts.size(); ++i)
+        EXPECT_GE(starts[i] - starts[i - 1], 149) << "loads " << i - 1 << " and " << i;
 
     // An update that changes nothing raises no notice and no reload.
     const int before = roots.watch().loadCount();

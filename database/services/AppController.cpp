@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/services/AppController.h"
+
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+
+namespace pel::db {
+
+AppController::AppController(std::shared_ptr<AppDatabase> database, MetadataProxyClient* client, QObject* parent)
+    : QObject(parent), m_database(std::move(database)), m_client(client)
+{
+}
+
+void AppController::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(busy);
+}
+
+QCoro::Task<bool> AppController::useOnlineMode()
+{
+    std::shared_ptr<PreferencesAccess> preferences = m_preferences;
+    if (!preferences)
+        co_return true;
+    const QString key = QString::fromLatin1(kOnlineModeKey);
+    const std::optional<bool> stored = co_await preferences->readBool(key);
+    co_return stored.value_or(true);
+}
+
+}  // namespace pel::db

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/state/DatabaseProviders.h"
+
+#include "core/state/ProviderErrors.h"
+#include "database/services/AppController.h"
+#include "database/services/MetadataProxyClient.h"
+
+namespace pel::db {
+
+namespace providers_detail {
+
+// What a row provider keeps while it is listened to; dropping it cancels the
+// scheduled reload and the table subscription.
+template <class Rec>
+struct RowsSource {
+    std::shared_ptr<AppDatabase> database;
+    std::unique_ptr<WatchedRows<Rec>> rows;
+};
+
+struct FlaggedSource {
+    std::shared_ptr<AppDatabase> database;
+    std::unique_ptr<WatchedValue<QList<AudioBalanceReport>>> reports;
+};
+
+QCoro::Task<QList<StatsSnapshotRow>> readStatsSnapshots(std::shared_ptr<AppDatabase> database)
+{
+    QList<StatsSnapshotRow> rows = co_await database->allStatsSnapshots();
+    co_return rows;
+}
+
+QCoro::Task<LibraryDiff> readLibraryChanges(std::shared_ptr<AppDatabase> database)
+{
+    std::function<QCoro::Task<LibraryDiff>(AppDatabase&)> compute = &computeLibraryDiff;
+    LibraryDiff diff = co_await database->runOffMainIsolate(std::move(compute));
+    co_return diff;
+}
+
+}  // namespace providers_detail
+
+using namespace providers_detail;
+
+QCoro::Task<StatsSummaryValue> UnbuiltStatsSummaryLoader::loadStatsSummary(DatabaseProviders&)
+{
+    throw ServiceUnavailable(QStringLiteral("The statistics summary"));
+    co_return StatsSummaryValue();
+}
+
+DatabaseProviders::DatabaseProviders()
+    : database(QStringLiteral("databaseProvider")), m_summaryLoader(std::make_unique<UnbuiltStatsSummaryLoader>())
+{
+}
+
+DatabaseProviders::~DatabaseProviders()
+{
+    dispose();
+}
+
+DatabaseProviders& DatabaseProviders::root()
+{
+    static DatabaseProviders* scope = new DatabaseProviders();  // lives as long as the process
+    return *scope;
+}
+
+template <class Rec>
+std::unique_ptr<StreamProvider<QList<Rec>>> DatabaseProviders::makeRowsProvider(const QString& name)
+{
+    typename StreamProvider<QList<Rec>>::Start start = [this](StreamProvider<QList<Rec>>& sink) -> std::shared_ptr<void> {
+        auto source = std::make_shared<RowsSource<Rec>>();
+        try {
+            source->database = database.read();
+        } catch (const std::exception& e) {
+            sink.fail(errorText(e));
+            return source;
+        }
+        BackgroundActivity* activity = &m_activity;
+        source->rows = std::make_unique<WatchedRows<Rec>>(*source->database, [activity] { return activity->isBusy(); },
+                                                          m_waits);
+        WatchedRows<Rec>* rows = source->rows.get();
+        TableWatch* watch = &rows->watch();
+        QObject::connect(watch, &TableWatch::loaded, watch, [&sink, rows] { sink.push(rows->rows()); });
+        QObject::connect(watch, &TableWatch::loadFailed, watch, [&sink](const QString& e) { sink.fail(e); });
+        QObject::connect(activity, &BackgroundActivity::scansEnded, watch, &TableWatch::busyEnded);
+        rows->start();
+        return source;
+    };
+    return std::make_unique<StreamProvider<QList<Rec>>>(name, std::move(start));
+}
+
+StreamProvider<QList<LibraryMovie>>& DatabaseProviders::libraryMovies()
+{
+    if (!m_movies)
+        m_movies = makeRowsProvider<LibraryMovie>(QStringLiteral("libraryMoviesProvider"));
+    return *m_movies;
+}
+
+StreamProvider<QList<LibraryEpisode>>& DatabaseProviders::libraryEpisodes()
+{
+    if (!m_episodes)
+        m_episodes = makeRowsProvider<LibraryEpisode>(QStringLiteral("libraryEpisodesProvider"));
+    return *m_episodes;
+}
+
+FutureProvider<QList<StatsSnapshotRow>>& DatabaseProviders::statsSnapshots()
+{
+    if (!m_statsSnapshots) {
+        std::function<QCoro::Task<QList<StatsSnapshotRow>>()> compute = [this] {
+            return readStatsSnapshots(database.read());
+        };
+        m_statsSnapshots = std::make_unique<FutureProvider<QList<StatsSnapshotRow>>>(
+            QStringLiteral("statsSnapshotsProvider"), std::move(compute));
+    }
+    return *m_statsSnapshots;
+}
+
+FutureProvider<StatsSummaryValue>& DatabaseProviders::statsSummary()
+{
+    if (!m_statsSummary) {
+        std::function<QCoro::Task<StatsSummaryValue>()> compute = [this] {
+            return m_summaryLoader->loadStatsSummary(*this);
+        };
+        m_statsSummary =
+            std::make_unique<FutureProvider<StatsSummaryValue>>(QStringLiteral("statsSummaryProvider"), std::move(compute));
+    }
+    return *m_statsSummary;
+}
+
+void DatabaseProviders::setStatsSummaryLoader(std::unique_ptr<StatsSummaryLoader> loader)
+{
+    m_summaryLoader = loader ? std::move(loader) : std::make_unique<UnbuiltStatsSummaryLoader>();
+    if (m_statsSummary)
+        m_statsSummary->invalidate();
+}
+
+FutureProvider<LibraryDiff>& DatabaseProviders::libraryChanges()
+{
+    if (!m_libraryChanges) {
+        std::function<QCoro::Task<LibraryDiff>()> compute = [this] { return readLibraryChanges(database.read()); };
+        m_libraryChanges =
+            std::make_unique<FutureProvider<LibraryDiff>>(QStringLiteral("libraryChangesProvider"), std::move(compute));
+    }
+    return *m_libraryChanges;
+}
+
+StreamProvider<QSet<QString>>& DatabaseProviders::audioFlaggedPaths()
+{
+    if (!m_audioFlagged) {
+        StreamProvider<QSet<QString>>::Start start = [this](StreamProvider<QSet<QString>>& sink) -> std::shared_ptr<void> {
+            auto source = std::make_shared<FlaggedSource>();
+            try {
+                source->database = database.read();
+            } catch (const std::exception& e) {
+                sink.fail(errorText(e));
+                return source;
+            }
+            source->reports = AudioBalanceReportStore(*source->database).watchFlaggedReports();
+            WatchedValue<QList<AudioBalanceReport>>* reports = source->reports.get();
+            TableWatch* watch = &reports->watch();
+            QObject::connect(watch, &TableWatch::loaded, watch, [&sink, reports] {
+                QSet<QString> paths;
+                for (const AudioBalanceReport& r : reports->value())
+                    paths.insert(r.audioPath);
+                sink.push(std::move(paths));
+            });
+            QObject::connect(watch, &TableWatch::loadFailed, watch, [&sink](const QString& e) { sink.fail(e); });
+            reports->start();
+            return source;
+        };
+        m_audioFlagged =
+            std::make_unique<StreamProvider<QSet<QString>>>(QStringLiteral("audioFlaggedPathsProvider"), std::move(start));
+    }
+    return *m_audioFlagged;
+}
+
+StreamProvider<QSet<QString>>& DatabaseProviders::shrinkCandidatePaths()
+{
+    if (!m_shrinkCandidates) {
+        StreamProvider<QSet<QString>>::Start start = [this](StreamProvider<QSet<QString>>& sink) -> std::shared_ptr<void> {
+            // The connection's context object goes with the source, which ends the subscription.
+            auto context = std::make_shared<QObject>();
+            TranscodeAnalysisState* state = &m_transcodeAnalysis;
+            QObject::connect(state, &TranscodeAnalysisState::changed, context.get(),
+                             [&sink, state] { sink.push(db::shrinkCandidatePaths(state->estimates())); });
+            sink.push(db::shrinkCandidatePaths(state->estimates()));
+            return context;
+        };
+        m_shrinkCandidates = std::make_unique<StreamProvider<QSet<QString>>>(
+            QStringLiteral("shrinkCandidatePathsProvider"), std::move(start));
+    }
+    return *m_shrinkCandidates;
+}
+
+MetadataProxyClient& DatabaseProviders::metadataProxyClient()
+{
+    if (!m_metadataClient)
+        m_metadataClient = std::make_unique<MetadataProxyClient>(database.read());
+    return *m_metadataClient;
+}
+
+AppController& DatabaseProviders::appController()
+{
+    if (!m_appController) {
+        std::shared_ptr<AppDatabase> db = database.read();
+        m_appController = std::make_unique<AppController>(std::move(db), &metadataProxyClient());
+    }
+    return *m_appController;
+}
+
+void DatabaseProviders::dispose()
+{
+    // Disposed providers stay in place for whoever still holds them; they
+    // deliver nothing more.
+    if (m_movies)
+        m_movies->dispose();
+    if (m_episodes)
+        m_episodes->dispose();
+    if (m_audioFlagged)
+        m_audioFlagged->dispose();
+    if (m_shrinkCandidates)
+        m_shrinkCandidates->dispose();
+    if (m_statsSnapshots)
+        m_statsSnapshots->invalidate();
+    if (m_statsSummary)
+        m_statsSummary->invalidate();
+    if (m_libraryChanges)
+        m_libraryChanges->invalidate();
+    if (m_metadataClient)
+        m_metadataClient->dispose();
+}
+
+}  // namespace pel::db

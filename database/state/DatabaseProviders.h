@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/state/FutureProvider.h"
+#include "core/state/PlainProvider.h"
+#include "core/state/StreamProvider.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
+#include "database/queries/LibrarySnapshotService.h"
+#include "database/state/BackgroundActivity.h"
+#include "database/state/TranscodeAnalysisState.h"
+
+#include <QSet>
+
+#include <memory>
+
+namespace pel::db {
+
+class AppController;
+class MetadataProxyClient;
+class DatabaseProviders;
+
+// The statistics' summary of the library; the statistics code defines it.
+struct StatsSummary;
+using StatsSummaryValue = std::shared_ptr<const StatsSummary>;
+
+// Builds the statistics summary (a cache or a fresh build); the statistics
+// code supplies it.
+class StatsSummaryLoader {
+public:
+    virtual ~StatsSummaryLoader() = default;
+    virtual QCoro::Task<StatsSummaryValue> loadStatsSummary(DatabaseProviders& providers) = 0;
+};
+
+// Used until the statistics code is built: reports that, never a value.
+class UnbuiltStatsSummaryLoader final : public StatsSummaryLoader {
+public:
+    QCoro::Task<StatsSummaryValue> loadStatsSummary(DatabaseProviders& providers) override;
+};
+
+// The values views and services read from the database layer. One root
+// scope lives for the process (`root()`); tests make scopes of their own.
+// Each provider is made on its first use; `dispose()` stops them all.
+class DatabaseProviders {
+public:
+    DatabaseProviders();
+    ~DatabaseProviders();
+    DatabaseProviders(const DatabaseProviders&) = delete;
+    DatabaseProviders& operator=(const DatabaseProviders&) = delete;
+
+    // The process's scope. Start-up installs the one database object:
+    //   DatabaseProviders::root().database.install(database);
+    static DatabaseProviders& root();
+
+    // The one database object; reading it before start-up installed it fails.
+    PlainProvider<std::shared_ptr<AppDatabase>> database;
+
+    // Tells the row providers when to reload less often.
+    BackgroundActivity& backgroundActivity() { return m_activity; }
+    // The reload waits of the row providers; set before their first use.
+    void setRowWaits(TableWatchWaits waits) { m_waits = waits; }
+
+    // Every row of library_movies / library_episodes, reloaded after changes.
+    StreamProvider<QList<LibraryMovie>>& libraryMovies();
+    StreamProvider<QList<LibraryEpisode>>& libraryEpisodes();
+    // Every row of stats_snapshots.
+    FutureProvider<QList<StatsSnapshotRow>>& statsSnapshots();
+    FutureProvider<StatsSummaryValue>& statsSummary();
+    void setStatsSummaryLoader(std::unique_ptr<StatsSummaryLoader> loader);
+    // The changes between the two newest library snapshot batches.
+    FutureProvider<LibraryDiff>& libraryChanges();
+
+    // Paths with an open audio-balance report (mild, strong or severe, not suppressed).
+    StreamProvider<QSet<QString>>& audioFlaggedPaths();
+    // The Shrink and Convert analysis, and the paths worth converting in it.
+    TranscodeAnalysisState& transcodeAnalysis() { return m_transcodeAnalysis; }
+    StreamProvider<QSet<QString>>& shrinkCandidatePaths();
+
+    MetadataProxyClient& metadataProxyClient();
+    AppController& appController();
+
+    // Stops every stream, drops the held future values and disposes the
+    // metadata client (the window closes, or the database is about to).
+    void dispose();
+
+private:
+    template <class Rec>
+    std::unique_ptr<StreamProvider<QList<Rec>>> makeRowsProvider(const QString& name);
+
+    BackgroundActivity m_activity;
+    TableWatchWaits m_waits;
+    TranscodeAnalysisState m_transcodeAnalysis;
+    std::unique_ptr<StatsSummaryLoader> m_summaryLoader;
+    std::unique_ptr<StreamProvider<QList<LibraryMovie>>> m_movies;
+    std::unique_ptr<StreamProvider<QList<LibraryEpisode>>> m_episodes;
+    std::unique_ptr<FutureProvider<QList<StatsSnapshotRow>>> m_statsSnapshots;
+    std::unique_ptr<FutureProvider<StatsSummaryValue>> m_statsSummary;
+    std::unique_ptr<FutureProvider<LibraryDiff>> m_libraryChanges;
+    std::unique_ptr<StreamProvider<QSet<QString>>> m_audioFlagged;
+    std::unique_ptr<StreamProvider<QSet<QString>>> m_shrinkCandidates;
+    std::unique_ptr<MetadataProxyClient> m_metadataClient;
+    std::unique_ptr<AppController> m_appController;
+};
+
+// The root scope's database provider.
+inline PlainProvider<std::shared_ptr<AppDatabase>>& databaseProvider()
+{
+    return DatabaseProviders::root().database;
+}
+
+}  // namespace pel::db
