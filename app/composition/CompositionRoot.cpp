@@ -8,6 +8,7 @@
 #include "app/composition/StoreShellSettings.h"
 #include "app/composition/UnbuiltServices.h"
 #include "app/settings/IndexedSecureStore.h"
+#include "app/startup/ErrorReports.h"
 #include "core/log/Log.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
@@ -76,6 +77,13 @@ ShellSettings& CompositionRoot::settings()
     return *m_settings;
 }
 
+OnboardingCompletedState& CompositionRoot::onboardingCompleted()
+{
+    if (!m_onboarding)
+        m_onboarding = std::make_unique<OnboardingCompletedState>(settings());
+    return *m_onboarding;
+}
+
 UpdateService& CompositionRoot::updateService()
 {
     if (!m_update)
@@ -106,12 +114,27 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         m_database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
         PathAccessGuard::instance().setRootsSource(std::make_shared<DatabaseAllowedRoots>(
             m_database, m_locations.appDataDir, PreferencesStore::sharedIfLoaded()));
+        std::function<bool()> closing = m_work.stopCheck();
+        m_renameProfiles = std::make_unique<RenameProfiles>(m_database, m_work, [closing](const QString& error) {
+            if (closing())
+                logLine(QStringLiteral("RenameProfiles"), QStringLiteral("seeding ended by the close — ") + error);
+            else
+                reportUncaughtError(error);
+        });
     }
     return m_database;
 }
 
 void CompositionRoot::closeDatabase()
 {
+    // Work still running would find the database closed under it, or, when
+    // it was opening the database, leave the opened worker behind.
+    m_work.beginClosing();
+    if (!m_work.waitUntilIdle(m_timings.databaseCloseLimit))
+        logLine(QStringLiteral("CompositionRoot"),
+                QStringLiteral("%1 background task(s) still running after %2 ms; closing the database anyway")
+                    .arg(m_work.running())
+                    .arg(m_timings.databaseCloseLimit.count()));
     std::shared_ptr<db::AppDatabase> database;
     {
         QMutexLocker lock(&composition::databaseMutex);

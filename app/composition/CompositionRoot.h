@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/composition/RenameProfiles.h"
 #include "app/composition/ShellServices.h"
+#include "app/composition/TrackedWork.h"
+#include "app/shell/OnboardingCompletedState.h"
 #include "app/startup/ShellSettings.h"
 #include "app/startup/ShellTimings.h"
 #include "core/secure/SecureStore.h"
@@ -46,6 +49,9 @@ public:
     // process when none was given).
     ShellSettings& settings();
 
+    // Whether the first-run setup is finished, over the settings; created on first use.
+    OnboardingCompletedState& onboardingCompleted();
+
     ProcessingCenter& processing() { return m_processing; }
     ThemeState& theme() { return m_theme; }
     UiScaleController& uiScale() { return *m_uiScale; }
@@ -61,11 +67,18 @@ public:
     // The database: nothing may touch it before the pre-flight has passed.
     QCoro::Task<> preflightDatabase();
     std::optional<QString> sidelineDatabase();
-    // Creates the one database object (its connection opens on first use).
+    // Creates the one database object (its connection opens on first use)
+    // and the services that hold it; the rename profiles start seeding.
     std::shared_ptr<db::AppDatabase> createDatabase();
     std::shared_ptr<db::AppDatabase> database() const { return m_database; }
-    // Closes the shared database; safe to call from any thread, more than once.
+    // Closes the shared database once the tracked work has ended (waiting at
+    // most the close limit); safe to call from any thread, more than once.
     void closeDatabase();
+
+    // Work started beside the program's flow that uses the database.
+    TrackedWork& trackedWork() { return m_work; }
+    // Null until the database exists.
+    RenameProfiles* renameProfiles() { return m_renameProfiles.get(); }
 
     // Child processes started by the program; stopped at exit. Gives the number stopped.
     int killChildProcesses();
@@ -78,6 +91,7 @@ private:
     std::unique_ptr<SecureStore> m_keyring;      // the desktop keyring, when not given
     std::unique_ptr<SecureStore> m_secureStore;  // what every service uses
     std::unique_ptr<ShellSettings> m_settings;
+    std::unique_ptr<OnboardingCompletedState> m_onboarding;
     ProcessingCenter m_processing;
     ThemeState m_theme;
     std::unique_ptr<UiScaleController> m_uiScale;
@@ -89,6 +103,8 @@ private:
     std::unique_ptr<UpdateService> m_update;
     std::shared_ptr<db::AppDatabase> m_database;
     std::function<int()> m_killChildren;
+    TrackedWork m_work;
+    std::unique_ptr<RenameProfiles> m_renameProfiles;
 };
 
 }  // namespace pel::app

@@ -205,7 +205,8 @@ void AppShell::buildMainWindow()
     root.uiScale().applyStored(root.settings().number(QString::fromLatin1(UiScaleController::kPreferenceKey)));
 
     m_mainWindow = new MainWindow();
-    auto* gate = new StartGate(root.appLock(), root.settings(), root.updateService(), m_options.screens);
+    auto* gate = new StartGate(root.appLock(), root.settings(), root.onboardingCompleted(), root.updateService(),
+                               m_options.screens);
     m_rootView = new AppRootView(gate, root.uiScale(), *m_firstFrame);
     m_mainWindow->setCentralWidget(m_rootView);
 

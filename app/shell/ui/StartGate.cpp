@@ -97,10 +97,16 @@ GateScreens unbuiltGateScreens()
     return s;
 }
 
-StartGate::StartGate(AppLockService& lock, ShellSettings& settings, UpdateService& updates, GateScreens screens,
-                     QWidget* parent)
-    : QWidget(parent), m_lock(lock), m_settings(settings), m_updates(updates), m_screens(std::move(screens))
+StartGate::StartGate(AppLockService& lock, ShellSettings& settings, OnboardingCompletedState& onboarding,
+                     UpdateService& updates, GateScreens screens, QWidget* parent)
+    : QWidget(parent),
+      m_lock(lock),
+      m_settings(settings),
+      m_onboarding(onboarding),
+      m_updates(updates),
+      m_screens(std::move(screens))
 {
+    connect(&m_onboarding, &OnboardingCompletedState::changed, this, &StartGate::rebuild);
     m_stack = new QStackedLayout(this);
     connect(&m_updates, &UpdateService::statusChanged, this, &StartGate::announceUpdateReady);
     rebuild();
@@ -150,11 +156,7 @@ void StartGate::rebuild()
     } catch (...) {
         in.termsNeeded = Holder<bool>::failed();
     }
-    try {
-        in.onboardingCompleted = Holder<bool>::ready(onboardingCompleted(m_settings));
-    } catch (...) {
-        in.onboardingCompleted = Holder<bool>::failed();
-    }
+    in.onboardingCompleted = m_onboarding.value();
     const GatePage page = decideStartGatePage(in);
     if (page == GatePage::home && in.onboardingCompleted.state == Holder<bool>::State::ready)
         scheduleLaunchChecks();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/composition/ShellServices.h"
+#include "app/shell/OnboardingCompletedState.h"
 #include "app/shell/StartGateDecision.h"
 
 #include <QPointer>
@@ -39,8 +40,8 @@ GateScreens unbuiltGateScreens();
 class StartGate : public QWidget {
     Q_OBJECT
 public:
-    StartGate(AppLockService& lock, ShellSettings& settings, UpdateService& updates, GateScreens screens,
-              QWidget* parent = nullptr);
+    StartGate(AppLockService& lock, ShellSettings& settings, OnboardingCompletedState& onboarding,
+              UpdateService& updates, GateScreens screens, QWidget* parent = nullptr);
 
     GatePage currentPage() const { return m_page; }
     QWidget* currentScreen() const { return m_screen; }
@@ -62,6 +63,7 @@ private:
 
     AppLockService& m_lock;
     ShellSettings& m_settings;
+    OnboardingCompletedState& m_onboarding;
     UpdateService& m_updates;
     GateScreens m_screens;
     QStackedLayout* m_stack;

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/UnbuiltServices.h"
+#include "app/shell/OnboardingCompletedState.h"
 #include "app/shell/StartGateDecision.h"
 #include "app/shell/ui/AppShell.h"
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"
+#include "database/access/DatabaseWorker.h"
 #include "library/probe/BackgroundJobGate.h"
+#include "naming/rules/BuiltInProfiles.h"
+#include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
@@ -17,7 +21,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +115,8 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     screens.launchCoachTips = [&](QWidget*) { checks << QStringLiteral("tips"); };
     screens.skippedUpdate = [&](QWidget*) { checks << QStringLiteral("skipped"); };
 
-    StartGate gate(lock, settings, updates, screens);
+    OnboardingCompletedState onboarding(settings);
+    StartGate gate(lock, settings, onboarding, updates, screens);
     gate.resize(800, 500);
     gate.show();
     QTRY_COMPARE(gate.currentPage(), GatePage::lock);
@@ -128,12 +136,102 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
     EXPECT_EQ(settings.flag(QStringLiteral("eula_accepted")), true);
 
+    // The setting alone changes nothing until the holder is told to read again.
     settings.setValue(QStringLiteral("onboarding_completed"), true);
     gate.rebuild();
-    EXPECT_EQ(gate.currentPage(), GatePage::home);
+    EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
+    onboarding.invalidate();
+    QTRY_COMPARE(gate.currentPage(), GatePage::home);
     gate.rebuild();
     QTest::qWait(20);
     EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));  // once per gate
+}
+
+// A reader the test answers by hand.
+struct PendingReads {
+    QList<std::shared_ptr<QPromise<bool>>> open;
+    int count = 0;
+    OnboardingCompletedState::Reader reader()
+    {
+        return [this] {
+            ++count;
+            auto promise = std::make_shared<QPromise<bool>>();
+            promise->start();
+            open << promise;
+            return answerOf(promise->future());
+        };
+    }
+    static QCoro::Task<bool> answerOf(QFuture<bool> future)
+    {
+        const bool value = co_await future;
+        co_return value;
+    }
+    void answer(int i, bool value)
+    {
+        open[i]->addResult(value);
+        open[i]->finish();
+    }
+    void fail(int i)
+    {
+        open[i]->setException(std::make_exception_ptr(QUnhandledException()));
+        open[i]->finish();
+    }
+};
+
+TEST(OnboardingHolder, ReadOnFirstQuestionAndAgainAfterInvalidation)
+{
+    PendingReads reads;
+    OnboardingCompletedState state(reads.reader());
+    state.invalidate();  // nobody asked yet: nothing read
+    EXPECT_EQ(reads.count, 0);
+    EXPECT_EQ(state.value().state, Holder<bool>::State::loading);
+    EXPECT_EQ(state.value().state, Holder<bool>::State::loading);
+    EXPECT_EQ(reads.count, 1);
+    reads.answer(0, false);
+    QTRY_COMPARE(state.value().state, Holder<bool>::State::ready);
+    EXPECT_FALSE(state.value().value);
+
+    // An answer overtaken by a later invalidation is dropped.
+    state.invalidate();
+    state.invalidate();
+    EXPECT_EQ(reads.count, 3);
+    reads.answer(2, true);
+    QTRY_COMPARE(state.value().state, Holder<bool>::State::ready);
+    reads.answer(1, false);
+    QTest::qWait(20);
+    EXPECT_TRUE(state.value().value);
+
+    state.invalidate();
+    reads.fail(3);
+    QTRY_COMPARE(state.value().state, Holder<bool>::State::failed);
+
+    // Over the settings: absent reads as false.
+    MemoryShellSettings settings;
+    OnboardingCompletedState stored(settings);
+    QTRY_COMPARE(stored.value().state, Holder<bool>::State::ready);
+    EXPECT_FALSE(stored.value().value);
+    settings.setValue(QStringLiteral("onboarding_completed"), true);
+    stored.invalidate();
+    QTRY_VERIFY(stored.value().value);
+}
+
+TEST(StartGateScreens, TheGateWaitsForTheOnboardingHolderAndAFailedOneShowsHome)
+{
+    SwitchLock lock;
+    MemoryShellSettings settings;
+    acceptTerms(settings);
+    ScriptedUpdates updates;
+    PendingReads reads;
+    OnboardingCompletedState onboarding(reads.reader());
+    StartGate gate(lock, settings, onboarding, updates, unbuiltGateScreens());
+    QTest::qWait(20);
+    EXPECT_EQ(gate.currentPage(), GatePage::progress);
+    reads.answer(0, false);
+    QTRY_COMPARE(gate.currentPage(), GatePage::onboarding);
+    onboarding.invalidate();
+    EXPECT_EQ(gate.currentPage(), GatePage::progress);
+    reads.fail(1);
+    QTRY_COMPARE(gate.currentPage(), GatePage::home);
 }
 
 TEST(StartGateScreens, TheUpdateNoticeIsShownOncePerVersion)
@@ -141,7 +239,8 @@ TEST(StartGateScreens, TheUpdateNoticeIsShownOncePerVersion)
     SwitchLock lock;
     MemoryShellSettings settings;
     ScriptedUpdates updates;
-    StartGate gate(lock, settings, updates, unbuiltGateScreens());
+    OnboardingCompletedState onboarding(settings);
+    StartGate gate(lock, settings, onboarding, updates, unbuiltGateScreens());
     gate.resize(800, 500);
     gate.show();
     auto bars = [&] { return gate.findChildren<NoticeBar*>().size(); };
@@ -269,6 +368,63 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
     QTRY_COMPARE(m_exitCode, std::optional<int>(0));
 }
 
+TEST_F(ShellStart, TheBuiltInRenameProfilesAreStoredOnceTheDatabaseExists)
+{
+    auto root = makeRoot();
+    AppShell shell(*root, shellOptions());
+    test::await(shell.start());
+    ASSERT_NE(root->renameProfiles(), nullptr);
+    ASSERT_TRUE(root->trackedWork().waitUntilIdle(std::chrono::seconds(10)));
+
+    DatabaseRenameProfileRepository table(*root->database());
+    const QList<RenameProfile> stored = test::await(table.selectAll());
+    QStringList storedNames;
+    for (const RenameProfile& p : stored) {
+        EXPECT_TRUE(p.isBuiltIn) << p.name.toStdString();
+        storedNames << p.name;
+    }
+    QStringList builtIn;
+    for (const RenameProfile& p : builtInRenameProfiles())
+        builtIn << p.name;
+    EXPECT_EQ(storedNames, builtIn);
+    // The store handed on is the one over this database.
+    EXPECT_FALSE(test::await(root->renameProfiles()->store().hasUserProfiles()));
+}
+
+// The seeding opens the database at once; ending the program right after the
+// start must wait for it instead of closing under it.
+TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
+{
+    auto root = makeRoot();
+    {
+        AppShell shell(*root, shellOptions());
+        test::await(shell.start());
+    }
+    std::shared_ptr<db::AppDatabase> database = root->database();
+    root->closeDatabase();
+    EXPECT_EQ(root->trackedWork().running(), 0);
+    EXPECT_TRUE(database->isClosed());
+    EXPECT_EQ(db::databaseWorkerHandle(), nullptr);
+    // Nothing started after the close.
+    EXPECT_FALSE(root->trackedWork().start([]() -> QCoro::Task<> { co_return; }));
+    root.reset();
+    QTest::qWait(50);
+}
+
+// The close guard closes the database on a pool thread.
+TEST_F(ShellStart, ClosingFromAnotherThreadWaitsForTheSeedingToo)
+{
+    auto root = makeRoot();
+    AppShell shell(*root, shellOptions());
+    test::await(shell.start());
+    CompositionRoot* r = root.get();
+    QFuture<void> closing = QtConcurrent::run([r] { r->closeDatabase(); });
+    QTRY_VERIFY_WITH_TIMEOUT(closing.isFinished(), 10000);
+    EXPECT_EQ(root->trackedWork().running(), 0);
+    EXPECT_TRUE(root->database()->isClosed());
+    EXPECT_EQ(db::databaseWorkerHandle(), nullptr);
+}
+
 TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)
 {
     auto store = std::make_unique<test::InMemorySecureStore>();
@@ -303,8 +459,14 @@ TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)
                 b->click();
     });
     test::await(recovery->startFresh());
-    EXPECT_TRUE(QFile::exists(db + QStringLiteral(".bak")));
-    EXPECT_FALSE(QFile::exists(db));
+    // The old bytes are set aside; a file at the old name is the new database.
+    QFile old(db + QStringLiteral(".bak"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray(4096, '\x5a'));
+    QFile fresh(db);
+    if (fresh.open(QIODevice::ReadOnly)) {
+        EXPECT_NE(fresh.read(16), QByteArray(16, '\x5a'));
+    }
     ASSERT_NE(shell.mainWindow(), nullptr);
     EXPECT_TRUE(shell.mainWindow()->isVisible());
     EXPECT_EQ(shell.recoveryWindow(), nullptr);

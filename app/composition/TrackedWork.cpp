@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/TrackedWork.h"
+
+#include "app/shell/StartedWork.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+namespace pel::app {
+
+namespace tracked_work {
+
+QCoro::Task<> runCounted(std::function<QCoro::Task<>()> work, std::function<void()> leave)
+{
+    std::exception_ptr failure;
+    try {
+        co_await work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    leave();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+}  // namespace tracked_work
+
+void TrackedWork::enter()
+{
+    std::lock_guard lock(m_state->mutex);
+    ++m_state->running;
+}
+
+std::function<void()> TrackedWork::leaver()
+{
+    std::shared_ptr<State> state = m_state;
+    QPointer<TrackedWork> self(this);
+    return [state, self] {
+        bool nowIdle = false;
+        {
+            std::lock_guard lock(state->mutex);
+            nowIdle = --state->running == 0;
+        }
+        if (nowIdle) {
+            state->idle.notify_all();
+            if (self)
+                emit self->becameIdle();
+        }
+    };
+}
+
+bool TrackedWork::start(std::function<QCoro::Task<>()> work, Failure onFailure)
+{
+    if (stopRequested())
+        return false;
+    enter();
+    std::function<void()> leave = leaver();
+    std::function<QCoro::Task<>()> counted = [work, leave] {
+        return tracked_work::runCounted(work, leave);
+    };
+    startWork(std::move(counted), std::move(onFailure));
+    return true;
+}
+
+QCoro::Task<> TrackedWork::run(std::function<QCoro::Task<>()> work)
+{
+    if (stopRequested())
+        throw WorkClosing();
+    enter();
+    std::function<void()> leave = leaver();
+    co_await tracked_work::runCounted(std::move(work), std::move(leave));
+}
+
+void TrackedWork::beginClosing()
+{
+    m_state->closing = true;
+}
+
+void TrackedWork::throwIfStopping() const
+{
+    if (stopRequested())
+        throw WorkClosing();
+}
+
+int TrackedWork::running() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->running;
+}
+
+std::function<bool()> TrackedWork::stopCheck() const
+{
+    std::shared_ptr<State> state = m_state;
+    return [state] { return state->closing.load(); };
+}
+
+bool TrackedWork::waitUntilIdle(std::chrono::milliseconds limit)
+{
+    if (QThread::currentThread() != thread()) {
+        std::shared_ptr<State> state = m_state;
+        std::unique_lock lock(state->mutex);
+        return state->idle.wait_for(lock, limit, [&state] { return state->running == 0; });
+    }
+    if (running() == 0)
+        return true;
+    QEventLoop loop;
+    connect(this, &TrackedWork::becameIdle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    const QDeadlineTimer deadline(limit);
+    while (running() > 0 && !deadline.hasExpired())
+        loop.exec();
+    return running() == 0;
+}
+
+}  // namespace pel::app
