@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Root scans over generated trees of empty files: the first indexing (with an
-// ffprobe that answers at once) and the rescan of an unchanged tree.
+// ffprobe that answers at once, as a real one would for a healthy file) and
+// the rescan of an unchanged tree.
 
 #include "database/access/AppDatabase.h"
 #include "database/access/PoolRun.h"
 #include "library/probe/FileRules.h"
+#include "library/probe/ProbeOutput.h"
 #include "library/scan/LibraryScanController.h"
 
 #include <QCoreApplication>
@@ -60,6 +62,45 @@ public:
   QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
 };
 
+// Answers at once with what ffprobe reports of an ordinary 1080p episode, so
+// that the scan's own work is measured, not a process start per file.
+class InstantProbe final : public QualityAnalysisService {
+public:
+  explicit InstantProbe(std::shared_ptr<int> runs) : m_runs(std::move(runs)) {}
+  QCoro::Task<QualityAnalysisResult> scoreFile(QString path) const override {
+    ++*m_runs;
+    QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+    r.probeExitCode = 0;
+    r.formatName = QStringLiteral("matroska,webm");
+    r.videoCodec = QStringLiteral("h264");
+    r.audioCodec = QStringLiteral("aac");
+    r.audioChannels = 2;
+    r.width = 1920;
+    r.height = 1080;
+    r.resolution = QStringLiteral("1080p");
+    r.bitrateKbps = 4500;
+    r.durationSeconds = 1320.0;
+    r.streamDurationSeconds = 1320.0;
+    r.frameRate = 23.976;
+    r.verdict = QualityVerdict::good;
+    r.tracksJson = tracks();
+    co_return r;
+  }
+
+private:
+  static QString tracks() {
+    static const QString text = [] {
+      const ProbeJson probe = ProbeJson::parse(R"({"streams": [
+        {"index": 0, "codec_type": "video", "codec_name": "h264", "width": 1920, "height": 1080},
+        {"index": 1, "codec_type": "audio", "codec_name": "aac", "channels": 2, "tags": {"language": "eng"}},
+        {"index": 2, "codec_type": "subtitle", "codec_name": "subrip", "tags": {"language": "eng"}}]})");
+      return TrackInventory::fromProbe(probe).toJson();
+    }();
+    return text;
+  }
+  std::shared_ptr<int> m_runs;
+};
+
 struct ScanBenchSetup {
   QTemporaryDir dir;
   ScanBenchKeyStore store;
@@ -91,11 +132,7 @@ struct ScanBenchSetup {
     ScanServices services;
     services.database = database.get();
     services.guard = &guard;
-    auto counter = probes;
-    services.quality = std::make_shared<QualityAnalysisService>([counter]() -> std::optional<QString> {
-      ++*counter;
-      return std::nullopt;
-    });
+    services.quality = std::make_shared<InstantProbe>(probes);
     controller = std::make_unique<LibraryScanController>(std::move(services));
   }
   ~ScanBenchSetup() {
@@ -115,8 +152,8 @@ void BM_FirstIndexing(benchmark::State& state) {
     state.ResumeTiming();
     const RootScanResult r = setup.scan();
     state.PauseTiming();
-    if (r.newFiles != files)
-      state.SkipWithError("not every file was indexed");
+    if (r.newFiles != files || *setup.probes != files)
+      state.SkipWithError("not every file was indexed and probed");
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * files);

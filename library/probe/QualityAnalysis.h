@@ -64,9 +64,11 @@ public:
   explicit QualityAnalysisService(ToolResolver ffprobe = appFfprobePath,
                                   std::chrono::milliseconds timeLimit = kToolTimeLimit)
       : m_ffprobe(std::move(ffprobe)), m_timeLimit(timeLimit) {}
+  virtual ~QualityAnalysisService() = default;
 
-  // Never throws: every failure gives a bare or partial result.
-  QCoro::Task<QualityAnalysisResult> scoreFile(QString path) const;
+  // Never throws: every failure gives a bare or partial result. Virtual so
+  // that benchmarks and tests can answer without running a process.
+  virtual QCoro::Task<QualityAnalysisResult> scoreFile(QString path) const;
 
 private:
   ToolResolver m_ffprobe;
