@@ -83,6 +83,15 @@ QString captureDateName(const QDateTime& date, const QString& extension, Capture
     return formatCaptureDate(CaptureDate{date, true}, extension, format);
 }
 
+QCoro::Task<FileNamingOptions> fileNamingOptionsForKind(const NamingSettingsReader& settings, FileParameterKind kind,
+                                                        RenameProfileRepository& profiles)
+{
+    QList<RenameProfile> stored;
+    if (!settings.namingRulesFor(kind).isEmpty()) stored = co_await profiles.selectAll();
+    FileNamingOptions options = fileNamingOptionsFor(settings, kind, stored);
+    co_return options;
+}
+
 QCoro::Task<std::optional<QString>> nameForNonVideoFile(QString path, FileNamingOptions options,
                                                         const FileKindLookup& kinds, ToolResolver ffprobe)
 {

@@ -10,6 +10,7 @@
 #include "library/parse/EmbeddedTags.h"
 #include "library/probe/ToolPaths.h"
 #include "naming/engine/FileNaming.h"
+#include "naming/rules/RenameProfileStore.h"
 
 namespace pel {
 
@@ -32,6 +33,11 @@ std::optional<QString> audioNameFromTags(const std::optional<QString>& artist, c
 
 // A date with its time, in the given form, without a pixel size.
 QString captureDateName(const QDateTime& date, const QString& extension, CaptureDateFormat format);
+
+// The naming options of one kind from the settings and the stored profiles; the
+// profiles are read only when the kind lists any.
+QCoro::Task<FileNamingOptions> fileNamingOptionsForKind(const NamingSettingsReader& settings, FileParameterKind kind,
+                                                        RenameProfileRepository& profiles);
 
 // The proposed name of a picture, a music file or another file before the naming
 // rules of its kind run over it. Nothing for videos, for files of kind other and

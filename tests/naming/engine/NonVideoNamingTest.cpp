@@ -157,3 +157,53 @@ TEST(NonVideoNaming, KindsWithoutAName)
     options.appendDimensions = true;
     EXPECT_EQ(nameOf(picture, options), QStringLiteral("2024-01-31_14-05-09_4x3.png"));
 }
+
+namespace {
+
+class AudioRulePrefs : public NamingPreferences {
+public:
+    std::optional<QString> readText(const QString&) const override { return std::nullopt; }
+    std::optional<bool> readBool(const QString&) const override { return std::nullopt; }
+    std::optional<QStringList> readStringList(const QString& key) const override
+    {
+        if (key == QLatin1String("naming_rules_audio")) return QStringList{QStringLiteral("9"), QStringLiteral("1")};
+        return std::nullopt;
+    }
+};
+
+class CountingProfiles : public InMemoryRenameProfileRepository {
+public:
+    int reads = 0;
+    QCoro::Task<QList<RenameProfile>> selectAll() override
+    {
+        ++reads;
+        co_return QList<RenameProfile>(rows);
+    }
+};
+
+} // namespace
+
+TEST(NonVideoNaming, OptionsOfAKindFromTheStoredProfiles)
+{
+    AudioRulePrefs prefs;
+    const NamingSettingsReader settings(prefs);
+    CountingProfiles profiles;
+    RenameRule upper;
+    upper.type = RenameRuleType::caseTransform;
+    upper.replacement = QStringLiteral("upper");
+    upper.scope = RenameRuleScope::filenameOnly;
+    RenameProfile stored;
+    stored.name = QStringLiteral("Upper");
+    stored.setRules({upper});
+    test::await(profiles.upsert(stored));
+
+    const FileNamingOptions photo = test::await(fileNamingOptionsForKind(settings, FileParameterKind::photo, profiles));
+    EXPECT_TRUE(photo.profiles.isEmpty());
+    EXPECT_EQ(profiles.reads, 0);
+
+    // The deleted profile 9 is skipped; profile 1 applies.
+    const FileNamingOptions audio = test::await(fileNamingOptionsForKind(settings, FileParameterKind::audio, profiles));
+    EXPECT_EQ(profiles.reads, 1);
+    ASSERT_EQ(audio.profiles.size(), 1);
+    EXPECT_EQ(applyFileNamingRules(QStringLiteral("Band - Song.mp3"), audio), QStringLiteral("BAND - SONG.mp3"));
+}
