@@ -24,7 +24,9 @@ void TableWatch::busyEnded()
     if (!m_timer.isActive())
         return;
     m_timer.stop();
-    schedule();
+    // Scans are over: the pending reload waits only the idle wait.
+    const qint64 elapsed = m_sinceLoadStart.isValid() ? m_sinceLoadStart.elapsed() : m_waits.idle.count();
+    m_timer.start(std::chrono::milliseconds(std::max<qint64>(0, m_waits.idle.count() - elapsed)));
 }
 
 void TableWatch::onChange()

@@ -32,7 +32,7 @@ public:
 
     // Loads at once and starts listening.
     void start();
-    // Background work ended: a scheduled reload is moved up to the idle wait.
+    // Scanning ended: a scheduled reload is moved up to the idle wait.
     void busyEnded();
     int loadCount() const { return m_loads; }
 

@@ -135,11 +135,11 @@ TEST(DatabaseProviders, ReloadsKeepTheBusyWaitWhileWorkRunsAndCatchUpWhenScansEn
     ASSERT_EQ(starts.at.size(), 2);
     EXPECT_GE(starts.at[1] - starts.at[0], 650);
 
-    // The end of a scan moves a scheduled reload up to the idle wait.
+    // The end of a scan moves a scheduled reload up to the idle wait, even
+    // while a background job still runs.
     LibraryEpisode e = episodeRow(7);
     syncWait(s.db->upsertLibraryEpisode(e));
     spin(100);
-    busy = false;
     starts.clock.restart();
     s.providers.backgroundActivity().announceScansEnded();
     spinUntil([&] { return episodes.value()->size() == 3; }, 3000);
