@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/regex/EcmaRegex.h"
+#include "core/text/TextSanitizer.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/scan/ScanQueries.h"
@@ -113,6 +114,73 @@ QStringList watchfolderRowLabels(const db::WatchfolderConfig& row) {
   if (row.processedCount && *row.processedCount > 0)
     labels << QString::number(*row.processedCount) + QStringLiteral(" files");
   return labels;
+}
+
+QStringList watchfolderDescriptionLines(const db::WatchfolderConfig& row,
+                                        const QList<PipelineTemplateChoice>& templates) {
+  QStringList lines{QStringLiteral("Source: ") + row.sourcePath};
+  if (!row.pipelineTemplateId) {
+    lines << QStringLiteral("Pipeline: None (auto-rename only)");
+  } else {
+    const qint64 id = *row.pipelineTemplateId;
+    QString name;
+    for (const auto& t : templates)
+      if (t.id == id) {
+        name = t.name;
+        break;
+      }
+    if (name.isEmpty() && id == -3)
+      name = QStringLiteral("Transcode + Library (now Default Movie with Transcode on)");
+    else if (name.isEmpty() && id == -4)
+      name = QStringLiteral("Regex-only (now the Apply regex profile action)");
+    lines << (name.isEmpty() ? QStringLiteral("Pipeline: (deleted template #%1)").arg(id)
+                             : QStringLiteral("Pipeline: ") + name);
+  }
+  if (row.destinationRootPath)
+    lines << QStringLiteral("Destination: ") + *row.destinationRootPath;
+  return lines;
+}
+
+std::optional<WatchfolderAddRequest> watchfolderAddRequest(const QString& source, const QString& destination,
+                                                           std::optional<qint64> pipelineTemplateId,
+                                                           bool autoRename) {
+  if (source.trimmed().isEmpty())
+    return std::nullopt;
+  WatchfolderAddRequest r;
+  r.sourcePath = singleLineText(source, 200);
+  if (r.sourcePath.isEmpty())
+    return std::nullopt;
+  const QString cleanDestination = singleLineText(destination, 200);
+  if (!cleanDestination.isEmpty())
+    r.destinationRootPath = cleanDestination;
+  r.pipelineTemplateId = pipelineTemplateId;
+  r.autoRenameOnMatch = autoRename;
+  return r;
+}
+
+QCoro::Task<qint64> saveNewWatchfolder(db::AppDatabase& database, WatchfolderAddRequest request) {
+  db::WatchfolderConfig row;
+  row.sourcePath = request.sourcePath;
+  row.destinationRootPath = request.destinationRootPath;
+  row.pipelineTemplateId = request.pipelineTemplateId;
+  row.autoRenameOnMatch = request.autoRenameOnMatch;
+  row.enabled = true;
+  row.quietPeriodSeconds = 5;
+  co_return co_await database.upsertWatchfolderConfig(row);
+}
+
+QCoro::Task<> saveWatchfolderEnabled(db::AppDatabase& database, db::WatchfolderConfig row, bool enabled) {
+  row.enabled = enabled;
+  co_await database.upsertWatchfolderConfig(row);
+}
+
+QCoro::Task<bool> setWatchfolderPipeline(db::AppDatabase& database, db::WatchfolderConfig row,
+                                         std::optional<qint64> templateId) {
+  if (row.pipelineTemplateId == templateId)
+    co_return false;
+  row.pipelineTemplateId = templateId;
+  co_await database.upsertWatchfolderConfig(row);
+  co_return true;
 }
 
 }  // namespace pel

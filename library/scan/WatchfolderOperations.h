@@ -51,5 +51,30 @@ struct PipelinePicker {
 PipelinePicker pipelinePickerFor(const QList<PipelineTemplateChoice>& templates, std::optional<qint64> current,
                                  bool withRetired = true);
 QStringList watchfolderRowLabels(const db::WatchfolderConfig& row);
+// "Source: …", the pipeline line and, when set, "Destination: …": what the
+// removal question shows of a row.
+QStringList watchfolderDescriptionLines(const db::WatchfolderConfig& row,
+                                        const QList<PipelineTemplateChoice>& templates);
+
+// What the add dialog gives once its texts are cleaned.
+struct WatchfolderAddRequest {
+  QString sourcePath;
+  std::optional<QString> destinationRootPath;
+  std::optional<qint64> pipelineTemplateId;
+  bool autoRenameOnMatch = false;
+  bool operator==(const WatchfolderAddRequest&) const = default;
+};
+// None when the source is blank after cleaning: nothing is to be saved.
+std::optional<WatchfolderAddRequest> watchfolderAddRequest(const QString& source, const QString& destination,
+                                                           std::optional<qint64> pipelineTemplateId,
+                                                           bool autoRename);
+
+// The panel's changes stored straight in the table, for when no watch-folder
+// service runs: a new row (enabled, quiet period 5 s), the switch, the picker
+// (nothing written when unchanged) and the removal.
+QCoro::Task<qint64> saveNewWatchfolder(db::AppDatabase& db, WatchfolderAddRequest request);
+QCoro::Task<> saveWatchfolderEnabled(db::AppDatabase& db, db::WatchfolderConfig row, bool enabled);
+QCoro::Task<bool> setWatchfolderPipeline(db::AppDatabase& db, db::WatchfolderConfig row,
+                                         std::optional<qint64> templateId);
 
 }  // namespace pel
