@@ -480,8 +480,10 @@ QCoro::Task<std::optional<RootScanResult>> LibraryScanController::checkRootReada
     if (const auto entry = m_services.unreachableRootFor(scan.rootPath))
       co_return refuse(entry->shortLabel, entry->description);
   }
-  if (isNetworkPath(scan.rootPath)) {
-    const ProbeResult probe = co_await probeFolder(scan.rootPath);
+  const StorageProbeEnv probeEnv = m_services.probeEnv.value_or(StorageProbeEnv{});
+  if (isNetworkPath(scan.rootPath, probeEnv.mountsPath)) {
+    const QString probed = scan.rootPath;
+    const ProbeResult probe = co_await probeFolder(probed, {}, {}, probeEnv);
     switch (probe.outcome) {
       case ProbeOutcome::ok:
       case ProbeOutcome::empty:

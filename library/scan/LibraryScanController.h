@@ -14,6 +14,7 @@
 #include "library/scan/ScanQueries.h"
 #include "library/scan/ScanState.h"
 #include "library/scan/ScanSupport.h"
+#include "library/storage/StorageProbe.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -138,6 +139,8 @@ struct ScanServices {
   // Where earlier builds kept their home-media row copies; none: the
   // platform's application data folder.
   std::optional<QString> appDataFolder;
+  // What the reachability probe of a network root reads; none: the system.
+  std::optional<StorageProbeEnv> probeEnv;
 };
 
 int scanWorkerCount(int logicalProcessors);

@@ -8,9 +8,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace pel;
 using db::syncWait;
@@ -83,6 +86,7 @@ protected:
     };
     services.quality = std::make_shared<QualityAnalysisService>(resolver);
     services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
+    services.probeEnv = probeEnv;
     return std::make_unique<LibraryScanController>(std::move(services));
   }
 
@@ -108,6 +112,7 @@ protected:
   PathAccessGuard guard;
   std::shared_ptr<ScanTestRootsSource> source;
   std::shared_ptr<int> probeRuns = std::make_shared<int>(0);
+  std::optional<StorageProbeEnv> probeEnv;
   std::unique_ptr<LibraryScanController> controller;
 };
 
@@ -226,6 +231,60 @@ TEST_F(LibraryScanTest, RefusalsGiveTitleMessageAndOutcome) {
     EXPECT_EQ(r->newFiles, 0);
     EXPECT_EQ(ScanStateStore::instance().value().lastOutcome.value(root.id), (RootScanOutcome{0, c.title}));
   }
+}
+
+TEST_F(LibraryScanTest, NetworkRootsGoByTheProbeOfTheirShare) {
+  const QString share = tree.filePath(QStringLiteral("Share"));
+  const QString rootPath = share + QStringLiteral("/TV");
+  tree.write(QStringLiteral("Share/TV/Show.S01E01.mkv"), "x");
+  const QString mounts = tree.write(QStringLiteral("mounts"), ("//nas/share " + share + " cifs rw 0 0\n").toUtf8());
+  const QString notAnswering = QStringLiteral(
+      "The network share it is on is not answering. It may be asleep, switched off or off the network.");
+  struct {
+    const char* name;
+    FolderListing listing;
+    bool hangs;
+    std::optional<QString> title;  // none: the scan runs
+    QString message;
+  } cases[] = {
+      {"reachable", {true, false, std::nullopt, {}}, false, std::nullopt, {}},
+      {"reachable and empty", {true, true, std::nullopt, {}}, false, std::nullopt, {}},
+      {"hung", {true, false, std::nullopt, {}}, true, QStringLiteral("Network share not answering"), notAnswering},
+      {"stale handle", {false, true, 116, {}}, false, QStringLiteral("Network share not answering"), notAnswering},
+      {"permission", {false, true, 13, {}}, false, QStringLiteral("No permission"),
+       QStringLiteral("PEL is not allowed to open it. Check the sign-in for the share and the folder's permissions.")},
+      {"not found", {false, true, 2, {}}, false, QStringLiteral("Folder not found"),
+       QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.")},
+      {"share gone", {false, true, 19, {}}, false, QStringLiteral("Drive not connected"),
+       QStringLiteral("The drive it is on is not connected.")},
+  };
+  const db::LibraryRoot root = addRoot(rootPath);
+  for (const auto& c : cases) {
+    StorageProbeEnv env;
+    env.mountsPath = mounts;
+    env.answerTimeout = std::chrono::milliseconds(60);
+    const FolderListing listing = c.listing;
+    const bool hangs = c.hangs;
+    env.lister = [listing, hangs](const QString&) {
+      if (hangs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      return listing;
+    };
+    probeEnv = env;
+    controller = makeController(false);
+    const auto r = run(controller->scanLibraryRoot(root));
+    ASSERT_TRUE(r) << c.name;
+    if (c.title) {
+      EXPECT_EQ(r->status, RootScanStatus::refused) << c.name;
+      EXPECT_EQ(r->title, c.title) << c.name;
+      EXPECT_EQ(r->message, c.message) << c.name;
+    } else {
+      EXPECT_EQ(r->status, RootScanStatus::ran) << c.name;
+    }
+    if (hangs)
+      QTest::qWait(300);
+  }
+  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
 }
 
 TEST_F(LibraryScanTest, OutsideTheAllowedFoldersIsRefused) {
