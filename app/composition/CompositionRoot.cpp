@@ -5,6 +5,7 @@
 #include "library/storage/DatabaseAllowedRoots.h"
 
 #include "app/composition/GateWorkControl.h"
+#include "app/composition/StartupFirstFrameServices.h"
 #include "app/composition/StoreShellSettings.h"
 #include "app/composition/UnbuiltServices.h"
 #include "app/settings/IndexedSecureStore.h"
@@ -12,6 +13,7 @@
 #include "core/log/Log.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
+#include "library/probe/BackgroundJobGate.h"
 
 #include <QDir>
 #include <QMutex>
@@ -33,7 +35,8 @@ CompositionRoot::CompositionRoot(Options options)
       m_factoryReset(std::make_unique<UnbuiltFactoryReset>()),
       m_appLock(std::make_unique<NoAppLock>()),
       m_startup(std::make_unique<UnbuiltStartupServices>()),
-      m_firstFrame(std::make_unique<UnbuiltFirstFrameServices>()),
+      m_firstFrame(std::make_unique<StartupFirstFrameServices>(std::make_unique<UnbuiltFirstFrameServices>(),
+                                                               [this] { return runStorageHealthCheck(); })),
       m_background(std::make_unique<GateWorkControl>())
 {
     m_uiScale = std::make_unique<UiScaleController>([this](double v) {
@@ -52,6 +55,10 @@ CompositionRoot::CompositionRoot(Options options)
 CompositionRoot::~CompositionRoot()
 {
     closeDatabase();
+    // A scan fails on the closed database at its next statement; its
+    // controller must outlive that.
+    if (m_library && !m_library->waitForScans(m_timings.databaseCloseLimit))
+        logLine(QStringLiteral("CompositionRoot"), QStringLiteral("a library scan was still running at the end"));
 }
 
 ShellSettings& CompositionRoot::settings()
@@ -121,6 +128,14 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
             else
                 reportUncaughtError(error);
         });
+        LibraryServices::Links links;
+        links.database = m_database;
+        links.settings = &settings();
+        links.work = &m_work;
+        links.health = &StorageHealth::instance();
+        links.gate = &BackgroundJobGate::instance();
+        links.appDataFolder = m_locations.appDataDir;
+        m_library = std::make_unique<LibraryServices>(std::move(links));
     }
     return m_database;
 }
@@ -142,6 +157,13 @@ void CompositionRoot::closeDatabase()
     }
     if (database && !database->isClosed())
         db::closeDatabase(*database);
+}
+
+QCoro::Task<> CompositionRoot::runStorageHealthCheck()
+{
+    if (!m_library)
+        throw std::runtime_error("the database is not open yet");
+    return m_library->runStorageHealthCheck();
 }
 
 int CompositionRoot::killChildProcesses()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/composition/LibraryServices.h"
 #include "app/composition/RenameProfiles.h"
 #include "app/composition/ShellServices.h"
 #include "app/composition/TrackedWork.h"
@@ -79,6 +80,10 @@ public:
     TrackedWork& trackedWork() { return m_work; }
     // Null until the database exists.
     RenameProfiles* renameProfiles() { return m_renameProfiles.get(); }
+    LibraryServices* library() { return m_library.get(); }
+    // The full storage-health check with the database (the first frame's
+    // timers and the window's focus start it); throws before the database exists.
+    QCoro::Task<> runStorageHealthCheck();
 
     // Child processes started by the program; stopped at exit. Gives the number stopped.
     int killChildProcesses();
@@ -105,6 +110,7 @@ private:
     std::function<int()> m_killChildren;
     TrackedWork m_work;
     std::unique_ptr<RenameProfiles> m_renameProfiles;
+    std::unique_ptr<LibraryServices> m_library;
 };
 
 }  // namespace pel::app

@@ -45,4 +45,13 @@ void StoreShellSettings::setValue(const QString& key, const QVariant& value)
               });
 }
 
+void StoreShellSettings::remove(const QString& key)
+{
+    PreferencesStore* store = &m_store;
+    startWork([store, key] { return store->remove(key); },
+              [key](const QString& error) {
+                  logLine(QStringLiteral("PreferencesStore"), QStringLiteral("could not remove %1 — %2").arg(key, error));
+              });
+}
+
 }  // namespace pel::app

@@ -13,6 +13,8 @@ public:
     explicit StoreShellSettings(PreferencesStore& store) : m_store(store) {}
     std::optional<QVariant> value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    QStringList keys() const override { return m_store.keys(); }
 
 private:
     PreferencesStore& m_store;

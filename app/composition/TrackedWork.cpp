@@ -76,7 +76,8 @@ QCoro::Task<> TrackedWork::run(std::function<QCoro::Task<>()> work)
 
 void TrackedWork::beginClosing()
 {
-    m_state->closing = true;
+    if (!m_state->closing.exchange(true))
+        m_state->closingPromise.finish();
 }
 
 void TrackedWork::throwIfStopping() const

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <atomic>
@@ -47,6 +49,8 @@ public:
     int running() const;
     // The same question as `stopRequested`, safe to keep beyond this object.
     std::function<bool()> stopCheck() const;
+    // Finishes when closing begins.
+    QFuture<void> closingFuture() const { return m_state->closingFuture; }
 
     // Waits until nothing runs or `limit` has passed; true when nothing runs.
     // On this object's thread the event loop turns meanwhile (the work needs
@@ -64,6 +68,13 @@ private:
         std::condition_variable idle;
         int running = 0;
         std::atomic<bool> closing{false};
+        QPromise<void> closingPromise;
+        QFuture<void> closingFuture;
+        State()
+        {
+            closingPromise.start();
+            closingFuture = closingPromise.future();
+        }
     };
     void enter();
     std::function<void()> leaver();

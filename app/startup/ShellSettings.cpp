@@ -37,6 +37,29 @@ std::optional<QString> ShellSettings::text(const QString& key) const
     return v->toString();
 }
 
+std::optional<qint64> ShellSettings::integer(const QString& key) const
+{
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    switch (v->typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return v->toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QStringList> ShellSettings::textList(const QString& key) const
+{
+    const auto v = value(key);
+    if (!v || v->typeId() != QMetaType::QStringList)
+        return std::nullopt;
+    return v->toStringList();
+}
+
 std::optional<QVariant> MemoryShellSettings::value(const QString& key) const
 {
     const auto it = values.constFind(key);

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -16,11 +17,16 @@ public:
     virtual ~ShellSettings() = default;
     virtual std::optional<QVariant> value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual QStringList keys() const = 0;
 
     // A number stored as such; none when missing or of another kind.
     std::optional<double> number(const QString& key) const;
     std::optional<bool> flag(const QString& key) const;
     std::optional<QString> text(const QString& key) const;
+    // An integer stored as such.
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<QStringList> textList(const QString& key) const;
 };
 
 // Kept in memory only; for tests.
@@ -28,6 +34,8 @@ class MemoryShellSettings final : public ShellSettings {
 public:
     std::optional<QVariant> value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override { values.remove(key); }
+    QStringList keys() const override { return values.keys(); }
     QHash<QString, QVariant> values;
 };
 

@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "database/access/DatabaseWorker.h"
 #include "library/probe/BackgroundJobGate.h"
+#include "library/storage/StorageHealth.h"
 #include "naming/rules/BuiltInProfiles.h"
 #include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "core/ui/KitControls.h"
@@ -264,6 +265,8 @@ protected:
         CompositionRoot::Options o;
         o.timings.databaseCloseLimit = std::chrono::milliseconds(2000);
         o.timings.exitAfterQuit = std::chrono::milliseconds(50);
+        if (m_adjustTimings)
+            m_adjustTimings(o.timings);
         db::DatabaseLocations locations;
         locations.appDataDir = m_dir.path();
         locations.legacyDataDir = m_dir.filePath(QStringLiteral("legacy"));
@@ -291,6 +294,7 @@ protected:
             w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
     }
     test::TempDir m_dir;
+    std::function<void(ShellTimings&)> m_adjustTimings;
     MemoryShellSettings* m_settings = nullptr;
     test::InMemorySecureStore* m_store = nullptr;
     std::optional<int> m_exitCode;
@@ -423,6 +427,25 @@ TEST_F(ShellStart, ClosingFromAnotherThreadWaitsForTheSeedingToo)
     EXPECT_EQ(root->trackedWork().running(), 0);
     EXPECT_TRUE(root->database()->isClosed());
     EXPECT_EQ(db::databaseWorkerHandle(), nullptr);
+}
+
+// The first frame starts the storage-health timers; the check reads the
+// library folders of the program's database.
+TEST_F(ShellStart, TheFirstFrameRunsTheStorageCheckOverTheDatabase)
+{
+    m_adjustTimings = [](ShellTimings& t) {
+        t.storageFirstCheck = std::chrono::milliseconds(20);
+        t.storageCheckEvery = std::chrono::milliseconds(100);
+    };
+    auto root = makeRoot();
+    AppShell shell(*root, shellOptions());
+    test::await(shell.start());
+    db::LibraryRoot gone;
+    gone.path = m_dir.filePath(QStringLiteral("unplugged drive"));
+    gone.type = QStringLiteral("Movies");
+    test::await(root->database()->upsertLibraryRoot(gone));
+    QTRY_VERIFY(shell.firstFrame()->isStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(StorageHealth::instance().unreachableRootFor(gone.path).has_value(), 10000);
 }
 
 TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)

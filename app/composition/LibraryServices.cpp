@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/LibraryServices.h"
+
+#include "app/shell/StartedWork.h"
+#include "app/startup/StartupHooks.h"
+#include "core/log/Log.h"
+#include "database/access/AppDatabase.h"
+#include "library/probe/BackgroundJobGate.h"
+#include "library/storage/DatabaseStorageSources.h"
+
+#include <QCoroFuture>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPromise>
+#include <QTimer>
+
+#include <atomic>
+
+namespace pel::app {
+
+namespace library_services {
+
+QCoro::Task<QMap<QString, QString>> textPreferences(ShellSettings* settings)
+{
+    co_return textPreferencesOf(*settings);
+}
+
+QCoro::Task<> runHealthCheck(StorageHealth* health, std::shared_ptr<StorageHealthSources> sources,
+                             std::shared_ptr<db::AppDatabase> database)
+{
+    const QList<StorageHealthEntry> entries = co_await health->run(*sources);
+    (void)entries;
+    (void)database;  // kept open for as long as the check reads it
+}
+
+// The scan's hook after indexing a root: the post-index hook that the start
+// installed, looked up when it is needed.
+QCoro::Task<> runInstalledPostIndexHook(int newFiles, QString rootPath)
+{
+    const PostIndexHook hook = postIndexHook();
+    if (!hook) {
+        logLine(QStringLiteral("LibraryScanController"), QStringLiteral("no post-index hook installed; post-index jobs not run"));
+        co_return;
+    }
+    std::optional<QString> root = rootPath;
+    co_await hook(newFiles, std::move(root));
+}
+
+// Waits while background work is paused; a closing program ends the wait, so
+// that a paused scan reaches its end (and fails on the closed database).
+QCoro::Task<> waitWhilePausedUnlessClosing(BackgroundJobGate* gate, QFuture<void> closing)
+{
+    if (gate->isOpen() || closing.isFinished())
+        co_return;
+    auto either = std::make_shared<QPromise<void>>();
+    either->start();
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    std::function<void()> finish = [either, once] {
+        if (!once->exchange(true))
+            either->finish();
+    };
+    startWork([gate, finish]() -> QCoro::Task<> {
+        co_await gate->waitWhilePaused();
+        finish();
+    });
+    closing.then(QtFuture::Launch::Sync, [finish] { finish(); });
+    QFuture<void> woken = either->future();
+    co_await woken;
+}
+
+}  // namespace library_services
+
+LibraryServices::LibraryServices(Links links)
+    : m_links(std::move(links)), m_upkeep(*m_links.settings), m_exclusions(*m_links.settings)
+{
+    ShellSettings* settings = m_links.settings;
+    DatabaseStorageSources::PreferenceTexts texts = [settings] { return library_services::textPreferences(settings); };
+    m_sources = std::make_shared<DatabaseStorageSources>(*m_links.database, std::move(texts));
+
+    ScanServices services;
+    services.database = m_links.database.get();
+    StorageHealth* health = m_links.health;
+    services.unreachableRootFor = [health](const QString& path) -> std::optional<UnreachableRoot> {
+        const std::optional<StorageHealthEntry> entry = health->unreachableRootFor(path);
+        if (!entry)
+            return std::nullopt;
+        return UnreachableRoot{entry->shortLabel(), entry->description()};
+    };
+    services.exclusionSettings = &m_exclusions;
+    services.settings = [settings] { return scanSettingsOf(*settings); };
+    BackgroundJobGate* gate = m_links.gate;
+    QFuture<void> closing = m_links.work->closingFuture();
+    services.waitWhilePaused = [gate, closing] {
+        return library_services::waitWhilePausedUnlessClosing(gate, closing);
+    };
+    services.refreshStorageHealth = [this] { return runStorageHealthCheck(); };
+    // The other hooks belong to later parts of the program; the scan says in
+    // the log that they are not installed.
+    services.hooks.postIndex = &library_services::runInstalledPostIndexHook;
+    services.appDataFolder = m_links.appDataFolder;
+    m_scan = std::make_unique<LibraryScanController>(std::move(services));
+}
+
+LibraryServices::~LibraryServices() = default;
+
+QCoro::Task<> LibraryServices::runStorageHealthCheck()
+{
+    StorageHealth* health = m_links.health;
+    std::shared_ptr<StorageHealthSources> sources = m_sources;
+    std::shared_ptr<db::AppDatabase> database = m_links.database;
+    std::function<QCoro::Task<>()> check = [health, sources, database] {
+        return library_services::runHealthCheck(health, sources, database);
+    };
+    co_await m_links.work->run(std::move(check));
+}
+
+bool LibraryServices::waitForScans(std::chrono::milliseconds limit)
+{
+    auto busy = [this] { return m_scan->busy() || m_scan->hasBackgroundWork(); };
+    const QDeadlineTimer deadline(limit);
+    QEventLoop loop;
+    while (busy() && !deadline.hasExpired()) {
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !busy();
+}
+
+}  // namespace pel::app

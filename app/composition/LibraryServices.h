@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/composition/LibraryPreferences.h"
+#include "app/composition/TrackedWork.h"
+#include "library/scan/LibraryScanController.h"
+#include "library/storage/StorageHealth.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+namespace pel {
+class BackgroundJobGate;
+namespace db {
+class AppDatabase;
+}
+}  // namespace pel
+
+namespace pel::app {
+
+// The library's services over the one database: the root-scan controller,
+// the storage-health check and the settings they keep between runs. Created
+// once the database exists; each is handed on from here.
+class LibraryServices {
+public:
+    struct Links {
+        std::shared_ptr<db::AppDatabase> database;
+        ShellSettings* settings = nullptr;
+        TrackedWork* work = nullptr;
+        StorageHealth* health = nullptr;
+        BackgroundJobGate* gate = nullptr;
+        QString appDataFolder;
+    };
+
+    explicit LibraryServices(Links links);
+    ~LibraryServices();
+
+    LibraryScanController& scanController() { return *m_scan; }
+    UpkeepPreferences& upkeepPreferences() { return m_upkeep; }
+    ExclusionSettings& exclusionSettings() { return m_exclusions; }
+    StorageHealth& storageHealth() { return *m_links.health; }
+
+    // The full storage-health check over this database, counted as tracked
+    // work; waits for it.
+    QCoro::Task<> runStorageHealthCheck();
+    // Turns the event loop until no scan and none of its side work runs, or
+    // until `limit` has passed; true when nothing runs.
+    bool waitForScans(std::chrono::milliseconds limit);
+
+private:
+    Links m_links;
+    SettingsUpkeepPreferences m_upkeep;
+    SettingsExclusions m_exclusions;
+    std::shared_ptr<StorageHealthSources> m_sources;
+    std::unique_ptr<LibraryScanController> m_scan;
+};
+
+}  // namespace pel::app

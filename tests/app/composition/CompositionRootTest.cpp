@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/CompositionRoot.h"
+#include "app/shell/StartedWork.h"
+#include "core/guard/PathAccessGuard.h"
+#include "database/access/AppDatabase.h"
+#include "library/probe/BackgroundJobGate.h"
+#include "library/scan/ScanState.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel::app {
+namespace {
+
+qint64 countOf(db::AppDatabase& database, const QString& sql)
+{
+    return test::await(database.select(sql)).rows[0][0].integer();
+}
+
+// A composition root over a temporary data folder, past its pre-flight, with
+// a library folder beside it.
+class RootWithLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScanStateStore::instance().resetForTesting();
+        CompositionRoot::Options o;
+        db::DatabaseLocations locations;
+        locations.appDataDir = m_data.path();
+        locations.legacyDataDir = m_data.filePath(QStringLiteral("legacy"));
+        o.locations = locations;
+        o.secureStore = std::make_unique<test::InMemorySecureStore>();
+        auto settings = std::make_unique<MemoryShellSettings>();
+        m_settings = settings.get();
+        o.settings = std::move(settings);
+        m_root = std::make_unique<CompositionRoot>(std::move(o));
+        test::await(m_root->preflightDatabase());
+    }
+    void TearDown() override
+    {
+        m_root.reset();
+        BackgroundJobGate::instance().setPaused(false);
+    }
+
+    QString write(const QString& relative, const QByteArray& content)
+    {
+        return m_tree.write(relative, content);
+    }
+    db::LibraryRoot addRoot()
+    {
+        db::LibraryRoot root;
+        root.path = m_tree.path();
+        root.type = QStringLiteral("TV");
+        test::await(m_root->database()->upsertLibraryRoot(root));
+        test::await(PathAccessGuard::instance().loadAllowedRoots());
+        return root;
+    }
+
+    test::TempDir m_data;
+    test::TempDir m_tree;
+    MemoryShellSettings* m_settings = nullptr;
+    std::unique_ptr<CompositionRoot> m_root;
+};
+
+TEST_F(RootWithLibrary, NothingOfTheLibraryExistsBeforeTheDatabase)
+{
+    EXPECT_EQ(m_root->library(), nullptr);
+    EXPECT_EQ(m_root->renameProfiles(), nullptr);
+    EXPECT_THROW(test::await(m_root->firstFrame().startStorageHealthCheck()), std::runtime_error);
+}
+
+TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)
+{
+    m_root->createDatabase();
+    ASSERT_NE(m_root->library(), nullptr);
+    QString error;
+    const QString video = test::makeMedia(QDir(m_tree.path()).filePath(QStringLiteral("Show Name/Season 1/Show.Name.S01E01.mkv")),
+                                          {}, &error);
+    ASSERT_FALSE(video.isEmpty()) << error.toStdString();
+    write(QStringLiteral("Photos/pic.jpg"), "not really a jpeg");
+    write(QStringLiteral("Thumbs.db"), "junk");
+    const db::LibraryRoot root = addRoot();
+
+    LibraryScanController& scans = m_root->library()->scanController();
+    const RootScanResult result = test::await(scans.scanLibraryRoot(root));
+    EXPECT_EQ(result.status, RootScanStatus::ran);
+    EXPECT_EQ(result.newFiles, 2);
+    db::AppDatabase& database = *m_root->database();
+    EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
+    EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!scans.hasBackgroundWork(), 10000);
+
+    // The settings the upkeep passes keep go to the preferences.
+    UpkeepPreferences& upkeep = m_root->library()->upkeepPreferences();
+    upkeep.writeInt(QStringLiteral("probe_drain_pending"), 7);
+    EXPECT_EQ(m_settings->integer(QStringLiteral("probe_drain_pending")), 7);
+    EXPECT_EQ(upkeep.readInt(QStringLiteral("probe_drain_pending")), 7);
+    upkeep.remove(QStringLiteral("probe_drain_pending"));
+    EXPECT_FALSE(m_settings->values.contains(QStringLiteral("probe_drain_pending")));
+}
+
+TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)
+{
+    m_root->createDatabase();
+    db::LibraryRoot gone;
+    gone.path = QDir(m_tree.path()).filePath(QStringLiteral("unplugged"));
+    gone.type = QStringLiteral("Movies");
+    test::await(m_root->database()->upsertLibraryRoot(gone));
+    ASSERT_TRUE(m_root->trackedWork().waitUntilIdle(std::chrono::seconds(10)));  // the seeding
+
+    test::await(m_root->firstFrame().startStorageHealthCheck());
+    const auto entry = StorageHealth::instance().unreachableRootFor(QDir(gone.path).filePath(QStringLiteral("a.mkv")));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_TRUE(entry->problem.has_value());
+    EXPECT_EQ(m_root->trackedWork().running(), 0);
+}
+
+// Paused background work holds a scan; closing the program must not leave it
+// parked for ever on a database that is gone.
+TEST_F(RootWithLibrary, AScanHeldByPausedWorkEndsWhenTheDatabaseCloses)
+{
+    m_root->createDatabase();
+    write(QStringLiteral("Photos/pic.jpg"), "not really a jpeg");
+    const db::LibraryRoot root = addRoot();
+    LibraryScanController& scans = m_root->library()->scanController();
+
+    BackgroundJobGate::instance().setPaused(true);
+    bool ended = false;
+    startWork([&]() -> QCoro::Task<> {
+        try {
+            co_await scans.scanLibraryRoot(root);
+        } catch (...) {
+        }
+        ended = true;
+    });
+    QTest::qWait(200);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(scans.busy());
+    m_root->closeDatabase();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!scans.busy() && !scans.hasBackgroundWork(), 10000);
+}
+
+}  // namespace
+}  // namespace pel::app
