@@ -24,10 +24,13 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> LazyDatabaseConnection::worker()
 {
     if (isClosed())
         throw DbClosedError();
-    if (m_worker) {
-        std::shared_ptr<DatabaseWorker> running = m_worker;  // a copy: co_return of a member may move it
-        co_return running;
+    std::shared_ptr<DatabaseWorker> running;  // a copy: co_return of a member may move it
+    {
+        const std::lock_guard lock(m_workerMutex);
+        running = m_worker;
     }
+    if (running)
+        co_return running;
     if (!m_opening) {
         auto promise = std::make_shared<QPromise<Outcome<std::shared_ptr<DatabaseWorker>>>>();
         promise->start();
@@ -39,13 +42,24 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> LazyDatabaseConnection::worker()
         } catch (...) {
             error = std::current_exception();
         }
+        bool closedWhileOpening = false;
+        if (error) {
+            m_opening.reset();  // the next statement tries again
+        } else {
+            const std::lock_guard lock(m_workerMutex);
+            closedWhileOpening = isClosed();
+            if (!closedWhileOpening)
+                m_worker = opened;
+        }
+        if (closedWhileOpening) {
+            // close() found no worker to stop: this one would otherwise run on
+            // as the process's worker after the database was closed.
+            stopWorker(opened);
+            opened.reset();
+        }
         Outcome<std::shared_ptr<DatabaseWorker>> out;
         out.value = opened;
         out.error = error;
-        if (error)
-            m_opening.reset();  // the next statement tries again
-        else
-            m_worker = opened;
         promise->addResult(out);
         promise->finish();
         if (error)
@@ -66,12 +80,21 @@ void LazyDatabaseConnection::close()
 {
     if (m_closed.exchange(true))
         return;
-    if (m_worker) {
-        if (databaseWorkerHandle() == m_worker)
-            setDatabaseWorkerHandle(nullptr);
-        m_worker->stop();
-        m_worker.reset();
+    std::shared_ptr<DatabaseWorker> running;
+    {
+        const std::lock_guard lock(m_workerMutex);
+        running = std::move(m_worker);
     }
+    stopWorker(running);
+}
+
+void LazyDatabaseConnection::stopWorker(const std::shared_ptr<DatabaseWorker>& worker)
+{
+    if (!worker)
+        return;
+    if (databaseWorkerHandle() == worker)
+        setDatabaseWorkerHandle(nullptr);
+    worker->stop();
 }
 
 QCoro::Task<std::shared_ptr<DatabaseWorker>> WorkerConnection::worker()

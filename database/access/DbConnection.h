@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace pel::db {
 
@@ -44,8 +45,11 @@ public:
     bool isShortLived() const override { return false; }
 
 private:
+    static void stopWorker(const std::shared_ptr<DatabaseWorker>& worker);
+
     Opener m_opener;
     std::shared_ptr<TableChangeHub> m_hub;
+    std::mutex m_workerMutex;  // close() may run on another thread than the opening
     std::shared_ptr<DatabaseWorker> m_worker;
     std::optional<QFuture<Outcome<std::shared_ptr<DatabaseWorker>>>> m_opening;
 };

@@ -4,7 +4,11 @@
 #include "database/access/SqlText.h"
 #include "tests/database/access/DbTestHelpers.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
 
@@ -227,4 +231,40 @@ TEST(DatabaseWorker, BatchesCommitTogetherAndAnnounceOnlyOnSuccess)
     EXPECT_EQ(whoInOrder(*db), (QStringList{"b", "b", "b"}));
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard[0], (QList<TableUpdate>{{QStringLiteral("scratch"), UpdateKind::Insert}}));
+}
+
+TEST(DatabaseWorker, CloseDuringTheOpeningStopsTheWorkerItProduced)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.sqlite"));
+    auto release = std::make_shared<QPromise<void>>();
+    release->start();
+    QFuture<void> released = release->future();
+    std::shared_ptr<DatabaseWorker> produced;
+    LazyDatabaseConnection::Opener opener = [&produced, path, released](std::shared_ptr<TableChangeHub> hub)
+        -> QCoro::Task<std::shared_ptr<DatabaseWorker>> {
+        auto worker = std::make_shared<DatabaseWorker>(hub);
+        DatabaseWorker::Opener open = [path](SqliteConnection& c) { c.open(path); };
+        const auto started = co_await worker->start(std::move(open));
+        if (started.error)
+            std::rethrow_exception(started.error);
+        setDatabaseWorkerHandle(worker);
+        produced = worker;
+        QFuture<void> gate = released;
+        co_await gate;  // close() runs while the opening has not returned yet
+        co_return worker;
+    };
+    auto connection = std::make_shared<LazyDatabaseConnection>(std::move(opener));
+    AppDatabase db(connection);
+    auto pending = db.select(QStringLiteral("SELECT 1"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!produced && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    connection->close();
+    release->finish();
+    EXPECT_THROW(syncWait(std::move(pending)), DbClosedError);
+    ASSERT_TRUE(produced);
+    EXPECT_FALSE(produced->isRunning());
+    EXPECT_NE(databaseWorkerHandle(), produced);
 }
