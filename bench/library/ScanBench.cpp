@@ -149,11 +149,21 @@ void BM_FirstIndexing(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ScanBenchSetup setup(files);
+    // Each write of the scan's batch announces one insert; batches of at most
+    // 200 rows need at least files / 200 of them.
+    int writes = 0;
+    QObject context;
+    setup.database->onTableChanges(&context, QStringLiteral("library_episodes"), db::UpdateKind::Insert,
+                                   [&writes] { ++writes; });
     state.ResumeTiming();
     const RootScanResult r = setup.scan();
     state.PauseTiming();
+    QCoreApplication::processEvents();
     if (r.newFiles != files || *setup.probes != files)
       state.SkipWithError("not every file was indexed and probed");
+    else if (writes < files / 200)
+      state.SkipWithError("a write batch held more than 200 rows");
+    state.counters["batches"] = writes;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * files);

@@ -851,7 +851,7 @@ QCoro::Task<> LibraryScanController::indexScannedFile(std::shared_ptr<Scan> scan
             const std::optional<QString> canonical = scan->canonicalNames.contains(showName)
                                                          ? std::optional(scan->canonicalNames.value(showName))
                                                          : std::nullopt;
-            scan->newFiles += co_await indexEpisodeFile(scan, file, key, wasHomeMedia, canonical);
+            scan->newFiles += co_await indexEpisodeFile(scan, file, key, wasHomeMedia, canonical, parsedName);
           } else {
             scan->newFiles += co_await indexMovieFile(scan, file, key, wasHomeMedia);
           }
@@ -894,10 +894,15 @@ template <class Row>
 QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const ListedFile& file,
                                                          QString key) {
   row.fileSize = file.size;
-  const QString fingerprint = co_await fileFingerprint(key);
+  // One trip to the pool for both reads of the file.
+  std::function<std::pair<QString, std::optional<FileIdentity>>()> reading = [key]() {
+    return std::pair<QString, std::optional<FileIdentity>>(fingerprintFileNow(key), fileIdentity(key));
+  };
+  const std::pair<QString, std::optional<FileIdentity>> read =
+      co_await inPool<std::pair<QString, std::optional<FileIdentity>>>(std::move(reading));
+  const QString fingerprint = read.first;
   row.fileHash = fingerprint;
-  std::function<std::optional<FileIdentity>()> identify = [key]() { return fileIdentity(key); };
-  const std::optional<FileIdentity> identity = co_await inPool<std::optional<FileIdentity>>(std::move(identify));
+  const std::optional<FileIdentity>& identity = read.second;
   if (identity) {
     row.fileIdentity = identity->identity;
     row.linkCount = identity->linkCount;
@@ -992,7 +997,8 @@ QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> sca
 }
 
 QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
-                                                         bool wasHomeMedia, std::optional<QString> canonicalShow) {
+                                                         bool wasHomeMedia, std::optional<QString> canonicalShow,
+                                                         const ParsedContext& p) {
   ScanWriteBatch& batch = scan->run->writeBatch;
   const bool mayHaveRows = scan->known.contains(key);
   if (mayHaveRows && co_await hasUserRow(db(), QStringLiteral("library_movies"), key))
@@ -1008,8 +1014,8 @@ QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> s
     if (co_await hasRow(db(), QStringLiteral("library_episodes"), key))
       co_return 0;
   }
+  // The name was parsed once already, to choose between episode and film.
   const QString name = lastPathSegment(key);
-  const ParsedContext p = parseMediaFileName(name, key);
   db::LibraryEpisode row;
   row.filePath = key;
   row.displayPath = key;

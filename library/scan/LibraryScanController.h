@@ -8,6 +8,7 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/LibraryEnums.h"
+#include "core/types/ValueTypes.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/probe/ScanExclusions.h"
@@ -194,7 +195,8 @@ private:
   QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, struct ListedFile file);
   QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia);
   QCoro::Task<int> indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
-                                    bool wasHomeMedia, std::optional<QString> canonicalShow);
+                                    bool wasHomeMedia, std::optional<QString> canonicalShow,
+                                    const ParsedContext& parsedName);
   QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, QString ext,
                                       std::optional<QString> reason = std::nullopt, bool checkVideoRows = false);
   template <class Row>
