@@ -13,6 +13,8 @@
 #include "core/log/Log.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
+#include "database/state/DatabaseProviders.h"
+#include "library/scan/LibraryScanController.h"
 #include "library/probe/BackgroundJobGate.h"
 
 #include <QDir>
@@ -54,6 +56,7 @@ CompositionRoot::CompositionRoot(Options options)
 
 CompositionRoot::~CompositionRoot()
 {
+    releaseProviders();
     closeDatabase();
     // A scan fails on the closed database at its next statement; its
     // controller must outlive that.
@@ -136,8 +139,39 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         links.gate = &BackgroundJobGate::instance();
         links.appDataFolder = m_locations.appDataDir;
         m_library = std::make_unique<LibraryServices>(std::move(links));
+
+        NamingServices::Links naming;
+        naming.database = m_database;
+        naming.store = PreferencesStore::sharedIfLoaded();
+        naming.theme = &m_theme;
+        naming.secure = m_secureStore.get();
+        naming.appDataFolder = m_locations.appDataDir;
+        m_naming = std::make_unique<NamingServices>(std::move(naming));
+
+        installProviders();
     }
     return m_database;
+}
+
+void CompositionRoot::installProviders()
+{
+    db::DatabaseProviders& providers = db::DatabaseProviders::root();
+    providers.database.install(m_database);
+    // The row lists reload less often while a job holds the gate or a root is scanned.
+    providers.backgroundActivity().setBusyCheck(
+        [] { return BackgroundJobGate::instance().running() > 0 || ScanRegistry::instance().busy(); });
+    QObject::connect(&ScanRegistry::instance(), &ScanRegistry::busyChanged, &providers.backgroundActivity(),
+                     [&providers](bool busy) {
+                         if (!busy)
+                             providers.backgroundActivity().announceScansEnded();
+                     });
+}
+
+void CompositionRoot::releaseProviders()
+{
+    db::DatabaseProviders& providers = db::DatabaseProviders::root();
+    if (providers.database.hasValue() && providers.database.read() == m_database)
+        providers.dispose();
 }
 
 void CompositionRoot::closeDatabase()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/composition/LibraryServices.h"
+#include "app/composition/NamingServices.h"
 #include "app/composition/RenameProfiles.h"
 #include "app/composition/ShellServices.h"
 #include "app/composition/TrackedWork.h"
@@ -81,6 +82,10 @@ public:
     // Null until the database exists.
     RenameProfiles* renameProfiles() { return m_renameProfiles.get(); }
     LibraryServices* library() { return m_library.get(); }
+    NamingServices* naming() { return m_naming.get(); }
+    // Stops the views' live values (row lists, path sets) before the
+    // database closes; on the interface thread.
+    void releaseProviders();
     // The full storage-health check with the database (the first frame's
     // timers and the window's focus start it); throws before the database exists.
     QCoro::Task<> runStorageHealthCheck();
@@ -90,6 +95,8 @@ public:
     void setChildProcessKiller(std::function<int()> killer) { m_killChildren = std::move(killer); }
 
 private:
+    void installProviders();
+
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;
     db::KeyReadTimings m_keyTimings;
@@ -111,6 +118,7 @@ private:
     TrackedWork m_work;
     std::unique_ptr<RenameProfiles> m_renameProfiles;
     std::unique_ptr<LibraryServices> m_library;
+    std::unique_ptr<NamingServices> m_naming;
 };
 
 }  // namespace pel::app

@@ -142,6 +142,12 @@ QCoro::Task<> CloseGuard::quitApplication()
         } catch (...) {
         }
     }
+    if (m_actions.releaseProviders) {
+        try {
+            m_actions.releaseProviders();
+        } catch (...) {
+        }
+    }
     if (m_actions.closeDatabase) {
         // The close runs on a pool thread so that a hanging worker cannot
         // hold the shutdown past its limit.

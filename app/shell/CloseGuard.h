@@ -50,6 +50,8 @@ struct CloseActions {
     std::function<void(bool)> pauseBackgroundWork;
     std::function<int()> killChildProcesses;
     std::function<void()> hideWindow;
+    // Stops the live values the views watch; on the interface thread, before the close.
+    std::function<void()> releaseProviders;
     // Closes the shared database; run away from the interface thread.
     std::function<void()> closeDatabase;
     // Asks the toolkit to end with this code; false when it refused.

@@ -72,6 +72,7 @@ QCoro::Task<> AppShell::start()
     auto exitProcess = m_options.exitProcess;
     installEraseHook([root, exitProcess]() -> QCoro::Task<> {
         try {
+            root->releaseProviders();
             root->closeDatabase();
         } catch (...) {
             logLine(QStringLiteral("erase"), QStringLiteral("database close failed (%1); the sweep retries")
@@ -232,6 +233,7 @@ void AppShell::buildMainWindow()
         if (window)
             window->hide();
     };
+    actions.releaseProviders = [&root] { root.releaseProviders(); };
     actions.closeDatabase = [&root] { root.closeDatabase(); };
     const bool endProcess = m_options.endProcessOnQuit;
     actions.requestExit = [endProcess](int code) {

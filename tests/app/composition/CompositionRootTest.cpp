@@ -3,6 +3,7 @@
 #include "app/shell/StartedWork.h"
 #include "core/guard/PathAccessGuard.h"
 #include "database/access/AppDatabase.h"
+#include "database/state/DatabaseProviders.h"
 #include "library/probe/BackgroundJobGate.h"
 #include "library/scan/ScanState.h"
 #include "tests/support/TestSupport.h"
@@ -72,6 +73,23 @@ TEST_F(RootWithLibrary, NothingOfTheLibraryExistsBeforeTheDatabase)
     EXPECT_EQ(m_root->library(), nullptr);
     EXPECT_EQ(m_root->renameProfiles(), nullptr);
     EXPECT_THROW(test::await(m_root->firstFrame().startStorageHealthCheck()), std::runtime_error);
+}
+
+TEST_F(RootWithLibrary, TheDatabaseItMakesIsTheOneViewsReadAndNamingRegeneratesOverIt)
+{
+    auto database = m_root->createDatabase();
+    EXPECT_EQ(db::databaseProvider().read(), database);
+    ASSERT_NE(m_root->naming(), nullptr);
+    // No queue items yet: regeneration has nothing to change and succeeds.
+    test::await(m_root->naming()->namingChange().regenerateNames());
+
+    auto& movies = db::DatabaseProviders::root().libraryMovies();
+    int lists = 0;
+    QObject::connect(&movies, &StreamProviderBase::valueChanged, [&lists] { ++lists; });
+    m_root->releaseProviders();
+    test::await(database->runStatement(QStringLiteral("DELETE FROM library_movies")));
+    QTest::qWait(50);
+    EXPECT_EQ(lists, 0) << "released providers deliver nothing more";
 }
 
 TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/NamingServices.h"
+
+namespace pel::app {
+
+NamingServices::NamingServices(Links links)
+    : m_database(std::move(links.database)),
+      m_chosenNames(*m_database),
+      m_regenerate(*m_database, m_chosenNames, m_planner),
+      // Read when each regeneration starts, so it sees the change just written.
+      m_handler(m_regenerate, [this]() { return m_settings ? m_settings->namingSettings() : NamingSettings(); },
+                links.appDataFolder)
+{
+    if (links.store) {
+        AppSettings::Links settingsLinks;
+        settingsLinks.theme = links.theme;
+        settingsLinks.naming = &m_handler;
+        settingsLinks.secure = links.secure;
+        m_settings = std::make_unique<AppSettings>(*links.store, settingsLinks);
+    }
+}
+
+NamingServices::~NamingServices() = default;
+
+}  // namespace pel::app
