@@ -13,6 +13,7 @@
 #include "core/log/Log.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
+#include "database/services/AppController.h"
 #include "database/state/DatabaseProviders.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/probe/BackgroundJobGate.h"
@@ -160,6 +161,10 @@ void CompositionRoot::installProviders()
     // The row lists reload less often while a job holds the gate or a root is scanned.
     providers.backgroundActivity().setBusyCheck(
         [] { return BackgroundJobGate::instance().running() > 0 || ScanRegistry::instance().busy(); });
+    if (PreferencesStore* store = PreferencesStore::sharedIfLoaded()) {
+        // The store outlives every root of the process; nothing to own here.
+        providers.appController().setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
+    }
     QObject::connect(&ScanRegistry::instance(), &ScanRegistry::busyChanged, &providers.backgroundActivity(),
                      [&providers](bool busy) {
                          if (!busy)
