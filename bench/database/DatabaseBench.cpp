@@ -232,3 +232,29 @@ static void BM_SaveEpisodesRawStatements(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_SaveEpisodesRawStatements)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reload's parts on the worker: stepping the rows alone, and turning them
+// into records without keeping them.
+static void BM_StepAllEpisodeRows(benchmark::State& state)
+{
+    app();
+    BenchDatabase b;
+    fill(*b.db, int(state.range(0)));
+    const bool convert = state.range(1) != 0;
+    for (auto _ : state) {
+        std::function<qint64(SqliteConnection&)> run = [convert](SqliteConnection& c) {
+            qint64 seen = 0;
+            c.queryEach(QStringLiteral("SELECT * FROM \"library_episodes\""), {},
+                        [&seen, convert](const QStringList& labels, const Values& values) {
+                            if (convert)
+                                seen += LibraryEpisode::readRow(labels, values).id;
+                            else
+                                seen += qint64(values.size());
+                        });
+            return seen;
+        };
+        benchmark::DoNotOptimize(syncWait(b.db->onWorker(std::move(run))));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StepAllEpisodeRows)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

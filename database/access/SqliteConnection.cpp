@@ -5,6 +5,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstring>
+#include <string>
+
 namespace pel::db {
 
 namespace {
@@ -41,6 +44,39 @@ Value columnValue(sqlite3_stmt* stmt, int i)
     }
 }
 
+// A connection is only ever used by one thread at a time, so SQLite's lock
+// around every call (each column read included) is left out.
+constexpr int kOneThreadAtATime = SQLITE_OPEN_NOMUTEX;
+
+// Texts of one result column that repeat from row to row (a show's name, a
+// codec, a status) share one string instead of each row decoding its own.
+class RepeatedTexts {
+public:
+    explicit RepeatedTexts(int columns) : m_last(size_t(columns)) {}
+
+    // The value of column `i`, taking the previous row's text (`previous`)
+    // when the bytes are the same.
+    Value read(sqlite3_stmt* stmt, int i, const Value& previous)
+    {
+        if (sqlite3_column_type(stmt, i) != SQLITE_TEXT)
+            return columnValue(stmt, i);
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const size_t n = size_t(sqlite3_column_bytes(stmt, i));
+        std::string& last = m_last[size_t(i)];
+        if (previous.isText() && last.size() == n && std::memcmp(last.data(), p, n) == 0)
+            return previous;
+        if (n <= kLongest)
+            last.assign(p, n);
+        else
+            last.clear();  // long texts are rarely repeated; not worth comparing
+        return Value(QString::fromUtf8(p, qsizetype(n)));
+    }
+
+private:
+    static constexpr size_t kLongest = 256;
+    std::vector<std::string> m_last;
+};
+
 // Statements that are cached: the ones that repeat. Pragmas, DDL and one-off
 // texts with inlined literals are not kept.
 bool worthCaching(const QString& sql)
@@ -63,7 +99,8 @@ void SqliteConnection::open(const QString& path)
 {
     close();
     const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThreadAtATime,
+                             nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         close();
@@ -76,7 +113,7 @@ void SqliteConnection::openExisting(const QString& path)
 {
     close();
     const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | kOneThreadAtATime, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         close();
@@ -133,7 +170,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
     return stmt;
 }
 
-void SqliteConnection::bindAll(sqlite3_stmt* stmt, const Values& args)
+void SqliteConnection::bindAll(sqlite3_stmt* stmt, std::span<const Value> args, BoundTexts& texts)
 {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != int(args.size()))
@@ -149,8 +186,11 @@ void SqliteConnection::bindAll(sqlite3_stmt* stmt, const Values& args)
         } else if (v.isReal()) {
             rc = sqlite3_bind_double(stmt, i + 1, v.real());
         } else if (v.isText()) {
-            const QByteArray u = v.text().toUtf8();
-            rc = sqlite3_bind_text64(stmt, i + 1, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+            // The bytes stay in `texts` until the statement is reset, so
+            // SQLite reads them where they are instead of copying them.
+            texts.append(v.text().toUtf8());
+            const QByteArray& u = texts.back();
+            rc = sqlite3_bind_text64(stmt, i + 1, u.constData(), sqlite3_uint64(u.size()), SQLITE_STATIC,
                                      SQLITE_UTF8);
         } else {
             const QByteArray& b = v.blob();
@@ -165,8 +205,27 @@ ExecResult SqliteConnection::execute(const QString& sql, const Values& args)
 {
     const bool cache = worthCaching(sql);
     sqlite3_stmt* stmt = prepare(sql, cache);
+    BoundTexts texts;  // outlives the scope, which resets the statement
     StatementScope scope{stmt, cache};
-    bindAll(stmt, args);
+    bindAll(stmt, args, texts);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return {sqlite3_changes64(m_db), sqlite3_last_insert_rowid(m_db)};
+}
+
+sqlite3_stmt* SqliteConnection::prepared(const QString& sql)
+{
+    return prepare(sql, true);
+}
+
+ExecResult SqliteConnection::run(sqlite3_stmt* stmt, std::span<const Value> args)
+{
+    BoundTexts texts;  // outlives the scope, which resets the statement
+    StatementScope scope{stmt, true};
+    bindAll(stmt, args, texts);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -179,19 +238,23 @@ QueryResult SqliteConnection::query(const QString& sql, const Values& args)
 {
     const bool cache = worthCaching(sql);
     sqlite3_stmt* stmt = prepare(sql, cache);
+    BoundTexts texts;  // outlives the scope, which resets the statement
     StatementScope scope{stmt, cache};
-    bindAll(stmt, args);
+    bindAll(stmt, args, texts);
     QueryResult result;
     const int n = sqlite3_column_count(stmt);
     result.labels.reserve(n);
     for (int i = 0; i < n; ++i)
         result.labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
     int rc;
+    RepeatedTexts repeated(n);
+    const Value none;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         Values row;
         row.reserve(size_t(n));
+        const Values* before = result.rows.empty() ? nullptr : &result.rows.back();
         for (int i = 0; i < n; ++i)
-            row.push_back(columnValue(stmt, i));
+            row.push_back(repeated.read(stmt, i, before ? (*before)[size_t(i)] : none));
         result.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -204,8 +267,9 @@ void SqliteConnection::queryEach(const QString& sql, const Values& args,
 {
     const bool cache = worthCaching(sql);
     sqlite3_stmt* stmt = prepare(sql, cache);
+    BoundTexts texts;  // outlives the scope, which resets the statement
     StatementScope scope{stmt, cache};
-    bindAll(stmt, args);
+    bindAll(stmt, args, texts);
     const int n = sqlite3_column_count(stmt);
     QStringList labels;
     labels.reserve(n);
@@ -214,9 +278,12 @@ void SqliteConnection::queryEach(const QString& sql, const Values& args,
     Values values;
     values.resize(static_cast<size_t>(n));
     int rc;
+    RepeatedTexts repeated(n);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i)
-            values[size_t(i)] = columnValue(stmt, i);
+        for (int i = 0; i < n; ++i) {
+            Value& v = values[size_t(i)];
+            v = repeated.read(stmt, i, v);
+        }
         row(labels, values);
     }
     if (rc != SQLITE_DONE)

@@ -3,11 +3,14 @@
 
 #include "database/schema/Value.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QVarLengthArray>
 #include <QStringList>
 #include <QString>
 
 #include <functional>
+#include <span>
 #include <vector>
 
 struct sqlite3;
@@ -60,13 +63,21 @@ public:
     // Runs several statements without arguments (no caching, no results).
     void executeScript(const QString& sql);
 
+    // A statement prepared once and kept until the connection closes, for
+    // many writes of one shape: run() binds, steps and resets it without
+    // looking its text up again. Only for statements that execute() caches.
+    sqlite3_stmt* prepared(const QString& sql);
+    ExecResult run(sqlite3_stmt* stmt, std::span<const Value> args);
+
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
     sqlite3* handle() const { return m_db; }
 
 private:
     sqlite3_stmt* prepare(const QString& sql, bool cache);
-    void bindAll(sqlite3_stmt* stmt, const Values& args);
+    // UTF-8 forms of bound texts, kept until the statement is reset.
+    using BoundTexts = QVarLengthArray<QByteArray, 48>;
+    void bindAll(sqlite3_stmt* stmt, std::span<const Value> args, BoundTexts& texts);
     [[noreturn]] void fail(int rc) const;
 
     sqlite3* m_db = nullptr;

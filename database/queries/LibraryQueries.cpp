@@ -31,7 +31,7 @@ QString refreshTail(bool onlyIncomplete, const std::optional<QStringList>& roots
 
 Value storedTime(const std::optional<QDateTime>& t)
 {
-    return t && t->isValid() ? Value(qint64(t->toMSecsSinceEpoch() / 1000)) : Value();
+    return t && t->isValid() ? Value(qint64(epochMSecs(*t) / 1000)) : Value();
 }
 
 Value optionalText(const std::optional<QString>& t)
@@ -39,19 +39,93 @@ Value optionalText(const std::optional<QString>& t)
     return t ? Value(*t) : Value();
 }
 
-// Rows without an id yet are inserted (a taken path leaves them out); the rest
-// are updated by id. `rows` must outlive the batch.
+// The two statements of a save of whole rows: an insert of every column but
+// the id (a taken path leaves the row out) and an update of every column by id.
+struct RowWrites {
+    QString table;
+    QString insert;
+    QString update;
+};
+
 template <class Rec>
-std::function<void(WriteBatch&)> insertOrUpdateEach(const QList<Rec>& rows)
+const RowWrites& rowWritesOf()
 {
-    return [&rows](WriteBatch& b) {
-        for (const Rec& r : rows) {
-            if (r.id < 1)
-                b.insert(r.toCompanion(), InsertMode::OrIgnore);
-            else
-                b.updateById(r.toCompanion(), r.id);
+    static const RowWrites writes = [] {
+        const TableDescriptor& t = Rec::table();
+        QStringList all;
+        for (const ColumnDescriptor& c : t.columns)
+            all << QString::fromUtf8(c.name);
+        QStringList withoutId = all;
+        withoutId.removeAll(QStringLiteral("id"));
+        const QString table = QString::fromLatin1(t.name);
+        return RowWrites{table, insertSql(table, withoutId, InsertMode::OrIgnore), updateByIdSql(table, all)};
+    }();
+    return writes;
+}
+
+// Whether any record of the table could fail write validation: only a length
+// rule or a required date-time (an invalid one stores NULL) can refuse the
+// values of a whole record.
+bool recordsNeedValidation(const TableDescriptor& t)
+{
+    for (const ColumnDescriptor& c : t.columns)
+        if (c.hasLengthCheck() || (c.kind == ColumnKind::DateTime && !c.nullable))
+            return true;
+    return false;
+}
+
+// Saves whole rows as one job on the worker: rows without an id yet are
+// inserted, the rest updated by id. Each row's stored values are bound
+// straight to one prepared statement per kind of write, in one transaction
+// (or the caller's), so no per-row column maps or statement texts are built.
+template <class Rec>
+QCoro::Task<> saveWholeRows(AppDatabase& db, QList<Rec> rows)
+{
+    static const bool validate = recordsNeedValidation(Rec::table());
+    if (validate) {
+        for (const Rec& r : std::as_const(rows))
+            WriteBatch::throwIfInvalid(r.toCompanion(), r.id < 1);
+    }
+    const QString table = rowWritesOf<Rec>().table;
+    QList<TableUpdate> updates;
+    for (const Rec& r : std::as_const(rows)) {
+        const TableUpdate u{table, r.id < 1 ? UpdateKind::Insert : UpdateKind::Update};
+        if (!updates.contains(u))
+            updates << u;
+        if (updates.size() == 2)
+            break;
+    }
+    const bool ownTransaction = !db.inTransaction();
+    std::function<void(SqliteConnection&)> fn = [rows, ownTransaction](SqliteConnection& c) {
+        const RowWrites& writes = rowWritesOf<Rec>();
+        if (ownTransaction)
+            c.execute(QStringLiteral("BEGIN"));
+        try {
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_stmt* update = nullptr;
+            for (const Rec& r : rows) {
+                Values values = r.toValues();
+                if (r.id < 1) {
+                    if (!insert)
+                        insert = c.prepared(writes.insert);
+                    c.run(insert, std::span<const Value>(values).subspan(1));
+                } else {
+                    if (!update)
+                        update = c.prepared(writes.update);
+                    values.push_back(Value(r.id));
+                    c.run(update, values);
+                }
+            }
+            if (ownTransaction)
+                c.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (ownTransaction && c.inTransaction())
+                c.execute(QStringLiteral("ROLLBACK"));
+            throw;
         }
     };
+    co_await db.onWorker(std::move(fn));
+    db.notifyTableUpdates(updates);
 }
 
 }  // namespace
@@ -188,16 +262,14 @@ QCoro::Task<> AppDatabase::saveLibraryMovies(QList<LibraryMovie> rows)
 {
     if (rows.isEmpty())
         co_return;
-    std::function<void(WriteBatch&)> fill = insertOrUpdateEach(rows);
-    co_await batch(std::move(fill));
+    co_await saveWholeRows(*this, std::move(rows));
 }
 
 QCoro::Task<> AppDatabase::saveLibraryEpisodes(QList<LibraryEpisode> rows)
 {
     if (rows.isEmpty())
         co_return;
-    std::function<void(WriteBatch&)> fill = insertOrUpdateEach(rows);
-    co_await batch(std::move(fill));
+    co_await saveWholeRows(*this, std::move(rows));
 }
 
 QCoro::Task<> AppDatabase::saveIntegrityResults(QList<IntegrityResult> episodes, QList<IntegrityResult> movies)

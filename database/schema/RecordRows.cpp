@@ -6,6 +6,9 @@
 namespace pel::db {
 
 #define PEL_DB_ROWS_READ(field, ...) detail::readField(values, i++, t, r.field);
+#define PEL_DB_ROWS_READ_AT(field, ...)                                             \
+    detail::readValue(detail::valueAt(values, at[i]), t, t.columns[i], r.field); \
+    ++i;
 #define PEL_DB_ROWS_STORE(field, ...) out.push_back(detail::storeField(field));
 #define PEL_DB_ROWS_SLOT_STORE(field, ...) m.entries.push_back(detail::storeSlot(field));
 #define PEL_DB_ROWS_ROW_ENTRY(field, ...) m.entries.push_back(detail::rowEntry(field));
@@ -67,12 +70,17 @@ namespace pel::db {
     }                                                                                 \
     Rec Rec::readRow(const ResultRow& row, QStringView prefix)                        \
     {                                                                                 \
-        return fromValues(table().valuesFromResult(row.labels, row.values, prefix));  \
+        return readRow(row.labels, row.values, prefix);                               \
     }                                                                                 \
     Rec Rec::readRow(const QStringList& labels, const std::vector<Value>& values,     \
                      QStringView prefix)                                              \
     {                                                                                 \
-        return fromValues(table().valuesFromResult(labels, values, prefix));          \
+        const TableDescriptor& t = table();                                           \
+        const std::span<const int> at = t.resultPositions(labels, prefix);           \
+        Rec r;                                                                        \
+        size_t i = 0;                                                                 \
+        COLS(PEL_DB_ROWS_READ_AT)                                                     \
+        return r;                                                                     \
     }                                                                                 \
     std::vector<Value> Rec::toValues() const                                          \
     {                                                                                 \
@@ -97,6 +105,7 @@ HomeMoveSnapshotsCompanion HomeMoveSnapshotsCompanion::insert(const QString& fil
 }
 
 #undef PEL_DB_ROWS_READ
+#undef PEL_DB_ROWS_READ_AT
 #undef PEL_DB_ROWS_STORE
 #undef PEL_DB_ROWS_SLOT_STORE
 #undef PEL_DB_ROWS_ROW_ENTRY

@@ -53,7 +53,7 @@ qint64 storedRecordInteger(const Value& v, const ColumnDescriptor& c)
 // Wall-clock time in the system zone, with milliseconds and without a zone.
 QString localIsoText(const QDateTime& v)
 {
-    return localDateTimeFromMSecs(v.toMSecsSinceEpoch()).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    return localDateTimeFromMSecs(epochMSecs(v)).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
 }
 
 [[noreturn]] void failRecordJsonType(const char* key, const char* expected)
@@ -203,7 +203,7 @@ Json jsonOf(const QDateTime& v, DateStyle style)
         return Json(nullptr);
     if (style == DateStyle::IsoLocal)
         return Json(localIsoText(v).toStdString());
-    return Json(std::int64_t(v.toMSecsSinceEpoch()));
+    return Json(std::int64_t(epochMSecs(v)));
 }
 
 void readJson(const Json& j, const char* key, DateStyle, qint64& out)
@@ -297,7 +297,7 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text)
         dt = dt.addDays(1);
     if (!dt.isValid())
         return std::nullopt;
-    return localDateTimeFromMSecs(dt.toMSecsSinceEpoch());
+    return localDateTimeFromMSecs(epochMSecs(dt));
 }
 
 QString textOf(qint64 v)
@@ -354,7 +354,7 @@ size_t hashOf(bool v, size_t seed)
 }
 size_t hashOf(const QDateTime& v, size_t seed)
 {
-    return QtPrivate::QHashCombine()(seed, v.isValid() ? v.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+    return QtPrivate::QHashCombine()(seed, v.isValid() ? epochMSecs(v) : std::numeric_limits<qint64>::min());
 }
 
 }  // namespace pel::db::detail

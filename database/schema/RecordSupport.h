@@ -72,10 +72,8 @@ void readStored(const Value& v, const ColumnDescriptor& c, QDateTime& out);
 [[noreturn]] void failColumnCount(const TableDescriptor& t, size_t given);
 
 template <class F>
-void readField(const std::vector<Value>& values, size_t i, const TableDescriptor& t, F& out)
+void readValue(const Value& v, const TableDescriptor& t, const ColumnDescriptor& c, F& out)
 {
-    const ColumnDescriptor& c = t.columns[i];
-    const Value& v = values[i];
     if constexpr (Unwrap<F>::optional) {
         if (v.isNull()) {
             out.reset();
@@ -89,6 +87,19 @@ void readField(const std::vector<Value>& values, size_t i, const TableDescriptor
             failNotNullable(t, c);
         readStored(v, c, out);
     }
+}
+
+template <class F>
+void readField(const std::vector<Value>& values, size_t i, const TableDescriptor& t, F& out)
+{
+    readValue(values[i], t, t.columns[i], out);
+}
+
+// The value at a result position; NULL for a column the result lacks.
+inline const Value& valueAt(const std::vector<Value>& values, int position)
+{
+    static const Value null;
+    return position >= 0 && size_t(position) < values.size() ? values[size_t(position)] : null;
 }
 
 // Values for a record from an insert/update record: an absent key counts as an

@@ -152,3 +152,9 @@ inline constexpr bool kNotNull = false;
 #undef PEL_DB_COMPANION_CompanionWithRowid
 
 }  // namespace pel::db
+
+// Lists of records grow by moving bytes: every field type is relocatable.
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ) \
+    Q_DECLARE_TYPEINFO(pel::db::Rec, Q_RELOCATABLE_TYPE);
+#include "database/schema/tables/AllTables.def"
+#undef PEL_TABLE

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/schema/TableDescriptor.h"
 
+#include <array>
+
 #include <QHashFunctions>
 
 namespace pel::db {
@@ -226,6 +228,43 @@ std::vector<Value> TableDescriptor::valuesFromResult(const QStringList& labels, 
         out.push_back(i >= 0 && i < n ? values[size_t(i)] : Value());
     }
     return out;
+}
+
+std::span<const int> TableDescriptor::resultPositions(const QStringList& labels, QStringView prefix) const
+{
+    struct Remembered {
+        const TableDescriptor* table = nullptr;
+        QStringList labels;  // held, so an equal data pointer means the same labels
+        QString prefix;
+        std::vector<int> positions;
+    };
+    thread_local std::array<Remembered, 8> remembered;
+    thread_local size_t nextSlot = 0;
+    for (const Remembered& r : remembered) {
+        if (r.table == this && r.labels.constData() == labels.constData() && r.labels.size() == labels.size() &&
+            r.prefix == prefix)
+            return r.positions;
+    }
+    Remembered& r = remembered[nextSlot];
+    nextSlot = (nextSlot + 1) % remembered.size();
+    r.table = this;
+    r.labels = labels;
+    r.prefix = prefix.toString();
+    r.positions.assign(columns.size(), -1);
+    // SELECT * gives the columns in declaration order.
+    bool inOrder = prefix.isEmpty() && labels.size() == qsizetype(columns.size());
+    for (qsizetype i = 0; i < labels.size() && inOrder; ++i)
+        inOrder = labels[i] == QLatin1String(columns[size_t(i)].name);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (inOrder) {
+            r.positions[c] = int(c);
+            continue;
+        }
+        const QString label = prefix.isEmpty() ? QString::fromUtf8(columns[c].name)
+                                               : prefix.toString() + QLatin1Char('.') + QString::fromUtf8(columns[c].name);
+        r.positions[c] = int(labels.indexOf(label));
+    }
+    return r.positions;
 }
 
 TableRef::TableRef(const TableDescriptor& table, const void* database, QString alias)

@@ -141,6 +141,10 @@ struct TableDescriptor {
     // NULL (the record conversion then refuses it for a column that needs a value).
     std::vector<Value> valuesFromResult(const QStringList& labels, const std::vector<Value>& values,
                                         QStringView prefix = {}) const;
+    // The place of each column among `labels` ("<prefix>.<name>" with a
+    // prefix), -1 where missing. Remembered for the label list itself, so the
+    // rows of one query share one look-up; valid until this thread's next call.
+    std::span<const int> resultPositions(const QStringList& labels, QStringView prefix = {}) const;
 };
 
 // A table as used in one statement: the table, the alias it goes by (if any)

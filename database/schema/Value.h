@@ -76,6 +76,8 @@ public:
 // zero; read back as local time.
 constexpr qint64 kMaxStoredSeconds = 8'640'000'000'000LL;
 qint64 dateTimeToStoredSeconds(const QDateTime& dt);
+// toMSecsSinceEpoch() without a read of the zone file for each local time.
+qint64 epochMSecs(const QDateTime& dt);
 // An instant in the system's time zone. Qt's LocalTime spec asks the C library
 // for the zone on every conversion, which costs microseconds per value when
 // TZ is unset; a zone object converts the same instants far faster.
