@@ -14,23 +14,6 @@ struct MediaItemsCompanion;
 
 class DatabaseChosenNames;
 
-// What regenerating names needs of the organise step: its folder layouts, its
-// overlay of chosen names and its target check.
-class OrganiseNamingPlanner {
-public:
-    virtual ~OrganiseNamingPlanner() = default;
-    virtual bool hasEpisodeMarker(const QString& episodeTitle, const QString& showName) const = 0;
-    virtual QString tvDestinationFolder(const QString& showName, const QString& format, const QString& layoutsKey,
-                                        std::optional<int> season) const = 0;
-    virtual QString movieDestinationFolder(const QString& title, const QString& format, const QString& layoutsKey,
-                                           const std::optional<QString>& folderYear,
-                                           const std::optional<QString>& filmYear,
-                                           const std::optional<QString>& genre) const = 0;
-    virtual bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions& options,
-                                bool force) const = 0;
-    virtual bool isInTargetFolder(const QueueNamingItem& item, const QString& layoutsKey) const = 0;
-};
-
 // A part of the program that this build does not hold yet.
 class ServiceNotAvailable : public PelError {
 public:

@@ -77,15 +77,11 @@ struct ParsedEpisodeName {
 // and path look like one, else the general one.
 ParsedEpisodeName parseEpisodeNameForNaming(const QString& fileName, const QString& path, bool knownEpisode = false);
 
-// What regenerating names needs of the queue, the parser and the organise
-// planner; each owner provides its part.
-class RegenerateNamesServices {
+// What regenerating names needs of the organise step: its folder layouts, its
+// overlay of chosen names and its target check.
+class OrganiseNamingPlanner {
 public:
-    virtual ~RegenerateNamesServices() = default;
-    virtual QCoro::Task<QList<QueueNamingItem>> loadQueueItems() = 0;
-    // Nothing when the chosen names could not be read (already logged).
-    virtual QCoro::Task<std::optional<ChosenNames>> readChosenNames(QString label) = 0;
-    virtual ParsedEpisodeName parseEpisodeName(const QString& fileName, const QString& originalPath) const = 0;
+    virtual ~OrganiseNamingPlanner() = default;
     virtual bool hasEpisodeMarker(const QString& episodeTitle, const QString& showName) const = 0;
     virtual QString tvDestinationFolder(const QString& showName, const QString& format, const QString& layoutsKey,
                                         std::optional<int> season) const = 0;
@@ -96,6 +92,16 @@ public:
     virtual bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions& options,
                                 bool force) const = 0;
     virtual bool isInTargetFolder(const QueueNamingItem& item, const QString& layoutsKey) const = 0;
+};
+
+// What regenerating names needs besides the organise step: the queue, the
+// chosen names and the parser; each owner provides its part.
+class RegenerateNamesServices : public OrganiseNamingPlanner {
+public:
+    virtual QCoro::Task<QList<QueueNamingItem>> loadQueueItems() = 0;
+    // Nothing when the chosen names could not be read (already logged).
+    virtual QCoro::Task<std::optional<ChosenNames>> readChosenNames(QString label) = 0;
+    virtual ParsedEpisodeName parseEpisodeName(const QString& fileName, const QString& originalPath) const = 0;
     virtual QCoro::Task<qint64> putMediaItem(QueueNamingItem item) = 0;
 };
 
