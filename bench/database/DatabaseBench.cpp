@@ -157,7 +157,8 @@ static void BM_SaveLibraryEpisodes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * batchSize);
 }
-BENCHMARK(BM_SaveLibraryEpisodes)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Enough batches that the growing table, not the first few pages, sets the rate.
+BENCHMARK(BM_SaveLibraryEpisodes)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 static void BM_ReloadAllEpisodes(benchmark::State& state)
 {
@@ -165,17 +166,31 @@ static void BM_ReloadAllEpisodes(benchmark::State& state)
     BenchDatabase b;
     fill(*b.db, int(state.range(0)));
     double callerMs = 0;
+    double dropMs = 0;
     for (auto _ : state) {
-        std::function<QCoro::Task<QList<LibraryEpisode>>(AppDatabase&)> readAll =
-            [](AppDatabase& d) -> QCoro::Task<QList<LibraryEpisode>> { co_return co_await d.allLibraryEpisodes(); };
-        const double before = threadCpuMs();
-        const QList<LibraryEpisode> rows = syncWait(b.db->runOffMainIsolate(std::move(readAll)));
-        callerMs += threadCpuMs() - before;
-        benchmark::DoNotOptimize(rows.size());
+        double dropStart = 0;
+        {
+            std::function<QCoro::Task<QList<LibraryEpisode>>(AppDatabase&)> readAll =
+                [](AppDatabase& d) -> QCoro::Task<QList<LibraryEpisode>> { co_return co_await d.allLibraryEpisodes(); };
+            const double before = threadCpuMs();
+            const QList<LibraryEpisode> rows = syncWait(b.db->runOffMainIsolate(std::move(readAll)));
+            callerMs += threadCpuMs() - before;
+            benchmark::DoNotOptimize(rows.size());
+            state.PauseTiming();
+            dropStart = threadCpuMs();
+        }
+        // Dropping the rows is the holder's work, whenever it lets them go
+        // (here, with the last watcher of the result): counted apart, so that
+        // it does not land in the next reload.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dropMs += threadCpuMs() - dropStart;
+        state.ResumeTiming();
     }
     state.counters["caller_cpu_ms"] = callerMs / double(state.iterations());
+    state.counters["caller_drop_ms"] = dropMs / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReloadAllEpisodes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReloadAllEpisodes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_EpisodeByPath(benchmark::State& state)
 {
@@ -231,7 +246,7 @@ static void BM_SaveEpisodesRawStatements(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_SaveEpisodesRawStatements)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveEpisodesRawStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The reload's parts on the worker: stepping the rows alone, and turning them
 // into records without keeping them.

@@ -48,33 +48,63 @@ Value columnValue(sqlite3_stmt* stmt, int i)
 // around every call (each column read included) is left out.
 constexpr int kOneThreadAtATime = SQLITE_OPEN_NOMUTEX;
 
-// Texts of one result column that repeat from row to row (a show's name, a
-// codec, a status) share one string instead of each row decoding its own.
+// Texts that repeat, from row to row in one column (a show's name, a codec,
+// a status) or across columns of one row (a display path equal to the path),
+// share one string instead of each decoding its own.
 class RepeatedTexts {
 public:
-    explicit RepeatedTexts(int columns) : m_last(size_t(columns)) {}
+    explicit RepeatedTexts(int columns) : m_columns(size_t(columns)) {}
 
-    // The value of column `i`, taking the previous row's text (`previous`)
-    // when the bytes are the same.
-    Value read(sqlite3_stmt* stmt, int i, const Value& previous)
+    void startRow()
     {
-        if (sqlite3_column_type(stmt, i) != SQLITE_TEXT)
+        ++m_row;
+        m_textsInRow.clear();
+    }
+
+    // The value of column `i`: the previous row's text in this column
+    // (`previous`) or an earlier column's text of this row (`row`, indexed
+    // by column) when the bytes are the same, else newly decoded.
+    Value read(sqlite3_stmt* stmt, int i, const Value& previous, std::span<const Value> row)
+    {
+        Column& column = m_columns[size_t(i)];
+        if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
+            column.row = 0;
             return columnValue(stmt, i);
+        }
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
         const size_t n = size_t(sqlite3_column_bytes(stmt, i));
-        std::string& last = m_last[size_t(i)];
-        if (previous.isText() && last.size() == n && std::memcmp(last.data(), p, n) == 0)
+        if (n > kLongest) {
+            column.row = 0;  // long texts rarely repeat; not worth comparing
+            return Value(QString::fromUtf8(p, qsizetype(n)));
+        }
+        if (column.row == m_row - 1 && previous.isText() && column.bytes.size() == n &&
+            std::memcmp(column.bytes.data(), p, n) == 0) {
+            column.row = m_row;
+            m_textsInRow.push_back(i);
             return previous;
-        if (n <= kLongest)
-            last.assign(p, n);
-        else
-            last.clear();  // long texts are rarely repeated; not worth comparing
+        }
+        column.bytes.assign(p, n);
+        column.row = m_row;
+        for (int earlier : m_textsInRow) {
+            const std::string& bytes = m_columns[size_t(earlier)].bytes;
+            if (bytes.size() == n && std::memcmp(bytes.data(), p, n) == 0 && size_t(earlier) < row.size()) {
+                m_textsInRow.push_back(i);
+                return row[size_t(earlier)];
+            }
+        }
+        m_textsInRow.push_back(i);
         return Value(QString::fromUtf8(p, qsizetype(n)));
     }
 
 private:
     static constexpr size_t kLongest = 256;
-    std::vector<std::string> m_last;
+    struct Column {
+        std::string bytes;  // of this column's text in row `row`
+        quint64 row = 0;    // 0: no text kept
+    };
+    std::vector<Column> m_columns;
+    std::vector<int> m_textsInRow;
+    quint64 m_row = 0;
 };
 
 // Statements that are cached: the ones that repeat. Pragmas, DDL and one-off
@@ -250,11 +280,12 @@ QueryResult SqliteConnection::query(const QString& sql, const Values& args)
     RepeatedTexts repeated(n);
     const Value none;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        repeated.startRow();
         Values row;
         row.reserve(size_t(n));
         const Values* before = result.rows.empty() ? nullptr : &result.rows.back();
         for (int i = 0; i < n; ++i)
-            row.push_back(repeated.read(stmt, i, before ? (*before)[size_t(i)] : none));
+            row.push_back(repeated.read(stmt, i, before ? (*before)[size_t(i)] : none, row));
         result.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -280,9 +311,10 @@ void SqliteConnection::queryEach(const QString& sql, const Values& args,
     int rc;
     RepeatedTexts repeated(n);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        repeated.startRow();
         for (int i = 0; i < n; ++i) {
             Value& v = values[size_t(i)];
-            v = repeated.read(stmt, i, v);
+            v = repeated.read(stmt, i, v, std::span<const Value>(values).first(size_t(i)));
         }
         row(labels, values);
     }

@@ -27,7 +27,9 @@ LibraryEpisode variedEpisode(int i)
     e.episode = i;
     e.resolution = i % 2 ? QStringLiteral("1080p") : QStringLiteral("2160p");
     e.videoCodec = i % 3 ? QStringLiteral("hevc") : QString();  // empty, not null
-    e.tracksJson = QString(300 + i % 2, QLatin1Char('t'));      // long texts are not compared
+    // Long texts are not compared; an empty one may follow a long one.
+    e.tracksJson = i % 3 == 2 ? QString() : QString(300 + i % 2, QLatin1Char('t'));
+    e.suggestedName = i % 2 ? e.fileName : e.displayPath;  // another column's text of the row
     e.frameRate = 23.976;
     e.hasSubtitle = i % 2 == 0;
     e.matchStatus = QStringLiteral("Unknown");
@@ -96,6 +98,18 @@ TEST_F(RowBatchTest, ReadsBackEveryFieldAsSaved)
     EXPECT_EQ(stored[1].videoCodec, QStringLiteral("hevc"));
     EXPECT_TRUE(stored[0].videoCodec && stored[0].videoCodec->isEmpty()) << "an empty text is not null";
     EXPECT_FALSE(stored[1].showName.has_value());
+
+    // Plain result rows take the same texts.
+    const QueryResult plain = syncWait(db->select(QStringLiteral(
+        "SELECT display_path, suggested_name, tracks_json, show_name FROM library_episodes ORDER BY id")));
+    ASSERT_EQ(plain.rows.size(), size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const Values& v = plain.rows[size_t(i)];
+        EXPECT_EQ(v[0].text(), *rows[i].displayPath);
+        EXPECT_EQ(v[1].text(), *rows[i].suggestedName);
+        EXPECT_EQ(v[2].text(), *rows[i].tracksJson) << "row " << i;
+        EXPECT_EQ(v[3].isNull(), !rows[i].showName.has_value());
+    }
 }
 
 TEST_F(RowBatchTest, InsertsNewRowsUpdatesKnownOnesAndSkipsTakenPaths)
