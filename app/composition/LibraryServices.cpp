@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/BackgroundJobGate.h"
+#include "library/scan/ScanWiring.h"
 #include "library/storage/DatabaseStorageSources.h"
 
 #include <QCoroFuture>
@@ -79,13 +80,7 @@ LibraryServices::LibraryServices(Links links)
 
     ScanServices services;
     services.database = m_links.database.get();
-    StorageHealth* health = m_links.health;
-    services.unreachableRootFor = [health](const QString& path) -> std::optional<UnreachableRoot> {
-        const std::optional<StorageHealthEntry> entry = health->unreachableRootFor(path);
-        if (!entry)
-            return std::nullopt;
-        return UnreachableRoot{entry->shortLabel(), entry->description()};
-    };
+    services.unreachableRootFor = reachabilityCheckOf(*m_links.health);
     services.exclusionSettings = &m_exclusions;
     services.settings = [settings] { return scanSettingsOf(*settings); };
     BackgroundJobGate* gate = m_links.gate;
