@@ -61,27 +61,30 @@ public:
         m_textsInRow.clear();
     }
 
-    // The value of column `i`: the previous row's text in this column
-    // (`previous`) or an earlier column's text of this row (`row`, indexed
-    // by column) when the bytes are the same, else newly decoded.
-    Value read(sqlite3_stmt* stmt, int i, const Value& previous, std::span<const Value> row)
+    // Reads column `i`. When its text repeats the previous row's text in this
+    // column (`previous`) or an earlier column's text of this row (`row`,
+    // indexed by column), returns that value; otherwise returns null and
+    // leaves the newly read value in `fresh`.
+    const Value* read(sqlite3_stmt* stmt, int i, const Value& previous, std::span<const Value> row, Value& fresh)
     {
         Column& column = m_columns[size_t(i)];
         if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
             column.row = 0;
-            return columnValue(stmt, i);
+            fresh = columnValue(stmt, i);
+            return nullptr;
         }
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
         const size_t n = size_t(sqlite3_column_bytes(stmt, i));
         if (n > kLongest) {
             column.row = 0;  // long texts rarely repeat; not worth comparing
-            return Value(QString::fromUtf8(p, qsizetype(n)));
+            fresh = Value(QString::fromUtf8(p, qsizetype(n)));
+            return nullptr;
         }
         if (column.row == m_row - 1 && previous.isText() && column.bytes.size() == n &&
             std::memcmp(column.bytes.data(), p, n) == 0) {
             column.row = m_row;
             m_textsInRow.push_back(i);
-            return previous;
+            return &previous;
         }
         column.bytes.assign(p, n);
         column.row = m_row;
@@ -89,11 +92,12 @@ public:
             const std::string& bytes = m_columns[size_t(earlier)].bytes;
             if (bytes.size() == n && std::memcmp(bytes.data(), p, n) == 0 && size_t(earlier) < row.size()) {
                 m_textsInRow.push_back(i);
-                return row[size_t(earlier)];
+                return &row[size_t(earlier)];
             }
         }
         m_textsInRow.push_back(i);
-        return Value(QString::fromUtf8(p, qsizetype(n)));
+        fresh = Value(QString::fromUtf8(p, qsizetype(n)));
+        return nullptr;
     }
 
 private:
@@ -284,8 +288,11 @@ QueryResult SqliteConnection::query(const QString& sql, const Values& args)
         Values row;
         row.reserve(size_t(n));
         const Values* before = result.rows.empty() ? nullptr : &result.rows.back();
-        for (int i = 0; i < n; ++i)
-            row.push_back(repeated.read(stmt, i, before ? (*before)[size_t(i)] : none, row));
+        for (int i = 0; i < n; ++i) {
+            Value fresh;
+            const Value* same = repeated.read(stmt, i, before ? (*before)[size_t(i)] : none, row, fresh);
+            row.push_back(same ? *same : std::move(fresh));
+        }
         result.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -314,7 +321,12 @@ void SqliteConnection::queryEach(const QString& sql, const Values& args,
         repeated.startRow();
         for (int i = 0; i < n; ++i) {
             Value& v = values[size_t(i)];
-            v = repeated.read(stmt, i, v, std::span<const Value>(values).first(size_t(i)));
+            Value fresh;
+            const Value* same = repeated.read(stmt, i, v, std::span<const Value>(values).first(size_t(i)), fresh);
+            if (!same)
+                v = std::move(fresh);
+            else if (same != &v)
+                v = *same;  // an earlier column's text; the previous row's is in place already
         }
         row(labels, values);
     }
