@@ -3,6 +3,8 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/PoolRun.h"
 
+#include "bench/support/BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -16,38 +18,9 @@ using namespace pel::db;
 
 namespace {
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_database";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+using pel::bench::application;
+using pel::bench::MemoryKeyStore;
 
-// Keeps the key in memory, as a keyring that always answers.
-class MemoryKeyStore final : public SecureStore {
-public:
-    QCoro::Task<SecureResult> read(const QString& key) override
-    {
-        if (!m_values.contains(key))
-            co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("none"));
-        co_return SecureResult::success(m_values.value(key));
-    }
-    QCoro::Task<SecureResult> write(const QString& key, const QString& value) override
-    {
-        m_values.insert(key, value);
-        co_return SecureResult::success();
-    }
-    QCoro::Task<SecureResult> remove(const QString& key) override
-    {
-        m_values.remove(key);
-        co_return SecureResult::success();
-    }
-
-private:
-    QHash<QString, QString> m_values;
-};
 
 struct BenchDatabase {
     QTemporaryDir dir;
@@ -142,7 +115,7 @@ double threadCpuMs()
 
 static void BM_SaveLibraryEpisodes(benchmark::State& state)
 {
-    app();
+    application();
     BenchDatabase b;
     syncWait(b.db->runStatement(QStringLiteral("SELECT 1")));  // the opening is not part of a save
     const int batchSize = int(state.range(0));
@@ -162,7 +135,7 @@ BENCHMARK(BM_SaveLibraryEpisodes)->Arg(1000)->Unit(benchmark::kMillisecond)->Use
 
 static void BM_ReloadAllEpisodes(benchmark::State& state)
 {
-    app();
+    application();
     BenchDatabase b;
     fill(*b.db, int(state.range(0)));
     double callerMs = 0;
@@ -194,7 +167,7 @@ BENCHMARK(BM_ReloadAllEpisodes)->Arg(100000)->Unit(benchmark::kMillisecond)->Ite
 
 static void BM_EpisodeByPath(benchmark::State& state)
 {
-    app();
+    application();
     BenchDatabase b;
     fill(*b.db, 10000);
     std::mt19937 rng(7);
@@ -208,7 +181,7 @@ BENCHMARK(BM_EpisodeByPath)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repo
 
 static void BM_OpenAtVersion54(benchmark::State& state)
 {
-    app();
+    application();
     BenchDatabase b;
     fill(*b.db, 1000);
     for (auto _ : state) {
@@ -222,7 +195,7 @@ BENCHMARK(BM_OpenAtVersion54)->Unit(benchmark::kMillisecond);
 // records: separates SQLite's share from the record conversions'.
 static void BM_SaveEpisodesRawStatements(benchmark::State& state)
 {
-    app();
+    application();
     BenchDatabase b;
     syncWait(b.db->runStatement(QStringLiteral("SELECT 1")));
     int next = 0;
@@ -252,7 +225,7 @@ BENCHMARK(BM_SaveEpisodesRawStatements)->Unit(benchmark::kMillisecond)->UseRealT
 // into records without keeping them.
 static void BM_StepAllEpisodeRows(benchmark::State& state)
 {
-    app();
+    application();
     BenchDatabase b;
     fill(*b.db, int(state.range(0)));
     const bool convert = state.range(1) != 0;

@@ -9,6 +9,8 @@
 #include "library/probe/ProbeOutput.h"
 #include "library/scan/LibraryScanController.h"
 
+#include "bench/support/BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,33 +24,7 @@ using namespace pel;
 
 namespace {
 
-QCoreApplication& scanBenchApp() {
-  static int argc = 1;
-  static char name[] = "bench_library";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication instance(argc, argv);
-  return instance;
-}
-
-class ScanBenchKeyStore final : public SecureStore {
-public:
-  QCoro::Task<SecureResult> read(const QString& key) override {
-    if (!m_values.contains(key))
-      co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("none"));
-    co_return SecureResult::success(m_values.value(key));
-  }
-  QCoro::Task<SecureResult> write(const QString& key, const QString& value) override {
-    m_values.insert(key, value);
-    co_return SecureResult::success();
-  }
-  QCoro::Task<SecureResult> remove(const QString& key) override {
-    m_values.remove(key);
-    co_return SecureResult::success();
-  }
-
-private:
-  QHash<QString, QString> m_values;
-};
+using ScanBenchKeyStore = pel::bench::MemoryKeyStore;
 
 class ScanBenchRoots : public AllowedRootsSource {
 public:
@@ -111,7 +87,7 @@ struct ScanBenchSetup {
   db::LibraryRoot root;
 
   explicit ScanBenchSetup(int files) {
-    scanBenchApp();
+    pel::bench::application();
     db::DatabaseOpenConfig config;
     config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
     config.store = &store;

@@ -2,6 +2,8 @@
 // The naming compliance pass over a real SQLCipher library of 50k rows.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QTemporaryDir>
@@ -14,38 +16,8 @@ using namespace pel;
 
 namespace compliance_bench {
 
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_naming";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// A keyring that always answers, from memory.
-class KeyMemory final : public SecureStore {
-public:
-    QCoro::Task<SecureResult> read(const QString& key) override
-    {
-        if (!m_values.contains(key))
-            co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("none"));
-        co_return SecureResult::success(m_values.value(key));
-    }
-    QCoro::Task<SecureResult> write(const QString& key, const QString& value) override
-    {
-        m_values.insert(key, value);
-        co_return SecureResult::success();
-    }
-    QCoro::Task<SecureResult> remove(const QString& key) override
-    {
-        m_values.remove(key);
-        co_return SecureResult::success();
-    }
-
-private:
-    QHash<QString, QString> m_values;
-};
+using pel::bench::application;
+using KeyMemory = pel::bench::MemoryKeyStore;
 
 db::LibraryEpisode episodeRow(int i)
 {
