@@ -63,9 +63,27 @@ inline void makeEncryptedDatabase(const QString& path, const QString& hex)
 #include "database/access/AppDatabase.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 
 namespace pel::dbtest {
+
+// Collects the change notices that reach a database object's listeners.
+struct ChangeNotices {
+    explicit ChangeNotices(db::AppDatabase& db)
+    {
+        QObject::connect(db.changeHub().get(), &db::TableChangeHub::changed, &context,
+                         [this](const QList<db::TableUpdate>& u) { heard += u; });
+    }
+    QList<db::TableUpdate> take()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(heard, {});
+    }
+    QObject context;
+    QList<db::TableUpdate> heard;
+};
 
 // A start-up database object over a temporary application data folder and an
 // in-memory keyring; closed (worker stopped) when the fixture ends.

@@ -35,22 +35,6 @@ LibraryMovie movie(const QString& path)
     return m;
 }
 
-// Counts the change notices that reach the database object's listeners.
-struct Notices {
-    explicit Notices(AppDatabase& db)
-    {
-        QObject::connect(db.changeHub().get(), &TableChangeHub::changed, &context,
-                         [this](const QList<TableUpdate>& u) { heard += u; });
-    }
-    QList<TableUpdate> take()
-    {
-        QCoreApplication::processEvents();
-        return std::exchange(heard, {});
-    }
-    QObject context;
-    QList<TableUpdate> heard;
-};
-
 }  // namespace
 
 class QueriesTest : public ::testing::Test {
@@ -74,7 +58,7 @@ TEST_F(QueriesTest, SavesInsertUpdateAndReportTheRightId)
     EXPECT_NE(idB, -5);
     EXPECT_EQ(b.id, idB);
 
-    Notices notices(*db);
+    dbtest::ChangeNotices notices(*db);
     LibraryEpisode same = episode(QStringLiteral("/tv/a.mkv"));
     same.showName = QStringLiteral("changed");
     EXPECT_EQ(syncWait(db->upsertLibraryEpisode(same)), idA) << "the stored row's id, not a stale one";
@@ -156,7 +140,7 @@ TEST_F(QueriesTest, HomeMoveBatchKeepsTheFirstSnapshotOfAPath)
 
 TEST_F(QueriesTest, ReadsAndClears)
 {
-    Notices notices(*db);
+    dbtest::ChangeNotices notices(*db);
     EXPECT_TRUE(syncWait(db->allLibraryRoots()).isEmpty());
     EXPECT_EQ(syncWait(db->deleteAllLibraryEpisodes()), 0);
     EXPECT_TRUE(notices.take().isEmpty());

@@ -44,21 +44,6 @@ LibraryEpisode variedEpisode(int i)
     return e;
 }
 
-struct BatchNotices {
-    explicit BatchNotices(AppDatabase& db)
-    {
-        QObject::connect(db.changeHub().get(), &TableChangeHub::changed, &context,
-                         [this](const QList<TableUpdate>& u) { heard += u; });
-    }
-    QList<TableUpdate> take()
-    {
-        QCoreApplication::processEvents();
-        return std::exchange(heard, {});
-    }
-    QObject context;
-    QList<TableUpdate> heard;
-};
-
 const TableUpdate kEpisodeInsert{QStringLiteral("library_episodes"), UpdateKind::Insert};
 const TableUpdate kEpisodeUpdate{QStringLiteral("library_episodes"), UpdateKind::Update};
 
@@ -114,7 +99,7 @@ TEST_F(RowBatchTest, ReadsBackEveryFieldAsSaved)
 
 TEST_F(RowBatchTest, InsertsNewRowsUpdatesKnownOnesAndSkipsTakenPaths)
 {
-    BatchNotices notices(*db);
+    dbtest::ChangeNotices notices(*db);
     syncWait(db->saveLibraryEpisodes({variedEpisode(0), variedEpisode(1)}));
     EXPECT_EQ(notices.take(), QList<TableUpdate>{kEpisodeInsert});
     QList<LibraryEpisode> stored = storedById();
@@ -156,7 +141,7 @@ TEST_F(RowBatchTest, AFailedRowUndoesTheWholeBatch)
     // Moving the second row onto the first row's path breaks the unique path.
     LibraryEpisode clash = stored[1];
     clash.filePath = stored[0].filePath;
-    BatchNotices notices(*db);
+    dbtest::ChangeNotices notices(*db);
     EXPECT_THROW(syncWait(db->saveLibraryEpisodes({variedEpisode(5), clash})), DbError);
     EXPECT_TRUE(notices.take().isEmpty());
     EXPECT_EQ(storedById().size(), 2) << "the insert before the failure was rolled back";

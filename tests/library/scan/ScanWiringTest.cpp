@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/ScanWiring.h"
 
+#include "tests/library/storage/StorageTestSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +9,6 @@
 using namespace pel;
 
 namespace {
-
-class WiringSources : public StorageHealthSources {
-public:
-  QStringList roots;
-  QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-  QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-  QCoro::Task<QMap<QString, QString>> textPreferences() override { co_return QMap<QString, QString>(); }
-  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-  QCoro::Task<qint64> count(const QString&, const QStringList&) override { co_return 0; }
-};
 
 TEST(ScanWiring, ReachabilityFollowsTheLastStorageCheck) {
   StorageProbeEnv env;
@@ -33,7 +22,7 @@ TEST(ScanWiring, ReachabilityFollowsTheLastStorageCheck) {
   StorageHealth health(env);
   const ReachabilityCheck check = reachabilityCheckOf(health);
   EXPECT_FALSE(check(QStringLiteral("/mnt/gone/TV/a.mkv"))) << "nothing is unreachable before a check";
-  WiringSources sources;
+  test::LibraryRootsOnly sources;
   sources.roots = {QStringLiteral("/mnt/gone/TV"), QStringLiteral("/mnt/fine/TV")};
   test::await(health.run(sources));
   const auto gone = check(QStringLiteral("/mnt/gone/TV/a.mkv"));

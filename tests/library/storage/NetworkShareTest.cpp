@@ -4,6 +4,7 @@
 // the listing and the answer time-out).
 
 #include "library/storage/StorageHealth.h"
+#include "tests/library/storage/StorageTestSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,6 @@
 using namespace pel;
 
 namespace {
-
-// One library folder and nothing indexed.
-class ShareSources : public StorageHealthSources {
-public:
-  QStringList roots;
-  QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-  QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-  QCoro::Task<QMap<QString, QString>> textPreferences() override { co_return QMap<QString, QString>(); }
-  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-  QCoro::Task<qint64> count(const QString&, const QStringList&) override { co_return 0; }
-};
 
 FolderListing shareListed(bool empty) { return {true, empty, std::nullopt, {}}; }
 FolderListing shareFailed(int error) { return {false, true, error, {}}; }
@@ -128,7 +116,7 @@ TEST(NetworkShare, ProbeOutcomesBecomeProblemsAndTexts) {
       EXPECT_EQ(probe.detail, QStringLiteral("No answer within 0.08 seconds.")) << c.name;
     }
 
-    ShareSources sources;
+    test::LibraryRootsOnly sources;
     sources.roots = {QString::fromLatin1(c.path)};
     StorageHealth health(env);
     const QList<StorageHealthEntry> entries = test::await(health.run(sources));
@@ -158,7 +146,7 @@ TEST(NetworkShare, WithoutItsMountLineAShareFolderIsAnOrdinaryDrive) {
   const ProbeResult probe = test::await(probeFolder(c.path, {}, {}, env));
   EXPECT_EQ(probe.outcome, c.outcome);
   EXPECT_FALSE(probe.network);
-  ShareSources sources;
+  test::LibraryRootsOnly sources;
   sources.roots = {QString::fromLatin1(c.path)};
   StorageHealth health(env);
   const auto entries = test::await(health.run(sources));
