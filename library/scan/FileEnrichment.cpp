@@ -404,6 +404,37 @@ QCoro::Task<> ProbeBacklog::writePending(QList<db::LibraryEpisode>& episodes, QL
   co_await m_options.database->transaction(std::move(action));
 }
 
+template <class Rec>
+QCoro::Task<> ProbeBacklog::backfillTable(QString tail, QString kind, int* updated,
+                                          QList<db::LibraryEpisode>* episodes, QList<db::LibraryMovie>* movies) {
+  QList<Rec>* pending = nullptr;
+  if constexpr (std::is_same_v<Rec, db::LibraryEpisode>)
+    pending = episodes;
+  else
+    pending = movies;
+  const QList<Rec> rows = co_await m_options.database->selectRecords<Rec>(tail);
+  for (Rec row : rows) {
+    if (*updated >= 300)
+      break;
+    if (row.videoCodec && !row.videoCodec->isEmpty() && row.tracksJson && row.frameRate)
+      continue;
+    if (!QFileInfo::exists(row.filePath))
+      continue;
+    const QualityAnalysisResult r = co_await m_options.quality->scoreFile(row.filePath);
+    if (r.probeFailed()) {
+      logLine(QStringLiteral("backfillCodecData"),
+              QStringLiteral("%1 %2 failed — %3")
+                  .arg(kind, row.fileName, r.probeErrorText.value_or(QStringLiteral("no usable answer"))));
+      continue;
+    }
+    applyQualityResult(row, r);
+    pending->append(row);
+    ++*updated;
+    if (pending->size() >= 25)
+      co_await writePending(*episodes, *movies);
+  }
+}
+
 QCoro::Task<int> ProbeBacklog::backfillCodecData() {
   if (m_options.setBusy)
     m_options.setBusy(true);
@@ -413,46 +444,11 @@ QCoro::Task<int> ProbeBacklog::backfillCodecData() {
   std::exception_ptr failure;
   const QString tail = QStringLiteral("WHERE ") + QString::fromLatin1(kBacklogCondition) + QStringLiteral(" LIMIT 1200");
   try {
-    const QList<db::LibraryEpisode> episodeRows = co_await m_options.database->selectRecords<db::LibraryEpisode>(tail);
-    for (db::LibraryEpisode row : episodeRows) {
-      if (updated >= 300)
-        break;
-      if (row.videoCodec && !row.videoCodec->isEmpty() && row.tracksJson && row.frameRate)
-        continue;
-      if (!QFileInfo::exists(row.filePath))
-        continue;
-      const QualityAnalysisResult r = co_await m_options.quality->scoreFile(row.filePath);
-      if (r.probeFailed()) {
-        logLine(QStringLiteral("backfillCodecData"),
-                QStringLiteral("episode %1 failed — %2").arg(row.fileName, r.probeErrorText.value_or(QStringLiteral("no usable answer"))));
-        continue;
-      }
-      applyQualityResult(row, r);
-      episodes.append(row);
-      ++updated;
-      if (episodes.size() >= 25)
-        co_await writePending(episodes, movies);
-    }
-    const QList<db::LibraryMovie> movieRows = co_await m_options.database->selectRecords<db::LibraryMovie>(tail);
-    for (db::LibraryMovie row : movieRows) {
-      if (updated >= 300)
-        break;
-      if (row.videoCodec && !row.videoCodec->isEmpty() && row.tracksJson && row.frameRate)
-        continue;
-      if (!QFileInfo::exists(row.filePath))
-        continue;
-      const QualityAnalysisResult r = co_await m_options.quality->scoreFile(row.filePath);
-      if (r.probeFailed()) {
-        logLine(QStringLiteral("backfillCodecData"),
-                QStringLiteral("movie %1 failed — %2").arg(row.fileName, r.probeErrorText.value_or(QStringLiteral("no usable answer"))));
-        continue;
-      }
-      applyQualityResult(row, r);
-      movies.append(row);
-      ++updated;
-      if (movies.size() >= 25)
-        co_await writePending(episodes, movies);
-    }
+    // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
+    const QString episodeKind = QStringLiteral("episode");
+    const QString movieKind = QStringLiteral("movie");
+    co_await backfillTable<db::LibraryEpisode>(tail, episodeKind, &updated, &episodes, &movies);
+    co_await backfillTable<db::LibraryMovie>(tail, movieKind, &updated, &episodes, &movies);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -143,6 +143,10 @@ public:
 
 private:
   QCoro::Task<> writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies);
+  // One table's share of a backfill pass; rows go to their pending list, written every 25.
+  template <class Rec>
+  QCoro::Task<> backfillTable(QString tail, QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
+                              QList<db::LibraryMovie>* movies);
   Options m_options;
   bool m_draining = false;
 };

@@ -208,13 +208,25 @@ TEST_F(FileDataTest, BacklogSkipsGoneFilesAndTheDrainStops) {
   EXPECT_EQ(prefs.values[key], 5);
 }
 
-TEST_F(FileDataTest, BacklogFillsCodecData) {
+TEST_F(FileDataTest, BacklogFillsCodecDataOfEpisodesAndFilms) {
   QString error;
   const QString file = test::makeMedia(dir.filePath(QStringLiteral("a.mkv")), {}, &error);
   ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+  const QString film = dir.filePath(QStringLiteral("film.mkv"));
+  ASSERT_TRUE(QFile::copy(file, film));
   addEpisode(file);
+  db::LibraryMovie m;
+  m.filePath = film;
+  m.fileName = QStringLiteral("film.mkv");
+  m.extension = QStringLiteral(".mkv");
+  m.matchStatus = QStringLiteral("Unknown");
+  m.integrityStatus = QStringLiteral("Unknown");
+  m.qualityVerdict = QStringLiteral("unknown");
+  syncWait(database->upsertLibraryMovie(m));
   ProbeBacklog backlog({&*database, std::make_shared<QualityAnalysisService>(scriptedProbe(test::ffprobePath(), runs)),
                         nullptr, {}, {}});
-  EXPECT_EQ(syncWait(backlog.backfillCodecData()), 1);
+  EXPECT_EQ(syncWait(backlog.backfillCodecData()), 2);
   EXPECT_EQ(syncWait(database->episodeByPath(file))->videoCodec, QStringLiteral("h264"));
+  EXPECT_EQ(syncWait(database->movieByPath(film))->videoCodec, QStringLiteral("h264"));
+  EXPECT_EQ(syncWait(backlog.countProbeBacklog()), 0);
 }
