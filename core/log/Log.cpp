@@ -67,12 +67,18 @@ const std::vector<MaskRule>& maskRules() {
   return rules;
 }
 
+// The caller holds the state's mutex.
+QString maskedLocked(const LogState& s, const QString& text) {
+  QString out = text;
+  for (const QString& secret : s.secrets) out.replace(secret, kMask);
+  for (const MaskRule& rule : maskRules()) out.replace(rule.pattern, rule.replacement);
+  return out;
+}
+
 void emitLine(const QString& rawLine) {
   LogState& s = logState();
   QMutexLocker lock(&s.mutex);
-  QString line = rawLine;
-  for (const QString& secret : std::as_const(s.secrets)) line.replace(secret, kMask);
-  for (const MaskRule& rule : maskRules()) line.replace(rule.pattern, rule.replacement);
+  const QString line = maskedLocked(s, rawLine);
   const QByteArray bytes = line.toUtf8();
   std::fprintf(stderr, "%s\n", bytes.constData());
   std::fflush(stderr);
@@ -108,11 +114,7 @@ void forgetLogSecret(const QString& value) {
 QString maskSecrets(const QString& text) {
   log_impl::LogState& s = log_impl::logState();
   QMutexLocker lock(&s.mutex);
-  QString out = text;
-  for (const QString& secret : std::as_const(s.secrets)) out.replace(secret, log_impl::kMask);
-  for (const log_impl::MaskRule& rule : log_impl::maskRules())
-    out.replace(rule.pattern, rule.replacement);
-  return out;
+  return log_impl::maskedLocked(s, text);
 }
 
 QString logSafeUrl(const QUrl& url) {
