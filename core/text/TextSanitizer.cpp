@@ -128,7 +128,8 @@ bool isJsLineTerminator(QChar c) {
 // space, one of ",;:)]" or a line end. Returns the end and sets the closing quote.
 qsizetype quotedPathEnd(const QString& t, qsizetype from, QChar quote, bool* closed) {
   const qsizetype n = t.size();
-  for (qsizetype i = from; i < n; ++i) {
+  qsizetype i = from;
+  for (; i < n; ++i) {
     const QChar c = t.at(i);
     if (c == QLatin1Char('\n')) break;
     if (c == quote) {
@@ -144,9 +145,7 @@ qsizetype quotedPathEnd(const QString& t, qsizetype from, QChar quote, bool* clo
     }
   }
   *closed = false;
-  for (qsizetype i = from; i < n; ++i)
-    if (t.at(i) == QLatin1Char('\n')) return i;
-  return n;
+  return i;  // the first "\n", or the end
 }
 
 // Unquoted: [^\n]*?(?=\s*\(OS Error|[ \t]*$) with $ multi-line: the first place
