@@ -165,40 +165,40 @@ qsizetype unquotedPathEnd(const QString& t, qsizetype from) {
   return end;
 }
 
-QString replaceQuotedPaths(const QString& t) {
+// Each match of `start` begins a path; `replace` appends its stand-in to the
+// output and returns where the path ends.
+template <class Replace>
+QString replacePaths(const QString& t, const QRegularExpression& start, Replace replace) {
   QString out;
   qsizetype last = 0;
   for (qsizetype at = 0;;) {
-    const QRegularExpressionMatch m = quotedPathStart().match(t, at, QRegularExpression::NormalMatch, kChecked);
+    const QRegularExpressionMatch m = start.match(t, at, QRegularExpression::NormalMatch, kChecked);
     if (!m.hasMatch()) break;
-    bool closed = false;
-    const QChar quote = t.at(m.capturedStart(1));
-    const qsizetype end = quotedPathEnd(t, m.capturedEnd(), quote, &closed);
     out.append(QStringView(t).mid(last, m.capturedStart() - last));
-    out.append(quote);
-    out.append(QLatin1String("<path>"));
-    if (closed) out.append(quote);
-    last = at = end;
+    last = at = replace(m, out);
   }
   if (last == 0) return t;
   out.append(QStringView(t).mid(last));
   return out;
 }
 
-QString replaceUnquotedPaths(const QString& t) {
-  QString out;
-  qsizetype last = 0;
-  for (qsizetype at = 0;;) {
-    const QRegularExpressionMatch m = unquotedPathStart().match(t, at, QRegularExpression::NormalMatch, kChecked);
-    if (!m.hasMatch()) break;
-    const qsizetype end = unquotedPathEnd(t, m.capturedEnd());
-    out.append(QStringView(t).mid(last, m.capturedStart() - last));
+QString replaceQuotedPaths(const QString& t) {
+  return replacePaths(t, quotedPathStart(), [&t](const QRegularExpressionMatch& m, QString& out) {
+    bool closed = false;
+    const QChar quote = t.at(m.capturedStart(1));
+    const qsizetype end = quotedPathEnd(t, m.capturedEnd(), quote, &closed);
+    out.append(quote);
     out.append(QLatin1String("<path>"));
-    last = at = end;
-  }
-  if (last == 0) return t;
-  out.append(QStringView(t).mid(last));
-  return out;
+    if (closed) out.append(quote);
+    return end;
+  });
+}
+
+QString replaceUnquotedPaths(const QString& t) {
+  return replacePaths(t, unquotedPathStart(), [&t](const QRegularExpressionMatch& m, QString& out) {
+    out.append(QLatin1String("<path>"));
+    return unquotedPathEnd(t, m.capturedEnd());
+  });
 }
 
 }  // namespace text_sanitizer_detail

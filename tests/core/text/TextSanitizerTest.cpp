@@ -75,6 +75,7 @@ TEST(LogSafeTextTest, PathsAreReplaced) {
       {"No access to /tmp", "No access to /tmp"},
       {"See \"/home/ana/My Films/a.mkv\": gone", "See \"<path>\": gone"},
       {"Quoted to the end '/a/b/c", "Quoted to the end '<path>"},
+      {"Quoted to the line end '/a/b/c\nnext", "Quoted to the line end '<path>\nnext"},
       {"Drive C:\\Films\\a.mkv missing", "Drive <path>"},
       {"Share \\\\nas\\films\\a.mkv missing", "Share <path>"},
       {"url http://example.org stays", "url http://example.org stays"},
