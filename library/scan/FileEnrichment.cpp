@@ -283,6 +283,17 @@ QCoro::Task<> FileEnrichment::refreshRow(Row row) {
   publish(now);
 }
 
+template <class Row>
+QCoro::Task<> FileEnrichment::refreshPage(QList<Row> page, int workers) {
+  for (qsizetype i = 0; i < page.size(); i += workers) {
+    std::vector<QCoro::Task<>> running;
+    for (qsizetype j = i; j < std::min(page.size(), i + workers); ++j)
+      running.push_back(refreshRow(page[j]));
+    for (auto& t : running)
+      co_await std::move(t);
+  }
+}
+
 QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> roots) {
   if (m_state.running)
     co_return;
@@ -306,33 +317,20 @@ QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> r
     for (const bool doingEpisodes : kEpisodesThenFilms) {
       qint64 lastId = 0;
       while (!m_stopRequested) {
-        std::vector<QCoro::Task<>> running;
         if (doingEpisodes) {
           const QList<db::LibraryEpisode> page =
               co_await getLibraryEpisodesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
           if (page.isEmpty())
             break;
           lastId = page.back().id;
-          for (qsizetype i = 0; i < page.size(); i += workers) {
-            for (qsizetype j = i; j < std::min(page.size(), i + workers); ++j)
-              running.push_back(refreshRow(page[j]));
-            for (auto& t : running)
-              co_await std::move(t);
-            running.clear();
-          }
+          co_await refreshPage(page, workers);
         } else {
           const QList<db::LibraryMovie> page =
               co_await getLibraryMoviesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
           if (page.isEmpty())
             break;
           lastId = page.back().id;
-          for (qsizetype i = 0; i < page.size(); i += workers) {
-            for (qsizetype j = i; j < std::min(page.size(), i + workers); ++j)
-              running.push_back(refreshRow(page[j]));
-            for (auto& t : running)
-              co_await std::move(t);
-            running.clear();
-          }
+          co_await refreshPage(page, workers);
         }
       }
       if (m_stopRequested)

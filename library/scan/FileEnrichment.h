@@ -92,6 +92,9 @@ signals:
 private:
   template <class Row>
   QCoro::Task<> refreshRow(Row row);
+  // Refreshes a page's rows `workers` at a time, each batch ending before the next starts.
+  template <class Row>
+  QCoro::Task<> refreshPage(QList<Row> page, int workers);
   QCoro::Task<> writePending(bool force);
   void publish(FileDataRefreshState next);
 
