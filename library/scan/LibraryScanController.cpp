@@ -947,25 +947,35 @@ QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> s
   }
 }
 
-QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
-                                                       bool wasHomeMedia) {
-  ScanWriteBatch& batch = scan->run->writeBatch;
+QCoro::Task<bool> LibraryScanController::claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie) {
+  const QString own = libraryTableName(asMovie ? LibraryTable::movies : LibraryTable::episodes);
+  const QString other = libraryTableName(asMovie ? LibraryTable::episodes : LibraryTable::movies);
   // A path the scan's start-up read found in neither table has no row to
   // protect, move or keep: skip the look-ups.
   const bool mayHaveRows = scan->known.contains(key);
-  if (mayHaveRows && co_await hasUserRow(db(), QStringLiteral("library_episodes"), key))
+  if (mayHaveRows && co_await hasUserRow(db(), other, key))
+    co_return false;
+  if (scan->run->writeBatch.closed)
+    co_return false;
+  if (!mayHaveRows)
+    co_return true;
+  const QString removeStale = QStringLiteral("DELETE FROM ") + other + QStringLiteral(" WHERE file_path = ?");
+  const db::TableUpdate removal{other, db::UpdateKind::Delete};
+  const db::ExecResult removed = co_await db().execute(removeStale, sqlArgs(key), removal);
+  if (removed.changes > 0)
+    logLine(QStringLiteral("scan"),
+            (asMovie ? QStringLiteral("reclassified %1 TV → movie (removed stale episode row)")
+                     : QStringLiteral("reclassified %1 movie → TV (removed stale movie row)"))
+                .arg(key));
+  const bool present = co_await hasRow(db(), own, key);
+  co_return !present;
+}
+
+QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
+                                                       bool wasHomeMedia) {
+  ScanWriteBatch& batch = scan->run->writeBatch;
+  if (!co_await claimVideoPath(scan, key, true))
     co_return 0;
-  if (batch.closed)
-    co_return 0;
-  if (mayHaveRows) {
-    const db::ExecResult removed =
-        co_await db().execute(QStringLiteral("DELETE FROM library_episodes WHERE file_path = ?"), sqlArgs(key),
-                              db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
-    if (removed.changes > 0)
-      logLine(QStringLiteral("scan"), QStringLiteral("reclassified %1 TV → movie (removed stale episode row)").arg(key));
-    if (co_await hasRow(db(), QStringLiteral("library_movies"), key))
-      co_return 0;
-  }
   const QString name = lastPathSegment(key);
   const ParsedContext p = parseMediaFileName(name, key, QStringLiteral("Movie"));
   db::LibraryMovie row;
@@ -1000,20 +1010,8 @@ QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> s
                                                          bool wasHomeMedia, std::optional<QString> canonicalShow,
                                                          const ParsedContext& p) {
   ScanWriteBatch& batch = scan->run->writeBatch;
-  const bool mayHaveRows = scan->known.contains(key);
-  if (mayHaveRows && co_await hasUserRow(db(), QStringLiteral("library_movies"), key))
+  if (!co_await claimVideoPath(scan, key, false))
     co_return 0;
-  if (batch.closed)
-    co_return 0;
-  if (mayHaveRows) {
-    const db::ExecResult removed =
-        co_await db().execute(QStringLiteral("DELETE FROM library_movies WHERE file_path = ?"), sqlArgs(key),
-                              db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
-    if (removed.changes > 0)
-      logLine(QStringLiteral("scan"), QStringLiteral("reclassified %1 movie → TV (removed stale movie row)").arg(key));
-    if (co_await hasRow(db(), QStringLiteral("library_episodes"), key))
-      co_return 0;
-  }
   // The name was parsed once already, to choose between episode and film.
   const QString name = lastPathSegment(key);
   db::LibraryEpisode row;

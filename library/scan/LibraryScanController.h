@@ -193,6 +193,11 @@ private:
   QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan);
   QCoro::Task<> indexWorker(std::shared_ptr<Scan> scan);
   QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, struct ListedFile file);
+  // Whether the file may be indexed as a film (asMovie) or an episode: not
+  // when a hand-made match of the other kind holds its path, the write batch
+  // has closed, or its row is already there. A row of the other kind that
+  // nobody made by hand is stale and goes.
+  QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie);
   QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia);
   QCoro::Task<int> indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
                                     bool wasHomeMedia, std::optional<QString> canonicalShow,
