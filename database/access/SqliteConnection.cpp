@@ -131,23 +131,19 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::open(const QString& path)
 {
-    close();
-    const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThreadAtATime,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        close();
-        throw DbError(rc, msg);
-    }
-    sqlite3_extended_result_codes(m_db, 1);
+    openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
 void SqliteConnection::openExisting(const QString& path)
 {
+    openWith(path, SQLITE_OPEN_READWRITE);
+}
+
+void SqliteConnection::openWith(const QString& path, int flags)
+{
     close();
     const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | kOneThreadAtATime, nullptr);
+    int rc = sqlite3_open_v2(p.constData(), &m_db, flags | kOneThreadAtATime, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         close();

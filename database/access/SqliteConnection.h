@@ -74,6 +74,7 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    void openWith(const QString& path, int flags);
     sqlite3_stmt* prepare(const QString& sql, bool cache);
     // UTF-8 forms of bound texts, kept until the statement is reset.
     using BoundTexts = QVarLengthArray<QByteArray, 48>;
