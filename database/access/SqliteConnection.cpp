@@ -234,16 +234,7 @@ void SqliteConnection::bindAll(sqlite3_stmt* stmt, std::span<const Value> args, 
 ExecResult SqliteConnection::execute(const QString& sql, const Values& args)
 {
     const bool cache = worthCaching(sql);
-    sqlite3_stmt* stmt = prepare(sql, cache);
-    BoundTexts texts;  // outlives the scope, which resets the statement
-    StatementScope scope{stmt, cache};
-    bindAll(stmt, args, texts);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    return {sqlite3_changes64(m_db), sqlite3_last_insert_rowid(m_db)};
+    return runToEnd(prepare(sql, cache), cache, args);
 }
 
 sqlite3_stmt* SqliteConnection::prepared(const QString& sql)
@@ -253,8 +244,13 @@ sqlite3_stmt* SqliteConnection::prepared(const QString& sql)
 
 ExecResult SqliteConnection::run(sqlite3_stmt* stmt, std::span<const Value> args)
 {
+    return runToEnd(stmt, true, args);
+}
+
+ExecResult SqliteConnection::runToEnd(sqlite3_stmt* stmt, bool cached, std::span<const Value> args)
+{
     BoundTexts texts;  // outlives the scope, which resets the statement
-    StatementScope scope{stmt, true};
+    StatementScope scope{stmt, cached};
     bindAll(stmt, args, texts);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

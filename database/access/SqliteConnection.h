@@ -79,6 +79,8 @@ private:
     // UTF-8 forms of bound texts, kept until the statement is reset.
     using BoundTexts = QVarLengthArray<QByteArray, 48>;
     void bindAll(sqlite3_stmt* stmt, std::span<const Value> args, BoundTexts& texts);
+    // Binds, steps to the end and resets (or, uncached, finalises) `stmt`.
+    ExecResult runToEnd(sqlite3_stmt* stmt, bool cached, std::span<const Value> args);
     [[noreturn]] void fail(int rc) const;
 
     sqlite3* m_db = nullptr;
