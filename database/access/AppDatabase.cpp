@@ -117,18 +117,14 @@ QCoro::Task<> AppDatabase::batch(std::function<void(WriteBatch&)> fill)
         co_return;
     const bool ownTransaction = m_transaction == 0;
     std::function<void(SqliteConnection&)> fn = [batch, ownTransaction](SqliteConnection& c) {
-        if (ownTransaction)
-            c.execute(QStringLiteral("BEGIN"));
-        try {
+        const auto runAll = [&c, &batch] {
             for (const auto& [position, args] : batch->m_sets)
                 c.execute(batch->m_texts[position], args);
-            if (ownTransaction)
-                c.execute(QStringLiteral("COMMIT"));
-        } catch (...) {
-            if (ownTransaction && c.inTransaction())
-                c.execute(QStringLiteral("ROLLBACK"));
-            throw;
-        }
+        };
+        if (ownTransaction)
+            c.transact(runAll);
+        else
+            runAll();
     };
     co_await onWorker(std::move(fn));
     notifyTableUpdates(batch->m_updates);

@@ -336,6 +336,19 @@ void SqliteConnection::executeScript(const QString& sql)
         fail(rc);
 }
 
+void SqliteConnection::transact(const std::function<void()>& work)
+{
+    execute(QStringLiteral("BEGIN"));
+    try {
+        work();
+        execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (inTransaction())
+            execute(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
 qint64 SqliteConnection::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;

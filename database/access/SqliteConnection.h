@@ -69,6 +69,10 @@ public:
     sqlite3_stmt* prepared(const QString& sql);
     ExecResult run(sqlite3_stmt* stmt, std::span<const Value> args);
 
+    // Runs `work` between BEGIN and COMMIT; rolls back and rethrows when it
+    // (or the commit) fails.
+    void transact(const std::function<void()>& work);
+
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
     sqlite3* handle() const { return m_db; }

@@ -117,19 +117,6 @@ void SchemaMigrator::runIndexIfColumnsExist(const char* name)
     exec(index->sql());
 }
 
-void SchemaMigrator::inTransaction(const std::function<void()>& work)
-{
-    exec(QStringLiteral("BEGIN"));
-    try {
-        work();
-        exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (m_c.inTransaction())
-            exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-}
-
 void SchemaMigrator::convertRenameProfilesToTemplates()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
@@ -182,7 +169,7 @@ void SchemaMigrator::repairTitleOverrides()
         createTable(QStringLiteral("title_overrides"));
         return;
     }
-    inTransaction([&] {
+    m_c.transact([&] {
         if (oldLayout) {
             if (legacy)
                 exec(QStringLiteral("DROP TABLE title_overrides_legacy"));
@@ -212,7 +199,7 @@ void SchemaMigrator::repairProxySeasonCaches()
         return;
     dbLog(QStringLiteral("[db-migrate] proxy_season_caches has no language column (a build of the abandoned first "
                          "#779 attempt) — rebuilding the cache"));
-    inTransaction([&] {
+    m_c.transact([&] {
         exec(QStringLiteral("DROP TABLE IF EXISTS proxy_season_caches"));
         createTable(table);
     });

@@ -39,7 +39,6 @@ public:
     void createStandardIndexes(bool newFile);
 
 private:
-    void inTransaction(const std::function<void()>& work);
     void exec(const QString& sql) { m_c.execute(sql); }
     SqliteConnection& m_c;
     TableChangeHub* m_hub;

@@ -98,9 +98,7 @@ QCoro::Task<> saveWholeRows(AppDatabase& db, QList<Rec> rows)
     const bool ownTransaction = !db.inTransaction();
     std::function<void(SqliteConnection&)> fn = [rows, ownTransaction](SqliteConnection& c) {
         const RowWrites& writes = rowWritesOf<Rec>();
-        if (ownTransaction)
-            c.execute(QStringLiteral("BEGIN"));
-        try {
+        const auto saveAll = [&c, &rows, &writes] {
             sqlite3_stmt* insert = nullptr;
             sqlite3_stmt* update = nullptr;
             for (const Rec& r : rows) {
@@ -116,13 +114,11 @@ QCoro::Task<> saveWholeRows(AppDatabase& db, QList<Rec> rows)
                     c.run(update, values);
                 }
             }
-            if (ownTransaction)
-                c.execute(QStringLiteral("COMMIT"));
-        } catch (...) {
-            if (ownTransaction && c.inTransaction())
-                c.execute(QStringLiteral("ROLLBACK"));
-            throw;
-        }
+        };
+        if (ownTransaction)
+            c.transact(saveAll);
+        else
+            saveAll();
     };
     co_await db.onWorker(std::move(fn));
     db.notifyTableUpdates(updates);
