@@ -85,6 +85,23 @@ struct ChangeNotices {
     QList<db::TableUpdate> heard;
 };
 
+// A library row with just the columns a whole-row save needs; its file name
+// is the path's last segment.
+template <class Row>
+Row libraryRow(const QString& path)
+{
+    Row r;
+    r.filePath = path;
+    r.fileName = path.section(QLatin1Char('/'), -1);
+    r.extension = QStringLiteral("mkv");
+    r.matchStatus = QStringLiteral("Unknown");
+    r.integrityStatus = QStringLiteral("Unknown");
+    r.qualityVerdict = QStringLiteral("unknown");
+    return r;
+}
+inline db::LibraryEpisode libraryEpisode(const QString& path) { return libraryRow<db::LibraryEpisode>(path); }
+inline db::LibraryMovie libraryMovie(const QString& path) { return libraryRow<db::LibraryMovie>(path); }
+
 // A start-up database object over a temporary application data folder and an
 // in-memory keyring; closed (worker stopped) when the fixture ends.
 class StartupDatabase {

@@ -11,29 +11,8 @@ using namespace pel::db;
 
 namespace {
 
-LibraryEpisode episode(const QString& path)
-{
-    LibraryEpisode e;
-    e.filePath = path;
-    e.fileName = path.section(QLatin1Char('/'), -1);
-    e.extension = QStringLiteral("mkv");
-    e.matchStatus = QStringLiteral("Unknown");
-    e.integrityStatus = QStringLiteral("Unknown");
-    e.qualityVerdict = QStringLiteral("unknown");
-    return e;
-}
-
-LibraryMovie movie(const QString& path)
-{
-    LibraryMovie m;
-    m.filePath = path;
-    m.fileName = path.section(QLatin1Char('/'), -1);
-    m.extension = QStringLiteral("mkv");
-    m.matchStatus = QStringLiteral("Unknown");
-    m.integrityStatus = QStringLiteral("Unknown");
-    m.qualityVerdict = QStringLiteral("unknown");
-    return m;
-}
+const auto episode = &dbtest::libraryEpisode;
+const auto movie = &dbtest::libraryMovie;
 
 }  // namespace
 

@@ -39,13 +39,8 @@ void insert(AppDatabase& db, const Row& r)
 
 void addEpisodeRow(AppDatabase& db, const QString& path, const QString& name)
 {
-    LibraryEpisode e;
-    e.filePath = path;
+    LibraryEpisode e = dbtest::libraryEpisode(path);
     e.fileName = name;
-    e.extension = QStringLiteral("mkv");
-    e.matchStatus = QStringLiteral("Unknown");
-    e.integrityStatus = QStringLiteral("Unknown");
-    e.qualityVerdict = QStringLiteral("unknown");
     syncWait(db.upsertLibraryEpisode(e));
 }
 
@@ -129,13 +124,8 @@ TEST(LibraryDiff, DisplayNamesPreferTheFilmRowOfAPath)
 {
     dbtest::StartupDatabase db;
     addEpisodeRow(*db, QStringLiteral("/both"), QStringLiteral("episode name"));
-    LibraryMovie m;
-    m.filePath = QStringLiteral("/both");
+    LibraryMovie m = dbtest::libraryMovie(QStringLiteral("/both"));
     m.fileName = QStringLiteral("film name");
-    m.extension = QStringLiteral("mkv");
-    m.matchStatus = QStringLiteral("Unknown");
-    m.integrityStatus = QStringLiteral("Unknown");
-    m.qualityVerdict = QStringLiteral("unknown");
     syncWait(db->upsertLibraryMovie(m));
     LibrarySnapshotService service(*db);
     const auto names = syncWait(service.displayNamesByPath({QStringLiteral("/both"), QStringLiteral("/both")}));

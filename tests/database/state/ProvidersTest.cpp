@@ -31,14 +31,7 @@ void spin(int ms)
 
 LibraryEpisode episodeRow(int i)
 {
-    LibraryEpisode e;
-    e.filePath = QStringLiteral("/tv/show/%1.mkv").arg(i);
-    e.fileName = QStringLiteral("%1.mkv").arg(i);
-    e.extension = QStringLiteral("mkv");
-    e.matchStatus = QStringLiteral("Unknown");
-    e.integrityStatus = QStringLiteral("Unknown");
-    e.qualityVerdict = QStringLiteral("unknown");
-    return e;
+    return dbtest::libraryEpisode(QStringLiteral("/tv/show/%1.mkv").arg(i));
 }
 
 void addReport(AppDatabase& db, const QString& path, const QString& severity, bool suppressed)

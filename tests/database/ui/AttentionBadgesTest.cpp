@@ -16,13 +16,8 @@ namespace badges_test {
 
 LibraryMovie film(const QString& path, bool hasSubtitle, const QString& integrity)
 {
-    LibraryMovie m;
-    m.filePath = path;
-    m.fileName = path.section(QLatin1Char('/'), -1);
-    m.extension = QStringLiteral("mkv");
-    m.matchStatus = QStringLiteral("Unknown");
+    LibraryMovie m = dbtest::libraryMovie(path);
     m.integrityStatus = integrity;
-    m.qualityVerdict = QStringLiteral("unknown");
     m.hasSubtitle = hasSubtitle;
     return m;
 }
