@@ -13,56 +13,9 @@ namespace pel {
 
 namespace regex_impl {
 
-// The system's 16-bit PCRE2 (the one Qt Core uses) called directly, so that
+// The system's 16-bit PCRE2 (the one Qt Core uses) is called directly, so that
 // matching can set its own backtracking limit and use code-unit (non-UTF)
 // semantics, neither of which QRegularExpression exposes.
-struct Pcre2Api {
-  decltype(&::pcre2_compile_16) compile = nullptr;
-  decltype(&::pcre2_code_free_16) codeFree = nullptr;
-  decltype(&::pcre2_jit_compile_16) jitCompile = nullptr;
-  decltype(&::pcre2_match_16) match = nullptr;
-  decltype(&::pcre2_match_data_create_from_pattern_16) matchDataCreate = nullptr;
-  decltype(&::pcre2_match_data_free_16) matchDataFree = nullptr;
-  decltype(&::pcre2_get_ovector_pointer_16) ovector = nullptr;
-  decltype(&::pcre2_match_context_create_16) contextCreate = nullptr;
-  decltype(&::pcre2_match_context_free_16) contextFree = nullptr;
-  decltype(&::pcre2_set_match_limit_16) setMatchLimit = nullptr;
-  decltype(&::pcre2_set_depth_limit_16) setDepthLimit = nullptr;
-  decltype(&::pcre2_jit_stack_create_16) jitStackCreate = nullptr;
-  decltype(&::pcre2_jit_stack_free_16) jitStackFree = nullptr;
-  decltype(&::pcre2_jit_stack_assign_16) jitStackAssign = nullptr;
-  decltype(&::pcre2_get_error_message_16) errorMessage = nullptr;
-  decltype(&::pcre2_set_callout_16) setCallout = nullptr;
-  bool ok = false;
-
-  static const Pcre2Api& get() {
-    static const Pcre2Api api = load();
-    return api;
-  }
-
- private:
-  static Pcre2Api load() {
-    Pcre2Api a;
-    a.compile = &::pcre2_compile_16;
-    a.codeFree = &::pcre2_code_free_16;
-    a.jitCompile = &::pcre2_jit_compile_16;
-    a.match = &::pcre2_match_16;
-    a.matchDataCreate = &::pcre2_match_data_create_from_pattern_16;
-    a.matchDataFree = &::pcre2_match_data_free_16;
-    a.ovector = &::pcre2_get_ovector_pointer_16;
-    a.contextCreate = &::pcre2_match_context_create_16;
-    a.contextFree = &::pcre2_match_context_free_16;
-    a.setMatchLimit = &::pcre2_set_match_limit_16;
-    a.setDepthLimit = &::pcre2_set_depth_limit_16;
-    a.jitStackCreate = &::pcre2_jit_stack_create_16;
-    a.jitStackFree = &::pcre2_jit_stack_free_16;
-    a.jitStackAssign = &::pcre2_jit_stack_assign_16;
-    a.errorMessage = &::pcre2_get_error_message_16;
-    a.setCallout = &::pcre2_set_callout_16;
-    a.ok = true;
-    return a;
-  }
-};
 
 // Backtracking budgets of one search, each some 10-30 ms (the interpreter is
 // about ten times slower per step than JIT code), well inside the 100 ms a
@@ -93,18 +46,15 @@ struct ThreadMatchState {
   bool hitLimit = false;
 
   ThreadMatchState() {
-    const Pcre2Api& api = Pcre2Api::get();
-    if (!api.ok) return;
-    context = api.contextCreate(nullptr);
-    api.setDepthLimit(context, kDepthLimit);
-    api.setCallout(context, emptyIterationCallout, nullptr);
-    jitStack = api.jitStackCreate(32 * 1024, 1024 * 1024, nullptr);
-    if (jitStack) api.jitStackAssign(context, nullptr, jitStack);
+    context = pcre2_match_context_create_16(nullptr);
+    pcre2_set_depth_limit_16(context, kDepthLimit);
+    pcre2_set_callout_16(context, emptyIterationCallout, nullptr);
+    jitStack = pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr);
+    if (jitStack) pcre2_jit_stack_assign_16(context, nullptr, jitStack);
   }
   ~ThreadMatchState() {
-    const Pcre2Api& api = Pcre2Api::get();
-    if (context) api.contextFree(context);
-    if (jitStack) api.jitStackFree(jitStack);
+    if (context) pcre2_match_context_free_16(context);
+    if (jitStack) pcre2_jit_stack_free_16(jitStack);
   }
   ThreadMatchState(const ThreadMatchState&) = delete;
   ThreadMatchState& operator=(const ThreadMatchState&) = delete;
@@ -128,7 +78,7 @@ struct EcmaRegex::Compiled {
   pcre2_code_16* code = nullptr;
   bool jit = false;
   ~Compiled() {
-    if (code) regex_impl::Pcre2Api::get().codeFree(code);
+    if (code) pcre2_code_free_16(code);
   }
 };
 
@@ -138,17 +88,16 @@ enum class ExecResult { Match, NoMatch, Limit };
 
 ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, EcmaMatch& out,
                   bool anchoredWhenSticky = true) {
-  const Pcre2Api& api = Pcre2Api::get();
   ThreadMatchState& state = threadState();
-  pcre2_match_data_16* md = api.matchDataCreate(c.code, nullptr);
+  pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(c.code, nullptr);
   if (!md) return ExecResult::NoMatch;
   const uint32_t options = c.flags.sticky && anchoredWhenSticky ? PCRE2_ANCHORED : 0;
-  api.setMatchLimit(state.context, c.jit ? kJitMatchLimit : kInterpreterMatchLimit);
-  const int rc = api.match(c.code, reinterpret_cast<PCRE2_SPTR16>(s.utf16()), PCRE2_SIZE(s.size()),
-                           PCRE2_SIZE(from), options, md, state.context);
+  pcre2_set_match_limit_16(state.context, c.jit ? kJitMatchLimit : kInterpreterMatchLimit);
+  const int rc = pcre2_match_16(c.code, reinterpret_cast<PCRE2_SPTR16>(s.utf16()), PCRE2_SIZE(s.size()),
+                                PCRE2_SIZE(from), options, md, state.context);
   ExecResult result = ExecResult::NoMatch;
   if (rc >= 0) {
-    const PCRE2_SIZE* ov = api.ovector(md);
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(md);
     const int groups = c.translation.groupCount;
     out = EcmaMatch{};
     out.matched = true;
@@ -184,7 +133,7 @@ ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
     state.hitLimit = true;
     result = ExecResult::Limit;
   }
-  api.matchDataFree(md);
+  pcre2_match_data_free_16(md);
   return result;
 }
 
@@ -289,11 +238,6 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
     m_error = QStringLiteral("%1 at offset %2").arg(t.error).arg(t.errorOffset);
     return;
   }
-  const regex_impl::Pcre2Api& api = regex_impl::Pcre2Api::get();
-  if (!api.ok) {
-    m_error = QStringLiteral("The PCRE2 library (libpcre2-16) could not be loaded");
-    return;
-  }
   // Outside Unicode mode one character is one UTF-16 unit, as in the dialect;
   // in it, code points, with unpaired surrogates in the text never matching.
   uint32_t options = PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF;
@@ -303,16 +247,16 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
   if (f.ignoreCase) options |= PCRE2_UCP | (f.unicode ? PCRE2_CASELESS : 0);
   int code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code_16* re = api.compile(reinterpret_cast<PCRE2_SPTR16>(t.pcre.utf16()),
-                                  PCRE2_SIZE(t.pcre.size()), options, &code, &offset, nullptr);
+  pcre2_code_16* re = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(t.pcre.utf16()),
+                                       PCRE2_SIZE(t.pcre.size()), options, &code, &offset, nullptr);
   if (!re) {
     char16_t buffer[256] = {};
-    api.errorMessage(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
+    pcre2_get_error_message_16(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
     m_error = QString::fromUtf16(buffer);
     return;
   }
   // Without JIT code (unsupported pattern or platform) the interpreter runs it.
-  const bool jit = api.jitCompile(re, PCRE2_JIT_COMPLETE) == 0;
+  const bool jit = pcre2_jit_compile_16(re, PCRE2_JIT_COMPLETE) == 0;
   auto c = std::make_shared<Compiled>();
   c->flags = f;
   c->translation = std::move(t);
