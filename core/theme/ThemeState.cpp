@@ -67,14 +67,15 @@ void ThemeState::setComplementaryAccents(bool on) {
 
 void ThemeState::setChoice(const ThemeChoice& choice) { update(choice); }
 
+// An absent setting keeps ThemeChoice's own default.
 ThemeChoice ThemeState::choiceFromStored(const Stored& stored) {
   ThemeChoice c;
-  c.mode = themeModeFromStored(stored.themeMode.value_or(QString()));
-  c.colorPaletteId = stored.colorPalette.value_or(QStringLiteral("default"));
-  c.accentSchemeId = stored.accentScheme.value_or(QStringLiteral("ocean"));
+  if (stored.themeMode) c.mode = themeModeFromStored(*stored.themeMode);
+  if (stored.colorPalette) c.colorPaletteId = *stored.colorPalette;
+  if (stored.accentScheme) c.accentSchemeId = *stored.accentScheme;
   if (stored.customAccent) c.customAccent = std::uint32_t(*stored.customAccent & 0xFFFFFFFF);
-  c.accessibilityPaletteId = stored.accessibilityPalette.value_or(QStringLiteral("default"));
-  c.complementaryAccents = stored.complementaryAccents.value_or(false);
+  if (stored.accessibilityPalette) c.accessibilityPaletteId = *stored.accessibilityPalette;
+  if (stored.complementaryAccents) c.complementaryAccents = *stored.complementaryAccents;
   return c;
 }
 
