@@ -3,6 +3,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace pel {
 
 QueueProgressNotifier::QueueProgressNotifier(QObject* parent, int intervalMs) : QObject(parent), m_intervalMs(intervalMs)
@@ -11,28 +13,15 @@ QueueProgressNotifier::QueueProgressNotifier(QObject* parent, int intervalMs) : 
 
 void QueueProgressNotifier::setItemProgress(qint64 itemId, const QString& fileName, const QString& statusText)
 {
-    if (!m_pendingSeeded) {
-        m_pending.clear();
-        for (const QueueItemProgress& entry : m_published) {
-            bool replaced = false;
-            for (auto& [id, value] : m_pending)
-                if (id == entry.itemId) {
-                    value = entry;
-                    replaced = true;
-                }
-            if (!replaced) m_pending.append({entry.itemId, entry});
-        }
-        m_pendingSeeded = true;
-    }
+    // Entries stay after a publication, so each burst starts from the published
+    // list and keeps its order.
     const QueueItemProgress entry{itemId, fileName, statusText};
-    bool found = false;
-    for (auto& [id, value] : m_pending)
-        if (id == itemId) {
-            value = entry;
-            found = true;
-            break;
-        }
-    if (!found) m_pending.append({itemId, entry});
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [itemId](const QueueItemProgress& e) { return e.itemId == itemId; });
+    if (it != m_pending.end())
+        *it = entry;
+    else
+        m_pending.append(entry);
     if (!m_timerRunning) {
         m_timerRunning = true;
         QTimer::singleShot(m_intervalMs, this, [this] { publish(); });
@@ -51,11 +40,7 @@ void QueueProgressNotifier::publish()
 {
     m_timerRunning = false;
     if (!m_active) return;
-    m_pendingSeeded = false;
-    QList<QueueItemProgress> entries;
-    entries.reserve(m_pending.size());
-    for (const auto& [id, value] : m_pending) entries.append(value);
-    m_published = entries;
+    m_published = m_pending;
     emit progressPublished(m_published);
 }
 

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <utility>
 
 namespace pel {
 
@@ -42,8 +41,7 @@ private:
     void publish();
 
     QList<QueueItemProgress> m_published;
-    QList<std::pair<qint64, QueueItemProgress>> m_pending; // insertion order of the item ids
-    bool m_pendingSeeded = false;
+    QList<QueueItemProgress> m_pending; // one entry per item id, in first-report order
     bool m_timerRunning = false;
     bool m_active = true;
     int m_intervalMs;
