@@ -27,57 +27,9 @@ const QSet<QString>& pictureExtensions()
     return s;
 }
 
-const QSet<QString>& basicVideoExtensions()
-{
-    static const QSet<QString> s{QStringLiteral(".mkv"), QStringLiteral(".mp4"),  QStringLiteral(".m4v"),
-                                 QStringLiteral(".avi"), QStringLiteral(".mov"),  QStringLiteral(".wmv"),
-                                 QStringLiteral(".ts"),  QStringLiteral(".m2ts"), QStringLiteral(".webm"),
-                                 QStringLiteral(".mpg"), QStringLiteral(".mpeg"), QStringLiteral(".flv")};
-    return s;
-}
-
-const QSet<QString>& basicAudioExtensions()
-{
-    static const QSet<QString> s{QStringLiteral(".mp3"), QStringLiteral(".flac"), QStringLiteral(".wav"),
-                                 QStringLiteral(".aac"), QStringLiteral(".ogg"),  QStringLiteral(".opus"),
-                                 QStringLiteral(".m4a"), QStringLiteral(".wma")};
-    return s;
-}
-
-const QSet<QString>& basicBlockedExtensions()
-{
-    static const QSet<QString> s{QStringLiteral(".exe"), QStringLiteral(".bat"), QStringLiteral(".cmd"),
-                                 QStringLiteral(".sh"),  QStringLiteral(".zip"), QStringLiteral(".rar"),
-                                 QStringLiteral(".7z"),  QStringLiteral(".iso"), QStringLiteral(".dmg"),
-                                 QStringLiteral(".db"),  QStringLiteral(".sqlite"), QStringLiteral(".lnk")};
-    return s;
-}
-
 QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 } // namespace file_naming_detail
-
-bool BasicFileKindLookup::isIndexableVideoPath(const QString& path) const
-{
-    using namespace file_naming_detail;
-    if (path.split(QLatin1Char('/')).contains(QStringLiteral(".."))) return false;
-    const QString ext = lowerExtensionOf(path);
-    return !isBlockedExtension(ext) && basicVideoExtensions().contains(ext);
-}
-
-bool BasicFileKindLookup::isBlockedExtension(const QString& extension) const
-{
-    return file_naming_detail::basicBlockedExtensions().contains(extension);
-}
-
-QString BasicFileKindLookup::mediaKindForExtension(const QString& extension) const
-{
-    using namespace file_naming_detail;
-    if (basicVideoExtensions().contains(extension)) return QStringLiteral("video");
-    if (pictureExtensions().contains(extension)) return QStringLiteral("image");
-    if (basicAudioExtensions().contains(extension)) return QStringLiteral("audio");
-    return QStringLiteral("other");
-}
 
 bool isVideoForNaming(const QString& path, const FileKindLookup& kinds)
 {

@@ -12,8 +12,7 @@
 
 namespace pel {
 
-// What naming needs of the scanner's extension table. The scanner's own table
-// replaces BasicFileKindLookup once it exists.
+// What naming needs of the scanner's extension table (LibraryFileKindLookup).
 class FileKindLookup {
 public:
     virtual ~FileKindLookup() = default;
@@ -22,14 +21,6 @@ public:
     virtual bool isBlockedExtension(const QString& extension) const = 0;
     // "video", "image", "audio", … or "other".
     virtual QString mediaKindForExtension(const QString& extension) const = 0;
-};
-
-// A small built-in table of the common video, picture and music extensions.
-class BasicFileKindLookup : public FileKindLookup {
-public:
-    bool isIndexableVideoPath(const QString& path) const override;
-    bool isBlockedExtension(const QString& extension) const override;
-    QString mediaKindForExtension(const QString& extension) const override;
 };
 
 bool isVideoForNaming(const QString& path, const FileKindLookup& kinds);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "naming/engine/FileNaming.h"
+#include "naming/engine/NonVideoNaming.h"
 
 using namespace pel;
 
@@ -32,7 +33,7 @@ RenameRule templateRule(const char* templ)
 
 TEST(FileNaming, KindsOfFiles)
 {
-    const BasicFileKindLookup kinds;
+    const LibraryFileKindLookup kinds;
     EXPECT_EQ(namingKindForFile(QStringLiteral("/m/song.MP3"), kinds), FileParameterKind::audio);
     EXPECT_EQ(namingKindForFile(QStringLiteral("/m/scan.TIF"), kinds), FileParameterKind::photo);
     EXPECT_EQ(namingKindForFile(QStringLiteral("/m/notes.txt"), kinds), FileParameterKind::other);
