@@ -53,12 +53,6 @@ QString padLeft(const QString& text, qint64 width)
     return QString(width - text.size(), QLatin1Char('0')) + text;
 }
 
-QString firstUpperRestAsIs(const QString& word)
-{
-    const int head = (word.size() > 1 && word.at(0).isHighSurrogate()) ? 2 : 1;
-    return word.left(head).toUpper() + word.mid(head);
-}
-
 bool isDecimalFloat(const QString& s)
 {
     static const EcmaRegex re(QStringLiteral("^[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
