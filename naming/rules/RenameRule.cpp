@@ -57,6 +57,18 @@ qsizetype clampPosition(qint64 position, qsizetype length)
     return qsizetype(std::clamp<qint64>(p, 0, length));
 }
 
+TemplateContext ruleContext(const QString& text, qint64 counter, const QString& extension,
+                            const std::optional<QDateTime>& fileDate, const std::optional<QString>& filePath)
+{
+    TemplateContext ctx;
+    ctx.text = text;
+    ctx.counter = counter;
+    ctx.extension = extension;
+    ctx.fileDate = fileDate;
+    ctx.filePath = filePath;
+    return ctx;
+}
+
 } // namespace rename_rule_detail
 
 RenameRuleFormatError::RenameRuleFormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -186,12 +198,7 @@ QString guardedRegexReplace(const RenameRule& rule, const QString& text, qint64 
         EcmaRegex::cached(translation.translatedPattern, rule.caseSensitive ? QString() : QStringLiteral("i"));
     if (!re.isValid()) return text;
 
-    TemplateContext ctx;
-    ctx.text = window;
-    ctx.counter = counter;
-    ctx.extension = extension;
-    ctx.fileDate = fileDate;
-    ctx.filePath = filePath;
+    const TemplateContext ctx = ruleContext(window, counter, extension, fileDate, filePath);
     auto render = [&](const EcmaMatch& m) {
         TemplateContext local = ctx;
         local.match = &m;
@@ -233,17 +240,13 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
 
     const auto [stem, extension] = splitFileExtension(fileName);
 
+    // Conditions see the whole name; the rule itself then works on its scope.
+    TemplateContext ctx = ruleContext(fileName, counter, extension, fileDate, filePath);
     if (!condition.isEmpty()) {
-        TemplateContext cc;
-        cc.text = fileName;
-        cc.counter = counter;
-        cc.extension = extension;
-        cc.fileDate = fileDate;
-        cc.filePath = filePath;
-        const QString value = renderTemplate(condition, cc);
+        const QString value = renderTemplate(condition, ctx);
         bool holds = conditionOperator == QLatin1String("truthy")
                          ? !value.trimmed().isEmpty()
-                         : compareTemplateValues(conditionOperator, value, renderTemplate(conditionValue, cc));
+                         : compareTemplateValues(conditionOperator, value, renderTemplate(conditionValue, ctx));
         if (conditionNegate) holds = !holds;
         if (!holds) return fileName;
     }
@@ -255,12 +258,7 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
     case RenameRuleScope::extensionOnly: t = extension.isEmpty() ? QString() : extension.mid(1); break;
     }
 
-    TemplateContext ctx;
     ctx.text = t;
-    ctx.counter = counter;
-    ctx.extension = extension;
-    ctx.fileDate = fileDate;
-    ctx.filePath = filePath;
     auto renderOr = [&](const char* fallback) {
         return renderTemplate(replacement.isEmpty() ? QString::fromUtf8(fallback) : replacement, ctx);
     };
