@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "database/access/SqlBuild.h"
 #include "library/parse/CaptureDate.h"
 #include "library/probe/FileRules.h"
 #include "library/probe/ToolPaths.h"
@@ -103,12 +104,6 @@ Json plainJson(const Value& v) {
   return nullptr;
 }
 
-QString placeholdersFor(qsizetype n) {
-  QStringList marks;
-  for (qsizetype i = 0; i < n; ++i)
-    marks << QStringLiteral("?");
-  return marks.join(QStringLiteral(", "));
-}
 }  // namespace
 
 QCoro::Task<std::pair<QList<qint64>, QList<qint64>>> rowsToMoveUnder(db::AppDatabase& database, QString rootPath) {
@@ -138,7 +133,7 @@ QCoro::Task<QList<db::HomeMoveSnapshot>> snapshotRows(db::AppDatabase& database,
       args.push_back(Value(id));
     const db::QueryResult r = co_await database.select(
         QStringLiteral("SELECT * FROM ") + homeTableFor(kind) + QStringLiteral(" WHERE id IN (") +
-            placeholdersFor(chunk.size()) + QStringLiteral(")"),
+            db::placeholders(chunk.size()) + QStringLiteral(")"),
         std::move(args));
     const int pathColumn = r.columnIndex(QStringLiteral("file_path"));
     for (const Values& row : r.rows) {
@@ -181,7 +176,7 @@ QCoro::Task<std::pair<int, int>> moveRootRowsToHome(
           args.push_back(Value(id));
         const db::QueryResult r = co_await tx.select(
             QStringLiteral("SELECT id, file_path, display_path, file_name, extension, file_size, resolution, added_at "
-                           "FROM ") + table + QStringLiteral(" WHERE id IN (") + placeholdersFor(chunk.size()) +
+                           "FROM ") + table + QStringLiteral(" WHERE id IN (") + db::placeholders(chunk.size()) +
                 QStringLiteral(")"),
             std::move(args));
         for (const Values& row : r.rows) {

@@ -5,6 +5,7 @@
 #include "core/regex/EcmaRegex.h"
 #include "database/access/DatabaseFiles.h"
 #include "database/access/PoolRun.h"
+#include "database/access/SqlBuild.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/TitleSimilarity.h"
 #include "library/probe/FileRules.h"
@@ -136,13 +137,10 @@ QCoro::Task<> flushScanBatch(db::AppDatabase& database, ScanWriteBatch& batch, b
       for (qsizetype i = 0; i < drop.size(); i += 500) {
         const QStringList chunk = drop.mid(i, 500);
         Values args;
-        QStringList marks;
-        for (const QString& p : chunk) {
+        for (const QString& p : chunk)
           args.push_back(Value(p));
-          marks << QStringLiteral("?");
-        }
         co_await tx.execute(QStringLiteral("DELETE FROM library_media_items WHERE file_path IN (") +
-                                marks.join(QLatin1Char(',')) + QStringLiteral(")"),
+                                db::placeholders(chunk.size()) + QStringLiteral(")"),
                             args, db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Delete});
       }
     };
