@@ -70,10 +70,8 @@ void FeatureTipsSection::finished() {
   } catch (const QUnhandledException& e) {
     // Work run through QtConcurrent wraps what it threw; show the original text.
     error = e.exception() ? errorText(e.exception()) : QStringLiteral("unknown error");
-  } catch (const std::exception& e) {
-    error = errorText(e);
   } catch (...) {
-    error = QStringLiteral("unknown error");
+    error = errorText(std::current_exception());
   }
   if (!controller && error.isEmpty()) error = QStringLiteral("no controller");
   if (!error.isEmpty()) {
