@@ -215,22 +215,14 @@ QCoro::Task<std::optional<LibraryMovie>> AppDatabase::movieByPath(QString path)
 {
     Values args;
     args.push_back(Value(path));
-    const QList<LibraryMovie> rows =
-        co_await selectRecords<LibraryMovie>(QString::fromLatin1("WHERE file_path = ? LIMIT 1"), std::move(args));
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.front();
+    co_return co_await selectSingle<LibraryMovie>(QString::fromLatin1("WHERE file_path = ? LIMIT 1"), std::move(args));
 }
 
 QCoro::Task<std::optional<LibraryEpisode>> AppDatabase::episodeByPath(QString path)
 {
     Values args;
     args.push_back(Value(path));
-    const QList<LibraryEpisode> rows =
-        co_await selectRecords<LibraryEpisode>(QString::fromLatin1("WHERE file_path = ? LIMIT 1"), std::move(args));
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.front();
+    co_return co_await selectSingle<LibraryEpisode>(QString::fromLatin1("WHERE file_path = ? LIMIT 1"), std::move(args));
 }
 
 QCoro::Task<QList<LibraryMovie>> AppDatabase::moviesLackingDetails(qint64 afterId)

@@ -92,11 +92,8 @@ QCoro::Task<std::optional<MediaItem>> AppDatabase::latestMediaItemForPath(QStrin
 {
     Values args;
     args.push_back(Value(path));
-    const QList<MediaItem> rows = co_await selectRecords<MediaItem>(
+    co_return co_await selectSingle<MediaItem>(
         QString::fromLatin1("WHERE original_path = ? ORDER BY id DESC LIMIT 1"), std::move(args));
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.front();
 }
 
 QCoro::Task<std::optional<CachedSeriesRow>> AppDatabase::cachedSeriesByTvdbId(qint64 tvdbId)
