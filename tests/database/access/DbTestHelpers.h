@@ -64,6 +64,7 @@ inline void makeEncryptedDatabase(const QString& path, const QString& hex)
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QDir>
 
@@ -84,6 +85,22 @@ struct ChangeNotices {
     QObject context;
     QList<db::TableUpdate> heard;
 };
+
+// Runs the event loop until `done` holds or `ms` milliseconds have passed.
+template <class F>
+void spinUntil(F done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the event loop for `ms` milliseconds.
+inline void spin(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
 
 // A library row with just the columns a whole-row save needs; its file name
 // is the path's last segment.

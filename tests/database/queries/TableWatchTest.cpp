@@ -13,13 +13,8 @@ using namespace pel::db;
 
 namespace {
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using dbtest::spin;
+using dbtest::spinUntil;
 
 LibraryRoot root(int i)
 {
@@ -27,16 +22,6 @@ LibraryRoot root(int i)
     r.path = QStringLiteral("/r/%1").arg(i);
     r.type = QStringLiteral("TV");
     return r;
-}
-
-// Spins until `done` holds or the time runs out.
-template <class F>
-void spinUntil(F done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 }  // namespace

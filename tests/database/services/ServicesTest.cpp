@@ -5,10 +5,10 @@
 #include "database/services/LibraryBackupService.h"
 #include "database/services/MatchConfidence.h"
 #include "database/services/SubtitleGenerationEntry.h"
+#include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,7 @@ using namespace pel::db;
 
 namespace services_test {
 
-template <class F>
-void spinUntil(F done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using dbtest::spinUntil;
 
 QCoro::Task<> countPass(int* runs)
 {

@@ -15,18 +15,13 @@ using namespace pel::db;
 
 namespace providers_state_test {
 
+using dbtest::spin;
+
+// The loads here wait longer than the shared default.
 template <class F>
 void spinUntil(F done, int ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void spin(int ms)
-{
-    spinUntil([] { return false; }, ms);
+    dbtest::spinUntil(std::move(done), ms);
 }
 
 LibraryEpisode episodeRow(int i)

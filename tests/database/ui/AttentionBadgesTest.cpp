@@ -4,7 +4,6 @@
 #include "tests/database/access/DbTestHelpers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -108,10 +107,7 @@ TEST(AttentionBadges, ANewOpenAudioReportAddsTheBadgeWhenDelivered)
     syncWait(db->execute(QStringLiteral("INSERT INTO audio_balance_reports (audio_path, report_json, severity, "
                                         "measured_at) VALUES ('/films/loud.mkv', '{}', 'mild', 1)"),
                          {}, TableUpdate{QStringLiteral("audio_balance_reports"), UpdateKind::Insert}));
-    QElapsedTimer t;
-    t.start();
-    while (!card.row() && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    dbtest::spinUntil([&] { return card.row() != nullptr; }, 3000);
     ASSERT_NE(card.row(), nullptr);
     ASSERT_EQ(card.row()->badges().size(), 1);
     EXPECT_EQ(card.row()->badges()[0].kind, AttentionBadge::Kind::audioFlagged);
