@@ -3,6 +3,7 @@
 
 #include "library/scan/ScanQueries.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,6 @@ using namespace pel;
 using db::syncWait;
 
 namespace {
-
-db::LibraryEpisode episodeRow(const QString& path) {
-  db::LibraryEpisode e;
-  e.filePath = path;
-  e.fileName = QFileInfo(path).fileName();
-  e.extension = QStringLiteral(".mkv");
-  e.matchStatus = QStringLiteral("Unknown");
-  e.integrityStatus = QStringLiteral("Unknown");
-  e.qualityVerdict = QStringLiteral("unknown");
-  return e;
-}
 
 // Answers as ffprobe would for a few scripted outcomes; counts its runs.
 ToolResolver scriptedProbe(const QString& script, std::shared_ptr<int> runs) {
@@ -36,7 +26,7 @@ ToolResolver scriptedProbe(const QString& script, std::shared_ptr<int> runs) {
 class FileDataTest : public ::testing::Test {
 protected:
   qint64 addEpisode(const QString& path, bool missing = false) {
-    db::LibraryEpisode e = episodeRow(path);
+    db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
     e.isMissing = missing;
     return syncWait(database->upsertLibraryEpisode(e));
   }
@@ -215,13 +205,7 @@ TEST_F(FileDataTest, BacklogFillsCodecDataOfEpisodesAndFilms) {
   const QString film = dir.filePath(QStringLiteral("film.mkv"));
   ASSERT_TRUE(QFile::copy(file, film));
   addEpisode(file);
-  db::LibraryMovie m;
-  m.filePath = film;
-  m.fileName = QStringLiteral("film.mkv");
-  m.extension = QStringLiteral(".mkv");
-  m.matchStatus = QStringLiteral("Unknown");
-  m.integrityStatus = QStringLiteral("Unknown");
-  m.qualityVerdict = QStringLiteral("unknown");
+  db::LibraryMovie m = test::videoRow<db::LibraryMovie>(film);
   syncWait(database->upsertLibraryMovie(m));
   ProbeBacklog backlog({&*database, std::make_shared<QualityAnalysisService>(scriptedProbe(test::ffprobePath(), runs)),
                         nullptr, {}, {}});

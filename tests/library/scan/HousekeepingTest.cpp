@@ -3,6 +3,7 @@
 
 #include "library/scan/ScanQueries.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -18,14 +19,9 @@ using db::syncWait;
 namespace {
 
 db::LibraryEpisode housekeepingEpisode(const QString& path, const QString& show, const QString& status = QStringLiteral("Unknown")) {
-  db::LibraryEpisode e;
-  e.filePath = path;
-  e.fileName = QFileInfo(path).fileName();
-  e.extension = QStringLiteral(".mkv");
+  db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
   e.showName = show;
   e.matchStatus = status;
-  e.integrityStatus = QStringLiteral("Unknown");
-  e.qualityVerdict = QStringLiteral("unknown");
   return e;
 }
 
@@ -86,13 +82,7 @@ TEST_F(HousekeepingTest, LookupsAndPruning) {
   EXPECT_EQ(syncWait(pruneRowsInPelFolders(*database, QStringLiteral("/m/TV"))), 2);
   EXPECT_EQ(syncWait(database->select(QStringLiteral("SELECT COUNT(*) FROM library_episodes"))).rows[0][0].integer(), 2);
 
-  db::LibraryMovie both;
-  both.filePath = QStringLiteral("/m/TV/originals/a.mkv");
-  both.fileName = QStringLiteral("a.mkv");
-  both.extension = QStringLiteral(".mkv");
-  both.matchStatus = QStringLiteral("Unknown");
-  both.integrityStatus = QStringLiteral("Unknown");
-  both.qualityVerdict = QStringLiteral("unknown");
+  db::LibraryMovie both = test::videoRow<db::LibraryMovie>(QStringLiteral("/m/TV/originals/a.mkv"));
   both.fileSize = 5;
   syncWait(database->upsertLibraryMovie(both));
   const auto known = syncWait(knownVideoFiles(*database));

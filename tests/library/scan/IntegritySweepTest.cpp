@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "library/scan/ScanQueries.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -37,13 +38,7 @@ TEST(IntegritySweepTest, SkippedRowsDoNotStarveTheBacklog) {
   const QString good = test::makeMedia(dir.filePath(QStringLiteral("ok/good.mkv")), {}, &error);
   ASSERT_FALSE(good.isEmpty()) << error.toStdString();
   auto add = [&](const QString& path) {
-    db::LibraryEpisode e;
-    e.filePath = path;
-    e.fileName = QFileInfo(path).fileName();
-    e.extension = QStringLiteral(".mkv");
-    e.matchStatus = QStringLiteral("Unknown");
-    e.integrityStatus = QStringLiteral("Unknown");
-    e.qualityVerdict = QStringLiteral("unknown");
+    db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
     e.integrityHash = QStringLiteral("old");
     return syncWait(database->upsertLibraryEpisode(e));
   };

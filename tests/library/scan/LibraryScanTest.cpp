@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -445,13 +446,8 @@ TEST_F(LibraryScanTest, HomeRootTurnsAutomaticVideoRowsIntoHomeVideos) {
   const QString byHand = tree.write(QStringLiteral("Home/Trip/Film.2001.mkv"), "b");
   const QString fresh = tree.write(QStringLiteral("Home/Trip/beach_day.mp4"), "c");
   auto episode = [](const QString& path, std::optional<QString> source) {
-    db::LibraryEpisode e;
-    e.filePath = path;
-    e.fileName = QFileInfo(path).fileName();
-    e.extension = QStringLiteral(".mkv");
+    db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
     e.matchStatus = QStringLiteral("Matched");
-    e.integrityStatus = QStringLiteral("Unknown");
-    e.qualityVerdict = QStringLiteral("unknown");
     e.matchSource = source;
     return e;
   };

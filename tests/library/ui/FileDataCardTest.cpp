@@ -4,6 +4,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoro/QCoroFuture>
@@ -151,13 +152,7 @@ class FileDataCardRun : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* name : {"a.mkv", "b.mkv", "c.mkv"}) {
-      db::LibraryEpisode e;
-      e.filePath = QStringLiteral("/srv/TV/") + QString::fromLatin1(name);
-      e.fileName = QString::fromLatin1(name);
-      e.extension = QStringLiteral(".mkv");
-      e.matchStatus = QStringLiteral("Unknown");
-      e.integrityStatus = QStringLiteral("Unknown");
-      e.qualityVerdict = QStringLiteral("unknown");
+      db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(QStringLiteral("/srv/TV/") + QString::fromLatin1(name));
       syncWait(database->upsertLibraryEpisode(e));
     }
   }
