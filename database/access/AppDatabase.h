@@ -7,6 +7,7 @@
 #include "database/access/SqlBuild.h"
 #include "database/access/SqliteConnection.h"
 #include "database/schema/Records.h"
+#include "database/schema/Schema.h"
 #include "database/schema/TableUpdate.h"
 
 #include <QCoro/QCoroFuture>
@@ -118,7 +119,7 @@ private:
 // worker; this object only passes messages, so any thread may use it.
 class AppDatabase {
 public:
-    static constexpr int schemaVersion = 54;
+    static constexpr int schemaVersion = kSchemaVersion;
 
     explicit AppDatabase(std::shared_ptr<DbConnection> connection);
 
