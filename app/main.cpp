@@ -11,6 +11,7 @@
 #include "app/startup/ErrorReports.h"
 #include "app/startup/StartupOptions.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            pel::app::reportUncaughtError(pel::app::exceptionMessage(std::current_exception()));
+            pel::app::reportUncaughtError(pel::errorText(std::current_exception()));
             return true;
         }
     }

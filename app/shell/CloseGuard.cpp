@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/CloseGuard.h"
 
-#include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFutureWatcher>
@@ -90,7 +90,7 @@ QCoro::Task<> CloseGuard::onWindowClose()
     try {
         co_await runGuard();
     } catch (...) {
-        logLine(close_guard::kSource, exceptionMessage(std::current_exception()));
+        logLine(close_guard::kSource, errorText(std::current_exception()));
     }
     m_closing = false;
 }
@@ -112,7 +112,7 @@ QCoro::Task<> CloseGuard::runGuard()
         answer = m_actions.ask(runningWorkDialogText(running));
     } catch (...) {
         logLine(close_guard::kSource, QStringLiteral("could not ask about running work — ") +
-                                          exceptionMessage(std::current_exception()));
+                                          errorText(std::current_exception()));
         answer = true;
     }
     if (!answer)
@@ -167,11 +167,9 @@ QCoro::Task<> CloseGuard::quitApplication()
         } else {
             try {
                 closing.waitForFinished();
-            } catch (const std::exception& e) {
-                logLine(close_guard::kSource,
-                        QStringLiteral("db close did not finish cleanly — ") + QString::fromUtf8(e.what()));
             } catch (...) {
-                logLine(close_guard::kSource, QStringLiteral("db close did not finish cleanly — unknown error"));
+                logLine(close_guard::kSource, QStringLiteral("db close did not finish cleanly — ") +
+                                                  errorText(std::current_exception()));
             }
         }
     }
@@ -197,7 +195,7 @@ QCoro::Task<> CloseGuard::quitApplication()
         if (!exited)
             failure = QStringLiteral("the toolkit refused to exit");
     } catch (...) {
-        failure = exceptionMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (exited)
         co_return;
@@ -208,7 +206,7 @@ QCoro::Task<> CloseGuard::quitApplication()
             m_actions.destroyWindow();
     } catch (...) {
         logLine(close_guard::kSource, QStringLiteral("destroy() failed (%1) — exiting directly.")
-                                          .arg(exceptionMessage(std::current_exception())));
+                                          .arg(errorText(std::current_exception())));
         if (m_actions.exitProcess)
             m_actions.exitProcess(0);
     }

@@ -3,6 +3,7 @@
 
 #include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 
 namespace pel::app {
 
@@ -100,7 +101,7 @@ void FirstFrameStartup::run()
     try {
         s->createPipelineLanes();
     } catch (...) {
-        first_frame::logFailure(QStringLiteral("PipelineLanes"), exceptionMessage(std::current_exception()));
+        first_frame::logFailure(QStringLiteral("PipelineLanes"), errorText(std::current_exception()));
     }
     // The auto-resume follows the restore, also when the restore failed.
     startWork([s]() -> QCoro::Task<> {
@@ -108,7 +109,7 @@ void FirstFrameStartup::run()
             co_await s->restoreTranscodeQueue();
         } catch (...) {
             first_frame::logFailure(QStringLiteral("TranscodeQueueService"),
-                                    QStringLiteral("restore failed — ") + exceptionMessage(std::current_exception()));
+                                    QStringLiteral("restore failed — ") + errorText(std::current_exception()));
         }
         co_await s->scheduleTranscodeAutoResume();
     }, logAs(QStringLiteral("TranscodeQueueService")));
@@ -125,7 +126,7 @@ void FirstFrameStartup::run()
         s->registerPipelineScheduleJob();
         s->registerScheduledBackupJob();
     } catch (...) {
-        first_frame::logFailure(QStringLiteral("BackgroundJobRegistry"), exceptionMessage(std::current_exception()));
+        first_frame::logFailure(QStringLiteral("BackgroundJobRegistry"), errorText(std::current_exception()));
     }
     startWork([s] { return s->seedDefaultWorkflowRules(); }, logAs(QStringLiteral("seedDefaultWorkflowRules")));
     startWork([s] { return s->sweepSmartRenameQueue(); });

@@ -4,6 +4,7 @@
 #include "app/shell/StartedWork.h"
 #include "app/startup/ShellSettings.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 
 #include <QPointer>
 
@@ -58,7 +59,7 @@ void OnboardingCompletedState::load()
             const bool completed = co_await read();
             result = Holder<bool>::ready(completed);
         } catch (...) {
-            logLine(QStringLiteral("onboardingCompletedState"), exceptionMessage(std::current_exception()));
+            logLine(QStringLiteral("onboardingCompletedState"), errorText(std::current_exception()));
             result = Holder<bool>::failed();
         }
         if (!self || self->m_generation != generation)

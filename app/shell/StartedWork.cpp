@@ -1,20 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/StartedWork.h"
 
-namespace pel::app {
+#include "core/types/PelError.h"
 
-QString exceptionMessage(const std::exception_ptr& error)
-{
-    if (!error)
-        return QStringLiteral("unknown error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+namespace pel::app {
 
 namespace started_work {
 
@@ -24,7 +13,7 @@ QCoro::Task<> runGuarded(std::function<QCoro::Task<>()> work, std::function<void
         co_await work();
     } catch (...) {
         if (onFailure)
-            onFailure(exceptionMessage(std::current_exception()));
+            onFailure(errorText(std::current_exception()));
     }
 }
 

@@ -9,8 +9,6 @@
 
 namespace pel::app {
 
-QString exceptionMessage(const std::exception_ptr& error);
-
 // Starts `work` without waiting for it; a failure goes to `onFailure` (or is
 // dropped when none is given) and never reaches the caller.
 void startWork(std::function<QCoro::Task<>()> work, std::function<void(const QString&)> onFailure = {});

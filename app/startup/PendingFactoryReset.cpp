@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup/PendingFactoryReset.h"
 
-#include "app/shell/StartedWork.h"
 #include "app/startup/ShellSettings.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -50,7 +50,7 @@ QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetS
         co_await reset.sweep(appDataFolder, kind);
     } catch (...) {
         logLine(kResetSource,
-                QStringLiteral("could not finish the pending reset — ") + exceptionMessage(std::current_exception()));
+                QStringLiteral("could not finish the pending reset — ") + errorText(std::current_exception()));
         co_return false;
     }
     QFile::remove(markerPath);
@@ -60,7 +60,7 @@ QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetS
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         } catch (...) {
             logLine(kResetSource,
-                    QStringLiteral("could not leave the notice — ") + exceptionMessage(std::current_exception()));
+                    QStringLiteral("could not leave the notice — ") + errorText(std::current_exception()));
         }
     }
     logLine(kResetSource, QStringLiteral("reset complete; app data is empty"));

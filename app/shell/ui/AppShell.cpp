@@ -10,6 +10,7 @@
 #include "app/startup/StartupHooks.h"
 #include "app/startup/WindowGeometry.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitTheme.h"
 #include "database/access/SchemaHistory.h"
@@ -76,7 +77,7 @@ QCoro::Task<> AppShell::start()
             root->closeDatabase();
         } catch (...) {
             logLine(QStringLiteral("erase"), QStringLiteral("database close failed (%1); the sweep retries")
-                                                 .arg(exceptionMessage(std::current_exception())));
+                                                 .arg(errorText(std::current_exception())));
         }
         co_await root->factoryReset().reset(ResetKind::wrongAttempts);
         exitProcess(0);
@@ -145,7 +146,7 @@ QCoro::Task<> AppShell::runMainApp()
             co_await m_root.startup().ensureSpeechModelsLoaded();
         } catch (...) {
             logTagged(QStringLiteral("startup"), QStringLiteral("CuratedModels.ensureLoaded failed: ") +
-                                                     exceptionMessage(std::current_exception()));
+                                                     errorText(std::current_exception()));
         }
         if (!self)
             co_return;
