@@ -204,13 +204,8 @@ QStringList wordsOf(const QString& title)
 {
     QString t = PEL_RE(R"([._]+)", "").replace(title, QStringLiteral(" "), true);
     QStringList words = PEL_RE(R"(\s+)", "").split(t);
-    words.removeAll(QString());
-    words.removeAll(QStringLiteral(""));
-    QStringList out;
-    for (const QString& w : words)
-        if (!w.isEmpty())
-            out << w;
-    return out;
+    words.removeAll(QString());  // null and empty compare equal: both go
+    return words;
 }
 
 bool isYearWord(const QString& w)
