@@ -5,6 +5,7 @@
 #include "library/probe/ToolPaths.h"
 #include "library/scan/ScanQueries.h"
 #include "library/scan/ScanSupport.h"
+#include "library/storage/StorageHealth.h"
 
 #include <QFileInfo>
 
@@ -37,7 +38,7 @@ QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStrin
     const QString prefix = withTrailingSeparator(root);
     parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
     args.push_back(Value(prefix));
-    args.push_back(Value(prefixUpperBound(prefix)));
+    args.push_back(Value(prefixRangeUpperBound(prefix)));
   }
   return parts.join(QStringLiteral(" OR "));
 }

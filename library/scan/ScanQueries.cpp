@@ -5,6 +5,7 @@
 #include "core/regex/EcmaRegex.h"
 #include "library/probe/FileRules.h"
 #include "library/probe/ToolPaths.h"
+#include "library/storage/StorageHealth.h"
 
 namespace pel {
 
@@ -32,16 +33,10 @@ QString homeVideoTitle(const QString& fileName) {
   return title.isEmpty() ? stem : title;
 }
 
-QString prefixUpperBound(const QString& prefix) {
-  if (prefix.endsWith(QLatin1Char('/')))
-    return prefix.chopped(1) + QLatin1Char('0');
-  return prefix + QChar(0xFFFF) + QChar(0xFFFF);
-}
-
 std::pair<QString, QString> rootPathRange(const QString& rootPath) {
   // The bound covers every code point after the prefix, not only those below U+FFFF.
   const QString prefix = withTrailingSeparator(canonicalPathText(rootPath));
-  return {prefix, prefixUpperBound(prefix)};
+  return {prefix, prefixRangeUpperBound(prefix)};
 }
 
 namespace {

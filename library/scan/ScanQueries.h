@@ -49,11 +49,6 @@ QString libraryTableName(LibraryTable table);
 // itself when that leaves nothing.
 QString homeVideoTitle(const QString& fileName);
 
-// The exclusive upper bound of the paths that start with a folder prefix
-// ending in "/": the "/" replaced by the next character, so every code point
-// that may follow it (also those beyond U+FFFF) lies below the bound.
-QString prefixUpperBound(const QString& prefix);
-
 // "file_path >= ? AND file_path < ?" bounds of everything strictly below the root.
 std::pair<QString, QString> rootPathRange(const QString& rootPath);
 

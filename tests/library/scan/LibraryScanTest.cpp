@@ -2,6 +2,7 @@
 #include "library/scan/LibraryScanController.h"
 
 #include "core/log/Log.h"
+#include "library/storage/StorageHealth.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
@@ -400,7 +401,7 @@ TEST_F(LibraryScanTest, DeletedFilesAreMarkedMissingAndBack) {
 }
 
 TEST(ScanQueriesTest, PrefixBoundCoversEveryCodePoint) {
-  const QString upper = prefixUpperBound(QStringLiteral("/m/TV/"));
+  const QString upper = prefixRangeUpperBound(QStringLiteral("/m/TV/"));
   EXPECT_EQ(upper, QStringLiteral("/m/TV0"));
   const QString astral = QStringLiteral("/m/TV/") + QString::fromUcs4(U"\U0001F600.mkv");
   EXPECT_LT(astral.toUtf8(), upper.toUtf8());
