@@ -13,6 +13,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
+#include "database/access/PoolRun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,8 +84,10 @@ int main(int argc, char** argv)
     const int code = app.exec();
     // The last window geometry and any other late setting reach the file.
     if (pel::PreferencesStore* store = pel::PreferencesStore::sharedIfLoaded()) {
+        // syncWait, not QCoro::waitFor: a failed write must reach the log, and
+        // waitFor never returns when the awaited task throws.
         try {
-            QCoro::waitFor(store->flush());
+            pel::db::syncWait(store->flush());
         } catch (const std::exception& e) {
             pel::logLine(QStringLiteral("PreferencesStore"), QString::fromUtf8(e.what()));
         }
