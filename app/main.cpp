@@ -43,7 +43,8 @@ public:
 void reapLeftovers()
 {
     try {
-        const QString records = QDir(pel::db::appDataDirectory()).filePath(QString::fromLatin1(pel::ChildProcessRecords::kFileName));
+        const QString records =
+            QDir(pel::db::appDataDirectory()).filePath(QString::fromLatin1(pel::ChildProcessRecords::kFileName));
         const QString ffmpeg = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ffmpeg/ffmpeg"));
         pel::startLeftoverReaper(records, QFileInfo::exists(ffmpeg) ? std::optional<QString>(ffmpeg) : std::nullopt);
     } catch (const std::exception& e) {
@@ -79,8 +80,7 @@ int main(int argc, char** argv)
     shellOptions.version = QCoreApplication::applicationVersion();
     shellOptions.startStallWatchdog = [] { pel::UiStallWatchdog::instance().start(); };
     AppShell shell(root, std::move(shellOptions));
-    startWork([&shell] { return shell.start(); },
-              [](const QString& error) { reportUncaughtError(error); });
+    startWork([&shell] { return shell.start(); }, [](const QString& error) { reportUncaughtError(error); });
     const int code = app.exec();
     // The last window geometry and any other late setting reach the file.
     if (pel::PreferencesStore* store = pel::PreferencesStore::sharedIfLoaded()) {

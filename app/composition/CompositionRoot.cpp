@@ -42,9 +42,8 @@ CompositionRoot::CompositionRoot(Options options)
                                                                [this] { return runStorageHealthCheck(); })),
       m_background(std::make_unique<GateWorkControl>())
 {
-    m_uiScale = std::make_unique<UiScaleController>([this](double v) {
-        settings().setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v);
-    });
+    m_uiScale = std::make_unique<UiScaleController>(
+        [this](double v) { settings().setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
     if (!m_secureStore) {
         m_keyring = std::make_unique<KeychainSecureStore>();
         settings();

@@ -40,7 +40,8 @@ QCoro::Task<> runInstalledPostIndexHook(int newFiles, QString rootPath)
 {
     const PostIndexHook hook = postIndexHook();
     if (!hook) {
-        logLine(QStringLiteral("LibraryScanController"), QStringLiteral("no post-index hook installed; post-index jobs not run"));
+        logLine(QStringLiteral("LibraryScanController"),
+                QStringLiteral("no post-index hook installed; post-index jobs not run"));
         co_return;
     }
     std::optional<QString> root = rootPath;

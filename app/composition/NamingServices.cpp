@@ -8,8 +8,9 @@ NamingServices::NamingServices(Links links)
       m_chosenNames(*m_database),
       m_regenerate(*m_database, m_chosenNames, m_planner),
       // Read when each regeneration starts, so it sees the change just written.
-      m_handler(m_regenerate, [this]() { return m_settings ? m_settings->namingSettings() : NamingSettings(); },
-                links.appDataFolder)
+      m_handler(
+          m_regenerate, [this]() { return m_settings ? m_settings->namingSettings() : NamingSettings(); },
+          links.appDataFolder)
 {
     if (links.store) {
         AppSettings::Links settingsLinks;

@@ -14,8 +14,7 @@ class ClosingAwareRepository final : public RenameProfileRepository {
 public:
     ClosingAwareRepository(db::AppDatabase& database, std::function<bool()> stopping)
         : m_table(database), m_stopping(std::move(stopping))
-    {
-    }
+    {}
 
     QCoro::Task<QList<RenameProfile>> selectAll() override
     {

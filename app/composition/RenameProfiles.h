@@ -19,8 +19,7 @@ class RenameProfiles {
 public:
     // `onSeedFailure` hears a failed seeding; the store then works with the
     // profiles that are stored.
-    RenameProfiles(std::shared_ptr<db::AppDatabase> database, TrackedWork& work,
-                   TrackedWork::Failure onSeedFailure);
+    RenameProfiles(std::shared_ptr<db::AppDatabase> database, TrackedWork& work, TrackedWork::Failure onSeedFailure);
 
     RenameProfileStore& store() { return *m_store; }
 

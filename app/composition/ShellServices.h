@@ -20,8 +20,7 @@ class ServiceUnavailable : public std::runtime_error {
 public:
     explicit ServiceUnavailable(const QString& service)
         : std::runtime_error((service + QStringLiteral(" is not available in this build")).toStdString())
-    {
-    }
+    {}
 };
 
 enum class ResetKind { factory, wrongAttempts };

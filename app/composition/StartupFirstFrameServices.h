@@ -14,8 +14,7 @@ class StartupFirstFrameServices final : public FirstFrameServices {
 public:
     StartupFirstFrameServices(std::unique_ptr<FirstFrameServices> rest, std::function<QCoro::Task<>()> storageCheck)
         : m_rest(std::move(rest)), m_storageCheck(std::move(storageCheck))
-    {
-    }
+    {}
 
     QCoro::Task<> initAppController() override { return m_rest->initAppController(); }
     QCoro::Task<> loadServiceStatus() override { return m_rest->loadServiceStatus(); }

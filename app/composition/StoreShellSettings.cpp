@@ -18,24 +18,14 @@ void StoreShellSettings::setValue(const QString& key, const QVariant& value)
 {
     PreferenceValue stored;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        stored = value.toBool();
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        stored = value.toLongLong();
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        stored = value.toDouble();
-        break;
-    case QMetaType::QStringList:
-        stored = value.toStringList();
-        break;
-    default:
-        stored = value.toString();
-        break;
+        case QMetaType::Bool: stored = value.toBool(); break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt: stored = value.toLongLong(); break;
+        case QMetaType::Double:
+        case QMetaType::Float: stored = value.toDouble(); break;
+        case QMetaType::QStringList: stored = value.toStringList(); break;
+        default: stored = value.toString(); break;
     }
     PreferencesStore* store = &m_store;
     // Memory changes at once; a failed file write is only logged.
@@ -50,7 +40,8 @@ void StoreShellSettings::remove(const QString& key)
     PreferencesStore* store = &m_store;
     startWork([store, key] { return store->remove(key); },
               [key](const QString& error) {
-                  logLine(QStringLiteral("PreferencesStore"), QStringLiteral("could not remove %1 — %2").arg(key, error));
+                  logLine(QStringLiteral("PreferencesStore"),
+                          QStringLiteral("could not remove %1 — %2").arg(key, error));
               });
 }
 

@@ -58,9 +58,7 @@ bool TrackedWork::start(std::function<QCoro::Task<>()> work, Failure onFailure)
         return false;
     enter();
     std::function<void()> leave = leaver();
-    std::function<QCoro::Task<>()> counted = [work, leave] {
-        return tracked_work::runCounted(work, leave);
-    };
+    std::function<QCoro::Task<>()> counted = [work, leave] { return tracked_work::runCounted(work, leave); };
     startWork(std::move(counted), std::move(onFailure));
     return true;
 }

@@ -29,11 +29,11 @@ inline constexpr const char* kProbeModelOption = "--pel-probe-model";
 std::optional<QString> readCommandLineOption(const QStringList& arguments, const QString& name);
 
 struct SpeechProbeOptions {
-  // Folder of the speech libraries; empty: the bare file name goes to the
-  // dynamic loader, which searches its usual path.
-  QString libraryDir;
-  std::FILE* out = stdout;
-  std::FILE* err = stderr;
+    // Folder of the speech libraries; empty: the bare file name goes to the
+    // dynamic loader, which searches its usual path.
+    QString libraryDir;
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
 };
 
 // One probe of a backend ("cuda", "directML", "vulkan", "cpu"; matched without

@@ -10,10 +10,10 @@ namespace pel {
 // One child this installation started: its process id with the kernel's start
 // time (so a reused id never matches) and its program.
 struct ChildProcessRecord {
-  qint64 pid = 0;
-  quint64 startTime = 0;
-  QString executable;
-  bool operator==(const ChildProcessRecord&) const = default;
+    qint64 pid = 0;
+    quint64 startTime = 0;
+    QString executable;
+    bool operator==(const ChildProcessRecord&) const = default;
 };
 
 // The record file of tracked children, `child_processes.json` in the
@@ -24,30 +24,30 @@ struct ChildProcessRecord {
 // thread, in call order.
 class ChildProcessRecords {
 public:
-  static constexpr const char* kFileName = "child_processes.json";
+    static constexpr const char* kFileName = "child_processes.json";
 
-  explicit ChildProcessRecords(QString filePath, QString procRoot = QStringLiteral("/proc"));
-  ~ChildProcessRecords();  // waits for queued writes
+    explicit ChildProcessRecords(QString filePath, QString procRoot = QStringLiteral("/proc"));
+    ~ChildProcessRecords();  // waits for queued writes
 
-  // The children recorded by an earlier run during this boot (start times of
-  // another boot mean nothing).
-  QList<ChildProcessRecord> readPrevious() const;
+    // The children recorded by an earlier run during this boot (start times of
+    // another boot mean nothing).
+    QList<ChildProcessRecord> readPrevious() const;
 
-  // Records a started child (start time and program read from /proc); a
-  // process that is already gone is not recorded.
-  void add(qint64 pid);
-  void remove(qint64 pid);
-  QList<ChildProcessRecord> current() const { return m_current; }
-  void waitForWrites();
+    // Records a started child (start time and program read from /proc); a
+    // process that is already gone is not recorded.
+    void add(qint64 pid);
+    void remove(qint64 pid);
+    QList<ChildProcessRecord> current() const { return m_current; }
+    void waitForWrites();
 
 private:
-  void save();
+    void save();
 
-  QString m_path;
-  QString m_procRoot;
-  QString m_bootId;
-  QList<ChildProcessRecord> m_current;
-  QThreadPool m_writer;
+    QString m_path;
+    QString m_procRoot;
+    QString m_bootId;
+    QList<ChildProcessRecord> m_current;
+    QThreadPool m_writer;
 };
 
 }  // namespace pel

@@ -14,14 +14,14 @@ namespace pel {
 
 // What the reaper looks at; the defaults describe this process.
 struct OrphanReaperInputs {
-  // The packaged FFmpeg of this installation; empty or without a slash: no
-  // process is matched by its program.
-  QString ffmpegPath;
-  // Children recorded by the earlier run (ChildProcessRecords::readPrevious).
-  QList<ChildProcessRecord> records;
-  QString procRoot = QStringLiteral("/proc");
-  qint64 ownPid = 0;      // 0: this process
-  QString ownExecutable;  // empty: this process's resolved executable
+    // The packaged FFmpeg of this installation; empty or without a slash: no
+    // process is matched by its program.
+    QString ffmpegPath;
+    // Children recorded by the earlier run (ChildProcessRecords::readPrevious).
+    QList<ChildProcessRecord> records;
+    QString procRoot = QStringLiteral("/proc");
+    qint64 ownPid = 0;      // 0: this process
+    QString ownExecutable;  // empty: this process's resolved executable
 };
 
 // Stops what an earlier run that ended without cleaning up (a crash, a kill
@@ -32,14 +32,14 @@ struct OrphanReaperInputs {
 // A user's own FFmpeg elsewhere on the system is never touched.
 class OrphanFfmpegReaper {
 public:
-  using KillFunction = std::function<bool(qint64 pid)>;  // true when the signal was sent
+    using KillFunction = std::function<bool(qint64 pid)>;  // true when the signal was sent
 
-  // The ids to stop, in /proc listing order.
-  static QList<qint64> findOrphans(const OrphanReaperInputs& inputs);
-  // Sends SIGKILL to each, logs "OrphanFfmpegReaper: stopped <n> FFmpeg
-  // process(es) left by an earlier run" when n > 0 and returns n. Never throws:
-  // a failure is logged as "OrphanFfmpegReaper: <error>" and gives 0.
-  static int run(const OrphanReaperInputs& inputs, const KillFunction& kill = {});
+    // The ids to stop, in /proc listing order.
+    static QList<qint64> findOrphans(const OrphanReaperInputs& inputs);
+    // Sends SIGKILL to each, logs "OrphanFfmpegReaper: stopped <n> FFmpeg
+    // process(es) left by an earlier run" when n > 0 and returns n. Never throws:
+    // a failure is logged as "OrphanFfmpegReaper: <error>" and gives 0.
+    static int run(const OrphanReaperInputs& inputs, const KillFunction& kill = {});
 };
 
 // Start-up's step: reads the previous run's records from `recordsPath`, hands

@@ -10,8 +10,8 @@ namespace pel::procfs {
 
 // The fields of /proc/<pid>/stat that the tracker and the reaper use.
 struct ProcStat {
-  std::optional<qint64> parentPid;   // field 4
-  std::optional<quint64> startTime;  // field 22, clock ticks after boot
+    std::optional<qint64> parentPid;   // field 4
+    std::optional<quint64> startTime;  // field 22, clock ticks after boot
 };
 
 // Reads the fields after the last ')' (a command name may hold parentheses).

@@ -14,333 +14,497 @@ namespace pel {
 
 namespace app_settings {
 
-QString key(const char* k) { return QString::fromLatin1(k); }
+QString key(const char* k)
+{
+    return QString::fromLatin1(k);
+}
 
 // Removed by "Reset preferences", in this order.
 constexpr const char* kResetKeys[] = {
-    "api_key",          "naming_preset",           "format",          "language",
-    "organize_pattern", "organize_tv",             "organize_movies", "platform",
-    "theme_mode",       "allow_web",               "use_tvdb",        "movies_include_year",
-    "photo_append_dimensions", "capture_date_format", "naming_append_text", "naming_rules_photo",
-    "naming_rules_audio", "naming_rules_other",    "deep_search_provider", "use_online_mode",
-    "accent_scheme",    "custom_accent",           "accessibility_palette",
+    "api_key",
+    "naming_preset",
+    "format",
+    "language",
+    "organize_pattern",
+    "organize_tv",
+    "organize_movies",
+    "platform",
+    "theme_mode",
+    "allow_web",
+    "use_tvdb",
+    "movies_include_year",
+    "photo_append_dimensions",
+    "capture_date_format",
+    "naming_append_text",
+    "naming_rules_photo",
+    "naming_rules_audio",
+    "naming_rules_other",
+    "deep_search_provider",
+    "use_online_mode",
+    "accent_scheme",
+    "custom_accent",
+    "accessibility_palette",
 };
 
 template <typename E>
-std::optional<E> layoutFromText(const QString& text) {
-  if (auto byName = enumFromName<E>(text)) return byName;
-  return enumFromKey<E>(text);
+std::optional<E> layoutFromText(const QString& text)
+{
+    if (auto byName = enumFromName<E>(text))
+        return byName;
+    return enumFromKey<E>(text);
 }
 
 }  // namespace app_settings
 
 EngineNamingChangeHandler::EngineNamingChangeHandler(RegenerateNamesServices& services,
-                                                     std::function<NamingSettings()> snapshot,
-                                                     QString appDataDirectory, std::function<void()> clearReport)
+                                                     std::function<NamingSettings()> snapshot, QString appDataDirectory,
+                                                     std::function<void()> clearReport)
     : m_services(services),
       m_snapshot(std::move(snapshot)),
       m_appDataDirectory(std::move(appDataDirectory)),
-      m_clearReport(std::move(clearReport)) {}
+      m_clearReport(std::move(clearReport))
+{}
 
-QCoro::Task<> EngineNamingChangeHandler::regenerateNames() {
-  co_await pel::regenerateNames(m_services, m_snapshot());
+QCoro::Task<> EngineNamingChangeHandler::regenerateNames()
+{
+    co_await pel::regenerateNames(m_services, m_snapshot());
 }
 
-void EngineNamingChangeHandler::invalidateComplianceCache() { ComplianceCacheService::invalidate(m_appDataDirectory); }
-
-void EngineNamingChangeHandler::clearComplianceReport() {
-  if (m_clearReport) m_clearReport();
+void EngineNamingChangeHandler::invalidateComplianceCache()
+{
+    ComplianceCacheService::invalidate(m_appDataDirectory);
 }
 
-const QList<NamingPreset>& namingPresetCatalogue() {
-  static const QList<NamingPreset> catalogue = {
-      {"plex_standard", "Plex Standard", "Show - S01E01 - Episode (hyphens)", "Plex", "Plex"},
-      {"plex_dots", "Plex Dots (Scene)", "Show.S01E01.Episode (scene style)", "Scene", "Plex"},
-      {"jellyfin", "Jellyfin", "Jellyfin-compatible (hyphens)", "Plex", "Jellyfin"},
-      {"jellyfin_dots", "Jellyfin Dots", "Jellyfin with scene-style dots", "Scene", "Jellyfin"},
-      {"emby", "Emby", "Emby-compatible", "Plex", "Emby"},
-      {"kodi", "Kodi", "Kodi-compatible", "Plex", "Kodi"},
-      {"scene", "Scene (generic)", "Show.S01E01.Episode (dots)", "Scene", "Plex"},
-      {"windows", "Windows (Spaces)", "Windows-friendly with spaces", "Windows", "Plex"},
-  };
-  return catalogue;
+void EngineNamingChangeHandler::clearComplianceReport()
+{
+    if (m_clearReport)
+        m_clearReport();
 }
 
-std::optional<NamingPreset> namingPresetById(const QString& id) {
-  for (const NamingPreset& p : namingPresetCatalogue())
-    if (p.id == id) return p;
-  return std::nullopt;
+const QList<NamingPreset>& namingPresetCatalogue()
+{
+    static const QList<NamingPreset> catalogue = {
+        {"plex_standard", "Plex Standard", "Show - S01E01 - Episode (hyphens)", "Plex", "Plex"},
+        {"plex_dots", "Plex Dots (Scene)", "Show.S01E01.Episode (scene style)", "Scene", "Plex"},
+        {"jellyfin", "Jellyfin", "Jellyfin-compatible (hyphens)", "Plex", "Jellyfin"},
+        {"jellyfin_dots", "Jellyfin Dots", "Jellyfin with scene-style dots", "Scene", "Jellyfin"},
+        {"emby", "Emby", "Emby-compatible", "Plex", "Emby"},
+        {"kodi", "Kodi", "Kodi-compatible", "Plex", "Kodi"},
+        {"scene", "Scene (generic)", "Show.S01E01.Episode (dots)", "Scene", "Plex"},
+        {"windows", "Windows (Spaces)", "Windows-friendly with spaces", "Windows", "Plex"},
+    };
+    return catalogue;
 }
 
-QString derivedNamingPreset(const QString& platform, const QString& format) {
-  if (platform == u"Plex") {
-    if (format == u"Plex") return QStringLiteral("plex_standard");
-    if (format == u"Scene") return QStringLiteral("plex_dots");
-    if (format == u"Windows") return QStringLiteral("windows");
-    return QStringLiteral("scene");
-  }
-  if (platform == u"Jellyfin") return format == u"Scene" ? QStringLiteral("jellyfin_dots") : QStringLiteral("jellyfin");
-  if (platform == u"Emby") return QStringLiteral("emby");
-  if (platform == u"Kodi") return QStringLiteral("kodi");
-  return QStringLiteral("plex_standard");
+std::optional<NamingPreset> namingPresetById(const QString& id)
+{
+    for (const NamingPreset& p : namingPresetCatalogue())
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
+QString derivedNamingPreset(const QString& platform, const QString& format)
+{
+    if (platform == u"Plex") {
+        if (format == u"Plex")
+            return QStringLiteral("plex_standard");
+        if (format == u"Scene")
+            return QStringLiteral("plex_dots");
+        if (format == u"Windows")
+            return QStringLiteral("windows");
+        return QStringLiteral("scene");
+    }
+    if (platform == u"Jellyfin")
+        return format == u"Scene" ? QStringLiteral("jellyfin_dots") : QStringLiteral("jellyfin");
+    if (platform == u"Emby")
+        return QStringLiteral("emby");
+    if (platform == u"Kodi")
+        return QStringLiteral("kodi");
+    return QStringLiteral("plex_standard");
 }
 
 AppSettings::AppSettings(PreferencesStore& store, Links links, QObject* parent)
-    : QObject(parent), m_store(store), m_links(links) {}
+    : QObject(parent), m_store(store), m_links(links)
+{}
 
-void AppSettings::flipTick() {
-  m_tick = !m_tick;
-  emit changeTickChanged(m_tick);
+void AppSettings::flipTick()
+{
+    m_tick = !m_tick;
+    emit changeTickChanged(m_tick);
 }
 
-QString AppSettings::text(const char* key, const char* fallback) const {
-  return m_store.getString(app_settings::key(key)).value_or(QString::fromLatin1(fallback));
+QString AppSettings::text(const char* key, const char* fallback) const
+{
+    return m_store.getString(app_settings::key(key)).value_or(QString::fromLatin1(fallback));
 }
 
-bool AppSettings::flag(const char* key, bool fallback) const {
-  return m_store.getBool(app_settings::key(key)).value_or(fallback);
+bool AppSettings::flag(const char* key, bool fallback) const
+{
+    return m_store.getBool(app_settings::key(key)).value_or(fallback);
 }
 
-QCoro::Task<> AppSettings::storeFlag(const char* key, bool on) {
-  co_await m_store.setBool(app_settings::key(key), on);
-  flipTick();
+QCoro::Task<> AppSettings::storeFlag(const char* key, bool on)
+{
+    co_await m_store.setBool(app_settings::key(key), on);
+    flipTick();
 }
 
-bool AppSettings::useOnlineMode() const { return flag("use_online_mode", true); }
-bool AppSettings::useTvdb() const { return flag("use_tvdb", false); }
-Brightness AppSettings::themeMode() const { return ThemeState::themeModeFromStored(text("theme_mode", "dark")); }
-QString AppSettings::accentScheme() const { return text("accent_scheme", "ocean"); }
-std::optional<std::uint32_t> AppSettings::customAccent() const {
-  const auto v = m_store.getInt(QStringLiteral("custom_accent"));
-  if (!v) return std::nullopt;
-  return std::uint32_t(*v);
+bool AppSettings::useOnlineMode() const
+{
+    return flag("use_online_mode", true);
 }
-QString AppSettings::accessibilityPalette() const { return text("accessibility_palette", "default"); }
-QString AppSettings::colorPalette() const { return text("color_palette", "default"); }
-bool AppSettings::complementaryAccents() const { return flag("experimental_complementary_accents", false); }
-QString AppSettings::language() const { return text("language", "en-US"); }
-bool AppSettings::titleOriginalLanguage() const { return flag("title_original_language", false); }
-bool AppSettings::tvSeasonsStartCollapsed() const { return flag("tv_seasons_start_collapsed", true); }
-bool AppSettings::autoRescanServersAfterRename() const { return flag("auto_rescan_servers_after_rename", false); }
-bool AppSettings::renameSubtitlesWithVideo() const { return flag("rename_subtitles_with_video", true); }
-bool AppSettings::autoWriteNfoAfterRename() const { return flag("auto_write_nfo_after_rename", false); }
-bool AppSettings::autoEmbedAfterRename() const { return flag("auto_embed_after_rename", false); }
-bool AppSettings::onboardingCompleted() const { return flag("onboarding_completed", false); }
-
-ThemeChoice AppSettings::storedThemeChoice() const {
-  ThemeChoice c;
-  c.mode = themeMode();
-  c.colorPaletteId = colorPalette();
-  c.accentSchemeId = accentScheme();
-  c.customAccent = customAccent();
-  c.accessibilityPaletteId = accessibilityPalette();
-  c.complementaryAccents = complementaryAccents();
-  return c;
+bool AppSettings::useTvdb() const
+{
+    return flag("use_tvdb", false);
 }
-
-QCoro::Task<> AppSettings::setUseOnlineMode(bool on) {
-  co_await m_store.setBool(QStringLiteral("use_online_mode"), on);
-  if (!on) co_await m_store.setBool(QStringLiteral("use_tvdb"), false);
-  flipTick();
+Brightness AppSettings::themeMode() const
+{
+    return ThemeState::themeModeFromStored(text("theme_mode", "dark"));
 }
-
-QCoro::Task<> AppSettings::turnOnTvdbLookups() { co_await storeFlag("use_tvdb", true); }
-
-QCoro::Task<> AppSettings::setThemeMode(Brightness mode) {
-  co_await m_store.setString(QStringLiteral("theme_mode"), ThemeState::themeModeToStored(mode));
-  if (m_links.theme) m_links.theme->setThemeMode(mode);
-  flipTick();
+QString AppSettings::accentScheme() const
+{
+    return text("accent_scheme", "ocean");
 }
-
-QCoro::Task<> AppSettings::setAccentScheme(QString id) {
-  co_await m_store.setString(QStringLiteral("accent_scheme"), id);
-  if (m_links.theme) m_links.theme->setAccentSchemeId(id);
-  flipTick();
+std::optional<std::uint32_t> AppSettings::customAccent() const
+{
+    const auto v = m_store.getInt(QStringLiteral("custom_accent"));
+    if (!v)
+        return std::nullopt;
+    return std::uint32_t(*v);
 }
-
-QCoro::Task<> AppSettings::setAccessibilityPalette(QString id) {
-  co_await m_store.setString(QStringLiteral("accessibility_palette"), id);
-  if (m_links.theme) m_links.theme->setAccessibilityPaletteId(id);
-  flipTick();
+QString AppSettings::accessibilityPalette() const
+{
+    return text("accessibility_palette", "default");
 }
-
-QCoro::Task<> AppSettings::setColorPalette(QString id) {
-  co_await m_store.setString(QStringLiteral("color_palette"), id);
-  if (m_links.theme) m_links.theme->setColorPaletteId(id);
-  flipTick();
+QString AppSettings::colorPalette() const
+{
+    return text("color_palette", "default");
 }
-
-QCoro::Task<> AppSettings::setComplementaryAccents(bool on) {
-  co_await m_store.setBool(QStringLiteral("experimental_complementary_accents"), on);
-  if (m_links.theme) m_links.theme->setComplementaryAccents(on);
-  flipTick();
+bool AppSettings::complementaryAccents() const
+{
+    return flag("experimental_complementary_accents", false);
+}
+QString AppSettings::language() const
+{
+    return text("language", "en-US");
+}
+bool AppSettings::titleOriginalLanguage() const
+{
+    return flag("title_original_language", false);
+}
+bool AppSettings::tvSeasonsStartCollapsed() const
+{
+    return flag("tv_seasons_start_collapsed", true);
+}
+bool AppSettings::autoRescanServersAfterRename() const
+{
+    return flag("auto_rescan_servers_after_rename", false);
+}
+bool AppSettings::renameSubtitlesWithVideo() const
+{
+    return flag("rename_subtitles_with_video", true);
+}
+bool AppSettings::autoWriteNfoAfterRename() const
+{
+    return flag("auto_write_nfo_after_rename", false);
+}
+bool AppSettings::autoEmbedAfterRename() const
+{
+    return flag("auto_embed_after_rename", false);
+}
+bool AppSettings::onboardingCompleted() const
+{
+    return flag("onboarding_completed", false);
 }
 
-QCoro::Task<> AppSettings::setLanguage(QString tag) {
-  co_await m_store.setString(QStringLiteral("language"), tag);
-  if (m_links.metadata) m_links.metadata->setLookupLanguage(toThreeLetterLanguageCode(tag));
-  flipTick();
+ThemeChoice AppSettings::storedThemeChoice() const
+{
+    ThemeChoice c;
+    c.mode = themeMode();
+    c.colorPaletteId = colorPalette();
+    c.accentSchemeId = accentScheme();
+    c.customAccent = customAccent();
+    c.accessibilityPaletteId = accessibilityPalette();
+    c.complementaryAccents = complementaryAccents();
+    return c;
 }
 
-QCoro::Task<> AppSettings::setTitleOriginalLanguage(bool on) {
-  co_await m_store.setBool(QStringLiteral("title_original_language"), on);
-  if (m_links.metadata) m_links.metadata->setOriginalLanguageTitles(on);
-  flipTick();
+QCoro::Task<> AppSettings::setUseOnlineMode(bool on)
+{
+    co_await m_store.setBool(QStringLiteral("use_online_mode"), on);
+    if (!on)
+        co_await m_store.setBool(QStringLiteral("use_tvdb"), false);
+    flipTick();
 }
 
-QCoro::Task<> AppSettings::setTvSeasonsStartCollapsed(bool on) { co_await storeFlag("tv_seasons_start_collapsed", on); }
-QCoro::Task<> AppSettings::setAutoRescanServersAfterRename(bool on) {
-  co_await storeFlag("auto_rescan_servers_after_rename", on);
+QCoro::Task<> AppSettings::turnOnTvdbLookups()
+{
+    co_await storeFlag("use_tvdb", true);
 }
-QCoro::Task<> AppSettings::setRenameSubtitlesWithVideo(bool on) { co_await storeFlag("rename_subtitles_with_video", on); }
-QCoro::Task<> AppSettings::setAutoWriteNfoAfterRename(bool on) { co_await storeFlag("auto_write_nfo_after_rename", on); }
-QCoro::Task<> AppSettings::setAutoEmbedAfterRename(bool on) { co_await storeFlag("auto_embed_after_rename", on); }
 
-QCoro::Task<> AppSettings::resetPreferences() {
-  if (m_links.secure) {
-    const SecureResult removed = co_await m_links.secure->remove(QStringLiteral("tmdb_api_key"));
-    if (!removed.ok() && removed.status != SecureResult::Status::NotFound)
-      logLine(QStringLiteral("AppController.resetPreferences"),
-              QStringLiteral("could not delete tmdb_api_key — ") + removed.error);
-  }
-  for (const char* k : app_settings::kResetKeys) co_await m_store.remove(app_settings::key(k));
-  co_await m_store.setBool(QStringLiteral("onboarding_completed"), false);
-  if (m_links.metadata) {
-    m_links.metadata->setOriginalLanguageTitles(false);
-    m_links.metadata->setLookupLanguage(QStringLiteral("eng"));
-  }
-  if (m_links.theme) {
-    m_links.theme->setThemeMode(Brightness::Dark);
-    m_links.theme->setAccentSchemeId(QStringLiteral("ocean"));
-    m_links.theme->setCustomAccent(std::nullopt);
-    m_links.theme->setAccessibilityPaletteId(QStringLiteral("default"));
-  }
+QCoro::Task<> AppSettings::setThemeMode(Brightness mode)
+{
+    co_await m_store.setString(QStringLiteral("theme_mode"), ThemeState::themeModeToStored(mode));
+    if (m_links.theme)
+        m_links.theme->setThemeMode(mode);
+    flipTick();
+}
+
+QCoro::Task<> AppSettings::setAccentScheme(QString id)
+{
+    co_await m_store.setString(QStringLiteral("accent_scheme"), id);
+    if (m_links.theme)
+        m_links.theme->setAccentSchemeId(id);
+    flipTick();
+}
+
+QCoro::Task<> AppSettings::setAccessibilityPalette(QString id)
+{
+    co_await m_store.setString(QStringLiteral("accessibility_palette"), id);
+    if (m_links.theme)
+        m_links.theme->setAccessibilityPaletteId(id);
+    flipTick();
+}
+
+QCoro::Task<> AppSettings::setColorPalette(QString id)
+{
+    co_await m_store.setString(QStringLiteral("color_palette"), id);
+    if (m_links.theme)
+        m_links.theme->setColorPaletteId(id);
+    flipTick();
+}
+
+QCoro::Task<> AppSettings::setComplementaryAccents(bool on)
+{
+    co_await m_store.setBool(QStringLiteral("experimental_complementary_accents"), on);
+    if (m_links.theme)
+        m_links.theme->setComplementaryAccents(on);
+    flipTick();
+}
+
+QCoro::Task<> AppSettings::setLanguage(QString tag)
+{
+    co_await m_store.setString(QStringLiteral("language"), tag);
+    if (m_links.metadata)
+        m_links.metadata->setLookupLanguage(toThreeLetterLanguageCode(tag));
+    flipTick();
+}
+
+QCoro::Task<> AppSettings::setTitleOriginalLanguage(bool on)
+{
+    co_await m_store.setBool(QStringLiteral("title_original_language"), on);
+    if (m_links.metadata)
+        m_links.metadata->setOriginalLanguageTitles(on);
+    flipTick();
+}
+
+QCoro::Task<> AppSettings::setTvSeasonsStartCollapsed(bool on)
+{
+    co_await storeFlag("tv_seasons_start_collapsed", on);
+}
+QCoro::Task<> AppSettings::setAutoRescanServersAfterRename(bool on)
+{
+    co_await storeFlag("auto_rescan_servers_after_rename", on);
+}
+QCoro::Task<> AppSettings::setRenameSubtitlesWithVideo(bool on)
+{
+    co_await storeFlag("rename_subtitles_with_video", on);
+}
+QCoro::Task<> AppSettings::setAutoWriteNfoAfterRename(bool on)
+{
+    co_await storeFlag("auto_write_nfo_after_rename", on);
+}
+QCoro::Task<> AppSettings::setAutoEmbedAfterRename(bool on)
+{
+    co_await storeFlag("auto_embed_after_rename", on);
+}
+
+QCoro::Task<> AppSettings::resetPreferences()
+{
+    if (m_links.secure) {
+        const SecureResult removed = co_await m_links.secure->remove(QStringLiteral("tmdb_api_key"));
+        if (!removed.ok() && removed.status != SecureResult::Status::NotFound)
+            logLine(QStringLiteral("AppController.resetPreferences"),
+                    QStringLiteral("could not delete tmdb_api_key — ") + removed.error);
+    }
+    for (const char* k : app_settings::kResetKeys)
+        co_await m_store.remove(app_settings::key(k));
+    co_await m_store.setBool(QStringLiteral("onboarding_completed"), false);
+    if (m_links.metadata) {
+        m_links.metadata->setOriginalLanguageTitles(false);
+        m_links.metadata->setLookupLanguage(QStringLiteral("eng"));
+    }
+    if (m_links.theme) {
+        m_links.theme->setThemeMode(Brightness::Dark);
+        m_links.theme->setAccentSchemeId(QStringLiteral("ocean"));
+        m_links.theme->setCustomAccent(std::nullopt);
+        m_links.theme->setAccessibilityPaletteId(QStringLiteral("default"));
+    }
 }
 
 // Naming settings.
 
-QString AppSettings::namingPreset() const {
-  const QString stored = text("naming_preset", "");
-  return stored.isEmpty() ? derivedNamingPreset(platform(), namingFormat()) : stored;
+QString AppSettings::namingPreset() const
+{
+    const QString stored = text("naming_preset", "");
+    return stored.isEmpty() ? derivedNamingPreset(platform(), namingFormat()) : stored;
 }
-QString AppSettings::namingFormat() const { return NamingSettingsReader(m_store.namingPreferences()).namingFormat(); }
-QString AppSettings::platform() const { return NamingSettingsReader(m_store.namingPreferences()).platform(); }
-QString AppSettings::wordCapitalization() const {
-  return NamingSettingsReader(m_store.namingPreferences()).wordCapitalization();
+QString AppSettings::namingFormat() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).namingFormat();
 }
-QString AppSettings::multiEpisodeTitleMode() const {
-  return NamingSettingsReader(m_store.namingPreferences()).multiEpisodeTitleMode();
+QString AppSettings::platform() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).platform();
 }
-bool AppSettings::moviesIncludeYear() const {
-  return NamingSettingsReader(m_store.namingPreferences()).moviesIncludeYear();
+QString AppSettings::wordCapitalization() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).wordCapitalization();
 }
-
-FolderLayouts AppSettings::folderLayouts() const {
-  FolderLayouts layouts = FolderLayouts::fromPreset(m_store.getString(QStringLiteral("organize_pattern")));
-  const auto tv = m_store.getString(QStringLiteral("organize_tv"));
-  const auto movies = m_store.getString(QStringLiteral("organize_movies"));
-  if (!tv && !movies) return layouts;
-  if (tv) layouts.tv = app_settings::layoutFromText<TvFolderLayout>(*tv).value_or(TvFolderLayout::inPlace);
-  if (movies)
-    layouts.movie = app_settings::layoutFromText<MovieFolderLayout>(*movies).value_or(MovieFolderLayout::inPlace);
-  return layouts;
+QString AppSettings::multiEpisodeTitleMode() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).multiEpisodeTitleMode();
 }
-
-QString AppSettings::folderLayoutsKey() const { return folderLayouts().key(); }
-QString AppSettings::namingAppendText() const {
-  return NamingSettingsReader(m_store.namingPreferences()).namingAppendText();
-}
-CaptureDateFormat AppSettings::captureDateFormat() const {
-  return NamingSettingsReader(m_store.namingPreferences()).captureDateFormat();
-}
-bool AppSettings::photoAppendDimensions() const {
-  return NamingSettingsReader(m_store.namingPreferences()).photoAppendDimensions();
-}
-QList<qint64> AppSettings::namingRulesFor(FileParameterKind kind) const {
-  return NamingSettingsReader(m_store.namingPreferences()).namingRulesFor(kind);
+bool AppSettings::moviesIncludeYear() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).moviesIncludeYear();
 }
 
-NamingSettings AppSettings::namingSettings() const {
-  NamingSettings s = NamingSettingsReader(m_store.namingPreferences()).namingSettings();
-  s.layoutsKey = folderLayoutsKey();
-  return s;
+FolderLayouts AppSettings::folderLayouts() const
+{
+    FolderLayouts layouts = FolderLayouts::fromPreset(m_store.getString(QStringLiteral("organize_pattern")));
+    const auto tv = m_store.getString(QStringLiteral("organize_tv"));
+    const auto movies = m_store.getString(QStringLiteral("organize_movies"));
+    if (!tv && !movies)
+        return layouts;
+    if (tv)
+        layouts.tv = app_settings::layoutFromText<TvFolderLayout>(*tv).value_or(TvFolderLayout::inPlace);
+    if (movies)
+        layouts.movie = app_settings::layoutFromText<MovieFolderLayout>(*movies).value_or(MovieFolderLayout::inPlace);
+    return layouts;
 }
 
-QCoro::Task<> AppSettings::setNamingPreset(QString id) {
-  co_await m_store.setString(QStringLiteral("naming_preset"), id);
-  if (const auto preset = namingPresetById(id)) {
-    co_await m_store.setString(QStringLiteral("format"), preset->format);
-    co_await m_store.setString(QStringLiteral("platform"), preset->platform);
-  }
-  flipTick();
-  co_await afterNamingChange();
+QString AppSettings::folderLayoutsKey() const
+{
+    return folderLayouts().key();
+}
+QString AppSettings::namingAppendText() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).namingAppendText();
+}
+CaptureDateFormat AppSettings::captureDateFormat() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).captureDateFormat();
+}
+bool AppSettings::photoAppendDimensions() const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).photoAppendDimensions();
+}
+QList<qint64> AppSettings::namingRulesFor(FileParameterKind kind) const
+{
+    return NamingSettingsReader(m_store.namingPreferences()).namingRulesFor(kind);
 }
 
-QCoro::Task<> AppSettings::setWordCapitalization(QString value) {
-  const QString before = wordCapitalization();
-  co_await m_store.setString(QStringLiteral("word_capitalization"), value);
-  flipTick();
-  if (value != before) co_await afterNamingChange();
+NamingSettings AppSettings::namingSettings() const
+{
+    NamingSettings s = NamingSettingsReader(m_store.namingPreferences()).namingSettings();
+    s.layoutsKey = folderLayoutsKey();
+    return s;
 }
 
-QCoro::Task<> AppSettings::setMultiEpisodeTitleMode(QString value) {
-  const QString before = multiEpisodeTitleMode();
-  co_await m_store.setString(QStringLiteral("multi_ep_title_mode"), value);
-  flipTick();
-  if (value != before) co_await afterNamingChange();
+QCoro::Task<> AppSettings::setNamingPreset(QString id)
+{
+    co_await m_store.setString(QStringLiteral("naming_preset"), id);
+    if (const auto preset = namingPresetById(id)) {
+        co_await m_store.setString(QStringLiteral("format"), preset->format);
+        co_await m_store.setString(QStringLiteral("platform"), preset->platform);
+    }
+    flipTick();
+    co_await afterNamingChange();
 }
 
-QCoro::Task<> AppSettings::setMoviesIncludeYear(bool on) {
-  const bool before = moviesIncludeYear();
-  co_await m_store.setBool(QStringLiteral("movies_include_year"), on);
-  flipTick();
-  if (on != before) co_await afterNamingChange();
+QCoro::Task<> AppSettings::setWordCapitalization(QString value)
+{
+    const QString before = wordCapitalization();
+    co_await m_store.setString(QStringLiteral("word_capitalization"), value);
+    flipTick();
+    if (value != before)
+        co_await afterNamingChange();
 }
 
-QCoro::Task<> AppSettings::setFolderLayouts(FolderLayouts layouts) {
-  const FolderLayouts before = folderLayouts();
-  co_await storeFolderLayouts(layouts);
-  flipTick();
-  if (!(layouts == before)) co_await afterNamingChange();
+QCoro::Task<> AppSettings::setMultiEpisodeTitleMode(QString value)
+{
+    const QString before = multiEpisodeTitleMode();
+    co_await m_store.setString(QStringLiteral("multi_ep_title_mode"), value);
+    flipTick();
+    if (value != before)
+        co_await afterNamingChange();
 }
 
-QCoro::Task<> AppSettings::storeFolderLayouts(FolderLayouts layouts) {
-  co_await m_store.setString(QStringLiteral("organize_tv"), tvFolderLayoutName(layouts.tv));
-  co_await m_store.setString(QStringLiteral("organize_movies"), movieFolderLayoutName(layouts.movie));
+QCoro::Task<> AppSettings::setMoviesIncludeYear(bool on)
+{
+    const bool before = moviesIncludeYear();
+    co_await m_store.setBool(QStringLiteral("movies_include_year"), on);
+    flipTick();
+    if (on != before)
+        co_await afterNamingChange();
 }
 
-QCoro::Task<> AppSettings::afterNamingChange() {
-  if (!m_links.naming) throw PelError(QStringLiteral("Name regeneration is not available in this build"));
-  co_await m_links.naming->regenerateNames();
-  m_links.naming->invalidateComplianceCache();
-  m_links.naming->clearComplianceReport();
+QCoro::Task<> AppSettings::setFolderLayouts(FolderLayouts layouts)
+{
+    const FolderLayouts before = folderLayouts();
+    co_await storeFolderLayouts(layouts);
+    flipTick();
+    if (!(layouts == before))
+        co_await afterNamingChange();
 }
 
-QCoro::Task<bool> isOnlineModeEnabled() {
-  PreferencesStore* store = co_await PreferencesStore::shared();
-  co_return isOnlineModeEnabled(*store);
+QCoro::Task<> AppSettings::storeFolderLayouts(FolderLayouts layouts)
+{
+    co_await m_store.setString(QStringLiteral("organize_tv"), tvFolderLayoutName(layouts.tv));
+    co_await m_store.setString(QStringLiteral("organize_movies"), movieFolderLayoutName(layouts.movie));
 }
 
-bool isOnlineModeEnabled(const PreferencesStore& store) {
-  return store.getBool(QStringLiteral("use_online_mode")).value_or(true);
+QCoro::Task<> AppSettings::afterNamingChange()
+{
+    if (!m_links.naming)
+        throw PelError(QStringLiteral("Name regeneration is not available in this build"));
+    co_await m_links.naming->regenerateNames();
+    m_links.naming->invalidateComplianceCache();
+    m_links.naming->clearComplianceReport();
 }
 
-void loadUiScaleFactor(UiScaleController& holder, const PreferencesStore& store) {
-  if (const auto stored = store.getDouble(QString::fromLatin1(UiScaleController::kPreferenceKey)))
-    holder.applyStored(stored);
+QCoro::Task<bool> isOnlineModeEnabled()
+{
+    PreferencesStore* store = co_await PreferencesStore::shared();
+    co_return isOnlineModeEnabled(*store);
 }
 
-UiScaleController::Saver uiScaleFactorSaver(PreferencesStore& store) {
-  return [&store](double value) {
-    auto write = [](PreferencesStore& s, double v) -> QCoro::Task<> {
-      try {
-        co_await s.setDouble(QString::fromLatin1(UiScaleController::kPreferenceKey), v);
-      } catch (const std::exception& e) {
-        logLine(QStringLiteral("UiScaleController"), QStringLiteral("could not save the scale — ") + errorText(e));
-      }
+bool isOnlineModeEnabled(const PreferencesStore& store)
+{
+    return store.getBool(QStringLiteral("use_online_mode")).value_or(true);
+}
+
+void loadUiScaleFactor(UiScaleController& holder, const PreferencesStore& store)
+{
+    if (const auto stored = store.getDouble(QString::fromLatin1(UiScaleController::kPreferenceKey)))
+        holder.applyStored(stored);
+}
+
+UiScaleController::Saver uiScaleFactorSaver(PreferencesStore& store)
+{
+    return [&store](double value) {
+        auto write = [](PreferencesStore& s, double v) -> QCoro::Task<> {
+            try {
+                co_await s.setDouble(QString::fromLatin1(UiScaleController::kPreferenceKey), v);
+            } catch (const std::exception& e) {
+                logLine(QStringLiteral("UiScaleController"),
+                        QStringLiteral("could not save the scale — ") + errorText(e));
+            }
+        };
+        write(store, value);
     };
-    write(store, value);
-  };
 }
 
 }  // namespace pel

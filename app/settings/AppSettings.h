@@ -24,9 +24,9 @@ class ThemeState;
 // What the general settings tell the metadata client.
 class MetadataLanguageSink {
 public:
-  virtual ~MetadataLanguageSink() = default;
-  virtual void setLookupLanguage(const QString& threeLetterCode) = 0;
-  virtual void setOriginalLanguageTitles(bool on) = 0;
+    virtual ~MetadataLanguageSink() = default;
+    virtual void setLookupLanguage(const QString& threeLetterCode) = 0;
+    virtual void setOriginalLanguageTitles(bool on) = 0;
 };
 
 // What must follow a change of the naming settings: the queue's proposed
@@ -34,32 +34,32 @@ public:
 // compliance report forgotten.
 class NamingChangeHandler {
 public:
-  virtual ~NamingChangeHandler() = default;
-  virtual QCoro::Task<> regenerateNames() = 0;   // failures reach the caller
-  virtual void invalidateComplianceCache() = 0;  // logs its own failures
-  virtual void clearComplianceReport() = 0;
+    virtual ~NamingChangeHandler() = default;
+    virtual QCoro::Task<> regenerateNames() = 0;   // failures reach the caller
+    virtual void invalidateComplianceCache() = 0;  // logs its own failures
+    virtual void clearComplianceReport() = 0;
 };
 
 // The handler over the naming engine: `services` is the rename queue's side of
 // the regeneration; the snapshot is read when each regeneration starts.
 class EngineNamingChangeHandler final : public NamingChangeHandler {
 public:
-  EngineNamingChangeHandler(RegenerateNamesServices& services, std::function<NamingSettings()> snapshot,
-                            QString appDataDirectory, std::function<void()> clearReport = {});
-  QCoro::Task<> regenerateNames() override;
-  void invalidateComplianceCache() override;
-  void clearComplianceReport() override;
+    EngineNamingChangeHandler(RegenerateNamesServices& services, std::function<NamingSettings()> snapshot,
+                              QString appDataDirectory, std::function<void()> clearReport = {});
+    QCoro::Task<> regenerateNames() override;
+    void invalidateComplianceCache() override;
+    void clearComplianceReport() override;
 
 private:
-  RegenerateNamesServices& m_services;
-  std::function<NamingSettings()> m_snapshot;
-  QString m_appDataDirectory;
-  std::function<void()> m_clearReport;
+    RegenerateNamesServices& m_services;
+    std::function<NamingSettings()> m_snapshot;
+    QString m_appDataDirectory;
+    std::function<void()> m_clearReport;
 };
 
 // One preset of the naming catalogue.
 struct NamingPreset {
-  QString id, label, description, format, platform;
+    QString id, label, description, format, platform;
 };
 const QList<NamingPreset>& namingPresetCatalogue();
 // Exact id match, or nothing.
@@ -74,96 +74,96 @@ QString derivedNamingPreset(const QString& platform, const QString& format);
 // with the tick, holders and client left as they were (memory already holds
 // the new value, as the store always does).
 class AppSettings : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  struct Links {
-    ThemeState* theme = nullptr;
-    MetadataLanguageSink* metadata = nullptr;
-    NamingChangeHandler* naming = nullptr;
-    SecureStore* secure = nullptr;
-  };
+    struct Links {
+        ThemeState* theme = nullptr;
+        MetadataLanguageSink* metadata = nullptr;
+        NamingChangeHandler* naming = nullptr;
+        SecureStore* secure = nullptr;
+    };
 
-  AppSettings(PreferencesStore& store, Links links, QObject* parent = nullptr);
+    AppSettings(PreferencesStore& store, Links links, QObject* parent = nullptr);
 
-  PreferencesStore& store() const { return m_store; }
-  // Flips after every settings write; views rebuild on it. No meaning of its own.
-  bool changeTick() const { return m_tick; }
+    PreferencesStore& store() const { return m_store; }
+    // Flips after every settings write; views rebuild on it. No meaning of its own.
+    bool changeTick() const { return m_tick; }
 
-  bool useOnlineMode() const;
-  bool useTvdb() const;
-  Brightness themeMode() const;
-  QString accentScheme() const;
-  std::optional<std::uint32_t> customAccent() const;
-  QString accessibilityPalette() const;
-  QString colorPalette() const;
-  bool complementaryAccents() const;
-  QString language() const;
-  bool titleOriginalLanguage() const;
-  bool tvSeasonsStartCollapsed() const;
-  bool autoRescanServersAfterRename() const;
-  bool renameSubtitlesWithVideo() const;
-  bool autoWriteNfoAfterRename() const;
-  bool autoEmbedAfterRename() const;
-  bool onboardingCompleted() const;
-  // The six appearance settings with their defaults (start-up restores them).
-  ThemeChoice storedThemeChoice() const;
+    bool useOnlineMode() const;
+    bool useTvdb() const;
+    Brightness themeMode() const;
+    QString accentScheme() const;
+    std::optional<std::uint32_t> customAccent() const;
+    QString accessibilityPalette() const;
+    QString colorPalette() const;
+    bool complementaryAccents() const;
+    QString language() const;
+    bool titleOriginalLanguage() const;
+    bool tvSeasonsStartCollapsed() const;
+    bool autoRescanServersAfterRename() const;
+    bool renameSubtitlesWithVideo() const;
+    bool autoWriteNfoAfterRename() const;
+    bool autoEmbedAfterRename() const;
+    bool onboardingCompleted() const;
+    // The six appearance settings with their defaults (start-up restores them).
+    ThemeChoice storedThemeChoice() const;
 
-  QCoro::Task<> setUseOnlineMode(bool on);  // off also stores use_tvdb = false
-  QCoro::Task<> turnOnTvdbLookups();
-  QCoro::Task<> setThemeMode(Brightness mode);
-  QCoro::Task<> setAccentScheme(QString id);
-  QCoro::Task<> setAccessibilityPalette(QString id);
-  QCoro::Task<> setColorPalette(QString id);
-  QCoro::Task<> setComplementaryAccents(bool on);
-  QCoro::Task<> setLanguage(QString tag);
-  QCoro::Task<> setTitleOriginalLanguage(bool on);
-  QCoro::Task<> setTvSeasonsStartCollapsed(bool on);
-  QCoro::Task<> setAutoRescanServersAfterRename(bool on);
-  QCoro::Task<> setRenameSubtitlesWithVideo(bool on);
-  QCoro::Task<> setAutoWriteNfoAfterRename(bool on);
-  QCoro::Task<> setAutoEmbedAfterRename(bool on);
-  // "Reset preferences": the general, appearance and naming keys go (see the
-  // list in the source), onboarding is due again; the tick does not flip.
-  QCoro::Task<> resetPreferences();
+    QCoro::Task<> setUseOnlineMode(bool on);  // off also stores use_tvdb = false
+    QCoro::Task<> turnOnTvdbLookups();
+    QCoro::Task<> setThemeMode(Brightness mode);
+    QCoro::Task<> setAccentScheme(QString id);
+    QCoro::Task<> setAccessibilityPalette(QString id);
+    QCoro::Task<> setColorPalette(QString id);
+    QCoro::Task<> setComplementaryAccents(bool on);
+    QCoro::Task<> setLanguage(QString tag);
+    QCoro::Task<> setTitleOriginalLanguage(bool on);
+    QCoro::Task<> setTvSeasonsStartCollapsed(bool on);
+    QCoro::Task<> setAutoRescanServersAfterRename(bool on);
+    QCoro::Task<> setRenameSubtitlesWithVideo(bool on);
+    QCoro::Task<> setAutoWriteNfoAfterRename(bool on);
+    QCoro::Task<> setAutoEmbedAfterRename(bool on);
+    // "Reset preferences": the general, appearance and naming keys go (see the
+    // list in the source), onboarding is due again; the tick does not flip.
+    QCoro::Task<> resetPreferences();
 
-  // Naming settings.
-  QString namingPreset() const;  // stored, or derived from platform and format when absent or empty
-  QString namingFormat() const;
-  QString platform() const;
-  QString wordCapitalization() const;
-  QString multiEpisodeTitleMode() const;
-  bool moviesIncludeYear() const;
-  // Layout texts are read as value names or stored keys; written as names,
-  // the form the naming engine reads.
-  FolderLayouts folderLayouts() const;
-  QString folderLayoutsKey() const;
-  QString namingAppendText() const;
-  CaptureDateFormat captureDateFormat() const;
-  bool photoAppendDimensions() const;
-  QList<qint64> namingRulesFor(FileParameterKind kind) const;
-  NamingSettings namingSettings() const;
+    // Naming settings.
+    QString namingPreset() const;  // stored, or derived from platform and format when absent or empty
+    QString namingFormat() const;
+    QString platform() const;
+    QString wordCapitalization() const;
+    QString multiEpisodeTitleMode() const;
+    bool moviesIncludeYear() const;
+    // Layout texts are read as value names or stored keys; written as names,
+    // the form the naming engine reads.
+    FolderLayouts folderLayouts() const;
+    QString folderLayoutsKey() const;
+    QString namingAppendText() const;
+    CaptureDateFormat captureDateFormat() const;
+    bool photoAppendDimensions() const;
+    QList<qint64> namingRulesFor(FileParameterKind kind) const;
+    NamingSettings namingSettings() const;
 
-  QCoro::Task<> setNamingPreset(QString id);  // always regenerates
-  QCoro::Task<> setWordCapitalization(QString value);
-  QCoro::Task<> setMultiEpisodeTitleMode(QString value);
-  QCoro::Task<> setMoviesIncludeYear(bool on);
-  QCoro::Task<> setFolderLayouts(FolderLayouts layouts);
-  // Writes organize_tv, then organize_movies; nothing else (first-run finish).
-  QCoro::Task<> storeFolderLayouts(FolderLayouts layouts);
-  QCoro::Task<> afterNamingChange();
+    QCoro::Task<> setNamingPreset(QString id);  // always regenerates
+    QCoro::Task<> setWordCapitalization(QString value);
+    QCoro::Task<> setMultiEpisodeTitleMode(QString value);
+    QCoro::Task<> setMoviesIncludeYear(bool on);
+    QCoro::Task<> setFolderLayouts(FolderLayouts layouts);
+    // Writes organize_tv, then organize_movies; nothing else (first-run finish).
+    QCoro::Task<> storeFolderLayouts(FolderLayouts layouts);
+    QCoro::Task<> afterNamingChange();
 
 signals:
-  void changeTickChanged(bool tick);
+    void changeTickChanged(bool tick);
 
 private:
-  void flipTick();
-  QString text(const char* key, const char* fallback) const;
-  bool flag(const char* key, bool fallback) const;
-  QCoro::Task<> storeFlag(const char* key, bool on);
+    void flipTick();
+    QString text(const char* key, const char* fallback) const;
+    bool flag(const char* key, bool fallback) const;
+    QCoro::Task<> storeFlag(const char* key, bool on);
 
-  PreferencesStore& m_store;
-  Links m_links;
-  bool m_tick = false;
+    PreferencesStore& m_store;
+    Links m_links;
+    bool m_tick = false;
 };
 
 // The store's online-mode switch, for code without a controller at hand.

@@ -16,24 +16,24 @@ namespace pel {
 // between leaves a name without a secret rather than a secret nobody can find.
 class IndexedSecureStore final : public SecureStore {
 public:
-  static constexpr const char* kIndexKey = "pel_secure_store_keys";
+    static constexpr const char* kIndexKey = "pel_secure_store_keys";
 
-  IndexedSecureStore(SecureStore& keyring, PreferencesStore& preferences);
+    IndexedSecureStore(SecureStore& keyring, PreferencesStore& preferences);
 
-  QCoro::Task<SecureResult> read(const QString& key) override;
-  QCoro::Task<SecureResult> write(const QString& key, const QString& value) override;
-  // Leaves the index once the keyring no longer holds it (removed or absent).
-  QCoro::Task<SecureResult> remove(const QString& key) override;
+    QCoro::Task<SecureResult> read(const QString& key) override;
+    QCoro::Task<SecureResult> write(const QString& key, const QString& value) override;
+    // Leaves the index once the keyring no longer holds it (removed or absent).
+    QCoro::Task<SecureResult> remove(const QString& key) override;
 
-  QStringList indexedKeys() const;
-  // Deletes every indexed key; gives the keys that could not be deleted (they stay indexed).
-  QCoro::Task<QStringList> removeAll();
+    QStringList indexedKeys() const;
+    // Deletes every indexed key; gives the keys that could not be deleted (they stay indexed).
+    QCoro::Task<QStringList> removeAll();
 
 private:
-  QCoro::Task<> storeIndex(QStringList keys);
+    QCoro::Task<> storeIndex(QStringList keys);
 
-  SecureStore& m_keyring;
-  PreferencesStore& m_preferences;
+    SecureStore& m_keyring;
+    PreferencesStore& m_preferences;
 };
 
 }  // namespace pel

@@ -24,91 +24,108 @@ namespace prefs_store {
 
 const QString kSource = QStringLiteral("PreferencesStore");
 
-std::optional<PreferenceValue> fromStored(const Json& v) {
-  if (v.is_boolean()) return PreferenceValue(v.get<bool>());
-  if (v.is_number_integer()) return PreferenceValue(qint64(v.get<std::int64_t>()));
-  if (v.is_number_float()) return PreferenceValue(v.get<double>());
-  if (v.is_string()) return PreferenceValue(fromJson(v));
-  if (v.is_array()) {
-    QStringList list;
-    for (const Json& item : v) {
-      if (!item.is_string()) return std::nullopt;
-      list.append(fromJson(item));
+std::optional<PreferenceValue> fromStored(const Json& v)
+{
+    if (v.is_boolean())
+        return PreferenceValue(v.get<bool>());
+    if (v.is_number_integer())
+        return PreferenceValue(qint64(v.get<std::int64_t>()));
+    if (v.is_number_float())
+        return PreferenceValue(v.get<double>());
+    if (v.is_string())
+        return PreferenceValue(fromJson(v));
+    if (v.is_array()) {
+        QStringList list;
+        for (const Json& item : v) {
+            if (!item.is_string())
+                return std::nullopt;
+            list.append(fromJson(item));
+        }
+        return PreferenceValue(list);
     }
-    return PreferenceValue(list);
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
-Json toStored(const PreferenceValue& value) {
-  return std::visit(
-      [](const auto& v) -> Json {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, qint64>) return Json(std::int64_t(v));
-        else return Json(v);
-      },
-      value);
+Json toStored(const PreferenceValue& value)
+{
+    return std::visit(
+        [](const auto& v) -> Json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, qint64>)
+                return Json(std::int64_t(v));
+            else
+                return Json(v);
+        },
+        value);
 }
 
 // What a load found; built on any thread, turned into the store on the caller's.
 struct Loaded {
-  QString path;
-  QHash<QString, PreferenceValue> values;
-  QString error;  // set when the file could not be read
+    QString path;
+    QHash<QString, PreferenceValue> values;
+    QString error;  // set when the file could not be read
 };
 
-Loaded readFile(const QString& path) {
-  Loaded loaded;
-  loaded.path = path;
-  QFile file(path);
-  if (!file.exists()) return loaded;
-  if (!file.open(QIODevice::ReadOnly))
-    throw PelError(QStringLiteral("PreferencesStore: cannot read %1: %2").arg(path, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw PelError(QStringLiteral("PreferencesStore: cannot read %1: %2").arg(path, file.errorString()));
-  file.close();
+Loaded readFile(const QString& path)
+{
+    Loaded loaded;
+    loaded.path = path;
+    QFile file(path);
+    if (!file.exists())
+        return loaded;
+    if (!file.open(QIODevice::ReadOnly))
+        throw PelError(QStringLiteral("PreferencesStore: cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw PelError(QStringLiteral("PreferencesStore: cannot read %1: %2").arg(path, file.errorString()));
+    file.close();
 
-  QString parseError;
-  const std::optional<Json> doc = parseJson(bytes, &parseError);
-  const bool fits = doc && doc->is_object() && doc->contains("values") && (*doc)["values"].is_object();
-  if (!fits) {
-    // Keep the damaged file: the next write would otherwise replace it.
-    const QString aside =
-        path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    const bool moved = QFile::rename(path, aside);
-    logLine(kSource, QStringLiteral("%1 is not a preferences file (%2); %3, starting with defaults")
-                         .arg(path, parseError.isEmpty() ? QStringLiteral("unexpected shape") : parseError,
-                              moved ? QStringLiteral("kept as ") + aside : QStringLiteral("could not set it aside")));
-    if (!moved)
-      throw PelError(QStringLiteral("PreferencesStore: %1 is damaged and could not be set aside").arg(path));
+    QString parseError;
+    const std::optional<Json> doc = parseJson(bytes, &parseError);
+    const bool fits = doc && doc->is_object() && doc->contains("values") && (*doc)["values"].is_object();
+    if (!fits) {
+        // Keep the damaged file: the next write would otherwise replace it.
+        const QString aside =
+            path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const bool moved = QFile::rename(path, aside);
+        logLine(kSource,
+                QStringLiteral("%1 is not a preferences file (%2); %3, starting with defaults")
+                    .arg(path, parseError.isEmpty() ? QStringLiteral("unexpected shape") : parseError,
+                         moved ? QStringLiteral("kept as ") + aside : QStringLiteral("could not set it aside")));
+        if (!moved)
+            throw PelError(QStringLiteral("PreferencesStore: %1 is damaged and could not be set aside").arg(path));
+        return loaded;
+    }
+    for (const auto& [key, v] : (*doc)["values"].items()) {
+        const QString name = fromJsonString(key);
+        if (auto value = fromStored(v))
+            loaded.values.insert(name, std::move(*value));
+        else
+            logLine(kSource, QStringLiteral("dropped %1: not a stored kind of value").arg(name));
+    }
     return loaded;
-  }
-  for (const auto& [key, v] : (*doc)["values"].items()) {
-    const QString name = fromJsonString(key);
-    if (auto value = fromStored(v)) loaded.values.insert(name, std::move(*value));
-    else logLine(kSource, QStringLiteral("dropped %1: not a stored kind of value").arg(name));
-  }
-  return loaded;
 }
 
 // For worker threads, where an exception would arrive wrapped and nameless.
-Loaded readFileReporting(const QString& path) {
-  try {
-    return readFile(path);
-  } catch (const std::exception& e) {
-    Loaded failed;
-    failed.path = path;
-    failed.error = errorText(e);
-    return failed;
-  }
+Loaded readFileReporting(const QString& path)
+{
+    try {
+        return readFile(path);
+    } catch (const std::exception& e) {
+        Loaded failed;
+        failed.path = path;
+        failed.error = errorText(e);
+        return failed;
+    }
 }
 
-QString writeBytes(const QString& path, const QByteArray& bytes) {
-  const QString folder = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(folder)) return QStringLiteral("cannot create ") + folder;
-  const FsResult r = writeFileAtomically(path, bytes);
-  return r.ok() ? QString() : r.message();
+QString writeBytes(const QString& path, const QByteArray& bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create ") + folder;
+    const FsResult r = writeFileAtomically(path, bytes);
+    return r.ok() ? QString() : r.message();
 }
 
 std::unique_ptr<PreferencesStore> g_shared;
@@ -117,227 +134,298 @@ std::optional<QFuture<Loaded>> g_loading;
 }  // namespace prefs_store
 
 struct PreferencesStore::WriteBatch {
-  QPromise<QString> promise;
-  QFuture<QString> future;
-  WriteBatch() {
-    promise.start();
-    future = promise.future();
-  }
-  void finish(const QString& error) {
-    promise.addResult(error);
-    promise.finish();
-  }
+    QPromise<QString> promise;
+    QFuture<QString> future;
+    WriteBatch()
+    {
+        promise.start();
+        future = promise.future();
+    }
+    void finish(const QString& error)
+    {
+        promise.addResult(error);
+        promise.finish();
+    }
 };
 
 class PreferencesStore::NamingView final : public NamingPreferences {
 public:
-  explicit NamingView(const PreferencesStore& store) : m_store(store) {}
-  std::optional<QString> readText(const QString& key) const override { return m_store.getString(key); }
-  std::optional<bool> readBool(const QString& key) const override { return m_store.getBool(key); }
-  std::optional<QStringList> readStringList(const QString& key) const override {
-    return m_store.getStringList(key);
-  }
+    explicit NamingView(const PreferencesStore& store) : m_store(store) {}
+    std::optional<QString> readText(const QString& key) const override { return m_store.getString(key); }
+    std::optional<bool> readBool(const QString& key) const override { return m_store.getBool(key); }
+    std::optional<QStringList> readStringList(const QString& key) const override { return m_store.getStringList(key); }
 
 private:
-  const PreferencesStore& m_store;
+    const PreferencesStore& m_store;
 };
 
 PreferencesStore::PreferencesStore(QString path, QHash<QString, PreferenceValue> values)
-    : m_path(std::move(path)), m_values(std::move(values)), m_naming(std::make_unique<NamingView>(*this)) {}
+    : m_path(std::move(path)), m_values(std::move(values)), m_naming(std::make_unique<NamingView>(*this))
+{}
 
-const NamingPreferences& PreferencesStore::namingPreferences() const { return *m_naming; }
-
-PreferencesStore::~PreferencesStore() {
-  // A continuation queued for this object is dropped with it, so settle here.
-  if (m_running) {
-    m_runningFuture.waitForFinished();
-    const QString error = m_runningFuture.resultCount() > 0 ? m_runningFuture.result() : QString();
-    m_running->finish(error);
-    m_running.reset();
-  }
-  if (m_next) {
-    const QString error = prefs_store::writeBytes(m_path, serialize());
-    if (!error.isEmpty()) logLine(prefs_store::kSource, QStringLiteral("could not write %1: %2").arg(m_path, error));
-    m_next->finish(error);
-    m_next.reset();
-  }
+const NamingPreferences& PreferencesStore::namingPreferences() const
+{
+    return *m_naming;
 }
 
-std::unique_ptr<PreferencesStore> PreferencesStore::load(const QString& path) {
-  prefs_store::Loaded loaded = prefs_store::readFile(path);
-  return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(loaded.values)));
-}
-
-QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::loadAsync(QString path) {
-  QFuture<prefs_store::Loaded> future = QtConcurrent::run([path] { return prefs_store::readFileReporting(path); });
-  co_await qCoro(future).waitForFinished();
-  prefs_store::Loaded loaded = future.result();
-  if (!loaded.error.isEmpty()) throw PelError(loaded.error);
-  co_return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(loaded.values)));
-}
-
-QCoro::Task<PreferencesStore*> PreferencesStore::shared() {
-  using namespace prefs_store;
-  if (g_shared) co_return g_shared.get();
-  if (!g_loading) {
-    QString path;
-    try {
-      path = QDir(db::appDataDirectory()).filePath(QString::fromLatin1(kFileName));
-    } catch (const std::exception& e) {
-      throw PelError(QStringLiteral("PreferencesStore: ") + errorText(e));
+PreferencesStore::~PreferencesStore()
+{
+    // A continuation queued for this object is dropped with it, so settle here.
+    if (m_running) {
+        m_runningFuture.waitForFinished();
+        const QString error = m_runningFuture.resultCount() > 0 ? m_runningFuture.result() : QString();
+        m_running->finish(error);
+        m_running.reset();
     }
-    g_loading = QtConcurrent::run([path] { return readFileReporting(path); });
-  }
-  QFuture<Loaded> loading = *g_loading;
-  co_await qCoro(loading).waitForFinished();
-  if (g_shared) co_return g_shared.get();  // another waiter got there first
-  g_loading.reset();
-  Loaded loaded = loading.result();
-  if (!loaded.error.isEmpty()) throw PelError(loaded.error);
-  g_shared.reset(new PreferencesStore(loaded.path, std::move(loaded.values)));
-  co_return g_shared.get();
+    if (m_next) {
+        const QString error = prefs_store::writeBytes(m_path, serialize());
+        if (!error.isEmpty())
+            logLine(prefs_store::kSource, QStringLiteral("could not write %1: %2").arg(m_path, error));
+        m_next->finish(error);
+        m_next.reset();
+    }
 }
 
-PreferencesStore* PreferencesStore::sharedIfLoaded() { return prefs_store::g_shared.get(); }
-
-void PreferencesStore::installShared(std::unique_ptr<PreferencesStore> store) {
-  prefs_store::g_shared = std::move(store);
+std::unique_ptr<PreferencesStore> PreferencesStore::load(const QString& path)
+{
+    prefs_store::Loaded loaded = prefs_store::readFile(path);
+    return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(loaded.values)));
 }
 
-std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const {
-  const auto it = m_values.constFind(key);
-  if (it == m_values.constEnd()) return std::nullopt;
-  return *it;
+QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::loadAsync(QString path)
+{
+    QFuture<prefs_store::Loaded> future = QtConcurrent::run([path] { return prefs_store::readFileReporting(path); });
+    co_await qCoro(future).waitForFinished();
+    prefs_store::Loaded loaded = future.result();
+    if (!loaded.error.isEmpty())
+        throw PelError(loaded.error);
+    co_return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(loaded.values)));
+}
+
+QCoro::Task<PreferencesStore*> PreferencesStore::shared()
+{
+    using namespace prefs_store;
+    if (g_shared)
+        co_return g_shared.get();
+    if (!g_loading) {
+        QString path;
+        try {
+            path = QDir(db::appDataDirectory()).filePath(QString::fromLatin1(kFileName));
+        } catch (const std::exception& e) {
+            throw PelError(QStringLiteral("PreferencesStore: ") + errorText(e));
+        }
+        g_loading = QtConcurrent::run([path] { return readFileReporting(path); });
+    }
+    QFuture<Loaded> loading = *g_loading;
+    co_await qCoro(loading).waitForFinished();
+    if (g_shared)
+        co_return g_shared.get();  // another waiter got there first
+    g_loading.reset();
+    Loaded loaded = loading.result();
+    if (!loaded.error.isEmpty())
+        throw PelError(loaded.error);
+    g_shared.reset(new PreferencesStore(loaded.path, std::move(loaded.values)));
+    co_return g_shared.get();
+}
+
+PreferencesStore* PreferencesStore::sharedIfLoaded()
+{
+    return prefs_store::g_shared.get();
+}
+
+void PreferencesStore::installShared(std::unique_ptr<PreferencesStore> store)
+{
+    prefs_store::g_shared = std::move(store);
+}
+
+std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 namespace prefs_store {
 template <typename T>
-std::optional<T> typed(const QHash<QString, PreferenceValue>& values, const QString& key) {
-  const auto it = values.constFind(key);
-  if (it == values.constEnd()) return std::nullopt;
-  if (const T* v = std::get_if<T>(&*it)) return *v;
-  return std::nullopt;
+std::optional<T> typed(const QHash<QString, PreferenceValue>& values, const QString& key)
+{
+    const auto it = values.constFind(key);
+    if (it == values.constEnd())
+        return std::nullopt;
+    if (const T* v = std::get_if<T>(&*it))
+        return *v;
+    return std::nullopt;
 }
 }  // namespace prefs_store
 
-std::optional<bool> PreferencesStore::getBool(const QString& key) const {
-  return prefs_store::typed<bool>(m_values, key);
+std::optional<bool> PreferencesStore::getBool(const QString& key) const
+{
+    return prefs_store::typed<bool>(m_values, key);
 }
-std::optional<qint64> PreferencesStore::getInt(const QString& key) const {
-  return prefs_store::typed<qint64>(m_values, key);
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const
+{
+    return prefs_store::typed<qint64>(m_values, key);
 }
-std::optional<double> PreferencesStore::getDouble(const QString& key) const {
-  return prefs_store::typed<double>(m_values, key);
+std::optional<double> PreferencesStore::getDouble(const QString& key) const
+{
+    return prefs_store::typed<double>(m_values, key);
 }
-std::optional<QString> PreferencesStore::getString(const QString& key) const {
-  return prefs_store::typed<QString>(m_values, key);
+std::optional<QString> PreferencesStore::getString(const QString& key) const
+{
+    return prefs_store::typed<QString>(m_values, key);
 }
-std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const {
-  return prefs_store::typed<QStringList>(m_values, key);
-}
-
-QStringList PreferencesStore::keys() const {
-  QStringList list = m_values.keys();
-  std::sort(list.begin(), list.end());
-  return list;
-}
-
-QCoro::Task<> PreferencesStore::set(QString key, PreferenceValue value) {
-  if (const double* d = std::get_if<double>(&value); d && !std::isfinite(*d))
-    throw PelError(QStringLiteral("PreferencesStore: %1 must be a finite number").arg(key));
-  m_values.insert(key, std::move(value));
-  QFuture<QString> write = scheduleWrite();
-  emit changed(key);
-  co_await awaitWrite(std::move(write), key);
+std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const
+{
+    return prefs_store::typed<QStringList>(m_values, key);
 }
 
-QCoro::Task<> PreferencesStore::setBool(QString key, bool value) { return set(std::move(key), value); }
-QCoro::Task<> PreferencesStore::setInt(QString key, qint64 value) { return set(std::move(key), value); }
-QCoro::Task<> PreferencesStore::setDouble(QString key, double value) { return set(std::move(key), value); }
-QCoro::Task<> PreferencesStore::setString(QString key, QString value) {
-  return set(std::move(key), std::move(value));
-}
-QCoro::Task<> PreferencesStore::setStringList(QString key, QStringList value) {
-  return set(std::move(key), std::move(value));
+QStringList PreferencesStore::keys() const
+{
+    QStringList list = m_values.keys();
+    std::sort(list.begin(), list.end());
+    return list;
 }
 
-QCoro::Task<> PreferencesStore::remove(QString key) {
-  if (!m_values.remove(key)) {
-    co_await flush();  // nothing changed; still ordered after earlier writes
-    co_return;
-  }
-  QFuture<QString> write = scheduleWrite();
-  emit changed(key);
-  co_await awaitWrite(std::move(write), key);
+QCoro::Task<> PreferencesStore::set(QString key, PreferenceValue value)
+{
+    if (const double* d = std::get_if<double>(&value); d && !std::isfinite(*d))
+        throw PelError(QStringLiteral("PreferencesStore: %1 must be a finite number").arg(key));
+    m_values.insert(key, std::move(value));
+    QFuture<QString> write = scheduleWrite();
+    emit changed(key);
+    co_await awaitWrite(std::move(write), key);
 }
 
-QCoro::Task<> PreferencesStore::clear() {
-  const QStringList removed = keys();
-  m_values.clear();
-  QFuture<QString> write = scheduleWrite();
-  for (const QString& key : removed) emit changed(key);
-  co_await awaitWrite(std::move(write), QStringLiteral("every key"));
+QCoro::Task<> PreferencesStore::setBool(QString key, bool value)
+{
+    return set(std::move(key), value);
+}
+QCoro::Task<> PreferencesStore::setInt(QString key, qint64 value)
+{
+    return set(std::move(key), value);
+}
+QCoro::Task<> PreferencesStore::setDouble(QString key, double value)
+{
+    return set(std::move(key), value);
+}
+QCoro::Task<> PreferencesStore::setString(QString key, QString value)
+{
+    return set(std::move(key), std::move(value));
+}
+QCoro::Task<> PreferencesStore::setStringList(QString key, QStringList value)
+{
+    return set(std::move(key), std::move(value));
 }
 
-QCoro::Task<> PreferencesStore::flush() {
-  if (m_next) co_await awaitWrite(m_next->future, QStringLiteral("pending changes"));
-  else if (m_running) co_await awaitWrite(m_running->future, QStringLiteral("pending changes"));
+QCoro::Task<> PreferencesStore::remove(QString key)
+{
+    if (!m_values.remove(key)) {
+        co_await flush();  // nothing changed; still ordered after earlier writes
+        co_return;
+    }
+    QFuture<QString> write = scheduleWrite();
+    emit changed(key);
+    co_await awaitWrite(std::move(write), key);
 }
 
-QCoro::Task<std::optional<QString>> PreferencesStore::readText(const QString& key) { co_return getString(key); }
-QCoro::Task<std::optional<bool>> PreferencesStore::readBool(const QString& key) { co_return getBool(key); }
-QCoro::Task<> PreferencesStore::writeText(const QString& key, const QString& value) { return setString(key, value); }
-
-QFuture<QString> PreferencesStore::scheduleWrite() {
-  if (!m_next) m_next = std::make_shared<WriteBatch>();
-  QFuture<QString> future = m_next->future;
-  if (!m_running) startWrite();
-  return future;
+QCoro::Task<> PreferencesStore::clear()
+{
+    const QStringList removed = keys();
+    m_values.clear();
+    QFuture<QString> write = scheduleWrite();
+    for (const QString& key : removed)
+        emit changed(key);
+    co_await awaitWrite(std::move(write), QStringLiteral("every key"));
 }
 
-void PreferencesStore::startWrite() {
-  m_running = std::move(m_next);
-  m_next.reset();
-  const QByteArray bytes = serialize();
-  const QString path = m_path;
-  m_runningFuture = QtConcurrent::run([path, bytes] { return prefs_store::writeBytes(path, bytes); });
-  m_runningFuture.then(this, [this](const QString& error) {
-    if (!error.isEmpty()) logLine(prefs_store::kSource, QStringLiteral("could not write %1: %2").arg(m_path, error));
-    std::shared_ptr<WriteBatch> done = std::move(m_running);
-    m_running.reset();
-    if (m_next) startWrite();
-    if (done) done->finish(error);
-  });
+QCoro::Task<> PreferencesStore::flush()
+{
+    if (m_next)
+        co_await awaitWrite(m_next->future, QStringLiteral("pending changes"));
+    else if (m_running)
+        co_await awaitWrite(m_running->future, QStringLiteral("pending changes"));
 }
 
-QByteArray PreferencesStore::serialize() const {
-  Json values = Json::object();
-  for (const QString& key : keys()) values[toJsonString(key)] = prefs_store::toStored(m_values.value(key));
-  Json doc = Json::object();
-  doc["schema"] = kSchema;
-  doc["version"] = 1;
-  doc["values"] = std::move(values);
-  return dumpJson(doc);
+QCoro::Task<std::optional<QString>> PreferencesStore::readText(const QString& key)
+{
+    co_return getString(key);
+}
+QCoro::Task<std::optional<bool>> PreferencesStore::readBool(const QString& key)
+{
+    co_return getBool(key);
+}
+QCoro::Task<> PreferencesStore::writeText(const QString& key, const QString& value)
+{
+    return setString(key, value);
 }
 
-QCoro::Task<> PreferencesStore::awaitWrite(QFuture<QString> write, QString what) {
-  co_await qCoro(write).waitForFinished();
-  const QString error = write.resultCount() > 0 ? write.result() : QStringLiteral("the write was abandoned");
-  if (!error.isEmpty())
-    throw PelError(QStringLiteral("PreferencesStore: could not store %1: %2").arg(what, error));
+QFuture<QString> PreferencesStore::scheduleWrite()
+{
+    if (!m_next)
+        m_next = std::make_shared<WriteBatch>();
+    QFuture<QString> future = m_next->future;
+    if (!m_running)
+        startWrite();
+    return future;
 }
 
-QString preferenceValueText(const PreferenceValue& value) {
-  return std::visit(
-      [](const auto& v) -> QString {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) return v ? QStringLiteral("true") : QStringLiteral("false");
-        else if constexpr (std::is_same_v<T, qint64>) return QString::number(v);
-        else if constexpr (std::is_same_v<T, double>) return QString::number(v, 'g', 17);
-        else if constexpr (std::is_same_v<T, QString>) return v;
-        else return v.join(QStringLiteral(", "));
-      },
-      value);
+void PreferencesStore::startWrite()
+{
+    m_running = std::move(m_next);
+    m_next.reset();
+    const QByteArray bytes = serialize();
+    const QString path = m_path;
+    m_runningFuture = QtConcurrent::run([path, bytes] { return prefs_store::writeBytes(path, bytes); });
+    m_runningFuture.then(this, [this](const QString& error) {
+        if (!error.isEmpty())
+            logLine(prefs_store::kSource, QStringLiteral("could not write %1: %2").arg(m_path, error));
+        std::shared_ptr<WriteBatch> done = std::move(m_running);
+        m_running.reset();
+        if (m_next)
+            startWrite();
+        if (done)
+            done->finish(error);
+    });
+}
+
+QByteArray PreferencesStore::serialize() const
+{
+    Json values = Json::object();
+    for (const QString& key : keys())
+        values[toJsonString(key)] = prefs_store::toStored(m_values.value(key));
+    Json doc = Json::object();
+    doc["schema"] = kSchema;
+    doc["version"] = 1;
+    doc["values"] = std::move(values);
+    return dumpJson(doc);
+}
+
+QCoro::Task<> PreferencesStore::awaitWrite(QFuture<QString> write, QString what)
+{
+    co_await qCoro(write).waitForFinished();
+    const QString error = write.resultCount() > 0 ? write.result() : QStringLiteral("the write was abandoned");
+    if (!error.isEmpty())
+        throw PelError(QStringLiteral("PreferencesStore: could not store %1: %2").arg(what, error));
+}
+
+QString preferenceValueText(const PreferenceValue& value)
+{
+    return std::visit(
+        [](const auto& v) -> QString {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return v ? QStringLiteral("true") : QStringLiteral("false");
+            else if constexpr (std::is_same_v<T, qint64>)
+                return QString::number(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return QString::number(v, 'g', 17);
+            else if constexpr (std::is_same_v<T, QString>)
+                return v;
+            else
+                return v.join(QStringLiteral(", "));
+        },
+        value);
 }
 
 }  // namespace pel

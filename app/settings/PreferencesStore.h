@@ -31,86 +31,86 @@ using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>
 // keys sorted; a string list is an array of strings, an integer a JSON integer
 // and a double a JSON real, so nothing changes kind on the way back.
 class PreferencesStore final : public QObject, public PreferencesAccess {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static constexpr const char* kFileName = "preferences.json";
-  static constexpr const char* kSchema = "pel-preferences";
+    static constexpr const char* kFileName = "preferences.json";
+    static constexpr const char* kSchema = "pel-preferences";
 
-  // Reads `path`; a missing file gives an empty store. A file that exists but
-  // cannot be read throws PelError. A file that is not a preferences document
-  // is set aside as "<path>.unreadable-<ms since epoch>" (logged), so the next
-  // write cannot destroy what may still be recovered, and the store starts empty.
-  static std::unique_ptr<PreferencesStore> load(const QString& path);
-  // The same, with the file read on a worker thread.
-  static QCoro::Task<std::unique_ptr<PreferencesStore>> loadAsync(QString path);
+    // Reads `path`; a missing file gives an empty store. A file that exists but
+    // cannot be read throws PelError. A file that is not a preferences document
+    // is set aside as "<path>.unreadable-<ms since epoch>" (logged), so the next
+    // write cannot destroy what may still be recovered, and the store starts empty.
+    static std::unique_ptr<PreferencesStore> load(const QString& path);
+    // The same, with the file read on a worker thread.
+    static QCoro::Task<std::unique_ptr<PreferencesStore>> loadAsync(QString path);
 
-  // The one store of the process: `kFileName` in the application data folder,
-  // loaded on first use and kept. A failed load reaches every waiter and is
-  // not remembered, so the next call loads again.
-  static QCoro::Task<PreferencesStore*> shared();
-  // The shared store when it has been loaded (or installed), else null.
-  static PreferencesStore* sharedIfLoaded();
-  // Makes `store` the shared one (composition root, tests); null forgets it.
-  static void installShared(std::unique_ptr<PreferencesStore> store);
+    // The one store of the process: `kFileName` in the application data folder,
+    // loaded on first use and kept. A failed load reaches every waiter and is
+    // not remembered, so the next call loads again.
+    static QCoro::Task<PreferencesStore*> shared();
+    // The shared store when it has been loaded (or installed), else null.
+    static PreferencesStore* sharedIfLoaded();
+    // Makes `store` the shared one (composition root, tests); null forgets it.
+    static void installShared(std::unique_ptr<PreferencesStore> store);
 
-  // Finishes pending writes before it returns.
-  ~PreferencesStore() override;
+    // Finishes pending writes before it returns.
+    ~PreferencesStore() override;
 
-  const QString& path() const { return m_path; }
+    const QString& path() const { return m_path; }
 
-  // Nothing when the key is missing or holds another kind of value.
-  std::optional<PreferenceValue> value(const QString& key) const;
-  bool contains(const QString& key) const { return m_values.contains(key); }
-  std::optional<bool> getBool(const QString& key) const;
-  std::optional<qint64> getInt(const QString& key) const;
-  std::optional<double> getDouble(const QString& key) const;
-  std::optional<QString> getString(const QString& key) const;
-  std::optional<QStringList> getStringList(const QString& key) const;
-  QStringList keys() const;  // sorted
+    // Nothing when the key is missing or holds another kind of value.
+    std::optional<PreferenceValue> value(const QString& key) const;
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    QStringList keys() const;  // sorted
 
-  // Each completes when a file write holding the change has ended, and throws
-  // PelError when that write failed; memory keeps the new value either way.
-  QCoro::Task<> setBool(QString key, bool value);
-  QCoro::Task<> setInt(QString key, qint64 value);
-  // A NaN or infinite value throws PelError and changes nothing.
-  QCoro::Task<> setDouble(QString key, double value);
-  QCoro::Task<> setString(QString key, QString value);
-  QCoro::Task<> setStringList(QString key, QStringList value);
-  QCoro::Task<> set(QString key, PreferenceValue value);
-  QCoro::Task<> remove(QString key);
-  // Removes every key (the factory reset's sweep).
-  QCoro::Task<> clear();
-  // Waits for every write started so far.
-  QCoro::Task<> flush();
+    // Each completes when a file write holding the change has ended, and throws
+    // PelError when that write failed; memory keeps the new value either way.
+    QCoro::Task<> setBool(QString key, bool value);
+    QCoro::Task<> setInt(QString key, qint64 value);
+    // A NaN or infinite value throws PelError and changes nothing.
+    QCoro::Task<> setDouble(QString key, double value);
+    QCoro::Task<> setString(QString key, QString value);
+    QCoro::Task<> setStringList(QString key, QStringList value);
+    QCoro::Task<> set(QString key, PreferenceValue value);
+    QCoro::Task<> remove(QString key);
+    // Removes every key (the factory reset's sweep).
+    QCoro::Task<> clear();
+    // Waits for every write started so far.
+    QCoro::Task<> flush();
 
-  // PreferencesAccess
-  QCoro::Task<std::optional<QString>> readText(const QString& key) override;
-  QCoro::Task<std::optional<bool>> readBool(const QString& key) override;
-  QCoro::Task<> writeText(const QString& key, const QString& value) override;
+    // PreferencesAccess
+    QCoro::Task<std::optional<QString>> readText(const QString& key) override;
+    QCoro::Task<std::optional<bool>> readBool(const QString& key) override;
+    QCoro::Task<> writeText(const QString& key, const QString& value) override;
 
-  // The synchronous reads of the naming settings, over this store.
-  const NamingPreferences& namingPreferences() const;
+    // The synchronous reads of the naming settings, over this store.
+    const NamingPreferences& namingPreferences() const;
 
 signals:
-  // After the in-memory value changed (before it reaches the file).
-  void changed(const QString& key);
+    // After the in-memory value changed (before it reaches the file).
+    void changed(const QString& key);
 
 private:
-  struct WriteBatch;
-  class NamingView;
+    struct WriteBatch;
+    class NamingView;
 
-  PreferencesStore(QString path, QHash<QString, PreferenceValue> values);
-  QFuture<QString> scheduleWrite();
-  void startWrite();
-  QByteArray serialize() const;
-  QCoro::Task<> awaitWrite(QFuture<QString> write, QString what);
+    PreferencesStore(QString path, QHash<QString, PreferenceValue> values);
+    QFuture<QString> scheduleWrite();
+    void startWrite();
+    QByteArray serialize() const;
+    QCoro::Task<> awaitWrite(QFuture<QString> write, QString what);
 
-  QString m_path;
-  QHash<QString, PreferenceValue> m_values;
-  std::shared_ptr<WriteBatch> m_running;  // the write on the worker, if any
-  std::shared_ptr<WriteBatch> m_next;     // changes waiting for the next write
-  QFuture<QString> m_runningFuture;
-  std::unique_ptr<NamingView> m_naming;
+    QString m_path;
+    QHash<QString, PreferenceValue> m_values;
+    std::shared_ptr<WriteBatch> m_running;  // the write on the worker, if any
+    std::shared_ptr<WriteBatch> m_next;     // changes waiting for the next write
+    QFuture<QString> m_runningFuture;
+    std::unique_ptr<NamingView> m_naming;
 };
 
 // Text of a stored value, for logs and diagnostics.

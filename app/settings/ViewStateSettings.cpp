@@ -10,118 +10,139 @@ namespace pel {
 
 namespace view_state {
 
-QStringList idList(const Json& object, const char* key) {
-  if (!object.contains(key)) return {};
-  const Json& v = object[key];
-  if (!v.is_array()) throw PelError(QStringLiteral("%1 is not a list").arg(QString::fromLatin1(key)));
-  QStringList ids;
-  for (const Json& item : v) {
-    if (!item.is_string()) throw PelError(QStringLiteral("%1 holds a non-text id").arg(QString::fromLatin1(key)));
-    ids.append(fromJson(item));
-  }
-  return ids;
+QStringList idList(const Json& object, const char* key)
+{
+    if (!object.contains(key))
+        return {};
+    const Json& v = object[key];
+    if (!v.is_array())
+        throw PelError(QStringLiteral("%1 is not a list").arg(QString::fromLatin1(key)));
+    QStringList ids;
+    for (const Json& item : v) {
+        if (!item.is_string())
+            throw PelError(QStringLiteral("%1 holds a non-text id").arg(QString::fromLatin1(key)));
+        ids.append(fromJson(item));
+    }
+    return ids;
 }
 
-bool flagOr(const Json& object, const char* key, bool fallback) {
-  if (!object.contains(key) || object[key].is_null()) return fallback;
-  if (!object[key].is_boolean()) throw PelError(QStringLiteral("%1 is not a boolean").arg(QString::fromLatin1(key)));
-  return object[key].get<bool>();
+bool flagOr(const Json& object, const char* key, bool fallback)
+{
+    if (!object.contains(key) || object[key].is_null())
+        return fallback;
+    if (!object[key].is_boolean())
+        throw PelError(QStringLiteral("%1 is not a boolean").arg(QString::fromLatin1(key)));
+    return object[key].get<bool>();
 }
 
 }  // namespace view_state
 
-QString CoachTipState::toJsonText() const {
-  Json j = Json::object();
-  j["schemaVersion"] = schemaVersion;
-  j["shownIds"] = shownIds;
-  j["lastShownAt"] = lastShownAt ? Json(*lastShownAt) : Json(nullptr);
-  j["queuedIds"] = queuedIds;
-  j["globallyEnabled"] = globallyEnabled;
-  j["firstDismissRecorded"] = firstDismissRecorded;
-  return QString::fromUtf8(dumpJson(j, -1));
+QString CoachTipState::toJsonText() const
+{
+    Json j = Json::object();
+    j["schemaVersion"] = schemaVersion;
+    j["shownIds"] = shownIds;
+    j["lastShownAt"] = lastShownAt ? Json(*lastShownAt) : Json(nullptr);
+    j["queuedIds"] = queuedIds;
+    j["globallyEnabled"] = globallyEnabled;
+    j["firstDismissRecorded"] = firstDismissRecorded;
+    return QString::fromUtf8(dumpJson(j, -1));
 }
 
-CoachTipState CoachTipState::fromJsonText(const QString& text) {
-  const std::optional<Json> parsed = parseJson(text.toUtf8());
-  CoachTipState state;
-  if (!parsed || !parsed->is_object()) return state;
-  const Json& o = *parsed;
-  if (o.contains("schemaVersion") && !o["schemaVersion"].is_null()) {
-    if (!o["schemaVersion"].is_number_integer()) throw PelError(QStringLiteral("schemaVersion is not an integer"));
-    state.schemaVersion = o["schemaVersion"].get<int>();
-  }
-  state.shownIds = view_state::idList(o, "shownIds");
-  state.queuedIds = view_state::idList(o, "queuedIds");
-  if (o.contains("lastShownAt") && !o["lastShownAt"].is_null()) {
-    if (!o["lastShownAt"].is_string()) throw PelError(QStringLiteral("lastShownAt is not a time"));
-    state.lastShownAt = fromJson(o["lastShownAt"]);
-  }
-  state.globallyEnabled = view_state::flagOr(o, "globallyEnabled", true);
-  state.firstDismissRecorded = view_state::flagOr(o, "firstDismissRecorded", false);
-  return state;
-}
-
-QCoro::Task<CoachTipState> loadCoachTipState(PreferencesStore& store) {
-  CoachTipState state;
-  const QString text = store.getString(QString::fromLatin1(CoachTipState::kPreferenceKey)).value_or(QString());
-  if (!text.isEmpty()) {
-    try {
-      state = CoachTipState::fromJsonText(text);
-    } catch (const std::exception& e) {
-      logLine(QStringLiteral("CoachTipController"),
-              QStringLiteral("failed to decode state (") + errorText(e) + QStringLiteral("); resetting to defaults"));
-      state = CoachTipState();
+CoachTipState CoachTipState::fromJsonText(const QString& text)
+{
+    const std::optional<Json> parsed = parseJson(text.toUtf8());
+    CoachTipState state;
+    if (!parsed || !parsed->is_object())
+        return state;
+    const Json& o = *parsed;
+    if (o.contains("schemaVersion") && !o["schemaVersion"].is_null()) {
+        if (!o["schemaVersion"].is_number_integer())
+            throw PelError(QStringLiteral("schemaVersion is not an integer"));
+        state.schemaVersion = o["schemaVersion"].get<int>();
     }
-  }
-  if (state.schemaVersion != 1) {
-    state.shownIds.removeIf([](const QString& id) { return id.startsWith(QStringLiteral("welcome.")); });
-    state.schemaVersion = 1;
-    co_await persistCoachTipState(store, state);
-  }
-  state.shownThisRun = 0;
-  co_return state;
+    state.shownIds = view_state::idList(o, "shownIds");
+    state.queuedIds = view_state::idList(o, "queuedIds");
+    if (o.contains("lastShownAt") && !o["lastShownAt"].is_null()) {
+        if (!o["lastShownAt"].is_string())
+            throw PelError(QStringLiteral("lastShownAt is not a time"));
+        state.lastShownAt = fromJson(o["lastShownAt"]);
+    }
+    state.globallyEnabled = view_state::flagOr(o, "globallyEnabled", true);
+    state.firstDismissRecorded = view_state::flagOr(o, "firstDismissRecorded", false);
+    return state;
 }
 
-QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state) {
-  try {
-    co_await store.setString(QString::fromLatin1(CoachTipState::kPreferenceKey), state.toJsonText());
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("CoachTipController"),
-            QStringLiteral("failed to persist state (") + errorText(e) + QStringLiteral(")"));
-  }
+QCoro::Task<CoachTipState> loadCoachTipState(PreferencesStore& store)
+{
+    CoachTipState state;
+    const QString text = store.getString(QString::fromLatin1(CoachTipState::kPreferenceKey)).value_or(QString());
+    if (!text.isEmpty()) {
+        try {
+            state = CoachTipState::fromJsonText(text);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("CoachTipController"), QStringLiteral("failed to decode state (") + errorText(e) +
+                                                              QStringLiteral("); resetting to defaults"));
+            state = CoachTipState();
+        }
+    }
+    if (state.schemaVersion != 1) {
+        state.shownIds.removeIf([](const QString& id) { return id.startsWith(QStringLiteral("welcome.")); });
+        state.schemaVersion = 1;
+        co_await persistCoachTipState(store, state);
+    }
+    state.shownThisRun = 0;
+    co_return state;
+}
+
+QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state)
+{
+    try {
+        co_await store.setString(QString::fromLatin1(CoachTipState::kPreferenceKey), state.toJsonText());
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("CoachTipController"),
+                QStringLiteral("failed to persist state (") + errorText(e) + QStringLiteral(")"));
+    }
 }
 
 AudioBalanceSensitivityNotifier::AudioBalanceSensitivityNotifier(PreferencesStore& store, QObject* parent)
-    : QObject(parent), m_store(store) {
-  if (const auto stored = m_store.getString(QStringLiteral("audio_balance_sensitivity")))
-    if (const auto value = enumFromKey<AudioBalanceSensitivity>(*stored)) m_value = *value;
+    : QObject(parent), m_store(store)
+{
+    if (const auto stored = m_store.getString(QStringLiteral("audio_balance_sensitivity")))
+        if (const auto value = enumFromKey<AudioBalanceSensitivity>(*stored))
+            m_value = *value;
 }
 
-QCoro::Task<> AudioBalanceSensitivityNotifier::set(AudioBalanceSensitivity value) {
-  if (value == m_value) co_return;
-  m_value = value;
-  emit valueChanged(value);
-  try {
-    co_await m_store.setString(QStringLiteral("audio_balance_sensitivity"), enumKey(value));
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("AudioBalanceSensitivityNotifier"), QStringLiteral("persist failed: ") + errorText(e));
-  }
+QCoro::Task<> AudioBalanceSensitivityNotifier::set(AudioBalanceSensitivity value)
+{
+    if (value == m_value)
+        co_return;
+    m_value = value;
+    emit valueChanged(value);
+    try {
+        co_await m_store.setString(QStringLiteral("audio_balance_sensitivity"), enumKey(value));
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("AudioBalanceSensitivityNotifier"), QStringLiteral("persist failed: ") + errorText(e));
+    }
 }
 
 AudioBalanceAutoScanNotifier::AudioBalanceAutoScanNotifier(PreferencesStore& store, QObject* parent)
-    : QObject(parent), m_store(store) {
-  m_value = m_store.getBool(QStringLiteral("audio_balance_auto_scan")).value_or(true);
+    : QObject(parent), m_store(store)
+{
+    m_value = m_store.getBool(QStringLiteral("audio_balance_auto_scan")).value_or(true);
 }
 
-QCoro::Task<> AudioBalanceAutoScanNotifier::set(bool on) {
-  if (on == m_value) co_return;
-  m_value = on;
-  emit valueChanged(on);
-  try {
-    co_await m_store.setBool(QStringLiteral("audio_balance_auto_scan"), on);
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("AudioBalanceAutoScanNotifier"), QStringLiteral("persist failed: ") + errorText(e));
-  }
+QCoro::Task<> AudioBalanceAutoScanNotifier::set(bool on)
+{
+    if (on == m_value)
+        co_return;
+    m_value = on;
+    emit valueChanged(on);
+    try {
+        co_await m_store.setBool(QStringLiteral("audio_balance_auto_scan"), on);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("AudioBalanceAutoScanNotifier"), QStringLiteral("persist failed: ") + errorText(e));
+    }
 }
 
 }  // namespace pel

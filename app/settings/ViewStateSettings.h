@@ -17,21 +17,21 @@ namespace pel {
 
 // The coach tips' progress; stored as JSON text under `coach_tips_state`.
 struct CoachTipState {
-  static constexpr const char* kPreferenceKey = "coach_tips_state";
+    static constexpr const char* kPreferenceKey = "coach_tips_state";
 
-  int schemaVersion = 1;
-  QStringList shownIds;
-  std::optional<QString> lastShownAt;
-  QStringList queuedIds;
-  bool globallyEnabled = true;
-  bool firstDismissRecorded = false;
-  int shownThisRun = 0;  // counted in memory, never stored
+    int schemaVersion = 1;
+    QStringList shownIds;
+    std::optional<QString> lastShownAt;
+    QStringList queuedIds;
+    bool globallyEnabled = true;
+    bool firstDismissRecorded = false;
+    int shownThisRun = 0;  // counted in memory, never stored
 
-  QString toJsonText() const;
-  // A text that is not a JSON object gives the default state; an object with a
-  // field of the wrong kind throws PelError.
-  static CoachTipState fromJsonText(const QString& text);
-  bool operator==(const CoachTipState&) const = default;
+    QString toJsonText() const;
+    // A text that is not a JSON object gives the default state; an object with a
+    // field of the wrong kind throws PelError.
+    static CoachTipState fromJsonText(const QString& text);
+    bool operator==(const CoachTipState&) const = default;
 };
 
 // Reads the state (default when absent, empty or undecodable, the last one
@@ -44,35 +44,35 @@ QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state)
 // The dialogue-loudness check's sensitivity (`audio_balance_sensitivity`,
 // default standard).
 class AudioBalanceSensitivityNotifier : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit AudioBalanceSensitivityNotifier(PreferencesStore& store, QObject* parent = nullptr);
-  AudioBalanceSensitivity value() const { return m_value; }
-  // Nothing for the current value; else the holder changes at once, then the
-  // value is stored (a failure is logged and the holder keeps the new value).
-  QCoro::Task<> set(AudioBalanceSensitivity value);
+    explicit AudioBalanceSensitivityNotifier(PreferencesStore& store, QObject* parent = nullptr);
+    AudioBalanceSensitivity value() const { return m_value; }
+    // Nothing for the current value; else the holder changes at once, then the
+    // value is stored (a failure is logged and the holder keeps the new value).
+    QCoro::Task<> set(AudioBalanceSensitivity value);
 signals:
-  void valueChanged(pel::AudioBalanceSensitivity value);
+    void valueChanged(pel::AudioBalanceSensitivity value);
 
 private:
-  PreferencesStore& m_store;
-  AudioBalanceSensitivity m_value = AudioBalanceSensitivity::standard;
+    PreferencesStore& m_store;
+    AudioBalanceSensitivity m_value = AudioBalanceSensitivity::standard;
 };
 
 // Whether newly indexed files are measured after a scan (`audio_balance_auto_scan`,
 // default on).
 class AudioBalanceAutoScanNotifier : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit AudioBalanceAutoScanNotifier(PreferencesStore& store, QObject* parent = nullptr);
-  bool value() const { return m_value; }
-  QCoro::Task<> set(bool on);
+    explicit AudioBalanceAutoScanNotifier(PreferencesStore& store, QObject* parent = nullptr);
+    bool value() const { return m_value; }
+    QCoro::Task<> set(bool on);
 signals:
-  void valueChanged(bool on);
+    void valueChanged(bool on);
 
 private:
-  PreferencesStore& m_store;
-  bool m_value = true;
+    PreferencesStore& m_store;
+    bool m_value = true;
 };
 
 }  // namespace pel

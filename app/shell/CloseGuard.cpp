@@ -73,8 +73,7 @@ RunningWorkDialogText runningWorkDialogText(const QList<RunningWork>& running)
 
 CloseGuard::CloseGuard(CloseActions actions, ShellTimings timings, QObject* parent)
     : QObject(parent), m_actions(std::move(actions)), m_timings(timings)
-{
-}
+{}
 
 QCoro::Task<> CloseGuard::onWindowClose()
 {
@@ -111,8 +110,8 @@ QCoro::Task<> CloseGuard::runGuard()
     try {
         answer = m_actions.ask(runningWorkDialogText(running));
     } catch (...) {
-        logLine(close_guard::kSource, QStringLiteral("could not ask about running work — ") +
-                                          errorText(std::current_exception()));
+        logLine(close_guard::kSource,
+                QStringLiteral("could not ask about running work — ") + errorText(std::current_exception()));
         answer = true;
     }
     if (!answer)
@@ -168,8 +167,8 @@ QCoro::Task<> CloseGuard::quitApplication()
             try {
                 closing.waitForFinished();
             } catch (...) {
-                logLine(close_guard::kSource, QStringLiteral("db close did not finish cleanly — ") +
-                                                  errorText(std::current_exception()));
+                logLine(close_guard::kSource,
+                        QStringLiteral("db close did not finish cleanly — ") + errorText(std::current_exception()));
             }
         }
     }
@@ -190,8 +189,8 @@ QCoro::Task<> CloseGuard::quitApplication()
     QString failure;
     try {
         exited = m_actions.requestExit && m_actions.requestExit(0);
-        logLine(close_guard::kSource,
-                QStringLiteral("exitApplication answered ") + (exited ? QStringLiteral("exit") : QStringLiteral("cancel")));
+        logLine(close_guard::kSource, QStringLiteral("exitApplication answered ") +
+                                          (exited ? QStringLiteral("exit") : QStringLiteral("cancel")));
         if (!exited)
             failure = QStringLiteral("the toolkit refused to exit");
     } catch (...) {
@@ -200,13 +199,14 @@ QCoro::Task<> CloseGuard::quitApplication()
     if (exited)
         co_return;
     logLine(close_guard::kSource, QStringLiteral("exitApplication failed (%1) — destroying the window so it cannot "
-                                                 "become unclosable.").arg(failure));
+                                                 "become unclosable.")
+                                      .arg(failure));
     try {
         if (m_actions.destroyWindow)
             m_actions.destroyWindow();
     } catch (...) {
-        logLine(close_guard::kSource, QStringLiteral("destroy() failed (%1) — exiting directly.")
-                                          .arg(errorText(std::current_exception())));
+        logLine(close_guard::kSource,
+                QStringLiteral("destroy() failed (%1) — exiting directly.").arg(errorText(std::current_exception())));
         if (m_actions.exitProcess)
             m_actions.exitProcess(0);
     }

@@ -58,8 +58,7 @@ void StorageWatch::runCheck()
 
 ServiceStatusPolling::ServiceStatusPolling(FirstFrameServices& services, ShellTimings timings, QObject* parent)
     : QObject(parent), m_services(services), m_timings(timings)
-{
-}
+{}
 
 void ServiceStatusPolling::startPolling()
 {
@@ -79,11 +78,10 @@ void ServiceStatusPolling::loadOnce()
               [](const QString& error) { first_frame::logFailure(QStringLiteral("ServiceStatusClient"), error); });
 }
 
-FirstFrameStartup::FirstFrameStartup(FirstFrameServices& services, StorageWatch& storage,
-                                     ServiceStatusPolling& status, ShellTimings timings, QObject* parent)
+FirstFrameStartup::FirstFrameStartup(FirstFrameServices& services, StorageWatch& storage, ServiceStatusPolling& status,
+                                     ShellTimings timings, QObject* parent)
     : QObject(parent), m_services(services), m_storage(storage), m_status(status), m_timings(timings)
-{
-}
+{}
 
 void FirstFrameStartup::run()
 {
@@ -104,15 +102,17 @@ void FirstFrameStartup::run()
         first_frame::logFailure(QStringLiteral("PipelineLanes"), errorText(std::current_exception()));
     }
     // The auto-resume follows the restore, also when the restore failed.
-    startWork([s]() -> QCoro::Task<> {
-        try {
-            co_await s->restoreTranscodeQueue();
-        } catch (...) {
-            first_frame::logFailure(QStringLiteral("TranscodeQueueService"),
-                                    QStringLiteral("restore failed — ") + errorText(std::current_exception()));
-        }
-        co_await s->scheduleTranscodeAutoResume();
-    }, logAs(QStringLiteral("TranscodeQueueService")));
+    startWork(
+        [s]() -> QCoro::Task<> {
+            try {
+                co_await s->restoreTranscodeQueue();
+            } catch (...) {
+                first_frame::logFailure(QStringLiteral("TranscodeQueueService"),
+                                        QStringLiteral("restore failed — ") + errorText(std::current_exception()));
+            }
+            co_await s->scheduleTranscodeAutoResume();
+        },
+        logAs(QStringLiteral("TranscodeQueueService")));
 
     QPointer<FirstFrameStartup> self(this);
     QTimer::singleShot(m_timings.subtitleResumeDelay, this, [self, s, logAs] {

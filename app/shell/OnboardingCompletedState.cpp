@@ -21,13 +21,11 @@ QCoro::Task<bool> readCompleted(ShellSettings* settings)
 
 OnboardingCompletedState::OnboardingCompletedState(Reader read, QObject* parent)
     : QObject(parent), m_read(std::move(read))
-{
-}
+{}
 
 OnboardingCompletedState::OnboardingCompletedState(ShellSettings& settings, QObject* parent)
     : OnboardingCompletedState([s = &settings] { return onboarding_state::readCompleted(s); }, parent)
-{
-}
+{}
 
 Holder<bool> OnboardingCompletedState::value()
 {

@@ -17,12 +17,9 @@ GatePage decideStartGatePage(const GateInputs& in)
     if (in.termsNeeded.state == Holder<bool>::State::ready && in.termsNeeded.value)
         return GatePage::terms;
     switch (in.onboardingCompleted.state) {
-    case Holder<bool>::State::loading:
-        return GatePage::progress;
-    case Holder<bool>::State::failed:
-        return GatePage::home;
-    case Holder<bool>::State::ready:
-        break;
+        case Holder<bool>::State::loading: return GatePage::progress;
+        case Holder<bool>::State::failed: return GatePage::home;
+        case Holder<bool>::State::ready: break;
     }
     return in.onboardingCompleted.value ? GatePage::home : GatePage::onboarding;
 }

@@ -8,10 +8,8 @@
 
 namespace pel::app {
 
-AwayTracker::AwayTracker(Clock now)
-    : m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); }))
-{
-}
+AwayTracker::AwayTracker(Clock now) : m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); }))
+{}
 
 void AwayTracker::onMinimise()
 {
@@ -47,8 +45,7 @@ std::optional<std::chrono::milliseconds> AwayTracker::onLifecycle(LifecycleState
 WindowLifecycle::WindowLifecycle(AppLockService& lock, BackgroundWorkControl& background, AwayTracker::Clock now,
                                  QObject* parent)
     : QObject(parent), m_lock(lock), m_background(background), m_away(std::move(now))
-{
-}
+{}
 
 void WindowLifecycle::onRestore()
 {
@@ -61,8 +58,9 @@ void WindowLifecycle::onLifecycleChange(LifecycleState state)
     if (const auto away = m_away.onLifecycle(state))
         handleReturn(*away);
     if (state == LifecycleState::resumed && m_background.playbackHolds() > 0 && !m_background.anyPlayerPlaying()) {
-        logLine(QStringLiteral("WindowLifecycle"),
-                QStringLiteral("Releasing a stale playback hold on the background-work gate — no player reports playing."));
+        logLine(
+            QStringLiteral("WindowLifecycle"),
+            QStringLiteral("Releasing a stale playback hold on the background-work gate — no player reports playing."));
         m_background.clearPlaybackHolds();
     }
 }
@@ -74,11 +72,13 @@ void WindowLifecycle::handleReturn(std::chrono::milliseconds away)
     AppLockService* lock = &m_lock;
     QPointer<WindowLifecycle> self(this);
     const qint64 seconds = away.count() / 1000;
-    startWork([lock, self, seconds]() -> QCoro::Task<> {
-        const bool engaged = co_await lock->lockOnResume(seconds);
-        if (engaged && self)
-            emit self->locked();
-    }, [](const QString& error) { logLine(QStringLiteral("lockOnResume"), error); });
+    startWork(
+        [lock, self, seconds]() -> QCoro::Task<> {
+            const bool engaged = co_await lock->lockOnResume(seconds);
+            if (engaged && self)
+                emit self->locked();
+        },
+        [](const QString& error) { logLine(QStringLiteral("lockOnResume"), error); });
 }
 
 }  // namespace pel::app

@@ -89,7 +89,7 @@ void reportToolkitError(const QString& text, const QString& stack)
     if (isIgnoredErrorText(text))
         return;
     logTagged(QStringLiteral("Qt"), QStringLiteral("=== Toolkit error report === ") + text +
-                                         (stack.isEmpty() ? QString() : QLatin1Char('\n') + stack));
+                                        (stack.isEmpty() ? QString() : QLatin1Char('\n') + stack));
     error_reports::toJournal(text, QStringLiteral("qt"), error_reports::stackWhere(stack));
 }
 

@@ -30,8 +30,7 @@ ResetKind resetKindFromMarker(const QString& markerText)
     return ResetKind::factory;
 }
 
-QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset,
-                                            ShellSettings& settings)
+QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset, ShellSettings& settings)
 {
     const QString markerPath = QDir(appDataFolder).filePath(QString::fromLatin1(kFactoryResetMarker));
     ResetKind kind = ResetKind::factory;

@@ -18,7 +18,6 @@ ResetKind resetKindFromMarker(const QString& markerText);
 
 // Finishes a reset that an earlier run started; true when one was finished.
 // The marker stays when the sweep fails, so the next start tries again.
-QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset,
-                                            ShellSettings& settings);
+QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset, ShellSettings& settings);
 
 }  // namespace pel::app

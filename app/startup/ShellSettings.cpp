@@ -9,15 +9,13 @@ std::optional<double> ShellSettings::number(const QString& key) const
     if (!v)
         return std::nullopt;
     switch (v->typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v->toDouble();
-    default:
-        return std::nullopt;
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return v->toDouble();
+        default: return std::nullopt;
     }
 }
 
@@ -43,12 +41,10 @@ std::optional<qint64> ShellSettings::integer(const QString& key) const
     if (!v)
         return std::nullopt;
     switch (v->typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return v->toLongLong();
-    default:
-        return std::nullopt;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt: return v->toLongLong();
+        default: return std::nullopt;
     }
 }
 

@@ -7,24 +7,29 @@ namespace {
 
 // A pattern that backtracks exponentially must give up within the match limit
 // (target: well under 100 ms per call).
-void BM_EcmaRegexCatastrophic(benchmark::State& state) {
-  const pel::EcmaRegex re(QStringLiteral("(a+)+$"));
-  const QString subject = QString(int(state.range(0)), QLatin1Char('a')) + QLatin1Char('b');
-  for (auto _ : state) benchmark::DoNotOptimize(re.test(subject));
+void BM_EcmaRegexCatastrophic(benchmark::State& state)
+{
+    const pel::EcmaRegex re(QStringLiteral("(a+)+$"));
+    const QString subject = QString(int(state.range(0)), QLatin1Char('a')) + QLatin1Char('b');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(re.test(subject));
 }
 BENCHMARK(BM_EcmaRegexCatastrophic)->Arg(30)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_EcmaRegexFileName(benchmark::State& state) {
-  const pel::EcmaRegex re(QStringLiteral("^(?<show>.+?)[. _-]+S(?<s>\\d{1,2})E(?<e>\\d{2})\\b"),
-                          QStringLiteral("i"));
-  const QString name = QStringLiteral("The.Long.Show.Name.S03E07.1080p.WEB-DL.x264-GROUP.mkv");
-  for (auto _ : state) benchmark::DoNotOptimize(re.match(name));
+void BM_EcmaRegexFileName(benchmark::State& state)
+{
+    const pel::EcmaRegex re(QStringLiteral("^(?<show>.+?)[. _-]+S(?<s>\\d{1,2})E(?<e>\\d{2})\\b"), QStringLiteral("i"));
+    const QString name = QStringLiteral("The.Long.Show.Name.S03E07.1080p.WEB-DL.x264-GROUP.mkv");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(re.match(name));
 }
 BENCHMARK(BM_EcmaRegexFileName);
 
-void BM_EcmaRegexCachedLookup(benchmark::State& state) {
-  const QString pattern = QStringLiteral("\\s+");
-  for (auto _ : state) benchmark::DoNotOptimize(pel::EcmaRegex::cached(pattern));
+void BM_EcmaRegexCachedLookup(benchmark::State& state)
+{
+    const QString pattern = QStringLiteral("\\s+");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pel::EcmaRegex::cached(pattern));
 }
 BENCHMARK(BM_EcmaRegexCachedLookup);
 

@@ -21,7 +21,6 @@ namespace {
 using pel::bench::application;
 using pel::bench::MemoryKeyStore;
 
-
 struct BenchDatabase {
     QTemporaryDir dir;
     MemoryKeyStore store;
@@ -204,9 +203,9 @@ static void BM_SaveEpisodesRawStatements(benchmark::State& state)
         std::vector<std::pair<QString, Values>> statements;
         for (int i = 0; i < 1000; ++i) {
             const ColumnMap map = fullEpisode(next++).toCompanion().columnValues();
-            statements.emplace_back(insertSql(QStringLiteral("library_episodes"), map.presentColumns(),
-                                              InsertMode::OrIgnore),
-                                    map.presentValues());
+            statements.emplace_back(
+                insertSql(QStringLiteral("library_episodes"), map.presentColumns(), InsertMode::OrIgnore),
+                map.presentValues());
         }
         state.ResumeTiming();
         std::function<void(SqliteConnection&)> run = [&statements](SqliteConnection& c) {
@@ -245,4 +244,8 @@ static void BM_StepAllEpisodeRows(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StepAllEpisodeRows)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StepAllEpisodeRows)
+    ->ArgsProduct({{100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();

@@ -20,7 +20,8 @@ pel::db::LibraryEpisode sampleEpisode()
     e.season = 1;
     e.episode = 2;
     e.fileSize = qint64(2) << 30;
-    e.tracksJson = QStringLiteral(R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":1,"k":"audio","c":"eac3","ch":6}]})");
+    e.tracksJson = QStringLiteral(
+        R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":1,"k":"audio","c":"eac3","ch":6}]})");
     e.frameRate = 23.976;
     e.matchStatus = QStringLiteral("Matched");
     e.videoCodec = QStringLiteral("hevc");

@@ -28,153 +28,160 @@ using ScanBenchKeyStore = pel::bench::MemoryKeyStore;
 
 class ScanBenchRoots : public AllowedRootsSource {
 public:
-  QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-  QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-  QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(); }
-  QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-  QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
+    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
+    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(); }
+    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
+    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
 };
 
 // Answers at once with what ffprobe reports of an ordinary 1080p episode, so
 // that the scan's own work is measured, not a process start per file.
 class InstantProbe final : public QualityAnalysisService {
 public:
-  explicit InstantProbe(std::shared_ptr<int> runs) : m_runs(std::move(runs)) {}
-  QCoro::Task<QualityAnalysisResult> scoreFile(QString path) const override {
-    ++*m_runs;
-    QualityAnalysisResult r = QualityAnalysisResult::bare(path);
-    r.probeExitCode = 0;
-    r.formatName = QStringLiteral("matroska,webm");
-    r.videoCodec = QStringLiteral("h264");
-    r.audioCodec = QStringLiteral("aac");
-    r.audioChannels = 2;
-    r.width = 1920;
-    r.height = 1080;
-    r.resolution = QStringLiteral("1080p");
-    r.bitrateKbps = 4500;
-    r.durationSeconds = 1320.0;
-    r.streamDurationSeconds = 1320.0;
-    r.frameRate = 23.976;
-    r.verdict = QualityVerdict::good;
-    r.tracksJson = tracks();
-    co_return r;
-  }
+    explicit InstantProbe(std::shared_ptr<int> runs) : m_runs(std::move(runs)) {}
+    QCoro::Task<QualityAnalysisResult> scoreFile(QString path) const override
+    {
+        ++*m_runs;
+        QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+        r.probeExitCode = 0;
+        r.formatName = QStringLiteral("matroska,webm");
+        r.videoCodec = QStringLiteral("h264");
+        r.audioCodec = QStringLiteral("aac");
+        r.audioChannels = 2;
+        r.width = 1920;
+        r.height = 1080;
+        r.resolution = QStringLiteral("1080p");
+        r.bitrateKbps = 4500;
+        r.durationSeconds = 1320.0;
+        r.streamDurationSeconds = 1320.0;
+        r.frameRate = 23.976;
+        r.verdict = QualityVerdict::good;
+        r.tracksJson = tracks();
+        co_return r;
+    }
 
 private:
-  static QString tracks() {
-    static const QString text = [] {
-      const ProbeJson probe = ProbeJson::parse(R"({"streams": [
+    static QString tracks()
+    {
+        static const QString text = [] {
+            const ProbeJson probe = ProbeJson::parse(R"({"streams": [
         {"index": 0, "codec_type": "video", "codec_name": "h264", "width": 1920, "height": 1080},
         {"index": 1, "codec_type": "audio", "codec_name": "aac", "channels": 2, "tags": {"language": "eng"}},
         {"index": 2, "codec_type": "subtitle", "codec_name": "subrip", "tags": {"language": "eng"}}]})");
-      return TrackInventory::fromProbe(probe).toJson();
-    }();
-    return text;
-  }
-  std::shared_ptr<int> m_runs;
+            return TrackInventory::fromProbe(probe).toJson();
+        }();
+        return text;
+    }
+    std::shared_ptr<int> m_runs;
 };
 
 struct ScanBenchSetup {
-  QTemporaryDir dir;
-  ScanBenchKeyStore store;
-  std::unique_ptr<db::AppDatabase> database;
-  PathAccessGuard guard;
-  std::shared_ptr<int> probes = std::make_shared<int>(0);
-  std::unique_ptr<LibraryScanController> controller;
-  db::LibraryRoot root;
+    QTemporaryDir dir;
+    ScanBenchKeyStore store;
+    std::unique_ptr<db::AppDatabase> database;
+    PathAccessGuard guard;
+    std::shared_ptr<int> probes = std::make_shared<int>(0);
+    std::unique_ptr<LibraryScanController> controller;
+    db::LibraryRoot root;
 
-  explicit ScanBenchSetup(int files) {
-    pel::bench::application();
-    db::DatabaseOpenConfig config;
-    config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
-    config.store = &store;
-    database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
-    guard.setRootsSource(std::make_shared<ScanBenchRoots>());
-    db::syncWait(guard.loadAllowedRoots());
-    const QString tree = dir.filePath(QStringLiteral("TV"));
-    for (int i = 0; i < files; ++i) {
-      const QString folder = tree + QStringLiteral("/Show %1/Season 01").arg(i / 100);
-      if (i % 100 == 0)
-        QDir().mkpath(folder);
-      QFile f(folder + QStringLiteral("/Show %1 - S01E%2.mkv").arg(i / 100).arg(i % 100 + 1, 2, 10, QLatin1Char('0')));
-      f.open(QIODevice::WriteOnly);
+    explicit ScanBenchSetup(int files)
+    {
+        pel::bench::application();
+        db::DatabaseOpenConfig config;
+        config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
+        config.store = &store;
+        database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+        guard.setRootsSource(std::make_shared<ScanBenchRoots>());
+        db::syncWait(guard.loadAllowedRoots());
+        const QString tree = dir.filePath(QStringLiteral("TV"));
+        for (int i = 0; i < files; ++i) {
+            const QString folder = tree + QStringLiteral("/Show %1/Season 01").arg(i / 100);
+            if (i % 100 == 0)
+                QDir().mkpath(folder);
+            QFile f(folder +
+                    QStringLiteral("/Show %1 - S01E%2.mkv").arg(i / 100).arg(i % 100 + 1, 2, 10, QLatin1Char('0')));
+            f.open(QIODevice::WriteOnly);
+        }
+        root.path = tree;
+        root.type = QStringLiteral("TV");
+        db::syncWait(database->upsertLibraryRoot(root));
+        ScanServices services;
+        services.database = database.get();
+        services.guard = &guard;
+        services.quality = std::make_shared<InstantProbe>(probes);
+        controller = std::make_unique<LibraryScanController>(std::move(services));
     }
-    root.path = tree;
-    root.type = QStringLiteral("TV");
-    db::syncWait(database->upsertLibraryRoot(root));
-    ScanServices services;
-    services.database = database.get();
-    services.guard = &guard;
-    services.quality = std::make_shared<InstantProbe>(probes);
-    controller = std::make_unique<LibraryScanController>(std::move(services));
-  }
-  ~ScanBenchSetup() {
-    while (controller->hasBackgroundWork())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    controller.reset();
-    database->close();
-  }
-  RootScanResult scan() { return db::syncWait(controller->scanLibraryRoot(root)); }
+    ~ScanBenchSetup()
+    {
+        while (controller->hasBackgroundWork())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        controller.reset();
+        database->close();
+    }
+    RootScanResult scan() { return db::syncWait(controller->scanLibraryRoot(root)); }
 };
 
-void BM_FirstIndexing(benchmark::State& state) {
-  const int files = int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    ScanBenchSetup setup(files);
-    // Each write of the scan's batch announces one insert; batches of at most
-    // 200 rows need at least files / 200 of them.
-    int writes = 0;
-    QObject context;
-    setup.database->onTableChanges(&context, QStringLiteral("library_episodes"), db::UpdateKind::Insert,
-                                   [&writes] { ++writes; });
-    state.ResumeTiming();
-    const RootScanResult r = setup.scan();
-    state.PauseTiming();
-    QCoreApplication::processEvents();
-    if (r.newFiles != files || *setup.probes != files)
-      state.SkipWithError("not every file was indexed and probed");
-    else if (writes < files / 200)
-      state.SkipWithError("a write batch held more than 200 rows");
-    state.counters["batches"] = writes;
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * files);
+void BM_FirstIndexing(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScanBenchSetup setup(files);
+        // Each write of the scan's batch announces one insert; batches of at most
+        // 200 rows need at least files / 200 of them.
+        int writes = 0;
+        QObject context;
+        setup.database->onTableChanges(&context, QStringLiteral("library_episodes"), db::UpdateKind::Insert,
+                                       [&writes] { ++writes; });
+        state.ResumeTiming();
+        const RootScanResult r = setup.scan();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        if (r.newFiles != files || *setup.probes != files)
+            state.SkipWithError("not every file was indexed and probed");
+        else if (writes < files / 200)
+            state.SkipWithError("a write batch held more than 200 rows");
+        state.counters["batches"] = writes;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * files);
 }
 BENCHMARK(BM_FirstIndexing)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RescanUnchanged(benchmark::State& state) {
-  const int files = int(state.range(0));
-  ScanBenchSetup setup(files);
-  // Rows as an earlier scan left them, written directly to keep the set-up short.
-  QList<db::LibraryEpisode> rows;
-  QDirIterator it(setup.root.path, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QFileInfo info(it.next());
-    db::LibraryEpisode e;
-    e.filePath = canonicalPathText(info.filePath());
-    e.displayPath = e.filePath;
-    e.fileName = info.fileName();
-    e.extension = QStringLiteral(".mkv");
-    e.fileSize = info.size();
-    e.fileModifiedAt = info.lastModified();
-    e.matchStatus = QStringLiteral("Unknown");
-    e.integrityStatus = QStringLiteral("Unknown");
-    e.qualityVerdict = QStringLiteral("unknown");
-    rows << e;
-    if (rows.size() == 5000)
-      db::syncWait(setup.database->saveLibraryEpisodes(std::exchange(rows, {})));
-  }
-  db::syncWait(setup.database->saveLibraryEpisodes(rows));
-  for (auto _ : state) {
-    const RootScanResult r = setup.scan();
-    if (r.newFiles != 0 || *setup.probes != 0)
-      state.SkipWithError("the unchanged tree was indexed again");
-  }
-  state.SetItemsProcessed(state.iterations() * files);
+void BM_RescanUnchanged(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    ScanBenchSetup setup(files);
+    // Rows as an earlier scan left them, written directly to keep the set-up short.
+    QList<db::LibraryEpisode> rows;
+    QDirIterator it(setup.root.path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        db::LibraryEpisode e;
+        e.filePath = canonicalPathText(info.filePath());
+        e.displayPath = e.filePath;
+        e.fileName = info.fileName();
+        e.extension = QStringLiteral(".mkv");
+        e.fileSize = info.size();
+        e.fileModifiedAt = info.lastModified();
+        e.matchStatus = QStringLiteral("Unknown");
+        e.integrityStatus = QStringLiteral("Unknown");
+        e.qualityVerdict = QStringLiteral("unknown");
+        rows << e;
+        if (rows.size() == 5000)
+            db::syncWait(setup.database->saveLibraryEpisodes(std::exchange(rows, {})));
+    }
+    db::syncWait(setup.database->saveLibraryEpisodes(rows));
+    for (auto _ : state) {
+        const RootScanResult r = setup.scan();
+        if (r.newFiles != 0 || *setup.probes != 0)
+            state.SkipWithError("the unchanged tree was indexed again");
+    }
+    state.SetItemsProcessed(state.iterations() * files);
 }
 BENCHMARK(BM_RescanUnchanged)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

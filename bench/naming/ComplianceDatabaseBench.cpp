@@ -69,20 +69,23 @@ void BM_ComplianceFromDatabase50k(benchmark::State& state)
     config.store = &store;
     db::AppDatabase database(db::createLazyDatabaseConnection(config));
     QList<db::LibraryEpisode> episodes;
-    for (int i = 0; i < 45000; ++i) episodes.append(episodeRow(i));
+    for (int i = 0; i < 45000; ++i)
+        episodes.append(episodeRow(i));
     QList<db::LibraryMovie> films;
-    for (int i = 0; i < 5000; ++i) films.append(filmRow(i));
+    for (int i = 0; i < 5000; ++i)
+        films.append(filmRow(i));
     db::syncWait(database.saveLibraryEpisodes(episodes));
     db::syncWait(database.saveLibraryMovies(films));
 
     NamingSettings settings;
     for (auto _ : state) {
         const ComplianceReport report = db::syncWait(runComplianceInBackground(database, settings));
-        if (report.totalFiles != 50000) state.SkipWithError("not every row was checked");
+        if (report.totalFiles != 50000)
+            state.SkipWithError("not every row was checked");
         benchmark::DoNotOptimize(report.deviatingFiles);
     }
     database.close();
 }
 BENCHMARK(BM_ComplianceFromDatabase50k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace compliance_bench
+}  // namespace compliance_bench

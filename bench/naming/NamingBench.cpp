@@ -69,7 +69,8 @@ void BM_ApplyRenameProfile10kx5(benchmark::State& state)
         names << QStringLiteral("some.show_name.S01E%1.1080p.BluRay.x264.MKV").arg(i % 100, 2, 10, QLatin1Char('0'));
     for (auto _ : state) {
         qint64 index = 1;
-        for (const QString& name : names) benchmark::DoNotOptimize(applyRenameProfile(profile, name, index++));
+        for (const QString& name : names)
+            benchmark::DoNotOptimize(applyRenameProfile(profile, name, index++));
     }
 }
 BENCHMARK(BM_ApplyRenameProfile10kx5)->Unit(benchmark::kMillisecond);
@@ -106,4 +107,4 @@ void BM_Compliance50k(benchmark::State& state)
 }
 BENCHMARK(BM_Compliance50k)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -21,33 +21,33 @@ class DiagnosticsService;
 
 class ApiLatencyInterceptor {
 public:
-  // The start mark in a request's extra data: wall-clock ms since the epoch.
-  static inline const QString kStartMark = QStringLiteral("pel_diag_start_ms");
-  // Where the start mark rides on a QNetworkRequest (never sent).
-  static constexpr QNetworkRequest::Attribute kStartMarkAttribute =
-      QNetworkRequest::Attribute(QNetworkRequest::User + 0x1D1A);
+    // The start mark in a request's extra data: wall-clock ms since the epoch.
+    static inline const QString kStartMark = QStringLiteral("pel_diag_start_ms");
+    // Where the start mark rides on a QNetworkRequest (never sent).
+    static constexpr QNetworkRequest::Attribute kStartMarkAttribute =
+        QNetworkRequest::Attribute(QNetworkRequest::User + 0x1D1A);
 
-  explicit ApiLatencyInterceptor(DiagnosticsService& service, std::function<qint64()> nowMs = {});
+    explicit ApiLatencyInterceptor(DiagnosticsService& service, std::function<qint64()> nowMs = {});
 
-  // Hooks over a request's extra data.
-  void onRequest(QVariantMap& extra) const;
-  // `status`: the response's status code, nothing when it carries none.
-  void onResponse(const QVariantMap& extra, const QUrl& fullUrl, std::optional<int> status) const;
-  // `status`: the status of the response the error carries, if any.
-  void onError(const QVariantMap& extra, const QUrl& fullUrl, std::optional<int> status) const;
+    // Hooks over a request's extra data.
+    void onRequest(QVariantMap& extra) const;
+    // `status`: the response's status code, nothing when it carries none.
+    void onResponse(const QVariantMap& extra, const QUrl& fullUrl, std::optional<int> status) const;
+    // `status`: the status of the response the error carries, if any.
+    void onError(const QVariantMap& extra, const QUrl& fullUrl, std::optional<int> status) const;
 
-  // The same for Qt's network classes.
-  void onRequest(QNetworkRequest& request) const;
-  // Records the reply when it finishes, as a response or an error.
-  void watch(QNetworkReply* reply) const;
+    // The same for Qt's network classes.
+    void onRequest(QNetworkRequest& request) const;
+    // Records the reply when it finishes, as a response or an error.
+    void watch(QNetworkReply* reply) const;
 
-  static qint64 wallClockMs();
+    static qint64 wallClockMs();
 
 private:
-  void recordCall(const QVariant& startMark, const QUrl& fullUrl, std::optional<int> status) const;
+    void recordCall(const QVariant& startMark, const QUrl& fullUrl, std::optional<int> status) const;
 
-  DiagnosticsService& m_service;
-  std::function<qint64()> m_nowMs;
+    DiagnosticsService& m_service;
+    std::function<qint64()> m_nowMs;
 };
 
 }  // namespace pel

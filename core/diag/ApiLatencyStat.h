@@ -17,28 +17,28 @@ namespace pel {
 using UtcMicros = qint64;
 
 struct ApiLatencyStat {
-  qint64 count = 0;
-  qint64 sumMs = 0;
-  qint64 minMs = 0;
-  qint64 maxMs = 0;
-  std::optional<qint64> lastStatus;  // -1: the last call got no response
-  std::optional<UtcMicros> lastAt;
-  qint64 consecFail = 0;
-  std::optional<UtcMicros> lastContactAt;  // last call that did not fail
-  std::optional<UtcMicros> lastSuccessAt;  // last status from 200 to 399
+    qint64 count = 0;
+    qint64 sumMs = 0;
+    qint64 minMs = 0;
+    qint64 maxMs = 0;
+    std::optional<qint64> lastStatus;  // -1: the last call got no response
+    std::optional<UtcMicros> lastAt;
+    qint64 consecFail = 0;
+    std::optional<UtcMicros> lastContactAt;  // last call that did not fail
+    std::optional<UtcMicros> lastSuccessAt;  // last status from 200 to 399
 
-  static bool isFailure(qint64 status) { return status < 0 || status >= 500; }
-  static bool isSuccess(qint64 status) { return status >= 200 && status < 400; }
+    static bool isFailure(qint64 status) { return status < 0 || status >= 500; }
+    static bool isSuccess(qint64 status) { return status >= 200 && status < 400; }
 
-  // Folds one call into `previous` (nothing for a host's first call).
-  static ApiLatencyStat folded(const std::optional<ApiLatencyStat>& previous, qint64 durationMs, qint64 status,
-                               UtcMicros now);
+    // Folds one call into `previous` (nothing for a host's first call).
+    static ApiLatencyStat folded(const std::optional<ApiLatencyStat>& previous, qint64 durationMs, qint64 status,
+                                 UtcMicros now);
 
-  nlohmann::ordered_json toJson() const;
-  // Nothing when the four counts are not all integers.
-  static std::optional<ApiLatencyStat> fromJson(const nlohmann::ordered_json& j);
+    nlohmann::ordered_json toJson() const;
+    // Nothing when the four counts are not all integers.
+    static std::optional<ApiLatencyStat> fromJson(const nlohmann::ordered_json& j);
 
-  friend bool operator==(const ApiLatencyStat&, const ApiLatencyStat&) = default;
+    friend bool operator==(const ApiLatencyStat&, const ApiLatencyStat&) = default;
 };
 
 // "2025-03-01T09:15:02.120Z", with three more digits when microseconds are set.

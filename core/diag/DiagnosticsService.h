@@ -22,39 +22,38 @@ using ApiLatencyMap = QMap<QString, ApiLatencyStat>;
 
 class DiagnosticsService {
 public:
-  static constexpr int kMaxHosts = 32;
-  static inline const QString kSettingKey = QStringLiteral("pel_diagnostics_api_latency_v1");
+    static constexpr int kMaxHosts = 32;
+    static inline const QString kSettingKey = QStringLiteral("pel_diagnostics_api_latency_v1");
 
-  // The shared instance. Until preferences are set it keeps counters in memory.
-  static DiagnosticsService& instance();
+    // The shared instance. Until preferences are set it keeps counters in memory.
+    static DiagnosticsService& instance();
 
-  explicit DiagnosticsService(std::shared_ptr<PreferencesAccess> prefs = {},
-                              std::function<UtcMicros()> clock = {});
-  ~DiagnosticsService();
+    explicit DiagnosticsService(std::shared_ptr<PreferencesAccess> prefs = {}, std::function<UtcMicros()> clock = {});
+    ~DiagnosticsService();
 
-  void setPreferences(std::shared_ptr<PreferencesAccess> prefs);
+    void setPreferences(std::shared_ptr<PreferencesAccess> prefs);
 
-  // Folds one call into the host's counters and writes the map; completes when
-  // written. An empty host or a negative duration is ignored.
-  QCoro::Task<> record(qint64 durationMs, QString host, qint64 status);
+    // Folds one call into the host's counters and writes the map; completes when
+    // written. An empty host or a negative duration is ignored.
+    QCoro::Task<> record(qint64 durationMs, QString host, qint64 status);
 
-  // A copy of the counters, read from the preferences when not cached yet.
-  QCoro::Task<ApiLatencyMap> snapshot();
+    // A copy of the counters, read from the preferences when not cached yet.
+    QCoro::Task<ApiLatencyMap> snapshot();
 
-  // Keeps at most 32 hosts, dropping those whose last call is oldest (never
-  // called first).
-  static void trim(ApiLatencyMap& map);
-  static QString toStoredText(const ApiLatencyMap& map);
+    // Keeps at most 32 hosts, dropping those whose last call is oldest (never
+    // called first).
+    static void trim(ApiLatencyMap& map);
+    static QString toStoredText(const ApiLatencyMap& map);
 
-  static UtcMicros systemNow();
+    static UtcMicros systemNow();
 
 private:
-  QCoro::Task<ApiLatencyMap> load();
-  static void foldCall(ApiLatencyMap& map, const QString& host, qint64 durationMs, qint64 status, UtcMicros now);
+    QCoro::Task<ApiLatencyMap> load();
+    static void foldCall(ApiLatencyMap& map, const QString& host, qint64 durationMs, qint64 status, UtcMicros now);
 
-  std::shared_ptr<PreferencesAccess> m_prefs;
-  std::function<UtcMicros()> m_clock;
-  std::optional<ApiLatencyMap> m_cache;
+    std::shared_ptr<PreferencesAccess> m_prefs;
+    std::function<UtcMicros()> m_clock;
+    std::optional<ApiLatencyMap> m_cache;
 };
 
 }  // namespace pel

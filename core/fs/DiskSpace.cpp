@@ -15,77 +15,86 @@ namespace fs_space {
 
 const QString kDiskLogSource = QStringLiteral("DiskSpace");
 
-void prepareDf(QProcess& process, const QString& path) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));  // fixed header and digits
-  process.setProcessEnvironment(env);
-  process.setProgram(QStringLiteral("df"));
-  process.setArguments({QStringLiteral("-B1"), QStringLiteral("--output=avail,size"),
-                        QStringLiteral("--"), nearestExistingPath(path)});
+void prepareDf(QProcess& process, const QString& path)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));  // fixed header and digits
+    process.setProcessEnvironment(env);
+    process.setProgram(QStringLiteral("df"));
+    process.setArguments({QStringLiteral("-B1"), QStringLiteral("--output=avail,size"), QStringLiteral("--"),
+                          nearestExistingPath(path)});
 }
 
-std::optional<DiskSpace> finish(QProcess& process, bool finished, const QString& path) {
-  if (!finished && process.error() == QProcess::FailedToStart) {
-    logLine(kDiskLogSource, QStringLiteral("df could not be started for ") + path);
-    return std::nullopt;
-  }
-  if (!finished) {
-    process.kill();
-    process.waitForFinished(1000);
-    logLine(kDiskLogSource, QStringLiteral("df did not answer in time for ") + path);
-    return std::nullopt;
-  }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    logLine(kDiskLogSource, QStringLiteral("df failed for ") + path + QStringLiteral(": ") +
-                                QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
-    return std::nullopt;
-  }
-  const auto space = parseDfOutput(process.readAllStandardOutput());
-  if (!space) logLine(kDiskLogSource, QStringLiteral("df output not understood for ") + path);
-  return space;
+std::optional<DiskSpace> finish(QProcess& process, bool finished, const QString& path)
+{
+    if (!finished && process.error() == QProcess::FailedToStart) {
+        logLine(kDiskLogSource, QStringLiteral("df could not be started for ") + path);
+        return std::nullopt;
+    }
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+        logLine(kDiskLogSource, QStringLiteral("df did not answer in time for ") + path);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        logLine(kDiskLogSource, QStringLiteral("df failed for ") + path + QStringLiteral(": ") +
+                                    QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        return std::nullopt;
+    }
+    const auto space = parseDfOutput(process.readAllStandardOutput());
+    if (!space)
+        logLine(kDiskLogSource, QStringLiteral("df output not understood for ") + path);
+    return space;
 }
 
 }  // namespace fs_space
 
-std::optional<DiskSpace> parseDfOutput(const QByteArray& output) {
-  const QList<QByteArray> lines = output.trimmed().split('\n');
-  if (lines.size() < 2) return std::nullopt;
-  const QList<QByteArray> fields = lines.last().simplified().split(' ');
-  if (fields.size() != 2) return std::nullopt;
-  bool okAvail = false, okSize = false;
-  const qint64 avail = fields.at(0).toLongLong(&okAvail);
-  const qint64 size = fields.at(1).toLongLong(&okSize);
-  if (!okAvail || !okSize || avail < 0 || size < 0) return std::nullopt;
-  return DiskSpace{avail, size};
+std::optional<DiskSpace> parseDfOutput(const QByteArray& output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    if (lines.size() < 2)
+        return std::nullopt;
+    const QList<QByteArray> fields = lines.last().simplified().split(' ');
+    if (fields.size() != 2)
+        return std::nullopt;
+    bool okAvail = false, okSize = false;
+    const qint64 avail = fields.at(0).toLongLong(&okAvail);
+    const qint64 size = fields.at(1).toLongLong(&okSize);
+    if (!okAvail || !okSize || avail < 0 || size < 0)
+        return std::nullopt;
+    return DiskSpace{avail, size};
 }
 
-QString nearestExistingPath(const QString& path) {
-  QString p = lexicalCanonicalPath(path);
-  while (!p.isEmpty() && p != QStringLiteral("/") && !QFileInfo::exists(p))
-    p = p.left(std::max<qsizetype>(p.lastIndexOf(u'/'), 1));
-  return p.isEmpty() ? QStringLiteral("/") : p;
+QString nearestExistingPath(const QString& path)
+{
+    QString p = lexicalCanonicalPath(path);
+    while (!p.isEmpty() && p != QStringLiteral("/") && !QFileInfo::exists(p))
+        p = p.left(std::max<qsizetype>(p.lastIndexOf(u'/'), 1));
+    return p.isEmpty() ? QStringLiteral("/") : p;
 }
 
-std::optional<DiskSpace> queryDiskSpace(const QString& path, std::chrono::milliseconds timeout) {
-  QProcess process;
-  fs_space::prepareDf(process, path);
-  process.start();
-  const bool finished = process.waitForFinished(int(timeout.count()));
-  return fs_space::finish(process, finished, path);
+std::optional<DiskSpace> queryDiskSpace(const QString& path, std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    fs_space::prepareDf(process, path);
+    process.start();
+    const bool finished = process.waitForFinished(int(timeout.count()));
+    return fs_space::finish(process, finished, path);
 }
 
-QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path,
-                                                          std::chrono::milliseconds timeout) {
-  QProcess process;
-  fs_space::prepareDf(process, path);
-  auto coProcess = qCoro(process);
-  const bool started = co_await coProcess.start(QIODevice::ReadOnly, timeout);
-  if (!started) {
-    logLine(fs_space::kDiskLogSource, QStringLiteral("df could not be started for ") + path);
-    co_return std::nullopt;
-  }
-  const bool finished = co_await coProcess.waitForFinished(timeout);
-  co_return fs_space::finish(process, finished, path);
+QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path, std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    fs_space::prepareDf(process, path);
+    auto coProcess = qCoro(process);
+    const bool started = co_await coProcess.start(QIODevice::ReadOnly, timeout);
+    if (!started) {
+        logLine(fs_space::kDiskLogSource, QStringLiteral("df could not be started for ") + path);
+        co_return std::nullopt;
+    }
+    const bool finished = co_await coProcess.waitForFinished(timeout);
+    co_return fs_space::finish(process, finished, path);
 }
 
 }  // namespace pel

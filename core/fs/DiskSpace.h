@@ -13,9 +13,9 @@ namespace pel {
 // Free and total bytes of the volume holding a path, as `df -B1
 // --output=avail,size` reports them.
 struct DiskSpace {
-  qint64 availableBytes = 0;
-  qint64 totalBytes = 0;
-  friend bool operator==(const DiskSpace&, const DiskSpace&) = default;
+    qint64 availableBytes = 0;
+    qint64 totalBytes = 0;
+    friend bool operator==(const DiskSpace&, const DiskSpace&) = default;
 };
 
 // Reads df's output: a header line, then "<avail> <size>".
@@ -27,9 +27,9 @@ QString nearestExistingPath(const QString& path);
 
 // Runs df (killed after the time-out); nothing when it fails. The blocking
 // form is for worker threads; the interface thread awaits the task.
-std::optional<DiskSpace> queryDiskSpace(
-    const QString& path, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(
-    QString path, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+std::optional<DiskSpace> queryDiskSpace(const QString& path,
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path,
+                                                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace pel

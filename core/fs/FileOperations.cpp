@@ -15,183 +15,225 @@ namespace pel {
 
 namespace fs_ops {
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
-FsResult lastError() { return FsResult{errno}; }
+FsResult lastError()
+{
+    return FsResult{errno};
+}
 
 // Closes on scope exit, keeping errno of the failure being reported.
 struct FdCloser {
-  int fd = -1;
-  ~FdCloser() {
-    if (fd >= 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
+    int fd = -1;
+    ~FdCloser()
+    {
+        if (fd >= 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+        }
     }
-  }
 };
 
-bool writeAll(int fd, const char* data, qint64 size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size_t(size));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
     }
-    data += n;
-    size -= n;
-  }
-  return true;
+    return true;
 }
 
-bool copyContent(int in, int out, qint64 size) {
-  qint64 left = size;
-  // In-kernel copy first; across file systems it may refuse, then plain reads.
-  while (left > 0) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-          errno == EPERM)
-        break;
-      return false;
+bool copyContent(int in, int out, qint64 size)
+{
+    qint64 left = size;
+    // In-kernel copy first; across file systems it may refuse, then plain reads.
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)
+                break;
+            return false;
+        }
+        if (n == 0)
+            return true;  // the source got shorter; the caller's size check sees it
+        left -= n;
     }
-    if (n == 0) return true;  // the source got shorter; the caller's size check sees it
-    left -= n;
-  }
-  if (left <= 0) return true;
-  // Fallback: continue from the current offsets.
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (left <= 0)
+        return true;
+    // Fallback: continue from the current offsets.
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAll(out, buffer, n))
+            return false;
     }
-    if (n == 0) return true;
-    if (!writeAll(out, buffer, n)) return false;
-  }
 }
 
-QString parentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  if (slash < 0) return QStringLiteral(".");
-  if (slash == 0) return QStringLiteral("/");
-  return path.left(slash);
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
 }
 
 }  // namespace fs_ops
 
-QString FsResult::message() const {
-  if (error == 0) return {};
-  return QString::fromLocal8Bit(std::strerror(error));
+QString FsResult::message() const
+{
+    if (error == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-FsResult renameNoReplace(const QString& from, const QString& to) {
-  const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-    return FsResult::success();
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fs_ops::lastError();
-  return renameNoReplaceWithoutRenameat2(from, to);
+FsResult renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return FsResult::success();
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return fs_ops::lastError();
+    return renameNoReplaceWithoutRenameat2(from, to);
 }
 
-FsResult renameNoReplaceWithoutRenameat2(const QString& from, const QString& to) {
-  const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
-  // A hard link fails on an existing target just as RENAME_NOREPLACE does.
-  if (::link(f.constData(), t.constData()) == 0) {
-    if (::unlink(f.constData()) != 0) {
-      const FsResult failure = fs_ops::lastError();
-      ::unlink(t.constData());
-      return failure;
+FsResult renameNoReplaceWithoutRenameat2(const QString& from, const QString& to)
+{
+    const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
+    // A hard link fails on an existing target just as RENAME_NOREPLACE does.
+    if (::link(f.constData(), t.constData()) == 0) {
+        if (::unlink(f.constData()) != 0) {
+            const FsResult failure = fs_ops::lastError();
+            ::unlink(t.constData());
+            return failure;
+        }
+        return FsResult::success();
     }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return fs_ops::lastError();
+    // No hard links either (FAT, some network mounts, folders): check, then
+    // rename; the gap between the two is the best such a file system allows.
+    struct stat st;
+    if (::lstat(t.constData(), &st) == 0)
+        return FsResult{EEXIST};
+    if (errno != ENOENT)
+        return fs_ops::lastError();
+    if (::rename(f.constData(), t.constData()) != 0)
+        return fs_ops::lastError();
     return FsResult::success();
-  }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
-    return fs_ops::lastError();
-  // No hard links either (FAT, some network mounts, folders): check, then
-  // rename; the gap between the two is the best such a file system allows.
-  struct stat st;
-  if (::lstat(t.constData(), &st) == 0) return FsResult{EEXIST};
-  if (errno != ENOENT) return fs_ops::lastError();
-  if (::rename(f.constData(), t.constData()) != 0) return fs_ops::lastError();
-  return FsResult::success();
 }
 
-FsResult removeFile(const QString& path) {
-  if (::unlink(fs_ops::nativePath(path).constData()) != 0) return fs_ops::lastError();
-  return FsResult::success();
+FsResult removeFile(const QString& path)
+{
+    if (::unlink(fs_ops::nativePath(path).constData()) != 0)
+        return fs_ops::lastError();
+    return FsResult::success();
 }
 
-FsResult syncDirectory(const QString& directory) {
-  fs_ops::FdCloser dir{
-      ::open(fs_ops::nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) return fs_ops::lastError();
-  if (::fsync(dir.fd) != 0 && errno != EINVAL) return fs_ops::lastError();
-  return FsResult::success();
+FsResult syncDirectory(const QString& directory)
+{
+    fs_ops::FdCloser dir{::open(fs_ops::nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0)
+        return fs_ops::lastError();
+    if (::fsync(dir.fd) != 0 && errno != EINVAL)
+        return fs_ops::lastError();
+    return FsResult::success();
 }
 
-FsResult copyFileDurably(const QString& from, const QString& to) {
-  const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
-  fs_ops::FdCloser in{::open(f.constData(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return fs_ops::lastError();
-  struct stat st;
-  if (::fstat(in.fd, &st) != 0) return fs_ops::lastError();
-  if (!S_ISREG(st.st_mode)) return FsResult{EINVAL};
-  FsResult result;
-  {
-    fs_ops::FdCloser out{::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (out.fd < 0) return fs_ops::lastError();
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!fs_ops::copyContent(in.fd, out.fd, qint64(st.st_size)) ||
-        ::fchmod(out.fd, st.st_mode & 07777) != 0 || ::futimens(out.fd, times) != 0 ||
-        ::fsync(out.fd) != 0)
-      result = fs_ops::lastError();
-    if (result.ok() && ::close(out.fd) != 0) result = fs_ops::lastError();
-    out.fd = -1;
-  }
-  if (result.ok()) {
-    result = syncDirectory(fs_ops::parentOf(to));
-    if (result.error == EINVAL) result = FsResult::success();
-  }
-  if (!result.ok()) ::unlink(t.constData());
-  return result;
-}
-
-FsResult writeFileAtomically(const QString& path, const QByteArray& data) {
-  const QByteArray target = fs_ops::nativePath(path);
-  const QByteArray temp = fs_ops::nativePath(path + QStringLiteral(".tmp"));
-  FsResult result;
-  {
-    fs_ops::FdCloser out{::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-    if (out.fd < 0) return fs_ops::lastError();
-    if (!fs_ops::writeAll(out.fd, data.constData(), data.size()) || ::fsync(out.fd) != 0)
-      result = fs_ops::lastError();
-    if (result.ok() && ::close(out.fd) != 0) result = fs_ops::lastError();
-    out.fd = -1;
-  }
-  if (result.ok() && ::rename(temp.constData(), target.constData()) != 0)
-    result = fs_ops::lastError();
-  if (!result.ok()) {
-    ::unlink(temp.constData());
+FsResult copyFileDurably(const QString& from, const QString& to)
+{
+    const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
+    fs_ops::FdCloser in{::open(f.constData(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        return fs_ops::lastError();
+    struct stat st;
+    if (::fstat(in.fd, &st) != 0)
+        return fs_ops::lastError();
+    if (!S_ISREG(st.st_mode))
+        return FsResult{EINVAL};
+    FsResult result;
+    {
+        fs_ops::FdCloser out{::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+        if (out.fd < 0)
+            return fs_ops::lastError();
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (!fs_ops::copyContent(in.fd, out.fd, qint64(st.st_size)) || ::fchmod(out.fd, st.st_mode & 07777) != 0 ||
+            ::futimens(out.fd, times) != 0 || ::fsync(out.fd) != 0)
+            result = fs_ops::lastError();
+        if (result.ok() && ::close(out.fd) != 0)
+            result = fs_ops::lastError();
+        out.fd = -1;
+    }
+    if (result.ok()) {
+        result = syncDirectory(fs_ops::parentOf(to));
+        if (result.error == EINVAL)
+            result = FsResult::success();
+    }
+    if (!result.ok())
+        ::unlink(t.constData());
     return result;
-  }
-  syncDirectory(fs_ops::parentOf(path));  // the content is already safe; this only hurries the name
-  return FsResult::success();
 }
 
-QString lexicalCanonicalPath(const QString& path, const QString& base) {
-  if (path.isEmpty()) return {};
-  QString absolute = path;
-  if (!absolute.startsWith(u'/')) {
-    const QString from = base.isEmpty() ? QDir::currentPath() : lexicalCanonicalPath(base);
-    absolute = from + u'/' + path;
-  }
-  // cleanPath is purely textual on Linux: no links followed, "\" left as is.
-  QString clean = QDir::cleanPath(absolute);
-  // ".." above the root stays at the root.
-  while (clean == QStringLiteral("/..") || clean.startsWith(QStringLiteral("/../")))
-    clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
-  return clean;
+FsResult writeFileAtomically(const QString& path, const QByteArray& data)
+{
+    const QByteArray target = fs_ops::nativePath(path);
+    const QByteArray temp = fs_ops::nativePath(path + QStringLiteral(".tmp"));
+    FsResult result;
+    {
+        fs_ops::FdCloser out{::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+        if (out.fd < 0)
+            return fs_ops::lastError();
+        if (!fs_ops::writeAll(out.fd, data.constData(), data.size()) || ::fsync(out.fd) != 0)
+            result = fs_ops::lastError();
+        if (result.ok() && ::close(out.fd) != 0)
+            result = fs_ops::lastError();
+        out.fd = -1;
+    }
+    if (result.ok() && ::rename(temp.constData(), target.constData()) != 0)
+        result = fs_ops::lastError();
+    if (!result.ok()) {
+        ::unlink(temp.constData());
+        return result;
+    }
+    syncDirectory(fs_ops::parentOf(path));  // the content is already safe; this only hurries the name
+    return FsResult::success();
+}
+
+QString lexicalCanonicalPath(const QString& path, const QString& base)
+{
+    if (path.isEmpty())
+        return {};
+    QString absolute = path;
+    if (!absolute.startsWith(u'/')) {
+        const QString from = base.isEmpty() ? QDir::currentPath() : lexicalCanonicalPath(base);
+        absolute = from + u'/' + path;
+    }
+    // cleanPath is purely textual on Linux: no links followed, "\" left as is.
+    QString clean = QDir::cleanPath(absolute);
+    // ".." above the root stays at the root.
+    while (clean == QStringLiteral("/..") || clean.startsWith(QStringLiteral("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
 }
 
 }  // namespace pel

@@ -8,11 +8,11 @@ namespace pel {
 
 // Outcome of one file-system call: the errno value, 0 on success.
 struct FsResult {
-  int error = 0;
-  bool ok() const { return error == 0; }
-  QString message() const;  // the system's text for the error, e.g. "File exists"
-  static FsResult success() { return {}; }
-  friend bool operator==(const FsResult&, const FsResult&) = default;
+    int error = 0;
+    bool ok() const { return error == 0; }
+    QString message() const;  // the system's text for the error, e.g. "File exists"
+    static FsResult success() { return {}; }
+    friend bool operator==(const FsResult&, const FsResult&) = default;
 };
 
 // These helpers do not consult PathAccessGuard; callers ask it first.

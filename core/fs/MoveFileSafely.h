@@ -13,21 +13,21 @@ namespace pel {
 // A failed move, worded for the user. Also raised by the move back of a
 // recorded change with its own messages.
 class MoveBackError : public std::exception {
- public:
-  explicit MoveBackError(QString message);
-  const QString& message() const noexcept { return m_message; }
-  const char* what() const noexcept override { return m_what.constData(); }
+public:
+    explicit MoveBackError(QString message);
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_what.constData(); }
 
- private:
-  QString m_message;
-  QByteArray m_what;
+private:
+    QString m_message;
+    QByteArray m_what;
 };
 
 // The calls moveFileSafely makes, replaceable in tests.
 struct MoveFileSystem {
-  std::function<FsResult(const QString&, const QString&)> rename = renameNoReplace;
-  std::function<FsResult(const QString&, const QString&)> copy = copyFileDurably;
-  std::function<FsResult(const QString&)> remove = removeFile;
+    std::function<FsResult(const QString&, const QString&)> rename = renameNoReplace;
+    std::function<FsResult(const QString&, const QString&)> copy = copyFileDurably;
+    std::function<FsResult(const QString&)> remove = removeFile;
 };
 
 // Moves one file to `target`, which must not exist (an existing file there is

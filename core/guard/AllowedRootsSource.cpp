@@ -5,15 +5,18 @@
 
 namespace pel {
 
-std::optional<QString> AllowedRootsSource::documentsFolder() {
-  const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (dir.isEmpty()) return std::nullopt;
-  return dir;
+std::optional<QString> AllowedRootsSource::documentsFolder()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty())
+        return std::nullopt;
+    return dir;
 }
 
-std::optional<QString> AllowedRootsSource::temporaryFolder() {
-  const QString tmp = qEnvironmentVariable("TMPDIR");
-  return tmp.isEmpty() ? QStringLiteral("/tmp") : tmp;
+std::optional<QString> AllowedRootsSource::temporaryFolder()
+{
+    const QString tmp = qEnvironmentVariable("TMPDIR");
+    return tmp.isEmpty() ? QStringLiteral("/tmp") : tmp;
 }
 
 }  // namespace pel

@@ -18,52 +18,52 @@ namespace pel {
 
 class PathAccessGuard {
 public:
-  // The process's guard, made on first use and never freed.
-  static PathAccessGuard& instance();
+    // The process's guard, made on first use and never freed.
+    static PathAccessGuard& instance();
 
-  // A guard with no roots that is not loaded. Besides the shared instance,
-  // only workers that ask `protectedSystemPathReason` make their own.
-  PathAccessGuard();
-  ~PathAccessGuard();
-  PathAccessGuard(const PathAccessGuard&) = delete;
-  PathAccessGuard& operator=(const PathAccessGuard&) = delete;
+    // A guard with no roots that is not loaded. Besides the shared instance,
+    // only workers that ask `protectedSystemPathReason` make their own.
+    PathAccessGuard();
+    ~PathAccessGuard();
+    PathAccessGuard(const PathAccessGuard&) = delete;
+    PathAccessGuard& operator=(const PathAccessGuard&) = delete;
 
-  // The reader of the configured folders; until one is set, nothing loads.
-  void setRootsSource(std::shared_ptr<AllowedRootsSource> source);
+    // The reader of the configured folders; until one is set, nothing loads.
+    void setRootsSource(std::shared_ptr<AllowedRootsSource> source);
 
-  // Rebuilds the roots from the source; throws (keeping the old roots) when a
-  // table read fails or no source is set.
-  QCoro::Task<> loadAllowedRoots();
+    // Rebuilds the roots from the source; throws (keeping the old roots) when a
+    // table read fails or no source is set.
+    QCoro::Task<> loadAllowedRoots();
 
-  // Nothing when the path may be used, else the reason. While no load has
-  // completed every non-empty path is refused and a load is started.
-  std::optional<QString> denialReason(const QString& path);
-  bool isPathAllowed(const QString& path) { return !denialReason(path).has_value(); }
+    // Nothing when the path may be used, else the reason. While no load has
+    // completed every non-empty path is refused and a load is started.
+    std::optional<QString> denialReason(const QString& path);
+    bool isPathAllowed(const QString& path) { return !denialReason(path).has_value(); }
 
-  // Nothing, or why the path lies in a protected system folder. Needs no roots.
-  // Throws when a relative path meets an unknown working folder.
-  std::optional<QString> protectedSystemPathReason(const QString& path) const;
+    // Nothing, or why the path lies in a protected system folder. Needs no roots.
+    // Throws when a relative path meets an unknown working folder.
+    std::optional<QString> protectedSystemPathReason(const QString& path) const;
 
-  bool isLoaded() const { return m_loaded.load(); }
-  QStringList allowedRoots() const;  // canonical, sorted
+    bool isLoaded() const { return m_loaded.load(); }
+    QStringList allowedRoots() const;  // canonical, sorted
 
-  // Absolute, "." and ".." folded, no empty segments or trailing "/"; links
-  // not followed, case kept. Nothing when a relative path meets an unknown
-  // working folder.
-  static std::optional<QString> canonicalPath(const QString& path);
+    // Absolute, "." and ".." folded, no empty segments or trailing "/"; links
+    // not followed, case kept. Nothing when a relative path meets an unknown
+    // working folder.
+    static std::optional<QString> canonicalPath(const QString& path);
 
-  static const QStringList& protectedFolders();
+    static const QStringList& protectedFolders();
 
 private:
-  struct RootSet;
-  std::shared_ptr<const RootSet> roots() const;
-  void startBackgroundLoad();
+    struct RootSet;
+    std::shared_ptr<const RootSet> roots() const;
+    void startBackgroundLoad();
 
-  mutable std::mutex m_mutex;
-  std::shared_ptr<const RootSet> m_roots;
-  std::shared_ptr<AllowedRootsSource> m_source;
-  std::atomic<bool> m_loaded{false};
-  std::atomic<int> m_loadsRunning{0};
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const RootSet> m_roots;
+    std::shared_ptr<AllowedRootsSource> m_source;
+    std::atomic<bool> m_loaded{false};
+    std::atomic<int> m_loadsRunning{0};
 };
 
 }  // namespace pel

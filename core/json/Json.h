@@ -37,26 +37,32 @@ std::optional<Json> parseJson(const QByteArray& utf8, QString* error = nullptr);
 namespace nlohmann {
 template <>
 struct adl_serializer<QString> {
-  template <typename BasicJson>
-  static void to_json(BasicJson& j, const QString& s) {
-    j = pel::toJsonString(s);
-  }
-  template <typename BasicJson>
-  static void from_json(const BasicJson& j, QString& s) {
-    s = pel::fromJsonString(j.template get<std::string>());
-  }
+    template <typename BasicJson>
+    static void to_json(BasicJson& j, const QString& s)
+    {
+        j = pel::toJsonString(s);
+    }
+    template <typename BasicJson>
+    static void from_json(const BasicJson& j, QString& s)
+    {
+        s = pel::fromJsonString(j.template get<std::string>());
+    }
 };
 template <>
 struct adl_serializer<QStringList> {
-  template <typename BasicJson>
-  static void to_json(BasicJson& j, const QStringList& list) {
-    j = BasicJson::array();
-    for (const QString& s : list) j.push_back(pel::toJsonString(s));
-  }
-  template <typename BasicJson>
-  static void from_json(const BasicJson& j, QStringList& list) {
-    list.clear();
-    for (const auto& item : j) list.append(pel::fromJsonString(item.template get<std::string>()));
-  }
+    template <typename BasicJson>
+    static void to_json(BasicJson& j, const QStringList& list)
+    {
+        j = BasicJson::array();
+        for (const QString& s : list)
+            j.push_back(pel::toJsonString(s));
+    }
+    template <typename BasicJson>
+    static void from_json(const BasicJson& j, QStringList& list)
+    {
+        list.clear();
+        for (const auto& item : j)
+            list.append(pel::fromJsonString(item.template get<std::string>()));
+    }
 };
 }  // namespace nlohmann

@@ -12,42 +12,42 @@ namespace pel {
 // object with "schema", "version", a time stamp and a payload list, in that
 // key order. Key names and write mode differ between the stores.
 struct JsonStoreFormat {
-  QString schema;   // "pel-..."; empty: the file has no schema or version keys
-  int version = 1;  // written; a file with a higher one is not read
-  QString timeKey = QStringLiteral("savedAt");  // empty: no time stamp
-  QString payloadKey = QStringLiteral("entries");
-  bool atomic = true;  // "<file>.tmp" then rename over the file; false: one write in place
-  int indent = 2;      // < 0: compact
+    QString schema;                               // "pel-..."; empty: the file has no schema or version keys
+    int version = 1;                              // written; a file with a higher one is not read
+    QString timeKey = QStringLiteral("savedAt");  // empty: no time stamp
+    QString payloadKey = QStringLiteral("entries");
+    bool atomic = true;  // "<file>.tmp" then rename over the file; false: one write in place
+    int indent = 2;      // < 0: compact
 };
 
 struct JsonStoreContents {
-  bool present = false;  // the file was there and fit the format
-  int version = 0;
-  QDateTime writtenAt;  // invalid when absent or not a time
-  Json payload = Json::array();
-  Json document = Json::object();  // the whole object, for further keys
+    bool present = false;  // the file was there and fit the format
+    int version = 0;
+    QDateTime writtenAt;  // invalid when absent or not a time
+    Json payload = Json::array();
+    Json document = Json::object();  // the whole object, for further keys
 };
 
 // Reads and writes one store file. Reading never fails: a missing file is
 // empty, and a file that cannot be read or does not fit is logged under the
 // owner's name and read as empty.
 class JsonStoreFile {
- public:
-  JsonStoreFile(QString path, JsonStoreFormat format, QString owner);
+public:
+    JsonStoreFile(QString path, JsonStoreFormat format, QString owner);
 
-  JsonStoreContents read() const;
-  // Writes the payload (a list) with the current UTC time, then any further
-  // keys of `extra` (an object) after it. False, logged, when writing failed.
-  bool write(const Json& payload, const Json& extra = Json::object(),
-             const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+    JsonStoreContents read() const;
+    // Writes the payload (a list) with the current UTC time, then any further
+    // keys of `extra` (an object) after it. False, logged, when writing failed.
+    bool write(const Json& payload, const Json& extra = Json::object(),
+               const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
 
-  const QString& path() const { return m_path; }
-  const JsonStoreFormat& format() const { return m_format; }
+    const QString& path() const { return m_path; }
+    const JsonStoreFormat& format() const { return m_format; }
 
- private:
-  QString m_path;
-  JsonStoreFormat m_format;
-  QString m_owner;
+private:
+    QString m_path;
+    JsonStoreFormat m_format;
+    QString m_owner;
 };
 
 }  // namespace pel

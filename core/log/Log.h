@@ -40,18 +40,18 @@ void removeLogListener(int id);
 
 // Collects the lines logged while it lives (tests).
 class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  QStringList lines() const;
-  bool contains(const QString& text) const;  // any line containing the text
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    QStringList lines() const;
+    bool contains(const QString& text) const;  // any line containing the text
 
- private:
-  struct State;
-  State* m_state;
-  int m_id;
+private:
+    struct State;
+    State* m_state;
+    int m_id;
 };
 
 }  // namespace pel

@@ -28,58 +28,71 @@ constexpr uint32_t kDepthLimit = 100'000;
 // The translation's "(?C{E})" ends each optional iteration of a repeated part
 // that can match nothing; E numbers an empty helper group set where the
 // iteration began. An iteration that ended there fails, as in the dialect.
-int emptyIterationCallout(pcre2_callout_block_16* block, void*) {
-  if (!block->callout_string) return 0;
-  const uint e = QStringView(reinterpret_cast<const char16_t*>(block->callout_string),
-                             qsizetype(block->callout_string_length))
-                     .toUInt();
-  if (e == 0 || e >= block->capture_top) return 0;
-  const PCRE2_SIZE iterationStart = block->offset_vector[2 * e];
-  return iterationStart != PCRE2_UNSET && block->current_position == iterationStart ? 1 : 0;
+int emptyIterationCallout(pcre2_callout_block_16* block, void*)
+{
+    if (!block->callout_string)
+        return 0;
+    const uint e =
+        QStringView(reinterpret_cast<const char16_t*>(block->callout_string), qsizetype(block->callout_string_length))
+            .toUInt();
+    if (e == 0 || e >= block->capture_top)
+        return 0;
+    const PCRE2_SIZE iterationStart = block->offset_vector[2 * e];
+    return iterationStart != PCRE2_UNSET && block->current_position == iterationStart ? 1 : 0;
 }
 
 // Match context and JIT stack, one per thread, since neither may be shared
 // by concurrent matches.
 struct ThreadMatchState {
-  pcre2_match_context_16* context = nullptr;
-  pcre2_jit_stack_16* jitStack = nullptr;
-  bool hitLimit = false;
+    pcre2_match_context_16* context = nullptr;
+    pcre2_jit_stack_16* jitStack = nullptr;
+    bool hitLimit = false;
 
-  ThreadMatchState() {
-    context = pcre2_match_context_create_16(nullptr);
-    pcre2_set_depth_limit_16(context, kDepthLimit);
-    pcre2_set_callout_16(context, emptyIterationCallout, nullptr);
-    jitStack = pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr);
-    if (jitStack) pcre2_jit_stack_assign_16(context, nullptr, jitStack);
-  }
-  ~ThreadMatchState() {
-    if (context) pcre2_match_context_free_16(context);
-    if (jitStack) pcre2_jit_stack_free_16(jitStack);
-  }
-  ThreadMatchState(const ThreadMatchState&) = delete;
-  ThreadMatchState& operator=(const ThreadMatchState&) = delete;
+    ThreadMatchState()
+    {
+        context = pcre2_match_context_create_16(nullptr);
+        pcre2_set_depth_limit_16(context, kDepthLimit);
+        pcre2_set_callout_16(context, emptyIterationCallout, nullptr);
+        jitStack = pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr);
+        if (jitStack)
+            pcre2_jit_stack_assign_16(context, nullptr, jitStack);
+    }
+    ~ThreadMatchState()
+    {
+        if (context)
+            pcre2_match_context_free_16(context);
+        if (jitStack)
+            pcre2_jit_stack_free_16(jitStack);
+    }
+    ThreadMatchState(const ThreadMatchState&) = delete;
+    ThreadMatchState& operator=(const ThreadMatchState&) = delete;
 };
 
-ThreadMatchState& threadState() {
-  thread_local ThreadMatchState state;
-  return state;
+ThreadMatchState& threadState()
+{
+    thread_local ThreadMatchState state;
+    return state;
 }
 
-QString emptyIfNull(QString s) {
-  if (s.isNull()) return QString(QLatin1String(""));
-  return s;
+QString emptyIfNull(QString s)
+{
+    if (s.isNull())
+        return QString(QLatin1String(""));
+    return s;
 }
 
 }  // namespace regex_impl
 
 struct EcmaRegex::Compiled {
-  EcmaFlags flags;
-  EcmaTranslation translation;
-  pcre2_code_16* code = nullptr;
-  bool jit = false;
-  ~Compiled() {
-    if (code) pcre2_code_free_16(code);
-  }
+    EcmaFlags flags;
+    EcmaTranslation translation;
+    pcre2_code_16* code = nullptr;
+    bool jit = false;
+    ~Compiled()
+    {
+        if (code)
+            pcre2_code_free_16(code);
+    }
 };
 
 namespace regex_impl {
@@ -87,292 +100,343 @@ namespace regex_impl {
 enum class ExecResult { Match, NoMatch, Limit };
 
 ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, EcmaMatch& out,
-                  bool anchoredWhenSticky = true) {
-  ThreadMatchState& state = threadState();
-  pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(c.code, nullptr);
-  if (!md) return ExecResult::NoMatch;
-  const uint32_t options = c.flags.sticky && anchoredWhenSticky ? PCRE2_ANCHORED : 0;
-  pcre2_set_match_limit_16(state.context, c.jit ? kJitMatchLimit : kInterpreterMatchLimit);
-  const int rc = pcre2_match_16(c.code, reinterpret_cast<PCRE2_SPTR16>(s.utf16()), PCRE2_SIZE(s.size()),
-                                PCRE2_SIZE(from), options, md, state.context);
-  ExecResult result = ExecResult::NoMatch;
-  if (rc >= 0) {
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(md);
-    const int groups = c.translation.groupCount;
-    out = EcmaMatch{};
-    out.matched = true;
-    out.start = qsizetype(ov[0]);
-    out.end = qsizetype(ov[1]);
-    out.captures.reserve(groups + 1);
-    out.captureStarts.reserve(groups + 1);
-    for (int g = 0; g <= groups; ++g) {
-      int n = -1;
-      for (int candidate : c.translation.groupNumbers.value(g))
-        if (candidate < rc && ov[2 * candidate] != PCRE2_UNSET) n = candidate;
-      // A group from an earlier iteration of a repeated part did not take part
-      // in the last one, which is what the dialect reports.
-      if (n > 0)
-        for (int helper : c.translation.staleAfter.value(n))
-          if (helper < rc && ov[2 * helper] != PCRE2_UNSET && ov[2 * n] < ov[2 * helper]) n = -1;
-      const bool set = n >= 0;
-      if (set) {
-        const qsizetype a = qsizetype(ov[2 * n]), b = qsizetype(ov[2 * n + 1]);
-        out.captures.append(emptyIfNull(s.mid(a, b - a)));
-        out.captureStarts.append(a);
-      } else {
-        out.captures.append(QString());
-        out.captureStarts.append(-1);
-      }
-      const QString& name = c.translation.groupNames.value(g);
-      if (!name.isEmpty()) out.named.insert(name, out.captures.last());
+                  bool anchoredWhenSticky = true)
+{
+    ThreadMatchState& state = threadState();
+    pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(c.code, nullptr);
+    if (!md)
+        return ExecResult::NoMatch;
+    const uint32_t options = c.flags.sticky && anchoredWhenSticky ? PCRE2_ANCHORED : 0;
+    pcre2_set_match_limit_16(state.context, c.jit ? kJitMatchLimit : kInterpreterMatchLimit);
+    const int rc = pcre2_match_16(c.code, reinterpret_cast<PCRE2_SPTR16>(s.utf16()), PCRE2_SIZE(s.size()),
+                                  PCRE2_SIZE(from), options, md, state.context);
+    ExecResult result = ExecResult::NoMatch;
+    if (rc >= 0) {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(md);
+        const int groups = c.translation.groupCount;
+        out = EcmaMatch{};
+        out.matched = true;
+        out.start = qsizetype(ov[0]);
+        out.end = qsizetype(ov[1]);
+        out.captures.reserve(groups + 1);
+        out.captureStarts.reserve(groups + 1);
+        for (int g = 0; g <= groups; ++g) {
+            int n = -1;
+            for (int candidate : c.translation.groupNumbers.value(g))
+                if (candidate < rc && ov[2 * candidate] != PCRE2_UNSET)
+                    n = candidate;
+            // A group from an earlier iteration of a repeated part did not take part
+            // in the last one, which is what the dialect reports.
+            if (n > 0)
+                for (int helper : c.translation.staleAfter.value(n))
+                    if (helper < rc && ov[2 * helper] != PCRE2_UNSET && ov[2 * n] < ov[2 * helper])
+                        n = -1;
+            const bool set = n >= 0;
+            if (set) {
+                const qsizetype a = qsizetype(ov[2 * n]), b = qsizetype(ov[2 * n + 1]);
+                out.captures.append(emptyIfNull(s.mid(a, b - a)));
+                out.captureStarts.append(a);
+            } else {
+                out.captures.append(QString());
+                out.captureStarts.append(-1);
+            }
+            const QString& name = c.translation.groupNames.value(g);
+            if (!name.isEmpty())
+                out.named.insert(name, out.captures.last());
+        }
+        result = ExecResult::Match;
+    } else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+               rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY) {
+        state.hitLimit = true;
+        result = ExecResult::Limit;
     }
-    result = ExecResult::Match;
-  } else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-             rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||
-             rc == PCRE2_ERROR_NOMEMORY) {
-    state.hitLimit = true;
-    result = ExecResult::Limit;
-  }
-  pcre2_match_data_free_16(md);
-  return result;
+    pcre2_match_data_free_16(md);
+    return result;
 }
 
-qsizetype advanceIndex(const QString& s, qsizetype i, bool unicode) {
-  if (unicode && i + 1 < s.size() && s.at(i).isHighSurrogate() && s.at(i + 1).isLowSurrogate())
-    return i + 2;
-  return i + 1;
+qsizetype advanceIndex(const QString& s, qsizetype i, bool unicode)
+{
+    if (unicode && i + 1 < s.size() && s.at(i).isHighSurrogate() && s.at(i + 1).isLowSurrogate())
+        return i + 2;
+    return i + 1;
 }
 
 // Every match left to right as the dialect's global iteration finds them; an
 // empty match steps one position on. False when the limit stopped the search.
-bool collectMatches(const EcmaRegex::Compiled& c, const QString& s, QList<EcmaMatch>& out,
-                    bool all) {
-  qsizetype index = 0;
-  while (index <= s.size()) {
-    EcmaMatch m;
-    const ExecResult r = execAt(c, s, index, m);
-    if (r == ExecResult::Limit) return false;
-    if (r == ExecResult::NoMatch) break;
-    out.append(m);
-    if (!all) break;
-    index = m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
-  }
-  return true;
+bool collectMatches(const EcmaRegex::Compiled& c, const QString& s, QList<EcmaMatch>& out, bool all)
+{
+    qsizetype index = 0;
+    while (index <= s.size()) {
+        EcmaMatch m;
+        const ExecResult r = execAt(c, s, index, m);
+        if (r == ExecResult::Limit)
+            return false;
+        if (r == ExecResult::NoMatch)
+            break;
+        out.append(m);
+        if (!all)
+            break;
+        index = m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
+    }
+    return true;
 }
 
-QString substitute(const QString& replacement, const EcmaMatch& m, const QString& s,
-                   const EcmaRegex::Compiled& c) {
-  QString out;
-  const qsizetype n = replacement.size();
-  const int groups = c.translation.groupCount;
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar ch = replacement.at(i);
-    if (ch != u'$' || i + 1 >= n) {
-      out += ch;
-      continue;
+QString substitute(const QString& replacement, const EcmaMatch& m, const QString& s, const EcmaRegex::Compiled& c)
+{
+    QString out;
+    const qsizetype n = replacement.size();
+    const int groups = c.translation.groupCount;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = replacement.at(i);
+        if (ch != u'$' || i + 1 >= n) {
+            out += ch;
+            continue;
+        }
+        const QChar next = replacement.at(i + 1);
+        if (next == u'$') {
+            out += u'$';
+            ++i;
+        } else if (next == u'&') {
+            out += m.captures.value(0);
+            ++i;
+        } else if (next == u'`') {
+            out += s.left(m.start);
+            ++i;
+        } else if (next == u'\'') {
+            out += s.mid(m.end);
+            ++i;
+        } else if (next.unicode() >= '0' && next.unicode() <= '9') {
+            const int d1 = next.unicode() - '0';
+            const bool hasSecond =
+                i + 2 < n && replacement.at(i + 2).unicode() >= '0' && replacement.at(i + 2).unicode() <= '9';
+            const int d2 = hasSecond ? d1 * 10 + (replacement.at(i + 2).unicode() - '0') : -1;
+            if (hasSecond && d2 >= 1 && d2 <= groups) {
+                out += m.captures.value(d2);
+                i += 2;
+            } else if (d1 >= 1 && d1 <= groups) {
+                out += m.captures.value(d1);
+                i += 1;
+            } else {
+                out += u'$';
+            }
+        } else if (next == u'<' && c.translation.hasNamedGroups) {
+            const qsizetype close = replacement.indexOf(u'>', i + 2);
+            if (close < 0) {
+                out += u'$';
+                continue;
+            }
+            out += m.named.value(replacement.mid(i + 2, close - i - 2));
+            i = close;
+        } else {
+            out += u'$';
+        }
     }
-    const QChar next = replacement.at(i + 1);
-    if (next == u'$') {
-      out += u'$';
-      ++i;
-    } else if (next == u'&') {
-      out += m.captures.value(0);
-      ++i;
-    } else if (next == u'`') {
-      out += s.left(m.start);
-      ++i;
-    } else if (next == u'\'') {
-      out += s.mid(m.end);
-      ++i;
-    } else if (next.unicode() >= '0' && next.unicode() <= '9') {
-      const int d1 = next.unicode() - '0';
-      const bool hasSecond = i + 2 < n && replacement.at(i + 2).unicode() >= '0' &&
-                             replacement.at(i + 2).unicode() <= '9';
-      const int d2 = hasSecond ? d1 * 10 + (replacement.at(i + 2).unicode() - '0') : -1;
-      if (hasSecond && d2 >= 1 && d2 <= groups) {
-        out += m.captures.value(d2);
-        i += 2;
-      } else if (d1 >= 1 && d1 <= groups) {
-        out += m.captures.value(d1);
-        i += 1;
-      } else {
-        out += u'$';
-      }
-    } else if (next == u'<' && c.translation.hasNamedGroups) {
-      const qsizetype close = replacement.indexOf(u'>', i + 2);
-      if (close < 0) {
-        out += u'$';
-        continue;
-      }
-      out += m.named.value(replacement.mid(i + 2, close - i - 2));
-      i = close;
-    } else {
-      out += u'$';
-    }
-  }
-  return out;
+    return out;
 }
 
 struct CacheKey {
-  QString pattern, flags;
-  bool operator==(const CacheKey& o) const { return pattern == o.pattern && flags == o.flags; }
+    QString pattern, flags;
+    bool operator==(const CacheKey& o) const { return pattern == o.pattern && flags == o.flags; }
 };
-size_t qHash(const CacheKey& k, size_t seed = 0) {
-  return ::qHash(k.pattern, seed) ^ (::qHash(k.flags, seed) * 31);
+size_t qHash(const CacheKey& k, size_t seed = 0)
+{
+    return ::qHash(k.pattern, seed) ^ (::qHash(k.flags, seed) * 31);
 }
 
 }  // namespace regex_impl
 
-QString EcmaMatch::captured(int i) const { return captures.value(i); }
-QString EcmaMatch::captured(const QString& name) const { return named.value(name); }
-
-EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags)
-    : m_pattern(pattern), m_flags(flags) {
-  EcmaFlags f;
-  if (!EcmaFlags::parse(flags, f)) {
-    m_error = QStringLiteral("Invalid flags: %1").arg(flags);
-    return;
-  }
-  EcmaTranslation t = translateEcmaPattern(pattern, f);
-  if (!t.error.isEmpty()) {
-    m_error = QStringLiteral("%1 at offset %2").arg(t.error).arg(t.errorOffset);
-    return;
-  }
-  // Outside Unicode mode one character is one UTF-16 unit, as in the dialect;
-  // in it, code points, with unpaired surrogates in the text never matching.
-  uint32_t options = PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF;
-  options |= f.unicode ? PCRE2_UTF | PCRE2_MATCH_INVALID_UTF : PCRE2_NEVER_UTF;
-  // Caseless outside Unicode mode is spelled out by the translation; UCP then
-  // only serves the caseless backreferences.
-  if (f.ignoreCase) options |= PCRE2_UCP | (f.unicode ? PCRE2_CASELESS : 0);
-  int code = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code_16* re = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(t.pcre.utf16()),
-                                       PCRE2_SIZE(t.pcre.size()), options, &code, &offset, nullptr);
-  if (!re) {
-    char16_t buffer[256] = {};
-    pcre2_get_error_message_16(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
-    m_error = QString::fromUtf16(buffer);
-    return;
-  }
-  // Without JIT code (unsupported pattern or platform) the interpreter runs it.
-  const bool jit = pcre2_jit_compile_16(re, PCRE2_JIT_COMPLETE) == 0;
-  auto c = std::make_shared<Compiled>();
-  c->flags = f;
-  c->translation = std::move(t);
-  c->code = re;
-  c->jit = jit;
-  m_compiled = std::move(c);
+QString EcmaMatch::captured(int i) const
+{
+    return captures.value(i);
+}
+QString EcmaMatch::captured(const QString& name) const
+{
+    return named.value(name);
 }
 
-EcmaRegex EcmaRegex::cached(const QString& pattern, const QString& flags) {
-  static QMutex mutex;
-  static QHash<regex_impl::CacheKey, EcmaRegex> cache;
-  constexpr qsizetype kMaxEntries = 1024;
-  const regex_impl::CacheKey key{pattern, flags};
-  {
-    QMutexLocker lock(&mutex);
-    const auto it = cache.constFind(key);
-    if (it != cache.constEnd()) return *it;
-  }
-  EcmaRegex compiled(pattern, flags);
-  QMutexLocker lock(&mutex);
-  if (cache.size() >= kMaxEntries) cache.clear();
-  cache.insert(key, compiled);
-  return compiled;
-}
-
-bool EcmaRegex::isValid() const { return m_compiled != nullptr; }
-QString EcmaRegex::errorString() const { return m_error; }
-QString EcmaRegex::pattern() const { return m_pattern; }
-QString EcmaRegex::flags() const { return m_flags; }
-bool EcmaRegex::hitMatchLimit() const { return regex_impl::threadState().hitLimit; }
-
-bool EcmaRegex::test(const QString& s) const { return match(s).matched; }
-
-EcmaMatch EcmaRegex::match(const QString& s, qsizetype from) const {
-  regex_impl::threadState().hitLimit = false;
-  EcmaMatch m;
-  if (!m_compiled || from < 0 || from > s.size()) return m;
-  if (regex_impl::execAt(*m_compiled, s, from, m) != regex_impl::ExecResult::Match)
-    return EcmaMatch{};
-  return m;
-}
-
-QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const {
-  regex_impl::threadState().hitLimit = false;
-  QList<EcmaMatch> out;
-  if (!m_compiled) return out;
-  if (!regex_impl::collectMatches(*m_compiled, s, out, true)) return {};
-  return out;
-}
-
-QString EcmaRegex::replace(const QString& s, const QString& replacement, bool all) const {
-  return replace(
-      s, [&](const EcmaMatch& m) { return regex_impl::substitute(replacement, m, s, *m_compiled); },
-      all);
-}
-
-QString EcmaRegex::replace(const QString& s, const std::function<QString(const EcmaMatch&)>& fn,
-                           bool all) const {
-  regex_impl::threadState().hitLimit = false;
-  if (!m_compiled) return s;
-  QList<EcmaMatch> matches;
-  if (!regex_impl::collectMatches(*m_compiled, s, matches, all)) return s;
-  QString out;
-  qsizetype last = 0;
-  for (const EcmaMatch& m : matches) {
-    out += QStringView(s).mid(last, m.start - last);
-    out += fn(m);
-    last = m.end;
-  }
-  out += QStringView(s).mid(last);
-  return out;
-}
-
-QStringList EcmaRegex::split(const QString& s) const {
-  regex_impl::threadState().hitLimit = false;
-  if (!m_compiled) return {s};
-  const Compiled& c = *m_compiled;
-  const qsizetype size = s.size();
-  EcmaMatch m;
-  if (size == 0) {
-    // An empty text splits to nothing only when the pattern matches it.
-    const regex_impl::ExecResult r = regex_impl::execAt(c, s, 0, m, false);
-    return r == regex_impl::ExecResult::Match ? QStringList{} : QStringList{s};
-  }
-  QStringList out;
-  qsizetype p = 0, q = 0;
-  while (q < size) {
-    const regex_impl::ExecResult r = regex_impl::execAt(c, s, q, m, false);
-    if (r == regex_impl::ExecResult::Limit) return {s};
-    if (r == regex_impl::ExecResult::NoMatch || m.start >= size) break;
-    // The dialect tries a sticky match at each q; the first position at or after
-    // q where one succeeds is where an unanchored search finds it.
-    q = m.start;
-    const qsizetype e = std::min(m.end, size);
-    if (e == p) {
-      q = regex_impl::advanceIndex(s, q, c.flags.unicode);
-      continue;
+EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags) : m_pattern(pattern), m_flags(flags)
+{
+    EcmaFlags f;
+    if (!EcmaFlags::parse(flags, f)) {
+        m_error = QStringLiteral("Invalid flags: %1").arg(flags);
+        return;
     }
-    out.append(regex_impl::emptyIfNull(s.mid(p, q - p)));
-    for (int g = 1; g < m.captures.size(); ++g) out.append(m.captures.at(g));
-    p = e;
-    q = p;
-  }
-  out.append(regex_impl::emptyIfNull(s.mid(p)));
-  return out;
+    EcmaTranslation t = translateEcmaPattern(pattern, f);
+    if (!t.error.isEmpty()) {
+        m_error = QStringLiteral("%1 at offset %2").arg(t.error).arg(t.errorOffset);
+        return;
+    }
+    // Outside Unicode mode one character is one UTF-16 unit, as in the dialect;
+    // in it, code points, with unpaired surrogates in the text never matching.
+    uint32_t options = PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF;
+    options |= f.unicode ? PCRE2_UTF | PCRE2_MATCH_INVALID_UTF : PCRE2_NEVER_UTF;
+    // Caseless outside Unicode mode is spelled out by the translation; UCP then
+    // only serves the caseless backreferences.
+    if (f.ignoreCase)
+        options |= PCRE2_UCP | (f.unicode ? PCRE2_CASELESS : 0);
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code_16* re = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(t.pcre.utf16()), PCRE2_SIZE(t.pcre.size()),
+                                         options, &code, &offset, nullptr);
+    if (!re) {
+        char16_t buffer[256] = {};
+        pcre2_get_error_message_16(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
+        m_error = QString::fromUtf16(buffer);
+        return;
+    }
+    // Without JIT code (unsupported pattern or platform) the interpreter runs it.
+    const bool jit = pcre2_jit_compile_16(re, PCRE2_JIT_COMPLETE) == 0;
+    auto c = std::make_shared<Compiled>();
+    c->flags = f;
+    c->translation = std::move(t);
+    c->code = re;
+    c->jit = jit;
+    m_compiled = std::move(c);
 }
 
-QString EcmaRegex::escape(const QString& text) {
-  static const QString special = QStringLiteral("^$\\.*+?()[]{}|/");
-  QString out;
-  out.reserve(text.size() * 2);
-  for (QChar c : text) {
-    if (special.contains(c)) out += u'\\';
-    out += c;
-  }
-  return out;
+EcmaRegex EcmaRegex::cached(const QString& pattern, const QString& flags)
+{
+    static QMutex mutex;
+    static QHash<regex_impl::CacheKey, EcmaRegex> cache;
+    constexpr qsizetype kMaxEntries = 1024;
+    const regex_impl::CacheKey key{pattern, flags};
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    EcmaRegex compiled(pattern, flags);
+    QMutexLocker lock(&mutex);
+    if (cache.size() >= kMaxEntries)
+        cache.clear();
+    cache.insert(key, compiled);
+    return compiled;
+}
+
+bool EcmaRegex::isValid() const
+{
+    return m_compiled != nullptr;
+}
+QString EcmaRegex::errorString() const
+{
+    return m_error;
+}
+QString EcmaRegex::pattern() const
+{
+    return m_pattern;
+}
+QString EcmaRegex::flags() const
+{
+    return m_flags;
+}
+bool EcmaRegex::hitMatchLimit() const
+{
+    return regex_impl::threadState().hitLimit;
+}
+
+bool EcmaRegex::test(const QString& s) const
+{
+    return match(s).matched;
+}
+
+EcmaMatch EcmaRegex::match(const QString& s, qsizetype from) const
+{
+    regex_impl::threadState().hitLimit = false;
+    EcmaMatch m;
+    if (!m_compiled || from < 0 || from > s.size())
+        return m;
+    if (regex_impl::execAt(*m_compiled, s, from, m) != regex_impl::ExecResult::Match)
+        return EcmaMatch{};
+    return m;
+}
+
+QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const
+{
+    regex_impl::threadState().hitLimit = false;
+    QList<EcmaMatch> out;
+    if (!m_compiled)
+        return out;
+    if (!regex_impl::collectMatches(*m_compiled, s, out, true))
+        return {};
+    return out;
+}
+
+QString EcmaRegex::replace(const QString& s, const QString& replacement, bool all) const
+{
+    return replace(
+        s, [&](const EcmaMatch& m) { return regex_impl::substitute(replacement, m, s, *m_compiled); }, all);
+}
+
+QString EcmaRegex::replace(const QString& s, const std::function<QString(const EcmaMatch&)>& fn, bool all) const
+{
+    regex_impl::threadState().hitLimit = false;
+    if (!m_compiled)
+        return s;
+    QList<EcmaMatch> matches;
+    if (!regex_impl::collectMatches(*m_compiled, s, matches, all))
+        return s;
+    QString out;
+    qsizetype last = 0;
+    for (const EcmaMatch& m : matches) {
+        out += QStringView(s).mid(last, m.start - last);
+        out += fn(m);
+        last = m.end;
+    }
+    out += QStringView(s).mid(last);
+    return out;
+}
+
+QStringList EcmaRegex::split(const QString& s) const
+{
+    regex_impl::threadState().hitLimit = false;
+    if (!m_compiled)
+        return {s};
+    const Compiled& c = *m_compiled;
+    const qsizetype size = s.size();
+    EcmaMatch m;
+    if (size == 0) {
+        // An empty text splits to nothing only when the pattern matches it.
+        const regex_impl::ExecResult r = regex_impl::execAt(c, s, 0, m, false);
+        return r == regex_impl::ExecResult::Match ? QStringList{} : QStringList{s};
+    }
+    QStringList out;
+    qsizetype p = 0, q = 0;
+    while (q < size) {
+        const regex_impl::ExecResult r = regex_impl::execAt(c, s, q, m, false);
+        if (r == regex_impl::ExecResult::Limit)
+            return {s};
+        if (r == regex_impl::ExecResult::NoMatch || m.start >= size)
+            break;
+        // The dialect tries a sticky match at each q; the first position at or after
+        // q where one succeeds is where an unanchored search finds it.
+        q = m.start;
+        const qsizetype e = std::min(m.end, size);
+        if (e == p) {
+            q = regex_impl::advanceIndex(s, q, c.flags.unicode);
+            continue;
+        }
+        out.append(regex_impl::emptyIfNull(s.mid(p, q - p)));
+        for (int g = 1; g < m.captures.size(); ++g)
+            out.append(m.captures.at(g));
+        p = e;
+        q = p;
+    }
+    out.append(regex_impl::emptyIfNull(s.mid(p)));
+    return out;
+}
+
+QString EcmaRegex::escape(const QString& text)
+{
+    static const QString special = QStringLiteral("^$\\.*+?()[]{}|/");
+    QString out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        if (special.contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace pel

@@ -18,17 +18,17 @@
 namespace pel {
 
 class FutureProviderBase : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit FutureProviderBase(QString name, QObject* parent = nullptr);
-  const QString& name() const { return m_name; }
+    explicit FutureProviderBase(QString name, QObject* parent = nullptr);
+    const QString& name() const { return m_name; }
 
 signals:
-  // The held value (or error) was dropped; the next read computes again.
-  void invalidated();
+    // The held value (or error) was dropped; the next read computes again.
+    void invalidated();
 
 private:
-  QString m_name;
+    QString m_name;
 };
 
 // A value computed on its first read and kept, a failure included, until it
@@ -36,65 +36,70 @@ private:
 template <class T>
 class FutureProvider final : public FutureProviderBase {
 public:
-  using Compute = std::function<QCoro::Task<T>()>;
+    using Compute = std::function<QCoro::Task<T>()>;
 
-  FutureProvider(QString name, Compute compute, QObject* parent = nullptr)
-      : FutureProviderBase(std::move(name), parent), m_compute(std::move(compute)) {}
+    FutureProvider(QString name, Compute compute, QObject* parent = nullptr)
+        : FutureProviderBase(std::move(name), parent), m_compute(std::move(compute))
+    {}
 
-  QCoro::Task<T> read() {
-    if (!m_current)
-      start();
-    QFuture<Outcome> future = *m_current;
-    Outcome outcome = co_await future;
-    if (outcome.error)
-      std::rethrow_exception(outcome.error);
-    T value = *outcome.value;
-    co_return value;
-  }
+    QCoro::Task<T> read()
+    {
+        if (!m_current)
+            start();
+        QFuture<Outcome> future = *m_current;
+        Outcome outcome = co_await future;
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
+        T value = *outcome.value;
+        co_return value;
+    }
 
-  // A computation under way still completes its own readers; its result is
-  // not kept.
-  void invalidate() {
-    if (!m_current)
-      return;
-    m_current.reset();
-    emit invalidated();
-  }
+    // A computation under way still completes its own readers; its result is
+    // not kept.
+    void invalidate()
+    {
+        if (!m_current)
+            return;
+        m_current.reset();
+        emit invalidated();
+    }
 
-  bool holdsValue() const { return m_current && m_current->isFinished(); }
-  int computeCount() const { return m_computes; }
+    bool holdsValue() const { return m_current && m_current->isFinished(); }
+    int computeCount() const { return m_computes; }
 
 private:
-  struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-  };
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
 
-  void start() {
-    ++m_computes;
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    promise->start();
-    m_current = promise->future();
-    Compute compute = m_compute;
-    run(std::move(promise), std::move(compute));
-  }
-
-  // Touches nothing of the provider, so it may outlive it.
-  static QCoro::Task<> run(std::shared_ptr<QPromise<Outcome>> promise, Compute compute) {
-    Outcome outcome;
-    try {
-      T value = co_await compute();
-      outcome.value.emplace(std::move(value));
-    } catch (...) {
-      outcome.error = std::current_exception();
+    void start()
+    {
+        ++m_computes;
+        auto promise = std::make_shared<QPromise<Outcome>>();
+        promise->start();
+        m_current = promise->future();
+        Compute compute = m_compute;
+        run(std::move(promise), std::move(compute));
     }
-    promise->addResult(std::move(outcome));
-    promise->finish();
-  }
 
-  Compute m_compute;
-  std::optional<QFuture<Outcome>> m_current;
-  int m_computes = 0;
+    // Touches nothing of the provider, so it may outlive it.
+    static QCoro::Task<> run(std::shared_ptr<QPromise<Outcome>> promise, Compute compute)
+    {
+        Outcome outcome;
+        try {
+            T value = co_await compute();
+            outcome.value.emplace(std::move(value));
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    }
+
+    Compute m_compute;
+    std::optional<QFuture<Outcome>> m_current;
+    int m_computes = 0;
 };
 
 }  // namespace pel

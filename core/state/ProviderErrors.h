@@ -8,21 +8,22 @@ namespace pel {
 // A provider read before anything gave it a value, or after it was disposed.
 class ProviderNotReady : public PelError {
 public:
-  explicit ProviderNotReady(const QString& text) : PelError(text) {}
+    explicit ProviderNotReady(const QString& text) : PelError(text) {}
 };
 
 // The load behind a provider failed before it had a value.
 class ProviderLoadFailed : public PelError {
 public:
-  explicit ProviderLoadFailed(const QString& text) : PelError(text) {}
+    explicit ProviderLoadFailed(const QString& text) : PelError(text) {}
 };
 
 // A service whose owning part of the program is not built yet: it reports
 // that instead of making up a value.
 class ServiceUnavailable : public PelError {
 public:
-  explicit ServiceUnavailable(const QString& what)
-      : PelError(what + QStringLiteral(" is not available in this build")) {}
+    explicit ServiceUnavailable(const QString& what)
+        : PelError(what + QStringLiteral(" is not available in this build"))
+    {}
 };
 
 }  // namespace pel

@@ -15,20 +15,18 @@ namespace titletext_detail {
 bool isLetterMarkOrDigit(char32_t cp)
 {
     switch (QChar::category(cp)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other: return true;
+        default: return false;
     }
 }
 
@@ -58,7 +56,7 @@ QString stemOf(const QString& fileName)
     return dot > 0 ? fileName.left(dot) : fileName;
 }
 
-} // namespace titletext_detail
+}  // namespace titletext_detail
 
 QString foldFullWidth(const QString& text)
 {
@@ -104,12 +102,12 @@ QString collapseWhitespace(const QString& text)
 
 const QSet<QString>& englishSmallWords()
 {
-    static const QSet<QString> words = {
-        QStringLiteral("a"),   QStringLiteral("an"),  QStringLiteral("the"), QStringLiteral("and"),
-        QStringLiteral("but"), QStringLiteral("or"),  QStringLiteral("nor"), QStringLiteral("for"),
-        QStringLiteral("yet"), QStringLiteral("so"),  QStringLiteral("in"),  QStringLiteral("on"),
-        QStringLiteral("at"),  QStringLiteral("to"),  QStringLiteral("by"),  QStringLiteral("of"),
-        QStringLiteral("vs"),  QStringLiteral("is")};
+    static const QSet<QString> words = {QStringLiteral("a"),   QStringLiteral("an"),  QStringLiteral("the"),
+                                        QStringLiteral("and"), QStringLiteral("but"), QStringLiteral("or"),
+                                        QStringLiteral("nor"), QStringLiteral("for"), QStringLiteral("yet"),
+                                        QStringLiteral("so"),  QStringLiteral("in"),  QStringLiteral("on"),
+                                        QStringLiteral("at"),  QStringLiteral("to"),  QStringLiteral("by"),
+                                        QStringLiteral("of"),  QStringLiteral("vs"),  QStringLiteral("is")};
     return words;
 }
 
@@ -183,11 +181,16 @@ QString sanitizeFileName(const QString& name)
         if (u <= 0x1F || u == 0x7F)
             continue;
         switch (u) {
-        case u'\\': case u'/': case u':': case u'*': case u'?':
-        case u'"': case u'<': case u'>': case u'|':
-            continue;
-        default:
-            out.append(ch);
+            case u'\\':
+            case u'/':
+            case u':':
+            case u'*':
+            case u'?':
+            case u'"':
+            case u'<':
+            case u'>':
+            case u'|': continue;
+            default: out.append(ch);
         }
     }
     out = dropCharacters(out);
@@ -200,14 +203,16 @@ QString sanitizeFileName(const QString& name)
 
 bool looksLikeReleaseName(const QString& fileName, const QString& filePath)
 {
-    static const EcmaRegex marker(
-        QStringLiteral(R"(s\d{1,2}[ ._-]*e\d{1,3}|\b\d{1,2}x\d{1,3}\b|\bepisode[ ._-]*\d+)"), QStringLiteral("i"));
+    static const EcmaRegex marker(QStringLiteral(R"(s\d{1,2}[ ._-]*e\d{1,3}|\b\d{1,2}x\d{1,3}\b|\bepisode[ ._-]*\d+)"),
+                                  QStringLiteral("i"));
     static const EcmaRegex separators(QStringLiteral(R"([._-]+)"));
     static const EcmaRegex releaseTag(
-        QStringLiteral(R"(\b(4|8)k\b|\b(360|480|540|576|720|1080|1440|2160)p\b|blu[ ._-]?ray|b[rd]rip|web[ ._-]?rip|web[ ._-]?dl|hdtv|dvd[ ._-]?rip|remux|x26[45]|h\.?26[45]|hevc|xvid|divx|\bac3\b|\bdts\b|\bddp?\b|hdr10|dolby|proper|repack|\bremastered\b|\bextended\b|\bunrated\b)"),
+        QStringLiteral(
+            R"(\b(4|8)k\b|\b(360|480|540|576|720|1080|1440|2160)p\b|blu[ ._-]?ray|b[rd]rip|web[ ._-]?rip|web[ ._-]?dl|hdtv|dvd[ ._-]?rip|remux|x26[45]|h\.?26[45]|hevc|xvid|divx|\bac3\b|\bdts\b|\bddp?\b|hdr10|dolby|proper|repack|\bremastered\b|\bextended\b|\bunrated\b)"),
         QStringLiteral("i"));
     static const EcmaRegex seasonOrDisc(
-        QStringLiteral(R"(^(?:seasons?|series|s|specials?|disc|disk|cd|dvd|part|pt|vol(?:ume)?)[\s._-]*\d*(?:\s*[-–—to]+\s*\d+)?$)"),
+        QStringLiteral(
+            R"(^(?:seasons?|series|s|specials?|disc|disk|cd|dvd|part|pt|vol(?:ume)?)[\s._-]*\d*(?:\s*[-–—to]+\s*\d+)?$)"),
         QStringLiteral("i"));
     static const EcmaRegex slashes(QStringLiteral(R"([\\/]+)"));
 
@@ -225,7 +230,7 @@ bool looksLikeReleaseName(const QString& fileName, const QString& filePath)
         return true;
     QStringList segments = slashes.split(filePath);
     if (!segments.isEmpty())
-        segments.removeLast(); // the file itself
+        segments.removeLast();  // the file itself
     for (const QString& segment : segments)
         if (!segment.isEmpty() && seasonOrDisc.test(segment))
             return true;
@@ -265,10 +270,9 @@ QStringList showTitleSearchVariants(const QString& query)
     const QString withoutEpisode = trailingEpisode.replace(q, QString(), false).trimmed();
     if (withoutEpisode != q)
         add(withoutEpisode);
-    static const std::pair<const char*, const char*> swaps[] = {{"stein", "stain"}, {"stain", "stein"}, {"ei", "ie"},
-                                                                {"ie", "ei"},       {"c", "k"},         {"k", "c"},
-                                                                {"ph", "f"},        {"f", "ph"},        {"ae", "e"},
-                                                                {"e", "ae"}};
+    static const std::pair<const char*, const char*> swaps[] = {
+        {"stein", "stain"}, {"stain", "stein"}, {"ei", "ie"}, {"ie", "ei"}, {"c", "k"},
+        {"k", "c"},         {"ph", "f"},        {"f", "ph"},  {"ae", "e"},  {"e", "ae"}};
     const QString lower = q.toLower();
     for (const auto& [from, to] : swaps) {
         const QString f = QString::fromLatin1(from);
@@ -364,4 +368,4 @@ std::optional<TvdbLink> parseTvdbLink(const QString& text)
     return std::nullopt;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -51,7 +51,7 @@ QStringList showTitleSearchVariants(const QString& query);
 
 // A TheTVDB record named by a pasted link, a bare id or "series-123".
 struct TvdbLink {
-    QString kind;               // "series", "movie", or empty for a bare id
+    QString kind;  // "series", "movie", or empty for a bare id
     std::optional<qint64> id;
     std::optional<QString> slug;
     // The slug as search text: dashes as blanks, trimmed.
@@ -60,4 +60,4 @@ struct TvdbLink {
 };
 std::optional<TvdbLink> parseTvdbLink(const QString& text);
 
-} // namespace pel
+}  // namespace pel

@@ -10,20 +10,20 @@ namespace pel {
 
 // The failure of one call of the metadata-service client.
 struct BackendError {
-  QString code;
-  bool retryable = false;
-  std::optional<QString> userMessage;
-  std::optional<QString> incident;
-  std::optional<int> retryAfterSec;
-  std::optional<int> http;
-  std::optional<QString> details;
+    QString code;
+    bool retryable = false;
+    std::optional<QString> userMessage;
+    std::optional<QString> incident;
+    std::optional<int> retryAfterSec;
+    std::optional<int> http;
+    std::optional<QString> details;
 };
 
 struct ServiceErrorText {
-  bool retryable = false;
-  QString title;
-  QString message;
-  friend bool operator==(const ServiceErrorText&, const ServiceErrorText&) = default;
+    bool retryable = false;
+    QString title;
+    QString message;
+    friend bool operator==(const ServiceErrorText&, const ServiceErrorText&) = default;
 };
 
 ServiceErrorText describeBackendError(const BackendError& error);
@@ -55,7 +55,6 @@ QString networkErrorText(QNetworkReply::NetworkError error, const QString& qtDes
 QString osErrorText(int errnoValue);
 
 // A client-side failure as the service client reports it.
-BackendError backendErrorForNetworkFailure(QNetworkReply::NetworkError error,
-                                           const QString& description);
+BackendError backendErrorForNetworkFailure(QNetworkReply::NetworkError error, const QString& description);
 
 }  // namespace pel

@@ -12,23 +12,28 @@ namespace pel {
 namespace theme_catalog_detail {
 
 // Fills slots first.. from a row of "#RRGGBB" texts separated by spaces.
-void fill(PaletteColorSet& set, int first, const char* row) {
-  const QStringList hexes = QString::fromLatin1(row).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  for (int i = 0; i < hexes.size(); ++i) set[first + i] = ColorF::fromHex(hexes[i]);
+void fill(PaletteColorSet& set, int first, const char* row)
+{
+    const QStringList hexes = QString::fromLatin1(row).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < hexes.size(); ++i)
+        set[first + i] = ColorF::fromHex(hexes[i]);
 }
 
-PaletteColorSet makeSet(const char* surfaces, const char* status) {
-  PaletteColorSet s;
-  if (surfaces) fill(s, InsetBackground, surfaces);
-  fill(s, SuccessFill, status);
-  return s;
+PaletteColorSet makeSet(const char* surfaces, const char* status)
+{
+    PaletteColorSet s;
+    if (surfaces)
+        fill(s, InsetBackground, surfaces);
+    fill(s, SuccessFill, status);
+    return s;
 }
 
-PaletteColorSet makeAccentAndStatus(const char* accent, const char* status) {
-  PaletteColorSet s;
-  fill(s, Accent, accent);
-  fill(s, SuccessFill, status);
-  return s;
+PaletteColorSet makeAccentAndStatus(const char* accent, const char* status)
+{
+    PaletteColorSet s;
+    fill(s, Accent, accent);
+    fill(s, SuccessFill, status);
+    return s;
 }
 
 constexpr const char* kTintedLightStatus =
@@ -63,11 +68,11 @@ constexpr const char* kHighContrastDarkStatus =
     "#FFFFFF #1A1A1A #FFFFFF";
 
 struct TintedRow {
-  const char* id;
-  const char* label;
-  const char* description;
-  const char* light;
-  const char* dark;
+    const char* id;
+    const char* label;
+    const char* description;
+    const char* light;
+    const char* dark;
 };
 
 constexpr TintedRow kTinted[] = {
@@ -108,229 +113,271 @@ constexpr TintedRow kTinted[] = {
      "#D0A0B8 #B88098 #E066B0"},
 };
 
-std::array<std::optional<ColorF>, kStatusSlotCount> statusOf(const PaletteColorSet& set) {
-  std::array<std::optional<ColorF>, kStatusSlotCount> out{};
-  for (int i = 0; i < kStatusSlotCount; ++i) out[i] = set[SuccessFill + i];
-  return out;
+std::array<std::optional<ColorF>, kStatusSlotCount> statusOf(const PaletteColorSet& set)
+{
+    std::array<std::optional<ColorF>, kStatusSlotCount> out{};
+    for (int i = 0; i < kStatusSlotCount; ++i)
+        out[i] = set[SuccessFill + i];
+    return out;
 }
 
-AccentSwatch storedSwatch(const char* row) {
-  const QStringList hexes = QString::fromLatin1(row).split(QLatin1Char(' '));
-  AccentSwatch s;
-  for (int i = 0; i < 7; ++i) s.shades[i] = ColorF::fromHex(hexes[i]);
-  return s;
+AccentSwatch storedSwatch(const char* row)
+{
+    const QStringList hexes = QString::fromLatin1(row).split(QLatin1Char(' '));
+    AccentSwatch s;
+    for (int i = 0; i < 7; ++i)
+        s.shades[i] = ColorF::fromHex(hexes[i]);
+    return s;
 }
 
 constexpr const char* kOceanSwatch = "#004A83 #005494 #0066B4 #0078D4 #268CDA #4CA0E0 #60ABE4";
 
 }  // namespace theme_catalog_detail
 
-AccentSwatch swatchFromColor(const ColorF& c) {
-  const ColorF black{0, 0, 0, 1}, white{1, 1, 1, 1};
-  AccentSwatch s;
-  s[AccentSwatch::Darkest] = c.blend(black, 0.38);
-  s[AccentSwatch::Darker] = c.blend(black, 0.3);
-  s[AccentSwatch::Dark] = c.blend(black, 0.15);
-  s[AccentSwatch::Normal] = c;
-  s[AccentSwatch::Light] = c.blend(white, 0.15);
-  s[AccentSwatch::Lighter] = c.blend(white, 0.3);
-  s[AccentSwatch::Lightest] = c.blend(white, 0.38);
-  return s;
-}
-
-const QList<ColorPalette>& colorPalettes() {
-  using namespace theme_catalog_detail;
-  static const QList<ColorPalette> list = [] {
-    QList<ColorPalette> l;
-    l.append({QStringLiteral("default"), QStringLiteral("Default (accent only)"),
-              QStringLiteral("Standard surfaces and text. Accent and accessibility colors apply "
-                             "only to accent/status."),
-              std::nullopt, std::nullopt});
-    for (const TintedRow& r : kTinted)
-      l.append({QString::fromLatin1(r.id), QString::fromLatin1(r.label),
-                QString::fromLatin1(r.description), makeSet(r.light, kTintedLightStatus),
-                makeSet(r.dark, kTintedDarkStatus)});
-    l.append({QStringLiteral("high_contrast"), QStringLiteral("High contrast"),
-              QStringLiteral("Grayscale UI. High contrast for low vision or preference."),
-              makeSet("#E0E0E0 #F5F5F5 #EBEBEB #D5D5D5 #FFFFFF #EEEEEE #E8E8E8 #DEDEDE #B0B0B0 "
-                      "#808080 #000000 #404040 #606060 #000000",
-                      kHighContrastLightStatus),
-              makeSet("#1A1A1A #0D0D0D #252525 #353535 #1A1A1A #2A2A2A #121212 #1F1F1F #505050 "
-                      "#707070 #FFFFFF #C0C0C0 #909090 #FFFFFF",
-                      kHighContrastDarkStatus)});
-    l.append({QStringLiteral("deuteranopia"), QStringLiteral("Deuteranopia-friendly"),
-              QStringLiteral("For red-green color vision. Status and accent only; surfaces "
-                             "unchanged."),
-              makeAccentAndStatus("#0078D4", kDeuterLight),
-              makeAccentAndStatus("#4DA6FF", kDeuterDark)});
-    l.append({QStringLiteral("protanopia"), QStringLiteral("Protanopia-friendly"),
-              QStringLiteral("For red-blind color vision. Status and accent only; surfaces "
-                             "unchanged."),
-              makeAccentAndStatus("#0070D0", kProtLight),
-              makeAccentAndStatus("#5EB0FF", kProtDark)});
-    l.append({QStringLiteral("tritanopia"), QStringLiteral("Tritanopia-friendly"),
-              QStringLiteral("For blue-yellow color vision. Status and accent only; surfaces "
-                             "unchanged."),
-              makeAccentAndStatus("#DC143C", kTritLight),
-              makeAccentAndStatus("#FF4D6A", kTritDark)});
-    return l;
-  }();
-  return list;
-}
-
-const QList<AccessibilityPalette>& accessibilityPalettes() {
-  using namespace theme_catalog_detail;
-  static const QList<AccessibilityPalette> list = [] {
-    QList<AccessibilityPalette> l;
-    AccessibilityPalette def{QStringLiteral("default"), QStringLiteral("Default"),
-                             QStringLiteral("Standard colors. Accent and status use theme "
-                                            "defaults."),
-                             ColorF::fromHex(QStringLiteral("#0078D4")), std::nullopt, {}, {}};
-    def.lightStatus = statusOf(makeSet(nullptr, kTintedLightStatus));
-    def.lightStatus[DuplicateFill - SuccessFill] = ColorF::fromHex(QStringLiteral("#EDE3FF"));
-    def.lightStatus[DuplicateInk - SuccessFill] = ColorF::fromHex(QStringLiteral("#3D2266"));
-    l.append(def);
-
-    auto fromColorPalette = [](const char* id, const char* label, const char* description,
-                               const char* paletteId) {
-      const ColorPalette p = *findColorPalette(QString::fromLatin1(paletteId));
-      AccessibilityPalette a{QString::fromLatin1(id), QString::fromLatin1(label),
-                             QString::fromLatin1(description), *(*p.light)[Accent],
-                             (*p.dark)[Accent], statusOf(*p.light), statusOf(*p.dark)};
-      return a;
-    };
-    l.append(fromColorPalette("deuteranopia", "Deuteranopia-friendly",
-                              "For red-green color vision deficiency. Blue/orange/magenta palette.",
-                              "deuteranopia"));
-    l.append(fromColorPalette("protanopia", "Protanopia-friendly",
-                              "For red-blind color vision. Blue/orange/cyan palette.",
-                              "protanopia"));
-    l.append(fromColorPalette("tritanopia", "Tritanopia-friendly",
-                              "For blue-yellow color vision deficiency. Red/green/cyan palette.",
-                              "tritanopia"));
-    AccessibilityPalette hc = fromColorPalette(
-        "high_contrast", "High contrast", "Grayscale. For low vision or total color blindness.",
-        "high_contrast");
-    hc.lightAccent = ColorF::fromHex(QStringLiteral("#000000"));
-    hc.darkAccent = ColorF::fromHex(QStringLiteral("#FFFFFF"));
-    l.append(hc);
-    return l;
-  }();
-  return list;
-}
-
-const QList<AccentScheme>& accentSchemes() {
-  using namespace theme_catalog_detail;
-  static const QList<AccentScheme> list = [] {
-    auto gen = [](const char* hex) { return swatchFromColor(ColorF::fromHex(QLatin1String(hex))); };
-    return QList<AccentScheme>{
-        {QStringLiteral("ocean"), QStringLiteral("Ocean (blue)"), storedSwatch(kOceanSwatch)},
-        {QStringLiteral("forest"), QStringLiteral("Forest (green)"), gen("#2E7D32")},
-        {QStringLiteral("sunset"), QStringLiteral("Sunset (orange)"),
-         storedSwatch("#993D07 #AC4508 #D1540A #F7630C #F87A30 #F99154 #FA9E68")},
-        {QStringLiteral("twilight"), QStringLiteral("Twilight (purple)"),
-         storedSwatch("#472F68 #513576 #644293 #744DA9 #8664B4 #9D82C2 #A890C9")},
-        {QStringLiteral("coral"), QStringLiteral("Coral"), gen("#F26B5E")},
-        {QStringLiteral("teal"), QStringLiteral("Teal"), gen("#008B8B")},
-        {QStringLiteral("rose"), QStringLiteral("Rose (pink)"), gen("#D64878")},
-        {QStringLiteral("high_contrast"), QStringLiteral("High contrast"),
-         storedSwatch(kOceanSwatch)},
-    };
-  }();
-  return list;
-}
-
-std::optional<ColorPalette> findColorPalette(const QString& id) {
-  for (const auto& p : colorPalettes())
-    if (p.id == id) return p;
-  return std::nullopt;
-}
-
-std::optional<AccessibilityPalette> findAccessibilityPalette(const QString& id) {
-  for (const auto& p : accessibilityPalettes())
-    if (p.id == id) return p;
-  return std::nullopt;
-}
-
-std::optional<AccentScheme> findAccentScheme(const QString& id) {
-  for (const auto& s : accentSchemes())
-    if (s.id == id) return s;
-  return std::nullopt;
-}
-
-ColorPalette dynamicPalette(const AccentSwatch& userAccent, bool complementaryAccents) {
-  const Hct seed = Hct::fromColor(userAccent[AccentSwatch::Normal]);
-  const TonalPalette n(seed.hue, 20.0);
-  const TonalPalette v(seed.hue, 32.0);
-  const TonalPalette p(seed.hue, std::max(seed.chroma, 48.0));
-  const TonalPalette complementary(std::fmod(seed.hue + 120.0, 360.0), 40.0);
-  const TonalPalette& x = complementaryAccents ? complementary : v;
-  const int accentTone = std::clamp(static_cast<int>(std::round(seed.tone)), 40, 60);
-
-  auto build = [](std::initializer_list<std::pair<const TonalPalette*, int>> tones) {
-    PaletteColorSet s;
-    int slot = 0;
-    for (const auto& [palette, tone] : tones) s[slot++] = palette->toneColor(tone);
+AccentSwatch swatchFromColor(const ColorF& c)
+{
+    const ColorF black{0, 0, 0, 1}, white{1, 1, 1, 1};
+    AccentSwatch s;
+    s[AccentSwatch::Darkest] = c.blend(black, 0.38);
+    s[AccentSwatch::Darker] = c.blend(black, 0.3);
+    s[AccentSwatch::Dark] = c.blend(black, 0.15);
+    s[AccentSwatch::Normal] = c;
+    s[AccentSwatch::Light] = c.blend(white, 0.15);
+    s[AccentSwatch::Lighter] = c.blend(white, 0.3);
+    s[AccentSwatch::Lightest] = c.blend(white, 0.38);
     return s;
-  };
-  PaletteColorSet light = build({{&n, 88}, {&n, 95}, {&n, 93}, {&x, 85}, {&n, 97}, {&x, 92},
-                                 {&n, 90}, {&n, 87}, {&x, 75}, {&x, 60}, {&n, 10}, {&n, 30},
-                                 {&v, 45}, {&p, accentTone}});
-  PaletteColorSet dark = build({{&n, 17}, {&n, 10}, {&n, 14}, {&x, 24}, {&n, 13}, {&x, 19},
-                                {&n, 7}, {&n, 16}, {&x, 28}, {&x, 40}, {&n, 93}, {&n, 80},
-                                {&v, 65}, {&p, 80}});
-  return {QStringLiteral("seed"), QStringLiteral("Dynamic"),
-          QStringLiteral("Generated from your accent color \u2014 surfaces, borders, and depth all "
-                         "key off one seed."),
-          light, dark};
 }
 
-AccentSwatch userAccentSwatch(const ThemeChoice& choice) {
-  if (choice.accentSchemeId == QLatin1String("custom") && choice.customAccent)
-    return swatchFromColor(ColorF::fromArgb32(*choice.customAccent));
-  if (auto scheme = findAccentScheme(choice.accentSchemeId)) return scheme->swatch;
-  return findAccentScheme(QStringLiteral("ocean"))->swatch;
+const QList<ColorPalette>& colorPalettes()
+{
+    using namespace theme_catalog_detail;
+    static const QList<ColorPalette> list = [] {
+        QList<ColorPalette> l;
+        l.append({QStringLiteral("default"), QStringLiteral("Default (accent only)"),
+                  QStringLiteral("Standard surfaces and text. Accent and accessibility colors apply "
+                                 "only to accent/status."),
+                  std::nullopt, std::nullopt});
+        for (const TintedRow& r : kTinted)
+            l.append({QString::fromLatin1(r.id), QString::fromLatin1(r.label), QString::fromLatin1(r.description),
+                      makeSet(r.light, kTintedLightStatus), makeSet(r.dark, kTintedDarkStatus)});
+        l.append({QStringLiteral("high_contrast"), QStringLiteral("High contrast"),
+                  QStringLiteral("Grayscale UI. High contrast for low vision or preference."),
+                  makeSet("#E0E0E0 #F5F5F5 #EBEBEB #D5D5D5 #FFFFFF #EEEEEE #E8E8E8 #DEDEDE #B0B0B0 "
+                          "#808080 #000000 #404040 #606060 #000000",
+                          kHighContrastLightStatus),
+                  makeSet("#1A1A1A #0D0D0D #252525 #353535 #1A1A1A #2A2A2A #121212 #1F1F1F #505050 "
+                          "#707070 #FFFFFF #C0C0C0 #909090 #FFFFFF",
+                          kHighContrastDarkStatus)});
+        l.append({QStringLiteral("deuteranopia"), QStringLiteral("Deuteranopia-friendly"),
+                  QStringLiteral("For red-green color vision. Status and accent only; surfaces "
+                                 "unchanged."),
+                  makeAccentAndStatus("#0078D4", kDeuterLight), makeAccentAndStatus("#4DA6FF", kDeuterDark)});
+        l.append({QStringLiteral("protanopia"), QStringLiteral("Protanopia-friendly"),
+                  QStringLiteral("For red-blind color vision. Status and accent only; surfaces "
+                                 "unchanged."),
+                  makeAccentAndStatus("#0070D0", kProtLight), makeAccentAndStatus("#5EB0FF", kProtDark)});
+        l.append({QStringLiteral("tritanopia"), QStringLiteral("Tritanopia-friendly"),
+                  QStringLiteral("For blue-yellow color vision. Status and accent only; surfaces "
+                                 "unchanged."),
+                  makeAccentAndStatus("#DC143C", kTritLight), makeAccentAndStatus("#FF4D6A", kTritDark)});
+        return l;
+    }();
+    return list;
+}
+
+const QList<AccessibilityPalette>& accessibilityPalettes()
+{
+    using namespace theme_catalog_detail;
+    static const QList<AccessibilityPalette> list = [] {
+        QList<AccessibilityPalette> l;
+        AccessibilityPalette def{QStringLiteral("default"),
+                                 QStringLiteral("Default"),
+                                 QStringLiteral("Standard colors. Accent and status use theme "
+                                                "defaults."),
+                                 ColorF::fromHex(QStringLiteral("#0078D4")),
+                                 std::nullopt,
+                                 {},
+                                 {}};
+        def.lightStatus = statusOf(makeSet(nullptr, kTintedLightStatus));
+        def.lightStatus[DuplicateFill - SuccessFill] = ColorF::fromHex(QStringLiteral("#EDE3FF"));
+        def.lightStatus[DuplicateInk - SuccessFill] = ColorF::fromHex(QStringLiteral("#3D2266"));
+        l.append(def);
+
+        auto fromColorPalette = [](const char* id, const char* label, const char* description, const char* paletteId) {
+            const ColorPalette p = *findColorPalette(QString::fromLatin1(paletteId));
+            AccessibilityPalette a{
+                QString::fromLatin1(id), QString::fromLatin1(label), QString::fromLatin1(description),
+                *(*p.light)[Accent],     (*p.dark)[Accent],          statusOf(*p.light),
+                statusOf(*p.dark)};
+            return a;
+        };
+        l.append(fromColorPalette("deuteranopia", "Deuteranopia-friendly",
+                                  "For red-green color vision deficiency. Blue/orange/magenta palette.",
+                                  "deuteranopia"));
+        l.append(fromColorPalette("protanopia", "Protanopia-friendly",
+                                  "For red-blind color vision. Blue/orange/cyan palette.", "protanopia"));
+        l.append(fromColorPalette("tritanopia", "Tritanopia-friendly",
+                                  "For blue-yellow color vision deficiency. Red/green/cyan palette.", "tritanopia"));
+        AccessibilityPalette hc = fromColorPalette(
+            "high_contrast", "High contrast", "Grayscale. For low vision or total color blindness.", "high_contrast");
+        hc.lightAccent = ColorF::fromHex(QStringLiteral("#000000"));
+        hc.darkAccent = ColorF::fromHex(QStringLiteral("#FFFFFF"));
+        l.append(hc);
+        return l;
+    }();
+    return list;
+}
+
+const QList<AccentScheme>& accentSchemes()
+{
+    using namespace theme_catalog_detail;
+    static const QList<AccentScheme> list = [] {
+        auto gen = [](const char* hex) { return swatchFromColor(ColorF::fromHex(QLatin1String(hex))); };
+        return QList<AccentScheme>{
+            {QStringLiteral("ocean"), QStringLiteral("Ocean (blue)"), storedSwatch(kOceanSwatch)},
+            {QStringLiteral("forest"), QStringLiteral("Forest (green)"), gen("#2E7D32")},
+            {QStringLiteral("sunset"), QStringLiteral("Sunset (orange)"),
+             storedSwatch("#993D07 #AC4508 #D1540A #F7630C #F87A30 #F99154 #FA9E68")},
+            {QStringLiteral("twilight"), QStringLiteral("Twilight (purple)"),
+             storedSwatch("#472F68 #513576 #644293 #744DA9 #8664B4 #9D82C2 #A890C9")},
+            {QStringLiteral("coral"), QStringLiteral("Coral"), gen("#F26B5E")},
+            {QStringLiteral("teal"), QStringLiteral("Teal"), gen("#008B8B")},
+            {QStringLiteral("rose"), QStringLiteral("Rose (pink)"), gen("#D64878")},
+            {QStringLiteral("high_contrast"), QStringLiteral("High contrast"), storedSwatch(kOceanSwatch)},
+        };
+    }();
+    return list;
+}
+
+std::optional<ColorPalette> findColorPalette(const QString& id)
+{
+    for (const auto& p : colorPalettes())
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
+std::optional<AccessibilityPalette> findAccessibilityPalette(const QString& id)
+{
+    for (const auto& p : accessibilityPalettes())
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
+std::optional<AccentScheme> findAccentScheme(const QString& id)
+{
+    for (const auto& s : accentSchemes())
+        if (s.id == id)
+            return s;
+    return std::nullopt;
+}
+
+ColorPalette dynamicPalette(const AccentSwatch& userAccent, bool complementaryAccents)
+{
+    const Hct seed = Hct::fromColor(userAccent[AccentSwatch::Normal]);
+    const TonalPalette n(seed.hue, 20.0);
+    const TonalPalette v(seed.hue, 32.0);
+    const TonalPalette p(seed.hue, std::max(seed.chroma, 48.0));
+    const TonalPalette complementary(std::fmod(seed.hue + 120.0, 360.0), 40.0);
+    const TonalPalette& x = complementaryAccents ? complementary : v;
+    const int accentTone = std::clamp(static_cast<int>(std::round(seed.tone)), 40, 60);
+
+    auto build = [](std::initializer_list<std::pair<const TonalPalette*, int>> tones) {
+        PaletteColorSet s;
+        int slot = 0;
+        for (const auto& [palette, tone] : tones)
+            s[slot++] = palette->toneColor(tone);
+        return s;
+    };
+    PaletteColorSet light = build({{&n, 88},
+                                   {&n, 95},
+                                   {&n, 93},
+                                   {&x, 85},
+                                   {&n, 97},
+                                   {&x, 92},
+                                   {&n, 90},
+                                   {&n, 87},
+                                   {&x, 75},
+                                   {&x, 60},
+                                   {&n, 10},
+                                   {&n, 30},
+                                   {&v, 45},
+                                   {&p, accentTone}});
+    PaletteColorSet dark = build({{&n, 17},
+                                  {&n, 10},
+                                  {&n, 14},
+                                  {&x, 24},
+                                  {&n, 13},
+                                  {&x, 19},
+                                  {&n, 7},
+                                  {&n, 16},
+                                  {&x, 28},
+                                  {&x, 40},
+                                  {&n, 93},
+                                  {&n, 80},
+                                  {&v, 65},
+                                  {&p, 80}});
+    return {QStringLiteral("seed"), QStringLiteral("Dynamic"),
+            QStringLiteral("Generated from your accent color \u2014 surfaces, borders, and depth all "
+                           "key off one seed."),
+            light, dark};
+}
+
+AccentSwatch userAccentSwatch(const ThemeChoice& choice)
+{
+    if (choice.accentSchemeId == QLatin1String("custom") && choice.customAccent)
+        return swatchFromColor(ColorF::fromArgb32(*choice.customAccent));
+    if (auto scheme = findAccentScheme(choice.accentSchemeId))
+        return scheme->swatch;
+    return findAccentScheme(QStringLiteral("ocean"))->swatch;
 }
 
 namespace theme_catalog_detail {
 
-std::optional<ColorPalette> chosenColorPalette(const ThemeChoice& choice) {
-  if (choice.colorPaletteId == QLatin1String("default")) return std::nullopt;
-  if (choice.colorPaletteId == QLatin1String("seed"))
-    return dynamicPalette(userAccentSwatch(choice), choice.complementaryAccents);
-  return findColorPalette(choice.colorPaletteId);
+std::optional<ColorPalette> chosenColorPalette(const ThemeChoice& choice)
+{
+    if (choice.colorPaletteId == QLatin1String("default"))
+        return std::nullopt;
+    if (choice.colorPaletteId == QLatin1String("seed"))
+        return dynamicPalette(userAccentSwatch(choice), choice.complementaryAccents);
+    return findColorPalette(choice.colorPaletteId);
 }
 
 }  // namespace theme_catalog_detail
 
-AppPalette buildAppPalette(const ThemeChoice& choice, Brightness brightness) {
-  std::optional<ColorPalette> palette = theme_catalog_detail::chosenColorPalette(choice);
-  std::optional<AccessibilityPalette> accessibility;
-  if (!palette && choice.accessibilityPaletteId != QLatin1String("default"))
-    accessibility = findAccessibilityPalette(choice.accessibilityPaletteId);
-  return AppPalette(brightness, userAccentSwatch(choice), std::move(palette),
-                    std::move(accessibility));
+AppPalette buildAppPalette(const ThemeChoice& choice, Brightness brightness)
+{
+    std::optional<ColorPalette> palette = theme_catalog_detail::chosenColorPalette(choice);
+    std::optional<AccessibilityPalette> accessibility;
+    if (!palette && choice.accessibilityPaletteId != QLatin1String("default"))
+        accessibility = findAccessibilityPalette(choice.accessibilityPaletteId);
+    return AppPalette(brightness, userAccentSwatch(choice), std::move(palette), std::move(accessibility));
 }
 
-AccentSwatch effectiveAccentSwatch(const ThemeChoice& choice) {
-  const bool dark = choice.mode == Brightness::Dark;
-  if (choice.colorPaletteId != QLatin1String("default")) {
-    if (auto palette = theme_catalog_detail::chosenColorPalette(choice)) {
-      const auto& set = dark ? palette->dark : palette->light;
-      if (set && (*set)[Accent]) return swatchFromColor(*(*set)[Accent]);
+AccentSwatch effectiveAccentSwatch(const ThemeChoice& choice)
+{
+    const bool dark = choice.mode == Brightness::Dark;
+    if (choice.colorPaletteId != QLatin1String("default")) {
+        if (auto palette = theme_catalog_detail::chosenColorPalette(choice)) {
+            const auto& set = dark ? palette->dark : palette->light;
+            if (set && (*set)[Accent])
+                return swatchFromColor(*(*set)[Accent]);
+        }
     }
-  }
-  if (choice.accessibilityPaletteId != QLatin1String("default")) {
-    if (auto a = findAccessibilityPalette(choice.accessibilityPaletteId)) {
-      if (dark && a->darkAccent) return swatchFromColor(*a->darkAccent);
-      return swatchFromColor(a->lightAccent);
+    if (choice.accessibilityPaletteId != QLatin1String("default")) {
+        if (auto a = findAccessibilityPalette(choice.accessibilityPaletteId)) {
+            if (dark && a->darkAccent)
+                return swatchFromColor(*a->darkAccent);
+            return swatchFromColor(a->lightAccent);
+        }
     }
-  }
-  return userAccentSwatch(choice);
+    return userAccentSwatch(choice);
 }
 
-bool accentSchemeChoiceEnabled(const QString& colorPaletteId) {
-  return colorPaletteId == QLatin1String("default") || colorPaletteId == QLatin1String("seed");
+bool accentSchemeChoiceEnabled(const QString& colorPaletteId)
+{
+    return colorPaletteId == QLatin1String("default") || colorPaletteId == QLatin1String("seed");
 }
 
 }  // namespace pel

@@ -27,12 +27,12 @@ ColorPalette dynamicPalette(const AccentSwatch& userAccent, bool complementaryAc
 
 // The five look settings as stored.
 struct ThemeChoice {
-  Brightness mode = Brightness::Dark;
-  QString colorPaletteId = QStringLiteral("default");
-  QString accentSchemeId = QStringLiteral("ocean");
-  std::optional<std::uint32_t> customAccent;  // 0xAARRGGBB
-  QString accessibilityPaletteId = QStringLiteral("default");
-  bool complementaryAccents = false;
+    Brightness mode = Brightness::Dark;
+    QString colorPaletteId = QStringLiteral("default");
+    QString accentSchemeId = QStringLiteral("ocean");
+    std::optional<std::uint32_t> customAccent;  // 0xAARRGGBB
+    QString accessibilityPaletteId = QStringLiteral("default");
+    bool complementaryAccents = false;
 };
 
 AccentSwatch userAccentSwatch(const ThemeChoice& choice);

@@ -13,12 +13,12 @@
 namespace pel {
 
 struct AuditEntryJsonFields {
-  qint64 id = 0;
-  QDateTime timestamp;
-  QString operation;
-  std::optional<QString> targetPath;
-  std::optional<QString> details;  // itself JSON text
-  std::optional<QString> sessionId;
+    qint64 id = 0;
+    QDateTime timestamp;
+    QString operation;
+    std::optional<QString> targetPath;
+    std::optional<QString> details;  // itself JSON text
+    std::optional<QString> sessionId;
 };
 
 // Keys "id", "timestamp", "operation", "targetPath", "details", "sessionId".

@@ -7,12 +7,13 @@
 
 namespace pel {
 
-#define PEL_WITH(Name, field, Type)                                  \
-  BackgroundJobEntry BackgroundJobEntry::with##Name(Type v) const {  \
-    BackgroundJobEntry c = *this;                                    \
-    c.field = std::move(v);                                          \
-    return c;                                                        \
-  }
+#define PEL_WITH(Name, field, Type)                                 \
+    BackgroundJobEntry BackgroundJobEntry::with##Name(Type v) const \
+    {                                                               \
+        BackgroundJobEntry c = *this;                               \
+        c.field = std::move(v);                                     \
+        return c;                                                   \
+    }
 PEL_WITH(Title, title, QString)
 PEL_WITH(Step, step, QString)
 PEL_WITH(Done, done, qint64)
@@ -23,89 +24,107 @@ PEL_WITH(FinishedAt, finishedAt, std::optional<QDateTime>)
 PEL_WITH(Error, error, std::optional<QString>)
 #undef PEL_WITH
 
-OrderedJson BackgroundJobEntry::toJson() const {
-  OrderedJson j = OrderedJson::object();
-  j["id"] = id.toStdString();
-  j["title"] = title.toStdString();
-  j["step"] = step.toStdString();
-  j["done"] = done;
-  j["state"] = enumName(state).toStdString();
-  if (total) j["total"] = *total;
-  if (startedAt) j["startedAt"] = isoLocalText(*startedAt).toStdString();
-  if (finishedAt) j["finishedAt"] = isoLocalText(*finishedAt).toStdString();
-  if (error) j["error"] = error->toStdString();
-  return j;
+OrderedJson BackgroundJobEntry::toJson() const
+{
+    OrderedJson j = OrderedJson::object();
+    j["id"] = id.toStdString();
+    j["title"] = title.toStdString();
+    j["step"] = step.toStdString();
+    j["done"] = done;
+    j["state"] = enumName(state).toStdString();
+    if (total)
+        j["total"] = *total;
+    if (startedAt)
+        j["startedAt"] = isoLocalText(*startedAt).toStdString();
+    if (finishedAt)
+        j["finishedAt"] = isoLocalText(*finishedAt).toStdString();
+    if (error)
+        j["error"] = error->toStdString();
+    return j;
 }
 
-std::optional<BackgroundJobEntry> BackgroundJobEntry::fromJson(const OrderedJson& j) {
-  if (!j.is_object()) return std::nullopt;
-  const auto text = [&](const char* k) -> std::optional<QString> {
-    const auto it = j.find(k);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return pel::fromJson(*it);
-  };
-  const auto integer = [&](const char* k) -> std::optional<qint64> {
-    const auto it = j.find(k);
-    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<qint64>();
-  };
-  const auto time = [&](const char* k) -> std::optional<QDateTime> {
-    const auto t = text(k);
-    return t ? parseIsoTime(*t) : std::nullopt;
-  };
-  BackgroundJobEntry e;
-  const auto id = text("id"), title = text("title"), stateName = text("state");
-  const auto done = integer("done");
-  if (!id || !title || !stateName || !done) return std::nullopt;
-  const auto state = enumFromName<ProcessingState>(*stateName);
-  if (!state) return std::nullopt;
-  e.id = *id;
-  e.title = *title;
-  e.step = text("step").value_or(QString());
-  e.done = *done;
-  e.total = integer("total");
-  e.state = *state;
-  e.startedAt = time("startedAt");
-  e.finishedAt = time("finishedAt");
-  e.error = text("error");
-  return e;
+std::optional<BackgroundJobEntry> BackgroundJobEntry::fromJson(const OrderedJson& j)
+{
+    if (!j.is_object())
+        return std::nullopt;
+    const auto text = [&](const char* k) -> std::optional<QString> {
+        const auto it = j.find(k);
+        if (it == j.end() || !it->is_string())
+            return std::nullopt;
+        return pel::fromJson(*it);
+    };
+    const auto integer = [&](const char* k) -> std::optional<qint64> {
+        const auto it = j.find(k);
+        if (it == j.end() || !it->is_number_integer())
+            return std::nullopt;
+        return it->get<qint64>();
+    };
+    const auto time = [&](const char* k) -> std::optional<QDateTime> {
+        const auto t = text(k);
+        return t ? parseIsoTime(*t) : std::nullopt;
+    };
+    BackgroundJobEntry e;
+    const auto id = text("id"), title = text("title"), stateName = text("state");
+    const auto done = integer("done");
+    if (!id || !title || !stateName || !done)
+        return std::nullopt;
+    const auto state = enumFromName<ProcessingState>(*stateName);
+    if (!state)
+        return std::nullopt;
+    e.id = *id;
+    e.title = *title;
+    e.step = text("step").value_or(QString());
+    e.done = *done;
+    e.total = integer("total");
+    e.state = *state;
+    e.startedAt = time("startedAt");
+    e.finishedAt = time("finishedAt");
+    e.error = text("error");
+    return e;
 }
 
-QList<BackgroundJobEntry> upsertJobEntry(const QList<BackgroundJobEntry>& current, const BackgroundJobEntry& entry) {
-  QList<BackgroundJobEntry> all;
-  all.reserve(current.size() + 1);
-  for (const auto& e : current)
-    if (e.id != entry.id) all.append(e);
-  all.append(entry);
+QList<BackgroundJobEntry> upsertJobEntry(const QList<BackgroundJobEntry>& current, const BackgroundJobEntry& entry)
+{
+    QList<BackgroundJobEntry> all;
+    all.reserve(current.size() + 1);
+    for (const auto& e : current)
+        if (e.id != entry.id)
+            all.append(e);
+    all.append(entry);
 
-  // Finished entries, newest finish first; no finish time counts as the epoch.
-  const auto finishKey = [](const BackgroundJobEntry& e) {
-    return e.finishedAt ? e.finishedAt->toMSecsSinceEpoch() : qint64(0);
-  };
-  QList<qsizetype> finished;
-  for (qsizetype i = 0; i < all.size(); ++i)
-    if (!all[i].isActive()) finished.append(i);
-  std::stable_sort(finished.begin(), finished.end(),
-                   [&](qsizetype a, qsizetype b) { return finishKey(all[a]) > finishKey(all[b]); });
-  QSet<qsizetype> kept(finished.begin(),
-                       finished.begin() + std::min<qsizetype>(finished.size(), ProcessingCenter::kFinishedKept));
+    // Finished entries, newest finish first; no finish time counts as the epoch.
+    const auto finishKey = [](const BackgroundJobEntry& e) {
+        return e.finishedAt ? e.finishedAt->toMSecsSinceEpoch() : qint64(0);
+    };
+    QList<qsizetype> finished;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (!all[i].isActive())
+            finished.append(i);
+    std::stable_sort(finished.begin(), finished.end(),
+                     [&](qsizetype a, qsizetype b) { return finishKey(all[a]) > finishKey(all[b]); });
+    QSet<qsizetype> kept(finished.begin(),
+                         finished.begin() + std::min<qsizetype>(finished.size(), ProcessingCenter::kFinishedKept));
 
-  QList<BackgroundJobEntry> out;
-  out.reserve(all.size());
-  for (qsizetype i = 0; i < all.size(); ++i)
-    if (all[i].isActive() || kept.contains(i)) out.append(all[i]);
-  return out;
+    QList<BackgroundJobEntry> out;
+    out.reserve(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (all[i].isActive() || kept.contains(i))
+            out.append(all[i]);
+    return out;
 }
 
-void ProcessingCenter::upsert(const BackgroundJobEntry& entry) {
-  m_entries = upsertJobEntry(m_entries, entry);
-  emit changed();
+void ProcessingCenter::upsert(const BackgroundJobEntry& entry)
+{
+    m_entries = upsertJobEntry(m_entries, entry);
+    emit changed();
 }
 
-std::optional<BackgroundJobEntry> ProcessingCenter::findById(const QString& id) const {
-  for (const auto& e : m_entries)
-    if (e.id == id) return e;
-  return std::nullopt;
+std::optional<BackgroundJobEntry> ProcessingCenter::findById(const QString& id) const
+{
+    for (const auto& e : m_entries)
+        if (e.id == id)
+            return e;
+    return std::nullopt;
 }
 
 }  // namespace pel

@@ -15,31 +15,31 @@ namespace pel {
 
 // One task of the processing panel's list.
 struct BackgroundJobEntry {
-  QString id;
-  QString title;
-  QString step;  // empty when none
-  qint64 done = 0;
-  std::optional<qint64> total;
-  ProcessingState state = ProcessingState::queued;
-  std::optional<QDateTime> startedAt;
-  std::optional<QDateTime> finishedAt;
-  std::optional<QString> error;
+    QString id;
+    QString title;
+    QString step;  // empty when none
+    qint64 done = 0;
+    std::optional<qint64> total;
+    ProcessingState state = ProcessingState::queued;
+    std::optional<QDateTime> startedAt;
+    std::optional<QDateTime> finishedAt;
+    std::optional<QString> error;
 
-  bool isActive() const { return state == ProcessingState::queued || state == ProcessingState::running; }
+    bool isActive() const { return state == ProcessingState::queued || state == ProcessingState::running; }
 
-  BackgroundJobEntry withTitle(QString v) const;
-  BackgroundJobEntry withStep(QString v) const;
-  BackgroundJobEntry withDone(qint64 v) const;
-  BackgroundJobEntry withTotal(std::optional<qint64> v) const;
-  BackgroundJobEntry withState(ProcessingState v) const;
-  BackgroundJobEntry withStartedAt(std::optional<QDateTime> v) const;
-  BackgroundJobEntry withFinishedAt(std::optional<QDateTime> v) const;
-  BackgroundJobEntry withError(std::optional<QString> v) const;
+    BackgroundJobEntry withTitle(QString v) const;
+    BackgroundJobEntry withStep(QString v) const;
+    BackgroundJobEntry withDone(qint64 v) const;
+    BackgroundJobEntry withTotal(std::optional<qint64> v) const;
+    BackgroundJobEntry withState(ProcessingState v) const;
+    BackgroundJobEntry withStartedAt(std::optional<QDateTime> v) const;
+    BackgroundJobEntry withFinishedAt(std::optional<QDateTime> v) const;
+    BackgroundJobEntry withError(std::optional<QString> v) const;
 
-  OrderedJson toJson() const;
-  // Nothing when a required key is missing or of the wrong kind; a missing
-  // step reads as empty.
-  static std::optional<BackgroundJobEntry> fromJson(const OrderedJson& j);
+    OrderedJson toJson() const;
+    // Nothing when a required key is missing or of the wrong kind; a missing
+    // step reads as empty.
+    static std::optional<BackgroundJobEntry> fromJson(const OrderedJson& j);
 };
 
 // Pure form of the list rule: the new entry goes to the end (replacing one with
@@ -49,20 +49,20 @@ QList<BackgroundJobEntry> upsertJobEntry(const QList<BackgroundJobEntry>& curren
 
 // The task list the processing panel shows; changes only through upsert.
 class ProcessingCenter : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static constexpr int kFinishedKept = 40;
+    static constexpr int kFinishedKept = 40;
 
-  using QObject::QObject;
-  const QList<BackgroundJobEntry>& entries() const { return m_entries; }
-  void upsert(const BackgroundJobEntry& entry);
-  std::optional<BackgroundJobEntry> findById(const QString& id) const;
+    using QObject::QObject;
+    const QList<BackgroundJobEntry>& entries() const { return m_entries; }
+    void upsert(const BackgroundJobEntry& entry);
+    std::optional<BackgroundJobEntry> findById(const QString& id) const;
 
 signals:
-  void changed();
+    void changed();
 
 private:
-  QList<BackgroundJobEntry> m_entries;
+    QList<BackgroundJobEntry> m_entries;
 };
 
 }  // namespace pel

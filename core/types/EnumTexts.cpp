@@ -3,150 +3,176 @@
 
 namespace pel {
 
-QString storageProblemLabel(std::optional<StorageProblem> problem, bool networkFolder) {
-  if (!problem) return QStringLiteral("Reachable");
-  if (*problem == StorageProblem::notAnswering && networkFolder) return QStringLiteral("Network share not answering");
-  return enumLabel(*problem);
+QString storageProblemLabel(std::optional<StorageProblem> problem, bool networkFolder)
+{
+    if (!problem)
+        return QStringLiteral("Reachable");
+    if (*problem == StorageProblem::notAnswering && networkFolder)
+        return QStringLiteral("Network share not answering");
+    return enumLabel(*problem);
 }
 
-QString storageProblemSentence(std::optional<StorageProblem> problem, bool networkFolder) {
-  if (!problem) return QStringLiteral("it can be reached");
-  switch (*problem) {
-    case StorageProblem::driveMissing: return QStringLiteral("the drive is not connected");
-    case StorageProblem::notAnswering:
-      return networkFolder ? QStringLiteral("the network share is not answering")
-                           : QStringLiteral("the drive is not answering");
-    case StorageProblem::folderMissing: return QStringLiteral("the folder can't be found");
-    case StorageProblem::noAccess: return QStringLiteral("PEL isn't allowed to open the folder");
-    case StorageProblem::emptyButIndexed: break;
-  }
-  return QStringLiteral("the folder is empty, as if its drive is not mounted");
+QString storageProblemSentence(std::optional<StorageProblem> problem, bool networkFolder)
+{
+    if (!problem)
+        return QStringLiteral("it can be reached");
+    switch (*problem) {
+        case StorageProblem::driveMissing: return QStringLiteral("the drive is not connected");
+        case StorageProblem::notAnswering:
+            return networkFolder ? QStringLiteral("the network share is not answering")
+                                 : QStringLiteral("the drive is not answering");
+        case StorageProblem::folderMissing: return QStringLiteral("the folder can't be found");
+        case StorageProblem::noAccess: return QStringLiteral("PEL isn't allowed to open the folder");
+        case StorageProblem::emptyButIndexed: break;
+    }
+    return QStringLiteral("the folder is empty, as if its drive is not mounted");
 }
 
-const QList<ReviewReason>& reviewReasonPriority() {
-  static const QList<ReviewReason> order = {ReviewReason::matchNeedsDecision, ReviewReason::groupNameGuessed,
-                                            ReviewReason::noEpisodeNumber, ReviewReason::nameFromFolder};
-  return order;
+const QList<ReviewReason>& reviewReasonPriority()
+{
+    static const QList<ReviewReason> order = {ReviewReason::matchNeedsDecision, ReviewReason::groupNameGuessed,
+                                              ReviewReason::noEpisodeNumber, ReviewReason::nameFromFolder};
+    return order;
 }
 
-int reviewReasonRank(ReviewReason reason) { return int(reviewReasonPriority().indexOf(reason)); }
-
-QString reviewReasonLongText(ReviewReason reason, const std::optional<QString>& matchDetail) {
-  switch (reason) {
-    case ReviewReason::nameFromFolder:
-      return QString::fromUtf8("Named after its folder — nothing in the folder said what it was");
-    case ReviewReason::noEpisodeNumber: return QStringLiteral("No season or episode number could be read from the name");
-    case ReviewReason::matchNeedsDecision:
-      if (matchDetail && !matchDetail->isEmpty())
-        return QLatin1String("The match needs a decision (") + *matchDetail + QLatin1Char(')');
-      return QStringLiteral("The match needs a decision");
-    case ReviewReason::groupNameGuessed: break;
-  }
-  return QStringLiteral("The show name came from the folder, not the file");
+int reviewReasonRank(ReviewReason reason)
+{
+    return int(reviewReasonPriority().indexOf(reason));
 }
 
-QString serviceHealthStatusLine(ServiceHealth health) {
-  switch (health) {
-    case ServiceHealth::noRecentData:
-      return QStringLiteral("No recent online activity to judge. Run the connectivity self-test above for a live check.");
-    case ServiceHealth::ok: return QStringLiteral("Recent requests are going through normally.");
-    case ServiceHealth::unreachable:
-      return QString::fromUtf8("Recent requests couldn't get through. Check your internet connection — if your "
-                               "connection is fine, see the Service status link below.");
-    case ServiceHealth::degraded: break;
-  }
-  return QStringLiteral("Online services may be having trouble right now. See the Service status link below for updates.");
+QString reviewReasonLongText(ReviewReason reason, const std::optional<QString>& matchDetail)
+{
+    switch (reason) {
+        case ReviewReason::nameFromFolder:
+            return QString::fromUtf8("Named after its folder — nothing in the folder said what it was");
+        case ReviewReason::noEpisodeNumber:
+            return QStringLiteral("No season or episode number could be read from the name");
+        case ReviewReason::matchNeedsDecision:
+            if (matchDetail && !matchDetail->isEmpty())
+                return QLatin1String("The match needs a decision (") + *matchDetail + QLatin1Char(')');
+            return QStringLiteral("The match needs a decision");
+        case ReviewReason::groupNameGuessed: break;
+    }
+    return QStringLiteral("The show name came from the folder, not the file");
 }
 
-QString photoFormatExtension(PhotoFormat format) {
-  switch (format) {
-    case PhotoFormat::jpeg: return QStringLiteral("jpg");
-    case PhotoFormat::png: return QStringLiteral("png");
-    case PhotoFormat::webp: return QStringLiteral("webp");
-    case PhotoFormat::avif: return QStringLiteral("avif");
-    case PhotoFormat::ico: return QStringLiteral("ico");
-    case PhotoFormat::pngIconSet: break;
-  }
-  return QString();
+QString serviceHealthStatusLine(ServiceHealth health)
+{
+    switch (health) {
+        case ServiceHealth::noRecentData:
+            return QStringLiteral(
+                "No recent online activity to judge. Run the connectivity self-test above for a live check.");
+        case ServiceHealth::ok: return QStringLiteral("Recent requests are going through normally.");
+        case ServiceHealth::unreachable:
+            return QString::fromUtf8(
+                "Recent requests couldn't get through. Check your internet connection — if your "
+                "connection is fine, see the Service status link below.");
+        case ServiceHealth::degraded: break;
+    }
+    return QStringLiteral(
+        "Online services may be having trouble right now. See the Service status link below for updates.");
 }
 
-QStringList footprintKindEntries(FootprintKind kind) {
-  switch (kind) {
-    case FootprintKind::models: return {QStringLiteral("ai/models")};
-    case FootprintKind::artworkCache: return {QStringLiteral("cache/poster_art")};
-    case FootprintKind::debugReports: return {QStringLiteral("debug"), QStringLiteral("dev_screenshots")};
-    case FootprintKind::database:
-      return {QStringLiteral("pelorin.sqlite"), QStringLiteral("pelorin.sqlite-wal"), QStringLiteral("pelorin.sqlite-shm")};
-    case FootprintKind::other: break;
-  }
-  return {};
+QString photoFormatExtension(PhotoFormat format)
+{
+    switch (format) {
+        case PhotoFormat::jpeg: return QStringLiteral("jpg");
+        case PhotoFormat::png: return QStringLiteral("png");
+        case PhotoFormat::webp: return QStringLiteral("webp");
+        case PhotoFormat::avif: return QStringLiteral("avif");
+        case PhotoFormat::ico: return QStringLiteral("ico");
+        case PhotoFormat::pngIconSet: break;
+    }
+    return QString();
 }
 
-QString footprintKindHint(FootprintKind kind) {
-  switch (kind) {
-    case FootprintKind::models: return QString::fromUtf8("Remove individual models in Settings → AI Models.");
-    case FootprintKind::database: return QStringLiteral("Your library. Back it up under Backup schedule.");
-    case FootprintKind::other: return QStringLiteral("Preferences, history and small state files.");
-    case FootprintKind::artworkCache:
-    case FootprintKind::debugReports: break;
-  }
-  return QString();
+QStringList footprintKindEntries(FootprintKind kind)
+{
+    switch (kind) {
+        case FootprintKind::models: return {QStringLiteral("ai/models")};
+        case FootprintKind::artworkCache: return {QStringLiteral("cache/poster_art")};
+        case FootprintKind::debugReports: return {QStringLiteral("debug"), QStringLiteral("dev_screenshots")};
+        case FootprintKind::database:
+            return {QStringLiteral("pelorin.sqlite"), QStringLiteral("pelorin.sqlite-wal"),
+                    QStringLiteral("pelorin.sqlite-shm")};
+        case FootprintKind::other: break;
+    }
+    return {};
 }
 
-QString supportErrorTitle(SupportErrorKind kind) {
-  switch (kind) {
-    case SupportErrorKind::none: return QString();
-    case SupportErrorKind::offline: return QStringLiteral("Online mode is off");
-    case SupportErrorKind::rateLimited: return QStringLiteral("Limit reached");
-    case SupportErrorKind::quotaExceeded: return QStringLiteral("Open ticket limit reached");
-    case SupportErrorKind::invalidRequest: return QStringLiteral("Not accepted");
-    case SupportErrorKind::network: return QStringLiteral("Could not reach support");
-    case SupportErrorKind::serverError: return QStringLiteral("Support is having trouble");
-    case SupportErrorKind::notFound: return QStringLiteral("Ticket not found");
-    case SupportErrorKind::unexpected: break;
-  }
-  return QStringLiteral("Something went wrong");
+QString footprintKindHint(FootprintKind kind)
+{
+    switch (kind) {
+        case FootprintKind::models: return QString::fromUtf8("Remove individual models in Settings → AI Models.");
+        case FootprintKind::database: return QStringLiteral("Your library. Back it up under Backup schedule.");
+        case FootprintKind::other: return QStringLiteral("Preferences, history and small state files.");
+        case FootprintKind::artworkCache:
+        case FootprintKind::debugReports: break;
+    }
+    return QString();
 }
 
-QString supportErrorMessage(SupportErrorKind kind, const QString& supportAddress) {
-  switch (kind) {
-    case SupportErrorKind::none: return QString();
-    case SupportErrorKind::offline:
-      return QString::fromUtf8("Support tickets need online mode — enable it in Settings to submit.");
-    case SupportErrorKind::rateLimited: return QString::fromUtf8("Too many requests for now — please try again later.");
-    case SupportErrorKind::quotaExceeded:
-      return QString::fromUtf8("You have too many open tickets — add a reply to an existing one instead.");
-    case SupportErrorKind::invalidRequest:
-      return QStringLiteral("The server rejected the report. Shorten the title or details and try again.");
-    case SupportErrorKind::network: return QStringLiteral("Check your connection and try again in a bit.");
-    case SupportErrorKind::serverError: return QStringLiteral("Support is having trouble right now. Try again later.");
-    case SupportErrorKind::notFound:
-      return QStringLiteral("That ticket could not be found. It may have been closed; open a new ticket instead.");
-    case SupportErrorKind::unexpected: break;
-  }
-  return QLatin1String("Something went wrong sending this. Try again; if it keeps happening, email ") + supportAddress +
-         QLatin1String(" with the details below.");
+QString supportErrorTitle(SupportErrorKind kind)
+{
+    switch (kind) {
+        case SupportErrorKind::none: return QString();
+        case SupportErrorKind::offline: return QStringLiteral("Online mode is off");
+        case SupportErrorKind::rateLimited: return QStringLiteral("Limit reached");
+        case SupportErrorKind::quotaExceeded: return QStringLiteral("Open ticket limit reached");
+        case SupportErrorKind::invalidRequest: return QStringLiteral("Not accepted");
+        case SupportErrorKind::network: return QStringLiteral("Could not reach support");
+        case SupportErrorKind::serverError: return QStringLiteral("Support is having trouble");
+        case SupportErrorKind::notFound: return QStringLiteral("Ticket not found");
+        case SupportErrorKind::unexpected: break;
+    }
+    return QStringLiteral("Something went wrong");
 }
 
-int pelComboWidth(PelComboWidth width) {
-  switch (width) {
-    case PelComboWidth::compact: return 120;
-    case PelComboWidth::standard: return 200;
-    case PelComboWidth::wide: return 320;
-    case PelComboWidth::fill: return -1;
-    case PelComboWidth::header: break;
-  }
-  return 160;
+QString supportErrorMessage(SupportErrorKind kind, const QString& supportAddress)
+{
+    switch (kind) {
+        case SupportErrorKind::none: return QString();
+        case SupportErrorKind::offline:
+            return QString::fromUtf8("Support tickets need online mode — enable it in Settings to submit.");
+        case SupportErrorKind::rateLimited:
+            return QString::fromUtf8("Too many requests for now — please try again later.");
+        case SupportErrorKind::quotaExceeded:
+            return QString::fromUtf8("You have too many open tickets — add a reply to an existing one instead.");
+        case SupportErrorKind::invalidRequest:
+            return QStringLiteral("The server rejected the report. Shorten the title or details and try again.");
+        case SupportErrorKind::network: return QStringLiteral("Check your connection and try again in a bit.");
+        case SupportErrorKind::serverError:
+            return QStringLiteral("Support is having trouble right now. Try again later.");
+        case SupportErrorKind::notFound:
+            return QStringLiteral(
+                "That ticket could not be found. It may have been closed; open a new ticket instead.");
+        case SupportErrorKind::unexpected: break;
+    }
+    return QLatin1String("Something went wrong sending this. Try again; if it keeps happening, email ") +
+           supportAddress + QLatin1String(" with the details below.");
 }
 
-std::optional<int> retentionDays(RetentionPromptChoice choice) {
-  switch (choice) {
-    case RetentionPromptChoice::sevenDays: return 7;
-    case RetentionPromptChoice::thirtyDays: return 30;
-    case RetentionPromptChoice::ninetyDays: return 90;
-    case RetentionPromptChoice::forever_: break;
-  }
-  return std::nullopt;
+int pelComboWidth(PelComboWidth width)
+{
+    switch (width) {
+        case PelComboWidth::compact: return 120;
+        case PelComboWidth::standard: return 200;
+        case PelComboWidth::wide: return 320;
+        case PelComboWidth::fill: return -1;
+        case PelComboWidth::header: break;
+    }
+    return 160;
+}
+
+std::optional<int> retentionDays(RetentionPromptChoice choice)
+{
+    switch (choice) {
+        case RetentionPromptChoice::sevenDays: return 7;
+        case RetentionPromptChoice::thirtyDays: return 30;
+        case RetentionPromptChoice::ninetyDays: return 90;
+        case RetentionPromptChoice::forever_: break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace pel

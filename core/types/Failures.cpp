@@ -3,165 +3,209 @@
 
 namespace pel {
 
-QString errorText(const std::exception& e) {
-  if (auto* p = dynamic_cast<const PelError*>(&e)) return p->toString();
-  return QString::fromUtf8(e.what());
+QString errorText(const std::exception& e)
+{
+    if (auto* p = dynamic_cast<const PelError*>(&e))
+        return p->toString();
+    return QString::fromUtf8(e.what());
 }
 
-QString errorText(const std::exception_ptr& e) {
-  if (!e) return QString();
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return errorText(x);
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
+QString errorText(const std::exception_ptr& e)
+{
+    if (!e)
+        return QString();
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return errorText(x);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
 }
 
 DbPreflightFailure::DbPreflightFailure(QString code, QString message, QString causeText)
     : PelError(QLatin1String("DbPreflightFailure(") + code + QLatin1String("): ") + message + QString::fromUtf8(" — ") +
                causeText),
-      m_code(std::move(code)), m_message(std::move(message)), m_cause(std::move(causeText)) {}
+      m_code(std::move(code)),
+      m_message(std::move(message)),
+      m_cause(std::move(causeText))
+{}
 
 const QString DbKeyUnavailableException::kRefuseNewKeyMessage = QStringLiteral(
     "Database encryption key could not be read from secure storage, but an encrypted database file already exists. "
     "Refusing to generate a new key (it would orphan the database).");
 
 DbKeyUnavailableException::DbKeyUnavailableException(QString message)
-    : PelError(QLatin1String("DbKeyUnavailableException: ") + message), m_message(std::move(message)) {}
+    : PelError(QLatin1String("DbKeyUnavailableException: ") + message), m_message(std::move(message))
+{}
 
 NameChoicesUnavailable::NameChoicesUnavailable()
     : PelError(QStringLiteral("PEL could not read the names you chose for shows and films, so this file was not "
                               "renamed: it would have used the service's names instead. Run it again; if it keeps "
-                              "happening, restart PEL.")) {}
+                              "happening, restart PEL."))
+{}
 
 ProxyException::ProxyException(QString code, QString message, std::optional<ProxyErrorInfo> info)
     : PelError(QLatin1String("ProxyException(") + code + QLatin1String("): ") + message),
-      m_code(std::move(code)), m_message(std::move(message)), m_info(std::move(info)) {}
+      m_code(std::move(code)),
+      m_message(std::move(message)),
+      m_info(std::move(info))
+{}
 
-ProxyException ProxyException::offline() {
-  return {kOffline, QStringLiteral("Offline mode — network call blocked")};
+ProxyException ProxyException::offline()
+{
+    return {kOffline, QStringLiteral("Offline mode — network call blocked")};
 }
 
-ProxyException ProxyException::circuitOpen() {
-  return {kCircuitOpen, QStringLiteral("Hosted metadata paused after repeated failures — retrying shortly.")};
+ProxyException ProxyException::circuitOpen()
+{
+    return {kCircuitOpen, QStringLiteral("Hosted metadata paused after repeated failures — retrying shortly.")};
 }
 
-ProxyException ProxyException::authUnavailable() {
-  return {kAuthUnavailable, QStringLiteral("Sign-in service is busy — try again in a minute")};
+ProxyException ProxyException::authUnavailable()
+{
+    return {kAuthUnavailable, QStringLiteral("Sign-in service is busy — try again in a minute")};
 }
 
-ProxyException ProxyException::badResponse(int httpStatus, const QString& answerType) {
-  return {kBadResponse, QLatin1String("The metadata service sent an answer that could not be read (HTTP ") +
-                            QString::number(httpStatus) + QLatin1String(", ") + answerType + QLatin1Char(')')};
+ProxyException ProxyException::badResponse(int httpStatus, const QString& answerType)
+{
+    return {kBadResponse, QLatin1String("The metadata service sent an answer that could not be read (HTTP ") +
+                              QString::number(httpStatus) + QLatin1String(", ") + answerType + QLatin1Char(')')};
 }
 
 namespace failures_detail {
-QString mediaServerText(const QString& kind, const QString& what, const QString& reason, std::optional<int> status) {
-  QString s = QLatin1String("Couldn't read ") + what + QLatin1String(" from ") + MediaServerError::serverName(kind) +
-              QLatin1String(": ") + reason;
-  if (status) s += QLatin1String(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
-  return s + QLatin1Char('.');
+QString mediaServerText(const QString& kind, const QString& what, const QString& reason, std::optional<int> status)
+{
+    QString s = QLatin1String("Couldn't read ") + what + QLatin1String(" from ") + MediaServerError::serverName(kind) +
+                QLatin1String(": ") + reason;
+    if (status)
+        s += QLatin1String(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
+    return s + QLatin1Char('.');
 }
 }  // namespace failures_detail
 using namespace failures_detail;
 
 MediaServerError::MediaServerError(QString serverKind, QString what, QString reason, std::optional<int> httpStatus)
     : PelError(mediaServerText(serverKind, what, reason, httpStatus)),
-      m_serverKind(std::move(serverKind)), m_what(std::move(what)), m_reason(std::move(reason)),
-      m_httpStatus(httpStatus) {}
+      m_serverKind(std::move(serverKind)),
+      m_what(std::move(what)),
+      m_reason(std::move(reason)),
+      m_httpStatus(httpStatus)
+{}
 
-QString MediaServerError::serverName(const QString& kind) {
-  if (kind == QLatin1String("plex")) return QStringLiteral("Plex");
-  if (kind == QLatin1String("jellyfin")) return QStringLiteral("Jellyfin");
-  if (kind == QLatin1String("emby")) return QStringLiteral("Emby");
-  if (kind == QLatin1String("tautulli")) return QStringLiteral("Tautulli");
-  return kind;
+QString MediaServerError::serverName(const QString& kind)
+{
+    if (kind == QLatin1String("plex"))
+        return QStringLiteral("Plex");
+    if (kind == QLatin1String("jellyfin"))
+        return QStringLiteral("Jellyfin");
+    if (kind == QLatin1String("emby"))
+        return QStringLiteral("Emby");
+    if (kind == QLatin1String("tautulli"))
+        return QStringLiteral("Tautulli");
+    return kind;
 }
 
-QString MediaServerError::reasonFor(Cause cause, std::optional<int> httpStatus) {
-  switch (cause) {
-    case Cause::certificateRejected: return QStringLiteral("the server's certificate was rejected");
-    case Cause::errorAnswer:
-      if (httpStatus && (*httpStatus == 401 || *httpStatus == 403))
-        return QStringLiteral("the server refused the saved sign-in");
-      return QStringLiteral("the server could not answer the request");
-    case Cause::cancelled: return QStringLiteral("the request was cancelled");
-    case Cause::connectionFailed: return QStringLiteral("the server could not be reached");
-    case Cause::otherHttpFailure: return QStringLiteral("the request failed");
-    case Cause::timedOut: return QStringLiteral("the server took too long to answer");
-    case Cause::notHttp: break;
-  }
-  return QStringLiteral("the server answered in a form PEL does not recognise");
+QString MediaServerError::reasonFor(Cause cause, std::optional<int> httpStatus)
+{
+    switch (cause) {
+        case Cause::certificateRejected: return QStringLiteral("the server's certificate was rejected");
+        case Cause::errorAnswer:
+            if (httpStatus && (*httpStatus == 401 || *httpStatus == 403))
+                return QStringLiteral("the server refused the saved sign-in");
+            return QStringLiteral("the server could not answer the request");
+        case Cause::cancelled: return QStringLiteral("the request was cancelled");
+        case Cause::connectionFailed: return QStringLiteral("the server could not be reached");
+        case Cause::otherHttpFailure: return QStringLiteral("the request failed");
+        case Cause::timedOut: return QStringLiteral("the server took too long to answer");
+        case Cause::notHttp: break;
+    }
+    return QStringLiteral("the server answered in a form PEL does not recognise");
 }
 
 MediaServerError MediaServerError::fromCause(const QString& serverKind, const QString& what, Cause cause,
-                                             std::optional<int> httpStatus) {
-  // Only an answer carries a status; a form we do not recognise has none.
-  const std::optional<int> status = cause == Cause::notHttp ? std::nullopt : httpStatus;
-  return {serverKind, what, reasonFor(cause, status), status};
+                                             std::optional<int> httpStatus)
+{
+    // Only an answer carries a status; a form we do not recognise has none.
+    const std::optional<int> status = cause == Cause::notHttp ? std::nullopt : httpStatus;
+    return {serverKind, what, reasonFor(cause, status), status};
 }
 
 ServerAuthRejectedError::ServerAuthRejectedError(QString message)
-    : PelError(QLatin1String("ServerAuthRejectedError(") + message + QLatin1Char(')')), m_message(std::move(message)) {}
+    : PelError(QLatin1String("ServerAuthRejectedError(") + message + QLatin1Char(')')), m_message(std::move(message))
+{}
 
-bool ServerAuthRejectedError::mentionsApiKey(const QString& serverMessage) {
-  const QString lower = serverMessage.toLower();
-  return lower.contains(QLatin1String("apikey")) || lower.contains(QLatin1String("api key"));
+bool ServerAuthRejectedError::mentionsApiKey(const QString& serverMessage)
+{
+    const QString lower = serverMessage.toLower();
+    return lower.contains(QLatin1String("apikey")) || lower.contains(QLatin1String("api key"));
 }
 
 ModelChecksumMismatch::ModelChecksumMismatch(QString id, QString expected, QString actual)
-    : PelError(QLatin1String("Model ") + id + QLatin1String(": expected sha256=") + expected +
-               QLatin1String(", got ") + actual),
-      profileId(std::move(id)), expectedSha256(std::move(expected)), actualSha256(std::move(actual)) {}
+    : PelError(QLatin1String("Model ") + id + QLatin1String(": expected sha256=") + expected + QLatin1String(", got ") +
+               actual),
+      profileId(std::move(id)),
+      expectedSha256(std::move(expected)),
+      actualSha256(std::move(actual))
+{}
 
-QString ModelTermsRequired::termsName(const QString& termsId) {
-  return termsId == QLatin1String("gemma-terms") ? QStringLiteral("Gemma Terms of Use") : termsId;
+QString ModelTermsRequired::termsName(const QString& termsId)
+{
+    return termsId == QLatin1String("gemma-terms") ? QStringLiteral("Gemma Terms of Use") : termsId;
 }
 
 ModelTermsRequired::ModelTermsRequired(QString name, QString terms)
     : PelError(name + QLatin1String(" needs the ") + termsName(terms) +
                QString::fromUtf8(" accepted first. Open Settings → AI Models and download it there.")),
-      profileName(std::move(name)), termsId(std::move(terms)) {}
+      profileName(std::move(name)),
+      termsId(std::move(terms))
+{}
 
 ModelDownloadCancelled::ModelDownloadCancelled() : PelError(QStringLiteral("download cancelled")) {}
 
 DiskSpaceException::DiskSpaceException(QString vol, FreeSpaceCheck c)
-    : PelError(QLatin1String("Not enough disk space. ") + c.describe(vol)), volume(std::move(vol)), check(c) {}
+    : PelError(QLatin1String("Not enough disk space. ") + c.describe(vol)), volume(std::move(vol)), check(c)
+{}
 
 TrashMoveException::TrashMoveException(QString p, QString r)
     : PelError(QLatin1String("it could not be moved to the trash, so it was left where it is (") + r +
                QLatin1Char(')')),
-      path(std::move(p)), reason(std::move(r)) {}
+      path(std::move(p)),
+      reason(std::move(r))
+{}
 
 PictureRenderCancelled::PictureRenderCancelled()
-    : PelError(QStringLiteral("The picture left the screen before it was drawn.")) {}
+    : PelError(QStringLiteral("The picture left the screen before it was drawn."))
+{}
 
 HdrNeedsGpuEncoder::HdrNeedsGpuEncoder()
     : PelError(QStringLiteral("Keeping HDR needs a graphics card that can encode HEVC, and PEL has not been able to "
                               "use one on this computer. Converted without it, the file is SDR (8-bit, tone-mapped): "
-                              "the HDR is lost.")) {}
+                              "the HDR is lost."))
+{}
 
 namespace failures_detail {
-QString backupBusyText(BackupActivity a) {
-  switch (a) {
-    case BackupActivity::backup:
-    case BackupActivity::scheduledBackup:
-      return QStringLiteral("A backup is being made right now. Try again when it has finished.");
-    case BackupActivity::export_:
-      return QStringLiteral("The library is being exported right now. Try again when it has finished.");
-    case BackupActivity::restore:
-      break;
-  }
-  return QStringLiteral("A restore is running right now. Try again when it has finished.");
+QString backupBusyText(BackupActivity a)
+{
+    switch (a) {
+        case BackupActivity::backup:
+        case BackupActivity::scheduledBackup:
+            return QStringLiteral("A backup is being made right now. Try again when it has finished.");
+        case BackupActivity::export_:
+            return QStringLiteral("The library is being exported right now. Try again when it has finished.");
+        case BackupActivity::restore: break;
+    }
+    return QStringLiteral("A restore is running right now. Try again when it has finished.");
 }
 
-QString laneWaitText(const QString& kind) {
-  QString slot = QStringLiteral("a free slot");
-  if (kind == QLatin1String("transcode")) slot = QStringLiteral("a transcode slot");
-  else if (kind == QLatin1String("subtitle_generate")) slot = QStringLiteral("a subtitle generation slot");
-  return QLatin1String("Stopped while waiting for ") + slot + QLatin1Char('.');
+QString laneWaitText(const QString& kind)
+{
+    QString slot = QStringLiteral("a free slot");
+    if (kind == QLatin1String("transcode"))
+        slot = QStringLiteral("a transcode slot");
+    else if (kind == QLatin1String("subtitle_generate"))
+        slot = QStringLiteral("a subtitle generation slot");
+    return QLatin1String("Stopped while waiting for ") + slot + QLatin1Char('.');
 }
 }  // namespace failures_detail
 using namespace failures_detail;

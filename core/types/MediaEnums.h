@@ -11,323 +11,300 @@ namespace pel {
 enum class TranscodeStatus { queued, pending, analyzing, running, paused, completed, failed, cancelled };
 template <>
 struct EnumInfo<TranscodeStatus> {
-  static constexpr const char* typeName = "TranscodeStatus";
-  static constexpr EnumEntry entries[] = {
-      {"queued"},
-      {"pending"},
-      {"analyzing"},
-      {"running"},
-      {"paused"},
-      {"completed"},
-      {"failed"},
-      {"cancelled"},
-  };
+    static constexpr const char* typeName = "TranscodeStatus";
+    static constexpr EnumEntry entries[] = {
+        {"queued"}, {"pending"}, {"analyzing"}, {"running"}, {"paused"}, {"completed"}, {"failed"}, {"cancelled"},
+    };
 };
 
 // Whether a transcode replaces the original file or adds a second version beside it.
 enum class TranscodeOutputMode { replaceOriginal, spawnVersion };
 template <>
 struct EnumInfo<TranscodeOutputMode> {
-  static constexpr const char* typeName = "TranscodeOutputMode";
-  static constexpr EnumEntry entries[] = {
-      {"replaceOriginal"},
-      {"spawnVersion"},
-  };
+    static constexpr const char* typeName = "TranscodeOutputMode";
+    static constexpr EnumEntry entries[] = {
+        {"replaceOriginal"},
+        {"spawnVersion"},
+    };
 };
 
 // What happens to an original after its replacement: "Keep in _originals/ folder", "Move to storage tier", "Move to remote storage", "Move to …
 enum class OriginalRetention { keepLocal, moveToTier, moveToSource, moveToCustomPath, delete_, trash };
 template <>
 struct EnumInfo<OriginalRetention> {
-  static constexpr const char* typeName = "OriginalRetention";
-  static constexpr OriginalRetention fallback = OriginalRetention::keepLocal;
-  static constexpr EnumEntry entries[] = {
-      {"keepLocal", nullptr, "Keep in _originals/ folder"},
-      {"moveToTier", nullptr, "Move to storage tier"},
-      {"moveToSource", nullptr, "Move to remote storage"},
-      {"moveToCustomPath", nullptr, "Move to custom folder"},
-      {"delete", nullptr, "Delete original (not recommended)"},
-      {"trash"},
-  };
+    static constexpr const char* typeName = "OriginalRetention";
+    static constexpr OriginalRetention fallback = OriginalRetention::keepLocal;
+    static constexpr EnumEntry entries[] = {
+        {"keepLocal", nullptr, "Keep in _originals/ folder"},
+        {"moveToTier", nullptr, "Move to storage tier"},
+        {"moveToSource", nullptr, "Move to remote storage"},
+        {"moveToCustomPath", nullptr, "Move to custom folder"},
+        {"delete", nullptr, "Delete original (not recommended)"},
+        {"trash"},
+    };
 };
 
 // Phase of a transcode as watched by a pipeline step; a failure without a message reads "Transcode failed without an error message".
 enum class TranscodeRunPhase { queued, running, completed, failed, cancelled };
 template <>
 struct EnumInfo<TranscodeRunPhase> {
-  static constexpr const char* typeName = "TranscodeRunPhase";
-  static constexpr EnumEntry entries[] = {
-      {"queued"},
-      {"running"},
-      {"completed"},
-      {"failed"},
-      {"cancelled"},
-  };
+    static constexpr const char* typeName = "TranscodeRunPhase";
+    static constexpr EnumEntry entries[] = {
+        {"queued"}, {"running"}, {"completed"}, {"failed"}, {"cancelled"},
+    };
 };
 
 // Where an encode of a profile will run: on the processor, on the graphics card, or on the graphics card if its encoder works (estimates then …
 enum class EncodePlace { cpu, gpu, maybeGpu };
 template <>
 struct EnumInfo<EncodePlace> {
-  static constexpr const char* typeName = "EncodePlace";
-  static constexpr EnumEntry entries[] = {
-      {"cpu"},
-      {"gpu"},
-      {"maybeGpu"},
-  };
+    static constexpr const char* typeName = "EncodePlace";
+    static constexpr EnumEntry entries[] = {
+        {"cpu"},
+        {"gpu"},
+        {"maybeGpu"},
+    };
 };
 
 // Graphics vendor of a hardware encoder; nvidia uses the "cuda" hardware path and intel "qsv".
 enum class GpuVendor { nvidia, intel, amd, none };
 template <>
 struct EnumInfo<GpuVendor> {
-  static constexpr const char* typeName = "GpuVendor";
-  static constexpr GpuVendor fallback = GpuVendor::none;
-  static constexpr EnumEntry entries[] = {
-      {"nvidia"},
-      {"intel"},
-      {"amd"},
-      {"none"},
-  };
+    static constexpr const char* typeName = "GpuVendor";
+    static constexpr GpuVendor fallback = GpuVendor::none;
+    static constexpr EnumEntry entries[] = {
+        {"nvidia"},
+        {"intel"},
+        {"amd"},
+        {"none"},
+    };
 };
 
 // Support of a codec on this machine: a hardware encoder was verified; a driver update may enable it; only the processor can encode it; not available.
 enum class HwCodecSupport { verifiedHw, driverUpdateMayEnable, cpuOnly, unavailable };
 template <>
 struct EnumInfo<HwCodecSupport> {
-  static constexpr const char* typeName = "HwCodecSupport";
-  static constexpr EnumEntry entries[] = {
-      {"verifiedHw"},
-      {"driverUpdateMayEnable"},
-      {"cpuOnly"},
-      {"unavailable"},
-  };
+    static constexpr const char* typeName = "HwCodecSupport";
+    static constexpr EnumEntry entries[] = {
+        {"verifiedHw"},
+        {"driverUpdateMayEnable"},
+        {"cpuOnly"},
+        {"unavailable"},
+    };
 };
 
 // What a transcode does with audio: copy it, re-encode to one of four codecs, or drop it (FFmpeg argument "-an").
 enum class AudioHandling { copy, aac, ac3, eac3, opus, strip };
 template <>
 struct EnumInfo<AudioHandling> {
-  static constexpr const char* typeName = "AudioHandling";
-  static constexpr AudioHandling fallback = AudioHandling::copy;
-  static constexpr EnumEntry entries[] = {
-      {"copy"},
-      {"aac"},
-      {"ac3"},
-      {"eac3"},
-      {"opus"},
-      {"strip"},
-  };
+    static constexpr const char* typeName = "AudioHandling";
+    static constexpr AudioHandling fallback = AudioHandling::copy;
+    static constexpr EnumEntry entries[] = {
+        {"copy"}, {"aac"}, {"ac3"}, {"eac3"}, {"opus"}, {"strip"},
+    };
 };
 
 // What a transcode does with subtitles.
 enum class SubtitleHandling { copy, strip, burnIn };
 template <>
 struct EnumInfo<SubtitleHandling> {
-  static constexpr const char* typeName = "SubtitleHandling";
-  static constexpr SubtitleHandling fallback = SubtitleHandling::copy;
-  static constexpr EnumEntry entries[] = {
-      {"copy"},
-      {"strip"},
-      {"burnIn"},
-  };
+    static constexpr const char* typeName = "SubtitleHandling";
+    static constexpr SubtitleHandling fallback = SubtitleHandling::copy;
+    static constexpr EnumEntry entries[] = {
+        {"copy"},
+        {"strip"},
+        {"burnIn"},
+    };
 };
 
 // Which kept subtitle track is marked default after track editing: "Forced only", "First kept", "None".
 enum class DefaultSubtitlePolicy { forcedOnly, firstKept, none };
 template <>
 struct EnumInfo<DefaultSubtitlePolicy> {
-  static constexpr const char* typeName = "DefaultSubtitlePolicy";
-  static constexpr EnumEntry entries[] = {
-      {"forcedOnly", nullptr, "Forced only"},
-      {"firstKept", nullptr, "First kept"},
-      {"none", nullptr, "None"},
-  };
+    static constexpr const char* typeName = "DefaultSubtitlePolicy";
+    static constexpr EnumEntry entries[] = {
+        {"forcedOnly", nullptr, "Forced only"},
+        {"firstKept", nullptr, "First kept"},
+        {"none", nullptr, "None"},
+    };
 };
 
 // Verdict on a file's bit rate for its resolution and codec: "Good efficiency", "Over-compressed", "Larger than needed", "No data"; the first …
 enum class QualityVerdict { good, overCompressed, largerThanNeeded, unknown };
 template <>
 struct EnumInfo<QualityVerdict> {
-  static constexpr const char* typeName = "QualityVerdict";
-  static constexpr EnumEntry entries[] = {
-      {"good", nullptr, "Good efficiency"},
-      {"overCompressed", nullptr, "Over-compressed"},
-      {"largerThanNeeded", nullptr, "Larger than needed"},
-      {"unknown", nullptr, "No data"},
-  };
+    static constexpr const char* typeName = "QualityVerdict";
+    static constexpr EnumEntry entries[] = {
+        {"good", nullptr, "Good efficiency"},
+        {"overCompressed", nullptr, "Over-compressed"},
+        {"largerThanNeeded", nullptr, "Larger than needed"},
+        {"unknown", nullptr, "No data"},
+    };
 };
 
 // Dynamic-range format of a video stream.
 enum class HdrFormat { none, hdr10, hdr10Plus, dolbyVision, hlg };
 template <>
 struct EnumInfo<HdrFormat> {
-  static constexpr const char* typeName = "HdrFormat";
-  static constexpr EnumEntry entries[] = {
-      {"none"},
-      {"hdr10"},
-      {"hdr10Plus"},
-      {"dolbyVision"},
-      {"hlg"},
-  };
+    static constexpr const char* typeName = "HdrFormat";
+    static constexpr EnumEntry entries[] = {
+        {"none"}, {"hdr10"}, {"hdr10Plus"}, {"dolbyVision"}, {"hlg"},
+    };
 };
 
 // State of the job that renders an SDR preview of an HDR file.
 enum class SdrPreviewStatus { running, ready, failed };
 template <>
 struct EnumInfo<SdrPreviewStatus> {
-  static constexpr const char* typeName = "SdrPreviewStatus";
-  static constexpr EnumEntry entries[] = {
-      {"running"},
-      {"ready"},
-      {"failed"},
-  };
+    static constexpr const char* typeName = "SdrPreviewStatus";
+    static constexpr EnumEntry entries[] = {
+        {"running"},
+        {"ready"},
+        {"failed"},
+    };
 };
 
 // Named audio tuning preset; its stored key is "speech_boost".
 enum class AudioPresetName { speechBoost };
 template <>
 struct EnumInfo<AudioPresetName> {
-  static constexpr const char* typeName = "AudioPresetName";
-  static constexpr EnumEntry entries[] = {
-      {"speechBoost", "speech_boost"},
-  };
+    static constexpr const char* typeName = "AudioPresetName";
+    static constexpr EnumEntry entries[] = {
+        {"speechBoost", "speech_boost"},
+    };
 };
 
 // Strength of the dynamic-range evening of audio tuning; labels "Off", "Light", "Medium", "Strong"; medium in the default tuning.
 enum class AudioEvenOut { off, light, medium, strong };
 template <>
 struct EnumInfo<AudioEvenOut> {
-  static constexpr const char* typeName = "AudioEvenOut";
-  static constexpr EnumEntry entries[] = {
-      {"off", nullptr, "Off"},
-      {"light", nullptr, "Light"},
-      {"medium", nullptr, "Medium"},
-      {"strong", nullptr, "Strong"},
-  };
+    static constexpr const char* typeName = "AudioEvenOut";
+    static constexpr EnumEntry entries[] = {
+        {"off", nullptr, "Off"},
+        {"light", nullptr, "Light"},
+        {"medium", nullptr, "Medium"},
+        {"strong", nullptr, "Strong"},
+    };
 };
 
 // Target format of a picture conversion; labels "JPEG", "PNG", "WebP", "AVIF", "ICO", "PNG icon set"; file extensions "jpg", "png", "webp", …
 enum class PhotoFormat { jpeg, png, webp, avif, ico, pngIconSet };
 template <>
 struct EnumInfo<PhotoFormat> {
-  static constexpr const char* typeName = "PhotoFormat";
-  static constexpr EnumEntry entries[] = {
-      {"jpeg", nullptr, "JPEG"},
-      {"png", nullptr, "PNG"},
-      {"webp", nullptr, "WebP"},
-      {"avif", nullptr, "AVIF"},
-      {"ico", nullptr, "ICO"},
-      {"pngIconSet", nullptr, "PNG icon set"},
-  };
+    static constexpr const char* typeName = "PhotoFormat";
+    static constexpr EnumEntry entries[] = {
+        {"jpeg", nullptr, "JPEG"}, {"png", nullptr, "PNG"}, {"webp", nullptr, "WebP"},
+        {"avif", nullptr, "AVIF"}, {"ico", nullptr, "ICO"}, {"pngIconSet", nullptr, "PNG icon set"},
+    };
 };
 
 // Size rule of a picture conversion: keep the size, limit the long edge, or an exact width and height.
 enum class PhotoSizeRule { original, longEdge, exact };
 template <>
 struct EnumInfo<PhotoSizeRule> {
-  static constexpr const char* typeName = "PhotoSizeRule";
-  static constexpr EnumEntry entries[] = {
-      {"original"},
-      {"longEdge"},
-      {"exact"},
-  };
+    static constexpr const char* typeName = "PhotoSizeRule";
+    static constexpr EnumEntry entries[] = {
+        {"original"},
+        {"longEdge"},
+        {"exact"},
+    };
 };
 
 // What picture details a conversion keeps: "Keep everything, including location", "Keep date and camera, remove location", "Remove all details".
 enum class PhotoMetadata { keepAll, dateAndCamera, none };
 template <>
 struct EnumInfo<PhotoMetadata> {
-  static constexpr const char* typeName = "PhotoMetadata";
-  static constexpr EnumEntry entries[] = {
-      {"keepAll", nullptr, "Keep everything, including location"},
-      {"dateAndCamera", nullptr, "Keep date and camera, remove location"},
-      {"none", nullptr, "Remove all details"},
-  };
+    static constexpr const char* typeName = "PhotoMetadata";
+    static constexpr EnumEntry entries[] = {
+        {"keepAll", nullptr, "Keep everything, including location"},
+        {"dateAndCamera", nullptr, "Keep date and camera, remove location"},
+        {"none", nullptr, "Remove all details"},
+    };
 };
 
 // How a picture file is shown: not a picture the program shows; decoded by the program itself; converted to JPEG through FFmpeg first.
 enum class PictureRoute { none, builtIn, ffmpeg };
 template <>
 struct EnumInfo<PictureRoute> {
-  static constexpr const char* typeName = "PictureRoute";
-  static constexpr EnumEntry entries[] = {
-      {"none"},
-      {"builtIn"},
-      {"ffmpeg"},
-  };
+    static constexpr const char* typeName = "PictureRoute";
+    static constexpr EnumEntry entries[] = {
+        {"none"},
+        {"builtIn"},
+        {"ffmpeg"},
+    };
 };
 
 // Size of a picture rendered through FFmpeg: a thumbnail at most 480 pixels on its long side, or the full picture at most 4096 pixels a side.
 enum class PictureRendition { thumb, full };
 template <>
 struct EnumInfo<PictureRendition> {
-  static constexpr const char* typeName = "PictureRendition";
-  static constexpr EnumEntry entries[] = {
-      {"thumb"},
-      {"full"},
-  };
+    static constexpr const char* typeName = "PictureRendition";
+    static constexpr EnumEntry entries[] = {
+        {"thumb"},
+        {"full"},
+    };
 };
 
 // Grouping of the home-media browser.
 enum class HomeMediaGroup { none, folder, album, year, month, day };
 template <>
 struct EnumInfo<HomeMediaGroup> {
-  static constexpr const char* typeName = "HomeMediaGroup";
-  static constexpr HomeMediaGroup fallback = HomeMediaGroup::none;
-  static constexpr EnumEntry entries[] = {
-      {"none"},
-      {"folder"},
-      {"album"},
-      {"year"},
-      {"month"},
-      {"day"},
-  };
+    static constexpr const char* typeName = "HomeMediaGroup";
+    static constexpr HomeMediaGroup fallback = HomeMediaGroup::none;
+    static constexpr EnumEntry entries[] = {
+        {"none"}, {"folder"}, {"album"}, {"year"}, {"month"}, {"day"},
+    };
 };
 
 // Actions of a file's action menu, labelled "Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert", "Tracks", "Fix match", "Add to …
-enum class FileActionKind { play, openFolder, rename, subtitles, shrinkConvert, tracks, fixMatch, addToPlaylist, delete_ };
+enum class FileActionKind {
+    play,
+    openFolder,
+    rename,
+    subtitles,
+    shrinkConvert,
+    tracks,
+    fixMatch,
+    addToPlaylist,
+    delete_
+};
 template <>
 struct EnumInfo<FileActionKind> {
-  static constexpr const char* typeName = "FileActionKind";
-  static constexpr EnumEntry entries[] = {
-      {"play", nullptr, "Play"},
-      {"openFolder", nullptr, "Open folder"},
-      {"rename", nullptr, "Rename"},
-      {"subtitles", nullptr, "Subtitles"},
-      {"shrinkConvert", nullptr, "Shrink & Convert"},
-      {"tracks", nullptr, "Tracks"},
-      {"fixMatch", nullptr, "Fix match"},
-      {"addToPlaylist", nullptr, "Add to playlist"},
-      {"delete", nullptr, "Remove or delete…"},
-  };
+    static constexpr const char* typeName = "FileActionKind";
+    static constexpr EnumEntry entries[] = {
+        {"play", nullptr, "Play"},
+        {"openFolder", nullptr, "Open folder"},
+        {"rename", nullptr, "Rename"},
+        {"subtitles", nullptr, "Subtitles"},
+        {"shrinkConvert", nullptr, "Shrink & Convert"},
+        {"tracks", nullptr, "Tracks"},
+        {"fixMatch", nullptr, "Fix match"},
+        {"addToPlaylist", nullptr, "Add to playlist"},
+        {"delete", nullptr, "Remove or delete…"},
+    };
 };
 
 // Tabs of the rename queue's item inspector, titled "Match", "Details", "Tracks", "Rename", with the hints "Confirm what this file is", …
 enum class InspectorTab { match, details, tracks, rename };
 template <>
 struct EnumInfo<InspectorTab> {
-  static constexpr const char* typeName = "InspectorTab";
-  static constexpr EnumEntry entries[] = {
-      {"match", nullptr, "Match"},
-      {"details", nullptr, "Details"},
-      {"tracks", nullptr, "Tracks"},
-      {"rename", nullptr, "Rename"},
-  };
+    static constexpr const char* typeName = "InspectorTab";
+    static constexpr EnumEntry entries[] = {
+        {"match", nullptr, "Match"},
+        {"details", nullptr, "Details"},
+        {"tracks", nullptr, "Tracks"},
+        {"rename", nullptr, "Rename"},
+    };
 };
 
 // Width class of the program's drop-down boxes; each value carries its width, fill takes the available width.
 enum class PelComboWidth { compact, standard, wide, fill, header };
 template <>
 struct EnumInfo<PelComboWidth> {
-  static constexpr const char* typeName = "PelComboWidth";
-  static constexpr EnumEntry entries[] = {
-      {"compact"},
-      {"standard"},
-      {"wide"},
-      {"fill"},
-      {"header"},
-  };
+    static constexpr const char* typeName = "PelComboWidth";
+    static constexpr EnumEntry entries[] = {
+        {"compact"}, {"standard"}, {"wide"}, {"fill"}, {"header"},
+    };
 };
 
 }  // namespace pel

@@ -12,13 +12,13 @@ namespace pel {
 
 class PelError : public std::exception {
 public:
-  explicit PelError(QString text) : m_text(std::move(text)), m_what(m_text.toStdString()) {}
-  const QString& toString() const noexcept { return m_text; }
-  const char* what() const noexcept override { return m_what.c_str(); }
+    explicit PelError(QString text) : m_text(std::move(text)), m_what(m_text.toStdString()) {}
+    const QString& toString() const noexcept { return m_text; }
+    const char* what() const noexcept override { return m_what.c_str(); }
 
 private:
-  QString m_text;
-  std::string m_what;
+    QString m_text;
+    std::string m_what;
 };
 
 // The text form of any failure: ours print their own text; others their what().

@@ -11,62 +11,74 @@ namespace pel {
 enum class PipelineTriggerKind { schedule, newFiles, driveAttached };
 template <>
 struct EnumInfo<PipelineTriggerKind> {
-  static constexpr const char* typeName = "PipelineTriggerKind";
-  static constexpr EnumEntry entries[] = {
-      {"schedule", "schedule"},
-      {"newFiles", "new_files"},
-      {"driveAttached", "drive_attached"},
-  };
+    static constexpr const char* typeName = "PipelineTriggerKind";
+    static constexpr EnumEntry entries[] = {
+        {"schedule", "schedule"},
+        {"newFiles", "new_files"},
+        {"driveAttached", "drive_attached"},
+    };
 };
 
 // Cadence of a schedule trigger: every few hours or daily at a time of day; labels "Every few hours" and "Daily at a time" (offered in the …
 enum class ScheduleCadence { intervalHours, dailyAt };
 template <>
 struct EnumInfo<ScheduleCadence> {
-  static constexpr const char* typeName = "ScheduleCadence";
-  static constexpr EnumEntry entries[] = {
-      {"intervalHours", nullptr, "Every few hours"},
-      {"dailyAt", nullptr, "Daily at a time"},
-  };
+    static constexpr const char* typeName = "ScheduleCadence";
+    static constexpr EnumEntry entries[] = {
+        {"intervalHours", nullptr, "Every few hours"},
+        {"dailyAt", nullptr, "Daily at a time"},
+    };
 };
 
 // State of one entry of the background task list; queued and running entries are active, the others finished.
 enum class ProcessingState { queued, running, done, failed, cancelled };
 template <>
 struct EnumInfo<ProcessingState> {
-  static constexpr const char* typeName = "ProcessingState";
-  static constexpr EnumEntry entries[] = {
-      {"queued"},
-      {"running"},
-      {"done"},
-      {"failed"},
-      {"cancelled"},
-  };
+    static constexpr const char* typeName = "ProcessingState";
+    static constexpr EnumEntry entries[] = {
+        {"queued"}, {"running"}, {"done"}, {"failed"}, {"cancelled"},
+    };
 };
 
 // Events that services raise for notifications; labels "Rename batch complete", "Rename error", "Enrichment failed", "Watchfolder started", …
-enum class NotificationEvent { renameBatchComplete, renameError, enrichmentFailed, watchfolderStarted, watchfolderComplete, storageTierThreshold, integrityFlagged, duplicateDetected, libraryScanComplete, bingeDetected, modelDownloadComplete, subtitleGenerationComplete, transcodeComplete, backgroundJobFinished, storageUnreachable };
+enum class NotificationEvent {
+    renameBatchComplete,
+    renameError,
+    enrichmentFailed,
+    watchfolderStarted,
+    watchfolderComplete,
+    storageTierThreshold,
+    integrityFlagged,
+    duplicateDetected,
+    libraryScanComplete,
+    bingeDetected,
+    modelDownloadComplete,
+    subtitleGenerationComplete,
+    transcodeComplete,
+    backgroundJobFinished,
+    storageUnreachable
+};
 template <>
 struct EnumInfo<NotificationEvent> {
-  static constexpr const char* typeName = "NotificationEvent";
-  static constexpr NotificationEvent fallback = NotificationEvent::renameBatchComplete;
-  static constexpr EnumEntry entries[] = {
-      {"renameBatchComplete", nullptr, "Rename batch complete"},
-      {"renameError", nullptr, "Rename error"},
-      {"enrichmentFailed", nullptr, "Enrichment failed"},
-      {"watchfolderStarted", nullptr, "Watchfolder started"},
-      {"watchfolderComplete", nullptr, "Watchfolder complete"},
-      {"storageTierThreshold", nullptr, "Storage tier threshold"},
-      {"integrityFlagged", nullptr, "Integrity flagged"},
-      {"duplicateDetected", nullptr, "Duplicate detected"},
-      {"libraryScanComplete", nullptr, "Library scan complete"},
-      {"bingeDetected", nullptr, "Binge detected"},
-      {"modelDownloadComplete", nullptr, "Model download finished"},
-      {"subtitleGenerationComplete", nullptr, "Subtitle generation finished"},
-      {"transcodeComplete", nullptr, "Transcode finished"},
-      {"backgroundJobFinished", nullptr, "Background job finished"},
-      {"storageUnreachable", nullptr, "Folder can't be reached"},
-  };
+    static constexpr const char* typeName = "NotificationEvent";
+    static constexpr NotificationEvent fallback = NotificationEvent::renameBatchComplete;
+    static constexpr EnumEntry entries[] = {
+        {"renameBatchComplete", nullptr, "Rename batch complete"},
+        {"renameError", nullptr, "Rename error"},
+        {"enrichmentFailed", nullptr, "Enrichment failed"},
+        {"watchfolderStarted", nullptr, "Watchfolder started"},
+        {"watchfolderComplete", nullptr, "Watchfolder complete"},
+        {"storageTierThreshold", nullptr, "Storage tier threshold"},
+        {"integrityFlagged", nullptr, "Integrity flagged"},
+        {"duplicateDetected", nullptr, "Duplicate detected"},
+        {"libraryScanComplete", nullptr, "Library scan complete"},
+        {"bingeDetected", nullptr, "Binge detected"},
+        {"modelDownloadComplete", nullptr, "Model download finished"},
+        {"subtitleGenerationComplete", nullptr, "Subtitle generation finished"},
+        {"transcodeComplete", nullptr, "Transcode finished"},
+        {"backgroundJobFinished", nullptr, "Background job finished"},
+        {"storageUnreachable", nullptr, "Folder can't be reached"},
+    };
 };
 
 }  // namespace pel

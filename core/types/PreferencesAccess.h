@@ -16,23 +16,23 @@ namespace pel {
 
 class PreferencesAccess {
 public:
-  virtual ~PreferencesAccess() = default;
-  // Nothing when the key is not set (or holds another kind of value).
-  virtual QCoro::Task<std::optional<QString>> readText(const QString& key) = 0;
-  virtual QCoro::Task<std::optional<bool>> readBool(const QString& key) = 0;
-  // Completes when written.
-  virtual QCoro::Task<> writeText(const QString& key, const QString& value) = 0;
+    virtual ~PreferencesAccess() = default;
+    // Nothing when the key is not set (or holds another kind of value).
+    virtual QCoro::Task<std::optional<QString>> readText(const QString& key) = 0;
+    virtual QCoro::Task<std::optional<bool>> readBool(const QString& key) = 0;
+    // Completes when written.
+    virtual QCoro::Task<> writeText(const QString& key, const QString& value) = 0;
 };
 
 class MemoryPreferences : public PreferencesAccess {
 public:
-  QCoro::Task<std::optional<QString>> readText(const QString& key) override;
-  QCoro::Task<std::optional<bool>> readBool(const QString& key) override;
-  QCoro::Task<> writeText(const QString& key, const QString& value) override;
+    QCoro::Task<std::optional<QString>> readText(const QString& key) override;
+    QCoro::Task<std::optional<bool>> readBool(const QString& key) override;
+    QCoro::Task<> writeText(const QString& key, const QString& value) override;
 
-  void set(const QString& key, const QVariant& value) { values.insert(key, value); }
-  QHash<QString, QVariant> values;
-  int writes = 0;
+    void set(const QString& key, const QVariant& value) { values.insert(key, value); }
+    QHash<QString, QVariant> values;
+    int writes = 0;
 };
 
 }  // namespace pel

@@ -29,6 +29,9 @@ QString isoLocalText(const QDateTime& t);
 std::optional<QDateTime> parseIsoTime(const QString& text);
 
 // A text, or null when absent.
-inline Json jsonOrNull(const std::optional<QString>& s) { return s ? Json(toJsonString(*s)) : Json(nullptr); }
+inline Json jsonOrNull(const std::optional<QString>& s)
+{
+    return s ? Json(toJsonString(*s)) : Json(nullptr);
+}
 
 }  // namespace pel

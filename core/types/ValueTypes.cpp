@@ -12,202 +12,243 @@
 namespace pel {
 namespace value_types_detail {
 
-QString variantValueText(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return QStringLiteral("null");
-  switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::Double: return realText(v.toDouble());
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList: {
-      QStringList parts;
-      for (const QVariant& x : v.toList()) parts.append(variantValueText(x));
-      return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+QString variantValueText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("null");
+    switch (v.typeId()) {
+        case QMetaType::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QMetaType::Double: return realText(v.toDouble());
+        case QMetaType::QStringList:
+        case QMetaType::QVariantList: {
+            QStringList parts;
+            for (const QVariant& x : v.toList())
+                parts.append(variantValueText(x));
+            return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+        }
+        default: return v.toString();
     }
-    default: return v.toString();
-  }
 }
 
-QString quotedValueText(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString quotedValueText(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
-QString cleanTemplate(const QString& s) { return sanitizeDisplayText(s, MetadataTemplates::kMaxCodePoints, false); }
+QString cleanTemplate(const QString& s)
+{
+    return sanitizeDisplayText(s, MetadataTemplates::kMaxCodePoints, false);
+}
 
 }  // namespace value_types_detail
 using namespace value_types_detail;
 
 // --- ParsedContext ---
 
-QString mapText(const QList<std::pair<QString, QVariant>>& entries) {
-  QStringList parts;
-  for (const auto& [k, v] : entries) parts.append(k + QLatin1String(": ") + variantValueText(v));
-  return QLatin1Char('{') + parts.join(QLatin1String(", ")) + QLatin1Char('}');
+QString mapText(const QList<std::pair<QString, QVariant>>& entries)
+{
+    QStringList parts;
+    for (const auto& [k, v] : entries)
+        parts.append(k + QLatin1String(": ") + variantValueText(v));
+    return QLatin1Char('{') + parts.join(QLatin1String(", ")) + QLatin1Char('}');
 }
 
-QVariant ParsedContext::value(const QString& key) const {
-  for (const auto& e : m_entries)
-    if (e.first == key) return e.second;
-  return {};
+QVariant ParsedContext::value(const QString& key) const
+{
+    for (const auto& e : m_entries)
+        if (e.first == key)
+            return e.second;
+    return {};
 }
 
-bool ParsedContext::contains(const QString& key) const {
-  for (const auto& e : m_entries)
-    if (e.first == key) return true;
-  return false;
+bool ParsedContext::contains(const QString& key) const
+{
+    for (const auto& e : m_entries)
+        if (e.first == key)
+            return true;
+    return false;
 }
 
-void ParsedContext::insert(const QString& key, const QVariant& value) {
-  for (auto& e : m_entries)
-    if (e.first == key) {
-      e.second = value;
-      return;
-    }
-  m_entries.append({key, value});
+void ParsedContext::insert(const QString& key, const QVariant& value)
+{
+    for (auto& e : m_entries)
+        if (e.first == key) {
+            e.second = value;
+            return;
+        }
+    m_entries.append({key, value});
 }
 
-void ParsedContext::remove(const QString& key) {
-  m_entries.removeIf([&](const auto& e) { return e.first == key; });
+void ParsedContext::remove(const QString& key)
+{
+    m_entries.removeIf([&](const auto& e) { return e.first == key; });
 }
 
-QStringList ParsedContext::keys() const {
-  QStringList out;
-  for (const auto& e : m_entries) out.append(e.first);
-  return out;
+QStringList ParsedContext::keys() const
+{
+    QStringList out;
+    for (const auto& e : m_entries)
+        out.append(e.first);
+    return out;
 }
 
-QString ParsedContext::toString() const {
-  return QLatin1String("ParsedContext(") + mapText(m_entries) + QLatin1Char(')');
+QString ParsedContext::toString() const
+{
+    return QLatin1String("ParsedContext(") + mapText(m_entries) + QLatin1Char(')');
 }
 
 // --- ContentAnalysisResult ---
 
-QString ContentAnalysisResult::toJsonText() const {
-  OrderedJson j;
-  j["season"] = season ? OrderedJson(*season) : OrderedJson(nullptr);
-  j["episode"] = episode ? OrderedJson(*episode) : OrderedJson(nullptr);
-  j["confidence"] = confidence;
-  j["source"] = source.toStdString();
-  j["extractedText"] = jsonOrNull(extractedText);
-  j["debugLog"] = jsonOrNull(debugLog);
-  return QString::fromStdString(j.dump());
+QString ContentAnalysisResult::toJsonText() const
+{
+    OrderedJson j;
+    j["season"] = season ? OrderedJson(*season) : OrderedJson(nullptr);
+    j["episode"] = episode ? OrderedJson(*episode) : OrderedJson(nullptr);
+    j["confidence"] = confidence;
+    j["source"] = source.toStdString();
+    j["extractedText"] = jsonOrNull(extractedText);
+    j["debugLog"] = jsonOrNull(debugLog);
+    return QString::fromStdString(j.dump());
 }
 
-QString ContentAnalysisResult::toString() const {
-  const auto part = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("?"); };
-  return QLatin1String("ContentAnalysisResult(S") + part(season) + QLatin1Char('E') + part(episode) +
-         QLatin1String(" conf=") + realText(confidence) + QLatin1String(" src=") + source + QLatin1Char(')');
+QString ContentAnalysisResult::toString() const
+{
+    const auto part = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("?"); };
+    return QLatin1String("ContentAnalysisResult(S") + part(season) + QLatin1Char('E') + part(episode) +
+           QLatin1String(" conf=") + realText(confidence) + QLatin1String(" src=") + source + QLatin1Char(')');
 }
 
 // --- AttentionFlags ---
 
-AttentionFlags AttentionFlags::plus(const AttentionFlags& o) const {
-  return {noSubtitles + o.noSubtitles, unreadable + o.unreadable, audio + o.audio, compress + o.compress};
+AttentionFlags AttentionFlags::plus(const AttentionFlags& o) const
+{
+    return {noSubtitles + o.noSubtitles, unreadable + o.unreadable, audio + o.audio, compress + o.compress};
 }
 
-bool AttentionFlags::isUnreadableIntegrityStatus(const QString& s) {
-  return s == QLatin1String("StructuralError") || s == QLatin1String("HashMismatch") ||
-         s == QLatin1String("FileNotFound");
+bool AttentionFlags::isUnreadableIntegrityStatus(const QString& s)
+{
+    return s == QLatin1String("StructuralError") || s == QLatin1String("HashMismatch") ||
+           s == QLatin1String("FileNotFound");
 }
 
-QString AttentionFlags::toString() const {
-  return QStringLiteral("AttentionFlags(noSubtitles: %1, unreadable: %2, audio: %3, compress: %4)")
-      .arg(noSubtitles)
-      .arg(unreadable)
-      .arg(audio)
-      .arg(compress);
+QString AttentionFlags::toString() const
+{
+    return QStringLiteral("AttentionFlags(noSubtitles: %1, unreadable: %2, audio: %3, compress: %4)")
+        .arg(noSubtitles)
+        .arg(unreadable)
+        .arg(audio)
+        .arg(compress);
 }
 
-size_t qHash(const AttentionFlags& v, size_t seed) {
-  return qHashMulti(seed, v.noSubtitles, v.unreadable, v.audio, v.compress);
+size_t qHash(const AttentionFlags& v, size_t seed)
+{
+    return qHashMulti(seed, v.noSubtitles, v.unreadable, v.audio, v.compress);
 }
 
 // --- ScanOutcome ---
 
-QString ScanOutcome::toString() const {
-  QList<std::pair<QString, QVariant>> m = {{QStringLiteral("issues"), issues}, {QStringLiteral("cleared"), cleared}};
-  if (error) m.append({QStringLiteral("error"), *error});
-  return QLatin1String("ScanOutcome(") + mapText(m) + QLatin1Char(')');
+QString ScanOutcome::toString() const
+{
+    QList<std::pair<QString, QVariant>> m = {{QStringLiteral("issues"), issues}, {QStringLiteral("cleared"), cleared}};
+    if (error)
+        m.append({QStringLiteral("error"), *error});
+    return QLatin1String("ScanOutcome(") + mapText(m) + QLatin1Char(')');
 }
 
 // --- ScanExclusionEntry ---
 
-QString ScanExclusionEntry::listLabel() const {
-  const QString kindLabel = enumLabel(kind);
-  switch (source) {
-    case ScanExclusionSource::removeAndIgnore: return kindLabel + QLatin1String(" from Remove and ignore");
-    case ScanExclusionSource::typed: return QLatin1String("Typed ") + kindLabel.toLower();
-    case ScanExclusionSource::other: break;
-  }
-  return kindLabel;
+QString ScanExclusionEntry::listLabel() const
+{
+    const QString kindLabel = enumLabel(kind);
+    switch (source) {
+        case ScanExclusionSource::removeAndIgnore: return kindLabel + QLatin1String(" from Remove and ignore");
+        case ScanExclusionSource::typed: return QLatin1String("Typed ") + kindLabel.toLower();
+        case ScanExclusionSource::other: break;
+    }
+    return kindLabel;
 }
 
-QString ScanExclusionEntry::toString() const {
-  return QLatin1String("ScanExclusionEntry(") + listLabel() + QLatin1String(": ") + value + QLatin1String(" @") +
-         QString::number(addedAt) + QLatin1Char(')');
+QString ScanExclusionEntry::toString() const
+{
+    return QLatin1String("ScanExclusionEntry(") + listLabel() + QLatin1String(": ") + value + QLatin1String(" @") +
+           QString::number(addedAt) + QLatin1Char(')');
 }
 
-size_t qHash(const ScanExclusionEntry& v, size_t seed) {
-  return qHashMulti(seed, v.value, int(v.kind), int(v.source), v.addedAt);
+size_t qHash(const ScanExclusionEntry& v, size_t seed)
+{
+    return qHashMulti(seed, v.value, int(v.kind), int(v.source), v.addedAt);
 }
 
 // --- SubtitleNameFacts ---
 
-QString SubtitleNameFacts::toString() const {
-  return QLatin1String("SubtitleNameFacts(stem: ") + stem + QLatin1String(", language: ") + language +
-         QLatin1String(", flags: ") + flags + QLatin1String(", copyIndex: ") + optionalText(copyIndex) +
-         QLatin1String(", extension: ") + extension + QLatin1Char(')');
+QString SubtitleNameFacts::toString() const
+{
+    return QLatin1String("SubtitleNameFacts(stem: ") + stem + QLatin1String(", language: ") + language +
+           QLatin1String(", flags: ") + flags + QLatin1String(", copyIndex: ") + optionalText(copyIndex) +
+           QLatin1String(", extension: ") + extension + QLatin1Char(')');
 }
 
 // --- SidecarRenameOutcome ---
 
-SidecarRenameOutcome SidecarRenameOutcome::renamed(QString source, QString target) {
-  return {std::move(source), std::move(target), std::nullopt};
+SidecarRenameOutcome SidecarRenameOutcome::renamed(QString source, QString target)
+{
+    return {std::move(source), std::move(target), std::nullopt};
 }
 
-SidecarRenameOutcome SidecarRenameOutcome::skipped(QString source, QString reason) {
-  return {std::move(source), std::nullopt, std::move(reason)};
+SidecarRenameOutcome SidecarRenameOutcome::skipped(QString source, QString reason)
+{
+    return {std::move(source), std::nullopt, std::move(reason)};
 }
 
-SidecarRenameOutcome SidecarRenameOutcome::renameFailed(QString source, const QString& error) {
-  return skipped(std::move(source), QLatin1String("the file could not be renamed: ") + error);
+SidecarRenameOutcome SidecarRenameOutcome::renameFailed(QString source, const QString& error)
+{
+    return skipped(std::move(source), QLatin1String("the file could not be renamed: ") + error);
 }
 
-QString SidecarRenameOutcome::toString() const {
-  if (target)
-    return QLatin1String("SidecarRenameOutcome(rename ") + source + QString::fromUtf8(" → ") + *target +
+QString SidecarRenameOutcome::toString() const
+{
+    if (target)
+        return QLatin1String("SidecarRenameOutcome(rename ") + source + QString::fromUtf8(" → ") + *target +
+               QLatin1Char(')');
+    return QLatin1String("SidecarRenameOutcome(skip ") + source + QLatin1String(": ") + reason.value_or(QString()) +
            QLatin1Char(')');
-  return QLatin1String("SidecarRenameOutcome(skip ") + source + QLatin1String(": ") + reason.value_or(QString()) +
-         QLatin1Char(')');
 }
 
 // --- RuleProblem ---
 
-RuleImportSeverity RuleProblem::severityFor(const QString& field, const QString& message) {
-  if (field == QLatin1String("destinationTemplate") || message.startsWith(QLatin1String("Invalid")) ||
-      message.startsWith(QLatin1String("Pattern too long")))
-    return RuleImportSeverity::error;
-  return RuleImportSeverity::warning;
+RuleImportSeverity RuleProblem::severityFor(const QString& field, const QString& message)
+{
+    if (field == QLatin1String("destinationTemplate") || message.startsWith(QLatin1String("Invalid")) ||
+        message.startsWith(QLatin1String("Pattern too long")))
+        return RuleImportSeverity::error;
+    return RuleImportSeverity::warning;
 }
 
-RuleProblem RuleProblem::make(QString profileName, qint64 ruleIndex, QString field, QString message) {
-  const RuleImportSeverity s = severityFor(field, message);
-  return {s, std::move(profileName), ruleIndex, std::move(field), std::move(message)};
+RuleProblem RuleProblem::make(QString profileName, qint64 ruleIndex, QString field, QString message)
+{
+    const RuleImportSeverity s = severityFor(field, message);
+    return {s, std::move(profileName), ruleIndex, std::move(field), std::move(message)};
 }
 
-QString RuleProblem::toString() const {
-  const QString tag = severity == RuleImportSeverity::error ? QStringLiteral("ERROR") : QStringLiteral("WARN");
-  return QLatin1Char('[') + tag + QLatin1String("] ") + quotedValueText(profileName) + QLatin1String(" rule #") +
-         QString::number(ruleIndex + 1) + QLatin1String(" (") + field + QLatin1String("): ") + message;
+QString RuleProblem::toString() const
+{
+    const QString tag = severity == RuleImportSeverity::error ? QStringLiteral("ERROR") : QStringLiteral("WARN");
+    return QLatin1Char('[') + tag + QLatin1String("] ") + quotedValueText(profileName) + QLatin1String(" rule #") +
+           QString::number(ruleIndex + 1) + QLatin1String(" (") + field + QLatin1String("): ") + message;
 }
 
 // --- ServerFailureDiagnosis ---
 
-ServerFailureDiagnosis ServerFailureDiagnosis::authRejected() {
-  return {ServerFailureKind::authRejected,
-          QStringLiteral("The server rejected the saved token / API key. Update it below.")};
+ServerFailureDiagnosis ServerFailureDiagnosis::authRejected()
+{
+    return {ServerFailureKind::authRejected,
+            QStringLiteral("The server rejected the saved token / API key. Update it below.")};
 }
 
-QString ServerFailureDiagnosis::toString() const {
-  return QLatin1String("ServerFailureDiagnosis(") + enumToString(kind) + QLatin1String(": ") + message +
-         QLatin1Char(')');
+QString ServerFailureDiagnosis::toString() const
+{
+    return QLatin1String("ServerFailureDiagnosis(") + enumToString(kind) + QLatin1String(": ") + message +
+           QLatin1Char(')');
 }
 
 // --- MetadataTemplates ---
@@ -227,129 +268,163 @@ const QString MetadataTemplates::kDefaultShowDescription = QStringLiteral("{desc
 
 // Every awaited call below takes named values only and its result lands in a
 // named variable: GCC 12 may destroy temporaries of a co_await expression twice.
-QCoro::Task<MetadataTemplates> MetadataTemplates::load(PreferencesAccess& prefs) {
-  MetadataTemplates t;
-  const std::optional<QString> episodeTitle = co_await prefs.readText(kEpisodeTitleKey);
-  const std::optional<QString> episodeDescription = co_await prefs.readText(kEpisodeDescriptionKey);
-  const std::optional<QString> movieTitle = co_await prefs.readText(kMovieTitleKey);
-  const std::optional<QString> movieDescription = co_await prefs.readText(kMovieDescriptionKey);
-  const std::optional<QString> showDescription = co_await prefs.readText(kShowDescriptionKey);
-  if (episodeTitle) t.episodeTitle = *episodeTitle;
-  if (episodeDescription) t.episodeDescription = *episodeDescription;
-  if (movieTitle) t.movieTitle = *movieTitle;
-  if (movieDescription) t.movieDescription = *movieDescription;
-  if (showDescription) t.showDescription = *showDescription;
-  co_return t;
+QCoro::Task<MetadataTemplates> MetadataTemplates::load(PreferencesAccess& prefs)
+{
+    MetadataTemplates t;
+    const std::optional<QString> episodeTitle = co_await prefs.readText(kEpisodeTitleKey);
+    const std::optional<QString> episodeDescription = co_await prefs.readText(kEpisodeDescriptionKey);
+    const std::optional<QString> movieTitle = co_await prefs.readText(kMovieTitleKey);
+    const std::optional<QString> movieDescription = co_await prefs.readText(kMovieDescriptionKey);
+    const std::optional<QString> showDescription = co_await prefs.readText(kShowDescriptionKey);
+    if (episodeTitle)
+        t.episodeTitle = *episodeTitle;
+    if (episodeDescription)
+        t.episodeDescription = *episodeDescription;
+    if (movieTitle)
+        t.movieTitle = *movieTitle;
+    if (movieDescription)
+        t.movieDescription = *movieDescription;
+    if (showDescription)
+        t.showDescription = *showDescription;
+    co_return t;
 }
 
-QCoro::Task<> MetadataTemplates::save(PreferencesAccess& prefs) const {
-  // Copied before the first wait: the caller's value may be gone by then.
-  const QString episodeTitle = cleanTemplate(this->episodeTitle);
-  const QString episodeDescription = cleanTemplate(this->episodeDescription);
-  const QString movieTitle = cleanTemplate(this->movieTitle);
-  const QString movieDescription = cleanTemplate(this->movieDescription);
-  const QString showDescription = cleanTemplate(this->showDescription);
-  co_await prefs.writeText(kEpisodeTitleKey, episodeTitle);
-  co_await prefs.writeText(kEpisodeDescriptionKey, episodeDescription);
-  co_await prefs.writeText(kMovieTitleKey, movieTitle);
-  co_await prefs.writeText(kMovieDescriptionKey, movieDescription);
-  co_await prefs.writeText(kShowDescriptionKey, showDescription);
+QCoro::Task<> MetadataTemplates::save(PreferencesAccess& prefs) const
+{
+    // Copied before the first wait: the caller's value may be gone by then.
+    const QString episodeTitle = cleanTemplate(this->episodeTitle);
+    const QString episodeDescription = cleanTemplate(this->episodeDescription);
+    const QString movieTitle = cleanTemplate(this->movieTitle);
+    const QString movieDescription = cleanTemplate(this->movieDescription);
+    const QString showDescription = cleanTemplate(this->showDescription);
+    co_await prefs.writeText(kEpisodeTitleKey, episodeTitle);
+    co_await prefs.writeText(kEpisodeDescriptionKey, episodeDescription);
+    co_await prefs.writeText(kMovieTitleKey, movieTitle);
+    co_await prefs.writeText(kMovieDescriptionKey, movieDescription);
+    co_await prefs.writeText(kShowDescriptionKey, showDescription);
 }
 
-QCoro::Task<> MetadataTemplates::reset(PreferencesAccess& prefs) {
-  const MetadataTemplates defaults;
-  co_await defaults.save(prefs);
+QCoro::Task<> MetadataTemplates::reset(PreferencesAccess& prefs)
+{
+    const MetadataTemplates defaults;
+    co_await defaults.save(prefs);
 }
 
-size_t qHash(const MetadataTemplates& v, size_t seed) {
-  return qHashMulti(seed, v.episodeTitle, v.episodeDescription, v.movieTitle, v.movieDescription,
-                    v.showDescription);
+size_t qHash(const MetadataTemplates& v, size_t seed)
+{
+    return qHashMulti(seed, v.episodeTitle, v.episodeDescription, v.movieTitle, v.movieDescription, v.showDescription);
 }
 
 // --- speech and sync ---
 
-QString TranscriptionParams::toString() const {
-  OrderedJson j = OrderedJson::object();
-  if (language) j["language"] = language->toStdString();
-  j["threads"] = threads;
-  j["temperature"] = temperature;
-  j["translate"] = translate;
-  j["max_tokens_per_segment"] = maxTokensPerSegment;
-  return QString::fromStdString(j.dump());
+QString TranscriptionParams::toString() const
+{
+    OrderedJson j = OrderedJson::object();
+    if (language)
+        j["language"] = language->toStdString();
+    j["threads"] = threads;
+    j["temperature"] = temperature;
+    j["translate"] = translate;
+    j["max_tokens_per_segment"] = maxTokensPerSegment;
+    return QString::fromStdString(j.dump());
 }
 
-QString Silence::toString() const {
-  return QStringLiteral("Silence(%1..%2 ms)").arg(startMs).arg(endMs);
+QString Silence::toString() const
+{
+    return QStringLiteral("Silence(%1..%2 ms)").arg(startMs).arg(endMs);
 }
 
-QString AudioSyncResult::toString() const {
-  return QLatin1String("AudioSyncResult(offset=") + realText(offsetSeconds) + QLatin1String("s, confidence=") +
-         QString::number(confidence * 100, 'f', 0) + QLatin1String("%, pairs=") + QString::number(matchedPairs) +
-         QLatin1Char('/') + QString::number(totalCues) + QLatin1Char(')');
+QString AudioSyncResult::toString() const
+{
+    return QLatin1String("AudioSyncResult(offset=") + realText(offsetSeconds) + QLatin1String("s, confidence=") +
+           QString::number(confidence * 100, 'f', 0) + QLatin1String("%, pairs=") + QString::number(matchedPairs) +
+           QLatin1Char('/') + QString::number(totalCues) + QLatin1Char(')');
 }
 
-bool DriftSegment::needsCorrection() const { return std::abs(offsetSeconds) >= 0.5; }
-
-QString DriftSegment::toString() const {
-  return QLatin1String("DriftSegment(") + QString::number(startSeconds, 'f', 0) + QLatin1String("s-") +
-         QString::number(endSeconds, 'f', 0) + QLatin1String("s, offset=") + QString::number(offsetSeconds, 'f', 2) +
-         QLatin1String("s, confidence=") + QString::number(confidence * 100, 'f', 0) +
-         QLatin1String("%, needsCorrection=") + (needsCorrection() ? QLatin1String("true") : QLatin1String("false")) +
-         QLatin1Char(')');
+bool DriftSegment::needsCorrection() const
+{
+    return std::abs(offsetSeconds) >= 0.5;
 }
 
-SubtitleGenerationSelection SubtitleGenerationSelection::withAudioLanguage(std::optional<QString> v) const {
-  SubtitleGenerationSelection c = *this;
-  c.audioLanguage = std::move(v);
-  return c;
+QString DriftSegment::toString() const
+{
+    return QLatin1String("DriftSegment(") + QString::number(startSeconds, 'f', 0) + QLatin1String("s-") +
+           QString::number(endSeconds, 'f', 0) + QLatin1String("s, offset=") + QString::number(offsetSeconds, 'f', 2) +
+           QLatin1String("s, confidence=") + QString::number(confidence * 100, 'f', 0) +
+           QLatin1String("%, needsCorrection=") + (needsCorrection() ? QLatin1String("true") : QLatin1String("false")) +
+           QLatin1Char(')');
 }
 
-SubtitleGenerationSelection SubtitleGenerationSelection::withTranslateToEnglish(bool v) const {
-  SubtitleGenerationSelection c = *this;
-  c.translateToEnglish = v;
-  return c;
+SubtitleGenerationSelection SubtitleGenerationSelection::withAudioLanguage(std::optional<QString> v) const
+{
+    SubtitleGenerationSelection c = *this;
+    c.audioLanguage = std::move(v);
+    return c;
 }
 
-SubtitleGenerationSelection SubtitleGenerationSelection::withModelProfileId(std::optional<QString> v) const {
-  SubtitleGenerationSelection c = *this;
-  c.modelProfileId = std::move(v);
-  return c;
+SubtitleGenerationSelection SubtitleGenerationSelection::withTranslateToEnglish(bool v) const
+{
+    SubtitleGenerationSelection c = *this;
+    c.translateToEnglish = v;
+    return c;
 }
 
-size_t qHash(const SubtitleGenerationSelection& v, size_t seed) {
-  return qHashMulti(seed, v.audioLanguage.value_or(QString()), v.audioLanguage.has_value(), v.translateToEnglish,
-                    v.modelProfileId.value_or(QString()), v.modelProfileId.has_value());
+SubtitleGenerationSelection SubtitleGenerationSelection::withModelProfileId(std::optional<QString> v) const
+{
+    SubtitleGenerationSelection c = *this;
+    c.modelProfileId = std::move(v);
+    return c;
+}
+
+size_t qHash(const SubtitleGenerationSelection& v, size_t seed)
+{
+    return qHashMulti(seed, v.audioLanguage.value_or(QString()), v.audioLanguage.has_value(), v.translateToEnglish,
+                      v.modelProfileId.value_or(QString()), v.modelProfileId.has_value());
 }
 
 // --- files and pictures ---
 
-QString FileActionSpec::shownLabel() const {
-  return disabledReason ? label + QString::fromUtf8(" — ") + *disabledReason : label;
+QString FileActionSpec::shownLabel() const
+{
+    return disabledReason ? label + QString::fromUtf8(" — ") + *disabledReason : label;
 }
 
-QString FileActionSpec::toString() const {
-  return QLatin1String("FileActionSpec(") + enumName(kind) + QLatin1String(", ") + quotedValueText(shownLabel()) +
-         QLatin1Char(')');
+QString FileActionSpec::toString() const
+{
+    return QLatin1String("FileActionSpec(") + enumName(kind) + QLatin1String(", ") + quotedValueText(shownLabel()) +
+           QLatin1Char(')');
 }
 
-size_t qHash(const FileActionSpec& v, size_t seed) {
-  return qHashMulti(seed, int(v.kind), v.label, v.disabledReason.value_or(QString()), v.disabledReason.has_value());
+size_t qHash(const FileActionSpec& v, size_t seed)
+{
+    return qHashMulti(seed, int(v.kind), v.label, v.disabledReason.value_or(QString()), v.disabledReason.has_value());
 }
 
-QString CoverFileImage::toString() const {
-  return QLatin1String("CoverFileImage(") + quotedValueText(filePath) + QLatin1String(", side: ") + QString::number(side) +
-         QLatin1Char(')');
+QString CoverFileImage::toString() const
+{
+    return QLatin1String("CoverFileImage(") + quotedValueText(filePath) + QLatin1String(", side: ") +
+           QString::number(side) + QLatin1Char(')');
 }
 
-size_t qHash(const CoverFileImage& v, size_t seed) { return qHashMulti(seed, v.filePath, v.side); }
-
-QString LibraryThumbImage::notFoundText() const { return path + QLatin1String(" could not be found"); }
-
-QString LibraryThumbImage::toString() const {
-  return QLatin1String("LibraryThumbImage(") + quotedValueText(path) + QLatin1String(", side: ") + QString::number(side) +
-         QLatin1Char(')');
+size_t qHash(const CoverFileImage& v, size_t seed)
+{
+    return qHashMulti(seed, v.filePath, v.side);
 }
 
-size_t qHash(const LibraryThumbImage& v, size_t seed) { return qHashMulti(seed, v.path, v.side); }
+QString LibraryThumbImage::notFoundText() const
+{
+    return path + QLatin1String(" could not be found");
+}
+
+QString LibraryThumbImage::toString() const
+{
+    return QLatin1String("LibraryThumbImage(") + quotedValueText(path) + QLatin1String(", side: ") +
+           QString::number(side) + QLatin1Char(')');
+}
+
+size_t qHash(const LibraryThumbImage& v, size_t seed)
+{
+    return qHashMulti(seed, v.path, v.side);
+}
 
 }  // namespace pel

@@ -24,209 +24,209 @@ class PreferencesAccess;
 // What the file-name parsers learned from one name: facts in insertion order.
 class ParsedContext {
 public:
-  QVariant value(const QString& key) const;
-  bool contains(const QString& key) const;
-  void insert(const QString& key, const QVariant& value);  // replaces in place
-  void remove(const QString& key);
-  QStringList keys() const;
-  qsizetype size() const { return m_entries.size(); }
-  QVariant operator[](const QString& key) const { return value(key); }
-  QString toString() const;
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;
+    void insert(const QString& key, const QVariant& value);  // replaces in place
+    void remove(const QString& key);
+    QStringList keys() const;
+    qsizetype size() const { return m_entries.size(); }
+    QVariant operator[](const QString& key) const { return value(key); }
+    QString toString() const;
 
 private:
-  QList<std::pair<QString, QVariant>> m_entries;
+    QList<std::pair<QString, QVariant>> m_entries;
 };
 
 // The platform text of a map: {key: value, key: value}.
 QString mapText(const QList<std::pair<QString, QVariant>>& entries);
 
 struct ContentAnalysisResult {
-  std::optional<qint64> season;
-  std::optional<qint64> episode;
-  double confidence = 0;
-  QString source;
-  std::optional<QString> extractedText;
-  std::optional<QString> debugLog;
+    std::optional<qint64> season;
+    std::optional<qint64> episode;
+    double confidence = 0;
+    QString source;
+    std::optional<QString> extractedText;
+    std::optional<QString> debugLog;
 
-  QString toJsonText() const;  // written only, never read back
-  QString toString() const;
+    QString toJsonText() const;  // written only, never read back
+    QString toString() const;
 };
 
 struct AttentionFlags {
-  qint64 noSubtitles = 0;
-  qint64 unreadable = 0;
-  qint64 audio = 0;
-  qint64 compress = 0;
+    qint64 noSubtitles = 0;
+    qint64 unreadable = 0;
+    qint64 audio = 0;
+    qint64 compress = 0;
 
-  AttentionFlags plus(const AttentionFlags& o) const;
-  // The stored integrity texts that count as unreadable.
-  static bool isUnreadableIntegrityStatus(const QString& status);
-  QString toString() const;
-  friend bool operator==(const AttentionFlags&, const AttentionFlags&) = default;
+    AttentionFlags plus(const AttentionFlags& o) const;
+    // The stored integrity texts that count as unreadable.
+    static bool isUnreadableIntegrityStatus(const QString& status);
+    QString toString() const;
+    friend bool operator==(const AttentionFlags&, const AttentionFlags&) = default;
 };
 size_t qHash(const AttentionFlags& v, size_t seed = 0);
 
 struct ScanOutcome {
-  qint64 issues = 0;
-  qint64 cleared = 0;
-  std::optional<QString> error;
-  QString toString() const;
+    qint64 issues = 0;
+    qint64 cleared = 0;
+    std::optional<QString> error;
+    QString toString() const;
 };
 
 struct ScanExclusionEntry {
-  QString value;
-  ScanExclusionKind kind = ScanExclusionKind::pattern;
-  ScanExclusionSource source = ScanExclusionSource::other;
-  qint64 addedAt = 0;  // ms since the epoch
+    QString value;
+    ScanExclusionKind kind = ScanExclusionKind::pattern;
+    ScanExclusionSource source = ScanExclusionSource::other;
+    qint64 addedAt = 0;  // ms since the epoch
 
-  // "Folder from Remove and ignore", "Typed folder", or the kind label.
-  QString listLabel() const;
-  QString toString() const;
-  friend bool operator==(const ScanExclusionEntry&, const ScanExclusionEntry&) = default;
+    // "Folder from Remove and ignore", "Typed folder", or the kind label.
+    QString listLabel() const;
+    QString toString() const;
+    friend bool operator==(const ScanExclusionEntry&, const ScanExclusionEntry&) = default;
 };
 size_t qHash(const ScanExclusionEntry& v, size_t seed = 0);
 
 struct SubtitleNameFacts {
-  QString stem;
-  QString extension;
-  QString language;
-  QString flags;
-  std::optional<qint64> copyIndex;
-  QString toString() const;
+    QString stem;
+    QString extension;
+    QString language;
+    QString flags;
+    std::optional<qint64> copyIndex;
+    QString toString() const;
 };
 
 struct SidecarRenameOutcome {
-  QString source;
-  std::optional<QString> target;  // absent when skipped
-  std::optional<QString> reason;  // present when skipped
+    QString source;
+    std::optional<QString> target;  // absent when skipped
+    std::optional<QString> reason;  // present when skipped
 
-  static SidecarRenameOutcome renamed(QString source, QString target);
-  static SidecarRenameOutcome skipped(QString source, QString reason);
-  // A planned rename that failed on disk.
-  static SidecarRenameOutcome renameFailed(QString source, const QString& error);
-  bool isSkip() const { return !target.has_value(); }
-  QString toString() const;
+    static SidecarRenameOutcome renamed(QString source, QString target);
+    static SidecarRenameOutcome skipped(QString source, QString reason);
+    // A planned rename that failed on disk.
+    static SidecarRenameOutcome renameFailed(QString source, const QString& error);
+    bool isSkip() const { return !target.has_value(); }
+    QString toString() const;
 };
 
 struct RuleProblem {
-  RuleImportSeverity severity = RuleImportSeverity::warning;
-  QString profileName;
-  qint64 ruleIndex = 0;  // from 0
-  QString field;          // "pattern", "fileFilter", "conditionValue", "destinationTemplate"
-  QString message;
+    RuleImportSeverity severity = RuleImportSeverity::warning;
+    QString profileName;
+    qint64 ruleIndex = 0;  // from 0
+    QString field;         // "pattern", "fileFilter", "conditionValue", "destinationTemplate"
+    QString message;
 
-  static RuleImportSeverity severityFor(const QString& field, const QString& message);
-  static RuleProblem make(QString profileName, qint64 ruleIndex, QString field, QString message);
-  QString toString() const;
+    static RuleImportSeverity severityFor(const QString& field, const QString& message);
+    static RuleProblem make(QString profileName, qint64 ruleIndex, QString field, QString message);
+    QString toString() const;
 };
 
 struct ServerFailureDiagnosis {
-  ServerFailureKind kind = ServerFailureKind::unknown;
-  QString message;
-  static ServerFailureDiagnosis authRejected();
-  QString toString() const;
+    ServerFailureKind kind = ServerFailureKind::unknown;
+    QString message;
+    static ServerFailureDiagnosis authRejected();
+    QString toString() const;
 };
 
 // The five templates of metadata written into files, each from its setting.
 struct MetadataTemplates {
-  static const QString kEpisodeTitleKey, kEpisodeDescriptionKey, kMovieTitleKey, kMovieDescriptionKey,
-      kShowDescriptionKey;
-  static const QString kDefaultEpisodeTitle, kDefaultEpisodeDescription, kDefaultMovieTitle,
-      kDefaultMovieDescription, kDefaultShowDescription;
-  static constexpr qsizetype kMaxCodePoints = 4096;
+    static const QString kEpisodeTitleKey, kEpisodeDescriptionKey, kMovieTitleKey, kMovieDescriptionKey,
+        kShowDescriptionKey;
+    static const QString kDefaultEpisodeTitle, kDefaultEpisodeDescription, kDefaultMovieTitle, kDefaultMovieDescription,
+        kDefaultShowDescription;
+    static constexpr qsizetype kMaxCodePoints = 4096;
 
-  QString episodeTitle = kDefaultEpisodeTitle;
-  QString episodeDescription = kDefaultEpisodeDescription;
-  QString movieTitle = kDefaultMovieTitle;
-  QString movieDescription = kDefaultMovieDescription;
-  QString showDescription = kDefaultShowDescription;
+    QString episodeTitle = kDefaultEpisodeTitle;
+    QString episodeDescription = kDefaultEpisodeDescription;
+    QString movieTitle = kDefaultMovieTitle;
+    QString movieDescription = kDefaultMovieDescription;
+    QString showDescription = kDefaultShowDescription;
 
-  static QCoro::Task<MetadataTemplates> load(PreferencesAccess& prefs);
-  // Writes all five, each sanitised (4096 code points, not trimmed).
-  QCoro::Task<> save(PreferencesAccess& prefs) const;
-  static QCoro::Task<> reset(PreferencesAccess& prefs);
-  friend bool operator==(const MetadataTemplates&, const MetadataTemplates&) = default;
+    static QCoro::Task<MetadataTemplates> load(PreferencesAccess& prefs);
+    // Writes all five, each sanitised (4096 code points, not trimmed).
+    QCoro::Task<> save(PreferencesAccess& prefs) const;
+    static QCoro::Task<> reset(PreferencesAccess& prefs);
+    friend bool operator==(const MetadataTemplates&, const MetadataTemplates&) = default;
 };
 size_t qHash(const MetadataTemplates& v, size_t seed = 0);
 
 struct TranscriptionParams {
-  std::optional<QString> language;
-  qint64 threads = 0;
-  double temperature = 0;
-  bool translate = false;
-  qint64 maxTokensPerSegment = 0;
-  QString toString() const;  // JSON text
+    std::optional<QString> language;
+    qint64 threads = 0;
+    double temperature = 0;
+    bool translate = false;
+    qint64 maxTokensPerSegment = 0;
+    QString toString() const;  // JSON text
 };
 
 struct Silence {
-  qint64 startMs = 0;
-  qint64 endMs = 0;
-  QString toString() const;
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    QString toString() const;
 };
 
 struct AudioSyncResult {
-  double offsetSeconds = 0;
-  double confidence = 0;
-  qint64 matchedPairs = 0;
-  qint64 totalCues = 0;
-  // Read only by the audio-sync service.
-  QString videoPath;
-  QString subtitlePath;
-  qint64 speechOnsets = 0;
-  QString note;
-  QString diagnosticLog;
-  QVariant analysisDetails;
-  QString toString() const;
+    double offsetSeconds = 0;
+    double confidence = 0;
+    qint64 matchedPairs = 0;
+    qint64 totalCues = 0;
+    // Read only by the audio-sync service.
+    QString videoPath;
+    QString subtitlePath;
+    qint64 speechOnsets = 0;
+    QString note;
+    QString diagnosticLog;
+    QVariant analysisDetails;
+    QString toString() const;
 };
 
 struct DriftSegment {
-  double startSeconds = 0;
-  double endSeconds = 0;
-  double offsetSeconds = 0;
-  double confidence = 0;
-  bool needsCorrection() const;
-  QString toString() const;
+    double startSeconds = 0;
+    double endSeconds = 0;
+    double offsetSeconds = 0;
+    double confidence = 0;
+    bool needsCorrection() const;
+    QString toString() const;
 };
 
 struct SubtitleGenerationSelection {
-  std::optional<QString> audioLanguage;
-  bool translateToEnglish = false;
-  std::optional<QString> modelProfileId;
+    std::optional<QString> audioLanguage;
+    bool translateToEnglish = false;
+    std::optional<QString> modelProfileId;
 
-  SubtitleGenerationSelection withAudioLanguage(std::optional<QString> v) const;  // nullopt clears it
-  SubtitleGenerationSelection withTranslateToEnglish(bool v) const;
-  SubtitleGenerationSelection withModelProfileId(std::optional<QString> v) const;
-  friend bool operator==(const SubtitleGenerationSelection&, const SubtitleGenerationSelection&) = default;
+    SubtitleGenerationSelection withAudioLanguage(std::optional<QString> v) const;  // nullopt clears it
+    SubtitleGenerationSelection withTranslateToEnglish(bool v) const;
+    SubtitleGenerationSelection withModelProfileId(std::optional<QString> v) const;
+    friend bool operator==(const SubtitleGenerationSelection&, const SubtitleGenerationSelection&) = default;
 };
 size_t qHash(const SubtitleGenerationSelection& v, size_t seed = 0);
 
 struct FileActionSpec {
-  FileActionKind kind = FileActionKind::play;
-  QString label;
-  std::optional<QString> disabledReason;
+    FileActionKind kind = FileActionKind::play;
+    QString label;
+    std::optional<QString> disabledReason;
 
-  bool enabled() const { return !disabledReason.has_value(); }
-  QString shownLabel() const;  // label, then " — " and the reason when disabled
-  QString toString() const;
-  friend bool operator==(const FileActionSpec&, const FileActionSpec&) = default;
+    bool enabled() const { return !disabledReason.has_value(); }
+    QString shownLabel() const;  // label, then " — " and the reason when disabled
+    QString toString() const;
+    friend bool operator==(const FileActionSpec&, const FileActionSpec&) = default;
 };
 size_t qHash(const FileActionSpec& v, size_t seed = 0);
 
 // Image sources; the decoding lives with the screens.
 struct CoverFileImage {
-  QString filePath;
-  qint64 side = 0;
-  QString toString() const;
-  friend bool operator==(const CoverFileImage&, const CoverFileImage&) = default;
+    QString filePath;
+    qint64 side = 0;
+    QString toString() const;
+    friend bool operator==(const CoverFileImage&, const CoverFileImage&) = default;
 };
 size_t qHash(const CoverFileImage& v, size_t seed = 0);
 
 struct LibraryThumbImage {
-  QString path;
-  qint64 side = 0;
-  QString notFoundText() const;  // "<path> could not be found"
-  QString toString() const;
-  friend bool operator==(const LibraryThumbImage&, const LibraryThumbImage&) = default;
+    QString path;
+    qint64 side = 0;
+    QString notFoundText() const;  // "<path> could not be found"
+    QString toString() const;
+    friend bool operator==(const LibraryThumbImage&, const LibraryThumbImage&) = default;
 };
 size_t qHash(const LibraryThumbImage& v, size_t seed = 0);
 

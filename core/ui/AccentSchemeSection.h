@@ -16,23 +16,23 @@ class ThemeState;
 // their swatches. It applies only while the colour palette is "default" or
 // "seed"; otherwise it is disabled and explains why.
 class AccentSchemeSection : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  using Chooser = std::function<void(const QString& schemeId)>;
-  AccentSchemeSection(ThemeState* state, Chooser choose, QWidget* parent = nullptr);
+    using Chooser = std::function<void(const QString& schemeId)>;
+    AccentSchemeSection(ThemeState* state, Chooser choose, QWidget* parent = nullptr);
 
-  QStringList schemeIds() const;
-  QString checkedId() const;
-  QWidget* optionFor(const QString& id) const;
-  QLabel* note() const { return m_note; }
+    QStringList schemeIds() const;
+    QString checkedId() const;
+    QWidget* optionFor(const QString& id) const;
+    QLabel* note() const { return m_note; }
 
 private:
-  void sync();
-  ThemeState* m_state;
-  Chooser m_choose;
-  QWidget* m_choices;
-  QButtonGroup* m_group;
-  QLabel* m_note;
+    void sync();
+    ThemeState* m_state;
+    Chooser m_choose;
+    QWidget* m_choices;
+    QButtonGroup* m_group;
+    QLabel* m_note;
 };
 
 }  // namespace pel

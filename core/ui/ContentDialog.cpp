@@ -10,91 +10,104 @@
 
 namespace pel {
 
-ContentDialog::ContentDialog(const QString& title, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(title);
-  setModal(true);
-  m_title = new QLabel(title, this);
-  m_title->setTextFormat(Qt::PlainText);
-  m_title->setWordWrap(true);
-  m_primary = new KitButton(QString(), KitButton::Kind::Accent, this);
-  m_secondary = new KitButton(QString(), KitButton::Kind::Standard, this);
-  m_close = new KitButton(tr("Close"), KitButton::Kind::Standard, this);
-  m_primary->hide();
-  m_secondary->hide();
+ContentDialog::ContentDialog(const QString& title, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(title);
+    setModal(true);
+    m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_primary = new KitButton(QString(), KitButton::Kind::Accent, this);
+    m_secondary = new KitButton(QString(), KitButton::Kind::Standard, this);
+    m_close = new KitButton(tr("Close"), KitButton::Kind::Standard, this);
+    m_primary->hide();
+    m_secondary->hide();
 
-  auto* outer = new QVBoxLayout(this);
-  m_body = new QVBoxLayout;
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(m_primary);
-  buttons->addWidget(m_secondary);
-  buttons->addWidget(m_close);
-  outer->addWidget(m_title);
-  outer->addLayout(m_body, 1);
-  outer->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    m_body = new QVBoxLayout;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_primary);
+    buttons->addWidget(m_secondary);
+    buttons->addWidget(m_close);
+    outer->addWidget(m_title);
+    outer->addLayout(m_body, 1);
+    outer->addLayout(buttons);
 
-  connect(m_primary, &QPushButton::clicked, this, [this] {
-    emit primaryClicked();
-    finishWith(Result::Primary);
-  });
-  connect(m_secondary, &QPushButton::clicked, this, [this] {
-    emit secondaryClicked();
-    finishWith(Result::Secondary);
-  });
-  connect(m_close, &QPushButton::clicked, this, [this] { finishWith(Result::None); });
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        emit primaryClicked();
+        finishWith(Result::Primary);
+    });
+    connect(m_secondary, &QPushButton::clicked, this, [this] {
+        emit secondaryClicked();
+        finishWith(Result::Secondary);
+    });
+    connect(m_close, &QPushButton::clicked, this, [this] { finishWith(Result::None); });
 
-  watchUiScale(this, [this, outer, buttons](const UiScale& s) {
-    const int pad = qRound(s.space(24));
-    outer->setContentsMargins(pad, pad, pad, pad);
-    outer->setSpacing(qRound(s.space(16)));
-    buttons->setSpacing(qRound(s.space(8)));
-    QFont f = m_title->font();
-    f.setPointSizeF(s.fontSize(14));
-    f.setBold(true);
-    m_title->setFont(f);
-    setMinimumWidth(qRound(s.dimension(360)));
-  });
+    watchUiScale(this, [this, outer, buttons](const UiScale& s) {
+        const int pad = qRound(s.space(24));
+        outer->setContentsMargins(pad, pad, pad, pad);
+        outer->setSpacing(qRound(s.space(16)));
+        buttons->setSpacing(qRound(s.space(8)));
+        QFont f = m_title->font();
+        f.setPointSizeF(s.fontSize(14));
+        f.setBold(true);
+        m_title->setFont(f);
+        setMinimumWidth(qRound(s.dimension(360)));
+    });
 }
 
-void ContentDialog::setContent(QWidget* content) {
-  if (m_content) m_content->deleteLater();
-  m_content = content;
-  if (content) m_body->addWidget(content);
+void ContentDialog::setContent(QWidget* content)
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content)
+        m_body->addWidget(content);
 }
 
-void ContentDialog::setContentText(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  setContent(label);
+void ContentDialog::setContentText(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setContent(label);
 }
 
-void ContentDialog::setPrimaryButtonText(const QString& text) {
-  m_primary->setText(text);
-  m_primary->setVisible(!text.isEmpty());
+void ContentDialog::setPrimaryButtonText(const QString& text)
+{
+    m_primary->setText(text);
+    m_primary->setVisible(!text.isEmpty());
 }
 
-void ContentDialog::setSecondaryButtonText(const QString& text) {
-  m_secondary->setText(text);
-  m_secondary->setVisible(!text.isEmpty());
+void ContentDialog::setSecondaryButtonText(const QString& text)
+{
+    m_secondary->setText(text);
+    m_secondary->setVisible(!text.isEmpty());
 }
 
-void ContentDialog::setCloseButtonText(const QString& text) {
-  m_close->setText(text);
-  m_close->setVisible(!text.isEmpty());
+void ContentDialog::setCloseButtonText(const QString& text)
+{
+    m_close->setText(text);
+    m_close->setVisible(!text.isEmpty());
 }
 
-void ContentDialog::setPrimaryEnabled(bool enabled) { m_primary->setEnabled(enabled); }
-
-void ContentDialog::finishWith(Result r) {
-  m_result = r;
-  done(r == Result::None ? QDialog::Rejected : QDialog::Accepted);
+void ContentDialog::setPrimaryEnabled(bool enabled)
+{
+    m_primary->setEnabled(enabled);
 }
 
-ContentDialog::Result ContentDialog::ask() {
-  m_result = Result::None;
-  exec();
-  return m_result;
+void ContentDialog::finishWith(Result r)
+{
+    m_result = r;
+    done(r == Result::None ? QDialog::Rejected : QDialog::Accepted);
+}
+
+ContentDialog::Result ContentDialog::ask()
+{
+    m_result = Result::None;
+    exec();
+    return m_result;
 }
 
 }  // namespace pel

@@ -13,43 +13,43 @@ namespace pel {
 // and then kept by its owner, so a finished future is answered at once) and
 // the feature-tips panel built on it.
 struct CoachTipSource {
-  std::function<QFuture<QObject*>()> controller;
-  std::function<QWidget*(QObject* controller)> panel;
-  bool isSet() const { return controller && panel; }
+    std::function<QFuture<QObject*>()> controller;
+    std::function<QWidget*(QObject* controller)> panel;
+    bool isSet() const { return controller && panel; }
 };
 
 // Body of the "Feature tips" section of the General settings page.
 class FeatureTipsSection : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  enum class State { Loading, Failed, Shown, Unavailable };
-  explicit FeatureTipsSection(CoachTipSource source, QWidget* parent = nullptr);
-  State state() const { return m_state; }
-  QWidget* body() const { return m_body; }
+    enum class State { Loading, Failed, Shown, Unavailable };
+    explicit FeatureTipsSection(CoachTipSource source, QWidget* parent = nullptr);
+    State state() const { return m_state; }
+    QWidget* body() const { return m_body; }
 
-  static QString failurePrefix() { return QStringLiteral("Could not load the feature tips: "); }
-  static QString loadingText() { return QStringLiteral("Loading\u2026"); }
+    static QString failurePrefix() { return QStringLiteral("Could not load the feature tips: "); }
+    static QString loadingText() { return QStringLiteral("Loading\u2026"); }
 
 private:
-  void setBody(QWidget* body, State state);
-  void finished();
+    void setBody(QWidget* body, State state);
+    void finished();
 
-  CoachTipSource m_source;
-  QFutureWatcher<QObject*> m_watcher;
-  QWidget* m_body = nullptr;
-  State m_state = State::Loading;
+    CoachTipSource m_source;
+    QFutureWatcher<QObject*> m_watcher;
+    QWidget* m_body = nullptr;
+    State m_state = State::Loading;
 };
 
 // The online-mode switch's change action: starts the setter with the new
 // position and keeps its pending result without waiting for it.
 class OnlineModeSwitchAction {
 public:
-  using Setter = std::function<QFuture<void>(bool enabled)>;
-  explicit OnlineModeSwitchAction(Setter setter) : m_setter(std::move(setter)) {}
-  QFuture<void> operator()(bool enabled) const { return m_setter ? m_setter(enabled) : QFuture<void>(); }
+    using Setter = std::function<QFuture<void>(bool enabled)>;
+    explicit OnlineModeSwitchAction(Setter setter) : m_setter(std::move(setter)) {}
+    QFuture<void> operator()(bool enabled) const { return m_setter ? m_setter(enabled) : QFuture<void>(); }
 
 private:
-  Setter m_setter;
+    Setter m_setter;
 };
 
 }  // namespace pel

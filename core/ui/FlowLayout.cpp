@@ -5,55 +5,70 @@
 
 namespace pel {
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_spacing(spacing) {
-  setContentsMargins(0, 0, 0, 0);
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_spacing(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout() {
-  while (QLayoutItem* item = takeAt(0)) delete item;
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
 }
 
-void FlowLayout::setSpacing(int spacing) {
-  m_spacing = spacing;
-  invalidate();
+void FlowLayout::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    invalidate();
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
-
-QLayoutItem* FlowLayout::takeAt(int index) {
-  if (index < 0 || index >= m_items.size()) return nullptr;
-  return m_items.takeAt(index);
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
 }
 
-QSize FlowLayout::minimumSize() const {
-  QSize size;
-  for (const QLayoutItem* item : m_items) size = size.expandedTo(item->minimumSize());
-  const QMargins m = contentsMargins();
-  return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items.takeAt(index);
 }
 
-void FlowLayout::setGeometry(const QRect& rect) {
-  QLayout::setGeometry(rect);
-  doLayout(rect, false);
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem* item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
-  const QMargins m = contentsMargins();
-  const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-  int x = area.x(), y = area.y(), lineHeight = 0;
-  for (QLayoutItem* item : m_items) {
-    if (item->widget() && !item->widget()->isVisibleTo(parentWidget())) continue;
-    const QSize hint = item->sizeHint();
-    if (x > area.x() && x + hint.width() > area.right() + 1) {
-      x = area.x();
-      y += lineHeight + m_spacing;
-      lineHeight = 0;
+void FlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    doLayout(rect, false);
+}
+
+int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
+{
+    const QMargins m = contentsMargins();
+    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    int x = area.x(), y = area.y(), lineHeight = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->widget() && !item->widget()->isVisibleTo(parentWidget()))
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += lineHeight + m_spacing;
+            lineHeight = 0;
+        }
+        if (!testOnly)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + m_spacing;
+        lineHeight = qMax(lineHeight, hint.height());
     }
-    if (!testOnly) item->setGeometry(QRect(QPoint(x, y), hint));
-    x += hint.width() + m_spacing;
-    lineHeight = qMax(lineHeight, hint.height());
-  }
-  return y + lineHeight - rect.y() + m.bottom();
+    return y + lineHeight - rect.y() + m.bottom();
 }
 
 }  // namespace pel

@@ -9,29 +9,29 @@ namespace pel {
 // Lays items out left to right and wraps onto further rows when the width
 // runs out.
 class FlowLayout : public QLayout {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
-  ~FlowLayout() override;
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    ~FlowLayout() override;
 
-  void setSpacing(int spacing) override;
-  int spacing() const override { return m_spacing; }
+    void setSpacing(int spacing) override;
+    int spacing() const override { return m_spacing; }
 
-  void addItem(QLayoutItem* item) override;
-  int count() const override { return int(m_items.size()); }
-  QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-  QLayoutItem* takeAt(int index) override;
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return doLayout(QRect(0, 0, width, 0), true); }
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override;
-  void setGeometry(const QRect& rect) override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return doLayout(QRect(0, 0, width, 0), true); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
 
 private:
-  int doLayout(const QRect& rect, bool testOnly) const;
-  QList<QLayoutItem*> m_items;
-  int m_spacing;
+    int doLayout(const QRect& rect, bool testOnly) const;
+    QList<QLayoutItem*> m_items;
+    int m_spacing;
 };
 
 }  // namespace pel

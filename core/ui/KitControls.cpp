@@ -12,136 +12,149 @@
 namespace pel {
 
 namespace kit_controls_detail {
-void setPointSize(QWidget* w, double points) {
-  QFont f = w->font();
-  f.setPointSizeF(points);
-  w->setFont(f);
+void setPointSize(QWidget* w, double points)
+{
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    w->setFont(f);
 }
 
-void repolish(QWidget* w) {
-  w->style()->unpolish(w);
-  w->style()->polish(w);
-  w->update();
+void repolish(QWidget* w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
 }
 }  // namespace kit_controls_detail
 
-KitButton::KitButton(const QString& text, Kind kind, QWidget* parent)
-    : QPushButton(text, parent), m_kind(kind) {
-  setKind(kind);
-  setCursor(Qt::PointingHandCursor);
-  watchUiScale(this, [this](const UiScale& s) { applyScale(s); });
+KitButton::KitButton(const QString& text, Kind kind, QWidget* parent) : QPushButton(text, parent), m_kind(kind)
+{
+    setKind(kind);
+    setCursor(Qt::PointingHandCursor);
+    watchUiScale(this, [this](const UiScale& s) { applyScale(s); });
 }
 
-void KitButton::applyScale(const UiScale& s) {
-  setMinimumHeight(qRound(s.dimension(kDesignHeight)));
-  kit_controls_detail::setPointSize(this, s.fontSize(m_designFontSize));
+void KitButton::applyScale(const UiScale& s)
+{
+    setMinimumHeight(qRound(s.dimension(kDesignHeight)));
+    kit_controls_detail::setPointSize(this, s.fontSize(m_designFontSize));
 }
 
-void KitButton::setDesignFontSize(double points) {
-  m_designFontSize = points;
-  applyScale(uiScaleOf(this));
+void KitButton::setDesignFontSize(double points)
+{
+    m_designFontSize = points;
+    applyScale(uiScaleOf(this));
 }
 
-void KitButton::setKind(Kind kind) {
-  m_kind = kind;
-  setProperty("pelKind", kind == Kind::Accent ? QStringLiteral("accent") : QString());
-  setDefault(kind == Kind::Accent);
-  kit_controls_detail::repolish(this);
+void KitButton::setKind(Kind kind)
+{
+    m_kind = kind;
+    setProperty("pelKind", kind == Kind::Accent ? QStringLiteral("accent") : QString());
+    setDefault(kind == Kind::Accent);
+    kit_controls_detail::repolish(this);
 }
 
 IconButton::IconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
-    : QToolButton(parent), m_iconName(iconName) {
-  setProperty("pelKind", QStringLiteral("icon"));
-  setToolTip(toolTip);
-  setAccessibleName(toolTip);
-  setCursor(Qt::PointingHandCursor);
-  setAutoRaise(true);
-  connect(&KitTheme::instance(), &KitTheme::changed, this, &IconButton::refresh);
-  watchUiScale(this, [this](const UiScale& s) {
-    m_iconSize = qRound(s.iconSize(kDesignIconSize));
+    : QToolButton(parent), m_iconName(iconName)
+{
+    setProperty("pelKind", QStringLiteral("icon"));
+    setToolTip(toolTip);
+    setAccessibleName(toolTip);
+    setCursor(Qt::PointingHandCursor);
+    setAutoRaise(true);
+    connect(&KitTheme::instance(), &KitTheme::changed, this, &IconButton::refresh);
+    watchUiScale(this, [this](const UiScale& s) {
+        m_iconSize = qRound(s.iconSize(kDesignIconSize));
+        refresh();
+    });
+}
+
+void IconButton::setTint(Tint tint)
+{
+    m_tint = tint;
     refresh();
-  });
 }
 
-void IconButton::setTint(Tint tint) {
-  m_tint = tint;
-  refresh();
+void IconButton::setColorOverride(const QColor& color)
+{
+    m_override = color;
+    refresh();
 }
 
-void IconButton::setColorOverride(const QColor& color) {
-  m_override = color;
-  refresh();
+void IconButton::setFixedIconSize(int px)
+{
+    m_fixedIconSize = px;
+    refresh();
 }
 
-void IconButton::setFixedIconSize(int px) {
-  m_fixedIconSize = px;
-  refresh();
+void IconButton::refresh()
+{
+    const KitTheme& t = KitTheme::instance();
+    ColorF c;
+    switch (m_tint) {
+        case Tint::Primary: c = t.palette().primaryTextColor(); break;
+        case Tint::Secondary: c = t.palette().secondaryTextColor(); break;
+        case Tint::Muted: c = t.palette().mutedTextColor(); break;
+        case Tint::Accent: c = t.kitAccent(); break;
+    }
+    const int size = m_fixedIconSize > 0 ? m_fixedIconSize : m_iconSize;
+    setIcon(kitIcon(m_iconName, m_override.isValid() ? m_override : toQColor(c), size));
+    setIconSize(QSize(size, size));
 }
 
-void IconButton::refresh() {
-  const KitTheme& t = KitTheme::instance();
-  ColorF c;
-  switch (m_tint) {
-    case Tint::Primary: c = t.palette().primaryTextColor(); break;
-    case Tint::Secondary: c = t.palette().secondaryTextColor(); break;
-    case Tint::Muted: c = t.palette().mutedTextColor(); break;
-    case Tint::Accent: c = t.kitAccent(); break;
-  }
-  const int size = m_fixedIconSize > 0 ? m_fixedIconSize : m_iconSize;
-  setIcon(kitIcon(m_iconName, m_override.isValid() ? m_override : toQColor(c), size));
-  setIconSize(QSize(size, size));
+TextBox::TextBox(const QString& placeholder, QWidget* parent) : QLineEdit(parent)
+{
+    setPlaceholderText(placeholder);
+    setClearButtonEnabled(false);
+    watchUiScale(this, [this](const UiScale& s) {
+        setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
+        kit_controls_detail::setPointSize(this, s.fontSize(KitButton::kDesignFontSize));
+    });
 }
 
-TextBox::TextBox(const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
-  setPlaceholderText(placeholder);
-  setClearButtonEnabled(false);
-  watchUiScale(this, [this](const UiScale& s) {
-    setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
-    kit_controls_detail::setPointSize(this, s.fontSize(KitButton::kDesignFontSize));
-  });
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
+{
+    watchUiScale(this, [this](const UiScale& s) {
+        setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
+        kit_controls_detail::setPointSize(this, s.fontSize(KitButton::kDesignFontSize));
+    });
 }
 
-ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
-  watchUiScale(this, [this](const UiScale& s) {
-    setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
-    kit_controls_detail::setPointSize(this, s.fontSize(KitButton::kDesignFontSize));
-  });
+Divider::Divider(Qt::Orientation orientation, QWidget* parent) : QFrame(parent)
+{
+    setProperty("pelKind", QStringLiteral("divider"));
+    setFrameShape(QFrame::NoFrame);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
 }
 
-Divider::Divider(Qt::Orientation orientation, QWidget* parent) : QFrame(parent) {
-  setProperty("pelKind", QStringLiteral("divider"));
-  setFrameShape(QFrame::NoFrame);
-  if (orientation == Qt::Horizontal) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  } else {
-    setFixedWidth(1);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  }
-}
-
-KitLabel::KitLabel(const QString& text, Role role, double designPointSize, QWidget* parent)
-    : QWidget(parent) {
-  auto* label = new QLabel(text, this);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(label);
-  auto recolour = [label, role] {
-    const AppPalette& p = KitTheme::instance().palette();
-    const ColorF c = role == Role::Primary     ? p.primaryTextColor()
-                     : role == Role::Secondary ? p.secondaryTextColor()
-                                               : p.mutedTextColor();
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, toQColor(c));
-    label->setPalette(pal);
-  };
-  recolour();
-  connect(&KitTheme::instance(), &KitTheme::changed, label, recolour);
-  watchUiScale(this, [label, designPointSize](const UiScale& s) {
-    kit_controls_detail::setPointSize(label, s.fontSize(designPointSize));
-  });
+KitLabel::KitLabel(const QString& text, Role role, double designPointSize, QWidget* parent) : QWidget(parent)
+{
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    auto recolour = [label, role] {
+        const AppPalette& p = KitTheme::instance().palette();
+        const ColorF c = role == Role::Primary     ? p.primaryTextColor()
+                         : role == Role::Secondary ? p.secondaryTextColor()
+                                                   : p.mutedTextColor();
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, toQColor(c));
+        label->setPalette(pal);
+    };
+    recolour();
+    connect(&KitTheme::instance(), &KitTheme::changed, label, recolour);
+    watchUiScale(this, [label, designPointSize](const UiScale& s) {
+        kit_controls_detail::setPointSize(label, s.fontSize(designPointSize));
+    });
 }
 
 }  // namespace pel

@@ -15,73 +15,72 @@ struct UiScale;
 // A push button of the kit: standard (control fill) or accent (filled with the
 // kit accent). Height and text follow the interface scale.
 class KitButton : public QPushButton {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  enum class Kind { Standard, Accent };
-  explicit KitButton(const QString& text, Kind kind = Kind::Standard, QWidget* parent = nullptr);
-  Kind kind() const { return m_kind; }
-  void setKind(Kind kind);
-  // Design text size in points, before the interface scale (default 10).
-  void setDesignFontSize(double points);
-  static constexpr double kDesignHeight = 32;
-  static constexpr double kDesignFontSize = 10;
+    enum class Kind { Standard, Accent };
+    explicit KitButton(const QString& text, Kind kind = Kind::Standard, QWidget* parent = nullptr);
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    // Design text size in points, before the interface scale (default 10).
+    void setDesignFontSize(double points);
+    static constexpr double kDesignHeight = 32;
+    static constexpr double kDesignFontSize = 10;
 
 private:
-  void applyScale(const UiScale& s);
-  Kind m_kind;
-  double m_designFontSize = kDesignFontSize;
+    void applyScale(const UiScale& s);
+    Kind m_kind;
+    double m_designFontSize = kDesignFontSize;
 };
 
 // A flat button showing one kit icon in a role colour, with a tooltip.
 class IconButton : public QToolButton {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  enum class Tint { Primary, Secondary, Muted, Accent };
-  IconButton(const QString& iconName, const QString& toolTip, QWidget* parent = nullptr);
-  void setTint(Tint tint);
-  // A colour of its own instead of a role (icons on a coloured notice bar).
-  void setColorOverride(const QColor& color);
-  // A fixed icon size in logical pixels instead of the scaled design size.
-  void setFixedIconSize(int px);
-  QString iconName() const { return m_iconName; }
-  static constexpr double kDesignIconSize = 16;
+    enum class Tint { Primary, Secondary, Muted, Accent };
+    IconButton(const QString& iconName, const QString& toolTip, QWidget* parent = nullptr);
+    void setTint(Tint tint);
+    // A colour of its own instead of a role (icons on a coloured notice bar).
+    void setColorOverride(const QColor& color);
+    // A fixed icon size in logical pixels instead of the scaled design size.
+    void setFixedIconSize(int px);
+    QString iconName() const { return m_iconName; }
+    static constexpr double kDesignIconSize = 16;
 
 private:
-  void refresh();
-  QString m_iconName;
-  Tint m_tint = Tint::Secondary;
-  QColor m_override;
-  int m_fixedIconSize = 0;
-  int m_iconSize = 16;
+    void refresh();
+    QString m_iconName;
+    Tint m_tint = Tint::Secondary;
+    QColor m_override;
+    int m_fixedIconSize = 0;
+    int m_iconSize = 16;
 };
 
 class TextBox : public QLineEdit {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TextBox(const QString& placeholder = {}, QWidget* parent = nullptr);
+    explicit TextBox(const QString& placeholder = {}, QWidget* parent = nullptr);
 };
 
 class ComboBox : public QComboBox {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit ComboBox(QWidget* parent = nullptr);
+    explicit ComboBox(QWidget* parent = nullptr);
 };
 
 // A one-pixel line in the border colour.
 class Divider : public QFrame {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+    explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
 };
 
 // A label in a role colour at a design font size (points), kept in step with
 // the theme and the interface scale.
 class KitLabel : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  enum class Role { Primary, Secondary, Muted };
-  KitLabel(const QString& text, Role role = Role::Primary, double designPointSize = 10,
-           QWidget* parent = nullptr);
+    enum class Role { Primary, Secondary, Muted };
+    KitLabel(const QString& text, Role role = Role::Primary, double designPointSize = 10, QWidget* parent = nullptr);
 };
 
 }  // namespace pel

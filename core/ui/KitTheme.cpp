@@ -8,85 +8,93 @@
 namespace pel {
 
 namespace kit_theme_detail {
-QString css(const ColorF& c) {
-  const QColor q = toQColor(c);
-  if (q.alpha() == 255) return q.name(QColor::HexRgb);
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alpha());
+QString css(const ColorF& c)
+{
+    const QColor q = toQColor(c);
+    if (q.alpha() == 255)
+        return q.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alpha());
 }
 }  // namespace kit_theme_detail
 
-QColor toQColor(const ColorF& c) {
-  const std::uint32_t v = c.toArgb32();
-  return QColor::fromRgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, (v >> 24) & 0xFF);
+QColor toQColor(const ColorF& c)
+{
+    const std::uint32_t v = c.toArgb32();
+    return QColor::fromRgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, (v >> 24) & 0xFF);
 }
 
-KitTheme& KitTheme::instance() {
-  static KitTheme* theme = new KitTheme;  // lives for the whole run
-  return *theme;
+KitTheme& KitTheme::instance()
+{
+    static KitTheme* theme = new KitTheme;  // lives for the whole run
+    return *theme;
 }
 
-KitTheme::KitTheme() {
-  const ThemeChoice defaults;
-  m_palette = buildAppPalette(defaults, Brightness::Dark);
-  m_accent = effectiveAccentSwatch(defaults);
+KitTheme::KitTheme()
+{
+    const ThemeChoice defaults;
+    m_palette = buildAppPalette(defaults, Brightness::Dark);
+    m_accent = effectiveAccentSwatch(defaults);
 }
 
-ColorF KitTheme::kitAccent() const {
-  return isDark() ? m_accent[AccentSwatch::Lighter] : m_accent[AccentSwatch::Dark];
+ColorF KitTheme::kitAccent() const
+{
+    return isDark() ? m_accent[AccentSwatch::Lighter] : m_accent[AccentSwatch::Dark];
 }
 
-void KitTheme::apply(const AppPalette& palette, const AccentSwatch& accent, double focusGlowFactor) {
-  m_palette = palette;
-  m_accent = accent;
-  m_focusGlow = palette.isDark() ? focusGlowFactor : 0.0;
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    app->setPalette(qPalette(m_palette, kitAccent()));
-    app->setStyleSheet(styleSheet(m_palette, kitAccent()));
-  }
-  emit changed();
+void KitTheme::apply(const AppPalette& palette, const AccentSwatch& accent, double focusGlowFactor)
+{
+    m_palette = palette;
+    m_accent = accent;
+    m_focusGlow = palette.isDark() ? focusGlowFactor : 0.0;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        app->setPalette(qPalette(m_palette, kitAccent()));
+        app->setStyleSheet(styleSheet(m_palette, kitAccent()));
+    }
+    emit changed();
 }
 
-void KitTheme::follow(ThemeState* state) {
-  auto reapply = [this, state] {
-    apply(state->currentAppPalette(), state->effectiveAccentSwatch(), m_focusGlow);
-  };
-  connect(state, &ThemeState::changed, this, reapply);
-  reapply();
+void KitTheme::follow(ThemeState* state)
+{
+    auto reapply = [this, state] { apply(state->currentAppPalette(), state->effectiveAccentSwatch(), m_focusGlow); };
+    connect(state, &ThemeState::changed, this, reapply);
+    reapply();
 }
 
-QPalette KitTheme::qPalette(const AppPalette& p, const ColorF& accent) {
-  QPalette q;
-  auto set = [&q](QPalette::ColorRole role, const ColorF& c) { q.setColor(role, toQColor(c)); };
-  set(QPalette::Window, p.panelBackgroundColor());
-  set(QPalette::WindowText, p.primaryTextColor());
-  set(QPalette::Base, p.controlFillColor());
-  set(QPalette::AlternateBase, p.subtleFillColor());
-  set(QPalette::Text, p.primaryTextColor());
-  set(QPalette::Button, p.controlFillColor());
-  set(QPalette::ButtonText, p.primaryTextColor());
-  set(QPalette::BrightText, p.primaryTextColor());
-  set(QPalette::ToolTipBase, p.cardBackgroundColor());
-  set(QPalette::ToolTipText, p.primaryTextColor());
-  set(QPalette::PlaceholderText, p.mutedTextColor());
-  set(QPalette::Highlight, accent);
-  set(QPalette::HighlightedText, contrastingTextColor(accent));
-  set(QPalette::Link, accent);
-  set(QPalette::LinkVisited, accent);
-  set(QPalette::Light, p.hoverFillColor());
-  set(QPalette::Midlight, p.subtleFillColor());
-  set(QPalette::Mid, p.borderColor());
-  set(QPalette::Dark, p.strongBorderColor());
-  set(QPalette::Shadow, p.shadowColor());
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    q.setColor(QPalette::Disabled, role, toQColor(p.mutedTextColor()));
-  return q;
+QPalette KitTheme::qPalette(const AppPalette& p, const ColorF& accent)
+{
+    QPalette q;
+    auto set = [&q](QPalette::ColorRole role, const ColorF& c) { q.setColor(role, toQColor(c)); };
+    set(QPalette::Window, p.panelBackgroundColor());
+    set(QPalette::WindowText, p.primaryTextColor());
+    set(QPalette::Base, p.controlFillColor());
+    set(QPalette::AlternateBase, p.subtleFillColor());
+    set(QPalette::Text, p.primaryTextColor());
+    set(QPalette::Button, p.controlFillColor());
+    set(QPalette::ButtonText, p.primaryTextColor());
+    set(QPalette::BrightText, p.primaryTextColor());
+    set(QPalette::ToolTipBase, p.cardBackgroundColor());
+    set(QPalette::ToolTipText, p.primaryTextColor());
+    set(QPalette::PlaceholderText, p.mutedTextColor());
+    set(QPalette::Highlight, accent);
+    set(QPalette::HighlightedText, contrastingTextColor(accent));
+    set(QPalette::Link, accent);
+    set(QPalette::LinkVisited, accent);
+    set(QPalette::Light, p.hoverFillColor());
+    set(QPalette::Midlight, p.subtleFillColor());
+    set(QPalette::Mid, p.borderColor());
+    set(QPalette::Dark, p.strongBorderColor());
+    set(QPalette::Shadow, p.shadowColor());
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        q.setColor(QPalette::Disabled, role, toQColor(p.mutedTextColor()));
+    return q;
 }
 
-QString KitTheme::styleSheet(const AppPalette& p, const ColorF& accent) {
-  using kit_theme_detail::css;
-  const ColorF onAccent = contrastingTextColor(accent);
-  const ColorF accentHover = shiftLightness(accent, p.isDark() ? 0.04 : -0.04);
-  QString s = QStringLiteral(R"(
+QString KitTheme::styleSheet(const AppPalette& p, const ColorF& accent)
+{
+    using kit_theme_detail::css;
+    const ColorF onAccent = contrastingTextColor(accent);
+    const ColorF accentHover = shiftLightness(accent, p.isDark() ? 0.04 : -0.04);
+    QString s = QStringLiteral(R"(
 QToolTip { background: %card; color: %text; border: 1px solid %border; padding: 4px; }
 QPushButton { background: %control; color: %text; border: 1px solid %border; border-radius: 4px; padding: 5px 12px; }
 QPushButton:hover { background: %hover; }
@@ -113,25 +121,26 @@ QComboBox QAbstractItemView { background: %card; color: %text; border: 1px solid
 QDialog { background: %panel; }
 QFrame[pelKind="divider"] { background: %border; border: none; }
 )");
-  const std::pair<const char*, ColorF> roles[] = {
-      {"%accenthover", accentHover}, {"%onaccent", onAccent},
-      {"%accent", accent},           {"%card", p.cardBackgroundColor()},
-      {"%text", p.primaryTextColor()}, {"%secondary", p.secondaryTextColor()},
-      {"%muted", p.mutedTextColor()},  {"%border", p.borderColor()},
-      {"%strong", p.strongBorderColor()}, {"%control", p.controlFillColor()},
-      {"%hover", p.hoverFillColor()},  {"%subtle", p.subtleFillColor()},
-      {"%panel", p.panelBackgroundColor()},
-  };
-  for (const auto& [key, colour] : roles) s.replace(QLatin1String(key), css(colour));
-  return s;
+    const std::pair<const char*, ColorF> roles[] = {
+        {"%accenthover", accentHover},        {"%onaccent", onAccent},         {"%accent", accent},
+        {"%card", p.cardBackgroundColor()},   {"%text", p.primaryTextColor()}, {"%secondary", p.secondaryTextColor()},
+        {"%muted", p.mutedTextColor()},       {"%border", p.borderColor()},    {"%strong", p.strongBorderColor()},
+        {"%control", p.controlFillColor()},   {"%hover", p.hoverFillColor()},  {"%subtle", p.subtleFillColor()},
+        {"%panel", p.panelBackgroundColor()},
+    };
+    for (const auto& [key, colour] : roles)
+        s.replace(QLatin1String(key), css(colour));
+    return s;
 }
 
-QLinearGradient KitTheme::toQGradient(const LinearGradientSpec& spec, const QRectF& box) {
-  QLinearGradient g(box.left() + spec.startX * box.width(), box.top() + spec.startY * box.height(),
-                    box.left() + spec.endX * box.width(), box.top() + spec.endY * box.height());
-  for (const GradientStop& stop : spec.stops) g.setColorAt(stop.position, toQColor(stop.color));
-  g.setSpread(QGradient::PadSpread);
-  return g;
+QLinearGradient KitTheme::toQGradient(const LinearGradientSpec& spec, const QRectF& box)
+{
+    QLinearGradient g(box.left() + spec.startX * box.width(), box.top() + spec.startY * box.height(),
+                      box.left() + spec.endX * box.width(), box.top() + spec.endY * box.height());
+    for (const GradientStop& stop : spec.stops)
+        g.setColorAt(stop.position, toQColor(stop.color));
+    g.setSpread(QGradient::PadSpread);
+    return g;
 }
 
 }  // namespace pel

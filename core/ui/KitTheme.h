@@ -19,38 +19,38 @@ QColor toQColor(const ColorF& c);
 // the accent swatch of buttons, switches and selection. Applying it sets the
 // application's QPalette and the one style sheet generated from the palette.
 class KitTheme : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static KitTheme& instance();
+    static KitTheme& instance();
 
-  const AppPalette& palette() const { return m_palette; }
-  const AccentSwatch& accentSwatch() const { return m_accent; }
-  bool isDark() const { return m_palette.isDark(); }
-  // The kit's accent: "lighter" shade in dark mode, "dark" in light mode.
-  ColorF kitAccent() const;
-  // Keyboard-focus glow strength of the dark theme (0 in light mode).
-  double focusGlowFactor() const { return m_focusGlow; }
+    const AppPalette& palette() const { return m_palette; }
+    const AccentSwatch& accentSwatch() const { return m_accent; }
+    bool isDark() const { return m_palette.isDark(); }
+    // The kit's accent: "lighter" shade in dark mode, "dark" in light mode.
+    ColorF kitAccent() const;
+    // Keyboard-focus glow strength of the dark theme (0 in light mode).
+    double focusGlowFactor() const { return m_focusGlow; }
 
-  void apply(const AppPalette& palette, const AccentSwatch& accent, double focusGlowFactor = 0.0);
-  // Follows a ThemeState: re-applies on every change.
-  void follow(ThemeState* state);
+    void apply(const AppPalette& palette, const AccentSwatch& accent, double focusGlowFactor = 0.0);
+    // Follows a ThemeState: re-applies on every change.
+    void follow(ThemeState* state);
 
-  static QPalette qPalette(const AppPalette& palette, const ColorF& accent);
-  static QString styleSheet(const AppPalette& palette, const ColorF& accent);
-  static QLinearGradient toQGradient(const LinearGradientSpec& spec, const QRectF& box);
+    static QPalette qPalette(const AppPalette& palette, const ColorF& accent);
+    static QString styleSheet(const AppPalette& palette, const ColorF& accent);
+    static QLinearGradient toQGradient(const LinearGradientSpec& spec, const QRectF& box);
 
-  // The AppPalette for a widget: the kit's current one (the whole application,
-  // dialogs included, shares one).
-  static const AppPalette& of(const QWidget*) { return instance().palette(); }
+    // The AppPalette for a widget: the kit's current one (the whole application,
+    // dialogs included, shares one).
+    static const AppPalette& of(const QWidget*) { return instance().palette(); }
 
 signals:
-  void changed();
+    void changed();
 
 private:
-  KitTheme();
-  AppPalette m_palette;
-  AccentSwatch m_accent;
-  double m_focusGlow = 0.0;
+    KitTheme();
+    AppPalette m_palette;
+    AccentSwatch m_accent;
+    double m_focusGlow = 0.0;
 };
 
 }  // namespace pel

@@ -17,121 +17,132 @@ namespace nav_detail {
 // One entry: icon, label, hover and selection painting.
 class NavItem : public QAbstractButton {
 public:
-  NavItem(const QString& label, const QString& icon, QWidget* parent)
-      : QAbstractButton(parent), m_icon(icon) {
-    setText(label);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(label);
-    setAttribute(Qt::WA_Hover);
-    watchUiScale(this, [this](const UiScale& s) {
-      m_height = qRound(s.dimension(36));
-      m_iconSize = qRound(s.iconSize(16));
-      m_pad = qRound(s.space(12));
-      QFont f = font();
-      f.setPointSizeF(s.fontSize(10));
-      setFont(f);
-      setFixedHeight(m_height);
-      update();
-    });
-  }
-  QSize sizeHint() const override {
-    return {m_pad * 3 + m_iconSize + fontMetrics().horizontalAdvance(text()), m_height};
-  }
+    NavItem(const QString& label, const QString& icon, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
+    {
+        setText(label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+        setAttribute(Qt::WA_Hover);
+        watchUiScale(this, [this](const UiScale& s) {
+            m_height = qRound(s.dimension(36));
+            m_iconSize = qRound(s.iconSize(16));
+            m_pad = qRound(s.space(12));
+            QFont f = font();
+            f.setPointSizeF(s.fontSize(10));
+            setFont(f);
+            setFixedHeight(m_height);
+            update();
+        });
+    }
+    QSize sizeHint() const override
+    {
+        return {m_pad * 3 + m_iconSize + fontMetrics().horizontalAdvance(text()), m_height};
+    }
 
 protected:
-  void paintEvent(QPaintEvent*) override {
-    const KitTheme& t = KitTheme::instance();
-    const AppPalette& p = t.palette();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
-    if (isChecked() || underMouse()) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(toQColor(isChecked() ? p.subtleFillColor() : p.hoverFillColor()));
-      painter.drawRoundedRect(box, 4, 4);
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitTheme& t = KitTheme::instance();
+        const AppPalette& p = t.palette();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
+        if (isChecked() || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(toQColor(isChecked() ? p.subtleFillColor() : p.hoverFillColor()));
+            painter.drawRoundedRect(box, 4, 4);
+        }
+        if (isChecked()) {
+            painter.setBrush(toQColor(t.kitAccent()));
+            const double h = box.height() * 0.45;
+            painter.drawRoundedRect(QRectF(box.left(), box.center().y() - h / 2, 3, h), 1.5, 1.5);
+        }
+        int x = m_pad;
+        if (!m_icon.isEmpty()) {
+            const QColor ic = toQColor(isChecked() ? t.kitAccent() : p.secondaryTextColor());
+            painter.drawPixmap(x, (height() - m_iconSize) / 2,
+                               kitIconPixmap(m_icon, ic, m_iconSize, devicePixelRatioF()));
+            x += m_iconSize + m_pad;
+        }
+        painter.setPen(toQColor(p.primaryTextColor()));
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-    if (isChecked()) {
-      painter.setBrush(toQColor(t.kitAccent()));
-      const double h = box.height() * 0.45;
-      painter.drawRoundedRect(QRectF(box.left(), box.center().y() - h / 2, 3, h), 1.5, 1.5);
-    }
-    int x = m_pad;
-    if (!m_icon.isEmpty()) {
-      const QColor ic = toQColor(isChecked() ? t.kitAccent() : p.secondaryTextColor());
-      painter.drawPixmap(x, (height() - m_iconSize) / 2,
-                         kitIconPixmap(m_icon, ic, m_iconSize, devicePixelRatioF()));
-      x += m_iconSize + m_pad;
-    }
-    painter.setPen(toQColor(p.primaryTextColor()));
-    painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-  }
 
 private:
-  QString m_icon;
-  int m_height = 36, m_iconSize = 16, m_pad = 12;
+    QString m_icon;
+    int m_height = 36, m_iconSize = 16, m_pad = 12;
 };
 
 }  // namespace nav_detail
 
-NavigationPane::NavigationPane(QWidget* parent) : QWidget(parent) {
-  m_layout = new QVBoxLayout(this);
-  m_layout->setContentsMargins(0, 8, 0, 8);
-  m_layout->setSpacing(2);
-  connect(&KitTheme::instance(), &KitTheme::changed, this, [this] {
-    for (QLabel* h : m_headers) {
-      QPalette pal = h->palette();
-      pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
-      h->setPalette(pal);
-    }
-    update();
-  });
-  watchUiScale(this, [this](const UiScale& s) { setMinimumWidth(qRound(s.dimension(200))); });
+NavigationPane::NavigationPane(QWidget* parent) : QWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 8, 0, 8);
+    m_layout->setSpacing(2);
+    connect(&KitTheme::instance(), &KitTheme::changed, this, [this] {
+        for (QLabel* h : m_headers) {
+            QPalette pal = h->palette();
+            pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
+            h->setPalette(pal);
+        }
+        update();
+    });
+    watchUiScale(this, [this](const UiScale& s) { setMinimumWidth(qRound(s.dimension(200))); });
 }
 
-void NavigationPane::addHeader(const QString& text) {
-  auto* h = new QLabel(text, this);
-  h->setTextFormat(Qt::PlainText);
-  h->setContentsMargins(16, 12, 8, 4);
-  QPalette pal = h->palette();
-  pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
-  h->setPalette(pal);
-  watchUiScale(h, [h](const UiScale& s) {
-    QFont f = h->font();
-    f.setBold(true);
-    f.setPointSizeF(s.fontSize(9));
-    h->setFont(f);
-  });
-  m_headers << h;
-  m_layout->addWidget(h);
+void NavigationPane::addHeader(const QString& text)
+{
+    auto* h = new QLabel(text, this);
+    h->setTextFormat(Qt::PlainText);
+    h->setContentsMargins(16, 12, 8, 4);
+    QPalette pal = h->palette();
+    pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
+    h->setPalette(pal);
+    watchUiScale(h, [h](const UiScale& s) {
+        QFont f = h->font();
+        f.setBold(true);
+        f.setPointSizeF(s.fontSize(9));
+        h->setFont(f);
+    });
+    m_headers << h;
+    m_layout->addWidget(h);
 }
 
-void NavigationPane::addItem(const QString& key, const QString& label, const QString& iconName) {
-  auto* item = new nav_detail::NavItem(label, iconName, this);
-  item->setObjectName(key);
-  m_items.insert(key, item);
-  m_order << key;
-  m_layout->addWidget(item);
-  connect(item, &QAbstractButton::clicked, this, [this, key] {
-    setCurrentKey(key);
-  });
-  if (m_current.isEmpty()) setCurrentKey(key);
+void NavigationPane::addItem(const QString& key, const QString& label, const QString& iconName)
+{
+    auto* item = new nav_detail::NavItem(label, iconName, this);
+    item->setObjectName(key);
+    m_items.insert(key, item);
+    m_order << key;
+    m_layout->addWidget(item);
+    connect(item, &QAbstractButton::clicked, this, [this, key] { setCurrentKey(key); });
+    if (m_current.isEmpty())
+        setCurrentKey(key);
 }
 
-void NavigationPane::addStretch() { m_layout->addStretch(1); }
-
-void NavigationPane::setCurrentKey(const QString& key) {
-  if (!m_items.contains(key)) return;
-  for (auto it = m_items.begin(); it != m_items.end(); ++it)
-    static_cast<QAbstractButton*>(it.value())->setChecked(it.key() == key);
-  if (key == m_current) return;
-  m_current = key;
-  emit currentChanged(key);
+void NavigationPane::addStretch()
+{
+    m_layout->addStretch(1);
 }
 
-void NavigationPane::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), toQColor(KitTheme::instance().palette().insetBackgroundColor()));
+void NavigationPane::setCurrentKey(const QString& key)
+{
+    if (!m_items.contains(key))
+        return;
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+        static_cast<QAbstractButton*>(it.value())->setChecked(it.key() == key);
+    if (key == m_current)
+        return;
+    m_current = key;
+    emit currentChanged(key);
+}
+
+void NavigationPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), toQColor(KitTheme::instance().palette().insetBackgroundColor()));
 }
 
 }  // namespace pel

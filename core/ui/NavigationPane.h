@@ -12,31 +12,31 @@ namespace pel {
 // A vertical navigation pane: section headings and selectable entries, each
 // with a key, a label and an icon; the selected entry carries an accent mark.
 class NavigationPane : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit NavigationPane(QWidget* parent = nullptr);
+    explicit NavigationPane(QWidget* parent = nullptr);
 
-  void addHeader(const QString& text);
-  void addItem(const QString& key, const QString& label, const QString& iconName = {});
-  void addStretch();
+    void addHeader(const QString& text);
+    void addItem(const QString& key, const QString& label, const QString& iconName = {});
+    void addStretch();
 
-  QString currentKey() const { return m_current; }
-  void setCurrentKey(const QString& key);  // no signal when unchanged
-  QWidget* itemWidget(const QString& key) const { return m_items.value(key); }
-  QStringList keys() const { return m_order; }
+    QString currentKey() const { return m_current; }
+    void setCurrentKey(const QString& key);  // no signal when unchanged
+    QWidget* itemWidget(const QString& key) const { return m_items.value(key); }
+    QStringList keys() const { return m_order; }
 
 signals:
-  void currentChanged(const QString& key);
+    void currentChanged(const QString& key);
 
 protected:
-  void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-  QVBoxLayout* m_layout;
-  QHash<QString, QWidget*> m_items;
-  QList<QLabel*> m_headers;
-  QStringList m_order;
-  QString m_current;
+    QVBoxLayout* m_layout;
+    QHash<QString, QWidget*> m_items;
+    QList<QLabel*> m_headers;
+    QStringList m_order;
+    QString m_current;
 };
 
 }  // namespace pel

@@ -18,70 +18,70 @@ enum class NoticeSeverity { Info, Success, Warning, Error };
 // A notice bar: severity icon, title, optional content (beside the title, or
 // under it in the long layout), optional action and a close button.
 class NoticeBar : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  NoticeBar(NoticeSeverity severity, const QString& title, QWidget* content = nullptr,
-            QWidget* action = nullptr, bool longLayout = false, QWidget* parent = nullptr);
-  NoticeBar(NoticeSeverity severity, const QString& title, const QString& text,
-            QWidget* action = nullptr, bool longLayout = false, QWidget* parent = nullptr);
+    NoticeBar(NoticeSeverity severity, const QString& title, QWidget* content = nullptr, QWidget* action = nullptr,
+              bool longLayout = false, QWidget* parent = nullptr);
+    NoticeBar(NoticeSeverity severity, const QString& title, const QString& text, QWidget* action = nullptr,
+              bool longLayout = false, QWidget* parent = nullptr);
 
-  NoticeSeverity severity() const { return m_severity; }
-  QString title() const;
-  QWidget* content() const { return m_content; }
-  QWidget* action() const { return m_action; }
-  bool isLongLayout() const { return m_long; }
-  void setClosable(bool closable);
-  IconButton* closeButton() const { return m_close; }
+    NoticeSeverity severity() const { return m_severity; }
+    QString title() const;
+    QWidget* content() const { return m_content; }
+    QWidget* action() const { return m_action; }
+    bool isLongLayout() const { return m_long; }
+    void setClosable(bool closable);
+    IconButton* closeButton() const { return m_close; }
 
-  // Fill and ink of a severity in the current theme.
-  static ColorF fillColor(NoticeSeverity severity);
-  static ColorF inkColor(NoticeSeverity severity);
-  static QString iconName(NoticeSeverity severity);
+    // Fill and ink of a severity in the current theme.
+    static ColorF fillColor(NoticeSeverity severity);
+    static ColorF inkColor(NoticeSeverity severity);
+    static QString iconName(NoticeSeverity severity);
 
 signals:
-  void closeRequested();
-  // Sent once, just before the bar goes away.
-  void removed();
+    void closeRequested();
+    // Sent once, just before the bar goes away.
+    void removed();
 
 protected:
-  void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-  void restyle();
-  NoticeSeverity m_severity;
-  bool m_long;
-  QLabel* m_icon;
-  QLabel* m_title;
-  QPointer<QWidget> m_content;
-  QPointer<QWidget> m_action;
-  IconButton* m_close;
-  friend class NoticeOverlay;
-  bool m_removed = false;
+    void restyle();
+    NoticeSeverity m_severity;
+    bool m_long;
+    QLabel* m_icon;
+    QLabel* m_title;
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_action;
+    IconButton* m_close;
+    friend class NoticeOverlay;
+    bool m_removed = false;
 };
 
 // Shows notice bars stacked over the top of a page, each for a while.
 class NoticeOverlay : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static constexpr int kDefaultDurationMs = 5000;
+    static constexpr int kDefaultDurationMs = 5000;
 
-  // Puts an overlay over `host` (once; later calls return the same one).
-  static NoticeOverlay* install(QWidget* host);
-  // The overlay of the nearest page above `context` that has one, else null.
-  static NoticeOverlay* of(const QWidget* context);
+    // Puts an overlay over `host` (once; later calls return the same one).
+    static NoticeOverlay* install(QWidget* host);
+    // The overlay of the nearest page above `context` that has one, else null.
+    static NoticeOverlay* of(const QWidget* context);
 
-  // Takes the bar; removes it after `durationMs` or when it asks to close.
-  void showBar(NoticeBar* bar, int durationMs = kDefaultDurationMs);
-  void removeBar(NoticeBar* bar);
-  QList<NoticeBar*> bars() const;
+    // Takes the bar; removes it after `durationMs` or when it asks to close.
+    void showBar(NoticeBar* bar, int durationMs = kDefaultDurationMs);
+    void removeBar(NoticeBar* bar);
+    QList<NoticeBar*> bars() const;
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  explicit NoticeOverlay(QWidget* host);
-  void relayout();
-  QBoxLayout* m_stack;
+    explicit NoticeOverlay(QWidget* host);
+    void relayout();
+    QBoxLayout* m_stack;
 };
 
 }  // namespace pel

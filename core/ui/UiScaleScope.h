@@ -13,21 +13,21 @@ namespace pel {
 // Carries the user's zoom down to the widgets inside it. Widgets outside any
 // scope (dialogs in their own windows among them) compute with 1.0.
 class UiScaleScope : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit UiScaleScope(QWidget* parent = nullptr);
+    explicit UiScaleScope(QWidget* parent = nullptr);
 
-  double scale() const { return m_scale; }
-  void setScale(double scale);
-  // Keeps the scope at the controller's value.
-  void bindController(UiScaleController* controller);
-  void setContent(QWidget* content);
+    double scale() const { return m_scale; }
+    void setScale(double scale);
+    // Keeps the scope at the controller's value.
+    void bindController(UiScaleController* controller);
+    void setContent(QWidget* content);
 
 signals:
-  void scaleChanged(double scale);
+    void scaleChanged(double scale);
 
 private:
-  double m_scale = 1.0;
+    double m_scale = 1.0;
 };
 
 // The scale record of a widget: its window's size (for a dialog, the size of
@@ -46,26 +46,26 @@ void watchUiScale(QWidget* w, std::function<void(const UiScale&)> apply);
 // no other modifier) and Control + wheel into zoom steps while the keyboard
 // focus is inside it. The wheel is observed, never consumed.
 class UiScaleZoomHandler : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  UiScaleZoomHandler(UiScaleController* controller, QWidget* content, QWidget* parent = nullptr);
-  ~UiScaleZoomHandler() override;
+    UiScaleZoomHandler(UiScaleController* controller, QWidget* content, QWidget* parent = nullptr);
+    ~UiScaleZoomHandler() override;
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-  bool focusInside() const;
-  bool pointerTargetInside(QObject* watched) const;
+    bool focusInside() const;
+    bool pointerTargetInside(QObject* watched) const;
 
-  QPointer<UiScaleController> m_controller;
-  bool m_tookFocus = false;
-  // The same wheel event is offered again to each parent; act on it once.
-  qulonglong m_lastWheelStamp = 0;
-  QPointF m_lastWheelPos;
-  QPoint m_lastWheelDelta;
-  bool m_haveLastWheel = false;
+    QPointer<UiScaleController> m_controller;
+    bool m_tookFocus = false;
+    // The same wheel event is offered again to each parent; act on it once.
+    qulonglong m_lastWheelStamp = 0;
+    QPointF m_lastWheelPos;
+    QPoint m_lastWheelDelta;
+    bool m_haveLastWheel = false;
 };
 
 }  // namespace pel

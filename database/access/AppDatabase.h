@@ -128,8 +128,7 @@ public:
     QCoro::Task<QueryResult> select(QString sql, Values args = {});
     // Runs one write and returns its counts; announces `update` when given
     // (an insert always, an update or delete only when a row changed).
-    QCoro::Task<ExecResult> execute(QString sql, Values args = {},
-                                    std::optional<TableUpdate> update = std::nullopt);
+    QCoro::Task<ExecResult> execute(QString sql, Values args = {}, std::optional<TableUpdate> update = std::nullopt);
     // Runs `fn` with the connection on the worker, inside the current
     // transaction when there is one.
     template <class T>
@@ -148,7 +147,8 @@ public:
     template <class Rec>
     QCoro::Task<QList<Rec>> selectRecords(QString tail = {}, Values args = {})
     {
-        const QString sql = QString::fromLatin1("SELECT * FROM ") + quoteIdentifier(QString::fromLatin1(Rec::table().name)) +
+        const QString sql = QString::fromLatin1("SELECT * FROM ") +
+                            quoteIdentifier(QString::fromLatin1(Rec::table().name)) +
                             (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
         std::function<QList<Rec>(SqliteConnection&)> fn = [sql, args](SqliteConnection& c) {
             QList<Rec> out;
@@ -220,7 +220,6 @@ public:
         co_return id;
     }
 
-
     // --- per-table saves (update by id above 0, else insert; the record takes the new id)
     QCoro::Task<qint64> upsertLibraryRoot(LibraryRoot& record);
     QCoro::Task<qint64> upsertIndexedSeries(IndexedSeriesRow& record);
@@ -286,7 +285,8 @@ public:
 
     // --- home media, rename queue and metadata caches
     QCoro::Task<QList<LibraryMediaItem>> heifImagesAfter(qint64 afterId);
-    QCoro::Task<QList<LibraryMediaItem>> undatedMediaItemsAfter(qint64 afterId, QString mediaType = QStringLiteral("Image"));
+    QCoro::Task<QList<LibraryMediaItem>> undatedMediaItemsAfter(qint64 afterId,
+                                                                QString mediaType = QStringLiteral("Image"));
     QCoro::Task<std::optional<LibraryMediaItem>> libraryMediaItemByPath(QString path);
     QCoro::Task<QHash<QString, MediaItem>> mediaItemsByOriginalPaths(QStringList paths);
     QCoro::Task<std::optional<MediaItem>> latestMediaItemForPath(QString path);
@@ -343,8 +343,8 @@ public:
         std::function<void(SqliteConnection&)> begin = [](SqliteConnection& c) {
             c.execute(QString::fromLatin1("BEGIN"));
         };
-        auto began = co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::BeginTransaction,
-                                                   std::move(begin));
+        auto began =
+            co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::BeginTransaction, std::move(begin));
         if (began.error) {
             std::function<void(SqliteConnection&)> release = [](SqliteConnection&) {};
             co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::EndTransaction, std::move(release));
@@ -376,8 +376,8 @@ public:
                 throw;
             }
         };
-        auto ended = co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::EndTransaction,
-                                                   std::move(end));
+        auto ended =
+            co_await worker->submit<void>(tx.m_transaction, DatabaseWorker::Role::EndTransaction, std::move(end));
         if (failure)
             std::rethrow_exception(failure);
         if (ended.error)

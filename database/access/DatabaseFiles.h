@@ -13,9 +13,9 @@ inline constexpr const char* kBundleMarkerName = ".pel-bundle-migration";
 // Where the database file and its older copies live. The defaults come from
 // the platform; tests point every folder into a temporary one.
 struct DatabaseLocations {
-    QString appDataDir;                  // empty: the platform gave none
-    std::optional<QString> documentsDir; // none: the platform gave none
-    QString legacyDataDir;               // the older per-application data folder
+    QString appDataDir;                   // empty: the platform gave none
+    std::optional<QString> documentsDir;  // none: the platform gave none
+    QString legacyDataDir;                // the older per-application data folder
 
     static DatabaseLocations platform();
 };

@@ -63,9 +63,9 @@ QCoro::Task<SecureResult> readWithTimeout(SecureStore& store, QString key, std::
 QString dbKeyActionText(DbKeyAction action)
 {
     switch (action) {
-    case DbKeyAction::useExisting: return QStringLiteral("DbKeyAction.useExisting");
-    case DbKeyAction::failUnavailable: return QStringLiteral("DbKeyAction.failUnavailable");
-    case DbKeyAction::generate: return QStringLiteral("DbKeyAction.generate");
+        case DbKeyAction::useExisting: return QStringLiteral("DbKeyAction.useExisting");
+        case DbKeyAction::failUnavailable: return QStringLiteral("DbKeyAction.failUnavailable");
+        case DbKeyAction::generate: return QStringLiteral("DbKeyAction.generate");
     }
     return {};
 }
@@ -78,31 +78,29 @@ QByteArray decodeStoredKey(const QString& base64)
     return *decoded;
 }
 
-DatabaseKeyService::DatabaseKeyService(SecureStore& store, KeyReadTimings timings)
-    : m_store(store), m_timings(timings)
-{
-}
+DatabaseKeyService::DatabaseKeyService(SecureStore& store, KeyReadTimings timings) : m_store(store), m_timings(timings)
+{}
 
 QCoro::Task<DbKeyRead> DatabaseKeyService::readDbKey()
 {
     bool allAbsent = true;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        const SecureResult r = co_await readWithTimeout(m_store, QString::fromLatin1(kDbKeyEntry),
-                                                        m_timings.attemptTimeout);
+        const SecureResult r =
+            co_await readWithTimeout(m_store, QString::fromLatin1(kDbKeyEntry), m_timings.attemptTimeout);
         switch (r.status) {
-        case SecureResult::Status::Ok: co_return DbKeyRead{r.value, false};
-        case SecureResult::Status::NotFound: break;
-        case SecureResult::Status::TimedOut:
-            allAbsent = false;
-            dbLog(QStringLiteral("PinService: db-key read attempt %1 timed out after %2s — the OS keyring is not "
-                                 "answering (locked collection, or no session to prompt in)")
-                      .arg(attempt)
-                      .arg(double(m_timings.attemptTimeout.count()) / 1000.0));
-            break;
-        case SecureResult::Status::Error:
-            allAbsent = false;
-            dbLog(QStringLiteral("PinService: db-key read attempt %1 failed: %2").arg(attempt).arg(r.error));
-            break;
+            case SecureResult::Status::Ok: co_return DbKeyRead{r.value, false};
+            case SecureResult::Status::NotFound: break;
+            case SecureResult::Status::TimedOut:
+                allAbsent = false;
+                dbLog(QStringLiteral("PinService: db-key read attempt %1 timed out after %2s — the OS keyring is not "
+                                     "answering (locked collection, or no session to prompt in)")
+                          .arg(attempt)
+                          .arg(double(m_timings.attemptTimeout.count()) / 1000.0));
+                break;
+            case SecureResult::Status::Error:
+                allAbsent = false;
+                dbLog(QStringLiteral("PinService: db-key read attempt %1 failed: %2").arg(attempt).arg(r.error));
+                break;
         }
         if (attempt < 3)
             co_await QCoro::sleepFor(m_timings.backoffStep * attempt);
@@ -127,9 +125,9 @@ QCoro::Task<QByteArray> DatabaseKeyService::loadDatabaseKey(DatabaseExistsTest d
         throw DbKeyUnavailableException(QString::fromUtf8(kKeyringSilentMessage));
     const DbKeyAction action = co_await decideDbKeyAction(read.value.has_value(), std::move(databaseExists));
     switch (action) {
-    case DbKeyAction::useExisting: co_return decodeStoredKey(*read.value);
-    case DbKeyAction::failUnavailable: throw DbKeyUnavailableException(QString::fromUtf8(kNoKeyMessage));
-    case DbKeyAction::generate: break;
+        case DbKeyAction::useExisting: co_return decodeStoredKey(*read.value);
+        case DbKeyAction::failUnavailable: throw DbKeyUnavailableException(QString::fromUtf8(kNoKeyMessage));
+        case DbKeyAction::generate: break;
     }
     QByteArray key(32, Qt::Uninitialized);
     auto* rng = QRandomGenerator::system();

@@ -12,8 +12,7 @@ namespace pel::db {
 
 LazyDatabaseConnection::LazyDatabaseConnection(Opener opener)
     : m_opener(std::move(opener)), m_hub(std::make_shared<TableChangeHub>())
-{
-}
+{}
 
 LazyDatabaseConnection::~LazyDatabaseConnection()
 {

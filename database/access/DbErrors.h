@@ -14,8 +14,7 @@ class DbError : public std::runtime_error {
 public:
     DbError(int code, const QString& message)
         : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
-    {
-    }
+    {}
     int code() const { return m_code; }
     const QString& message() const { return m_message; }
 
@@ -35,8 +34,7 @@ class DbKeyUnavailableException : public std::runtime_error {
 public:
     explicit DbKeyUnavailableException(const QString& message)
         : std::runtime_error(("DbKeyUnavailableException: " + message).toStdString()), m_message(message)
-    {
-    }
+    {}
     const QString& message() const { return m_message; }
     QString toString() const { return QStringLiteral("DbKeyUnavailableException: ") + m_message; }
 
@@ -49,10 +47,11 @@ class DbPreflightFailure : public std::runtime_error {
 public:
     DbPreflightFailure(QString code, QString message, QString causeText, std::exception_ptr cause = {})
         : std::runtime_error(textForm(code, message, causeText).toStdString()),
-          m_code(std::move(code)), m_message(std::move(message)), m_causeText(std::move(causeText)),
+          m_code(std::move(code)),
+          m_message(std::move(message)),
+          m_causeText(std::move(causeText)),
           m_cause(std::move(cause))
-    {
-    }
+    {}
     const QString& code() const { return m_code; }
     const QString& message() const { return m_message; }
     const QString& causeText() const { return m_causeText; }
@@ -61,8 +60,8 @@ public:
 
     static QString textForm(const QString& code, const QString& message, const QString& cause)
     {
-        return QStringLiteral("DbPreflightFailure(") + code + QStringLiteral("): ") + message +
-               QStringLiteral(" — ") + cause;
+        return QStringLiteral("DbPreflightFailure(") + code + QStringLiteral("): ") + message + QStringLiteral(" — ") +
+               cause;
     }
 
 private:

@@ -95,8 +95,8 @@ void testDatabaseKey(const QString& path, const QString& keyHex)
     } catch (...) {
         const auto error = std::current_exception();
         connection.close();
-        throw DbPreflightFailure(QStringLiteral("open-failed"), QString::fromUtf8(kOpenFailedMessage),
-                                 errorText(error), error);
+        throw DbPreflightFailure(QStringLiteral("open-failed"), QString::fromUtf8(kOpenFailedMessage), errorText(error),
+                                 error);
     }
 }
 
@@ -130,8 +130,7 @@ void encryptDatabaseInPlace(const QString& databasePath, const QString& keyHex)
         dbLog(QStringLiteral("[db-migrate] step 3/4: verifying encrypted copy opens"));
         testDatabaseKey(copyPath, keyHex);
 
-        dbLog(QStringLiteral("[db-migrate] step 4/4: swapping files (original → ") + backupPath +
-              QLatin1Char(')'));
+        dbLog(QStringLiteral("[db-migrate] step 4/4: swapping files (original → ") + backupPath + QLatin1Char(')'));
         if (QFileInfo::exists(backupPath))
             backupPath += QLatin1Char('.') + nowMsText();
         renameOrThrow(databasePath, backupPath);

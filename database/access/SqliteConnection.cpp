@@ -30,17 +30,17 @@ struct StatementScope {
 Value columnValue(sqlite3_stmt* stmt, int i)
 {
     switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT: {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        return Value(QString::fromUtf8(p, sqlite3_column_bytes(stmt, i)));
-    }
-    case SQLITE_BLOB: {
-        auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-        return Value(QByteArray(p, sqlite3_column_bytes(stmt, i)));
-    }
-    default: return Value();
+        case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt, i)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, i));
+        case SQLITE_TEXT: {
+            auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return Value(QString::fromUtf8(p, sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+            return Value(QByteArray(p, sqlite3_column_bytes(stmt, i)));
+        }
+        default: return Value();
     }
 }
 
@@ -189,8 +189,8 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), cache ? SQLITE_PREPARE_PERSISTENT : 0,
-                                &stmt, &tail);
+    int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), cache ? SQLITE_PREPARE_PERSISTENT : 0, &stmt,
+                                &tail);
     if (rc != SQLITE_OK)
         fail(rc);
     if (!stmt)  // only white space or a comment
@@ -204,8 +204,8 @@ void SqliteConnection::bindAll(sqlite3_stmt* stmt, std::span<const Value> args, 
 {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != int(args.size()))
-        throw DbError(SQLITE_RANGE, QStringLiteral("Statement expects %1 arguments, %2 given")
-                                        .arg(expected).arg(args.size()));
+        throw DbError(SQLITE_RANGE,
+                      QStringLiteral("Statement expects %1 arguments, %2 given").arg(expected).arg(args.size()));
     for (int i = 0; i < int(args.size()); ++i) {
         const Value& v = args[size_t(i)];
         int rc = SQLITE_OK;
@@ -220,8 +220,7 @@ void SqliteConnection::bindAll(sqlite3_stmt* stmt, std::span<const Value> args, 
             // SQLite reads them where they are instead of copying them.
             texts.append(v.text().toUtf8());
             const QByteArray& u = texts.back();
-            rc = sqlite3_bind_text64(stmt, i + 1, u.constData(), sqlite3_uint64(u.size()), SQLITE_STATIC,
-                                     SQLITE_UTF8);
+            rc = sqlite3_bind_text64(stmt, i + 1, u.constData(), sqlite3_uint64(u.size()), SQLITE_STATIC, SQLITE_UTF8);
         } else {
             const QByteArray& b = v.blob();
             rc = sqlite3_bind_blob64(stmt, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);

@@ -65,10 +65,11 @@ public:
     using Compute = std::function<QCoro::Task<T>(AppDatabase&)>;
     WatchedValue(AppDatabase& database, const QString& table, Compute compute, std::function<bool()> isBusy = {},
                  TableWatchWaits waits = TableWatchWaits())
-        : m_database(database), m_compute(std::move(compute)),
-          m_watch(database, table, [this]() { return reload(); }, std::move(isBusy), waits)
-    {
-    }
+        : m_database(database),
+          m_compute(std::move(compute)),
+          m_watch(
+              database, table, [this]() { return reload(); }, std::move(isBusy), waits)
+    {}
     void start() { m_watch.start(); }
     const T& value() const { return m_value; }
     TableWatch& watch() { return m_watch; }
@@ -97,8 +98,7 @@ public:
     WatchedRows(AppDatabase& database, std::function<bool()> isBusy = {}, TableWatchWaits waits = TableWatchWaits())
         : WatchedValue<QList<Rec>>(database, QString::fromLatin1(Rec::table().name), &WatchedRows::readAll,
                                    std::move(isBusy), waits)
-    {
-    }
+    {}
     const QList<Rec>& rows() const { return this->value(); }
 
 private:

@@ -50,9 +50,9 @@ void SchemaMigrator::createAllTables()
 
 bool SchemaMigrator::columnExists(const QString& table, const QString& column)
 {
-    const QueryResult r = m_c.query(QStringLiteral("SELECT 1 FROM pragma_table_info('") + table +
-                                        QStringLiteral("') WHERE name = ?"),
-                                    {Value(column)});
+    const QueryResult r =
+        m_c.query(QStringLiteral("SELECT 1 FROM pragma_table_info('") + table + QStringLiteral("') WHERE name = ?"),
+                  {Value(column)});
     return !r.rows.empty();
 }
 
@@ -197,8 +197,9 @@ void SchemaMigrator::repairProxySeasonCaches()
     }
     if (columnExists(table, QStringLiteral("language")))
         return;
-    dbLog(QStringLiteral("[db-migrate] proxy_season_caches has no language column (a build of the abandoned first "
-                         "#779 attempt) — rebuilding the cache"));
+    dbLog(
+        QStringLiteral("[db-migrate] proxy_season_caches has no language column (a build of the abandoned first "
+                       "#779 attempt) — rebuilding the cache"));
     m_c.transact([&] {
         exec(QStringLiteral("DROP TABLE IF EXISTS proxy_season_caches"));
         createTable(table);
@@ -282,8 +283,9 @@ void SchemaMigrator::beforeOpenStep(std::optional<qint64> stored, qint64 current
         if (cipher.isEmpty())
             dbLog(QStringLiteral("Database encryption: WARNING — cipher_version empty; database may NOT be encrypted"));
     } catch (const std::exception&) {
-        dbLog(QStringLiteral("Database encryption: WARNING — SQLCipher not available (plain sqlite3 linked?); "
-                             "database may NOT be encrypted"));
+        dbLog(
+            QStringLiteral("Database encryption: WARNING — SQLCipher not available (plain sqlite3 linked?); "
+                           "database may NOT be encrypted"));
     }
     if (cipher.isEmpty())
         throw DbError(26, QStringLiteral("SQLCipher is not active; the database is not opened without encryption"));
@@ -510,11 +512,13 @@ void SchemaMigrator::upgradeStep(qint64 from)
     }
     if (below(52)) {
         addAll("identify_attempts", {"attempt_count", "next_due_at", "file_name"});
-        exec(QStringLiteral("UPDATE identify_attempts SET item_key = (SELECT file_path FROM library_movies WHERE "
-                            "CAST(library_movies.id AS TEXT) = identify_attempts.item_key) WHERE kind = 'movie' AND "
-                            "item_key IN (SELECT CAST(id AS TEXT) FROM library_movies)"));
-        exec(QStringLiteral("DELETE FROM identify_attempts WHERE kind = 'movie' AND item_key NOT IN (SELECT "
-                            "file_path FROM library_movies)"));
+        exec(
+            QStringLiteral("UPDATE identify_attempts SET item_key = (SELECT file_path FROM library_movies WHERE "
+                           "CAST(library_movies.id AS TEXT) = identify_attempts.item_key) WHERE kind = 'movie' AND "
+                           "item_key IN (SELECT CAST(id AS TEXT) FROM library_movies)"));
+        exec(
+            QStringLiteral("DELETE FROM identify_attempts WHERE kind = 'movie' AND item_key NOT IN (SELECT "
+                           "file_path FROM library_movies)"));
     }
     if (below(53)) {
         if (!tableExists(QStringLiteral("pipeline_triggers")))

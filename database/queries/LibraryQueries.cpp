@@ -222,7 +222,8 @@ QCoro::Task<std::optional<LibraryEpisode>> AppDatabase::episodeByPath(QString pa
 {
     Values args;
     args.push_back(Value(path));
-    co_return co_await selectSingle<LibraryEpisode>(QString::fromLatin1("WHERE file_path = ? LIMIT 1"), std::move(args));
+    co_return co_await selectSingle<LibraryEpisode>(QString::fromLatin1("WHERE file_path = ? LIMIT 1"),
+                                                    std::move(args));
 }
 
 QCoro::Task<QList<LibraryMovie>> AppDatabase::moviesLackingDetails(qint64 afterId)
@@ -267,11 +268,13 @@ QCoro::Task<> AppDatabase::saveIntegrityResults(QList<IntegrityResult> episodes,
     std::function<void(WriteBatch&)> fill = [&episodes, &movies](WriteBatch& b) {
         auto add = [&b](const QString& table, const QList<IntegrityResult>& results) {
             const QString sql = QStringLiteral("UPDATE ") + table +
-                                QStringLiteral(" SET integrity_hash = ?, integrity_status = ?, integrity_detail = ?, "
-                                               "integrity_checked_at = ? WHERE id = ?");
+                                QStringLiteral(
+                                    " SET integrity_hash = ?, integrity_status = ?, integrity_detail = ?, "
+                                    "integrity_checked_at = ? WHERE id = ?");
             for (const IntegrityResult& r : results)
-                b.add(sql, {optionalText(r.hash), Value(r.status), optionalText(r.detail), storedTime(r.checkedAt),
-                            Value(r.id)},
+                b.add(sql,
+                      {optionalText(r.hash), Value(r.status), optionalText(r.detail), storedTime(r.checkedAt),
+                       Value(r.id)},
                       {table, UpdateKind::Update});
         };
         add(QStringLiteral("library_episodes"), episodes);
@@ -334,9 +337,11 @@ QCoro::Task<> AppDatabase::updateFileStats(QList<QPair<QString, FileStatChange>>
         co_return;
     std::function<void(WriteBatch&)> fill = [&changes](WriteBatch& b) {
         for (const auto& [path, change] : changes) {
-            const QString table = change.isEpisode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
-            b.add(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_size = ?, file_modified_at = ? WHERE "
-                                                                     "file_path = ?"),
+            const QString table =
+                change.isEpisode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
+            b.add(QStringLiteral("UPDATE ") + table +
+                      QStringLiteral(" SET file_size = ?, file_modified_at = ? WHERE "
+                                     "file_path = ?"),
                   {change.size ? Value(*change.size) : Value(), storedTime(change.modifiedAt), Value(path)},
                   {table, UpdateKind::Update});
         }
@@ -372,8 +377,9 @@ QCoro::Task<qint64> AppDatabase::assignSeriesToEpisodes(QList<qint64> episodeIds
         }
     Values lead;
     lead.push_back(Value(seriesTvdbId));
-    QString sql = QString::fromLatin1("UPDATE library_episodes SET series_tvdb_id = ?, match_status = CASE WHEN "
-                                      "match_status = 'Unknown' THEN 'Matched' ELSE match_status END WHERE id IN (");
+    QString sql = QString::fromLatin1(
+        "UPDATE library_episodes SET series_tvdb_id = ?, match_status = CASE WHEN "
+        "match_status = 'Unknown' THEN 'Matched' ELSE match_status END WHERE id IN (");
     TableUpdate update{QString::fromLatin1("library_episodes"), UpdateKind::Update};
     co_return co_await executeInChunks(std::move(sql), std::move(lead), std::move(ids), std::move(update));
 }

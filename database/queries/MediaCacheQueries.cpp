@@ -92,8 +92,8 @@ QCoro::Task<std::optional<MediaItem>> AppDatabase::latestMediaItemForPath(QStrin
 {
     Values args;
     args.push_back(Value(path));
-    co_return co_await selectSingle<MediaItem>(
-        QString::fromLatin1("WHERE original_path = ? ORDER BY id DESC LIMIT 1"), std::move(args));
+    co_return co_await selectSingle<MediaItem>(QString::fromLatin1("WHERE original_path = ? ORDER BY id DESC LIMIT 1"),
+                                               std::move(args));
 }
 
 QCoro::Task<std::optional<CachedSeriesRow>> AppDatabase::cachedSeriesByTvdbId(qint64 tvdbId)

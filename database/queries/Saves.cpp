@@ -122,11 +122,11 @@ QCoro::Task<> AppDatabase::insertBatch(QList<HomeMoveSnapshot> snapshots)
         co_return;
     std::function<void(WriteBatch&)> fill = [snapshots](WriteBatch& b) {
         for (const HomeMoveSnapshot& s : snapshots) {
-            const QString source = s.table == HomeMoveSnapshot::Table::episode ? QStringLiteral("episode")
-                                                                               : QStringLiteral("movie");
-            b.insert(HomeMoveSnapshotsCompanion::insert(s.filePath, source, QString::fromStdString(s.row.dump()),
-                                                        s.movedAt),
-                     InsertMode::OrIgnore);
+            const QString source =
+                s.table == HomeMoveSnapshot::Table::episode ? QStringLiteral("episode") : QStringLiteral("movie");
+            b.insert(
+                HomeMoveSnapshotsCompanion::insert(s.filePath, source, QString::fromStdString(s.row.dump()), s.movedAt),
+                InsertMode::OrIgnore);
         }
     };
     co_await batch(std::move(fill));

@@ -41,8 +41,9 @@ bool detail::seriesNameThenIdBefore(const QString& nameA, qint64 tvdbA, const QS
 
 QString matchConfidenceFilmFilter()
 {
-    return QStringLiteral("(match_source IS NULL OR NOT match_source = 'user') AND (tvdb_id IS NOT NULL OR tmdb_id IS "
-                          "NOT NULL)");
+    return QStringLiteral(
+        "(match_source IS NULL OR NOT match_source = 'user') AND (tvdb_id IS NOT NULL OR tmdb_id IS "
+        "NOT NULL)");
 }
 
 }  // namespace pel::db

@@ -36,9 +36,14 @@ bool seriesNameThenIdBefore(const QString& nameA, qint64 tvdbA, const QString& n
 
 // A row of the report of series without a TMDB id, as far as its order goes.
 template <class Row>
-concept SeriesReportRow = requires(const Row& row) {
-    { row.name } -> std::convertible_to<QString>;
-    { row.tvdbId } -> std::convertible_to<qint64>;
+concept SeriesReportRow = requires(const Row& row)
+{
+    {
+        row.name
+        } -> std::convertible_to<QString>;
+    {
+        row.tvdbId
+        } -> std::convertible_to<qint64>;
 };
 
 // Order of the rows of the report of series without a TMDB id: name in lower

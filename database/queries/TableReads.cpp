@@ -4,7 +4,10 @@
 
 namespace pel::db {
 
-QCoro::Task<QList<LibraryRoot>> AppDatabase::allLibraryRoots() { co_return co_await selectRecords<LibraryRoot>(); }
+QCoro::Task<QList<LibraryRoot>> AppDatabase::allLibraryRoots()
+{
+    co_return co_await selectRecords<LibraryRoot>();
+}
 QCoro::Task<QList<StatsSnapshotRow>> AppDatabase::allStatsSnapshots()
 {
     co_return co_await selectRecords<StatsSnapshotRow>();
@@ -13,7 +16,10 @@ QCoro::Task<QList<ServerConnectionRow>> AppDatabase::allServerConnections()
 {
     co_return co_await selectRecords<ServerConnectionRow>();
 }
-QCoro::Task<QList<StorageTier>> AppDatabase::allStorageTiers() { co_return co_await selectRecords<StorageTier>(); }
+QCoro::Task<QList<StorageTier>> AppDatabase::allStorageTiers()
+{
+    co_return co_await selectRecords<StorageTier>();
+}
 QCoro::Task<QList<CachedSeriesRow>> AppDatabase::allCachedSeries()
 {
     co_return co_await selectRecords<CachedSeriesRow>();
@@ -30,7 +36,10 @@ QCoro::Task<QList<LibraryEpisode>> AppDatabase::allLibraryEpisodes()
 {
     co_return co_await selectRecords<LibraryEpisode>();
 }
-QCoro::Task<QList<LibraryMovie>> AppDatabase::allLibraryMovies() { co_return co_await selectRecords<LibraryMovie>(); }
+QCoro::Task<QList<LibraryMovie>> AppDatabase::allLibraryMovies()
+{
+    co_return co_await selectRecords<LibraryMovie>();
+}
 
 QCoro::Task<qint64> AppDatabase::deleteAllRows(QString table)
 {

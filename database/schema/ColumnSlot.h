@@ -26,18 +26,13 @@ public:
     // Present either way: an empty optional gives a present null.
     ColumnSlot(const std::optional<T>& value)
         : m_state(value ? State::Value : State::Null), m_value(value ? *value : T{})
-    {
-    }
+    {}
     template <class U = T>
-        requires std::is_same_v<U, QString>
-    ColumnSlot(const char* utf8) : m_state(State::Value), m_value(QString::fromUtf8(utf8))
-    {
-    }
+    requires std::is_same_v<U, QString> ColumnSlot(const char* utf8)
+        : m_state(State::Value), m_value(QString::fromUtf8(utf8))
+    {}
     template <class U = T>
-        requires std::is_same_v<U, qint64>
-    ColumnSlot(int value) : m_state(State::Value), m_value(value)
-    {
-    }
+    requires std::is_same_v<U, qint64> ColumnSlot(int value) : m_state(State::Value), m_value(value) {}
 
     static ColumnSlot absent() { return {}; }
     static ColumnSlot null() { return ColumnSlot(nullptr); }

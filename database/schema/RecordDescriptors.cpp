@@ -9,14 +9,24 @@ namespace pel::db {
 
 namespace {
 
-#define PEL_DEFAULT(literal) SqlDefault{literal, false}
+#define PEL_DEFAULT(literal) \
+    SqlDefault               \
+    {                        \
+        literal, false       \
+    }
 // The current UTC time in whole seconds.
-#define PEL_DEFAULT_NOW SqlDefault{"CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)", true}
-#define PEL_NO_DEFAULT SqlDefault{}
+#define PEL_DEFAULT_NOW                                            \
+    SqlDefault                                                     \
+    {                                                              \
+        "CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)", true \
+    }
+#define PEL_NO_DEFAULT \
+    SqlDefault {}
 #define PEL_NO_CONSTRAINT nullptr
 
 #define PEL_DB_DESC_COLUMN(field, sql, Kind, Null, Default, Constraint, Role, MinLength, MaxLength) \
-    ColumnDescriptor{sql, #field, ColumnKind::Kind, detail::k##Null, Default, Constraint, ColumnRole::Role, MinLength, MaxLength},
+    ColumnDescriptor{sql,        #field,           ColumnKind::Kind, detail::k##Null, Default,      \
+                     Constraint, ColumnRole::Role, MinLength,        MaxLength},
 #define PEL_DB_DESC_UNIQUE(...) UniqueSet{{__VA_ARGS__}},
 #define PEL_DB_DESC_COMPANION_Companion(Comp) #Comp
 #define PEL_DB_DESC_COMPANION_CompanionWithRowid(Comp) #Comp
@@ -26,18 +36,18 @@ namespace {
 
 // The unique sets end with an empty set so that tables without any still
 // have an array; the span leaves it out.
-#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)                       \
-    constexpr ColumnDescriptor k##Plural##Columns[] = {COLS(PEL_DB_DESC_COLUMN)};                           \
-    constexpr UniqueSet k##Plural##Uniques[] = {UNIQ(PEL_DB_DESC_UNIQUE) UniqueSet{}};                      \
-    constexpr TableDescriptor k##Plural##Table{pos,                                                          \
-                                               sql,                                                          \
-                                               #Plural "Table",                                              \
-                                               #Rec,                                                         \
-                                               PEL_DB_DESC_COMPANION_##HasComp(Comp),                        \
-                                               #acc,                                                         \
-                                               RecordForm::Form,                                             \
-                                               PEL_DB_DESC_ALIAS_##Alias,                                    \
-                                               k##Plural##Columns,                                           \
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)  \
+    constexpr ColumnDescriptor k##Plural##Columns[] = {COLS(PEL_DB_DESC_COLUMN)};      \
+    constexpr UniqueSet k##Plural##Uniques[] = {UNIQ(PEL_DB_DESC_UNIQUE) UniqueSet{}}; \
+    constexpr TableDescriptor k##Plural##Table{pos,                                    \
+                                               sql,                                    \
+                                               #Plural "Table",                        \
+                                               #Rec,                                   \
+                                               PEL_DB_DESC_COMPANION_##HasComp(Comp),  \
+                                               #acc,                                   \
+                                               RecordForm::Form,                       \
+                                               PEL_DB_DESC_ALIAS_##Alias,              \
+                                               k##Plural##Columns,                     \
                                                {k##Plural##Uniques, std::size(k##Plural##Uniques) - 1}};
 #include "database/schema/tables/AllTables.def"
 #undef PEL_TABLE
@@ -51,11 +61,17 @@ constexpr const TableDescriptor* kAllTables[] = {
 }  // namespace
 
 #define PEL_DB_DESC_COMP_TABLE_Companion(Plural, Comp) \
-    const TableDescriptor& Comp::table() { return k##Plural##Table; }
+    const TableDescriptor& Comp::table()               \
+    {                                                  \
+        return k##Plural##Table;                       \
+    }
 #define PEL_DB_DESC_COMP_TABLE_CompanionWithRowid(Plural, Comp) PEL_DB_DESC_COMP_TABLE_Companion(Plural, Comp)
 #define PEL_DB_DESC_COMP_TABLE_NoCompanion(Plural, Comp)
-#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, ...)  \
-    const TableDescriptor& Rec::table() { return k##Plural##Table; } \
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, ...) \
+    const TableDescriptor& Rec::table()                                 \
+    {                                                                   \
+        return k##Plural##Table;                                        \
+    }                                                                   \
     PEL_DB_DESC_COMP_TABLE_##HasComp(Plural, Comp)
 #include "database/schema/tables/AllTables.def"
 #undef PEL_TABLE

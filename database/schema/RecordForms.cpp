@@ -6,35 +6,35 @@
 namespace pel::db {
 
 #define PEL_DB_FORMS_TO_JSON(field, ...) j[#field] = detail::jsonOf(field, style);
-#define PEL_DB_FORMS_FROM_JSON(field, sql, Kind, Null, Default, Constraint, Role, ...)   \
-    if (ColumnRole::Role != ColumnRole::AutoKey || readsId)                          \
+#define PEL_DB_FORMS_FROM_JSON(field, sql, Kind, Null, Default, Constraint, Role, ...) \
+    if (ColumnRole::Role != ColumnRole::AutoKey || readsId)                            \
         detail::readJsonField(json, #field, style, r.field);
 #define PEL_DB_FORMS_TEXT(field, ...) b.add(#field, detail::textOf(field));
 #define PEL_DB_FORMS_SLOT_TEXT(field, ...) b.add(#field, detail::slotText(field));
-#define PEL_DB_FORMS_EQUAL(field, ...) field == other.field &&
+#define PEL_DB_FORMS_EQUAL(field, ...) field == other.field&&
 #define PEL_DB_FORMS_HASH(field, ...) seed = detail::hashOf(field, seed);
 
-#define PEL_DB_FORMS_VALUE_TEXT_EQ(Rec, COLS)          \
-    QString Rec::toString() const                      \
-    {                                                  \
-        detail::TextForm b(#Rec);                      \
-        COLS(PEL_DB_FORMS_TEXT)                        \
-        return b.finish();                             \
-    }                                                  \
-    bool Rec::operator==(const Rec& other) const       \
-    {                                                  \
-        /* a NaN field makes a record equal only itself */ \
+#define PEL_DB_FORMS_VALUE_TEXT_EQ(Rec, COLS)                     \
+    QString Rec::toString() const                                 \
+    {                                                             \
+        detail::TextForm b(#Rec);                                 \
+        COLS(PEL_DB_FORMS_TEXT)                                   \
+        return b.finish();                                        \
+    }                                                             \
+    bool Rec::operator==(const Rec& other) const                  \
+    {                                                             \
+        /* a NaN field makes a record equal only itself */        \
         return this == &other || (COLS(PEL_DB_FORMS_EQUAL) true); \
     }
 #define PEL_DB_FORMS_FORM_Plain(Rec, COLS)
 #define PEL_DB_FORMS_FORM_Mutable(Rec, COLS)
 #define PEL_DB_FORMS_FORM_ValueUnhashed(Rec, COLS) PEL_DB_FORMS_VALUE_TEXT_EQ(Rec, COLS)
-#define PEL_DB_FORMS_FORM_Value(Rec, COLS)  \
-    PEL_DB_FORMS_VALUE_TEXT_EQ(Rec, COLS)   \
-    size_t Rec::hash(size_t seed) const     \
-    {                                       \
-        COLS(PEL_DB_FORMS_HASH)             \
-        return seed;                        \
+#define PEL_DB_FORMS_FORM_Value(Rec, COLS) \
+    PEL_DB_FORMS_VALUE_TEXT_EQ(Rec, COLS)  \
+    size_t Rec::hash(size_t seed) const    \
+    {                                      \
+        COLS(PEL_DB_FORMS_HASH)            \
+        return seed;                       \
     }
 
 #define PEL_DB_FORMS_COMPANION_NoCompanion(Comp, COLS)

@@ -6,7 +6,7 @@
 namespace pel::db {
 
 #define PEL_DB_ROWS_READ(field, ...) detail::readField(values, i++, t, r.field);
-#define PEL_DB_ROWS_READ_AT(field, ...)                                             \
+#define PEL_DB_ROWS_READ_AT(field, ...)                                          \
     detail::readValue(detail::valueAt(values, at[i]), t, t.columns[i], r.field); \
     ++i;
 #define PEL_DB_ROWS_STORE(field, ...) out.push_back(detail::storeField(field));
@@ -24,71 +24,70 @@ namespace pel::db {
         detail::finishCompanion(*this, c);        \
         return c;                                 \
     }
-#define PEL_DB_ROWS_FORM_ValueUnhashed(Rec, Comp, COLS)    \
-    ColumnMap Rec::columnValues() const                    \
-    {                                                      \
-        ColumnMap m{&table(), {}};                         \
-        m.entries.reserve(table().columns.size());           \
-        COLS(PEL_DB_ROWS_ROW_ENTRY)                        \
-        return m;                                          \
+#define PEL_DB_ROWS_FORM_ValueUnhashed(Rec, Comp, COLS) \
+    ColumnMap Rec::columnValues() const                 \
+    {                                                   \
+        ColumnMap m{&table(), {}};                      \
+        m.entries.reserve(table().columns.size());      \
+        COLS(PEL_DB_ROWS_ROW_ENTRY)                     \
+        return m;                                       \
     }
 #define PEL_DB_ROWS_FORM_Value(Rec, Comp, COLS) PEL_DB_ROWS_FORM_ValueUnhashed(Rec, Comp, COLS)
 
 #define PEL_DB_ROWS_COMPANION_NoCompanion(Rec, Comp, COLS)
-#define PEL_DB_ROWS_COMPANION_Companion(Rec, Comp, COLS)                                     \
-    ColumnMap Comp::columnValues() const                                                    \
-    {                                                                                       \
-        ColumnMap m{&table(), {}};                                                          \
-        m.entries.reserve(table().columns.size());                                            \
-        COLS(PEL_DB_ROWS_SLOT_STORE)                                                        \
-        return m;                                                                           \
-    }                                                                                       \
-    QList<FieldFailure> Comp::validateWrite(bool inserting) const                           \
-    {                                                                                       \
-        return table().validateWrite(columnValues(), inserting);                            \
-    }                                                                                       \
-    bool Comp::operator==(const Comp& other) const                                          \
-    {                                                                                       \
-        return this == &other || columnValues() == other.columnValues();                    \
-    }                                                                                       \
-    Rec Rec::fromCompanion(const Comp& companion)                                           \
-    {                                                                                       \
-        return fromValues(detail::valuesFromColumnMap(companion.columnValues()));           \
+#define PEL_DB_ROWS_COMPANION_Companion(Rec, Comp, COLS)                          \
+    ColumnMap Comp::columnValues() const                                          \
+    {                                                                             \
+        ColumnMap m{&table(), {}};                                                \
+        m.entries.reserve(table().columns.size());                                \
+        COLS(PEL_DB_ROWS_SLOT_STORE)                                              \
+        return m;                                                                 \
+    }                                                                             \
+    QList<FieldFailure> Comp::validateWrite(bool inserting) const                 \
+    {                                                                             \
+        return table().validateWrite(columnValues(), inserting);                  \
+    }                                                                             \
+    bool Comp::operator==(const Comp& other) const                                \
+    {                                                                             \
+        return this == &other || columnValues() == other.columnValues();          \
+    }                                                                             \
+    Rec Rec::fromCompanion(const Comp& companion)                                 \
+    {                                                                             \
+        return fromValues(detail::valuesFromColumnMap(companion.columnValues())); \
     }
 #define PEL_DB_ROWS_COMPANION_CompanionWithRowid(Rec, Comp, COLS) PEL_DB_ROWS_COMPANION_Companion(Rec, Comp, COLS)
 
-#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ) \
-    Rec Rec::fromValues(const std::vector<Value>& values)                             \
-    {                                                                                 \
-        const TableDescriptor& t = table();                                           \
-        if (values.size() != t.columns.size())                                        \
-            detail::failColumnCount(t, values.size());                                \
-        Rec r;                                                                        \
-        size_t i = 0;                                                                 \
-        COLS(PEL_DB_ROWS_READ)                                                        \
-        return r;                                                                     \
-    }                                                                                 \
-    Rec Rec::readRow(const ResultRow& row, QStringView prefix)                        \
-    {                                                                                 \
-        return readRow(row.labels, row.values, prefix);                               \
-    }                                                                                 \
-    Rec Rec::readRow(const QStringList& labels, const std::vector<Value>& values,     \
-                     QStringView prefix)                                              \
-    {                                                                                 \
-        const TableDescriptor& t = table();                                           \
-        const std::span<const int> at = t.resultPositions(labels, prefix);           \
-        Rec r;                                                                        \
-        size_t i = 0;                                                                 \
-        COLS(PEL_DB_ROWS_READ_AT)                                                     \
-        return r;                                                                     \
-    }                                                                                 \
-    std::vector<Value> Rec::toValues() const                                          \
-    {                                                                                 \
-        std::vector<Value> out;                                                       \
-        out.reserve(table().columns.size());                                          \
-        COLS(PEL_DB_ROWS_STORE)                                                       \
-        return out;                                                                   \
-    }                                                                                 \
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)                 \
+    Rec Rec::fromValues(const std::vector<Value>& values)                                             \
+    {                                                                                                 \
+        const TableDescriptor& t = table();                                                           \
+        if (values.size() != t.columns.size())                                                        \
+            detail::failColumnCount(t, values.size());                                                \
+        Rec r;                                                                                        \
+        size_t i = 0;                                                                                 \
+        COLS(PEL_DB_ROWS_READ)                                                                        \
+        return r;                                                                                     \
+    }                                                                                                 \
+    Rec Rec::readRow(const ResultRow& row, QStringView prefix)                                        \
+    {                                                                                                 \
+        return readRow(row.labels, row.values, prefix);                                               \
+    }                                                                                                 \
+    Rec Rec::readRow(const QStringList& labels, const std::vector<Value>& values, QStringView prefix) \
+    {                                                                                                 \
+        const TableDescriptor& t = table();                                                           \
+        const std::span<const int> at = t.resultPositions(labels, prefix);                            \
+        Rec r;                                                                                        \
+        size_t i = 0;                                                                                 \
+        COLS(PEL_DB_ROWS_READ_AT)                                                                     \
+        return r;                                                                                     \
+    }                                                                                                 \
+    std::vector<Value> Rec::toValues() const                                                          \
+    {                                                                                                 \
+        std::vector<Value> out;                                                                       \
+        out.reserve(table().columns.size());                                                          \
+        COLS(PEL_DB_ROWS_STORE)                                                                       \
+        return out;                                                                                   \
+    }                                                                                                 \
     PEL_DB_ROWS_FORM_##Form(Rec, Comp, COLS) PEL_DB_ROWS_COMPANION_##HasComp(Rec, Comp, COLS)
 #include "database/schema/tables/AllTables.def"
 #undef PEL_TABLE

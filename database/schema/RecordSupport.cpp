@@ -15,11 +15,11 @@ namespace {
 const char* recordKindName(ColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::Integer: return "integer";
-    case ColumnKind::Text: return "text";
-    case ColumnKind::Real: return "real";
-    case ColumnKind::Boolean: return "boolean";
-    case ColumnKind::DateTime: return "date-time";
+        case ColumnKind::Integer: return "integer";
+        case ColumnKind::Text: return "text";
+        case ColumnKind::Real: return "real";
+        case ColumnKind::Boolean: return "boolean";
+        case ColumnKind::DateTime: return "date-time";
     }
     return "value";
 }

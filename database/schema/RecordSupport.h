@@ -128,8 +128,7 @@ inline ColumnSlot<qint64> keySlotFrom(qint64 id)
 // A conversion whose table keeps one column out of saves of a whole record.
 template <class R, class C>
 void finishCompanion(const R&, C&)
-{
-}
+{}
 void finishCompanion(const SubtitleReviewItem& record, SubtitleReviewItemsCompanion& companion);
 
 // --- JSON -------------------------------------------------------------------
@@ -208,8 +207,8 @@ QString slotText(const ColumnSlot<T>& slot)
 {
     if (slot.isAbsent())
         return QStringLiteral("Value.absent()");
-    return QStringLiteral("Value(") + (slot.isNull() ? QStringLiteral("null") : textOf(slot.value()))
-        + QLatin1Char(')');
+    return QStringLiteral("Value(") + (slot.isNull() ? QStringLiteral("null") : textOf(slot.value())) +
+           QLatin1Char(')');
 }
 
 class TextForm {

@@ -61,52 +61,57 @@ inline constexpr bool kNotNull = false;
 
 // Operations that depend on the kind of row record.
 #define PEL_DB_FORM_Plain(Rec, Comp)
-#define PEL_DB_FORM_Mutable(Rec, Comp) \
+#define PEL_DB_FORM_Mutable(Rec, Comp)                                \
     /* id absent below 1, every other slot present (null included) */ \
     Comp toCompanion() const;
-#define PEL_DB_FORM_ValueUnhashed(Rec, Comp)                                      \
-    /* every column, except a nullable one that holds null */                     \
-    ColumnMap columnValues() const;                                               \
-    QString toString() const;                                                     \
+#define PEL_DB_FORM_ValueUnhashed(Rec, Comp)                  \
+    /* every column, except a nullable one that holds null */ \
+    ColumnMap columnValues() const;                           \
+    QString toString() const;                                 \
     bool operator==(const Rec& other) const;
-#define PEL_DB_FORM_Value(Rec, Comp)                                              \
-    PEL_DB_FORM_ValueUnhashed(Rec, Comp) size_t hash(size_t seed = 0) const;      \
-    friend size_t qHash(const Rec& record, size_t seed = 0) { return record.hash(seed); }
+#define PEL_DB_FORM_Value(Rec, Comp)                                         \
+    PEL_DB_FORM_ValueUnhashed(Rec, Comp) size_t hash(size_t seed = 0) const; \
+    friend size_t qHash(const Rec& record, size_t seed = 0)                  \
+    {                                                                        \
+        return record.hash(seed);                                            \
+    }
 
 #define PEL_DB_FROM_COMP_Companion(Rec, Comp) static Rec fromCompanion(const Comp& companion);
 #define PEL_DB_FROM_COMP_CompanionWithRowid(Rec, Comp) static Rec fromCompanion(const Comp& companion);
 #define PEL_DB_FROM_COMP_NoCompanion(Rec, Comp)
 
 // Row records: one field per column, in column order.
-#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)  \
-    struct Rec {                                                                       \
-        static const TableDescriptor& table();                                         \
-        COLS(PEL_DB_FIELD)                                                             \
-        /* values in column order; throws RecordError */                               \
-        static Rec fromValues(const std::vector<Value>& values);                       \
-        /* columns labelled by SQL name, or "<prefix>.<name>"; throws RecordError */   \
-        static Rec readRow(const ResultRow& row, QStringView prefix = {});             \
-        static Rec readRow(const QStringList& labels, const std::vector<Value>& values, \
-                           QStringView prefix = {});                                   \
-        /* stored forms in column order, as bound to a statement */                    \
-        std::vector<Value> toValues() const;                                           \
-        Json toJson() const;                                                           \
-        /* throws RecordError */                                                       \
-        static Rec fromJson(const Json& json);                                         \
-        PEL_DB_FORM_##Form(Rec, Comp) PEL_DB_FROM_COMP_##HasComp(Rec, Comp)            \
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)                             \
+    struct Rec {                                                                                                  \
+        static const TableDescriptor& table();                                                                    \
+        COLS(PEL_DB_FIELD)                                                                                        \
+        /* values in column order; throws RecordError */                                                          \
+        static Rec fromValues(const std::vector<Value>& values);                                                  \
+        /* columns labelled by SQL name, or "<prefix>.<name>"; throws RecordError */                              \
+        static Rec readRow(const ResultRow& row, QStringView prefix = {});                                        \
+        static Rec readRow(const QStringList& labels, const std::vector<Value>& values, QStringView prefix = {}); \
+        /* stored forms in column order, as bound to a statement */                                               \
+        std::vector<Value> toValues() const;                                                                      \
+        Json toJson() const;                                                                                      \
+        /* throws RecordError */                                                                                  \
+        static Rec fromJson(const Json& json);                                                                    \
+        PEL_DB_FORM_##Form(Rec, Comp) PEL_DB_FROM_COMP_##HasComp(Rec, Comp)                                       \
     };
 #include "database/schema/tables/AllTables.def"
 #undef PEL_TABLE
 
 // Insert/update records: one slot per column, in column order.
-#define PEL_DB_COMPANION_BODY(Comp, COLS)                                                     \
-    static const TableDescriptor& table();                                                    \
-    COLS(PEL_DB_SLOT)                                                                         \
-    ColumnMap columnValues() const;                                                           \
-    QList<FieldFailure> validateWrite(bool inserting) const;                                  \
-    QString toString() const;                                                                 \
-    bool operator==(const Comp& other) const;                                                 \
-    friend size_t qHash(const Comp& companion, size_t seed = 0) { return qHash(companion.columnValues(), seed); }
+#define PEL_DB_COMPANION_BODY(Comp, COLS)                       \
+    static const TableDescriptor& table();                      \
+    COLS(PEL_DB_SLOT)                                           \
+    ColumnMap columnValues() const;                             \
+    QList<FieldFailure> validateWrite(bool inserting) const;    \
+    QString toString() const;                                   \
+    bool operator==(const Comp& other) const;                   \
+    friend size_t qHash(const Comp& companion, size_t seed = 0) \
+    {                                                           \
+        return qHash(companion.columnValues(), seed);           \
+    }
 
 #define PEL_DB_COMPANION_NoCompanion(Comp, COLS)
 #define PEL_DB_COMPANION_Companion(Comp, COLS) \
@@ -115,12 +120,12 @@ inline constexpr bool kNotNull = false;
     };
 // A table keyed by path: SQLite's own row number stands as a fifth slot that
 // no column map carries.
-#define PEL_DB_COMPANION_CompanionWithRowid(Comp, COLS)                                                \
-    struct Comp {                                                                                      \
-        PEL_DB_COMPANION_BODY(Comp, COLS)                                                              \
-        ColumnSlot<qint64> rowid{};                                                                    \
-        static Comp insert(const QString& filePath, const QString& source, const QString& rowJson,    \
-                           const QDateTime& movedAt);                                                  \
+#define PEL_DB_COMPANION_CompanionWithRowid(Comp, COLS)                                            \
+    struct Comp {                                                                                  \
+        PEL_DB_COMPANION_BODY(Comp, COLS)                                                          \
+        ColumnSlot<qint64> rowid{};                                                                \
+        static Comp insert(const QString& filePath, const QString& source, const QString& rowJson, \
+                           const QDateTime& movedAt);                                              \
     };
 #define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ) \
     PEL_DB_COMPANION_##HasComp(Comp, COLS)

@@ -44,8 +44,8 @@ QString ColumnDescriptor::definitionSql() const
     sql += nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
     if (hasDefault()) {
         const QString literal = QString::fromUtf8(defaultValue.sql);
-        sql += QStringLiteral(" DEFAULT ")
-            + (defaultValue.expression ? QLatin1Char('(') + literal + QLatin1Char(')') : literal);
+        sql += QStringLiteral(" DEFAULT ") +
+               (defaultValue.expression ? QLatin1Char('(') + literal + QLatin1Char(')') : literal);
     }
     const QString fixed = fixedConstraint();
     if (!fixed.isEmpty())
@@ -163,8 +163,8 @@ QString TableDescriptor::createSql() const
         if (c.role == ColumnRole::TableKey)
             tableKey.push_back(c.name);
     }
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + schemaQuotedName(name) + QStringLiteral(" (")
-        + defs.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + schemaQuotedName(name) + QStringLiteral(" (") +
+                  defs.join(QStringLiteral(", "));
     if (!tableKey.empty() && !autoKey)
         sql += QStringLiteral(", PRIMARY KEY (") + schemaQuotedNames(tableKey) + QLatin1Char(')');
     for (const UniqueSet& u : uniqueSets)
@@ -175,8 +175,8 @@ QString TableDescriptor::createSql() const
 
 QString TableDescriptor::addColumnSql(const ColumnDescriptor& c) const
 {
-    return QStringLiteral("ALTER TABLE ") + schemaQuotedName(name) + QStringLiteral(" ADD COLUMN ") + c.definitionSql()
-        + QLatin1Char(';');
+    return QStringLiteral("ALTER TABLE ") + schemaQuotedName(name) + QStringLiteral(" ADD COLUMN ") +
+           c.definitionSql() + QLatin1Char(';');
 }
 
 QList<FieldFailure> TableDescriptor::validateWrite(const ColumnMap& map, bool inserting) const
@@ -260,8 +260,9 @@ std::span<const int> TableDescriptor::resultPositions(const QStringList& labels,
             r.positions[c] = int(c);
             continue;
         }
-        const QString label = prefix.isEmpty() ? QString::fromUtf8(columns[c].name)
-                                               : prefix.toString() + QLatin1Char('.') + QString::fromUtf8(columns[c].name);
+        const QString label = prefix.isEmpty()
+                                  ? QString::fromUtf8(columns[c].name)
+                                  : prefix.toString() + QLatin1Char('.') + QString::fromUtf8(columns[c].name);
         r.positions[c] = int(labels.indexOf(label));
     }
     return r.positions;
@@ -269,8 +270,7 @@ std::span<const int> TableDescriptor::resultPositions(const QStringList& labels,
 
 TableRef::TableRef(const TableDescriptor& table, const void* database, QString alias)
     : m_table(&table), m_database(database), m_alias(std::move(alias))
-{
-}
+{}
 
 QString TableRef::nameInQueries() const
 {

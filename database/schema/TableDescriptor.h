@@ -30,14 +30,14 @@ enum class ColumnRole : std::uint8_t {
 };
 
 struct ColumnDescriptor {
-    const char* name;            // SQL name, snake case
-    const char* field;           // record field name, camel case
+    const char* name;   // SQL name, snake case
+    const char* field;  // record field name, camel case
     ColumnKind kind;
     bool nullable;
     SqlDefault defaultValue;
     const char* constraintText;  // replaces nullability, default and fixed constraint
     ColumnRole role;
-    int minLength;               // text length check in UTF-16 units; 0/0 = none
+    int minLength;  // text length check in UTF-16 units; 0/0 = none
     int maxLength;
 
     bool isAutoIncrement() const { return role == ColumnRole::AutoKey; }

@@ -36,9 +36,9 @@ size_t qHash(const TableUpdate& update, size_t seed)
 QString updateKindName(UpdateKind kind)
 {
     switch (kind) {
-    case UpdateKind::Insert: return QStringLiteral("insert");
-    case UpdateKind::Update: return QStringLiteral("update");
-    case UpdateKind::Delete: return QStringLiteral("delete");
+        case UpdateKind::Insert: return QStringLiteral("insert");
+        case UpdateKind::Update: return QStringLiteral("update");
+        case UpdateKind::Delete: return QStringLiteral("delete");
     }
     return {};
 }

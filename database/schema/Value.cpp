@@ -14,11 +14,11 @@ namespace pel::db {
 const char* sqlTypeName(ColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::Text: return "TEXT";
-    case ColumnKind::Real: return "REAL";
-    case ColumnKind::Integer:
-    case ColumnKind::Boolean:
-    case ColumnKind::DateTime: return "INTEGER";
+        case ColumnKind::Text: return "TEXT";
+        case ColumnKind::Real: return "REAL";
+        case ColumnKind::Integer:
+        case ColumnKind::Boolean:
+        case ColumnKind::DateTime: return "INTEGER";
     }
     return "INTEGER";
 }
@@ -40,11 +40,11 @@ size_t qHash(const Value& value, size_t seed)
 {
     const auto& s = value.storage();
     switch (s.index()) {
-    case 0: return ::qHash(0, seed);
-    case 1: return ::qHash(std::get<qint64>(s), seed);
-    case 2: return ::qHash(std::get<double>(s), seed);
-    case 3: return ::qHash(std::get<QString>(s), seed);
-    default: return ::qHash(std::get<QByteArray>(s), seed ^ 0x5bd1e995u);
+        case 0: return ::qHash(0, seed);
+        case 1: return ::qHash(std::get<qint64>(s), seed);
+        case 2: return ::qHash(std::get<double>(s), seed);
+        case 3: return ::qHash(std::get<QString>(s), seed);
+        default: return ::qHash(std::get<QByteArray>(s), seed ^ 0x5bd1e995u);
     }
 }
 

@@ -30,10 +30,7 @@ public:
     Value(std::nullptr_t) {}
     Value(qint64 v) : m_v(v) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool> && !std::same_as<I, qint64>)
-    Value(I v) : m_v(qint64(v))
-    {
-    }
+    requires(!std::same_as<I, bool> && !std::same_as<I, qint64>) Value(I v) : m_v(qint64(v)) {}
     // Booleans are stored as 0 or 1 by the record layer; never implicitly.
     Value(bool) = delete;
     Value(double v) : m_v(v) {}

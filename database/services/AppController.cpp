@@ -8,8 +8,7 @@ namespace pel::db {
 
 AppController::AppController(std::shared_ptr<AppDatabase> database, MetadataProxyClient* client, QObject* parent)
     : QObject(parent), m_database(std::move(database)), m_client(client)
-{
-}
+{}
 
 void AppController::setBusy(bool busy)
 {

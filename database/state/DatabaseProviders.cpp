@@ -47,8 +47,7 @@ QCoro::Task<StatsSummaryValue> UnbuiltStatsSummaryLoader::loadStatsSummary(Datab
 
 DatabaseProviders::DatabaseProviders()
     : database(QStringLiteral("databaseProvider")), m_summaryLoader(std::make_unique<UnbuiltStatsSummaryLoader>())
-{
-}
+{}
 
 DatabaseProviders::~DatabaseProviders()
 {
@@ -64,7 +63,8 @@ DatabaseProviders& DatabaseProviders::root()
 template <class Rec>
 std::unique_ptr<StreamProvider<QList<Rec>>> DatabaseProviders::makeRowsProvider(const QString& name)
 {
-    typename StreamProvider<QList<Rec>>::Start start = [this](StreamProvider<QList<Rec>>& sink) -> std::shared_ptr<void> {
+    typename StreamProvider<QList<Rec>>::Start start =
+        [this](StreamProvider<QList<Rec>>& sink) -> std::shared_ptr<void> {
         auto source = std::make_shared<RowsSource<Rec>>();
         try {
             source->database = database.read();
@@ -73,8 +73,8 @@ std::unique_ptr<StreamProvider<QList<Rec>>> DatabaseProviders::makeRowsProvider(
             return source;
         }
         BackgroundActivity* activity = &m_activity;
-        source->rows = std::make_unique<WatchedRows<Rec>>(*source->database, [activity] { return activity->isBusy(); },
-                                                          m_waits);
+        source->rows = std::make_unique<WatchedRows<Rec>>(
+            *source->database, [activity] { return activity->isBusy(); }, m_waits);
         WatchedRows<Rec>* rows = source->rows.get();
         TableWatch* watch = &rows->watch();
         QObject::connect(watch, &TableWatch::loaded, watch, [&sink, rows] { sink.push(rows->rows()); });
@@ -118,8 +118,8 @@ FutureProvider<StatsSummaryValue>& DatabaseProviders::statsSummary()
         std::function<QCoro::Task<StatsSummaryValue>()> compute = [this] {
             return m_summaryLoader->loadStatsSummary(*this);
         };
-        m_statsSummary =
-            std::make_unique<FutureProvider<StatsSummaryValue>>(QStringLiteral("statsSummaryProvider"), std::move(compute));
+        m_statsSummary = std::make_unique<FutureProvider<StatsSummaryValue>>(QStringLiteral("statsSummaryProvider"),
+                                                                             std::move(compute));
     }
     return *m_statsSummary;
 }
@@ -144,7 +144,8 @@ FutureProvider<LibraryDiff>& DatabaseProviders::libraryChanges()
 StreamProvider<QSet<QString>>& DatabaseProviders::audioFlaggedPaths()
 {
     if (!m_audioFlagged) {
-        StreamProvider<QSet<QString>>::Start start = [this](StreamProvider<QSet<QString>>& sink) -> std::shared_ptr<void> {
+        StreamProvider<QSet<QString>>::Start start =
+            [this](StreamProvider<QSet<QString>>& sink) -> std::shared_ptr<void> {
             auto source = std::make_shared<FlaggedSource>();
             try {
                 source->database = database.read();
@@ -165,8 +166,8 @@ StreamProvider<QSet<QString>>& DatabaseProviders::audioFlaggedPaths()
             reports->start();
             return source;
         };
-        m_audioFlagged =
-            std::make_unique<StreamProvider<QSet<QString>>>(QStringLiteral("audioFlaggedPathsProvider"), std::move(start));
+        m_audioFlagged = std::make_unique<StreamProvider<QSet<QString>>>(QStringLiteral("audioFlaggedPathsProvider"),
+                                                                         std::move(start));
     }
     return *m_audioFlagged;
 }
@@ -174,7 +175,8 @@ StreamProvider<QSet<QString>>& DatabaseProviders::audioFlaggedPaths()
 StreamProvider<QSet<QString>>& DatabaseProviders::shrinkCandidatePaths()
 {
     if (!m_shrinkCandidates) {
-        StreamProvider<QSet<QString>>::Start start = [this](StreamProvider<QSet<QString>>& sink) -> std::shared_ptr<void> {
+        StreamProvider<QSet<QString>>::Start start =
+            [this](StreamProvider<QSet<QString>>& sink) -> std::shared_ptr<void> {
             // The connection's context object goes with the source, which ends the subscription.
             auto context = std::make_shared<QObject>();
             TranscodeAnalysisState* state = &m_transcodeAnalysis;

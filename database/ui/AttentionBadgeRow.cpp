@@ -14,8 +14,8 @@ namespace {
 struct BadgeText {
     AttentionBadge::Kind kind;
     const char* icon;
-    const char* one;    // the statement for a single item
-    const char* many;   // after "<n> of <m> episodes "
+    const char* one;   // the statement for a single item
+    const char* many;  // after "<n> of <m> episodes "
     const char* pointer;
 };
 
@@ -34,14 +34,10 @@ const BadgeText kBadgeTexts[] = {
 int countOf(const IntegrityTally& t, AttentionBadge::Kind kind)
 {
     switch (kind) {
-    case AttentionBadge::Kind::unplayable:
-        return t.unplayable;
-    case AttentionBadge::Kind::missingSubtitles:
-        return t.missingSubtitles;
-    case AttentionBadge::Kind::audioFlagged:
-        return t.audioFlagged;
-    case AttentionBadge::Kind::shrinkCandidate:
-        return t.shrinkCandidates;
+        case AttentionBadge::Kind::unplayable: return t.unplayable;
+        case AttentionBadge::Kind::missingSubtitles: return t.missingSubtitles;
+        case AttentionBadge::Kind::audioFlagged: return t.audioFlagged;
+        case AttentionBadge::Kind::shrinkCandidate: return t.shrinkCandidates;
     }
     return 0;
 }
@@ -63,9 +59,9 @@ QList<AttentionBadge> attentionBadges(const IntegrityTally& tally, int itemCount
         const int n = countOf(tally, b.kind);
         if (n < 1)
             continue;
-        const QString statement = itemCount > 1 ? QStringLiteral("%1 of %2 episodes ").arg(n).arg(itemCount) +
-                                                      QString::fromUtf8(b.many)
-                                                : QString::fromUtf8(b.one);
+        const QString statement =
+            itemCount > 1 ? QStringLiteral("%1 of %2 episodes ").arg(n).arg(itemCount) + QString::fromUtf8(b.many)
+                          : QString::fromUtf8(b.one);
         out.push_back({b.kind, statement + QString::fromUtf8(b.pointer)});
     }
     return out;
@@ -120,7 +116,10 @@ QWidget* itemAttentionBadges(const LibraryMovie& movie, const QSet<QString>& aud
 
 LiveItemAttentionBadges::LiveItemAttentionBadges(LibraryMovie movie, StreamProvider<QSet<QString>>& audioFlagged,
                                                  StreamProvider<QSet<QString>>& shrinkCandidates, QWidget* parent)
-    : QWidget(parent), m_movie(std::move(movie)), m_audio(&audioFlagged), m_shrink(&shrinkCandidates),
+    : QWidget(parent),
+      m_movie(std::move(movie)),
+      m_audio(&audioFlagged),
+      m_shrink(&shrinkCandidates),
       m_layout(new QHBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -25,10 +25,10 @@ double median(QList<double> values)
 int agreementRank(NameAgreement a)
 {
     switch (a) {
-    case NameAgreement::exact: return 0;
-    case NameAgreement::dressed: return 1;
-    case NameAgreement::loneResult: return 2;
-    default: return 3;
+        case NameAgreement::exact: return 0;
+        case NameAgreement::dressed: return 1;
+        case NameAgreement::loneResult: return 2;
+        default: return 3;
     }
 }
 
@@ -38,7 +38,7 @@ QString noBlanks(QString s)
     return s;
 }
 
-} // namespace ranking_detail
+}  // namespace ranking_detail
 
 QList<LocalEpisodeFacts> sampleTitledEpisodes(const QList<LocalEpisodeFacts>& localEpisodes)
 {
@@ -230,7 +230,7 @@ QString candidateDisplayTitle(const nlohmann::ordered_json& record, const QStrin
 }
 
 std::optional<ExactNamePick> pickExactNameCandidate(const QString& query, const nlohmann::ordered_json& answers,
-                                                     const QString& language, bool preferOriginalTitles)
+                                                    const QString& language, bool preferOriginalTitles)
 {
     using ranking_detail::noBlanks;
     const QString target = noBlanks(normalizeTitleForMatching(query));
@@ -319,4 +319,4 @@ std::optional<QString> firstLanguageCode(const QString& a, const QString& b)
     return normalizedLanguageCode(b);
 }
 
-} // namespace pel
+}  // namespace pel

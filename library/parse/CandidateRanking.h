@@ -16,14 +16,14 @@ namespace pel {
 
 struct AiredEpisode {
     std::optional<QString> name;
-    std::optional<int> runtime; // minutes
+    std::optional<int> runtime;  // minutes
 };
 
 // One series a search returned, with the episode list the service holds for it.
 struct SeriesCandidate {
     int tvdbId = 0;
     NameAgreement nameAgreement = NameAgreement::none;
-    std::optional<int> seasonCount; // highest listed season; 0 when none listed
+    std::optional<int> seasonCount;  // highest listed season; 0 when none listed
     QHash<EpisodePair, AiredEpisode> airedEpisodes;
 };
 
@@ -56,7 +56,7 @@ struct ExactNamePick {
 };
 
 std::optional<ExactNamePick> pickExactNameCandidate(const QString& query, const nlohmann::ordered_json& answers,
-                                                     const QString& language, bool preferOriginalTitles);
+                                                    const QString& language, bool preferOriginalTitles);
 
 QString candidateDisplayTitle(const nlohmann::ordered_json& record, const QString& matchedName, const QString& query,
                               const QString& language, bool preferOriginalTitles);
@@ -80,4 +80,4 @@ std::optional<QString> firstLanguageCode(const QString& a, const QString& b);
 // An id member as an integer (a text is read as a decimal integer), or nothing.
 std::optional<qint64> jsonIdOf(const nlohmann::ordered_json& record, std::initializer_list<const char*> keys);
 
-} // namespace pel
+}  // namespace pel

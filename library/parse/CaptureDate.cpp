@@ -7,8 +7,8 @@ namespace pel {
 
 std::optional<QDateTime> isValidCaptureDate(int year, int month, int day, int hour, int minute, int second)
 {
-    if (year < 1970 || year > 2100 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23
-        || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (year < 1970 || year > 2100 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     const QDate date(year, month, day);
     if (!date.isValid() || date.year() != year || date.month() != month || date.day() != day)
@@ -36,4 +36,4 @@ std::optional<FileNameDate> captureDateFromFileName(const QString& fileName)
     return std::nullopt;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -21,4 +21,4 @@ std::optional<FileNameDate> captureDateFromFileName(const QString& fileName);
 // (years 1970-2100; 30 February is refused, not carried over).
 std::optional<QDateTime> isValidCaptureDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
-} // namespace pel
+}  // namespace pel

@@ -30,7 +30,7 @@ std::optional<QString> pick(const QHash<QString, QString>& values, const FieldRu
     return std::nullopt;
 }
 
-} // namespace embeddedtags_detail
+}  // namespace embeddedtags_detail
 
 EmbeddedTags parseFfprobeTags(const QString& ffprobeOutput)
 {
@@ -54,10 +54,10 @@ EmbeddedTags parseFfprobeTags(const QString& ffprobeOutput)
     tags.model = embeddedtags_detail::pick(values, FieldRule{{"model", "com.apple.quicktime.model"}, 80});
     tags.location = embeddedtags_detail::pick(
         values, FieldRule{{"location", "com.apple.quicktime.location.iso6709", "location-eng", "gps_coordinates"}, 96});
-    const auto dateText = embeddedtags_detail::pick(
-        values, FieldRule{{"datetimeoriginal", "date_time_original", "creation_time", "com.apple.quicktime.creationdate",
-                           "creationdate", "date"},
-                          40});
+    const auto dateText =
+        embeddedtags_detail::pick(values, FieldRule{{"datetimeoriginal", "date_time_original", "creation_time",
+                                                     "com.apple.quicktime.creationdate", "creationdate", "date"},
+                                                    40});
     if (dateText)
         tags.date = parseTagDate(*dateText);
     tags.title = embeddedtags_detail::pick(values, FieldRule{{"title", "com.apple.quicktime.title"}, 120});
@@ -119,9 +119,9 @@ std::optional<QString> nameFromTitleTags(const std::optional<QString>& artist, c
 
 QString cleanLlmPromptText(const QString& text)
 {
-    static const char* const markers[] = {"<|im_start|>", "<|im_end|>", "<|system|>", "<|user|>", "<|assistant|>",
-                                          "<system>",     "</system>",  "[INST]",     "[/INST]",  "<<SYS>>",
-                                          "<</SYS>>"};
+    static const char* const markers[] = {"<|im_start|>",  "<|im_end|>", "<|system|>", "<|user|>",
+                                          "<|assistant|>", "<system>",   "</system>",  "[INST]",
+                                          "[/INST]",       "<<SYS>>",    "<</SYS>>"};
     QString out = text;
     for (const char* marker : markers) {
         const QString m = QString::fromLatin1(marker);
@@ -151,4 +151,4 @@ bool looksMalformedFileName(const QString& path)
     return !(opening == closing && withoutExtension.count(u'.') < 13);
 }
 
-} // namespace pel
+}  // namespace pel

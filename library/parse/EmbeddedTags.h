@@ -40,4 +40,4 @@ QString cleanLlmPromptText(const QString& text);
 // Double video extension, unbalanced brackets or 13 or more dots in the name.
 bool looksMalformedFileName(const QString& path);
 
-} // namespace pel
+}  // namespace pel

@@ -95,9 +95,8 @@ std::vector<Entry> typeTokens(const QStringList& tokens, int markerPos)
             e.type = TokType::Y;
         } else if (releaseTagTokenPattern().test(tok.toLower())) {
             e.type = TokType::T;
-        } else if (!entries.empty()
-                   && (entries.back().type == TokType::T || entries.back().type == TokType::Q)
-                   && PEL_RE(R"(^[A-Z0-9]{2,10}$)", "").test(tok)) {
+        } else if (!entries.empty() && (entries.back().type == TokType::T || entries.back().type == TokType::Q) &&
+                   PEL_RE(R"(^[A-Z0-9]{2,10}$)", "").test(tok)) {
             e.type = TokType::T;
         } else if (PEL_RE(R"(^\d{3,4}$)", "").test(tok) && !isYear(tok)) {
             e.type = TokType::D;
@@ -172,14 +171,14 @@ bool hasLetter(const QString& text)
     return false;
 }
 
-} // namespace episode_detail
+}  // namespace episode_detail
 
 bool isInTvFolder(const QString& path)
 {
     QString p = path.toLower();
     p.replace(u'\\', u'/');
-    return p.contains(QLatin1String("/tv shows")) || p.contains(QLatin1String("tv series"))
-        || p.contains(QLatin1String("/series")) || p.contains(QLatin1String("/season"));
+    return p.contains(QLatin1String("/tv shows")) || p.contains(QLatin1String("tv series")) ||
+           p.contains(QLatin1String("/series")) || p.contains(QLatin1String("/season"));
 }
 
 std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFolder)
@@ -316,7 +315,8 @@ std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFo
         ctx.insert(QStringLiteral("eEnd"), QVariant());
     ctx.insert(QStringLiteral("allEpisodes"), toVariantList(episodes));
     parsed::setOptionalInt(ctx, QStringLiteral("part"), part);
-    parsed::setOptionalText(ctx, QStringLiteral("partLetter"), partLetter.isEmpty() ? std::nullopt : std::optional(partLetter));
+    parsed::setOptionalText(ctx, QStringLiteral("partLetter"),
+                            partLetter.isEmpty() ? std::nullopt : std::optional(partLetter));
 
     QString candidate;
     {
@@ -429,14 +429,19 @@ QString showNameFromFolders(const QString& path)
         QString folder = segments.at(i);
         folder.replace(u'_', u' ');
         folder = folder.trimmed();
-        if (PEL_RE(R"(^[a-zA-Z]:$)", "").test(folder)
-            || PEL_RE(R"(^(?:seasons?|series|s|specials?|disc|disk|cd|dvd|part|pt|vol(?:ume)?)[\s._-]*\d*(?:\s*[-–—to]+\s*\d+)?$)", "i")
-                   .test(folder)
-            || PEL_RE(R"(^s\d{1,2}$)", "i").test(folder))
+        if (PEL_RE(R"(^[a-zA-Z]:$)", "").test(folder) ||
+            PEL_RE(
+                R"(^(?:seasons?|series|s|specials?|disc|disk|cd|dvd|part|pt|vol(?:ume)?)[\s._-]*\d*(?:\s*[-–—to]+\s*\d+)?$)",
+                "i")
+                .test(folder) ||
+            PEL_RE(R"(^s\d{1,2}$)", "i").test(folder))
             continue;
-        folder = PEL_RE(R"([\s.\-]+(?:season\s*\d{1,2}|s\d{1,2})\s*$)", "i").replace(folder, QString(), false).trimmed();
+        folder =
+            PEL_RE(R"([\s.\-]+(?:season\s*\d{1,2}|s\d{1,2})\s*$)", "i").replace(folder, QString(), false).trimmed();
         const QString withoutCollection =
-            PEL_RE(R"([\s.\-:]+(?:the\s+)?(?:(?:golden|complete|ultimate|definitive|platinum)\s+)?(?:collection|box\s*set|boxset|complete\s+series|volume\s*\d*|vol\.?\s*\d+)\s*$)", "i")
+            PEL_RE(
+                R"([\s.\-:]+(?:the\s+)?(?:(?:golden|complete|ultimate|definitive|platinum)\s+)?(?:collection|box\s*set|boxset|complete\s+series|volume\s*\d*|vol\.?\s*\d+)\s*$)",
+                "i")
                 .replace(folder, QString(), false)
                 .trimmed();
         if (!withoutCollection.isEmpty() && !PEL_RE(R"(^(?:the|a|an)$)", "i").test(withoutCollection))
@@ -469,8 +474,8 @@ QString cleanEpisodeTitle(const QString& text)
     const EcmaMatch m = PEL_RE(R"(^\s*[(\[]\s*(.+?)\s*[)\]])", "").match(t);
     if (m.matched) {
         const QString inside = PEL_RE(R"(\s+)", "").replace(m.captured(1).trimmed(), QStringLiteral(" "), true);
-        if (inside.size() >= 2 && episode_detail::hasLetter(inside)
-            && !PEL_RE(R"(^\d{3,4}[pki]|^\d+\.\d+|x264|hevc|webrip)", "i").test(inside))
+        if (inside.size() >= 2 && episode_detail::hasLetter(inside) &&
+            !PEL_RE(R"(^\d{3,4}[pki]|^\d+\.\d+|x264|hevc|webrip)", "i").test(inside))
             return inside;
     }
     return cleanTitle(t);
@@ -539,7 +544,8 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
     bool seasonInferred = false;
     EcmaMatch matched;
     {
-        EcmaMatch m = PEL_RE(R"(\bs(\d{1,2})[. \-]*[eExX](\d{1,3})(?:[. \-]*[eExX](\d{1,3}))?([a-d])?\b)", "i").match(work);
+        EcmaMatch m =
+            PEL_RE(R"(\bs(\d{1,2})[. \-]*[eExX](\d{1,3})(?:[. \-]*[eExX](\d{1,3}))?([a-d])?\b)", "i").match(work);
         if (!m.matched)
             m = PEL_RE(R"(\b(\d{1,2})x(\d{1,2})(?:-\d{1,2}x(\d{1,2}))?\b)", "i").match(work);
         if (m.matched) {
@@ -571,8 +577,8 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
     if (!matched.matched && tvFolder) {
         if (const auto folderSeason = seasonFromPath(path)) {
             // One pattern per season number, compiled once and kept by the cache.
-            const EcmaRegex re = EcmaRegex::cached(QStringLiteral(R"(\b)") + QString::number(*folderSeason)
-                                                   + QStringLiteral(R"(-(\d{1,3})\b)"));
+            const EcmaRegex re = EcmaRegex::cached(QStringLiteral(R"(\b)") + QString::number(*folderSeason) +
+                                                   QStringLiteral(R"(-(\d{1,3})\b)"));
             const EcmaMatch m = re.match(work);
             if (m.matched) {
                 season = *folderSeason;
@@ -652,4 +658,4 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
     return ctx;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -35,4 +35,4 @@ std::optional<QString> firstYearIn(const QString& text);
 // The path holds "/tv shows", "tv series", "/series" or "/season".
 bool isInTvFolder(const QString& path);
 
-} // namespace pel
+}  // namespace pel

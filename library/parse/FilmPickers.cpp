@@ -49,9 +49,10 @@ double directedSimilarity(const QStringList& from, const QStringList& to)
     return total > 0 ? weighted / total : 0.0;
 }
 
-} // namespace filmpick_detail
+}  // namespace filmpick_detail
 
-std::optional<FilmChoice> pickExactFilm(const QString& title, std::optional<int> year, const nlohmann::ordered_json& results)
+std::optional<FilmChoice> pickExactFilm(const QString& title, std::optional<int> year,
+                                        const nlohmann::ordered_json& results)
 {
     using namespace filmpick_detail;
     const QString key = compact(normalizeTitleForMatching(title));
@@ -115,11 +116,13 @@ QList<FilmCandidate> fuzzyFilmCandidates(const QString& title, std::optional<int
         if (score >= 0.85)
             kept << FilmCandidate{jsonMemberText(result, "image_url").trimmed(), score, int(*id)};
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const FilmCandidate& a, const FilmCandidate& b) { return a.score > b.score; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const FilmCandidate& a, const FilmCandidate& b) { return a.score > b.score; });
     return kept;
 }
 
-std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candidates, std::optional<double> localRuntime,
+std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candidates,
+                                               std::optional<double> localRuntime,
                                                const QHash<int, int>& expectedRuntimeById)
 {
     struct Rated {
@@ -129,7 +132,8 @@ std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candi
     QList<Rated> left;
     for (const FilmCandidate& c : candidates) {
         const auto it = expectedRuntimeById.constFind(c.tvdbId);
-        const std::optional<int> expected = it == expectedRuntimeById.constEnd() ? std::nullopt : std::optional<int>(*it);
+        const std::optional<int> expected =
+            it == expectedRuntimeById.constEnd() ? std::nullopt : std::optional<int>(*it);
         const int a = runtimeAgreement(localRuntime, expected);
         if (a != -1)
             left << Rated{c, a};
@@ -141,8 +145,8 @@ std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candi
     });
     if (left.isEmpty())
         return std::nullopt;
-    if (left.size() >= 2 && left.at(0).agreement == left.at(1).agreement
-        && std::abs(left.at(0).candidate.score - left.at(1).candidate.score) < 0.02)
+    if (left.size() >= 2 && left.at(0).agreement == left.at(1).agreement &&
+        std::abs(left.at(0).candidate.score - left.at(1).candidate.score) < 0.02)
         return std::nullopt;
     return left.first().candidate;
 }
@@ -171,4 +175,4 @@ std::optional<int> resultYear(const nlohmann::ordered_json& results, int tvdbId)
     return std::nullopt;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -19,7 +19,7 @@ struct FilmChoice {
 
 struct FilmCandidate {
     QString imageUrl;
-    double score = 0; // 0..1
+    double score = 0;  // 0..1
     int tvdbId = 0;
     bool operator==(const FilmCandidate&) const = default;
 };
@@ -36,10 +36,11 @@ QList<FilmCandidate> fuzzyFilmCandidates(const QString& title, std::optional<int
 double wordSimilarity(const QString& a, const QString& b);
 
 // The candidate whose runtime agrees best; nothing when two are too close to call.
-std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candidates, std::optional<double> localRuntime,
+std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candidates,
+                                               std::optional<double> localRuntime,
                                                const QHash<int, int>& expectedRuntimeById);
 
 QString resultOverview(const nlohmann::ordered_json& results, int tvdbId);
 std::optional<int> resultYear(const nlohmann::ordered_json& results, int tvdbId);
 
-} // namespace pel
+}  // namespace pel

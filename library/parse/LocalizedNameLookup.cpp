@@ -27,7 +27,7 @@ QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle,
             try {
                 record = co_await details(int(*id), language);
             } catch (...) {
-                continue; // a failing language only skips that language
+                continue;  // a failing language only skips that language
             }
             QString name;
             if (record) {
@@ -48,4 +48,4 @@ QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle,
     co_return best;
 }
 
-} // namespace pel
+}  // namespace pel

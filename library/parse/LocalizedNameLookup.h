@@ -33,4 +33,4 @@ QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle,
                                                              LocalizedNameScorer scorer, LocalizedDetailsFetch details,
                                                              int minimumScore = 60);
 
-} // namespace pel
+}  // namespace pel

@@ -18,27 +18,28 @@ ConfidenceResult finish(double points, double maxPoints, std::vector<Reason> rea
 {
     ConfidenceResult r;
     r.confidence = int(std::clamp<long long>(roundHalfAway(points * 100.0 / maxPoints), 0, 100));
-    std::stable_sort(reasons.begin(), reasons.end(), [](const Reason& a, const Reason& b) { return a.weight > b.weight; });
+    std::stable_sort(reasons.begin(), reasons.end(),
+                     [](const Reason& a, const Reason& b) { return a.weight > b.weight; });
     for (const Reason& reason : reasons)
         r.reasons << reason.text;
     r.evidenceCount = evidenceCount;
     return r;
 }
 
-} // namespace confidence_detail
+}  // namespace confidence_detail
 
 long long roundHalfAway(double value)
 {
-    return (long long)std::round(value); // std::round rounds halves away from zero
+    return (long long)std::round(value);  // std::round rounds halves away from zero
 }
 
 QString nameAgreementText(NameAgreement agreement)
 {
     switch (agreement) {
-    case NameAgreement::exact: return QStringLiteral("NameAgreement.exact");
-    case NameAgreement::dressed: return QStringLiteral("NameAgreement.dressed");
-    case NameAgreement::loneResult: return QStringLiteral("NameAgreement.loneResult");
-    default: return QStringLiteral("NameAgreement.none");
+        case NameAgreement::exact: return QStringLiteral("NameAgreement.exact");
+        case NameAgreement::dressed: return QStringLiteral("NameAgreement.dressed");
+        case NameAgreement::loneResult: return QStringLiteral("NameAgreement.loneResult");
+        default: return QStringLiteral("NameAgreement.none");
     }
 }
 
@@ -82,8 +83,8 @@ ConfidenceResult showConfidence(const QSet<EpisodePair>& airedPairs, const QSet<
             counted << pair;
     }
     if (!counted.isEmpty()) {
-        const auto missing =
-            std::count_if(counted.cbegin(), counted.cend(), [&](const EpisodePair& pair) { return !airedPairs.contains(pair); });
+        const auto missing = std::count_if(counted.cbegin(), counted.cend(),
+                                           [&](const EpisodePair& pair) { return !airedPairs.contains(pair); });
         if (missing == 0) {
             p += 20;
         } else if (double(missing) / double(counted.size()) <= 0.1) {
@@ -122,10 +123,10 @@ ConfidenceResult showConfidence(const QSet<EpisodePair>& airedPairs, const QSet<
     }
 
     switch (nameAgreement) {
-    case NameAgreement::exact: p += 10; break;
-    case NameAgreement::dressed: p += 5; break;
-    case NameAgreement::loneResult: break;
-    case NameAgreement::none: reasons.push_back({10, QStringLiteral("the name did not agree")}); break;
+        case NameAgreement::exact: p += 10; break;
+        case NameAgreement::dressed: p += 5; break;
+        case NameAgreement::loneResult: break;
+        case NameAgreement::none: reasons.push_back({10, QStringLiteral("the name did not agree")}); break;
     }
     return confidence_detail::finish(p, m, std::move(reasons), evidence);
 }
@@ -138,10 +139,10 @@ ConfidenceResult filmConfidence(std::optional<double> localRuntime, std::optiona
     std::vector<Reason> reasons;
     double p = resultCount == 1 ? 40 : (resultCount > 3 ? 5 : 20);
     switch (nameAgreement) {
-    case NameAgreement::exact: p += 25; break;
-    case NameAgreement::dressed: p += 15; break;
-    case NameAgreement::loneResult: p += 5; break;
-    case NameAgreement::none: reasons.push_back({10, QStringLiteral("the name did not agree")}); break;
+        case NameAgreement::exact: p += 25; break;
+        case NameAgreement::dressed: p += 15; break;
+        case NameAgreement::loneResult: p += 5; break;
+        case NameAgreement::none: reasons.push_back({10, QStringLiteral("the name did not agree")}); break;
     }
     double m = 65;
     int evidence = 0;
@@ -200,4 +201,4 @@ std::optional<double> runtimeMinutesFromSize(std::optional<qint64> bitrateKbps, 
     return double(*fileSizeBytes) * 8.0 / (double(*bitrateKbps) * 1000.0) / 60.0;
 }
 
-} // namespace pel
+}  // namespace pel

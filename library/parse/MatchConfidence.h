@@ -25,7 +25,7 @@ struct ConfidenceResult {
 // "NameAgreement.exact" and so on.
 QString nameAgreementText(NameAgreement agreement);
 
-using EpisodePair = std::pair<int, int>; // (season, episode)
+using EpisodePair = std::pair<int, int>;  // (season, episode)
 
 ConfidenceResult showConfidence(const QSet<EpisodePair>& airedPairs, const QSet<EpisodePair>& localPairs,
                                 const QSet<int>& localSeasons, std::optional<double> localRuntime,
@@ -48,4 +48,4 @@ std::optional<double> runtimeMinutesFromSize(std::optional<qint64> bitrateKbps, 
 // Rounding of halves away from zero, as every score here uses.
 long long roundHalfAway(double value);
 
-} // namespace pel
+}  // namespace pel

@@ -10,10 +10,10 @@ namespace pel {
 QString MediaKind::kindText() const
 {
     switch (m_value) {
-    case TV: return QStringLiteral("TV");
-    case Movie: return QStringLiteral("Movie");
-    case Photo: return QStringLiteral("Photo");
-    default: return QStringLiteral("HomeVideo");
+        case TV: return QStringLiteral("TV");
+        case Movie: return QStringLiteral("Movie");
+        case Photo: return QStringLiteral("Photo");
+        default: return QStringLiteral("HomeVideo");
     }
 }
 
@@ -61,8 +61,8 @@ QString guessKindFromNameAndPath(const QString& fileName, const QString& path)
     QString folder = path.toLower();
     folder.replace(u'\\', u'/');
 
-    if (folder.contains(QLatin1String("/tv shows")) || folder.contains(QLatin1String("tv series"))
-        || folder.contains(QLatin1String("/series")) || folder.contains(QLatin1String("/season")))
+    if (folder.contains(QLatin1String("/tv shows")) || folder.contains(QLatin1String("tv series")) ||
+        folder.contains(QLatin1String("/series")) || folder.contains(QLatin1String("/season")))
         return tv;
     if (seasonFromFolderNames(path))
         return tv;
@@ -76,8 +76,8 @@ QString guessKindFromNameAndPath(const QString& fileName, const QString& path)
         return tv;
     if (PEL_RE(R"([\s\-]e\d{1,3}\b)", "").test(name))
         return tv;
-    if (folder.contains(QLatin1String("/tv/")) || folder.contains(QLatin1String("/shows/"))
-        || folder.contains(QLatin1String("/anime/")))
+    if (folder.contains(QLatin1String("/tv/")) || folder.contains(QLatin1String("/shows/")) ||
+        folder.contains(QLatin1String("/anime/")))
         return tv;
     if (PEL_RE(R"(\bepisode\s*\d{1,4}\b)", "").test(name) || PEL_RE(R"(\bep\s*\d{1,4}\b)", "").test(name))
         return tv;
@@ -135,4 +135,4 @@ const EcmaRegex& multiEpisodeMarkerPattern()
     return PEL_RE(R"((?:e|\dx)\d{1,4}(?:[ ._]?[-–&+][ ._]?(?:e|\dx)?|[ ._]?e|x)\d)", "i");
 }
 
-} // namespace pel
+}  // namespace pel

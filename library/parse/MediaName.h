@@ -54,4 +54,4 @@ QString mediaNameStem(const QString& fileName);
 // A match anywhere says the name may hold more than one episode.
 const EcmaRegex& multiEpisodeMarkerPattern();
 
-} // namespace pel
+}  // namespace pel

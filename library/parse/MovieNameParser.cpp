@@ -16,9 +16,11 @@ ParsedContext parseMovieFileName(const QString& fileName, int currentYear)
     const QString stem = mediaNameStem(fileName);
 
     std::optional<QString> edition;
-    const EcmaMatch em = PEL_RE(
-        R"(\b(director'?s?.?cut|theatrical(?:\s*cut)?|final\s*cut|special\s*edition|imax(?:\s*edition)?|criterion|anniversary(?:\s*edition)?|collector'?s?(?:\s*edition)?|ultimate(?:\s*cut|edition)?|limited\s*edition|diamond\s*edition|unrated(?:\s*cut)?)\b)",
-        "i").match(stem);
+    const EcmaMatch em =
+        PEL_RE(
+            R"(\b(director'?s?.?cut|theatrical(?:\s*cut)?|final\s*cut|special\s*edition|imax(?:\s*edition)?|criterion|anniversary(?:\s*edition)?|collector'?s?(?:\s*edition)?|ultimate(?:\s*cut|edition)?|limited\s*edition|diamond\s*edition|unrated(?:\s*cut)?)\b)",
+            "i")
+            .match(stem);
     if (em.matched)
         edition = em.captured(1).trimmed();
 
@@ -26,7 +28,7 @@ ParsedContext parseMovieFileName(const QString& fileName, int currentYear)
     const EcmaMatch* accepted = nullptr;
     qsizetype index = 0;
     if (!years.isEmpty() && QStringView(stem).left(years.first().start).trimmed().isEmpty())
-        index = 1; // a leading year belongs to the title
+        index = 1;  // a leading year belongs to the title
     qsizetype minStart = 0;
     for (; index < years.size(); ++index) {
         const EcmaMatch& y = years.at(index);
@@ -54,9 +56,10 @@ ParsedContext parseMovieFileName(const QString& fileName, int currentYear)
     ctx.insert(QStringLiteral("e"), QVariant());
     ctx.insert(QStringLiteral("eEnd"), QVariant());
     ctx.insert(QStringLiteral("candidateTitle"), title);
-    parsed::setOptionalText(ctx, QStringLiteral("year"), accepted ? std::optional(accepted->captured(0)) : std::nullopt);
+    parsed::setOptionalText(ctx, QStringLiteral("year"),
+                            accepted ? std::optional(accepted->captured(0)) : std::nullopt);
     parsed::setOptionalText(ctx, QStringLiteral("edition"), edition);
     return ctx;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -11,4 +11,4 @@ namespace pel {
 // matters. currentYear 0 means the current local year.
 ParsedContext parseMovieFileName(const QString& fileName, int currentYear = 0);
 
-} // namespace pel
+}  // namespace pel

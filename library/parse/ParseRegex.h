@@ -5,8 +5,8 @@
 
 // A pattern compiled once, on first use, and shared by every later call
 // (thread-safe static initialisation). Use: PEL_RE(R"(^\d+$)", "i").test(s).
-#define PEL_RE(pattern, flags)                                                   \
-    ([]() -> const ::pel::EcmaRegex& {                                           \
+#define PEL_RE(pattern, flags)                                                                  \
+    ([]() -> const ::pel::EcmaRegex& {                                                          \
         static const ::pel::EcmaRegex compiled(QStringLiteral(pattern), QStringLiteral(flags)); \
-        return compiled;                                                         \
+        return compiled;                                                                        \
     }())

@@ -63,4 +63,4 @@ void setOptionalText(ParsedContext& c, const QString& key, const std::optional<Q
     c.insert(key, v ? QVariant(*v) : QVariant());
 }
 
-} // namespace pel::parsed
+}  // namespace pel::parsed

@@ -12,9 +12,9 @@ namespace pel {
 
 namespace pathhints_detail {
 
-const char* const kNetworkAndGenreWords[] = {"pbs", "cbs", "abc", "nbc", "fox", "cw", "hbo", "amc", "usa",
-                                             "syfy", "tnt", "tbs", "cartoon", "anime", "tv series", "series",
-                                             "kids", "family"};
+const char* const kNetworkAndGenreWords[] = {"pbs",     "cbs",   "abc",       "nbc",    "fox",  "cw",
+                                             "hbo",     "amc",   "usa",       "syfy",   "tnt",  "tbs",
+                                             "cartoon", "anime", "tv series", "series", "kids", "family"};
 
 // Common English words, most frequent first; a word's weight falls with its
 // position. The first 258 are the fixed head of the list. The 337 after them are
@@ -64,7 +64,7 @@ const char* const kCommonWordsTail =
     "enemies partner partners neighbor neighbors stranger strangers teacher student students soldier "
     "soldiers hunter hunters killer killers witch ";
 
-} // namespace pathhints_detail
+}  // namespace pathhints_detail
 
 PathHints pathHints(const QString& path)
 {
@@ -176,7 +176,7 @@ QHash<QString, double> englishWordWeights()
     words += QString::fromLatin1(pathhints_detail::kCommonWordsTail).split(u' ', Qt::SkipEmptyParts);
     QHash<QString, double> weights;
     for (qsizetype i = 0; i < words.size(); ++i)
-        weights.insert(words.at(i), 5.0 - 3.0 * double(i) / 596.0); // a later position wins
+        weights.insert(words.at(i), 5.0 - 3.0 * double(i) / 596.0);  // a later position wins
     weights[QStringLiteral("a")] += 1.0;
     weights[QStringLiteral("i")] += 1.0;
     return weights;
@@ -287,4 +287,4 @@ QString segmentWords(const QString& title)
     return PEL_RE(R"(\s{2,})", "").replace(out.join(u' '), QStringLiteral(" "), true).trimmed();
 }
 
-} // namespace pel
+}  // namespace pel

@@ -55,4 +55,4 @@ QString segmentToken(const QString& lowerToken);
 double wordScore(const QString& word);
 QString splitCamelCase(const QString& text);
 
-} // namespace pel
+}  // namespace pel

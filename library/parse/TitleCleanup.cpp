@@ -38,9 +38,11 @@ const QList<EcmaRegex>& releaseTagPatterns()
             EcmaRegex(QStringLiteral(R"(\b(?:bluray|blu-ray|web-?dl|web-?rip|hdtv|dvdrip|bdrip|remux)\b)"), flags),
             EcmaRegex(QStringLiteral(R"(\b(?:\d\.\d(?:ch)?|aac|ac3|dts|truehd|atmos)\b)"), flags),
             EcmaRegex(QStringLiteral(R"(\b(?:hdr(?:10)?|dv|dovi)\b)"), flags),
-            EcmaRegex(QStringLiteral(R"(\b(?:proper|repack|internal|subbed|dubbed|extended|uncut|remastered|rerip)\b)"), flags),
+            EcmaRegex(QStringLiteral(R"(\b(?:proper|repack|internal|subbed|dubbed|extended|uncut|remastered|rerip)\b)"),
+                      flags),
             EcmaRegex(
-                QStringLiteral(R"(\b(?:director.?s?.?cut|theatrical.?cut|final.?cut|special.?edition|imax.?edition|criterion|anniversary.?edition|collector.?s?.?edition|ultimate.?cut|limited.?edition|diamond.?edition|unrated.?cut)\b)"),
+                QStringLiteral(
+                    R"(\b(?:director.?s?.?cut|theatrical.?cut|final.?cut|special.?edition|imax.?edition|criterion|anniversary.?edition|collector.?s?.?edition|ultimate.?cut|limited.?edition|diamond.?edition|unrated.?cut)\b)"),
                 flags),
         };
     }();
@@ -82,19 +84,20 @@ QString cleanTitle(const QString& text)
         t.replace(u'.', u' ');
     }
     if (t.contains(u'[') || t.contains(u'(') || t.contains(u'{')) {
-        t = PEL_RE(R"([\[\(\{](.*?)[\]\}\)])", "").replace(
-            t,
-            [](const EcmaMatch& m) -> QString {
-                const QString inside = m.captured(1).trimmed();
-                if (inside.isEmpty() || yearTokenPattern().test(inside)
-                    || releaseTagTokenPattern().test(inside.toLower()))
-                    return QString();
-                if (!resolutionTokenPattern().test(inside) && inside.size() < 13
-                    && PEL_RE(R"(^[A-Za-z][A-Za-z0-9 .]*$)", "").test(inside))
-                    return u'(' + inside + u')';
-                return QString();
-            },
-            true);
+        t = PEL_RE(R"([\[\(\{](.*?)[\]\}\)])", "")
+                .replace(
+                    t,
+                    [](const EcmaMatch& m) -> QString {
+                        const QString inside = m.captured(1).trimmed();
+                        if (inside.isEmpty() || yearTokenPattern().test(inside) ||
+                            releaseTagTokenPattern().test(inside.toLower()))
+                            return QString();
+                        if (!resolutionTokenPattern().test(inside) && inside.size() < 13 &&
+                            PEL_RE(R"(^[A-Za-z][A-Za-z0-9 .]*$)", "").test(inside))
+                            return u'(' + inside + u')';
+                        return QString();
+                    },
+                    true);
     }
     t = t.trimmed();
     if (t.startsWith(u'-') || t.endsWith(u'-'))
@@ -120,7 +123,7 @@ QString stripYearsWhenLong(const QString& text)
     return PEL_RE(R"([(]?\b(19|20)\d{2}\b[)]?)", "").replace(text, QString(), true);
 }
 
-} // namespace cleanup_detail
+}  // namespace cleanup_detail
 
 std::optional<FolderHint> showAndSeasonFromFolderName(const QString& folderPath)
 {
@@ -191,12 +194,12 @@ namespace variants_detail {
 
 bool isStopWord(const QString& word)
 {
-    static const QSet<QString> stop = {
-        QStringLiteral("the"), QStringLiteral("a"),    QStringLiteral("an"), QStringLiteral("of"),
-        QStringLiteral("and"), QStringLiteral("&"),    QStringLiteral("in"), QStringLiteral("on"),
-        QStringLiteral("at"),  QStringLiteral("to"),   QStringLiteral("for"), QStringLiteral("with"),
-        QStringLiteral("from"), QStringLiteral("by"),  QStringLiteral("or"), QStringLiteral("is"),
-        QStringLiteral("-")};
+    static const QSet<QString> stop = {QStringLiteral("the"),  QStringLiteral("a"),   QStringLiteral("an"),
+                                       QStringLiteral("of"),   QStringLiteral("and"), QStringLiteral("&"),
+                                       QStringLiteral("in"),   QStringLiteral("on"),  QStringLiteral("at"),
+                                       QStringLiteral("to"),   QStringLiteral("for"), QStringLiteral("with"),
+                                       QStringLiteral("from"), QStringLiteral("by"),  QStringLiteral("or"),
+                                       QStringLiteral("is"),   QStringLiteral("-")};
     return stop.contains(word.toLower());
 }
 
@@ -243,7 +246,7 @@ void addVariant(QStringList& list, const QStringList& words, const QString& trim
         list << v;
 }
 
-} // namespace variants_detail
+}  // namespace variants_detail
 
 QStringList searchVariantsByOmission(const QString& title)
 {
@@ -305,7 +308,8 @@ QStringList searchVariantsBySpelling(const QString& title)
     };
     if (title == title.toLower() && title != title.toUpper()) {
         add(PEL_RE(R"((^|[\s\-(])([a-z]))", "")
-                .replace(title, [](const EcmaMatch& m) { return m.captured(1) + m.captured(2).toUpper(); }, true));
+                .replace(
+                    title, [](const EcmaMatch& m) { return m.captured(1) + m.captured(2).toUpper(); }, true));
     }
     const EcmaRegex& andWord = PEL_RE(R"(\band\b)", "i");
     add(andWord.replace(title, QStringLiteral("&"), true));
@@ -315,4 +319,4 @@ QStringList searchVariantsBySpelling(const QString& title)
     return out;
 }
 
-} // namespace pel
+}  // namespace pel

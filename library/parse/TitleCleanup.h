@@ -12,9 +12,9 @@
 namespace pel {
 
 // Whole-token tests.
-const EcmaRegex& resolutionTokenPattern();   // 720p, 1080i, 2160p, 4k (case-insensitive)
-const EcmaRegex& releaseTagTokenPattern();   // bluray, x264, aac ... (case-insensitive)
-const EcmaRegex& yearTokenPattern();         // 19xx / 20xx
+const EcmaRegex& resolutionTokenPattern();  // 720p, 1080i, 2160p, 4k (case-insensitive)
+const EcmaRegex& releaseTagTokenPattern();  // bluray, x264, aac ... (case-insensitive)
+const EcmaRegex& yearTokenPattern();        // 19xx / 20xx
 
 // The ten release-tag patterns, in order, searched anywhere in a text.
 const QList<EcmaRegex>& releaseTagPatterns();
@@ -46,4 +46,4 @@ QStringList searchVariantsByOmission(const QString& title);
 QStringList searchVariantsByTruncation(const QString& title);
 QStringList searchVariantsBySpelling(const QString& title);
 
-} // namespace pel
+}  // namespace pel

@@ -14,17 +14,15 @@ namespace similarity_detail {
 bool isLetterOrDigit(char32_t cp)
 {
     switch (QChar::category(cp)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other: return true;
+        default: return false;
     }
 }
 
@@ -75,7 +73,7 @@ std::vector<QString> wordSetOfLower(const QString& lower)
     return words;
 }
 
-} // namespace similarity_detail
+}  // namespace similarity_detail
 
 QString titleKey(const QString& title)
 {
@@ -274,4 +272,4 @@ std::pair<int, QString> bestNameScore(const QString& query, const nlohmann::orde
     return {best, bestName};
 }
 
-} // namespace pel
+}  // namespace pel

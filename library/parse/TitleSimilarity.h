@@ -42,4 +42,4 @@ QString jsonValueText(const nlohmann::ordered_json& value);
 // Text form of record[key]; the empty text when the key is absent or null.
 QString jsonMemberText(const nlohmann::ordered_json& record, const char* key);
 
-} // namespace pel
+}  // namespace pel

@@ -19,84 +19,85 @@
 namespace pel {
 
 class BackgroundJobGate : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static constexpr int kSlots = 2;
+    static constexpr int kSlots = 2;
 
-  explicit BackgroundJobGate(QObject* parent = nullptr);
-  static BackgroundJobGate& instance();
+    explicit BackgroundJobGate(QObject* parent = nullptr);
+    static BackgroundJobGate& instance();
 
-  // Runs the job once the gate is open and a slot is free; its failure is
-  // passed on after the slot has been given back.
-  template <class T>
-  QCoro::Task<T> run(std::function<QCoro::Task<T>()> job, QString label = QStringLiteral("background job"));
+    // Runs the job once the gate is open and a slot is free; its failure is
+    // passed on after the slot has been given back.
+    template <class T>
+    QCoro::Task<T> run(std::function<QCoro::Task<T>()> job, QString label = QStringLiteral("background job"));
 
-  QCoro::Task<> waitWhilePaused();
-  QCoro::Task<> acquireSlot();
-  void releaseSlot();
-  QCoro::Task<> yieldToWaiters();
+    QCoro::Task<> waitWhilePaused();
+    QCoro::Task<> acquireSlot();
+    void releaseSlot();
+    QCoro::Task<> yieldToWaiters();
 
-  void setPaused(bool paused);
-  void holdForPlayback();
-  void releasePlaybackHold();
-  void clearPlaybackHolds();
-  void releasePauseWaiters();
+    void setPaused(bool paused);
+    void holdForPlayback();
+    void releasePlaybackHold();
+    void clearPlaybackHolds();
+    void releasePauseWaiters();
 
-  bool isOpen() const { return !m_paused && m_playbackHolds == 0; }
-  int running() const { return m_running; }
-  int playbackHolds() const { return m_playbackHolds; }
-  bool paused() const { return m_paused; }
-  QStringList runningLabels() const { return m_runningLabels; }
-  QStringList waitingLabels() const { return m_waitingLabels; }
+    bool isOpen() const { return !m_paused && m_playbackHolds == 0; }
+    int running() const { return m_running; }
+    int playbackHolds() const { return m_playbackHolds; }
+    bool paused() const { return m_paused; }
+    QStringList runningLabels() const { return m_runningLabels; }
+    QStringList waitingLabels() const { return m_waitingLabels; }
 
 signals:
-  void changes();
+    void changes();
 
 private:
-  using Waiter = std::shared_ptr<QPromise<void>>;
-  static Waiter newWaiter();
-  static void complete(const Waiter& w);
-  void enterRunning(const QString& label);
-  void leaveRunning(const QString& label);
+    using Waiter = std::shared_ptr<QPromise<void>>;
+    static Waiter newWaiter();
+    static void complete(const Waiter& w);
+    void enterRunning(const QString& label);
+    void leaveRunning(const QString& label);
 
-  int m_running = 0;
-  QList<Waiter> m_slotWaiters;
-  QStringList m_runningLabels;
-  QStringList m_waitingLabels;
-  int m_playbackHolds = 0;
-  QList<Waiter> m_pauseWaiters;
-  bool m_paused = false;
+    int m_running = 0;
+    QList<Waiter> m_slotWaiters;
+    QStringList m_runningLabels;
+    QStringList m_waitingLabels;
+    int m_playbackHolds = 0;
+    QList<Waiter> m_pauseWaiters;
+    bool m_paused = false;
 };
 
 template <class T>
-QCoro::Task<T> BackgroundJobGate::run(std::function<QCoro::Task<T>()> job, QString label) {
-  m_waitingLabels << label;
-  emit changes();
-  co_await waitWhilePaused();
-  co_await acquireSlot();
-  enterRunning(label);
-  std::exception_ptr failure;
-  if constexpr (std::is_void_v<T>) {
-    try {
-      co_await job();
-    } catch (...) {
-      failure = std::current_exception();
+QCoro::Task<T> BackgroundJobGate::run(std::function<QCoro::Task<T>()> job, QString label)
+{
+    m_waitingLabels << label;
+    emit changes();
+    co_await waitWhilePaused();
+    co_await acquireSlot();
+    enterRunning(label);
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        leaveRunning(label);
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        std::optional<T> value;
+        try {
+            value = co_await job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        leaveRunning(label);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::move(*value);
     }
-    leaveRunning(label);
-    if (failure)
-      std::rethrow_exception(failure);
-  } else {
-    std::optional<T> value;
-    try {
-      value = co_await job();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    leaveRunning(label);
-    if (failure)
-      std::rethrow_exception(failure);
-    co_return std::move(*value);
-  }
 }
 
 // Works through a fixed copy of the items with at most `workers` loops; an
@@ -112,47 +113,50 @@ QCoro::Task<> yieldToEventLoop();
 
 template <class Item>
 struct Shared {
-  QList<Item> items;
-  qsizetype next = 0;
-  std::function<QCoro::Task<>(Item)> action;
-  std::function<bool()> stop;
-  std::function<void(const Item&, std::exception_ptr)> onError;
+    QList<Item> items;
+    qsizetype next = 0;
+    std::function<QCoro::Task<>(Item)> action;
+    std::function<bool()> stop;
+    std::function<void(const Item&, std::exception_ptr)> onError;
 };
 
 template <class Item>
-QCoro::Task<> loop(std::shared_ptr<Shared<Item>> s) {
-  while (s->next < s->items.size()) {
-    if (s->stop && s->stop())
-      break;
-    const Item item = s->items[s->next++];
-    std::exception_ptr failure;
-    try {
-      co_await s->action(item);
-    } catch (...) {
-      failure = std::current_exception();
+QCoro::Task<> loop(std::shared_ptr<Shared<Item>> s)
+{
+    while (s->next < s->items.size()) {
+        if (s->stop && s->stop())
+            break;
+        const Item item = s->items[s->next++];
+        std::exception_ptr failure;
+        try {
+            co_await s->action(item);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && s->onError)
+            s->onError(item, failure);
+        co_await yieldToEventLoop();
     }
-    if (failure && s->onError)
-      s->onError(item, failure);
-    co_await yieldToEventLoop();
-  }
 }
 }  // namespace run_concurrently_detail
 
 template <class Item>
 QCoro::Task<> runConcurrently(QList<Item> items, int workers, std::function<QCoro::Task<>(Item)> action,
-                              std::function<bool()> stop, std::function<void(const Item&, std::exception_ptr)> onError) {
-  auto shared = std::make_shared<run_concurrently_detail::Shared<Item>>();
-  shared->items = std::move(items);
-  shared->action = std::move(action);
-  shared->stop = std::move(stop);
-  shared->onError = std::move(onError);
-  const qsizetype n = shared->items.size();
-  const qsizetype loops = std::max<qsizetype>(1, std::min<qsizetype>(std::max(workers, 1), std::max<qsizetype>(n, 1)));
-  std::vector<QCoro::Task<>> running;
-  for (qsizetype i = 0; i < loops; ++i)
-    running.push_back(run_concurrently_detail::loop(shared));
-  for (auto& t : running)
-    co_await t;
+                              std::function<bool()> stop, std::function<void(const Item&, std::exception_ptr)> onError)
+{
+    auto shared = std::make_shared<run_concurrently_detail::Shared<Item>>();
+    shared->items = std::move(items);
+    shared->action = std::move(action);
+    shared->stop = std::move(stop);
+    shared->onError = std::move(onError);
+    const qsizetype n = shared->items.size();
+    const qsizetype loops =
+        std::max<qsizetype>(1, std::min<qsizetype>(std::max(workers, 1), std::max<qsizetype>(n, 1)));
+    std::vector<QCoro::Task<>> running;
+    for (qsizetype i = 0; i < loops; ++i)
+        running.push_back(run_concurrently_detail::loop(shared));
+    for (auto& t : running)
+        co_await t;
 }
 
 }  // namespace pel

@@ -13,54 +13,57 @@ namespace pel {
 
 namespace {
 
-const QSet<QString>& blockedExtensions() {
-  static const QSet<QString> set{
-      // Windows programs and installers
-      ".exe", ".bat", ".cmd", ".com", ".msi", ".msp", ".mst", ".scr", ".pif", ".lnk", ".cpl", ".hta", ".inf", ".reg",
-      // shell and script languages
-      ".ps1", ".psm1", ".psd1", ".ps2", ".sh", ".bash", ".zsh", ".fish", ".csh", ".ksh", ".js", ".mjs", ".cjs", ".ts",
-      ".py", ".pyc", ".pyo", ".pyw", ".rb", ".pl", ".pm", ".php", ".lua", ".tcl", ".vbs", ".vbe", ".wsf", ".wsh", ".ws",
-      // program archives and libraries
-      ".jar", ".class", ".war", ".ear", ".dll", ".so", ".dylib", ".sys", ".drv", ".ocx", ".ax", ".bin", ".elf", ".out",
-      ".run", ".appimage", ".apk", ".aab", ".ipa", ".xap",
-      // archives and disk images
-      ".zip", ".7z", ".rar", ".tar", ".gz", ".bz2", ".xz", ".cab", ".iso", ".dmg", ".img", ".vhd", ".vhdx",
-      // databases
-      ".sqlite", ".db", ".mdb", ".accdb",
-      // link files
-      ".url", ".desktop", ".webloc"};
-  return set;
+const QSet<QString>& blockedExtensions()
+{
+    static const QSet<QString> set{
+        // Windows programs and installers
+        ".exe", ".bat", ".cmd", ".com", ".msi", ".msp", ".mst", ".scr", ".pif", ".lnk", ".cpl", ".hta", ".inf", ".reg",
+        // shell and script languages
+        ".ps1", ".psm1", ".psd1", ".ps2", ".sh", ".bash", ".zsh", ".fish", ".csh", ".ksh", ".js", ".mjs", ".cjs", ".ts",
+        ".py", ".pyc", ".pyo", ".pyw", ".rb", ".pl", ".pm", ".php", ".lua", ".tcl", ".vbs", ".vbe", ".wsf", ".wsh",
+        ".ws",
+        // program archives and libraries
+        ".jar", ".class", ".war", ".ear", ".dll", ".so", ".dylib", ".sys", ".drv", ".ocx", ".ax", ".bin", ".elf",
+        ".out", ".run", ".appimage", ".apk", ".aab", ".ipa", ".xap",
+        // archives and disk images
+        ".zip", ".7z", ".rar", ".tar", ".gz", ".bz2", ".xz", ".cab", ".iso", ".dmg", ".img", ".vhd", ".vhdx",
+        // databases
+        ".sqlite", ".db", ".mdb", ".accdb",
+        // link files
+        ".url", ".desktop", ".webloc"};
+    return set;
 }
 
-const QSet<QString>& indexableVideoExtensions() {
-  static const QSet<QString> set{".mp4", ".mkv",  ".avi",  ".mov", ".wmv", ".flv", ".webm", ".m4v", ".ts",
-                                 ".m2ts", ".vob", ".divx", ".ogv", ".3gp", ".3g2", ".asf",  ".rm",  ".rmvb"};
-  return set;
+const QSet<QString>& indexableVideoExtensions()
+{
+    static const QSet<QString> set{".mp4",  ".mkv", ".avi",  ".mov", ".wmv", ".flv", ".webm", ".m4v", ".ts",
+                                   ".m2ts", ".vob", ".divx", ".ogv", ".3gp", ".3g2", ".asf",  ".rm",  ".rmvb"};
+    return set;
 }
 
 struct KindSet {
-  const char* kind;
-  QSet<QString> extensions;
+    const char* kind;
+    QSet<QString> extensions;
 };
 
-const QList<KindSet>& mediaKinds() {
-  static const QList<KindSet> kinds{
-      {"video",
-       {".mp4", ".mkv", ".avi", ".mov", ".wmv", ".flv", ".webm", ".m4v", ".ts", ".m2ts", ".vob", ".divx", ".ogv", ".3gp",
-        ".3g2", ".asf", ".rm", ".rmvb", ".mpg", ".mpeg"}},
-      {"audio", {".mp3", ".flac", ".wav", ".aac", ".ogg", ".wma", ".m4a", ".opus", ".alac", ".aiff", ".ape", ".mka"}},
-      {"image",
-       {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".tiff", ".tif", ".webp", ".svg", ".ico", ".raw", ".cr2", ".nef",
-        ".heic", ".heif", ".avif"}},
-      {"document",
-       {".pdf", ".doc", ".docx", ".txt", ".rtf", ".odt", ".xls", ".xlsx", ".ppt", ".pptx", ".csv", ".md", ".html",
-        ".htm", ".epub", ".mobi", ".tex", ".log", ".xml", ".json", ".yaml", ".yml", ".ini", ".cfg"}},
-      {"archive", {".zip", ".7z", ".rar", ".tar", ".gz", ".bz2", ".xz", ".iso", ".dmg", ".cab"}},
-      {"executable",
-       {".exe", ".bat", ".cmd", ".com", ".msi", ".ps1", ".dll", ".scr", ".lnk", ".pif", ".vbs", ".wsf", ".jar", ".apk",
-        ".ipa", ".sh", ".py", ".rb", ".pl"}},
-  };
-  return kinds;
+const QList<KindSet>& mediaKinds()
+{
+    static const QList<KindSet> kinds{
+        {"video", {".mp4", ".mkv",  ".avi", ".mov", ".wmv", ".flv", ".webm", ".m4v",  ".ts",  ".m2ts",
+                   ".vob", ".divx", ".ogv", ".3gp", ".3g2", ".asf", ".rm",   ".rmvb", ".mpg", ".mpeg"}},
+        {"audio", {".mp3", ".flac", ".wav", ".aac", ".ogg", ".wma", ".m4a", ".opus", ".alac", ".aiff", ".ape", ".mka"}},
+        {"image",
+         {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".tiff", ".tif", ".webp", ".svg", ".ico", ".raw", ".cr2", ".nef",
+          ".heic", ".heif", ".avif"}},
+        {"document",
+         {".pdf",  ".doc", ".docx", ".txt",  ".rtf", ".odt", ".xls", ".xlsx", ".ppt",  ".pptx", ".csv", ".md",
+          ".html", ".htm", ".epub", ".mobi", ".tex", ".log", ".xml", ".json", ".yaml", ".yml",  ".ini", ".cfg"}},
+        {"archive", {".zip", ".7z", ".rar", ".tar", ".gz", ".bz2", ".xz", ".iso", ".dmg", ".cab"}},
+        {"executable",
+         {".exe", ".bat", ".cmd", ".com", ".msi", ".ps1", ".dll", ".scr", ".lnk", ".pif", ".vbs", ".wsf", ".jar",
+          ".apk", ".ipa", ".sh", ".py", ".rb", ".pl"}},
+    };
+    return kinds;
 }
 
 const QString kParentSegment = QStringLiteral(R"((?:^|[/\\])\.\.(?:[/\\]|$))");
@@ -73,172 +76,193 @@ const QString kInterruptedTranscode = QStringLiteral(R"([\\/][^\\/]*_transcoding
 const QStringList kSubtitleExtensions{"srt", "ass", "ssa", "vtt", "sub"};
 const QStringList kSidecarFlagWords{"forced", "sdh", "cc", "hi", "default"};
 
-bool isSidecarTrackNumber(const QString& part) {
-  if (part.size() > 3)
-    return false;
-  bool ok = false;
-  const int n = part.toInt(&ok);
-  return ok && n >= 2;
+bool isSidecarTrackNumber(const QString& part)
+{
+    if (part.size() > 3)
+        return false;
+    bool ok = false;
+    const int n = part.toInt(&ok);
+    return ok && n >= 2;
 }
 
 }  // namespace
 
-QString pathExtension(const QString& path) {
-  const QString segment = lastPathSegment(path);
-  const qsizetype dot = segment.lastIndexOf(u'.');
-  if (dot <= 0 || segment == QLatin1String(".."))
-    return {};
-  return segment.mid(dot);
+QString pathExtension(const QString& path)
+{
+    const QString segment = lastPathSegment(path);
+    const qsizetype dot = segment.lastIndexOf(u'.');
+    if (dot <= 0 || segment == QLatin1String(".."))
+        return {};
+    return segment.mid(dot);
 }
 
-QString pathStem(const QString& name) {
-  const QString ext = pathExtension(name);
-  return ext.isEmpty() ? name : name.left(name.size() - ext.size());
+QString pathStem(const QString& name)
+{
+    const QString ext = pathExtension(name);
+    return ext.isEmpty() ? name : name.left(name.size() - ext.size());
 }
 
-bool isBlockedExtension(const QString& extension) { return blockedExtensions().contains(extension.toLower()); }
-
-bool isIndexableVideoPath(const QString& path) {
-  if (path.isEmpty())
-    return false;
-  if (EcmaRegex::cached(kParentSegment).test(path))
-    return false;
-  const QString ext = pathExtension(path).toLower();
-  if (isBlockedExtension(ext))
-    return false;
-  if (!indexableVideoExtensions().contains(ext))
-    return false;
-  if (EcmaRegex::cached(kTempTranscode).test(path))
-    return false;
-  return true;
+bool isBlockedExtension(const QString& extension)
+{
+    return blockedExtensions().contains(extension.toLower());
 }
 
-QString mediaKindForExtension(const QString& extension) {
-  const QString ext = extension.toLower();
-  for (const KindSet& k : mediaKinds()) {
-    if (k.extensions.contains(ext))
-      return QString::fromLatin1(k.kind);
-  }
-  return QStringLiteral("other");
+bool isIndexableVideoPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (EcmaRegex::cached(kParentSegment).test(path))
+        return false;
+    const QString ext = pathExtension(path).toLower();
+    if (isBlockedExtension(ext))
+        return false;
+    if (!indexableVideoExtensions().contains(ext))
+        return false;
+    if (EcmaRegex::cached(kTempTranscode).test(path))
+        return false;
+    return true;
 }
 
-bool isScanSkippedPath(const QString& path) {
-  return EcmaRegex::cached(kSkippedFolder, QStringLiteral("i")).test(path) ||
-         EcmaRegex::cached(kSkippedFile, QStringLiteral("i")).test(path) ||
-         EcmaRegex::cached(kInterruptedTranscode, QStringLiteral("i")).test(path);
+QString mediaKindForExtension(const QString& extension)
+{
+    const QString ext = extension.toLower();
+    for (const KindSet& k : mediaKinds()) {
+        if (k.extensions.contains(ext))
+            return QString::fromLatin1(k.kind);
+    }
+    return QStringLiteral("other");
 }
 
-QString canonicalPathText(const QString& path) {
-  if (path.isEmpty())
-    return path;
-  const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
-  return QDir::cleanPath(absolute);
+bool isScanSkippedPath(const QString& path)
+{
+    return EcmaRegex::cached(kSkippedFolder, QStringLiteral("i")).test(path) ||
+           EcmaRegex::cached(kSkippedFile, QStringLiteral("i")).test(path) ||
+           EcmaRegex::cached(kInterruptedTranscode, QStringLiteral("i")).test(path);
 }
 
-QString normalizedPathKey(const QString& path) { return canonicalPathText(path).toLower(); }
-
-QString folderPrefixKey(const QString& path) {
-  QString key = normalizedPathKey(path);
-  if (!key.endsWith(u'/'))
-    key += u'/';
-  return key;
+QString canonicalPathText(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    return QDir::cleanPath(absolute);
 }
 
-QString trimmedLowerCase(const QString& text) { return text.trimmed().toLower(); }
-
-QString lastPathSegment(const QString& path) {
-  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-  return cut < 0 ? path : path.mid(cut + 1);
+QString normalizedPathKey(const QString& path)
+{
+    return canonicalPathText(path).toLower();
 }
 
-SidecarSuffix parseSidecarSuffix(const QString& suffix) {
-  QStringList parts = suffix.split(u'.', Qt::SkipEmptyParts);
-  SidecarSuffix result;
-  if (parts.size() >= 2 && isSidecarTrackNumber(parts.first())) {
-    result.index = parts.takeFirst().toInt();
-  } else if (parts.size() >= 2 && isSidecarTrackNumber(parts.last())) {
-    result.index = parts.takeLast().toInt();
-  }
-  while (parts.size() > 1 && kSidecarFlagWords.contains(parts.last().toLower()))
-    parts.removeLast();
-  if (parts.size() == 1 && EcmaRegex::cached(QStringLiteral("^[a-z]{2,3}$"), QStringLiteral("i")).test(parts.first()))
-    result.language = parts.first().toLower();
-  return result;
+QString folderPrefixKey(const QString& path)
+{
+    QString key = normalizedPathKey(path);
+    if (!key.endsWith(u'/'))
+        key += u'/';
+    return key;
 }
 
-std::optional<SidecarChoice> pickSidecarSubtitle(const QString& videoName, const QStringList& siblingNames) {
-  const QString stem = pathStem(videoName);
-  const QString lowStem = stem.toLower();
-  const QString lowStemDot = lowStem + u'.';
+QString trimmedLowerCase(const QString& text)
+{
+    return text.trimmed().toLower();
+}
 
-  QStringList longerVideos;
-  for (const QString& sibling : siblingNames) {
-    if (!isIndexableVideoPath(sibling))
-      continue;
-    const QString other = pathStem(sibling).toLower();
-    if (other.size() > lowStem.size() && other.startsWith(lowStemDot))
-      longerVideos << other;
-  }
+QString lastPathSegment(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
 
-  struct Candidate {
-    QString name;
-    std::optional<QString> language;
-    int rank;
-    int index;
-  };
-  std::optional<Candidate> best;
-  for (const QString& sibling : siblingNames) {
-    const QString ext = pathExtension(sibling);
-    if (ext.isEmpty() || !kSubtitleExtensions.contains(ext.mid(1).toLower()))
-      continue;
-    const QString name = sibling.left(sibling.size() - ext.size());
-    if (name == stem)
-      return SidecarChoice{sibling, std::nullopt};
-    const QString lowName = name.toLower();
-    if (!lowName.startsWith(lowStemDot))
-      continue;
-    const bool ownedByLonger = std::any_of(longerVideos.begin(), longerVideos.end(), [&](const QString& v) {
-      return v == lowName || lowName.startsWith(v + u'.');
-    });
-    if (ownedByLonger)
-      continue;
-    const SidecarSuffix parsed = parseSidecarSuffix(name.mid(stem.size() + 1));
-    const int rank = !parsed.language ? 2 : (parsed.index == 1 ? 0 : 1);
-    const bool better = !best || rank < best->rank || (rank == best->rank && parsed.index < best->index) ||
-                        (rank == best->rank && parsed.index == best->index && sibling < best->name);
-    if (better)
-      best = Candidate{sibling, parsed.language, rank, parsed.index};
-  }
-  if (!best)
-    return std::nullopt;
-  return SidecarChoice{best->name, best->language};
+SidecarSuffix parseSidecarSuffix(const QString& suffix)
+{
+    QStringList parts = suffix.split(u'.', Qt::SkipEmptyParts);
+    SidecarSuffix result;
+    if (parts.size() >= 2 && isSidecarTrackNumber(parts.first())) {
+        result.index = parts.takeFirst().toInt();
+    } else if (parts.size() >= 2 && isSidecarTrackNumber(parts.last())) {
+        result.index = parts.takeLast().toInt();
+    }
+    while (parts.size() > 1 && kSidecarFlagWords.contains(parts.last().toLower()))
+        parts.removeLast();
+    if (parts.size() == 1 && EcmaRegex::cached(QStringLiteral("^[a-z]{2,3}$"), QStringLiteral("i")).test(parts.first()))
+        result.language = parts.first().toLower();
+    return result;
+}
+
+std::optional<SidecarChoice> pickSidecarSubtitle(const QString& videoName, const QStringList& siblingNames)
+{
+    const QString stem = pathStem(videoName);
+    const QString lowStem = stem.toLower();
+    const QString lowStemDot = lowStem + u'.';
+
+    QStringList longerVideos;
+    for (const QString& sibling : siblingNames) {
+        if (!isIndexableVideoPath(sibling))
+            continue;
+        const QString other = pathStem(sibling).toLower();
+        if (other.size() > lowStem.size() && other.startsWith(lowStemDot))
+            longerVideos << other;
+    }
+
+    struct Candidate {
+        QString name;
+        std::optional<QString> language;
+        int rank;
+        int index;
+    };
+    std::optional<Candidate> best;
+    for (const QString& sibling : siblingNames) {
+        const QString ext = pathExtension(sibling);
+        if (ext.isEmpty() || !kSubtitleExtensions.contains(ext.mid(1).toLower()))
+            continue;
+        const QString name = sibling.left(sibling.size() - ext.size());
+        if (name == stem)
+            return SidecarChoice{sibling, std::nullopt};
+        const QString lowName = name.toLower();
+        if (!lowName.startsWith(lowStemDot))
+            continue;
+        const bool ownedByLonger = std::any_of(longerVideos.begin(), longerVideos.end(), [&](const QString& v) {
+            return v == lowName || lowName.startsWith(v + u'.');
+        });
+        if (ownedByLonger)
+            continue;
+        const SidecarSuffix parsed = parseSidecarSuffix(name.mid(stem.size() + 1));
+        const int rank = !parsed.language ? 2 : (parsed.index == 1 ? 0 : 1);
+        const bool better = !best || rank < best->rank || (rank == best->rank && parsed.index < best->index) ||
+                            (rank == best->rank && parsed.index == best->index && sibling < best->name);
+        if (better)
+            best = Candidate{sibling, parsed.language, rank, parsed.index};
+    }
+    if (!best)
+        return std::nullopt;
+    return SidecarChoice{best->name, best->language};
 }
 
 int countIndexableFiles(const QString& root, const std::function<bool()>& stopped, const ScanExclusions* exclusions,
-                        const std::function<void(int)>& progress) {
-  static const QStringList uncounted{"document", "archive", "executable", "other"};
-  int count = 0;
-  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (stopped && stopped())
-      return count;
-    const QFileInfo info = it.fileInfo();
-    if (info.isSymLink() || !info.isFile())
-      continue;
-    if (isScanSkippedPath(path))
-      continue;
-    if (exclusions && exclusions->matches(path))
-      continue;
-    const QString ext = pathExtension(path).toLower();
-    if (isBlockedExtension(ext) || uncounted.contains(mediaKindForExtension(ext)))
-      continue;
-    ++count;
-    if (count % 250 == 0 && progress)
-      progress(count);
-  }
-  return count;
+                        const std::function<void(int)>& progress)
+{
+    static const QStringList uncounted{"document", "archive", "executable", "other"};
+    int count = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (stopped && stopped())
+            return count;
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        if (isScanSkippedPath(path))
+            continue;
+        if (exclusions && exclusions->matches(path))
+            continue;
+        const QString ext = pathExtension(path).toLower();
+        if (isBlockedExtension(ext) || uncounted.contains(mediaKindForExtension(ext)))
+            continue;
+        ++count;
+        if (count % 250 == 0 && progress)
+            progress(count);
+    }
+    return count;
 }
 
 }  // namespace pel

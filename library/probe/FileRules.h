@@ -35,15 +35,15 @@ QString trimmedLowerCase(const QString& text);
 QString lastPathSegment(const QString& path);
 
 struct SidecarChoice {
-  QString name;
-  std::optional<QString> language;
-  bool operator==(const SidecarChoice&) const = default;
+    QString name;
+    std::optional<QString> language;
+    bool operator==(const SidecarChoice&) const = default;
 };
 
 struct SidecarSuffix {
-  int index = 1;
-  std::optional<QString> language;
-  bool operator==(const SidecarSuffix&) const = default;
+    int index = 1;
+    std::optional<QString> language;
+    bool operator==(const SidecarSuffix&) const = default;
 };
 
 std::optional<SidecarChoice> pickSidecarSubtitle(const QString& videoName, const QStringList& siblingNames);
@@ -53,7 +53,7 @@ SidecarSuffix parseSidecarSuffix(const QString& suffix);
 // (media kinds video, audio and image that pass the skip rules and the
 // exclusions). Stops at once, with the count so far, when stopped() turns true;
 // progress gets every 250th count. Unreadable subfolders are passed over.
-int countIndexableFiles(const QString& root, const std::function<bool()>& stopped,
-                        const ScanExclusions* exclusions, const std::function<void(int)>& progress = {});
+int countIndexableFiles(const QString& root, const std::function<bool()>& stopped, const ScanExclusions* exclusions,
+                        const std::function<void(int)>& progress = {});
 
 }  // namespace pel

@@ -19,9 +19,9 @@ namespace pel {
 using ProbeJson = nlohmann::ordered_json;
 
 struct ProbeStreamSummary {
-  QMap<QString, QString> video;
-  QMap<QString, QString> audio;
-  QMap<QString, QString> format;
+    QMap<QString, QString> video;
+    QMap<QString, QString> audio;
+    QMap<QString, QString> format;
 };
 
 ProbeStreamSummary summarizeProbeStreams(const ProbeJson& probe);
@@ -30,8 +30,8 @@ QList<double> parseFrameTimes(const QString& output);
 std::optional<double> frameRateFromFrameTimes(const QList<double>& times);
 
 struct HdrReading {
-  HdrFormat format = HdrFormat::none;
-  std::optional<int> dolbyVisionProfile;
+    HdrFormat format = HdrFormat::none;
+    std::optional<int> dolbyVisionProfile;
 };
 HdrReading hdrFormatFromProbe(const QMap<QString, QString>& video);
 std::optional<QString> resolutionLabel(std::optional<int> height);
@@ -41,30 +41,30 @@ HdrFormat hdrFormatFromStored(const std::optional<QString>& text, bool isHdr);
 QualityVerdict qualityVerdictFromStored(const std::optional<QString>& text);
 
 struct MediaTrack {
-  int index = 0;
-  QString kind;  // "audio" or "subtitle"
-  QString codec;
-  std::optional<QString> language;
-  std::optional<QString> title;
-  std::optional<int> channels;
-  bool isDefault = false;
-  bool isForced = false;
-  std::optional<qint64> bitrate;
-  bool operator==(const MediaTrack&) const = default;
+    int index = 0;
+    QString kind;  // "audio" or "subtitle"
+    QString codec;
+    std::optional<QString> language;
+    std::optional<QString> title;
+    std::optional<int> channels;
+    bool isDefault = false;
+    bool isForced = false;
+    std::optional<qint64> bitrate;
+    bool operator==(const MediaTrack&) const = default;
 };
 
 class TrackInventory {
 public:
-  QList<MediaTrack> tracks;
-  bool isEmpty() const { return tracks.isEmpty(); }
+    QList<MediaTrack> tracks;
+    bool isEmpty() const { return tracks.isEmpty(); }
 
-  // Throws PelError when an index or channel count is neither missing nor a number.
-  static TrackInventory fromProbe(const ProbeJson& probe);
-  // Compact JSON, schema "pel-track-inventory" version 1, keys in their fixed order.
-  QString toJson() const;
-  // Nothing for a missing, empty or malformed text (never a partial list).
-  static std::optional<TrackInventory> decode(const std::optional<QString>& stored);
-  bool operator==(const TrackInventory&) const = default;
+    // Throws PelError when an index or channel count is neither missing nor a number.
+    static TrackInventory fromProbe(const ProbeJson& probe);
+    // Compact JSON, schema "pel-track-inventory" version 1, keys in their fixed order.
+    QString toJson() const;
+    // Nothing for a missing, empty or malformed text (never a partial list).
+    static std::optional<TrackInventory> decode(const std::optional<QString>& stored);
+    bool operator==(const TrackInventory&) const = default;
 };
 
 }  // namespace pel

@@ -6,7 +6,6 @@
 #include "library/probe/FileRules.h"
 #include "library/probe/ProbeOutput.h"
 
-
 #include <cmath>
 
 namespace pel {
@@ -15,188 +14,214 @@ namespace {
 
 const QString kSource = QStringLiteral("QualityAnalysisService");
 
-std::optional<qint64> mapInteger(const QMap<QString, QString>& map, const char* key) {
-  const auto it = map.constFind(QString::fromLatin1(key));
-  if (it == map.constEnd())
+std::optional<qint64> mapInteger(const QMap<QString, QString>& map, const char* key)
+{
+    const auto it = map.constFind(QString::fromLatin1(key));
+    if (it == map.constEnd())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = it->trimmed().toLongLong(&ok);
+    if (ok)
+        return v;
+    // Some containers print whole numbers with a fraction.
+    const double d = it->trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d))
+        return qint64(std::trunc(d));
     return std::nullopt;
-  bool ok = false;
-  const qint64 v = it->trimmed().toLongLong(&ok);
-  if (ok)
-    return v;
-  // Some containers print whole numbers with a fraction.
-  const double d = it->trimmed().toDouble(&ok);
-  if (ok && std::isfinite(d))
-    return qint64(std::trunc(d));
-  return std::nullopt;
 }
 
-std::optional<double> mapDouble(const QMap<QString, QString>& map, const char* key) {
-  const auto it = map.constFind(QString::fromLatin1(key));
-  if (it == map.constEnd())
-    return std::nullopt;
-  bool ok = false;
-  const double d = it->trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(d))
-    return std::nullopt;
-  return d;
+std::optional<double> mapDouble(const QMap<QString, QString>& map, const char* key)
+{
+    const auto it = map.constFind(QString::fromLatin1(key));
+    if (it == map.constEnd())
+        return std::nullopt;
+    bool ok = false;
+    const double d = it->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
 }
 
-std::optional<QString> mapText(const QMap<QString, QString>& map, const char* key) {
-  const auto it = map.constFind(QString::fromLatin1(key));
-  if (it == map.constEnd())
-    return std::nullopt;
-  return *it;
+std::optional<QString> mapText(const QMap<QString, QString>& map, const char* key)
+{
+    const auto it = map.constFind(QString::fromLatin1(key));
+    if (it == map.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
-std::optional<int> toInt(std::optional<qint64> v) { return v ? std::optional<int>(int(*v)) : std::nullopt; }
+std::optional<int> toInt(std::optional<qint64> v)
+{
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
+}
 
-void logTimeout(const ProcessResult& run, const QString& path) {
-  if (run.timedOut())
-    logLine(kSource, QStringLiteral("FFprobe timed out on ") + path);
+void logTimeout(const ProcessResult& run, const QString& path)
+{
+    if (run.timedOut())
+        logLine(kSource, QStringLiteral("FFprobe timed out on ") + path);
 }
 
 // Argument lists are built outside the coroutine: GCC 12 mishandles braced
 // lists that live across a suspension point.
-QStringList mainProbeArguments(const QString& path) {
-  return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-          QStringLiteral("-of"), QStringLiteral("json"), path};
+QStringList mainProbeArguments(const QString& path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_streams"),
+            QStringLiteral("-of"),
+            QStringLiteral("json"),
+            path};
 }
 
-QStringList frameTimeArguments(const QString& path) {
-  return {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-          QStringLiteral("-read_intervals"), QStringLiteral("%+3"), QStringLiteral("-show_entries"),
-          QStringLiteral("frame=pts_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path};
+QStringList frameTimeArguments(const QString& path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("quiet"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-read_intervals"),
+            QStringLiteral("%+3"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("frame=pts_time"),
+            QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"),
+            path};
 }
 
 }  // namespace
 
-double QualityAnalysisResult::qualityScore() const {
-  double s = height ? double(*height) / 100.0 : 0.0;
-  const QString codec = videoCodec.value_or(QString()).toLower();
-  if (codec.contains(QLatin1String("av1")) || codec.contains(QLatin1String("av01")))
-    s += 30;
-  else if (codec.contains(QLatin1String("hevc")) || codec.contains(QLatin1String("h265")) ||
-           codec.contains(QLatin1String("hev1")))
-    s += 20;
-  else if (codec.contains(QLatin1String("h264")) || codec.contains(QLatin1String("avc")))
-    s += 10;
-  if (hdrFormat != HdrFormat::none)
-    s += 5;
-  if (verdict == QualityVerdict::overCompressed)
-    s -= 15;
-  else if (verdict == QualityVerdict::largerThanNeeded)
-    s -= 5;
-  return s;
+double QualityAnalysisResult::qualityScore() const
+{
+    double s = height ? double(*height) / 100.0 : 0.0;
+    const QString codec = videoCodec.value_or(QString()).toLower();
+    if (codec.contains(QLatin1String("av1")) || codec.contains(QLatin1String("av01")))
+        s += 30;
+    else if (codec.contains(QLatin1String("hevc")) || codec.contains(QLatin1String("h265")) ||
+             codec.contains(QLatin1String("hev1")))
+        s += 20;
+    else if (codec.contains(QLatin1String("h264")) || codec.contains(QLatin1String("avc")))
+        s += 10;
+    if (hdrFormat != HdrFormat::none)
+        s += 5;
+    if (verdict == QualityVerdict::overCompressed)
+        s -= 15;
+    else if (verdict == QualityVerdict::largerThanNeeded)
+        s -= 5;
+    return s;
 }
 
-bool QualityAnalysisResult::probeFailed() const {
-  if (ffprobeMissing || !probeExitCode || *probeExitCode != 0)
-    return true;
-  return !videoCodec && !audioCodec && !formatName && !tracksJson;
+bool QualityAnalysisResult::probeFailed() const
+{
+    if (ffprobeMissing || !probeExitCode || *probeExitCode != 0)
+        return true;
+    return !videoCodec && !audioCodec && !formatName && !tracksJson;
 }
 
 QualityAnalysisResult QualityAnalysisResult::fromStoredColumns(
     const QString& path, const std::optional<QString>& videoCodec, const std::optional<QString>& resolution,
     std::optional<qint64> bitrateKbps, std::optional<qint64> sizeBytes, std::optional<double> frameRate,
     const std::optional<QString>& tracksJson, const std::optional<QString>& hdrText, bool isHdr,
-    const std::optional<QString>& verdictText) {
-  QualityAnalysisResult r = bare(path);
-  r.videoCodec = videoCodec;
-  r.resolution = resolution;
-  r.bitrateKbps = bitrateKbps;
-  r.sizeBytes = sizeBytes;
-  r.frameRate = frameRate;
-  r.tracksJson = tracksJson;
-  r.hdrFormat = hdrFormatFromStored(hdrText, isHdr);
-  r.verdict = qualityVerdictFromStored(verdictText);
-  return r;
+    const std::optional<QString>& verdictText)
+{
+    QualityAnalysisResult r = bare(path);
+    r.videoCodec = videoCodec;
+    r.resolution = resolution;
+    r.bitrateKbps = bitrateKbps;
+    r.sizeBytes = sizeBytes;
+    r.frameRate = frameRate;
+    r.tracksJson = tracksJson;
+    r.hdrFormat = hdrFormatFromStored(hdrText, isHdr);
+    r.verdict = qualityVerdictFromStored(verdictText);
+    return r;
 }
 
-QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString path) const {
-  const QString ext = pathExtension(path).toLower();
-  if (isBlockedExtension(ext)) {
-    logLine(kSource + QStringLiteral(" refused blocked extension"), ext);
-    co_return QualityAnalysisResult::bare(path);
-  }
-  const std::optional<QString> ffprobe = m_ffprobe ? m_ffprobe() : std::nullopt;
-  if (!ffprobe) {
-    QualityAnalysisResult r = QualityAnalysisResult::bare(path);
-    r.ffprobeMissing = true;
-    co_return r;
-  }
-
-  try {
-    const ProcessResult run = co_await runProcessInWorker(
-*ffprobe, mainProbeArguments(path), m_timeLimit);
-    logTimeout(run, path);
-
-    ProbeJson probe = ProbeJson::object();
-    if (run.exitCode == 0) {
-      try {
-        ProbeJson decoded = ProbeJson::parse(run.output.toStdString());
-        if (decoded.is_object())
-          probe = std::move(decoded);
-      } catch (const std::exception& e) {
-        logLine(kSource, QStringLiteral("probe output unreadable for ") + path + QStringLiteral(": ") +
-                             QString::fromUtf8(e.what()));
-      }
+QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString path) const
+{
+    const QString ext = pathExtension(path).toLower();
+    if (isBlockedExtension(ext)) {
+        logLine(kSource + QStringLiteral(" refused blocked extension"), ext);
+        co_return QualityAnalysisResult::bare(path);
+    }
+    const std::optional<QString> ffprobe = m_ffprobe ? m_ffprobe() : std::nullopt;
+    if (!ffprobe) {
+        QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+        r.ffprobeMissing = true;
+        co_return r;
     }
 
-    const ProbeStreamSummary s = summarizeProbeStreams(probe);
-    QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+    try {
+        const ProcessResult run = co_await runProcessInWorker(*ffprobe, mainProbeArguments(path), m_timeLimit);
+        logTimeout(run, path);
 
-    if (!probe.empty()) {
-      try {
-        const TrackInventory inv = TrackInventory::fromProbe(probe);
-        if (!inv.isEmpty())
-          r.tracksJson = inv.toJson();
-      } catch (const std::exception& e) {
-        logLine(kSource, QStringLiteral("stream inventory unreadable for ") + path + QStringLiteral(": ") +
-                             errorText(e));
-      }
+        ProbeJson probe = ProbeJson::object();
+        if (run.exitCode == 0) {
+            try {
+                ProbeJson decoded = ProbeJson::parse(run.output.toStdString());
+                if (decoded.is_object())
+                    probe = std::move(decoded);
+            } catch (const std::exception& e) {
+                logLine(kSource, QStringLiteral("probe output unreadable for ") + path + QStringLiteral(": ") +
+                                     QString::fromUtf8(e.what()));
+            }
+        }
+
+        const ProbeStreamSummary s = summarizeProbeStreams(probe);
+        QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+
+        if (!probe.empty()) {
+            try {
+                const TrackInventory inv = TrackInventory::fromProbe(probe);
+                if (!inv.isEmpty())
+                    r.tracksJson = inv.toJson();
+            } catch (const std::exception& e) {
+                logLine(kSource, QStringLiteral("stream inventory unreadable for ") + path + QStringLiteral(": ") +
+                                     errorText(e));
+            }
+        }
+
+        r.videoCodec = mapText(s.video, "codec_name");
+        r.audioCodec = mapText(s.audio, "codec_name");
+        r.audioChannels = toInt(mapInteger(s.audio, "channels"));
+        r.width = toInt(mapInteger(s.video, "width"));
+        r.height = toInt(mapInteger(s.video, "height"));
+        const std::optional<qint64> containerBitrate = mapInteger(s.format, "bit_rate");
+        if (containerBitrate)
+            r.bitrateKbps = *containerBitrate / 1000;
+        r.durationSeconds = mapDouble(s.format, "duration");
+        r.sizeBytes = mapInteger(s.format, "size");
+        r.streamDurationSeconds = mapDouble(s.video, "duration");
+
+        r.frameRate = frameRateFromProbe(s.video);
+        if (!r.frameRate && r.videoCodec) {
+            try {
+                const ProcessResult times =
+                    co_await runProcessInWorker(*ffprobe, frameTimeArguments(path), m_timeLimit);
+                logTimeout(times, path);
+                if (times.exitCode == 0)
+                    r.frameRate = frameRateFromFrameTimes(parseFrameTimes(times.output));
+            } catch (const std::exception& e) {
+                logLine(kSource,
+                        QStringLiteral("frame-rate read failed for ") + path + QStringLiteral(": ") + errorText(e));
+            }
+        }
+
+        if (r.width && r.height && r.frameRate && *r.frameRate > 0 && containerBitrate)
+            r.bitsPerPixel = double(*containerBitrate) / (double(*r.width) * double(*r.height) * *r.frameRate);
+
+        r.resolution = resolutionLabel(r.height);
+        const HdrReading hdr = hdrFormatFromProbe(s.video);
+        r.hdrFormat = hdr.format;
+        r.dolbyVisionProfile = hdr.dolbyVisionProfile;
+        r.verdict = bitrateVerdict(r.videoCodec, r.bitsPerPixel);
+        r.probeExitCode = run.exitCode;
+        r.probeErrorText = run.errorText;
+        r.formatName = mapText(s.format, "format_name");
+        co_return r;
+    } catch (const std::exception& e) {
+        logLine(kSource + QStringLiteral(".scoreFile error"), errorText(e));
+        co_return QualityAnalysisResult::bare(path);
     }
-
-    r.videoCodec = mapText(s.video, "codec_name");
-    r.audioCodec = mapText(s.audio, "codec_name");
-    r.audioChannels = toInt(mapInteger(s.audio, "channels"));
-    r.width = toInt(mapInteger(s.video, "width"));
-    r.height = toInt(mapInteger(s.video, "height"));
-    const std::optional<qint64> containerBitrate = mapInteger(s.format, "bit_rate");
-    if (containerBitrate)
-      r.bitrateKbps = *containerBitrate / 1000;
-    r.durationSeconds = mapDouble(s.format, "duration");
-    r.sizeBytes = mapInteger(s.format, "size");
-    r.streamDurationSeconds = mapDouble(s.video, "duration");
-
-    r.frameRate = frameRateFromProbe(s.video);
-    if (!r.frameRate && r.videoCodec) {
-      try {
-        const ProcessResult times = co_await runProcessInWorker(
-*ffprobe, frameTimeArguments(path), m_timeLimit);
-        logTimeout(times, path);
-        if (times.exitCode == 0)
-          r.frameRate = frameRateFromFrameTimes(parseFrameTimes(times.output));
-      } catch (const std::exception& e) {
-        logLine(kSource, QStringLiteral("frame-rate read failed for ") + path + QStringLiteral(": ") + errorText(e));
-      }
-    }
-
-    if (r.width && r.height && r.frameRate && *r.frameRate > 0 && containerBitrate)
-      r.bitsPerPixel = double(*containerBitrate) / (double(*r.width) * double(*r.height) * *r.frameRate);
-
-    r.resolution = resolutionLabel(r.height);
-    const HdrReading hdr = hdrFormatFromProbe(s.video);
-    r.hdrFormat = hdr.format;
-    r.dolbyVisionProfile = hdr.dolbyVisionProfile;
-    r.verdict = bitrateVerdict(r.videoCodec, r.bitsPerPixel);
-    r.probeExitCode = run.exitCode;
-    r.probeErrorText = run.errorText;
-    r.formatName = mapText(s.format, "format_name");
-    co_return r;
-  } catch (const std::exception& e) {
-    logLine(kSource + QStringLiteral(".scoreFile error"), errorText(e));
-    co_return QualityAnalysisResult::bare(path);
-  }
 }
 
 }  // namespace pel

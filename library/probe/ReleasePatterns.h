@@ -25,8 +25,8 @@ bool isFolderLikeShowName(const QString& showName);
 // Runs one write statement and gives the number of rows it changed.
 class EpisodeStatusWriter {
 public:
-  virtual ~EpisodeStatusWriter() = default;
-  virtual QCoro::Task<qint64> execute(const QString& sql) = 0;
+    virtual ~EpisodeStatusWriter() = default;
+    virtual QCoro::Task<qint64> execute(const QString& sql) = 0;
 };
 
 extern const QString kMarkUnmatchedEpisodesUnidentifiedSql;

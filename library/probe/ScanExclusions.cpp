@@ -18,194 +18,210 @@ const QString kOldFilesKey = QStringLiteral("vtb_scan_exclusions_files");
 const QString kOldFoldersKey = QStringLiteral("vtb_scan_exclusions_folders");
 }  // namespace
 
-QCoro::Task<std::optional<QString>> MemoryExclusionSettings::readText(const QString& key) {
-  const auto it = values.constFind(key);
-  if (it == values.constEnd() || it->typeId() != QMetaType::QString)
-    co_return std::nullopt;
-  co_return it->toString();
+QCoro::Task<std::optional<QString>> MemoryExclusionSettings::readText(const QString& key)
+{
+    const auto it = values.constFind(key);
+    if (it == values.constEnd() || it->typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return it->toString();
 }
 
-QCoro::Task<std::optional<QStringList>> MemoryExclusionSettings::readStringList(const QString& key) {
-  const auto it = values.constFind(key);
-  if (it == values.constEnd() || it->typeId() != QMetaType::QStringList)
-    co_return std::nullopt;
-  co_return it->toStringList();
+QCoro::Task<std::optional<QStringList>> MemoryExclusionSettings::readStringList(const QString& key)
+{
+    const auto it = values.constFind(key);
+    if (it == values.constEnd() || it->typeId() != QMetaType::QStringList)
+        co_return std::nullopt;
+    co_return it->toStringList();
 }
 
-QCoro::Task<> MemoryExclusionSettings::writeText(const QString& key, const QString& value) {
-  values.insert(key, value);
-  co_return;
+QCoro::Task<> MemoryExclusionSettings::writeText(const QString& key, const QString& value)
+{
+    values.insert(key, value);
+    co_return;
 }
 
-QCoro::Task<> MemoryExclusionSettings::remove(const QString& key) {
-  values.remove(key);
-  co_return;
+QCoro::Task<> MemoryExclusionSettings::remove(const QString& key)
+{
+    values.remove(key);
+    co_return;
 }
 
-QString exclusionIdentityKey(const ScanExclusionEntry& entry) {
-  if (entry.source == ScanExclusionSource::removeAndIgnore)
-    return entry.kind == ScanExclusionKind::folder ? folderPrefixKey(entry.value) : normalizedPathKey(entry.value);
-  return entry.value.toLower();
+QString exclusionIdentityKey(const ScanExclusionEntry& entry)
+{
+    if (entry.source == ScanExclusionSource::removeAndIgnore)
+        return entry.kind == ScanExclusionKind::folder ? folderPrefixKey(entry.value) : normalizedPathKey(entry.value);
+    return entry.value.toLower();
 }
 
-ScanExclusionKind classifyExclusionKind(const QString& text) {
-  if (text.contains(u'*') || text.contains(u'?'))
+ScanExclusionKind classifyExclusionKind(const QString& text)
+{
+    if (text.contains(u'*') || text.contains(u'?'))
+        return ScanExclusionKind::pattern;
+    if (text.endsWith(u'/') || text.endsWith(u'\\'))
+        return ScanExclusionKind::folder;
+    if (QDir::isAbsolutePath(text) && QFileInfo(text).isDir())
+        return ScanExclusionKind::folder;
+    if (text.contains(u'/') || text.contains(u'\\'))
+        return ScanExclusionKind::file;
     return ScanExclusionKind::pattern;
-  if (text.endsWith(u'/') || text.endsWith(u'\\'))
-    return ScanExclusionKind::folder;
-  if (QDir::isAbsolutePath(text) && QFileInfo(text).isDir())
-    return ScanExclusionKind::folder;
-  if (text.contains(u'/') || text.contains(u'\\'))
-    return ScanExclusionKind::file;
-  return ScanExclusionKind::pattern;
 }
 
-std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const ExclusionJson& element) {
-  if (!element.is_object())
-    return std::nullopt;
-  const auto value = element.find("value");
-  if (value == element.end() || !value->is_string() || value->get<std::string>().empty())
-    return std::nullopt;
-  ScanExclusionEntry entry;
-  entry.value = QString::fromStdString(value->get<std::string>());
-  const auto kind = element.find("kind");
-  if (kind != element.end() && kind->is_string())
-    entry.kind = enumFromName<ScanExclusionKind>(QString::fromStdString(kind->get<std::string>()))
-                     .value_or(ScanExclusionKind::pattern);
-  const auto source = element.find("source");
-  if (source != element.end() && source->is_string())
-    entry.source = enumFromName<ScanExclusionSource>(QString::fromStdString(source->get<std::string>()))
-                       .value_or(ScanExclusionSource::other);
-  const auto added = element.find("addedAt");
-  if (added != element.end() && added->is_number_integer() && added->get<qint64>() >= 1)
-    entry.addedAt = added->get<qint64>();
-  return entry;
-}
-
-ExclusionJson scanExclusionEntryToJson(const ScanExclusionEntry& entry) {
-  ExclusionJson j = ExclusionJson::object();
-  j["value"] = entry.value.toStdString();
-  j["kind"] = enumName(entry.kind).toStdString();
-  j["source"] = enumName(entry.source).toStdString();
-  j["addedAt"] = entry.addedAt;
-  return j;
-}
-
-QList<ScanExclusionEntry> decodeScanExclusionEntries(const QString& stored) {
-  QList<ScanExclusionEntry> out;
-  try {
-    const ExclusionJson decoded = ExclusionJson::parse(stored.toStdString());
-    if (!decoded.is_array())
-      return out;
-    for (const auto& element : decoded) {
-      if (auto entry = scanExclusionEntryFromJson(element))
-        out << *entry;
-    }
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("ScanExclusions"), QStringLiteral("stored list unreadable: ") + QString::fromUtf8(e.what()));
-    out.clear();
-  }
-  return out;
-}
-
-QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries) {
-  ExclusionJson list = ExclusionJson::array();
-  for (const auto& e : entries)
-    list.push_back(scanExclusionEntryToJson(e));
-  return QString::fromStdString(list.dump());
-}
-
-QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(ExclusionSettings& settings) {
-  const QString entriesKey = QString::fromLatin1(kScanExclusionEntriesKey);
-  QList<ScanExclusionEntry> entries;
-  if (const auto stored = co_await settings.readText(entriesKey))
-    entries = decodeScanExclusionEntries(*stored);
-
-  const auto oldList = co_await settings.readStringList(kOldListKey);
-  if (!oldList)
-    co_return entries;
-
-  const auto oldFiles = co_await settings.readStringList(kOldFilesKey);
-  const auto oldFolders = co_await settings.readStringList(kOldFoldersKey);
-  const QSet<QString> files = oldFiles ? QSet<QString>(oldFiles->begin(), oldFiles->end()) : QSet<QString>{};
-  const QSet<QString> folders = oldFolders ? QSet<QString>(oldFolders->begin(), oldFolders->end()) : QSet<QString>{};
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-
-  QList<ScanExclusionEntry> migrated;
-  QSet<QString> seenInMigration;
-  for (const QString& t : *oldList) {
-    if (t.isEmpty())
-      continue;
+std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const ExclusionJson& element)
+{
+    if (!element.is_object())
+        return std::nullopt;
+    const auto value = element.find("value");
+    if (value == element.end() || !value->is_string() || value->get<std::string>().empty())
+        return std::nullopt;
     ScanExclusionEntry entry;
-    if (files.contains(normalizedPathKey(t)))
-      entry = {t, ScanExclusionKind::file, ScanExclusionSource::removeAndIgnore, now};
-    else if (folders.contains(folderPrefixKey(t)))
-      entry = {t, ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, now};
-    else
-      entry = {t, classifyExclusionKind(t), ScanExclusionSource::typed, now};
-    const QString dedupe = enumName(entry.kind) + u'|' + enumName(entry.source) + u'|' + exclusionIdentityKey(entry);
-    if (seenInMigration.contains(dedupe))
-      continue;
-    seenInMigration.insert(dedupe);
-    migrated << entry;
-  }
-
-  QList<ScanExclusionEntry> merged = entries;
-  QSet<QString> seen;
-  for (const auto& e : entries)
-    seen.insert(exclusionIdentityKey(e));
-  for (const auto& e : migrated) {
-    const QString key = exclusionIdentityKey(e);
-    if (seen.contains(key))
-      continue;
-    seen.insert(key);
-    merged << e;
-  }
-
-  co_await settings.writeText(entriesKey, encodeScanExclusionEntries(merged));
-  co_await settings.remove(kOldListKey);
-  co_await settings.remove(kOldFilesKey);
-  co_await settings.remove(kOldFoldersKey);
-  co_return merged;
+    entry.value = QString::fromStdString(value->get<std::string>());
+    const auto kind = element.find("kind");
+    if (kind != element.end() && kind->is_string())
+        entry.kind = enumFromName<ScanExclusionKind>(QString::fromStdString(kind->get<std::string>()))
+                         .value_or(ScanExclusionKind::pattern);
+    const auto source = element.find("source");
+    if (source != element.end() && source->is_string())
+        entry.source = enumFromName<ScanExclusionSource>(QString::fromStdString(source->get<std::string>()))
+                           .value_or(ScanExclusionSource::other);
+    const auto added = element.find("addedAt");
+    if (added != element.end() && added->is_number_integer() && added->get<qint64>() >= 1)
+        entry.addedAt = added->get<qint64>();
+    return entry;
 }
 
-QCoro::Task<ScanExclusions> ScanExclusions::create(ExclusionSettings& settings) {
-  co_return fromEntries(co_await load(settings));
+ExclusionJson scanExclusionEntryToJson(const ScanExclusionEntry& entry)
+{
+    ExclusionJson j = ExclusionJson::object();
+    j["value"] = entry.value.toStdString();
+    j["kind"] = enumName(entry.kind).toStdString();
+    j["source"] = enumName(entry.source).toStdString();
+    j["addedAt"] = entry.addedAt;
+    return j;
 }
 
-ScanExclusions ScanExclusions::fromEntries(const QList<ScanExclusionEntry>& entries) {
-  ScanExclusions m;
-  for (const auto& e : entries) {
-    if (e.value.isEmpty())
-      continue;
-    if (e.source == ScanExclusionSource::removeAndIgnore && e.kind == ScanExclusionKind::file)
-      m.m_fileKeys.insert(normalizedPathKey(e.value));
-    else if (e.source == ScanExclusionSource::removeAndIgnore && e.kind == ScanExclusionKind::folder)
-      m.m_folderPrefixes << folderPrefixKey(e.value);
-    else
-      m.m_substrings << e.value.toLower();
-  }
-  return m;
-}
-
-bool ScanExclusions::matches(const QString& path) const {
-  if (!m_fileKeys.isEmpty() || !m_folderPrefixes.isEmpty()) {
-    const QString key = normalizedPathKey(path);
-    if (m_fileKeys.contains(key))
-      return true;
-    for (const QString& prefix : m_folderPrefixes) {
-      if (key.startsWith(prefix))
-        return true;
+QList<ScanExclusionEntry> decodeScanExclusionEntries(const QString& stored)
+{
+    QList<ScanExclusionEntry> out;
+    try {
+        const ExclusionJson decoded = ExclusionJson::parse(stored.toStdString());
+        if (!decoded.is_array())
+            return out;
+        for (const auto& element : decoded) {
+            if (auto entry = scanExclusionEntryFromJson(element))
+                out << *entry;
+        }
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("ScanExclusions"),
+                QStringLiteral("stored list unreadable: ") + QString::fromUtf8(e.what()));
+        out.clear();
     }
-  }
-  if (!m_substrings.isEmpty()) {
-    const QString low = path.toLower();
-    for (const QString& s : m_substrings) {
-      if (low.contains(s))
-        return true;
+    return out;
+}
+
+QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries)
+{
+    ExclusionJson list = ExclusionJson::array();
+    for (const auto& e : entries)
+        list.push_back(scanExclusionEntryToJson(e));
+    return QString::fromStdString(list.dump());
+}
+
+QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(ExclusionSettings& settings)
+{
+    const QString entriesKey = QString::fromLatin1(kScanExclusionEntriesKey);
+    QList<ScanExclusionEntry> entries;
+    if (const auto stored = co_await settings.readText(entriesKey))
+        entries = decodeScanExclusionEntries(*stored);
+
+    const auto oldList = co_await settings.readStringList(kOldListKey);
+    if (!oldList)
+        co_return entries;
+
+    const auto oldFiles = co_await settings.readStringList(kOldFilesKey);
+    const auto oldFolders = co_await settings.readStringList(kOldFoldersKey);
+    const QSet<QString> files = oldFiles ? QSet<QString>(oldFiles->begin(), oldFiles->end()) : QSet<QString>{};
+    const QSet<QString> folders = oldFolders ? QSet<QString>(oldFolders->begin(), oldFolders->end()) : QSet<QString>{};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+
+    QList<ScanExclusionEntry> migrated;
+    QSet<QString> seenInMigration;
+    for (const QString& t : *oldList) {
+        if (t.isEmpty())
+            continue;
+        ScanExclusionEntry entry;
+        if (files.contains(normalizedPathKey(t)))
+            entry = {t, ScanExclusionKind::file, ScanExclusionSource::removeAndIgnore, now};
+        else if (folders.contains(folderPrefixKey(t)))
+            entry = {t, ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, now};
+        else
+            entry = {t, classifyExclusionKind(t), ScanExclusionSource::typed, now};
+        const QString dedupe =
+            enumName(entry.kind) + u'|' + enumName(entry.source) + u'|' + exclusionIdentityKey(entry);
+        if (seenInMigration.contains(dedupe))
+            continue;
+        seenInMigration.insert(dedupe);
+        migrated << entry;
     }
-  }
-  return false;
+
+    QList<ScanExclusionEntry> merged = entries;
+    QSet<QString> seen;
+    for (const auto& e : entries)
+        seen.insert(exclusionIdentityKey(e));
+    for (const auto& e : migrated) {
+        const QString key = exclusionIdentityKey(e);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        merged << e;
+    }
+
+    co_await settings.writeText(entriesKey, encodeScanExclusionEntries(merged));
+    co_await settings.remove(kOldListKey);
+    co_await settings.remove(kOldFilesKey);
+    co_await settings.remove(kOldFoldersKey);
+    co_return merged;
+}
+
+QCoro::Task<ScanExclusions> ScanExclusions::create(ExclusionSettings& settings)
+{
+    co_return fromEntries(co_await load(settings));
+}
+
+ScanExclusions ScanExclusions::fromEntries(const QList<ScanExclusionEntry>& entries)
+{
+    ScanExclusions m;
+    for (const auto& e : entries) {
+        if (e.value.isEmpty())
+            continue;
+        if (e.source == ScanExclusionSource::removeAndIgnore && e.kind == ScanExclusionKind::file)
+            m.m_fileKeys.insert(normalizedPathKey(e.value));
+        else if (e.source == ScanExclusionSource::removeAndIgnore && e.kind == ScanExclusionKind::folder)
+            m.m_folderPrefixes << folderPrefixKey(e.value);
+        else
+            m.m_substrings << e.value.toLower();
+    }
+    return m;
+}
+
+bool ScanExclusions::matches(const QString& path) const
+{
+    if (!m_fileKeys.isEmpty() || !m_folderPrefixes.isEmpty()) {
+        const QString key = normalizedPathKey(path);
+        if (m_fileKeys.contains(key))
+            return true;
+        for (const QString& prefix : m_folderPrefixes) {
+            if (key.startsWith(prefix))
+                return true;
+        }
+    }
+    if (!m_substrings.isEmpty()) {
+        const QString low = path.toLower();
+        for (const QString& s : m_substrings) {
+            if (low.contains(s))
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace pel

@@ -22,20 +22,20 @@ namespace pel {
 // What the exclusion list needs of the preferences store.
 class ExclusionSettings {
 public:
-  virtual ~ExclusionSettings() = default;
-  virtual QCoro::Task<std::optional<QString>> readText(const QString& key) = 0;
-  virtual QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) = 0;
-  virtual QCoro::Task<> writeText(const QString& key, const QString& value) = 0;
-  virtual QCoro::Task<> remove(const QString& key) = 0;
+    virtual ~ExclusionSettings() = default;
+    virtual QCoro::Task<std::optional<QString>> readText(const QString& key) = 0;
+    virtual QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) = 0;
+    virtual QCoro::Task<> writeText(const QString& key, const QString& value) = 0;
+    virtual QCoro::Task<> remove(const QString& key) = 0;
 };
 
 class MemoryExclusionSettings : public ExclusionSettings {
 public:
-  QCoro::Task<std::optional<QString>> readText(const QString& key) override;
-  QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) override;
-  QCoro::Task<> writeText(const QString& key, const QString& value) override;
-  QCoro::Task<> remove(const QString& key) override;
-  QHash<QString, QVariant> values;
+    QCoro::Task<std::optional<QString>> readText(const QString& key) override;
+    QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) override;
+    QCoro::Task<> writeText(const QString& key, const QString& value) override;
+    QCoro::Task<> remove(const QString& key) override;
+    QHash<QString, QVariant> values;
 };
 
 inline constexpr auto kScanExclusionEntriesKey = "vtb_scan_exclusion_entries";
@@ -50,17 +50,17 @@ QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries);
 
 class ScanExclusions {
 public:
-  // The stored entries, after migrating the older lists when present.
-  static QCoro::Task<QList<ScanExclusionEntry>> load(ExclusionSettings& settings);
-  static QCoro::Task<ScanExclusions> create(ExclusionSettings& settings);
-  static ScanExclusions fromEntries(const QList<ScanExclusionEntry>& entries);
+    // The stored entries, after migrating the older lists when present.
+    static QCoro::Task<QList<ScanExclusionEntry>> load(ExclusionSettings& settings);
+    static QCoro::Task<ScanExclusions> create(ExclusionSettings& settings);
+    static ScanExclusions fromEntries(const QList<ScanExclusionEntry>& entries);
 
-  bool matches(const QString& path) const;
+    bool matches(const QString& path) const;
 
 private:
-  QSet<QString> m_fileKeys;
-  QStringList m_folderPrefixes;
-  QStringList m_substrings;
+    QSet<QString> m_fileKeys;
+    QStringList m_folderPrefixes;
+    QStringList m_substrings;
 };
 
 }  // namespace pel

@@ -39,10 +39,10 @@ int workerConcurrencyFor(const std::optional<QByteArray>& forced, int logicalPro
 QString withTrailingSeparator(const QString& path);
 
 struct ProcessResult {
-  int exitCode = 0;
-  QString output;
-  QString errorText;  // "timeout" after the time limit passed
-  bool timedOut() const { return exitCode == 124 && errorText == QLatin1String("timeout"); }
+    int exitCode = 0;
+    QString output;
+    QString errorText;  // "timeout" after the time limit passed
+    bool timedOut() const { return exitCode == 124 && errorText == QLatin1String("timeout"); }
 };
 
 inline constexpr std::chrono::milliseconds kToolTimeLimit{30000};

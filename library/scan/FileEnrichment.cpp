@@ -16,31 +16,33 @@ namespace pel {
 using db::Value;
 using db::Values;
 
-QString describeProbeFailure(const QString& error) {
-  const QString text = error.trimmed();
-  if (text.toLower().contains(QLatin1String("moov atom not found")))
-    return QStringLiteral(
-        "The file is incomplete - its index is missing, which usually means the download or copy stopped early.");
-  if (text.size() > 200)
-    return text.left(200) + QStringLiteral("...");
-  if (text.isEmpty())
-    return QStringLiteral("The file could not be read.");
-  return text;
+QString describeProbeFailure(const QString& error)
+{
+    const QString text = error.trimmed();
+    if (text.toLower().contains(QLatin1String("moov atom not found")))
+        return QStringLiteral(
+            "The file is incomplete - its index is missing, which usually means the download or copy stopped early.");
+    if (text.size() > 200)
+        return text.left(200) + QStringLiteral("...");
+    if (text.isEmpty())
+        return QStringLiteral("The file could not be read.");
+    return text;
 }
 
-QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStringList>& roots, Values& args) {
-  if (!roots)
-    return QStringLiteral("1 = 1");
-  if (roots->isEmpty())
-    return QStringLiteral("1 = 0");
-  QStringList parts;
-  for (const QString& root : *roots) {
-    const QString prefix = withTrailingSeparator(root);
-    parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
-    args.push_back(Value(prefix));
-    args.push_back(Value(prefixRangeUpperBound(prefix)));
-  }
-  return parts.join(QStringLiteral(" OR "));
+QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStringList>& roots, Values& args)
+{
+    if (!roots)
+        return QStringLiteral("1 = 1");
+    if (roots->isEmpty())
+        return QStringLiteral("1 = 0");
+    QStringList parts;
+    for (const QString& root : *roots) {
+        const QString prefix = withTrailingSeparator(root);
+        parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+        args.push_back(Value(prefix));
+        args.push_back(Value(prefixRangeUpperBound(prefix)));
+    }
+    return parts.join(QStringLiteral(" OR "));
 }
 
 namespace {
@@ -48,331 +50,356 @@ const char* const kIncompleteData =
     "file_data_checked_at IS NULL AND (video_codec IS NULL OR video_codec = '' OR bitrate_kbps IS NULL OR "
     "frame_rate IS NULL OR tracks_json IS NULL OR hdr_format IS NULL OR hdr_format = '')";
 
-QString refreshPageTail(qint64 lastId, bool onlyMissing, const std::optional<QStringList>& roots, Values& args) {
-  args.push_back(Value(lastId));
-  QString tail = QStringLiteral("WHERE is_missing = 0 AND id > ?");
-  tail += QStringLiteral(" AND (") + pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) +
-          QStringLiteral(")");
-  if (onlyMissing)
-    tail += QStringLiteral(" AND ") + QString::fromLatin1(kIncompleteData);
-  return tail + QStringLiteral(" ORDER BY id ASC LIMIT 200");
+QString refreshPageTail(qint64 lastId, bool onlyMissing, const std::optional<QStringList>& roots, Values& args)
+{
+    args.push_back(Value(lastId));
+    QString tail = QStringLiteral("WHERE is_missing = 0 AND id > ?");
+    tail += QStringLiteral(" AND (") + pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) +
+            QStringLiteral(")");
+    if (onlyMissing)
+        tail += QStringLiteral(" AND ") + QString::fromLatin1(kIncompleteData);
+    return tail + QStringLiteral(" ORDER BY id ASC LIMIT 200");
 }
 }  // namespace
 
 QCoro::Task<std::pair<qint64, qint64>> countFileDataCandidates(db::AppDatabase& database, bool onlyMissing,
-                                                               std::optional<QStringList> roots) {
-  qint64 counts[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    Values args;
-    QString condition;
-    if (roots && roots->isEmpty()) {
-      condition = QStringLiteral("0");
-    } else {
-      condition = onlyMissing ? QStringLiteral("is_missing = 0 AND file_data_checked_at IS NULL")
-                              : QStringLiteral("is_missing = 0");
-      if (roots)
-        condition += QStringLiteral(" AND (") + pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) +
-                     QStringLiteral(")");
+                                                               std::optional<QStringList> roots)
+{
+    qint64 counts[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        Values args;
+        QString condition;
+        if (roots && roots->isEmpty()) {
+            condition = QStringLiteral("0");
+        } else {
+            condition = onlyMissing ? QStringLiteral("is_missing = 0 AND file_data_checked_at IS NULL")
+                                    : QStringLiteral("is_missing = 0");
+            if (roots)
+                condition += QStringLiteral(" AND (") +
+                             pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) + QStringLiteral(")");
+        }
+        const db::QueryResult r =
+            co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") +
+                                         libraryTableName(i == 0 ? LibraryTable::episodes : LibraryTable::movies) +
+                                         QStringLiteral(" WHERE ") + condition,
+                                     std::move(args));
+        counts[i] = r.rows.empty() ? 0 : r.rows[0][0].integer();
     }
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT COUNT(*) AS n FROM ") + libraryTableName(i == 0 ? LibraryTable::episodes : LibraryTable::movies) +
-            QStringLiteral(" WHERE ") + condition,
-        std::move(args));
-    counts[i] = r.rows.empty() ? 0 : r.rows[0][0].integer();
-  }
-  co_return std::pair<qint64, qint64>{counts[0], counts[1]};
+    co_return std::pair<qint64, qint64>{counts[0], counts[1]};
 }
 
 QCoro::Task<QList<db::LibraryEpisode>> getLibraryEpisodesNeedingFileData(db::AppDatabase& database, qint64 lastId,
                                                                          bool onlyMissing,
-                                                                         std::optional<QStringList> roots) {
-  Values args;
-  const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
-  co_return co_await database.selectRecords<db::LibraryEpisode>(tail, std::move(args));
+                                                                         std::optional<QStringList> roots)
+{
+    Values args;
+    const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
+    co_return co_await database.selectRecords<db::LibraryEpisode>(tail, std::move(args));
 }
 
 QCoro::Task<QList<db::LibraryMovie>> getLibraryMoviesNeedingFileData(db::AppDatabase& database, qint64 lastId,
-                                                                     bool onlyMissing,
-                                                                     std::optional<QStringList> roots) {
-  Values args;
-  const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
-  co_return co_await database.selectRecords<db::LibraryMovie>(tail, std::move(args));
+                                                                     bool onlyMissing, std::optional<QStringList> roots)
+{
+    Values args;
+    const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
+    co_return co_await database.selectRecords<db::LibraryMovie>(tail, std::move(args));
 }
 
-QCoro::Task<FileDataCounts> loadFileDataCounts(db::AppDatabase& database) {
-  const QString sql = QStringLiteral(
-      "SELECT SUM(CASE WHEN is_missing = 1 THEN 1 ELSE 0 END) AS gone, "
-      "SUM(CASE WHEN is_missing = 1 THEN 0 ELSE 1 END) AS present, "
-      "SUM(CASE WHEN is_missing != 1 AND (video_codec IS NULL OR video_codec = '') THEN 1 ELSE 0 END) AS no_codec, "
-      "SUM(CASE WHEN is_missing != 1 AND bitrate_kbps IS NULL THEN 1 ELSE 0 END) AS no_bitrate, "
-      "SUM(CASE WHEN is_missing != 1 AND frame_rate IS NULL THEN 1 ELSE 0 END) AS no_fps, "
-      "SUM(CASE WHEN is_missing != 1 AND tracks_json IS NULL THEN 1 ELSE 0 END) AS no_tracks, "
-      "SUM(CASE WHEN is_missing != 1 AND (hdr_format IS NULL OR hdr_format = '') THEN 1 ELSE 0 END) AS no_hdr, "
-      "SUM(CASE WHEN is_missing != 1 AND file_data_checked_at IS NOT NULL AND (video_codec IS NULL OR video_codec = "
-      "'') AND bitrate_kbps IS NULL AND frame_rate IS NULL AND tracks_json IS NULL THEN 1 ELSE 0 END) AS unreadable, "
-      "SUM(CASE WHEN is_missing != 1 AND %1 THEN 1 ELSE 0 END) AS no_any FROM %TABLE%")
-                          .arg(QString::fromLatin1(kIncompleteData));
-  FileDataCounts c;
-  for (LibraryTable t : kVideoTables) {
-    QString statement = sql;
-    statement.replace(QStringLiteral("%TABLE%"), libraryTableName(t));
-    const db::QueryResult r = co_await database.select(statement);
-    if (r.rows.empty())
-      continue;
-    auto at = [&r](int i) { return r.rows[0][size_t(i)].isInteger() ? r.rows[0][size_t(i)].integer() : 0; };
-    c.gone += at(0);
-    c.present += at(1);
-    c.noCodec += at(2);
-    c.noBitrate += at(3);
-    c.noFrameRate += at(4);
-    c.noTracks += at(5);
-    c.noHdr += at(6);
-    c.unreadable += at(7);
-    c.pending += at(8);
-  }
-  co_return c;
+QCoro::Task<FileDataCounts> loadFileDataCounts(db::AppDatabase& database)
+{
+    const QString sql =
+        QStringLiteral(
+            "SELECT SUM(CASE WHEN is_missing = 1 THEN 1 ELSE 0 END) AS gone, "
+            "SUM(CASE WHEN is_missing = 1 THEN 0 ELSE 1 END) AS present, "
+            "SUM(CASE WHEN is_missing != 1 AND (video_codec IS NULL OR video_codec = '') THEN 1 ELSE 0 END) AS "
+            "no_codec, "
+            "SUM(CASE WHEN is_missing != 1 AND bitrate_kbps IS NULL THEN 1 ELSE 0 END) AS no_bitrate, "
+            "SUM(CASE WHEN is_missing != 1 AND frame_rate IS NULL THEN 1 ELSE 0 END) AS no_fps, "
+            "SUM(CASE WHEN is_missing != 1 AND tracks_json IS NULL THEN 1 ELSE 0 END) AS no_tracks, "
+            "SUM(CASE WHEN is_missing != 1 AND (hdr_format IS NULL OR hdr_format = '') THEN 1 ELSE 0 END) AS no_hdr, "
+            "SUM(CASE WHEN is_missing != 1 AND file_data_checked_at IS NOT NULL AND (video_codec IS NULL OR "
+            "video_codec = "
+            "'') AND bitrate_kbps IS NULL AND frame_rate IS NULL AND tracks_json IS NULL THEN 1 ELSE 0 END) AS "
+            "unreadable, "
+            "SUM(CASE WHEN is_missing != 1 AND %1 THEN 1 ELSE 0 END) AS no_any FROM %TABLE%")
+            .arg(QString::fromLatin1(kIncompleteData));
+    FileDataCounts c;
+    for (LibraryTable t : kVideoTables) {
+        QString statement = sql;
+        statement.replace(QStringLiteral("%TABLE%"), libraryTableName(t));
+        const db::QueryResult r = co_await database.select(statement);
+        if (r.rows.empty())
+            continue;
+        auto at = [&r](int i) { return r.rows[0][size_t(i)].isInteger() ? r.rows[0][size_t(i)].integer() : 0; };
+        c.gone += at(0);
+        c.present += at(1);
+        c.noCodec += at(2);
+        c.noBitrate += at(3);
+        c.noFrameRate += at(4);
+        c.noTracks += at(5);
+        c.noHdr += at(6);
+        c.unreadable += at(7);
+        c.pending += at(8);
+    }
+    co_return c;
 }
 
 FileDataCardText fileDataCardText(const std::optional<FileDataCounts>& counts, bool loadFailed,
-                                  const FileDataRefreshState& state) {
-  FileDataCardText t;
-  const FileDataCounts c = counts.value_or(FileDataCounts{});
-  if (loadFailed) {
-    t.summary = QStringLiteral("Could not count the library rows.");
-  } else if (!counts) {
-    t.summary = QStringLiteral("Counting…");
-  } else if (c.present == 0) {
-    t.summary = QStringLiteral("No library files yet.");
-  } else if (c.pending == 0) {
-    t.summary = QStringLiteral("All %1 files have complete data.").arg(c.present);
-  } else {
-    QStringList parts;
-    const std::pair<const char*, qint64> named[] = {{"codec ", c.noCodec},     {"bitrate ", c.noBitrate},
-                                                    {"frame rate ", c.noFrameRate}, {"HDR ", c.noHdr},
-                                                    {"track list ", c.noTracks}};
-    for (const auto& [label, n] : named)
-      if (n > 0)
-        parts << QString::fromUtf8(label) + QString::number(n);
-    t.summary = QStringLiteral("%1 of %2 files are missing something: %3.")
-                    .arg(c.pending)
-                    .arg(c.present)
-                    .arg(parts.join(QStringLiteral(", ")));
-    if (c.gone >= 1)
-      t.summary += QStringLiteral(" %1 listed files are not on disk and are skipped.").arg(c.gone);
-    if (c.unreadable > 0) {
-      const bool one = c.unreadable == 1;
-      const QString pronoun = one ? QStringLiteral("it") : QStringLiteral("them");
-      t.unreadableNote = QString::number(c.unreadable) + (one ? QStringLiteral(" file") : QStringLiteral(" files")) +
-                         QStringLiteral(" could not be read at all. ") +
-                         (one ? QStringLiteral("It is") : QStringLiteral("They are")) +
-                         QStringLiteral(" on disk but damaged or incomplete, so nothing can be read from ") + pronoun +
-                         QStringLiteral(" — not by PEL and not by a player. Replacing ") + pronoun +
-                         QStringLiteral(" is the only fix; PEL will stop re-checking ") + pronoun +
-                         QStringLiteral(".");
-    }
-  }
-  const qint64 pending = counts && !loadFailed ? c.pending : 0;
-  const qint64 present = counts && !loadFailed ? c.present : 0;
-  t.updateMissingEnabled = pending >= 1;
-  t.updateMissingLabel = pending >= 1 ? QStringLiteral("Update missing (%1)").arg(pending) : QStringLiteral("Nothing missing");
-  t.updateAllEnabled = present >= 1;
-  t.updateAllLabel = QStringLiteral("Update all (%1)").arg(present);
-  if (state.running)
-    t.progressLine = QStringLiteral("Updating %1 of %2: %3").arg(state.done + 1).arg(state.total).arg(state.current);
-  if (state.lastRunAt) {
-    if (state.stopped) {
-      t.lastRunLine = QStringLiteral("Stopped after %1 of %2: %3 updated, %4 failed.")
-                          .arg(state.done)
-                          .arg(state.total)
-                          .arg(state.updated)
-                          .arg(state.failed);
+                                  const FileDataRefreshState& state)
+{
+    FileDataCardText t;
+    const FileDataCounts c = counts.value_or(FileDataCounts{});
+    if (loadFailed) {
+        t.summary = QStringLiteral("Could not count the library rows.");
+    } else if (!counts) {
+        t.summary = QStringLiteral("Counting…");
+    } else if (c.present == 0) {
+        t.summary = QStringLiteral("No library files yet.");
+    } else if (c.pending == 0) {
+        t.summary = QStringLiteral("All %1 files have complete data.").arg(c.present);
     } else {
-      t.lastRunLine = QStringLiteral("Last run: %1 updated, %2 failed").arg(state.updated).arg(state.failed);
-      if (state.notOnDisk >= 1)
-        t.lastRunLine += QStringLiteral(", %1 not on disk").arg(state.notOnDisk);
-      t.lastRunLine += QLatin1Char('.');
-    }
-    t.lastRunWarning = state.failed > 0;
-  }
-  return t;
-}
-
-// ---------------------------------------------------------------------------
-FileEnrichment::FileEnrichment(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
-  if (!m_options.quality)
-    m_options.quality = std::make_shared<QualityAnalysisService>();
-  if (!m_options.fileExists)
-    m_options.fileExists = [](const QString& p) { return QFileInfo::exists(p); };
-}
-
-void FileEnrichment::publish(FileDataRefreshState next) {
-  m_state = std::move(next);
-  emit stateChanged();
-}
-
-QCoro::Task<> FileEnrichment::writePending(bool force) {
-  const int pending = int(m_episodes.size() + m_movies.size());
-  if (!force && pending < 50 && m_lastWrite.msecsTo(QDateTime::currentDateTimeUtc()) < 1500)
-    co_return;
-  if (pending == 0)
-    co_return;
-  m_lastWrite = QDateTime::currentDateTimeUtc();
-  QList<db::LibraryEpisode> episodes = std::exchange(m_episodes, {});
-  QList<db::LibraryMovie> movies = std::exchange(m_movies, {});
-  if (!episodes.isEmpty())
-    co_await m_options.database->saveLibraryEpisodes(std::move(episodes));
-  if (!movies.isEmpty())
-    co_await m_options.database->saveLibraryMovies(std::move(movies));
-}
-
-template <class Row>
-QCoro::Task<> FileEnrichment::refreshRow(Row row) {
-  if (m_stopRequested)
-    co_return;
-  if (m_options.waitWhilePaused)
-    co_await m_options.waitWhilePaused();
-  if (m_stopRequested)
-    co_return;
-  // Other rows move the counters while this one waits: count this row apart.
-  FileDataRefreshState next;
-  const QString path = row.filePath;
-  if (m_options.fileExists(path)) {
-    const QDateTime noted = QDateTime::currentDateTimeUtc();
-    try {
-      const QualityAnalysisResult r = co_await m_options.quality->scoreFile(path);
-      if (r.probeFailed()) {
-        // Stored data stays: a tool that is missing, slow or silent says
-        // nothing about the file.
-        ++next.failed;
-        const bool readError = r.probeExitCode && *r.probeExitCode != 0 && *r.probeExitCode != 124;
-        const QString error = r.ffprobeMissing ? QStringLiteral("ffprobe is not installed")
-                                               : r.probeErrorText.value_or(QStringLiteral("no usable answer"));
-        if (readError) {
-          row.fileDataCheckedAt = noted;
-          row.integrityCheckedAt = noted;
-          row.integrityStatus = QStringLiteral("StructuralError");
-          row.integrityDetail = describeProbeFailure(error);
-          if constexpr (std::is_same_v<Row, db::LibraryEpisode>)
-            m_episodes.append(row);
-          else
-            m_movies.append(row);
+        QStringList parts;
+        const std::pair<const char*, qint64> named[] = {{"codec ", c.noCodec},
+                                                        {"bitrate ", c.noBitrate},
+                                                        {"frame rate ", c.noFrameRate},
+                                                        {"HDR ", c.noHdr},
+                                                        {"track list ", c.noTracks}};
+        for (const auto& [label, n] : named)
+            if (n > 0)
+                parts << QString::fromUtf8(label) + QString::number(n);
+        t.summary = QStringLiteral("%1 of %2 files are missing something: %3.")
+                        .arg(c.pending)
+                        .arg(c.present)
+                        .arg(parts.join(QStringLiteral(", ")));
+        if (c.gone >= 1)
+            t.summary += QStringLiteral(" %1 listed files are not on disk and are skipped.").arg(c.gone);
+        if (c.unreadable > 0) {
+            const bool one = c.unreadable == 1;
+            const QString pronoun = one ? QStringLiteral("it") : QStringLiteral("them");
+            t.unreadableNote =
+                QString::number(c.unreadable) + (one ? QStringLiteral(" file") : QStringLiteral(" files")) +
+                QStringLiteral(" could not be read at all. ") +
+                (one ? QStringLiteral("It is") : QStringLiteral("They are")) +
+                QStringLiteral(" on disk but damaged or incomplete, so nothing can be read from ") + pronoun +
+                QStringLiteral(" — not by PEL and not by a player. Replacing ") + pronoun +
+                QStringLiteral(" is the only fix; PEL will stop re-checking ") + pronoun + QStringLiteral(".");
         }
-        logLine(QStringLiteral("FileEnrichment"), row.fileName + QStringLiteral(" failed — ") + error);
-      } else {
-        applyQualityResult(row, r);
-        row.fileDataCheckedAt = noted;
-        if constexpr (std::is_same_v<Row, db::LibraryEpisode>)
-          m_episodes.append(row);
-        else
-          m_movies.append(row);
-        ++next.updated;
-      }
-      co_await writePending(false);
-    } catch (const std::exception& e) {
-      ++next.failed;
-      logLine(QStringLiteral("FileEnrichment"), row.fileName + QStringLiteral(" failed — ") + QString::fromUtf8(e.what()));
     }
-  } else {
-    ++next.notOnDisk;
-  }
-  FileDataRefreshState now = m_state;
-  now.updated += next.updated;
-  now.failed += next.failed;
-  now.notOnDisk += next.notOnDisk;
-  now.done += 1;
-  now.current = row.fileName;
-  publish(now);
-}
-
-template <class Row>
-QCoro::Task<> FileEnrichment::refreshPage(QList<Row> page, int workers) {
-  for (qsizetype i = 0; i < page.size(); i += workers) {
-    std::vector<QCoro::Task<>> running;
-    for (qsizetype j = i; j < std::min(page.size(), i + workers); ++j)
-      running.push_back(refreshRow(page[j]));
-    for (auto& t : running)
-      co_await std::move(t);
-  }
-}
-
-QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> roots) {
-  if (m_state.running)
-    co_return;
-  m_stopRequested = false;
-  std::exception_ptr failure;
-  m_episodes.clear();
-  m_movies.clear();
-  m_lastWrite = QDateTime::currentDateTimeUtc();
-  {
-    FileDataRefreshState s;
-    s.running = true;
-    s.onlyMissing = onlyMissing;
-    publish(s);
-  }
-  try {
-    const auto [episodes, movies] = co_await countFileDataCandidates(*m_options.database, onlyMissing, roots);
-    FileDataRefreshState s = m_state;
-    s.total = int(episodes + movies);
-    publish(s);
-    const int workers = m_options.workers > 0 ? m_options.workers : resolveWorkerConcurrency();
-    for (const bool doingEpisodes : kEpisodesThenFilms) {
-      qint64 lastId = 0;
-      while (!m_stopRequested) {
-        if (doingEpisodes) {
-          const QList<db::LibraryEpisode> page =
-              co_await getLibraryEpisodesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
-          if (page.isEmpty())
-            break;
-          lastId = page.back().id;
-          co_await refreshPage(page, workers);
+    const qint64 pending = counts && !loadFailed ? c.pending : 0;
+    const qint64 present = counts && !loadFailed ? c.present : 0;
+    t.updateMissingEnabled = pending >= 1;
+    t.updateMissingLabel =
+        pending >= 1 ? QStringLiteral("Update missing (%1)").arg(pending) : QStringLiteral("Nothing missing");
+    t.updateAllEnabled = present >= 1;
+    t.updateAllLabel = QStringLiteral("Update all (%1)").arg(present);
+    if (state.running)
+        t.progressLine =
+            QStringLiteral("Updating %1 of %2: %3").arg(state.done + 1).arg(state.total).arg(state.current);
+    if (state.lastRunAt) {
+        if (state.stopped) {
+            t.lastRunLine = QStringLiteral("Stopped after %1 of %2: %3 updated, %4 failed.")
+                                .arg(state.done)
+                                .arg(state.total)
+                                .arg(state.updated)
+                                .arg(state.failed);
         } else {
-          const QList<db::LibraryMovie> page =
-              co_await getLibraryMoviesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
-          if (page.isEmpty())
-            break;
-          lastId = page.back().id;
-          co_await refreshPage(page, workers);
+            t.lastRunLine = QStringLiteral("Last run: %1 updated, %2 failed").arg(state.updated).arg(state.failed);
+            if (state.notOnDisk >= 1)
+                t.lastRunLine += QStringLiteral(", %1 not on disk").arg(state.notOnDisk);
+            t.lastRunLine += QLatin1Char('.');
         }
-      }
-      if (m_stopRequested)
-        break;
+        t.lastRunWarning = state.failed > 0;
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    co_await writePending(true);
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("FileEnrichment"), QStringLiteral("final flush failed — ") + QString::fromUtf8(e.what()));
-  }
-  FileDataRefreshState end = m_state;
-  end.running = false;
-  end.current.clear();
-  end.lastRunAt = QDateTime::currentDateTimeUtc();
-  end.stopped = m_stopRequested;
-  publish(end);
-  emit countsNeedReload();
-  if (m_state.updated > 0 && m_options.refreshStatsCache) {
-    try {
-      m_options.refreshStatsCache();
-    } catch (const std::exception& e) {
-      logLine(QStringLiteral("FileEnrichment"), QStringLiteral("stats refresh failed — ") + QString::fromUtf8(e.what()));
-    }
-  }
-  if (failure)
-    std::rethrow_exception(failure);
+    return t;
 }
 
 // ---------------------------------------------------------------------------
-std::optional<qint64> MemoryUpkeepPreferences::readInt(const QString& key) {
-  if (!values.contains(key))
-    return std::nullopt;
-  return values.value(key);
+FileEnrichment::FileEnrichment(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
+{
+    if (!m_options.quality)
+        m_options.quality = std::make_shared<QualityAnalysisService>();
+    if (!m_options.fileExists)
+        m_options.fileExists = [](const QString& p) { return QFileInfo::exists(p); };
 }
 
-ProbeBacklog::ProbeBacklog(Options options) : m_options(std::move(options)) {
-  if (!m_options.quality)
-    m_options.quality = std::make_shared<QualityAnalysisService>();
+void FileEnrichment::publish(FileDataRefreshState next)
+{
+    m_state = std::move(next);
+    emit stateChanged();
+}
+
+QCoro::Task<> FileEnrichment::writePending(bool force)
+{
+    const int pending = int(m_episodes.size() + m_movies.size());
+    if (!force && pending < 50 && m_lastWrite.msecsTo(QDateTime::currentDateTimeUtc()) < 1500)
+        co_return;
+    if (pending == 0)
+        co_return;
+    m_lastWrite = QDateTime::currentDateTimeUtc();
+    QList<db::LibraryEpisode> episodes = std::exchange(m_episodes, {});
+    QList<db::LibraryMovie> movies = std::exchange(m_movies, {});
+    if (!episodes.isEmpty())
+        co_await m_options.database->saveLibraryEpisodes(std::move(episodes));
+    if (!movies.isEmpty())
+        co_await m_options.database->saveLibraryMovies(std::move(movies));
+}
+
+template <class Row>
+QCoro::Task<> FileEnrichment::refreshRow(Row row)
+{
+    if (m_stopRequested)
+        co_return;
+    if (m_options.waitWhilePaused)
+        co_await m_options.waitWhilePaused();
+    if (m_stopRequested)
+        co_return;
+    // Other rows move the counters while this one waits: count this row apart.
+    FileDataRefreshState next;
+    const QString path = row.filePath;
+    if (m_options.fileExists(path)) {
+        const QDateTime noted = QDateTime::currentDateTimeUtc();
+        try {
+            const QualityAnalysisResult r = co_await m_options.quality->scoreFile(path);
+            if (r.probeFailed()) {
+                // Stored data stays: a tool that is missing, slow or silent says
+                // nothing about the file.
+                ++next.failed;
+                const bool readError = r.probeExitCode && *r.probeExitCode != 0 && *r.probeExitCode != 124;
+                const QString error = r.ffprobeMissing ? QStringLiteral("ffprobe is not installed")
+                                                       : r.probeErrorText.value_or(QStringLiteral("no usable answer"));
+                if (readError) {
+                    row.fileDataCheckedAt = noted;
+                    row.integrityCheckedAt = noted;
+                    row.integrityStatus = QStringLiteral("StructuralError");
+                    row.integrityDetail = describeProbeFailure(error);
+                    if constexpr (std::is_same_v<Row, db::LibraryEpisode>)
+                        m_episodes.append(row);
+                    else
+                        m_movies.append(row);
+                }
+                logLine(QStringLiteral("FileEnrichment"), row.fileName + QStringLiteral(" failed — ") + error);
+            } else {
+                applyQualityResult(row, r);
+                row.fileDataCheckedAt = noted;
+                if constexpr (std::is_same_v<Row, db::LibraryEpisode>)
+                    m_episodes.append(row);
+                else
+                    m_movies.append(row);
+                ++next.updated;
+            }
+            co_await writePending(false);
+        } catch (const std::exception& e) {
+            ++next.failed;
+            logLine(QStringLiteral("FileEnrichment"),
+                    row.fileName + QStringLiteral(" failed — ") + QString::fromUtf8(e.what()));
+        }
+    } else {
+        ++next.notOnDisk;
+    }
+    FileDataRefreshState now = m_state;
+    now.updated += next.updated;
+    now.failed += next.failed;
+    now.notOnDisk += next.notOnDisk;
+    now.done += 1;
+    now.current = row.fileName;
+    publish(now);
+}
+
+template <class Row>
+QCoro::Task<> FileEnrichment::refreshPage(QList<Row> page, int workers)
+{
+    for (qsizetype i = 0; i < page.size(); i += workers) {
+        std::vector<QCoro::Task<>> running;
+        for (qsizetype j = i; j < std::min(page.size(), i + workers); ++j)
+            running.push_back(refreshRow(page[j]));
+        for (auto& t : running)
+            co_await std::move(t);
+    }
+}
+
+QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> roots)
+{
+    if (m_state.running)
+        co_return;
+    m_stopRequested = false;
+    std::exception_ptr failure;
+    m_episodes.clear();
+    m_movies.clear();
+    m_lastWrite = QDateTime::currentDateTimeUtc();
+    {
+        FileDataRefreshState s;
+        s.running = true;
+        s.onlyMissing = onlyMissing;
+        publish(s);
+    }
+    try {
+        const auto [episodes, movies] = co_await countFileDataCandidates(*m_options.database, onlyMissing, roots);
+        FileDataRefreshState s = m_state;
+        s.total = int(episodes + movies);
+        publish(s);
+        const int workers = m_options.workers > 0 ? m_options.workers : resolveWorkerConcurrency();
+        for (const bool doingEpisodes : kEpisodesThenFilms) {
+            qint64 lastId = 0;
+            while (!m_stopRequested) {
+                if (doingEpisodes) {
+                    const QList<db::LibraryEpisode> page =
+                        co_await getLibraryEpisodesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
+                    if (page.isEmpty())
+                        break;
+                    lastId = page.back().id;
+                    co_await refreshPage(page, workers);
+                } else {
+                    const QList<db::LibraryMovie> page =
+                        co_await getLibraryMoviesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
+                    if (page.isEmpty())
+                        break;
+                    lastId = page.back().id;
+                    co_await refreshPage(page, workers);
+                }
+            }
+            if (m_stopRequested)
+                break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await writePending(true);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("FileEnrichment"),
+                QStringLiteral("final flush failed — ") + QString::fromUtf8(e.what()));
+    }
+    FileDataRefreshState end = m_state;
+    end.running = false;
+    end.current.clear();
+    end.lastRunAt = QDateTime::currentDateTimeUtc();
+    end.stopped = m_stopRequested;
+    publish(end);
+    emit countsNeedReload();
+    if (m_state.updated > 0 && m_options.refreshStatsCache) {
+        try {
+            m_options.refreshStatsCache();
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("FileEnrichment"),
+                    QStringLiteral("stats refresh failed — ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// ---------------------------------------------------------------------------
+std::optional<qint64> MemoryUpkeepPreferences::readInt(const QString& key)
+{
+    if (!values.contains(key))
+        return std::nullopt;
+    return values.value(key);
+}
+
+ProbeBacklog::ProbeBacklog(Options options) : m_options(std::move(options))
+{
+    if (!m_options.quality)
+        m_options.quality = std::make_shared<QualityAnalysisService>();
 }
 
 namespace {
@@ -380,128 +407,135 @@ const char* const kBacklogCondition =
     "(video_codec IS NULL OR video_codec = '' OR tracks_json IS NULL OR frame_rate IS NULL) AND is_missing = 0";
 }
 
-QCoro::Task<int> ProbeBacklog::countProbeBacklog() {
-  const QString c = QString::fromLatin1(kBacklogCondition);
-  const db::QueryResult r = co_await m_options.database->select(
-      QStringLiteral("SELECT (SELECT COUNT(*) FROM library_episodes WHERE %1) + (SELECT COUNT(*) FROM library_movies "
-                     "WHERE %1) AS n")
-          .arg(c));
-  co_return r.rows.empty() ? 0 : int(r.rows[0][0].integer());
+QCoro::Task<int> ProbeBacklog::countProbeBacklog()
+{
+    const QString c = QString::fromLatin1(kBacklogCondition);
+    const db::QueryResult r = co_await m_options.database->select(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM library_episodes WHERE %1) + (SELECT COUNT(*) FROM library_movies "
+                       "WHERE %1) AS n")
+            .arg(c));
+    co_return r.rows.empty() ? 0 : int(r.rows[0][0].integer());
 }
 
-QCoro::Task<> ProbeBacklog::writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies) {
-  if (episodes.isEmpty() && movies.isEmpty())
-    co_return;
-  QList<db::LibraryEpisode> e = std::exchange(episodes, {});
-  QList<db::LibraryMovie> m = std::exchange(movies, {});
-  std::function<QCoro::Task<>(db::AppDatabase&)> action = [e, m](db::AppDatabase& tx) -> QCoro::Task<> {
-    if (!e.isEmpty())
-      co_await tx.saveLibraryEpisodes(e);
-    if (!m.isEmpty())
-      co_await tx.saveLibraryMovies(m);
-  };
-  co_await m_options.database->transaction(std::move(action));
+QCoro::Task<> ProbeBacklog::writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies)
+{
+    if (episodes.isEmpty() && movies.isEmpty())
+        co_return;
+    QList<db::LibraryEpisode> e = std::exchange(episodes, {});
+    QList<db::LibraryMovie> m = std::exchange(movies, {});
+    std::function<QCoro::Task<>(db::AppDatabase&)> action = [e, m](db::AppDatabase& tx) -> QCoro::Task<> {
+        if (!e.isEmpty())
+            co_await tx.saveLibraryEpisodes(e);
+        if (!m.isEmpty())
+            co_await tx.saveLibraryMovies(m);
+    };
+    co_await m_options.database->transaction(std::move(action));
 }
 
 template <class Rec>
-QCoro::Task<> ProbeBacklog::backfillTable(QString tail, QString kind, int* updated,
-                                          QList<db::LibraryEpisode>* episodes, QList<db::LibraryMovie>* movies) {
-  QList<Rec>* pending = nullptr;
-  if constexpr (std::is_same_v<Rec, db::LibraryEpisode>)
-    pending = episodes;
-  else
-    pending = movies;
-  const QList<Rec> rows = co_await m_options.database->selectRecords<Rec>(tail);
-  for (Rec row : rows) {
-    if (*updated >= 300)
-      break;
-    if (row.videoCodec && !row.videoCodec->isEmpty() && row.tracksJson && row.frameRate)
-      continue;
-    if (!QFileInfo::exists(row.filePath))
-      continue;
-    const QualityAnalysisResult r = co_await m_options.quality->scoreFile(row.filePath);
-    if (r.probeFailed()) {
-      logLine(QStringLiteral("backfillCodecData"),
-              QStringLiteral("%1 %2 failed — %3")
-                  .arg(kind, row.fileName, r.probeErrorText.value_or(QStringLiteral("no usable answer"))));
-      continue;
+QCoro::Task<> ProbeBacklog::backfillTable(QString tail, QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
+                                          QList<db::LibraryMovie>* movies)
+{
+    QList<Rec>* pending = nullptr;
+    if constexpr (std::is_same_v<Rec, db::LibraryEpisode>)
+        pending = episodes;
+    else
+        pending = movies;
+    const QList<Rec> rows = co_await m_options.database->selectRecords<Rec>(tail);
+    for (Rec row : rows) {
+        if (*updated >= 300)
+            break;
+        if (row.videoCodec && !row.videoCodec->isEmpty() && row.tracksJson && row.frameRate)
+            continue;
+        if (!QFileInfo::exists(row.filePath))
+            continue;
+        const QualityAnalysisResult r = co_await m_options.quality->scoreFile(row.filePath);
+        if (r.probeFailed()) {
+            logLine(QStringLiteral("backfillCodecData"),
+                    QStringLiteral("%1 %2 failed — %3")
+                        .arg(kind, row.fileName, r.probeErrorText.value_or(QStringLiteral("no usable answer"))));
+            continue;
+        }
+        applyQualityResult(row, r);
+        pending->append(row);
+        ++*updated;
+        if (pending->size() >= 25)
+            co_await writePending(*episodes, *movies);
     }
-    applyQualityResult(row, r);
-    pending->append(row);
-    ++*updated;
-    if (pending->size() >= 25)
-      co_await writePending(*episodes, *movies);
-  }
 }
 
-QCoro::Task<int> ProbeBacklog::backfillCodecData() {
-  if (m_options.setBusy)
-    m_options.setBusy(true);
-  int updated = 0;
-  QList<db::LibraryEpisode> episodes;
-  QList<db::LibraryMovie> movies;
-  std::exception_ptr failure;
-  const QString tail = QStringLiteral("WHERE ") + QString::fromLatin1(kBacklogCondition) + QStringLiteral(" LIMIT 1200");
-  try {
-    // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
-    const QString episodeKind = QStringLiteral("episode");
-    const QString movieKind = QStringLiteral("movie");
-    co_await backfillTable<db::LibraryEpisode>(tail, episodeKind, &updated, &episodes, &movies);
-    co_await backfillTable<db::LibraryMovie>(tail, movieKind, &updated, &episodes, &movies);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    co_await writePending(episodes, movies);
-  } catch (...) {
-    if (!failure)
-      failure = std::current_exception();
-  }
-  if (m_options.setBusy)
-    m_options.setBusy(false);
-  if (failure)
-    std::rethrow_exception(failure);
-  logLine(QStringLiteral("backfillCodecData"), QStringLiteral("updated %1 items").arg(updated));
-  if (updated > 0 && m_options.refreshStatsCache)
-    m_options.refreshStatsCache();
-  co_return updated;
+QCoro::Task<int> ProbeBacklog::backfillCodecData()
+{
+    if (m_options.setBusy)
+        m_options.setBusy(true);
+    int updated = 0;
+    QList<db::LibraryEpisode> episodes;
+    QList<db::LibraryMovie> movies;
+    std::exception_ptr failure;
+    const QString tail =
+        QStringLiteral("WHERE ") + QString::fromLatin1(kBacklogCondition) + QStringLiteral(" LIMIT 1200");
+    try {
+        // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
+        const QString episodeKind = QStringLiteral("episode");
+        const QString movieKind = QStringLiteral("movie");
+        co_await backfillTable<db::LibraryEpisode>(tail, episodeKind, &updated, &episodes, &movies);
+        co_await backfillTable<db::LibraryMovie>(tail, movieKind, &updated, &episodes, &movies);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await writePending(episodes, movies);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (m_options.setBusy)
+        m_options.setBusy(false);
+    if (failure)
+        std::rethrow_exception(failure);
+    logLine(QStringLiteral("backfillCodecData"), QStringLiteral("updated %1 items").arg(updated));
+    if (updated > 0 && m_options.refreshStatsCache)
+        m_options.refreshStatsCache();
+    co_return updated;
 }
 
-QCoro::Task<> ProbeBacklog::drainProbeBacklog() {
-  if (m_draining)
-    co_return;
-  m_draining = true;
-  if (m_options.preferences)
-    m_options.preferences->writeBool(QString::fromLatin1(kProbeDrainPendingKey), true);
-  try {
-    int n = co_await countProbeBacklog();
-    for (int calls = 0; calls < 500; ++calls) {
-      const int updated = co_await backfillCodecData();
-      if (updated == 0)
-        break;
-      const int m = co_await countProbeBacklog();
-      if (m >= n)
-        break;
-      n = m;
-    }
+QCoro::Task<> ProbeBacklog::drainProbeBacklog()
+{
+    if (m_draining)
+        co_return;
+    m_draining = true;
     if (m_options.preferences)
-      m_options.preferences->remove(QString::fromLatin1(kProbeDrainPendingKey));
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("drainProbeBacklog stopped"), QString::fromUtf8(e.what()));
-  }
-  m_draining = false;
+        m_options.preferences->writeBool(QString::fromLatin1(kProbeDrainPendingKey), true);
+    try {
+        int n = co_await countProbeBacklog();
+        for (int calls = 0; calls < 500; ++calls) {
+            const int updated = co_await backfillCodecData();
+            if (updated == 0)
+                break;
+            const int m = co_await countProbeBacklog();
+            if (m >= n)
+                break;
+            n = m;
+        }
+        if (m_options.preferences)
+            m_options.preferences->remove(QString::fromLatin1(kProbeDrainPendingKey));
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("drainProbeBacklog stopped"), QString::fromUtf8(e.what()));
+    }
+    m_draining = false;
 }
 
-bool ProbeBacklog::runOncePerDay(const QString& key, bool force) {
-  if (force)
+bool ProbeBacklog::runOncePerDay(const QString& key, bool force)
+{
+    if (force)
+        return true;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 last = m_options.preferences ? m_options.preferences->readInt(key).value_or(0) : 0;
+    if (now - last < 86400000)
+        return false;
+    if (m_options.preferences)
+        m_options.preferences->writeInt(key, now);
     return true;
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  const qint64 last = m_options.preferences ? m_options.preferences->readInt(key).value_or(0) : 0;
-  if (now - last < 86400000)
-    return false;
-  if (m_options.preferences)
-    m_options.preferences->writeInt(key, now);
-  return true;
 }
 
 }  // namespace pel

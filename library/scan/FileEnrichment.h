@@ -19,16 +19,16 @@
 namespace pel {
 
 struct FileDataRefreshState {
-  bool running = false;
-  bool onlyMissing = true;
-  int done = 0;
-  int total = 0;
-  QString current;
-  int updated = 0;
-  int failed = 0;
-  int notOnDisk = 0;
-  std::optional<QDateTime> lastRunAt;
-  bool stopped = false;
+    bool running = false;
+    bool onlyMissing = true;
+    int done = 0;
+    int total = 0;
+    QString current;
+    int updated = 0;
+    int failed = 0;
+    int notOnDisk = 0;
+    std::optional<QDateTime> lastRunAt;
+    bool stopped = false;
 };
 
 // Text for integrity_detail from a probe's error.
@@ -48,80 +48,80 @@ QCoro::Task<QList<db::LibraryMovie>> getLibraryMoviesNeedingFileData(db::AppData
                                                                      std::optional<QStringList> roots);
 
 struct FileDataCounts {
-  qint64 gone = 0, present = 0, noCodec = 0, noBitrate = 0, noFrameRate = 0, noTracks = 0, noHdr = 0,
-         unreadable = 0, pending = 0;
+    qint64 gone = 0, present = 0, noCodec = 0, noBitrate = 0, noFrameRate = 0, noTracks = 0, noHdr = 0, unreadable = 0,
+           pending = 0;
 };
 QCoro::Task<FileDataCounts> loadFileDataCounts(db::AppDatabase& db);
 
 // The card's sentences.
 struct FileDataCardText {
-  QString summary;
-  QString unreadableNote;  // empty when not shown
-  QString updateMissingLabel;
-  bool updateMissingEnabled = false;
-  QString updateAllLabel;
-  bool updateAllEnabled = false;
-  QString lastRunLine;  // empty when not shown
-  bool lastRunWarning = false;
-  QString progressLine;  // while running
+    QString summary;
+    QString unreadableNote;  // empty when not shown
+    QString updateMissingLabel;
+    bool updateMissingEnabled = false;
+    QString updateAllLabel;
+    bool updateAllEnabled = false;
+    QString lastRunLine;  // empty when not shown
+    bool lastRunWarning = false;
+    QString progressLine;  // while running
 };
 FileDataCardText fileDataCardText(const std::optional<FileDataCounts>& counts, bool loadFailed,
                                   const FileDataRefreshState& state);
 
 class FileEnrichment : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  struct Options {
-    db::AppDatabase* database = nullptr;
-    std::shared_ptr<QualityAnalysisService> quality;
-    int workers = 0;  // 0: the shared worker count
-    std::function<QCoro::Task<>()> waitWhilePaused;
-    std::function<void()> refreshStatsCache;
-    std::function<bool(const QString& path)> fileExists;  // none: the real file system
-  };
-  explicit FileEnrichment(Options options, QObject* parent = nullptr);
+    struct Options {
+        db::AppDatabase* database = nullptr;
+        std::shared_ptr<QualityAnalysisService> quality;
+        int workers = 0;  // 0: the shared worker count
+        std::function<QCoro::Task<>()> waitWhilePaused;
+        std::function<void()> refreshStatsCache;
+        std::function<bool(const QString& path)> fileExists;  // none: the real file system
+    };
+    explicit FileEnrichment(Options options, QObject* parent = nullptr);
 
-  const FileDataRefreshState& state() const { return m_state; }
-  QCoro::Task<> run(bool onlyMissing, std::optional<QStringList> roots = std::nullopt);
-  void stop() { m_stopRequested = true; }
+    const FileDataRefreshState& state() const { return m_state; }
+    QCoro::Task<> run(bool onlyMissing, std::optional<QStringList> roots = std::nullopt);
+    void stop() { m_stopRequested = true; }
 
 signals:
-  void stateChanged();
-  void countsNeedReload();
+    void stateChanged();
+    void countsNeedReload();
 
 private:
-  template <class Row>
-  QCoro::Task<> refreshRow(Row row);
-  // Refreshes a page's rows `workers` at a time, each batch ending before the next starts.
-  template <class Row>
-  QCoro::Task<> refreshPage(QList<Row> page, int workers);
-  QCoro::Task<> writePending(bool force);
-  void publish(FileDataRefreshState next);
+    template <class Row>
+    QCoro::Task<> refreshRow(Row row);
+    // Refreshes a page's rows `workers` at a time, each batch ending before the next starts.
+    template <class Row>
+    QCoro::Task<> refreshPage(QList<Row> page, int workers);
+    QCoro::Task<> writePending(bool force);
+    void publish(FileDataRefreshState next);
 
-  Options m_options;
-  FileDataRefreshState m_state;
-  bool m_stopRequested = false;
-  QList<db::LibraryEpisode> m_episodes;
-  QList<db::LibraryMovie> m_movies;
-  QDateTime m_lastWrite;
+    Options m_options;
+    FileDataRefreshState m_state;
+    bool m_stopRequested = false;
+    QList<db::LibraryEpisode> m_episodes;
+    QList<db::LibraryMovie> m_movies;
+    QDateTime m_lastWrite;
 };
 
 // Settings the upkeep passes keep between runs.
 class UpkeepPreferences {
 public:
-  virtual ~UpkeepPreferences() = default;
-  virtual std::optional<qint64> readInt(const QString& key) = 0;
-  virtual void writeInt(const QString& key, qint64 value) = 0;
-  virtual void writeBool(const QString& key, bool value) = 0;
-  virtual void remove(const QString& key) = 0;
+    virtual ~UpkeepPreferences() = default;
+    virtual std::optional<qint64> readInt(const QString& key) = 0;
+    virtual void writeInt(const QString& key, qint64 value) = 0;
+    virtual void writeBool(const QString& key, bool value) = 0;
+    virtual void remove(const QString& key) = 0;
 };
 class MemoryUpkeepPreferences : public UpkeepPreferences {
 public:
-  std::optional<qint64> readInt(const QString& key) override;
-  void writeInt(const QString& key, qint64 value) override { values.insert(key, value); }
-  void writeBool(const QString& key, bool value) override { values.insert(key, value ? 1 : 0); }
-  void remove(const QString& key) override { values.remove(key); }
-  QHash<QString, qint64> values;
+    std::optional<qint64> readInt(const QString& key) override;
+    void writeInt(const QString& key, qint64 value) override { values.insert(key, value); }
+    void writeBool(const QString& key, bool value) override { values.insert(key, value ? 1 : 0); }
+    void remove(const QString& key) override { values.remove(key); }
+    QHash<QString, qint64> values;
 };
 
 inline constexpr auto kProbeDrainPendingKey = "probe_drain_pending";
@@ -129,29 +129,29 @@ inline constexpr auto kProbeDrainPendingKey = "probe_drain_pending";
 // Works off rows that lack a codec, a track list or a frame rate.
 class ProbeBacklog {
 public:
-  struct Options {
-    db::AppDatabase* database = nullptr;
-    std::shared_ptr<QualityAnalysisService> quality;
-    UpkeepPreferences* preferences = nullptr;
-    std::function<void(bool)> setBusy;
-    std::function<void()> refreshStatsCache;
-  };
-  explicit ProbeBacklog(Options options);
+    struct Options {
+        db::AppDatabase* database = nullptr;
+        std::shared_ptr<QualityAnalysisService> quality;
+        UpkeepPreferences* preferences = nullptr;
+        std::function<void(bool)> setBusy;
+        std::function<void()> refreshStatsCache;
+    };
+    explicit ProbeBacklog(Options options);
 
-  QCoro::Task<int> backfillCodecData();
-  QCoro::Task<> drainProbeBacklog();
-  QCoro::Task<int> countProbeBacklog();
-  // True when the pass keyed so should run now; stamps the day first.
-  bool runOncePerDay(const QString& key, bool force);
+    QCoro::Task<int> backfillCodecData();
+    QCoro::Task<> drainProbeBacklog();
+    QCoro::Task<int> countProbeBacklog();
+    // True when the pass keyed so should run now; stamps the day first.
+    bool runOncePerDay(const QString& key, bool force);
 
 private:
-  QCoro::Task<> writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies);
-  // One table's share of a backfill pass; rows go to their pending list, written every 25.
-  template <class Rec>
-  QCoro::Task<> backfillTable(QString tail, QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
-                              QList<db::LibraryMovie>* movies);
-  Options m_options;
-  bool m_draining = false;
+    QCoro::Task<> writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies);
+    // One table's share of a backfill pass; rows go to their pending list, written every 25.
+    template <class Rec>
+    QCoro::Task<> backfillTable(QString tail, QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
+                                QList<db::LibraryMovie>* movies);
+    Options m_options;
+    bool m_draining = false;
 };
 
 }  // namespace pel

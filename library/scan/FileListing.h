@@ -15,33 +15,33 @@
 namespace pel {
 
 struct ListedFile {
-  QString path;
-  qint64 size = 0;
-  QDateTime modifiedAt;
-  QDateTime changedAt;
+    QString path;
+    qint64 size = 0;
+    QDateTime modifiedAt;
+    QDateTime changedAt;
 };
 
 struct ListingPiece {
-  std::vector<ListedFile> files;
-  QStringList errors;  // folders below the root that could not be read
-  bool done = false;
+    std::vector<ListedFile> files;
+    QStringList errors;  // folders below the root that could not be read
+    bool done = false;
 };
 
 class FileListing {
 public:
-  explicit FileListing(QString root);
-  // Opens the root; the OS error text when it cannot be listed.
-  std::optional<QString> open();
-  // Up to `max` more regular files.
-  ListingPiece pull(int max);
+    explicit FileListing(QString root);
+    // Opens the root; the OS error text when it cannot be listed.
+    std::optional<QString> open();
+    // Up to `max` more regular files.
+    ListingPiece pull(int max);
 
 private:
-  QString m_root;
-  std::vector<QString> m_folders;  // still to list
-  std::vector<ListedFile> m_pending;
-  bool m_opened = false;
-  void listFolder(const QString& folder, ListingPiece& piece, bool isRoot);
-  std::optional<QString> m_rootError;
+    QString m_root;
+    std::vector<QString> m_folders;  // still to list
+    std::vector<ListedFile> m_pending;
+    bool m_opened = false;
+    void listFolder(const QString& folder, ListingPiece& piece, bool isRoot);
+    std::optional<QString> m_rootError;
 };
 
 }  // namespace pel

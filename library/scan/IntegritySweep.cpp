@@ -15,134 +15,142 @@ namespace pel {
 using db::Value;
 using db::Values;
 
-bool isIntegrityExcludedPath(const QString& path, const QString& extraNames) {
-  QSet<QString> names{QStringLiteral("incomplete"), QStringLiteral("downloading"), QStringLiteral("temp"),
-                      QStringLiteral(".partial"), QStringLiteral("tmp")};
-  for (const QString& part : extraNames.split(QLatin1Char(','))) {
-    const QString name = part.trimmed().toLower();
-    if (!name.isEmpty())
-      names.insert(name);
-  }
-  static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-  for (const QString& segment : path.toLower().split(separators))
-    if (names.contains(segment))
-      return true;
-  return false;
+bool isIntegrityExcludedPath(const QString& path, const QString& extraNames)
+{
+    QSet<QString> names{QStringLiteral("incomplete"), QStringLiteral("downloading"), QStringLiteral("temp"),
+                        QStringLiteral(".partial"), QStringLiteral("tmp")};
+    for (const QString& part : extraNames.split(QLatin1Char(','))) {
+        const QString name = part.trimmed().toLower();
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    for (const QString& segment : path.toLower().split(separators))
+        if (names.contains(segment))
+            return true;
+    return false;
 }
 
-IntegritySweep::IntegritySweep(Options options) : m_options(std::move(options)) {
-  if (!m_options.integrity)
-    m_options.integrity = std::make_shared<IntegrityService>();
+IntegritySweep::IntegritySweep(Options options) : m_options(std::move(options))
+{
+    if (!m_options.integrity)
+        m_options.integrity = std::make_shared<IntegrityService>();
 }
 
 namespace {
 struct PendingIntegrity {
-  qint64 id = 0;
-  QString status;
-  std::optional<QString> fingerprint;
-  std::optional<QString> detail;
-  QDateTime checkedAt;
+    qint64 id = 0;
+    QString status;
+    std::optional<QString> fingerprint;
+    std::optional<QString> detail;
+    QDateTime checkedAt;
 };
 
-Value optionalValue(const std::optional<QString>& v) { return v ? Value(*v) : Value(); }
+Value optionalValue(const std::optional<QString>& v)
+{
+    return v ? Value(*v) : Value();
+}
 }  // namespace
 
-QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int batchSize) {
-  if (m_options.refreshStorageHealth)
-    co_await m_options.refreshStorageHealth();
-  const QString extra = m_options.excludeDirs ? m_options.excludeDirs() : QString();
-  Counts counts;
-  int skippedUnreachable = 0;
-  QHash<LibraryTable, QList<PendingIntegrity>> pending;
-  std::exception_ptr failure;
-  try {
-    for (LibraryTable table : kVideoTables) {
-      int checked = 0;
-      qint64 lastId = 0;
-      while (checked < batchSize) {
-        const db::QueryResult page = co_await m_options.database->select(
-            QStringLiteral("SELECT id, file_path, integrity_hash FROM ") + libraryTableName(table) +
-                QStringLiteral(" WHERE is_missing = 0 AND (integrity_checked_at IS NULL OR file_modified_at > "
-                               "integrity_checked_at) AND id > ? ORDER BY id LIMIT ?"),
-            sqlArgs(lastId, qint64(batchSize)));
-        if (page.rows.empty())
-          break;
-        for (const Values& row : page.rows) {
-          lastId = row[0].integer();
-          if (checked >= batchSize)
-            break;
-          if (!row[1].isText())
-            continue;
-          const QString path = row[1].text();
-          if (isIntegrityExcludedPath(path, extra))
-            continue;
-          if (m_options.unreachableRootFor) {
-            if (const auto entry = m_options.unreachableRootFor(path)) {
-              ++skippedUnreachable;
-              if (m_options.tallySkipped)
-                m_options.tallySkipped(path, *entry);
-              continue;
+QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int batchSize)
+{
+    if (m_options.refreshStorageHealth)
+        co_await m_options.refreshStorageHealth();
+    const QString extra = m_options.excludeDirs ? m_options.excludeDirs() : QString();
+    Counts counts;
+    int skippedUnreachable = 0;
+    QHash<LibraryTable, QList<PendingIntegrity>> pending;
+    std::exception_ptr failure;
+    try {
+        for (LibraryTable table : kVideoTables) {
+            int checked = 0;
+            qint64 lastId = 0;
+            while (checked < batchSize) {
+                const db::QueryResult page = co_await m_options.database->select(
+                    QStringLiteral("SELECT id, file_path, integrity_hash FROM ") + libraryTableName(table) +
+                        QStringLiteral(" WHERE is_missing = 0 AND (integrity_checked_at IS NULL OR file_modified_at > "
+                                       "integrity_checked_at) AND id > ? ORDER BY id LIMIT ?"),
+                    sqlArgs(lastId, qint64(batchSize)));
+                if (page.rows.empty())
+                    break;
+                for (const Values& row : page.rows) {
+                    lastId = row[0].integer();
+                    if (checked >= batchSize)
+                        break;
+                    if (!row[1].isText())
+                        continue;
+                    const QString path = row[1].text();
+                    if (isIntegrityExcludedPath(path, extra))
+                        continue;
+                    if (m_options.unreachableRootFor) {
+                        if (const auto entry = m_options.unreachableRootFor(path)) {
+                            ++skippedUnreachable;
+                            if (m_options.tallySkipped)
+                                m_options.tallySkipped(path, *entry);
+                            continue;
+                        }
+                    }
+                    const std::optional<QString> expected =
+                        row[2].isText() ? std::optional(row[2].text()) : std::nullopt;
+                    const IntegrityCheckResult result = co_await m_options.integrity->hashFile(path, expected);
+                    pending[table].append(PendingIntegrity{
+                        lastId, enumKey(result.status), result.fingerprint, result.detail,
+                        result.checkedAt.isValid() ? result.checkedAt : QDateTime::currentDateTimeUtc()});
+                    ++checked;
+                    ++counts.probed;
+                    if (result.status != IntegrityStatus::ok && result.status != IntegrityStatus::unknown)
+                        ++counts.flagged;
+                    if (m_options.waitWhilePaused)
+                        co_await m_options.waitWhilePaused();
+                }
+                if (int(page.rows.size()) < batchSize)
+                    break;
             }
-          }
-          const std::optional<QString> expected = row[2].isText() ? std::optional(row[2].text()) : std::nullopt;
-          const IntegrityCheckResult result = co_await m_options.integrity->hashFile(path, expected);
-          pending[table].append(PendingIntegrity{lastId, enumKey(result.status), result.fingerprint, result.detail,
-                                                 result.checkedAt.isValid() ? result.checkedAt
-                                                                            : QDateTime::currentDateTimeUtc()});
-          ++checked;
-          ++counts.probed;
-          if (result.status != IntegrityStatus::ok && result.status != IntegrityStatus::unknown)
-            ++counts.flagged;
-          if (m_options.waitWhilePaused)
-            co_await m_options.waitWhilePaused();
         }
-        if (int(page.rows.size()) < batchSize)
-          break;
-      }
+    } catch (...) {
+        failure = std::current_exception();
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!pending.isEmpty()) {
-    std::function<void(db::WriteBatch&)> fill = [&pending](db::WriteBatch& b) {
-      for (LibraryTable table : kVideoTables)
-        for (const PendingIntegrity& p : pending.value(table))
-          b.add(QStringLiteral("UPDATE ") + libraryTableName(table) +
-                    QStringLiteral(" SET integrity_hash = ?, integrity_status = ?, integrity_detail = ?, "
-                                   "integrity_checked_at = ? WHERE id = ?"),
-                sqlArgs(optionalValue(p.fingerprint), Value(p.status), optionalValue(p.detail),
-                        Value(db::dateTimeToStoredSeconds(p.checkedAt)), Value(p.id)),
-                db::TableUpdate{libraryTableName(table), db::UpdateKind::Update});
-    };
-    co_await m_options.database->batch(std::move(fill));
-  }
-  if (failure)
-    std::rethrow_exception(failure);
-  if (skippedUnreachable > 0) {
-    const std::optional<QString> summary = m_options.tallySummary ? m_options.tallySummary() : std::nullopt;
-    logLine(QStringLiteral("sweepIntegrityBacklog"),
-            summary ? *summary
-                    : QStringLiteral("%1 files were not checked because their storage cannot be reached")
-                          .arg(skippedUnreachable));
-  }
-  co_return counts;
+    if (!pending.isEmpty()) {
+        std::function<void(db::WriteBatch&)> fill = [&pending](db::WriteBatch& b) {
+            for (LibraryTable table : kVideoTables)
+                for (const PendingIntegrity& p : pending.value(table))
+                    b.add(QStringLiteral("UPDATE ") + libraryTableName(table) +
+                              QStringLiteral(" SET integrity_hash = ?, integrity_status = ?, integrity_detail = ?, "
+                                             "integrity_checked_at = ? WHERE id = ?"),
+                          sqlArgs(optionalValue(p.fingerprint), Value(p.status), optionalValue(p.detail),
+                                  Value(db::dateTimeToStoredSeconds(p.checkedAt)), Value(p.id)),
+                          db::TableUpdate{libraryTableName(table), db::UpdateKind::Update});
+        };
+        co_await m_options.database->batch(std::move(fill));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (skippedUnreachable > 0) {
+        const std::optional<QString> summary = m_options.tallySummary ? m_options.tallySummary() : std::nullopt;
+        logLine(QStringLiteral("sweepIntegrityBacklog"),
+                summary ? *summary
+                        : QStringLiteral("%1 files were not checked because their storage cannot be reached")
+                              .arg(skippedUnreachable));
+    }
+    co_return counts;
 }
 
-QCoro::Task<int> IntegritySweep::readabilityCheckJob(std::chrono::seconds limit) {
-  QElapsedTimer started;
-  started.start();
-  int probed = 0, flagged = 0;
-  while (true) {
-    const Counts c = co_await sweepIntegrityBacklog(200);
-    probed += c.probed;
-    flagged += c.flagged;
-    if (c.probed < 200 || started.elapsed() > qint64(limit.count()) * 1000)
-      break;
-  }
-  if (probed > 0)
-    logLine(QStringLiteral("Readability check"),
-            QStringLiteral("probed %1 file(s), %2 unreadable").arg(probed).arg(flagged));
-  co_return probed;
+QCoro::Task<int> IntegritySweep::readabilityCheckJob(std::chrono::seconds limit)
+{
+    QElapsedTimer started;
+    started.start();
+    int probed = 0, flagged = 0;
+    while (true) {
+        const Counts c = co_await sweepIntegrityBacklog(200);
+        probed += c.probed;
+        flagged += c.flagged;
+        if (c.probed < 200 || started.elapsed() > qint64(limit.count()) * 1000)
+            break;
+    }
+    if (probed > 0)
+        logLine(QStringLiteral("Readability check"),
+                QStringLiteral("probed %1 file(s), %2 unreadable").arg(probed).arg(flagged));
+    co_return probed;
 }
 
 }  // namespace pel

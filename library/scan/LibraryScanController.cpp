@@ -39,1089 +39,1155 @@ const QString kLog = QStringLiteral("scanLibraryRoot");
 const QString kHomeReason = QStringLiteral("In a Home media folder.");
 const QString kDeviceReason = QStringLiteral("Named like a phone or camera recording.");
 
-QCoro::Task<> waitAny(QFuture<void> a, QFuture<void> b) {
-  co_await QtFuture::whenAny(a, b);
+QCoro::Task<> waitAny(QFuture<void> a, QFuture<void> b)
+{
+    co_await QtFuture::whenAny(a, b);
 }
 }  // namespace
 
 // ---------------------------------------------------------------------------
-OneShot::OneShot() : m_promise(std::make_shared<QPromise<void>>()) {
-  m_promise->start();
-  m_future = m_promise->future();
+OneShot::OneShot() : m_promise(std::make_shared<QPromise<void>>())
+{
+    m_promise->start();
+    m_future = m_promise->future();
 }
 
-void OneShot::fire() {
-  if (m_fired)
-    return;
-  m_fired = true;
-  m_promise->finish();
+void OneShot::fire()
+{
+    if (m_fired)
+        return;
+    m_fired = true;
+    m_promise->finish();
 }
 
-void ScanWriteBatch::clear() {
-  episodes.clear();
-  movies.clear();
-  mediaItems.clear();
-  mediaItemPathsToDrop.clear();
+void ScanWriteBatch::clear()
+{
+    episodes.clear();
+    movies.clear();
+    mediaItems.clear();
+    mediaItemPathsToDrop.clear();
 }
 
 RootScanRun::RootScanRun(QString path)
-    : rootPath(std::move(path)), m_result(std::make_shared<QPromise<RootScanResult>>()) {
-  m_result->start();
-  m_resultFuture = m_result->future();
+    : rootPath(std::move(path)), m_result(std::make_shared<QPromise<RootScanResult>>())
+{
+    m_result->start();
+    m_resultFuture = m_result->future();
 }
 
-void RootScanRun::requestStop(ScanStop reason) {
-  if (!stopReason)
-    stopReason = reason;
-  if (reason == ScanStop::removed)
+void RootScanRun::requestStop(ScanStop reason)
+{
+    if (!stopReason)
+        stopReason = reason;
+    if (reason == ScanStop::removed)
+        writeBatch.closed = true;
+    if (!stopSignal.fired()) {
+        stopSignal.fire();
+        if (onStop)
+            onStop();
+    }
+}
+
+void RootScanRun::letGo()
+{
+    abandoned = true;
     writeBatch.closed = true;
-  if (!stopSignal.fired()) {
-    stopSignal.fire();
-    if (onStop)
-      onStop();
-  }
 }
 
-void RootScanRun::letGo() {
-  abandoned = true;
-  writeBatch.closed = true;
+void RootScanRun::complete(const RootScanResult& result)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_result->addResult(result);
+    m_result->finish();
 }
 
-void RootScanRun::complete(const RootScanResult& result) {
-  if (m_done)
-    return;
-  m_done = true;
-  m_result->addResult(result);
-  m_result->finish();
+RootScanResult scanStopReasonMessage(const RootScanRun& run, int newFiles)
+{
+    RootScanResult r;
+    r.status = RootScanStatus::stopped;
+    r.newFiles = newFiles;
+    if (run.stopReason == ScanStop::removed) {
+        r.title = QStringLiteral("Removed");
+        r.message = QStringLiteral("The library root was removed.");
+    } else if (run.stopReason == ScanStop::retyped) {
+        r.title = QStringLiteral("Kind changed");
+        r.message = QStringLiteral("Its kind changed, so it is being scanned again.");
+    } else {
+        r.title = QStringLiteral("Stopped on an error");
+        r.message = QStringLiteral("It stopped on an error. Try scanning it again.");
+    }
+    return r;
 }
 
-RootScanResult scanStopReasonMessage(const RootScanRun& run, int newFiles) {
-  RootScanResult r;
-  r.status = RootScanStatus::stopped;
-  r.newFiles = newFiles;
-  if (run.stopReason == ScanStop::removed) {
-    r.title = QStringLiteral("Removed");
-    r.message = QStringLiteral("The library root was removed.");
-  } else if (run.stopReason == ScanStop::retyped) {
-    r.title = QStringLiteral("Kind changed");
-    r.message = QStringLiteral("Its kind changed, so it is being scanned again.");
-  } else {
-    r.title = QStringLiteral("Stopped on an error");
-    r.message = QStringLiteral("It stopped on an error. Try scanning it again.");
-  }
-  return r;
-}
-
-QCoro::Task<> flushScanBatch(db::AppDatabase& database, ScanWriteBatch& batch, bool force) {
-  if (batch.closed) {
-    batch.clear();
-    co_return;
-  }
-  const int pending = batch.pending();
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  const bool due = pending >= 1 && batch.lastFlushAt.msecsTo(now) >= 1500;
-  if (!(force || due || pending >= 200))
-    co_return;
-  batch.lastFlushAt = now;
-  QList<db::LibraryEpisode> episodes = std::exchange(batch.episodes, {});
-  QList<db::LibraryMovie> movies = std::exchange(batch.movies, {});
-  QList<db::LibraryMediaItem> items = std::exchange(batch.mediaItems, {});
-  QStringList drop = std::exchange(batch.mediaItemPathsToDrop, {});
-  if (!drop.isEmpty()) {
-    std::function<QCoro::Task<>(db::AppDatabase&)> action = [episodes, movies, items,
-                                                             drop](db::AppDatabase& tx) -> QCoro::Task<> {
-      co_await tx.saveLibraryEpisodes(episodes);
-      co_await tx.saveLibraryMovies(movies);
-      if (!items.isEmpty())
-        co_await tx.saveLibraryMediaItems(items);
-      for (qsizetype i = 0; i < drop.size(); i += 500) {
-        const QStringList chunk = drop.mid(i, 500);
-        Values args;
-        for (const QString& p : chunk)
-          args.push_back(Value(p));
-        co_await tx.execute(QStringLiteral("DELETE FROM library_media_items WHERE file_path IN (") +
-                                db::placeholders(chunk.size()) + QStringLiteral(")"),
-                            args, db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Delete});
-      }
-    };
-    co_await database.transaction(std::move(action));
-    co_return;
-  }
-  co_await database.saveLibraryEpisodes(std::move(episodes));
-  co_await database.saveLibraryMovies(std::move(movies));
-  if (!items.isEmpty())
-    co_await database.saveLibraryMediaItems(std::move(items));
+QCoro::Task<> flushScanBatch(db::AppDatabase& database, ScanWriteBatch& batch, bool force)
+{
+    if (batch.closed) {
+        batch.clear();
+        co_return;
+    }
+    const int pending = batch.pending();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const bool due = pending >= 1 && batch.lastFlushAt.msecsTo(now) >= 1500;
+    if (!(force || due || pending >= 200))
+        co_return;
+    batch.lastFlushAt = now;
+    QList<db::LibraryEpisode> episodes = std::exchange(batch.episodes, {});
+    QList<db::LibraryMovie> movies = std::exchange(batch.movies, {});
+    QList<db::LibraryMediaItem> items = std::exchange(batch.mediaItems, {});
+    QStringList drop = std::exchange(batch.mediaItemPathsToDrop, {});
+    if (!drop.isEmpty()) {
+        std::function<QCoro::Task<>(db::AppDatabase&)> action = [episodes, movies, items,
+                                                                 drop](db::AppDatabase& tx) -> QCoro::Task<> {
+            co_await tx.saveLibraryEpisodes(episodes);
+            co_await tx.saveLibraryMovies(movies);
+            if (!items.isEmpty())
+                co_await tx.saveLibraryMediaItems(items);
+            for (qsizetype i = 0; i < drop.size(); i += 500) {
+                const QStringList chunk = drop.mid(i, 500);
+                Values args;
+                for (const QString& p : chunk)
+                    args.push_back(Value(p));
+                co_await tx.execute(QStringLiteral("DELETE FROM library_media_items WHERE file_path IN (") +
+                                        db::placeholders(chunk.size()) + QStringLiteral(")"),
+                                    args,
+                                    db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Delete});
+            }
+        };
+        co_await database.transaction(std::move(action));
+        co_return;
+    }
+    co_await database.saveLibraryEpisodes(std::move(episodes));
+    co_await database.saveLibraryMovies(std::move(movies));
+    if (!items.isEmpty())
+        co_await database.saveLibraryMediaItems(std::move(items));
 }
 
 // ---------------------------------------------------------------------------
-ScanRegistry& ScanRegistry::instance() {
-  static ScanRegistry* registry = new ScanRegistry;
-  return *registry;
+ScanRegistry& ScanRegistry::instance()
+{
+    static ScanRegistry* registry = new ScanRegistry;
+    return *registry;
 }
 
-void ScanRegistry::registerRun(qint64 rootId, std::shared_ptr<RootScanRun> run) { m_runs.insert(rootId, std::move(run)); }
-
-void ScanRegistry::unregisterRun(qint64 rootId, const std::shared_ptr<RootScanRun>& run) {
-  if (m_runs.value(rootId) == run)
-    m_runs.remove(rootId);
+void ScanRegistry::registerRun(qint64 rootId, std::shared_ptr<RootScanRun> run)
+{
+    m_runs.insert(rootId, std::move(run));
 }
 
-QCoro::Task<> runExclusiveRootOperation(qint64 rootId, std::function<QCoro::Task<>()> body) {
-  auto& registry = ScanRegistry::instance();
-  auto mine = std::make_shared<OneShot>();
-  const std::shared_ptr<OneShot> before = registry.rootOperations.value(rootId);
-  registry.rootOperations.insert(rootId, mine);
-  if (before)
-    co_await before->future();
-  std::exception_ptr failure;
-  try {
-    co_await body();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  mine->fire();
-  if (registry.rootOperations.value(rootId) == mine)
-    registry.rootOperations.remove(rootId);
-  if (failure)
-    std::rethrow_exception(failure);
+void ScanRegistry::unregisterRun(qint64 rootId, const std::shared_ptr<RootScanRun>& run)
+{
+    if (m_runs.value(rootId) == run)
+        m_runs.remove(rootId);
 }
 
-QCoro::Task<> stopRootScan(qint64 rootId, ScanStop reason, std::chrono::milliseconds timeout) {
-  auto& registry = ScanRegistry::instance();
-  const std::shared_ptr<RootScanRun> run = registry.run(rootId);
-  if (!run)
-    co_return;
-  run->requestStop(reason);
-  auto timer = std::make_shared<OneShot>();
-  QTimer::singleShot(timeout, [timer]() { timer->fire(); });
-  QFuture<RootScanResult> result = run->result();
-  QFuture<void> resultDone = result.then([](const RootScanResult&) {});
-  co_await waitAny(resultDone, timer->future());
-  if (run->isDone())
-    co_return;
-  logLine(kLog, QStringLiteral("the scan of %1 did not stop in %2 s; letting go of it")
-                    .arg(run->rootPath)
-                    .arg(timeout.count() / 1000));
-  run->letGo();
-  registry.unregisterRun(rootId, run);
-  registry.publishBusy();
-  try {
-    ScanStateStore::instance().markRootFinished(rootId);
-  } catch (const std::exception& e) {
-    logLine(kLog, QStringLiteral("could not clear the scan state — ") + QString::fromUtf8(e.what()));
-  }
-  run->complete(scanStopReasonMessage(*run, 0));
+QCoro::Task<> runExclusiveRootOperation(qint64 rootId, std::function<QCoro::Task<>()> body)
+{
+    auto& registry = ScanRegistry::instance();
+    auto mine = std::make_shared<OneShot>();
+    const std::shared_ptr<OneShot> before = registry.rootOperations.value(rootId);
+    registry.rootOperations.insert(rootId, mine);
+    if (before)
+        co_await before->future();
+    std::exception_ptr failure;
+    try {
+        co_await body();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    mine->fire();
+    if (registry.rootOperations.value(rootId) == mine)
+        registry.rootOperations.remove(rootId);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> stopRootScan(qint64 rootId, ScanStop reason, std::chrono::milliseconds timeout)
+{
+    auto& registry = ScanRegistry::instance();
+    const std::shared_ptr<RootScanRun> run = registry.run(rootId);
+    if (!run)
+        co_return;
+    run->requestStop(reason);
+    auto timer = std::make_shared<OneShot>();
+    QTimer::singleShot(timeout, [timer]() { timer->fire(); });
+    QFuture<RootScanResult> result = run->result();
+    QFuture<void> resultDone = result.then([](const RootScanResult&) {});
+    co_await waitAny(resultDone, timer->future());
+    if (run->isDone())
+        co_return;
+    logLine(kLog, QStringLiteral("the scan of %1 did not stop in %2 s; letting go of it")
+                      .arg(run->rootPath)
+                      .arg(timeout.count() / 1000));
+    run->letGo();
+    registry.unregisterRun(rootId, run);
+    registry.publishBusy();
+    try {
+        ScanStateStore::instance().markRootFinished(rootId);
+    } catch (const std::exception& e) {
+        logLine(kLog, QStringLiteral("could not clear the scan state — ") + QString::fromUtf8(e.what()));
+    }
+    run->complete(scanStopReasonMessage(*run, 0));
 }
 
 // ---------------------------------------------------------------------------
-int scanWorkerCount(int logicalProcessors) { return logicalProcessors >= 8 ? 6 : 3; }
+int scanWorkerCount(int logicalProcessors)
+{
+    return logicalProcessors >= 8 ? 6 : 3;
+}
 
-std::optional<QString> resolutionFromName(const QString& name) {
-  const QString n = name.toLower();
-  if (n.contains(QLatin1String("2160p")) || n.contains(QLatin1String("4k")))
-    return QStringLiteral("4K");
-  for (const char* label : {"1080p", "720p", "480p"})
-    if (n.contains(QLatin1String(label)))
-      return QString::fromLatin1(label);
-  return std::nullopt;
+std::optional<QString> resolutionFromName(const QString& name)
+{
+    const QString n = name.toLower();
+    if (n.contains(QLatin1String("2160p")) || n.contains(QLatin1String("4k")))
+        return QStringLiteral("4K");
+    for (const char* label : {"1080p", "720p", "480p"})
+        if (n.contains(QLatin1String(label)))
+            return QString::fromLatin1(label);
+    return std::nullopt;
 }
 
 std::optional<IntegrityVerdictText> integrityVerdictFromAnalysis(const std::optional<QualityAnalysisResult>& analysis,
                                                                  const QString& fingerprint, qint64 size,
-                                                                 const QString& path) {
-  if (!analysis || !analysis->probeExitCode || *analysis->probeExitCode == 124)
-    return std::nullopt;
-  const QualityAnalysisResult& a = *analysis;
-  const bool hasVideo = a.videoCodec && !a.videoCodec->isEmpty();
-  std::optional<ReadabilityVerdict> verdict;
-  if (*a.probeExitCode != 0) {
-    verdict = judgeReadability(true, std::nullopt, size, a.formatName, hasVideo, path, a.probeErrorText);
-  } else if (hasVideo) {
-    if (fingerprint.isEmpty() || fingerprint.startsWith(QLatin1String("hash_error")))
-      return std::nullopt;
-    std::optional<double> duration;
-    for (const auto& d : {a.durationSeconds, a.streamDurationSeconds})
-      if (d && *d > 0 && (!duration || *d > *duration))
-        duration = d;
-    verdict = judgeReadability(false, duration, size, a.formatName, true, path, a.probeErrorText);
-  } else if (a.formatName && !a.formatName->isEmpty()) {
-    verdict = judgeReadability(false, std::nullopt, size, a.formatName, false, path, a.probeErrorText);
-  }
-  if (!verdict)
-    return std::nullopt;
-  return IntegrityVerdictText{verdict->detail.value_or(QString()), enumKey(verdict->status)};
+                                                                 const QString& path)
+{
+    if (!analysis || !analysis->probeExitCode || *analysis->probeExitCode == 124)
+        return std::nullopt;
+    const QualityAnalysisResult& a = *analysis;
+    const bool hasVideo = a.videoCodec && !a.videoCodec->isEmpty();
+    std::optional<ReadabilityVerdict> verdict;
+    if (*a.probeExitCode != 0) {
+        verdict = judgeReadability(true, std::nullopt, size, a.formatName, hasVideo, path, a.probeErrorText);
+    } else if (hasVideo) {
+        if (fingerprint.isEmpty() || fingerprint.startsWith(QLatin1String("hash_error")))
+            return std::nullopt;
+        std::optional<double> duration;
+        for (const auto& d : {a.durationSeconds, a.streamDurationSeconds})
+            if (d && *d > 0 && (!duration || *d > *duration))
+                duration = d;
+        verdict = judgeReadability(false, duration, size, a.formatName, true, path, a.probeErrorText);
+    } else if (a.formatName && !a.formatName->isEmpty()) {
+        verdict = judgeReadability(false, std::nullopt, size, a.formatName, false, path, a.probeErrorText);
+    }
+    if (!verdict)
+        return std::nullopt;
+    return IntegrityVerdictText{verdict->detail.value_or(QString()), enumKey(verdict->status)};
 }
 
 namespace {
-const EcmaRegex& episodeMarker() {
-  static const EcmaRegex re(QStringLiteral("[Ss]\\d{1,3}[ ._-]?[Ee]\\d{1,4}|\\b\\d{1,2}x\\d{2,3}\\b"));
-  return re;
+const EcmaRegex& episodeMarker()
+{
+    static const EcmaRegex re(QStringLiteral("[Ss]\\d{1,3}[ ._-]?[Ee]\\d{1,4}|\\b\\d{1,2}x\\d{2,3}\\b"));
+    return re;
 }
-const EcmaRegex& deviceRecording() {
-  static const EcmaRegex re(
-      QStringLiteral("^(?:(?:pxl|img|vid|mvimg|dsc[nf]?|gopr|gh\\d\\d|dji|mov|mvi|dcim|screen[ _-]?recording|"
-                     "whatsapp[ _]video|signal|snapchat|trim|video)[ _-]?\\d|\\d{8}[ _-]?\\d{6}|\\d{9,}|"
-                     "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-)"),
-      QStringLiteral("i"));
-  return re;
+const EcmaRegex& deviceRecording()
+{
+    static const EcmaRegex re(
+        QStringLiteral("^(?:(?:pxl|img|vid|mvimg|dsc[nf]?|gopr|gh\\d\\d|dji|mov|mvi|dcim|screen[ _-]?recording|"
+                       "whatsapp[ _]video|signal|snapchat|trim|video)[ _-]?\\d|\\d{8}[ _-]?\\d{6}|\\d{9,}|"
+                       "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-)"),
+        QStringLiteral("i"));
+    return re;
 }
-const EcmaRegex& seasonFolder() {
-  static const EcmaRegex re(
-      QStringLiteral("^(?:seasons?|series|s|specials?|disc|disk|cd|dvd|part|pt|vol(?:ume)?)[\\s._-]*\\d*"
-                     "(?:\\s*[-–—to]+\\s*\\d+)?$"),
-      QStringLiteral("i"));
-  return re;
+const EcmaRegex& seasonFolder()
+{
+    static const EcmaRegex re(
+        QStringLiteral("^(?:seasons?|series|s|specials?|disc|disk|cd|dvd|part|pt|vol(?:ume)?)[\\s._-]*\\d*"
+                       "(?:\\s*[-–—to]+\\s*\\d+)?$"),
+        QStringLiteral("i"));
+    return re;
 }
-const EcmaRegex& filmFolder() {
-  static const EcmaRegex re(QStringLiteral("^(?:movies?|films?|cinema)$"), QStringLiteral("i"));
-  return re;
+const EcmaRegex& filmFolder()
+{
+    static const EcmaRegex re(QStringLiteral("^(?:movies?|films?|cinema)$"), QStringLiteral("i"));
+    return re;
 }
-bool anyFolderMatches(const QString& path, const EcmaRegex& re) {
-  const QStringList segments = path.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
-  for (qsizetype i = 0; i + 1 < segments.size(); ++i)
-    if (re.test(segments[i]))
-      return true;
-  return false;
+bool anyFolderMatches(const QString& path, const EcmaRegex& re)
+{
+    const QStringList segments = path.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i)
+        if (re.test(segments[i]))
+            return true;
+    return false;
 }
-QString stripEpisodeSuffixText(const QString& name) {
-  static const QRegularExpression suffix(QStringLiteral("\\s*[-–:]?\\s*(?:[Ss]\\d+[Ee]\\d+.*|\\d+x\\d+.*)$"));
-  QString out = name;
-  out.remove(suffix);
-  return out.trimmed().toLower();
+QString stripEpisodeSuffixText(const QString& name)
+{
+    static const QRegularExpression suffix(QStringLiteral("\\s*[-–:]?\\s*(?:[Ss]\\d+[Ee]\\d+.*|\\d+x\\d+.*)$"));
+    QString out = name;
+    out.remove(suffix);
+    return out.trimmed().toLower();
 }
 }  // namespace
 
 namespace {
 QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<ScanExclusions> exclusions,
-                        QString rootPath, std::function<void(int, bool)> report, std::weak_ptr<RootScanRun> weakRun) {
-  try {
-    std::function<int()> counting = [stop, exclusions, rootPath, report]() {
-      return countIndexableFiles(
-          rootPath, [stop] { return stop->load(); }, exclusions.get(), [report](int n) { report(n, false); });
-    };
-    const int total = co_await inPool<int>(std::move(counting));
-    const auto r = weakRun.lock();
-    if (!stop->load() && (!r || !r->stopReason))
-      report(total, true);
-  } catch (const std::exception& e) {
-    logLine(kLog, QStringLiteral("file count failed — ") + QString::fromUtf8(e.what()));
-  }
+                        QString rootPath, std::function<void(int, bool)> report, std::weak_ptr<RootScanRun> weakRun)
+{
+    try {
+        std::function<int()> counting = [stop, exclusions, rootPath, report]() {
+            return countIndexableFiles(
+                rootPath, [stop] { return stop->load(); }, exclusions.get(), [report](int n) { report(n, false); });
+        };
+        const int total = co_await inPool<int>(std::move(counting));
+        const auto r = weakRun.lock();
+        if (!stop->load() && (!r || !r->stopReason))
+            report(total, true);
+    } catch (const std::exception& e) {
+        logLine(kLog, QStringLiteral("file count failed — ") + QString::fromUtf8(e.what()));
+    }
 }
 }  // namespace
 
-bool isDeviceLikeName(const QString& name) {
-  return deviceRecording().test(name) && !episodeMarker().test(name);
+bool isDeviceLikeName(const QString& name)
+{
+    return deviceRecording().test(name) && !episodeMarker().test(name);
 }
 
 // ---------------------------------------------------------------------------
 struct LibraryScanController::Scan {
-  qint64 rootId = 0;
-  QString rootPath;
-  QString kind;
-  std::shared_ptr<RootScanRun> run;
-  int newFiles = 0;
-  QHash<QString, ExistingRowInfo> known;
-  QSet<QString> mediaPaths;
-  QSet<QString> untouched;
-  QList<db::IndexedSeriesRow> series;
-  std::optional<QHash<QString, QString>> displayPaths;
-  QHash<QString, SizeAndDate> stamps;
-  QHash<QString, QString> typeVerdicts;
-  QHash<QString, QString> canonicalNames;
-  ScanSettings settings;
-  ScanExclusions exclusions;
-  std::unique_ptr<ScanProgressPublisher> publisher;
-  QHash<QString, QStringList> folderNames;  // listings of folders asked about during this scan
-  std::shared_ptr<FileListing> listing;
-  std::deque<ListedFile> queue;
-  bool paused = false;
-  bool walkDone = false;
-  std::shared_ptr<OneShot> wake = std::make_shared<OneShot>();
-  std::shared_ptr<OneShot> resume = std::make_shared<OneShot>();
-  OneShot walkFinished;
-  std::shared_ptr<std::atomic<bool>> censusStop = std::make_shared<std::atomic<bool>>(false);
+    qint64 rootId = 0;
+    QString rootPath;
+    QString kind;
+    std::shared_ptr<RootScanRun> run;
+    int newFiles = 0;
+    QHash<QString, ExistingRowInfo> known;
+    QSet<QString> mediaPaths;
+    QSet<QString> untouched;
+    QList<db::IndexedSeriesRow> series;
+    std::optional<QHash<QString, QString>> displayPaths;
+    QHash<QString, SizeAndDate> stamps;
+    QHash<QString, QString> typeVerdicts;
+    QHash<QString, QString> canonicalNames;
+    ScanSettings settings;
+    ScanExclusions exclusions;
+    std::unique_ptr<ScanProgressPublisher> publisher;
+    QHash<QString, QStringList> folderNames;  // listings of folders asked about during this scan
+    std::shared_ptr<FileListing> listing;
+    std::deque<ListedFile> queue;
+    bool paused = false;
+    bool walkDone = false;
+    std::shared_ptr<OneShot> wake = std::make_shared<OneShot>();
+    std::shared_ptr<OneShot> resume = std::make_shared<OneShot>();
+    OneShot walkFinished;
+    std::shared_ptr<std::atomic<bool>> censusStop = std::make_shared<std::atomic<bool>>(false);
 };
 
 struct LibraryScanController::EarlierHomeImport {
-  bool started = false;
-  OneShot done;
-  int imported = 0;
+    bool started = false;
+    OneShot done;
+    int imported = 0;
 };
 
 LibraryScanController::LibraryScanController(ScanServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_homeImport(std::make_shared<EarlierHomeImport>()) {
-  if (!m_services.quality)
-    m_services.quality = std::make_shared<QualityAnalysisService>();
-  if (!m_services.settings)
-    m_services.settings = [] { return ScanSettings{}; };
-  connect(&ScanRegistry::instance(), &ScanRegistry::busyChanged, this, &LibraryScanController::busyChanged);
+    : QObject(parent), m_services(std::move(services)), m_homeImport(std::make_shared<EarlierHomeImport>())
+{
+    if (!m_services.quality)
+        m_services.quality = std::make_shared<QualityAnalysisService>();
+    if (!m_services.settings)
+        m_services.settings = [] { return ScanSettings{}; };
+    connect(&ScanRegistry::instance(), &ScanRegistry::busyChanged, this, &LibraryScanController::busyChanged);
 }
 
-LibraryScanController::~LibraryScanController() { *m_alive = false; }
+LibraryScanController::~LibraryScanController()
+{
+    *m_alive = false;
+}
 
-void LibraryScanController::startBackground(QCoro::Task<> task) {
-  // Started, not awaited: the task logs its own failures.
-  ++*m_background;
-  [](QCoro::Task<> t, std::shared_ptr<int> counter) -> QCoro::Task<> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception& e) {
-      logLine(kLog, QStringLiteral("background work failed — ") + QString::fromUtf8(e.what()));
+void LibraryScanController::startBackground(QCoro::Task<> task)
+{
+    // Started, not awaited: the task logs its own failures.
+    ++*m_background;
+    [](QCoro::Task<> t, std::shared_ptr<int> counter) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception& e) {
+            logLine(kLog, QStringLiteral("background work failed — ") + QString::fromUtf8(e.what()));
+        }
+        --*counter;
+    }(std::move(task), m_background);
+}
+
+QCoro::Task<int> LibraryScanController::importEarlierHomeCopiesOnce()
+{
+    std::shared_ptr<EarlierHomeImport> state = m_homeImport;
+    if (state->started) {
+        if (!state->done.fired())
+            co_await state->done.future();
+        co_return int(state->imported);
     }
-    --*counter;
-  }(std::move(task), m_background);
+    state->started = true;
+    int imported = 0;
+    try {
+        const QString folder = m_services.appDataFolder ? *m_services.appDataFolder : db::appDataDirectory();
+        imported = co_await importEarlierHomeMoveSnapshots(db(), folder);
+        if (imported > 0)
+            logLine(QStringLiteral("Home media copies"),
+                    QStringLiteral("imported %1 from the file an earlier build kept").arg(imported));
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("Home media copies"),
+                QStringLiteral("the earlier file was not imported — ") + QString::fromUtf8(e.what()));
+    }
+    state->imported = imported;
+    state->done.fire();
+    co_return imported;
 }
 
-QCoro::Task<int> LibraryScanController::importEarlierHomeCopiesOnce() {
-  std::shared_ptr<EarlierHomeImport> state = m_homeImport;
-  if (state->started) {
-    if (!state->done.fired())
-      co_await state->done.future();
-    co_return int(state->imported);
-  }
-  state->started = true;
-  int imported = 0;
-  try {
-    const QString folder = m_services.appDataFolder ? *m_services.appDataFolder : db::appDataDirectory();
-    imported = co_await importEarlierHomeMoveSnapshots(db(), folder);
-    if (imported > 0)
-      logLine(QStringLiteral("Home media copies"),
-              QStringLiteral("imported %1 from the file an earlier build kept").arg(imported));
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("Home media copies"),
-            QStringLiteral("the earlier file was not imported — ") + QString::fromUtf8(e.what()));
-  }
-  state->imported = imported;
-  state->done.fire();
-  co_return imported;
+QCoro::Task<int> LibraryScanController::moveRootToHomeMedia(QString rootPath)
+{
+    co_await importEarlierHomeCopiesOnce();
+    const auto [episodes, films] = co_await moveRootRowsToHome(db(), rootPath, m_services.hooks.audit);
+    co_return episodes + films;
 }
 
-QCoro::Task<int> LibraryScanController::moveRootToHomeMedia(QString rootPath) {
-  co_await importEarlierHomeCopiesOnce();
-  const auto [episodes, films] = co_await moveRootRowsToHome(db(), rootPath, m_services.hooks.audit);
-  co_return episodes + films;
-}
-
-QCoro::Task<int> LibraryScanController::scanRootNewCount(db::LibraryRoot root) {
-  const RootScanResult r = co_await scanLibraryRoot(std::move(root));
-  co_return int(r.newFiles);
+QCoro::Task<int> LibraryScanController::scanRootNewCount(db::LibraryRoot root)
+{
+    const RootScanResult r = co_await scanLibraryRoot(std::move(root));
+    co_return int(r.newFiles);
 }
 
 QCoro::Task<RootScanResult> LibraryScanController::scanLibraryRoot(db::LibraryRoot root, bool detectMissing,
-                                                                   ProgressCallback onProgress) {
-  auto& registry = ScanRegistry::instance();
-  if (registry.run(root.id)) {
-    logLine(kLog, QStringLiteral("scan already running for %1 — skipping duplicate request (#333)").arg(root.path));
-    RootScanResult r;
-    r.status = RootScanStatus::alreadyRunning;
-    co_return r;
-  }
-  auto run = std::make_shared<RootScanRun>(root.path);
-  registry.registerRun(root.id, run);
-  registry.publishBusy();
-  ScanStateStore::instance().markRootScanning(root.id);
-
-  auto scan = std::make_shared<Scan>();
-  scan->rootId = root.id;
-  scan->rootPath = root.path;
-  scan->run = run;
-  ScanHooks hooks = m_services.hooks;
-  scan->publisher = std::make_unique<ScanProgressPublisher>(root.id, std::move(onProgress), [hooks]() {
-    if (hooks.refreshStatsCache)
-      hooks.refreshStatsCache();
-  });
-
-  RootScanResult result;
-  std::exception_ptr failure;
-  try {
-    const qint64 junk = co_await db().purgeJunkFileRows();
-    if (junk > 0)
-      logLine(QStringLiteral("scanRoot"), QStringLiteral("removed %1 desktop-junk rows").arg(junk));
-    result = co_await scanBody(scan, detectMissing);
-  } catch (...) {
-    failure = std::current_exception();
-    scan->run->writeBatch.clear();
-    result = scanStopReasonMessage(*run, 0);
-  }
-  scan->censusStop->store(true);
-  if (!run->abandoned) {
-    try {
-      registry.unregisterRun(root.id, run);
-      registry.publishBusy();
-      const bool refused = result.status == RootScanStatus::refused || failure;
-      ScanStateStore::instance().markRootFinished(root.id, result.newFiles,
-                                                  refused ? result.title : std::nullopt);
-    } catch (const std::exception& e) {
-      logLine(kLog, QStringLiteral("could not report the end of the scan of %1 — %2")
-                        .arg(root.path, QString::fromUtf8(e.what())));
+                                                                   ProgressCallback onProgress)
+{
+    auto& registry = ScanRegistry::instance();
+    if (registry.run(root.id)) {
+        logLine(kLog, QStringLiteral("scan already running for %1 — skipping duplicate request (#333)").arg(root.path));
+        RootScanResult r;
+        r.status = RootScanStatus::alreadyRunning;
+        co_return r;
     }
-  }
-  run->complete(result);
-  if (failure)
-    std::rethrow_exception(failure);
-  co_return result;
+    auto run = std::make_shared<RootScanRun>(root.path);
+    registry.registerRun(root.id, run);
+    registry.publishBusy();
+    ScanStateStore::instance().markRootScanning(root.id);
+
+    auto scan = std::make_shared<Scan>();
+    scan->rootId = root.id;
+    scan->rootPath = root.path;
+    scan->run = run;
+    ScanHooks hooks = m_services.hooks;
+    scan->publisher = std::make_unique<ScanProgressPublisher>(root.id, std::move(onProgress), [hooks]() {
+        if (hooks.refreshStatsCache)
+            hooks.refreshStatsCache();
+    });
+
+    RootScanResult result;
+    std::exception_ptr failure;
+    try {
+        const qint64 junk = co_await db().purgeJunkFileRows();
+        if (junk > 0)
+            logLine(QStringLiteral("scanRoot"), QStringLiteral("removed %1 desktop-junk rows").arg(junk));
+        result = co_await scanBody(scan, detectMissing);
+    } catch (...) {
+        failure = std::current_exception();
+        scan->run->writeBatch.clear();
+        result = scanStopReasonMessage(*run, 0);
+    }
+    scan->censusStop->store(true);
+    if (!run->abandoned) {
+        try {
+            registry.unregisterRun(root.id, run);
+            registry.publishBusy();
+            const bool refused = result.status == RootScanStatus::refused || failure;
+            ScanStateStore::instance().markRootFinished(root.id, result.newFiles,
+                                                        refused ? result.title : std::nullopt);
+        } catch (const std::exception& e) {
+            logLine(kLog, QStringLiteral("could not report the end of the scan of %1 — %2")
+                              .arg(root.path, QString::fromUtf8(e.what())));
+        }
+    }
+    run->complete(result);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
 }
 
-QCoro::Task<std::optional<RootScanResult>> LibraryScanController::checkRootReadable(Scan& scan) {
-  auto refuse = [](const QString& title, const QString& message) {
-    RootScanResult r;
-    r.status = RootScanStatus::refused;
-    r.title = title;
-    r.message = message;
-    return std::optional(r);
-  };
-  const QString notFoundTitle = QStringLiteral("Folder not found");
-  const QString notFound = QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.");
-  if (m_services.unreachableRootFor && m_services.unreachableRootFor(scan.rootPath)) {
-    if (m_services.refreshStorageHealth)
-      co_await m_services.refreshStorageHealth();
-    if (const auto entry = m_services.unreachableRootFor(scan.rootPath))
-      co_return refuse(entry->shortLabel, entry->description);
-  }
-  const StorageProbeEnv probeEnv = m_services.probeEnv.value_or(StorageProbeEnv{});
-  if (isNetworkPath(scan.rootPath, probeEnv.mountsPath)) {
-    const QString probed = scan.rootPath;
-    const ProbeResult probe = co_await probeFolder(probed, {}, {}, probeEnv);
-    switch (probe.outcome) {
-      case ProbeOutcome::ok:
-      case ProbeOutcome::empty:
-        break;
-      case ProbeOutcome::missing:
-        co_return refuse(notFoundTitle, notFound);
-      case ProbeOutcome::anchorMissing:
-        co_return refuse(QStringLiteral("Drive not connected"), QStringLiteral("The drive it is on is not connected."));
-      case ProbeOutcome::denied:
-        co_return refuse(QStringLiteral("No permission"),
-                         QStringLiteral("PEL is not allowed to open it. Check the sign-in for the share and the "
-                                        "folder's permissions."));
-      case ProbeOutcome::failed:
-      case ProbeOutcome::timedOut:
-        co_return refuse(QStringLiteral("Network share not answering"),
-                         QStringLiteral("The network share it is on is not answering. It may be asleep, switched "
-                                        "off or off the network."));
-    }
-  }
-  const QString path = scan.rootPath;
-  std::function<bool()> isFolder = [path]() { return QFileInfo(path).isDir(); };
-  const bool exists = co_await inPool<bool>(std::move(isFolder));
-  if (!exists)
-    co_return refuse(notFoundTitle, notFound);
-  PathAccessGuard& guard = m_services.guard ? *m_services.guard : PathAccessGuard::instance();
-  std::optional<QString> protectedReason;
-  try {
-    protectedReason = guard.protectedSystemPathReason(path);
-  } catch (const std::exception& e) {
-    protectedReason = QString::fromUtf8(e.what());
-  }
-  if (protectedReason) {
-    logLine(kLog, QStringLiteral("blocked — %1 is a protected system path").arg(path));
-    co_return refuse(QStringLiteral("Protected system folder"),
-                     QStringLiteral("It is a protected system folder, which PEL never scans."));
-  }
-  if (const auto denial = guard.denialReason(path)) {
-    logLine(kLog, QStringLiteral("blocked — ") + *denial);
-    co_return refuse(QStringLiteral("Not an allowed folder"),
-                     QStringLiteral("It is outside the folders PEL is allowed to read. Restart PEL and scan it again."));
-  }
-  auto listing = std::make_shared<FileListing>(path);
-  std::function<std::optional<QString>()> opening = [listing]() { return listing->open(); };
-  const std::optional<QString> error = co_await inPool<std::optional<QString>>(std::move(opening));
-  if (error) {
-    logLine(kLog, QStringLiteral("cannot list %1 — %2").arg(path, *error));
-    co_return refuse(QStringLiteral("Could not read the folder"), QStringLiteral("Its contents could not be listed."));
-  }
-  scan.listing = listing;
-  co_return std::nullopt;
-}
-
-QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan> scan, bool detectMissing) {
-  std::shared_ptr<RootScanRun> run = scan->run;
-  if (const auto op = ScanRegistry::instance().rootOperations.value(scan->rootId))
-    co_await waitAny(op->future(), run->stopSignal.future());
-  if (run->stopReason)
-    co_return scanStopReasonMessage(*run, 0);
-  const std::optional<db::LibraryRoot> row = co_await db().libraryRootById(scan->rootId);
-  if (!row) {
-    RootScanResult r;
-    r.status = RootScanStatus::refused;
-    r.title = QStringLiteral("Removed");
-    r.message = QStringLiteral("It is no longer in the library.");
-    co_return r;
-  }
-  scan->kind = row->type;
-  if (scan->kind == QLatin1String("Home")) {
-    try {
-      const int moved = co_await moveRootToHomeMedia(scan->rootPath);
-      if (moved > 0)
-        logLine(kLog, QStringLiteral("moved %1 video(s) under %2 to Home media").arg(moved).arg(scan->rootPath));
-    } catch (const std::exception& e) {
-      logLine(kLog, QStringLiteral("home boundary sweep failed — ") + QString::fromUtf8(e.what()));
-    }
-  }
-
-  if (m_services.exclusionSettings)
-    scan->exclusions = co_await ScanExclusions::create(*m_services.exclusionSettings);
-  scan->settings = m_services.settings();
-
-  scan->series = co_await db().selectRecords<db::IndexedSeriesRow>();
-  scan->known = co_await knownVideoFiles(db());
-  scan->mediaPaths = co_await knownMediaItemPaths(db());
-  if (co_await rootNeedsDisplayPaths(db(), scan->rootPath))
-    scan->displayPaths.emplace();
-  if (scan->kind != QLatin1String("Home"))
-    scan->untouched = co_await untouchedHomeVideoPaths(db(), scan->rootPath);
-
-  if (const auto refusal = co_await checkRootReadable(*scan))
-    co_return *refusal;
-
-  // The census runs beside the walk; it reports through the interface thread.
-  {
-    const qint64 rootId = scan->rootId;
-    std::function<void(int, bool)> report = [rootId](int count, bool final) {
-      QMetaObject::invokeMethod(
-          &ScanStateStore::instance(),
-          [rootId, count, final]() { ScanStateStore::instance().setRootTotal(rootId, count, final); },
-          Qt::QueuedConnection);
+QCoro::Task<std::optional<RootScanResult>> LibraryScanController::checkRootReadable(Scan& scan)
+{
+    auto refuse = [](const QString& title, const QString& message) {
+        RootScanResult r;
+        r.status = RootScanStatus::refused;
+        r.title = title;
+        r.message = message;
+        return std::optional(r);
     };
-    startBackground(runCensus(scan->censusStop, std::make_shared<ScanExclusions>(scan->exclusions), scan->rootPath,
-                              std::move(report), run));
-  }
-
-  co_await walkAndIndex(scan);
-
-  if (run->stopReason == ScanStop::removed)
-    co_return scanStopReasonMessage(*run, scan->newFiles);
-  if (run->stopReason == ScanStop::retyped) {
-    co_await flushScanBatch(db(), run->writeBatch, true);
-    co_return scanStopReasonMessage(*run, scan->newFiles);
-  }
-  co_await flushScanBatch(db(), run->writeBatch, true);
-  if (scan->displayPaths && !scan->displayPaths->isEmpty()) {
-    const qint64 filled = co_await fillDisplayPaths(db(), *scan->displayPaths);
-    if (filled > 0)
-      logLine(QStringLiteral("scan"), QStringLiteral("display_path filled on %1 rows").arg(filled));
-  }
-  if (!scan->stamps.isEmpty()) {
-    co_await stampSizeAndDate(db(), scan->stamps);
-    logLine(QStringLiteral("scan"), QStringLiteral("size and date stamped on %1 rows").arg(scan->stamps.size()));
-  }
-  co_await stampLastScan(db(), scan->rootId, QDateTime::currentDateTimeUtc());
-  try {
-    co_await pruneRowsInPelFolders(db(), scan->rootPath);
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("pruneRowsInPelFolders failed for ") + scan->rootPath, QString::fromUtf8(e.what()));
-  }
-  const int newFiles = scan->newFiles;
-  const QString rootPath = scan->rootPath;
-  const ScanHooks& hooks = m_services.hooks;
-  if (hooks.postIndex) {
-    startBackground([](ScanHooks h, int n, QString root) -> QCoro::Task<> {
-      try {
-        co_await h.postIndex(n, root);
-      } catch (const std::exception& e) {
-        logLine(QStringLiteral("post-index jobs failed for ") + root, QString::fromUtf8(e.what()));
-      }
-    }(hooks, newFiles, rootPath));
-  } else {
-    logLine(kLog, QStringLiteral("no post-index hook installed; post-index jobs not run"));
-  }
-  if (newFiles > 0) {
-    if (hooks.libraryScanComplete)
-      hooks.libraryScanComplete(rootPath, newFiles);
-    else
-      logLine(kLog, QStringLiteral("notifications not installed; libraryScanComplete not raised"));
-    if (hooks.pipelineAfterScan)
-      hooks.pipelineAfterScan(rootPath, newFiles);
-  }
-  QPointer<LibraryScanController> self(this);
-  startBackground([](QPointer<LibraryScanController> self, QString root, int n) -> QCoro::Task<> {
-    if (!self)
-      co_return;
+    const QString notFoundTitle = QStringLiteral("Folder not found");
+    const QString notFound = QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.");
+    if (m_services.unreachableRootFor && m_services.unreachableRootFor(scan.rootPath)) {
+        if (m_services.refreshStorageHealth)
+            co_await m_services.refreshStorageHealth();
+        if (const auto entry = m_services.unreachableRootFor(scan.rootPath))
+            co_return refuse(entry->shortLabel, entry->description);
+    }
+    const StorageProbeEnv probeEnv = m_services.probeEnv.value_or(StorageProbeEnv{});
+    if (isNetworkPath(scan.rootPath, probeEnv.mountsPath)) {
+        const QString probed = scan.rootPath;
+        const ProbeResult probe = co_await probeFolder(probed, {}, {}, probeEnv);
+        switch (probe.outcome) {
+            case ProbeOutcome::ok:
+            case ProbeOutcome::empty: break;
+            case ProbeOutcome::missing: co_return refuse(notFoundTitle, notFound);
+            case ProbeOutcome::anchorMissing:
+                co_return refuse(QStringLiteral("Drive not connected"),
+                                 QStringLiteral("The drive it is on is not connected."));
+            case ProbeOutcome::denied:
+                co_return refuse(
+                    QStringLiteral("No permission"),
+                    QStringLiteral("PEL is not allowed to open it. Check the sign-in for the share and the "
+                                   "folder's permissions."));
+            case ProbeOutcome::failed:
+            case ProbeOutcome::timedOut:
+                co_return refuse(
+                    QStringLiteral("Network share not answering"),
+                    QStringLiteral("The network share it is on is not answering. It may be asleep, switched "
+                                   "off or off the network."));
+        }
+    }
+    const QString path = scan.rootPath;
+    std::function<bool()> isFolder = [path]() { return QFileInfo(path).isDir(); };
+    const bool exists = co_await inPool<bool>(std::move(isFolder));
+    if (!exists)
+        co_return refuse(notFoundTitle, notFound);
+    PathAccessGuard& guard = m_services.guard ? *m_services.guard : PathAccessGuard::instance();
+    std::optional<QString> protectedReason;
     try {
-      co_await self->consolidateShowNames();
-      if (n > 0 && self && self->m_services.hooks.refreshStatsCache)
-        self->m_services.hooks.refreshStatsCache();
+        protectedReason = guard.protectedSystemPathReason(path);
     } catch (const std::exception& e) {
-      logLine(QStringLiteral("post-scan show-name repair failed for ") + root, QString::fromUtf8(e.what()));
+        protectedReason = QString::fromUtf8(e.what());
     }
-  }(self, rootPath, newFiles));
-  if (newFiles > 0) {
-    if (hooks.dailyStatsSnapshotCheck)
-      hooks.dailyStatsSnapshotCheck();
-    else
-      logLine(kLog, QStringLiteral("statistics not installed; daily snapshot check skipped"));
-    startBackground([](QPointer<LibraryScanController> self, QString root) -> QCoro::Task<> {
-      if (!self)
-        co_return;
-      try {
-        co_await self->takePostScanSnapshot();
-      } catch (const std::exception& e) {
-        logLine(QStringLiteral("post-scan snapshot failed for ") + root, QString::fromUtf8(e.what()));
-      }
-    }(self, rootPath));
-  }
-  RootScanResult result;
-  result.status = RootScanStatus::ran;
-  result.newFiles = newFiles;
-  if (detectMissing) {
-    const auto [missing, back] = co_await detectMissingAndBack(rootPath);
-    result.nowMissing = missing;
-    result.back = back;
-  }
-  co_return result;
+    if (protectedReason) {
+        logLine(kLog, QStringLiteral("blocked — %1 is a protected system path").arg(path));
+        co_return refuse(QStringLiteral("Protected system folder"),
+                         QStringLiteral("It is a protected system folder, which PEL never scans."));
+    }
+    if (const auto denial = guard.denialReason(path)) {
+        logLine(kLog, QStringLiteral("blocked — ") + *denial);
+        co_return refuse(
+            QStringLiteral("Not an allowed folder"),
+            QStringLiteral("It is outside the folders PEL is allowed to read. Restart PEL and scan it again."));
+    }
+    auto listing = std::make_shared<FileListing>(path);
+    std::function<std::optional<QString>()> opening = [listing]() { return listing->open(); };
+    const std::optional<QString> error = co_await inPool<std::optional<QString>>(std::move(opening));
+    if (error) {
+        logLine(kLog, QStringLiteral("cannot list %1 — %2").arg(path, *error));
+        co_return refuse(QStringLiteral("Could not read the folder"),
+                         QStringLiteral("Its contents could not be listed."));
+    }
+    scan.listing = listing;
+    co_return std::nullopt;
 }
 
-QCoro::Task<> LibraryScanController::walkAndIndex(std::shared_ptr<Scan> scan) {
-  std::weak_ptr<Scan> weak = scan;
-  scan->run->onStop = [weak]() {
-    if (auto s = weak.lock()) {
-      s->walkDone = true;
-      s->wake->fire();
-      s->resume->fire();
-      s->censusStop->store(true);
+QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan> scan, bool detectMissing)
+{
+    std::shared_ptr<RootScanRun> run = scan->run;
+    if (const auto op = ScanRegistry::instance().rootOperations.value(scan->rootId))
+        co_await waitAny(op->future(), run->stopSignal.future());
+    if (run->stopReason)
+        co_return scanStopReasonMessage(*run, 0);
+    const std::optional<db::LibraryRoot> row = co_await db().libraryRootById(scan->rootId);
+    if (!row) {
+        RootScanResult r;
+        r.status = RootScanStatus::refused;
+        r.title = QStringLiteral("Removed");
+        r.message = QStringLiteral("It is no longer in the library.");
+        co_return r;
     }
-  };
-  const int workers = m_services.workers > 0 ? m_services.workers : scanWorkerCount(QThread::idealThreadCount());
-  QCoro::Task<> feeder = feedQueue(scan);
-  std::vector<QCoro::Task<>> running;
-  for (int i = 0; i < workers; ++i)
-    running.push_back(indexWorker(scan));
-  co_await std::move(feeder);
-  for (auto& t : running)
-    co_await std::move(t);
-  scan->run->onStop = nullptr;
-}
-
-QCoro::Task<> LibraryScanController::feedQueue(std::shared_ptr<Scan> scan) {
-  std::shared_ptr<FileListing> listing = scan->listing;
-  while (!scan->run->stopReason) {
-    if (scan->queue.size() >= 512) {
-      scan->paused = true;
-      if (scan->resume->fired())
-        scan->resume = std::make_shared<OneShot>();
-      co_await scan->resume->future();
-      scan->paused = false;
-      continue;
-    }
-    const int room = std::min<int>(128, 512 - int(scan->queue.size()));
-    std::function<ListingPiece()> pulling = [listing, room]() { return listing->pull(room); };
-    ListingPiece piece = co_await inPool<ListingPiece>(std::move(pulling));
-    if (scan->run->stopReason)
-      break;
-    for (const QString& error : piece.errors)
-      logLine(kLog, QStringLiteral("skipping inaccessible path — ") + error);
-    for (ListedFile& f : piece.files)
-      scan->queue.push_back(std::move(f));
-    scan->wake->fire();
-    if (piece.done)
-      break;
-  }
-  scan->walkDone = true;
-  scan->wake->fire();
-  scan->walkFinished.fire();
-}
-
-QCoro::Task<> LibraryScanController::indexWorker(std::shared_ptr<Scan> scan) {
-  while (!scan->run->stopReason) {
-    if (!scan->queue.empty()) {
-      ListedFile file = std::move(scan->queue.front());
-      scan->queue.pop_front();
-      if (scan->paused && scan->queue.size() < 256)
-        scan->resume->fire();
-      co_await indexScannedFile(scan, std::move(file));
-      continue;
-    }
-    if (scan->walkDone)
-      break;
-    if (scan->wake->fired())
-      scan->wake = std::make_shared<OneShot>();
-    std::shared_ptr<OneShot> wake = scan->wake;
-    co_await wake->future();
-  }
-}
-
-QCoro::Task<> LibraryScanController::indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file) {
-  std::shared_ptr<RootScanRun> run = scan->run;
-  if (m_services.waitWhilePaused) {
-    auto waiting = std::make_shared<OneShot>();
-    startBackground([](auto fn, std::shared_ptr<OneShot> done) -> QCoro::Task<> {
-      try {
-        co_await fn();
-      } catch (...) {
-      }
-      done->fire();
-    }(m_services.waitWhilePaused, waiting));
-    if (!waiting->fired())
-      co_await waitAny(waiting->future(), run->stopSignal.future());
-  }
-  if (run->stopReason)
-    co_return;
-  const QString& path = file.path;
-  const QString ext = pathExtension(path);
-  const QString lowerExt = ext.toLower();
-  const QString kind = mediaKindForExtension(lowerExt);
-  if (isScanSkippedPath(path) || scan->exclusions.matches(path) || isBlockedExtension(lowerExt) ||
-      kind == QLatin1String("document") || kind == QLatin1String("archive") || kind == QLatin1String("executable") ||
-      kind == QLatin1String("other"))
-    co_return;
-  const QString key = canonicalPathText(path);
-  const QString name = lastPathSegment(key);
-  if (scan->displayPaths)
-    scan->displayPaths->insert(key, key);
-
-  try {
-    const bool picture = kind == QLatin1String("image") || kind == QLatin1String("audio");
-    const bool homeRoot = scan->kind == QLatin1String("Home");
-    if ((picture || homeRoot) && scan->mediaPaths.contains(key)) {
-      // already home media
-    } else if (picture) {
-      scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt);
-    } else if (homeRoot) {
-      scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt, kHomeReason, true);
-    } else {
-      const bool deviceLike = isDeviceLikeName(name);
-      const bool wasHomeMedia = scan->mediaPaths.contains(key);
-      bool done = false;
-      if (wasHomeMedia) {
-        if (!scan->untouched.contains(key) || run->writeBatch.closed)
-          co_return;
-        if (deviceLike) {
-          co_await db().execute(QStringLiteral("UPDATE library_media_items SET description = ? WHERE file_path = ?"),
-                                sqlArgs(kDeviceReason, key),
-                                db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Update});
-          done = true;
+    scan->kind = row->type;
+    if (scan->kind == QLatin1String("Home")) {
+        try {
+            const int moved = co_await moveRootToHomeMedia(scan->rootPath);
+            if (moved > 0)
+                logLine(kLog,
+                        QStringLiteral("moved %1 video(s) under %2 to Home media").arg(moved).arg(scan->rootPath));
+        } catch (const std::exception& e) {
+            logLine(kLog, QStringLiteral("home boundary sweep failed — ") + QString::fromUtf8(e.what()));
         }
-      } else if (deviceLike) {
-        scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt, kDeviceReason, true);
-        done = true;
-      }
-      if (!done) {
-        const auto knownIt = scan->known.constFind(key);
-        const bool hasKnown = knownIt != scan->known.constEnd() && !knownIt->inBothTables;
-        const bool sameName = hasKnown && knownIt->fileName == name;
-        bool keepKind = false;
-        if (hasKnown) {
-          const ExistingRowInfo& known = *knownIt;
-          bool unchanged = known.fileSize && *known.fileSize == file.size &&
-                           (!known.modifiedAt || qAbs(known.modifiedAt->msecsTo(file.modifiedAt)) < 2000);
-          if (sameName && (!known.fileSize || !known.modifiedAt) && (unchanged || !known.fileSize)) {
-            scan->stamps.insert(key, SizeAndDate{known.isEpisode, file.modifiedAt, file.size});
-            unchanged = true;
-          }
-          const bool looksTv = anyFolderMatches(key, seasonFolder()) ||
-                               (guessMediaKind(name, key) == QLatin1String("TV") && !anyFolderMatches(key, filmFolder()));
-          if (unchanged && looksTv == known.isEpisode)
-            done = true;
-          keepKind = sameName && looksTv == known.isEpisode;
-        }
-        if (!done) {
-          QString kindText = keepKind ? (knownIt->isEpisode ? QStringLiteral("TV") : QStringLiteral("Movie"))
-                                      : guessMediaKind(name, key);
-          const ParsedContext parsedName = parseMediaFileName(name, key);
-          const QString showName = parsed::showName(parsedName).trimmed();
-          if (scan->settings.useOnlineMode && scan->settings.useTvdb && !showName.isEmpty() && !sameName)
-            logLine(QStringLiteral("_verifyTypeViaApi"),
-                    QStringLiteral("metadata client not available; keeping the kind from the name"));
-          if (!showName.isEmpty() && !scan->canonicalNames.contains(showName)) {
-            std::optional<QString> canonical;
-            if (!scan->series.isEmpty()) {
-              const QString lowerPath = key.toLower();
-              for (const auto& s : scan->series)
-                if (!s.folderPath.isEmpty() && lowerPath.startsWith(s.folderPath.toLower())) {
-                  canonical = s.name;
-                  break;
-                }
-              if (!canonical) {
-                const QString a = stripEpisodeSuffixText(showName);
-                for (const auto& s : scan->series) {
-                  const QString b = stripEpisodeSuffixText(s.name);
-                  if (!a.isEmpty() && !b.isEmpty() && (a == b || titleMatchScore(showName, s.name) > 79)) {
-                    canonical = s.name;
-                    break;
-                  }
-                }
-              }
+    }
+
+    if (m_services.exclusionSettings)
+        scan->exclusions = co_await ScanExclusions::create(*m_services.exclusionSettings);
+    scan->settings = m_services.settings();
+
+    scan->series = co_await db().selectRecords<db::IndexedSeriesRow>();
+    scan->known = co_await knownVideoFiles(db());
+    scan->mediaPaths = co_await knownMediaItemPaths(db());
+    if (co_await rootNeedsDisplayPaths(db(), scan->rootPath))
+        scan->displayPaths.emplace();
+    if (scan->kind != QLatin1String("Home"))
+        scan->untouched = co_await untouchedHomeVideoPaths(db(), scan->rootPath);
+
+    if (const auto refusal = co_await checkRootReadable(*scan))
+        co_return *refusal;
+
+    // The census runs beside the walk; it reports through the interface thread.
+    {
+        const qint64 rootId = scan->rootId;
+        std::function<void(int, bool)> report = [rootId](int count, bool final) {
+            QMetaObject::invokeMethod(
+                &ScanStateStore::instance(),
+                [rootId, count, final]() { ScanStateStore::instance().setRootTotal(rootId, count, final); },
+                Qt::QueuedConnection);
+        };
+        startBackground(runCensus(scan->censusStop, std::make_shared<ScanExclusions>(scan->exclusions), scan->rootPath,
+                                  std::move(report), run));
+    }
+
+    co_await walkAndIndex(scan);
+
+    if (run->stopReason == ScanStop::removed)
+        co_return scanStopReasonMessage(*run, scan->newFiles);
+    if (run->stopReason == ScanStop::retyped) {
+        co_await flushScanBatch(db(), run->writeBatch, true);
+        co_return scanStopReasonMessage(*run, scan->newFiles);
+    }
+    co_await flushScanBatch(db(), run->writeBatch, true);
+    if (scan->displayPaths && !scan->displayPaths->isEmpty()) {
+        const qint64 filled = co_await fillDisplayPaths(db(), *scan->displayPaths);
+        if (filled > 0)
+            logLine(QStringLiteral("scan"), QStringLiteral("display_path filled on %1 rows").arg(filled));
+    }
+    if (!scan->stamps.isEmpty()) {
+        co_await stampSizeAndDate(db(), scan->stamps);
+        logLine(QStringLiteral("scan"), QStringLiteral("size and date stamped on %1 rows").arg(scan->stamps.size()));
+    }
+    co_await stampLastScan(db(), scan->rootId, QDateTime::currentDateTimeUtc());
+    try {
+        co_await pruneRowsInPelFolders(db(), scan->rootPath);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("pruneRowsInPelFolders failed for ") + scan->rootPath, QString::fromUtf8(e.what()));
+    }
+    const int newFiles = scan->newFiles;
+    const QString rootPath = scan->rootPath;
+    const ScanHooks& hooks = m_services.hooks;
+    if (hooks.postIndex) {
+        startBackground([](ScanHooks h, int n, QString root) -> QCoro::Task<> {
+            try {
+                co_await h.postIndex(n, root);
+            } catch (const std::exception& e) {
+                logLine(QStringLiteral("post-index jobs failed for ") + root, QString::fromUtf8(e.what()));
             }
-            if (canonical)
-              scan->canonicalNames.insert(showName, *canonical);
-          }
-          if (kindText == QLatin1String("TV")) {
-            const std::optional<QString> canonical = scan->canonicalNames.contains(showName)
-                                                         ? std::optional(scan->canonicalNames.value(showName))
-                                                         : std::nullopt;
-            scan->newFiles += co_await indexEpisodeFile(scan, file, key, wasHomeMedia, canonical, parsedName);
-          } else {
-            scan->newFiles += co_await indexMovieFile(scan, file, key, wasHomeMedia);
-          }
-        }
-      }
+        }(hooks, newFiles, rootPath));
+    } else {
+        logLine(kLog, QStringLiteral("no post-index hook installed; post-index jobs not run"));
     }
-  } catch (const std::exception& e) {
-    logLine(kLog, QStringLiteral("error on %1 — %2").arg(path, QString::fromUtf8(e.what())));
-  }
-  scan->publisher->publish(scan->newFiles, path);
+    if (newFiles > 0) {
+        if (hooks.libraryScanComplete)
+            hooks.libraryScanComplete(rootPath, newFiles);
+        else
+            logLine(kLog, QStringLiteral("notifications not installed; libraryScanComplete not raised"));
+        if (hooks.pipelineAfterScan)
+            hooks.pipelineAfterScan(rootPath, newFiles);
+    }
+    QPointer<LibraryScanController> self(this);
+    startBackground([](QPointer<LibraryScanController> self, QString root, int n) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        try {
+            co_await self->consolidateShowNames();
+            if (n > 0 && self && self->m_services.hooks.refreshStatsCache)
+                self->m_services.hooks.refreshStatsCache();
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("post-scan show-name repair failed for ") + root, QString::fromUtf8(e.what()));
+        }
+    }(self, rootPath, newFiles));
+    if (newFiles > 0) {
+        if (hooks.dailyStatsSnapshotCheck)
+            hooks.dailyStatsSnapshotCheck();
+        else
+            logLine(kLog, QStringLiteral("statistics not installed; daily snapshot check skipped"));
+        startBackground([](QPointer<LibraryScanController> self, QString root) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            try {
+                co_await self->takePostScanSnapshot();
+            } catch (const std::exception& e) {
+                logLine(QStringLiteral("post-scan snapshot failed for ") + root, QString::fromUtf8(e.what()));
+            }
+        }(self, rootPath));
+    }
+    RootScanResult result;
+    result.status = RootScanStatus::ran;
+    result.newFiles = newFiles;
+    if (detectMissing) {
+        const auto [missing, back] = co_await detectMissingAndBack(rootPath);
+        result.nowMissing = missing;
+        result.back = back;
+    }
+    co_return result;
+}
+
+QCoro::Task<> LibraryScanController::walkAndIndex(std::shared_ptr<Scan> scan)
+{
+    std::weak_ptr<Scan> weak = scan;
+    scan->run->onStop = [weak]() {
+        if (auto s = weak.lock()) {
+            s->walkDone = true;
+            s->wake->fire();
+            s->resume->fire();
+            s->censusStop->store(true);
+        }
+    };
+    const int workers = m_services.workers > 0 ? m_services.workers : scanWorkerCount(QThread::idealThreadCount());
+    QCoro::Task<> feeder = feedQueue(scan);
+    std::vector<QCoro::Task<>> running;
+    for (int i = 0; i < workers; ++i)
+        running.push_back(indexWorker(scan));
+    co_await std::move(feeder);
+    for (auto& t : running)
+        co_await std::move(t);
+    scan->run->onStop = nullptr;
+}
+
+QCoro::Task<> LibraryScanController::feedQueue(std::shared_ptr<Scan> scan)
+{
+    std::shared_ptr<FileListing> listing = scan->listing;
+    while (!scan->run->stopReason) {
+        if (scan->queue.size() >= 512) {
+            scan->paused = true;
+            if (scan->resume->fired())
+                scan->resume = std::make_shared<OneShot>();
+            co_await scan->resume->future();
+            scan->paused = false;
+            continue;
+        }
+        const int room = std::min<int>(128, 512 - int(scan->queue.size()));
+        std::function<ListingPiece()> pulling = [listing, room]() { return listing->pull(room); };
+        ListingPiece piece = co_await inPool<ListingPiece>(std::move(pulling));
+        if (scan->run->stopReason)
+            break;
+        for (const QString& error : piece.errors)
+            logLine(kLog, QStringLiteral("skipping inaccessible path — ") + error);
+        for (ListedFile& f : piece.files)
+            scan->queue.push_back(std::move(f));
+        scan->wake->fire();
+        if (piece.done)
+            break;
+    }
+    scan->walkDone = true;
+    scan->wake->fire();
+    scan->walkFinished.fire();
+}
+
+QCoro::Task<> LibraryScanController::indexWorker(std::shared_ptr<Scan> scan)
+{
+    while (!scan->run->stopReason) {
+        if (!scan->queue.empty()) {
+            ListedFile file = std::move(scan->queue.front());
+            scan->queue.pop_front();
+            if (scan->paused && scan->queue.size() < 256)
+                scan->resume->fire();
+            co_await indexScannedFile(scan, std::move(file));
+            continue;
+        }
+        if (scan->walkDone)
+            break;
+        if (scan->wake->fired())
+            scan->wake = std::make_shared<OneShot>();
+        std::shared_ptr<OneShot> wake = scan->wake;
+        co_await wake->future();
+    }
+}
+
+QCoro::Task<> LibraryScanController::indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
+{
+    std::shared_ptr<RootScanRun> run = scan->run;
+    if (m_services.waitWhilePaused) {
+        auto waiting = std::make_shared<OneShot>();
+        startBackground([](auto fn, std::shared_ptr<OneShot> done) -> QCoro::Task<> {
+            try {
+                co_await fn();
+            } catch (...) {
+            }
+            done->fire();
+        }(m_services.waitWhilePaused, waiting));
+        if (!waiting->fired())
+            co_await waitAny(waiting->future(), run->stopSignal.future());
+    }
+    if (run->stopReason)
+        co_return;
+    const QString& path = file.path;
+    const QString ext = pathExtension(path);
+    const QString lowerExt = ext.toLower();
+    const QString kind = mediaKindForExtension(lowerExt);
+    if (isScanSkippedPath(path) || scan->exclusions.matches(path) || isBlockedExtension(lowerExt) ||
+        kind == QLatin1String("document") || kind == QLatin1String("archive") || kind == QLatin1String("executable") ||
+        kind == QLatin1String("other"))
+        co_return;
+    const QString key = canonicalPathText(path);
+    const QString name = lastPathSegment(key);
+    if (scan->displayPaths)
+        scan->displayPaths->insert(key, key);
+
+    try {
+        const bool picture = kind == QLatin1String("image") || kind == QLatin1String("audio");
+        const bool homeRoot = scan->kind == QLatin1String("Home");
+        if ((picture || homeRoot) && scan->mediaPaths.contains(key)) {
+            // already home media
+        } else if (picture) {
+            scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt);
+        } else if (homeRoot) {
+            scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt, kHomeReason, true);
+        } else {
+            const bool deviceLike = isDeviceLikeName(name);
+            const bool wasHomeMedia = scan->mediaPaths.contains(key);
+            bool done = false;
+            if (wasHomeMedia) {
+                if (!scan->untouched.contains(key) || run->writeBatch.closed)
+                    co_return;
+                if (deviceLike) {
+                    co_await db().execute(
+                        QStringLiteral("UPDATE library_media_items SET description = ? WHERE file_path = ?"),
+                        sqlArgs(kDeviceReason, key),
+                        db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Update});
+                    done = true;
+                }
+            } else if (deviceLike) {
+                scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt, kDeviceReason, true);
+                done = true;
+            }
+            if (!done) {
+                const auto knownIt = scan->known.constFind(key);
+                const bool hasKnown = knownIt != scan->known.constEnd() && !knownIt->inBothTables;
+                const bool sameName = hasKnown && knownIt->fileName == name;
+                bool keepKind = false;
+                if (hasKnown) {
+                    const ExistingRowInfo& known = *knownIt;
+                    bool unchanged = known.fileSize && *known.fileSize == file.size &&
+                                     (!known.modifiedAt || qAbs(known.modifiedAt->msecsTo(file.modifiedAt)) < 2000);
+                    if (sameName && (!known.fileSize || !known.modifiedAt) && (unchanged || !known.fileSize)) {
+                        scan->stamps.insert(key, SizeAndDate{known.isEpisode, file.modifiedAt, file.size});
+                        unchanged = true;
+                    }
+                    const bool looksTv =
+                        anyFolderMatches(key, seasonFolder()) ||
+                        (guessMediaKind(name, key) == QLatin1String("TV") && !anyFolderMatches(key, filmFolder()));
+                    if (unchanged && looksTv == known.isEpisode)
+                        done = true;
+                    keepKind = sameName && looksTv == known.isEpisode;
+                }
+                if (!done) {
+                    QString kindText = keepKind ? (knownIt->isEpisode ? QStringLiteral("TV") : QStringLiteral("Movie"))
+                                                : guessMediaKind(name, key);
+                    const ParsedContext parsedName = parseMediaFileName(name, key);
+                    const QString showName = parsed::showName(parsedName).trimmed();
+                    if (scan->settings.useOnlineMode && scan->settings.useTvdb && !showName.isEmpty() && !sameName)
+                        logLine(QStringLiteral("_verifyTypeViaApi"),
+                                QStringLiteral("metadata client not available; keeping the kind from the name"));
+                    if (!showName.isEmpty() && !scan->canonicalNames.contains(showName)) {
+                        std::optional<QString> canonical;
+                        if (!scan->series.isEmpty()) {
+                            const QString lowerPath = key.toLower();
+                            for (const auto& s : scan->series)
+                                if (!s.folderPath.isEmpty() && lowerPath.startsWith(s.folderPath.toLower())) {
+                                    canonical = s.name;
+                                    break;
+                                }
+                            if (!canonical) {
+                                const QString a = stripEpisodeSuffixText(showName);
+                                for (const auto& s : scan->series) {
+                                    const QString b = stripEpisodeSuffixText(s.name);
+                                    if (!a.isEmpty() && !b.isEmpty() &&
+                                        (a == b || titleMatchScore(showName, s.name) > 79)) {
+                                        canonical = s.name;
+                                        break;
+                                    }
+                                }
+                            }
+                        }
+                        if (canonical)
+                            scan->canonicalNames.insert(showName, *canonical);
+                    }
+                    if (kindText == QLatin1String("TV")) {
+                        const std::optional<QString> canonical =
+                            scan->canonicalNames.contains(showName)
+                                ? std::optional(scan->canonicalNames.value(showName))
+                                : std::nullopt;
+                        scan->newFiles +=
+                            co_await indexEpisodeFile(scan, file, key, wasHomeMedia, canonical, parsedName);
+                    } else {
+                        scan->newFiles += co_await indexMovieFile(scan, file, key, wasHomeMedia);
+                    }
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        logLine(kLog, QStringLiteral("error on %1 — %2").arg(path, QString::fromUtf8(e.what())));
+    }
+    scan->publisher->publish(scan->newFiles, path);
 }
 
 namespace {
-QCoro::Task<bool> hasUserRow(db::AppDatabase& database, const QString& table, const QString& key) {
-  const db::QueryResult r = co_await database.select(
-      QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? AND match_source = 'user' LIMIT 1"),
-      sqlArgs(key));
-  co_return !r.rows.empty();
+QCoro::Task<bool> hasUserRow(db::AppDatabase& database, const QString& table, const QString& key)
+{
+    const db::QueryResult r =
+        co_await database.select(QStringLiteral("SELECT 1 FROM ") + table +
+                                     QStringLiteral(" WHERE file_path = ? AND match_source = 'user' LIMIT 1"),
+                                 sqlArgs(key));
+    co_return !r.rows.empty();
 }
-QCoro::Task<bool> hasRow(db::AppDatabase& database, const QString& table, const QString& key) {
-  const db::QueryResult r = co_await database.select(
-      QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"), sqlArgs(key));
-  co_return !r.rows.empty();
+QCoro::Task<bool> hasRow(db::AppDatabase& database, const QString& table, const QString& key)
+{
+    const db::QueryResult r = co_await database.select(
+        QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"), sqlArgs(key));
+    co_return !r.rows.empty();
 }
 }  // namespace
 
-QCoro::Task<> LibraryScanController::refreshSiblingLinkCounts(QString identity, qint64 linkCount) {
-  try {
-    for (LibraryTable t : kVideoTables)
-      co_await db().execute(QStringLiteral("UPDATE ") + libraryTableName(t) +
-                                QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
-                            sqlArgs(linkCount, identity),
-                            db::TableUpdate{libraryTableName(t), db::UpdateKind::Update});
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("refreshSiblingLinkCounts"), QString::fromUtf8(e.what()));
-  }
+QCoro::Task<> LibraryScanController::refreshSiblingLinkCounts(QString identity, qint64 linkCount)
+{
+    try {
+        for (LibraryTable t : kVideoTables)
+            co_await db().execute(QStringLiteral("UPDATE ") + libraryTableName(t) +
+                                      QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
+                                  sqlArgs(linkCount, identity),
+                                  db::TableUpdate{libraryTableName(t), db::UpdateKind::Update});
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("refreshSiblingLinkCounts"), QString::fromUtf8(e.what()));
+    }
 }
 
 template <class Row>
 QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const ListedFile& file,
-                                                         QString key) {
-  row.fileSize = file.size;
-  // One trip to the pool for both reads of the file.
-  std::function<std::pair<QString, std::optional<FileIdentity>>()> reading = [key]() {
-    return std::pair<QString, std::optional<FileIdentity>>(fingerprintFileNow(key), fileIdentity(key));
-  };
-  const std::pair<QString, std::optional<FileIdentity>> read =
-      co_await inPool<std::pair<QString, std::optional<FileIdentity>>>(std::move(reading));
-  const QString fingerprint = read.first;
-  row.fileHash = fingerprint;
-  const std::optional<FileIdentity>& identity = read.second;
-  if (identity) {
-    row.fileIdentity = identity->identity;
-    row.linkCount = identity->linkCount;
-    // A file with one link has no other paths in the library to update.
-    if (identity->linkCount > 1)
-      co_await refreshSiblingLinkCounts(identity->identity, identity->linkCount);
-  }
-  // One listing per folder and scan serves every video in it.
-  const QString folder = QFileInfo(key).path();
-  if (!scan->folderNames.contains(folder)) {
-    std::function<QStringList()> listing = [folder]() { return folderEntryNames(folder); };
-    const QStringList names = co_await inPool<QStringList>(std::move(listing));
-    scan->folderNames.insert(folder, names);
-  }
-  const QStringList names = scan->folderNames.value(folder);
-  const QList<SubtitleSidecar> subs = SubtitleSidecars::listForVideo(key, [&names](const QString&) { return names; });
-  row.hasSubtitle = !subs.isEmpty();
-  if (!subs.isEmpty()) {
-    row.subtitleLanguage = subs.front().language;
-    row.subtitlePath = subs.front().path;
-  }
-  row.resolution = resolutionFromName(lastPathSegment(key));
-  row.isHdr = false;
-  row.qualityVerdict = QStringLiteral("unknown");
-  std::optional<QualityAnalysisResult> analysis = co_await m_services.quality->scoreFile(key);
-  if (analysis->probeFailed()) {
-    QString error = analysis->ffprobeMissing ? QStringLiteral("ffprobe is not installed")
-                                             : analysis->probeErrorText.value_or(QStringLiteral("no usable answer"));
-    logLine(kLog, QStringLiteral("FFprobe/quality scoring failed for %1 — %2").arg(key, error));
-  } else {
-    applyQualityResult(row, *analysis);
-    row.fileDataCheckedAt = QDateTime::currentDateTimeUtc();
-  }
-  const auto verdict = integrityVerdictFromAnalysis(analysis, fingerprint, file.size, key);
-  row.integrityStatus = QStringLiteral("Unknown");
-  if (verdict) {
-    row.integrityHash = fingerprint;
-    row.integrityStatus = verdict->status;
-    if (!verdict->detail.isEmpty())
-      row.integrityDetail = verdict->detail;
-    row.integrityCheckedAt = QDateTime::currentDateTimeUtc();
-  }
+                                                         QString key)
+{
+    row.fileSize = file.size;
+    // One trip to the pool for both reads of the file.
+    std::function<std::pair<QString, std::optional<FileIdentity>>()> reading = [key]() {
+        return std::pair<QString, std::optional<FileIdentity>>(fingerprintFileNow(key), fileIdentity(key));
+    };
+    const std::pair<QString, std::optional<FileIdentity>> read =
+        co_await inPool<std::pair<QString, std::optional<FileIdentity>>>(std::move(reading));
+    const QString fingerprint = read.first;
+    row.fileHash = fingerprint;
+    const std::optional<FileIdentity>& identity = read.second;
+    if (identity) {
+        row.fileIdentity = identity->identity;
+        row.linkCount = identity->linkCount;
+        // A file with one link has no other paths in the library to update.
+        if (identity->linkCount > 1)
+            co_await refreshSiblingLinkCounts(identity->identity, identity->linkCount);
+    }
+    // One listing per folder and scan serves every video in it.
+    const QString folder = QFileInfo(key).path();
+    if (!scan->folderNames.contains(folder)) {
+        std::function<QStringList()> listing = [folder]() { return folderEntryNames(folder); };
+        const QStringList names = co_await inPool<QStringList>(std::move(listing));
+        scan->folderNames.insert(folder, names);
+    }
+    const QStringList names = scan->folderNames.value(folder);
+    const QList<SubtitleSidecar> subs = SubtitleSidecars::listForVideo(key, [&names](const QString&) { return names; });
+    row.hasSubtitle = !subs.isEmpty();
+    if (!subs.isEmpty()) {
+        row.subtitleLanguage = subs.front().language;
+        row.subtitlePath = subs.front().path;
+    }
+    row.resolution = resolutionFromName(lastPathSegment(key));
+    row.isHdr = false;
+    row.qualityVerdict = QStringLiteral("unknown");
+    std::optional<QualityAnalysisResult> analysis = co_await m_services.quality->scoreFile(key);
+    if (analysis->probeFailed()) {
+        QString error = analysis->ffprobeMissing
+                            ? QStringLiteral("ffprobe is not installed")
+                            : analysis->probeErrorText.value_or(QStringLiteral("no usable answer"));
+        logLine(kLog, QStringLiteral("FFprobe/quality scoring failed for %1 — %2").arg(key, error));
+    } else {
+        applyQualityResult(row, *analysis);
+        row.fileDataCheckedAt = QDateTime::currentDateTimeUtc();
+    }
+    const auto verdict = integrityVerdictFromAnalysis(analysis, fingerprint, file.size, key);
+    row.integrityStatus = QStringLiteral("Unknown");
+    if (verdict) {
+        row.integrityHash = fingerprint;
+        row.integrityStatus = verdict->status;
+        if (!verdict->detail.isEmpty())
+            row.integrityDetail = verdict->detail;
+        row.integrityCheckedAt = QDateTime::currentDateTimeUtc();
+    }
 }
 
-QCoro::Task<bool> LibraryScanController::claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie) {
-  const QString own = libraryTableName(asMovie ? LibraryTable::movies : LibraryTable::episodes);
-  const QString other = libraryTableName(asMovie ? LibraryTable::episodes : LibraryTable::movies);
-  // A path the scan's start-up read found in neither table has no row to
-  // protect, move or keep: skip the look-ups.
-  const bool mayHaveRows = scan->known.contains(key);
-  if (mayHaveRows && co_await hasUserRow(db(), other, key))
-    co_return false;
-  if (scan->run->writeBatch.closed)
-    co_return false;
-  if (!mayHaveRows)
-    co_return true;
-  const QString removeStale = QStringLiteral("DELETE FROM ") + other + QStringLiteral(" WHERE file_path = ?");
-  const db::TableUpdate removal{other, db::UpdateKind::Delete};
-  const db::ExecResult removed = co_await db().execute(removeStale, sqlArgs(key), removal);
-  if (removed.changes > 0)
-    logLine(QStringLiteral("scan"),
-            (asMovie ? QStringLiteral("reclassified %1 TV → movie (removed stale episode row)")
-                     : QStringLiteral("reclassified %1 movie → TV (removed stale movie row)"))
-                .arg(key));
-  const bool present = co_await hasRow(db(), own, key);
-  co_return !present;
+QCoro::Task<bool> LibraryScanController::claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie)
+{
+    const QString own = libraryTableName(asMovie ? LibraryTable::movies : LibraryTable::episodes);
+    const QString other = libraryTableName(asMovie ? LibraryTable::episodes : LibraryTable::movies);
+    // A path the scan's start-up read found in neither table has no row to
+    // protect, move or keep: skip the look-ups.
+    const bool mayHaveRows = scan->known.contains(key);
+    if (mayHaveRows && co_await hasUserRow(db(), other, key))
+        co_return false;
+    if (scan->run->writeBatch.closed)
+        co_return false;
+    if (!mayHaveRows)
+        co_return true;
+    const QString removeStale = QStringLiteral("DELETE FROM ") + other + QStringLiteral(" WHERE file_path = ?");
+    const db::TableUpdate removal{other, db::UpdateKind::Delete};
+    const db::ExecResult removed = co_await db().execute(removeStale, sqlArgs(key), removal);
+    if (removed.changes > 0)
+        logLine(QStringLiteral("scan"),
+                (asMovie ? QStringLiteral("reclassified %1 TV → movie (removed stale episode row)")
+                         : QStringLiteral("reclassified %1 movie → TV (removed stale movie row)"))
+                    .arg(key));
+    const bool present = co_await hasRow(db(), own, key);
+    co_return !present;
 }
 
 QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
-                                                       bool wasHomeMedia) {
-  ScanWriteBatch& batch = scan->run->writeBatch;
-  if (!co_await claimVideoPath(scan, key, true))
-    co_return 0;
-  const QString name = lastPathSegment(key);
-  const ParsedContext p = parseMediaFileName(name, key, QStringLiteral("Movie"));
-  db::LibraryMovie row;
-  row.filePath = key;
-  row.displayPath = key;
-  row.fileName = name;
-  row.extension = pathExtension(name);
-  const QString title = parsed::showName(p).trimmed();
-  if (!title.isEmpty())
-    row.title = title;
-  row.year = parsed::year(p);
-  row.fileCreatedAt = file.changedAt;
-  row.fileModifiedAt = file.modifiedAt;
-  row.addedAt = QDateTime::currentDateTimeUtc();
-  row.isMissing = false;
-  row.matchStatus = QStringLiteral("Unknown");
-  co_await gatherTechnicalData(scan, row, file, key);
-  if (title.isEmpty()) {
-    row.matchStatus = QStringLiteral("Unidentified");
-    row.matchNotes = QStringLiteral("Could not parse movie title from filename");
-  }
-  if (batch.closed)
-    co_return 0;
-  batch.movies.append(row);
-  if (wasHomeMedia)
-    batch.mediaItemPathsToDrop.append(key);
-  co_await flushScanBatch(db(), batch);
-  co_return 1;
-}
-
-QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
-                                                         bool wasHomeMedia, std::optional<QString> canonicalShow,
-                                                         const ParsedContext& p) {
-  ScanWriteBatch& batch = scan->run->writeBatch;
-  if (!co_await claimVideoPath(scan, key, false))
-    co_return 0;
-  // The name was parsed once already, to choose between episode and film.
-  const QString name = lastPathSegment(key);
-  db::LibraryEpisode row;
-  row.filePath = key;
-  row.displayPath = key;
-  row.fileName = name;
-  row.extension = pathExtension(name);
-  const QString show = canonicalShow ? *canonicalShow : parsed::showName(p).trimmed();
-  if (!show.isEmpty())
-    row.showName = show;
-  if (const auto s = parsed::s(p))
-    row.season = *s;
-  if (const auto e = parsed::e(p))
-    row.episode = *e;
-  const QString episodeTitle = parsed::candidateTitle(p);
-  if (!episodeTitle.isEmpty())
-    row.episodeTitle = episodeTitle;
-  if (file.modifiedAt.isValid()) {
+                                                       bool wasHomeMedia)
+{
+    ScanWriteBatch& batch = scan->run->writeBatch;
+    if (!co_await claimVideoPath(scan, key, true))
+        co_return 0;
+    const QString name = lastPathSegment(key);
+    const ParsedContext p = parseMediaFileName(name, key, QStringLiteral("Movie"));
+    db::LibraryMovie row;
+    row.filePath = key;
+    row.displayPath = key;
+    row.fileName = name;
+    row.extension = pathExtension(name);
+    const QString title = parsed::showName(p).trimmed();
+    if (!title.isEmpty())
+        row.title = title;
+    row.year = parsed::year(p);
     row.fileCreatedAt = file.changedAt;
     row.fileModifiedAt = file.modifiedAt;
-  } else {
-    logLine(QStringLiteral("stat() failed for ") + key, QStringLiteral("no status"));
-  }
-  row.addedAt = QDateTime::currentDateTimeUtc();
-  row.isMissing = false;
-  row.matchStatus = QStringLiteral("Unknown");
-  co_await gatherTechnicalData(scan, row, file, key);
-  if (show.isEmpty() || !row.season || !row.episode) {
-    row.matchStatus = QStringLiteral("Unidentified");
-    row.matchNotes = show.isEmpty() ? QStringLiteral("Could not parse show name from filename")
-                                    : QStringLiteral("Missing season/episode number");
-  }
-  if (batch.closed)
-    co_return 0;
-  batch.episodes.append(row);
-  if (wasHomeMedia)
-    batch.mediaItemPathsToDrop.append(key);
-  co_await flushScanBatch(db(), batch);
-  co_return 1;
+    row.addedAt = QDateTime::currentDateTimeUtc();
+    row.isMissing = false;
+    row.matchStatus = QStringLiteral("Unknown");
+    co_await gatherTechnicalData(scan, row, file, key);
+    if (title.isEmpty()) {
+        row.matchStatus = QStringLiteral("Unidentified");
+        row.matchNotes = QStringLiteral("Could not parse movie title from filename");
+    }
+    if (batch.closed)
+        co_return 0;
+    batch.movies.append(row);
+    if (wasHomeMedia)
+        batch.mediaItemPathsToDrop.append(key);
+    co_await flushScanBatch(db(), batch);
+    co_return 1;
+}
+
+QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file,
+                                                         QString key, bool wasHomeMedia,
+                                                         std::optional<QString> canonicalShow, const ParsedContext& p)
+{
+    ScanWriteBatch& batch = scan->run->writeBatch;
+    if (!co_await claimVideoPath(scan, key, false))
+        co_return 0;
+    // The name was parsed once already, to choose between episode and film.
+    const QString name = lastPathSegment(key);
+    db::LibraryEpisode row;
+    row.filePath = key;
+    row.displayPath = key;
+    row.fileName = name;
+    row.extension = pathExtension(name);
+    const QString show = canonicalShow ? *canonicalShow : parsed::showName(p).trimmed();
+    if (!show.isEmpty())
+        row.showName = show;
+    if (const auto s = parsed::s(p))
+        row.season = *s;
+    if (const auto e = parsed::e(p))
+        row.episode = *e;
+    const QString episodeTitle = parsed::candidateTitle(p);
+    if (!episodeTitle.isEmpty())
+        row.episodeTitle = episodeTitle;
+    if (file.modifiedAt.isValid()) {
+        row.fileCreatedAt = file.changedAt;
+        row.fileModifiedAt = file.modifiedAt;
+    } else {
+        logLine(QStringLiteral("stat() failed for ") + key, QStringLiteral("no status"));
+    }
+    row.addedAt = QDateTime::currentDateTimeUtc();
+    row.isMissing = false;
+    row.matchStatus = QStringLiteral("Unknown");
+    co_await gatherTechnicalData(scan, row, file, key);
+    if (show.isEmpty() || !row.season || !row.episode) {
+        row.matchStatus = QStringLiteral("Unidentified");
+        row.matchNotes = show.isEmpty() ? QStringLiteral("Could not parse show name from filename")
+                                        : QStringLiteral("Missing season/episode number");
+    }
+    if (batch.closed)
+        co_return 0;
+    batch.episodes.append(row);
+    if (wasHomeMedia)
+        batch.mediaItemPathsToDrop.append(key);
+    co_await flushScanBatch(db(), batch);
+    co_return 1;
 }
 
 QCoro::Task<int> LibraryScanController::indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file,
                                                            QString key, QString ext, std::optional<QString> reason,
-                                                           bool checkVideoRows) {
-  if (scan->mediaPaths.contains(key) && co_await hasRow(db(), QStringLiteral("library_media_items"), key))
-    co_return 0;
-  QList<qint64> episodeIds, movieIds;
-  if (checkVideoRows && scan->known.contains(key)) {
-    for (const bool episodes : kEpisodesThenFilms) {
-      const db::QueryResult r = co_await db().select(
-          QStringLiteral("SELECT id, match_source FROM ") +
-              (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
-              QStringLiteral(" WHERE file_path = ?"),
-          sqlArgs(key));
-      for (const Values& row : r.rows) {
-        if (row[1].isText() && row[1].text() == QLatin1String("user"))
-          co_return 0;
-        (episodes ? episodeIds : movieIds) << row[0].integer();
-      }
+                                                           bool checkVideoRows)
+{
+    if (scan->mediaPaths.contains(key) && co_await hasRow(db(), QStringLiteral("library_media_items"), key))
+        co_return 0;
+    QList<qint64> episodeIds, movieIds;
+    if (checkVideoRows && scan->known.contains(key)) {
+        for (const bool episodes : kEpisodesThenFilms) {
+            const db::QueryResult r = co_await db().select(
+                QStringLiteral("SELECT id, match_source FROM ") +
+                    (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
+                    QStringLiteral(" WHERE file_path = ?"),
+                sqlArgs(key));
+            for (const Values& row : r.rows) {
+                if (row[1].isText() && row[1].text() == QLatin1String("user"))
+                    co_return 0;
+                (episodes ? episodeIds : movieIds) << row[0].integer();
+            }
+        }
     }
-  }
-  const QString kind = mediaKindForExtension(ext);
-  const QString name = lastPathSegment(key);
-  db::LibraryMediaItem row;
-  row.filePath = key;
-  row.displayPath = key;
-  row.fileName = name;
-  row.extension = ext;
-  row.mediaType = kind == QLatin1String("image")   ? QStringLiteral("Image")
-                  : kind == QLatin1String("audio") ? QStringLiteral("Music")
-                  : kind == QLatin1String("video") ? QStringLiteral("HomeVideo")
-                                                   : QStringLiteral("Other");
-  if (kind == QLatin1String("video"))
-    row.title = homeVideoTitle(name);
-  const QString album = lastPathSegment(QFileInfo(key).path());
-  if (!album.isEmpty())
-    row.album = album;
-  if (kind == QLatin1String("video") && reason)
-    row.description = *reason;
-  row.fileSize = file.size;
-  if (kind == QLatin1String("image") && m_services.hooks.photoTakenDate)
-    row.dateTaken = m_services.hooks.photoTakenDate(key);
-  else if (kind == QLatin1String("video") && m_services.hooks.videoCaptureDate)
-    row.dateTaken = m_services.hooks.videoCaptureDate(key);
-  row.addedAt = QDateTime::currentDateTimeUtc();
-  row.isMissing = false;
-  ScanWriteBatch& batch = scan->run->writeBatch;
-  if (batch.closed)
-    co_return 0;
-  if (!episodeIds.isEmpty() || !movieIds.isEmpty()) {
-    const bool keepCopies = reason == kHomeReason;
-    std::function<QCoro::Task<>(db::AppDatabase&)> action = [episodeIds, movieIds, row,
-                                                             keepCopies](db::AppDatabase& tx) mutable -> QCoro::Task<> {
-      if (keepCopies) {
-        QList<db::HomeMoveSnapshot> copies = co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::episode, episodeIds);
-        copies += co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::movie, movieIds);
-        co_await tx.insertBatch(copies);
-      }
-      for (qint64 id : episodeIds)
-        co_await tx.execute(QStringLiteral("DELETE FROM library_episodes WHERE id = ?"), sqlArgs(id),
-                            db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
-      for (qint64 id : movieIds)
-        co_await tx.execute(QStringLiteral("DELETE FROM library_movies WHERE id = ?"), sqlArgs(id),
-                            db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
-      co_await tx.upsertLibraryMediaItem(row);
-    };
-    co_await db().transaction(std::move(action));
-  } else {
-    batch.mediaItems.append(row);
-    co_await flushScanBatch(db(), batch);
-  }
-  co_return 1;
+    const QString kind = mediaKindForExtension(ext);
+    const QString name = lastPathSegment(key);
+    db::LibraryMediaItem row;
+    row.filePath = key;
+    row.displayPath = key;
+    row.fileName = name;
+    row.extension = ext;
+    row.mediaType = kind == QLatin1String("image")   ? QStringLiteral("Image")
+                    : kind == QLatin1String("audio") ? QStringLiteral("Music")
+                    : kind == QLatin1String("video") ? QStringLiteral("HomeVideo")
+                                                     : QStringLiteral("Other");
+    if (kind == QLatin1String("video"))
+        row.title = homeVideoTitle(name);
+    const QString album = lastPathSegment(QFileInfo(key).path());
+    if (!album.isEmpty())
+        row.album = album;
+    if (kind == QLatin1String("video") && reason)
+        row.description = *reason;
+    row.fileSize = file.size;
+    if (kind == QLatin1String("image") && m_services.hooks.photoTakenDate)
+        row.dateTaken = m_services.hooks.photoTakenDate(key);
+    else if (kind == QLatin1String("video") && m_services.hooks.videoCaptureDate)
+        row.dateTaken = m_services.hooks.videoCaptureDate(key);
+    row.addedAt = QDateTime::currentDateTimeUtc();
+    row.isMissing = false;
+    ScanWriteBatch& batch = scan->run->writeBatch;
+    if (batch.closed)
+        co_return 0;
+    if (!episodeIds.isEmpty() || !movieIds.isEmpty()) {
+        const bool keepCopies = reason == kHomeReason;
+        std::function<QCoro::Task<>(db::AppDatabase&)> action =
+            [episodeIds, movieIds, row, keepCopies](db::AppDatabase& tx) mutable -> QCoro::Task<> {
+            if (keepCopies) {
+                QList<db::HomeMoveSnapshot> copies =
+                    co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::episode, episodeIds);
+                copies += co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::movie, movieIds);
+                co_await tx.insertBatch(copies);
+            }
+            for (qint64 id : episodeIds)
+                co_await tx.execute(QStringLiteral("DELETE FROM library_episodes WHERE id = ?"), sqlArgs(id),
+                                    db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
+            for (qint64 id : movieIds)
+                co_await tx.execute(QStringLiteral("DELETE FROM library_movies WHERE id = ?"), sqlArgs(id),
+                                    db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
+            co_await tx.upsertLibraryMediaItem(row);
+        };
+        co_await db().transaction(std::move(action));
+    } else {
+        batch.mediaItems.append(row);
+        co_await flushScanBatch(db(), batch);
+    }
+    co_return 1;
 }
 
 }  // namespace pel

@@ -16,200 +16,206 @@ namespace pel {
 using db::Value;
 using db::Values;
 
-QCoro::Task<std::pair<int, int>> LibraryScanController::detectMissingAndBack(QString rootPath) {
-  struct Row {
-    qint64 id;
-    bool missing;
-    QString path;
-    LibraryTable table;
-  };
-  const auto [prefix, upper] = rootPathRange(rootPath);
-  QList<Row> rows;
-  for (LibraryTable t : kLibraryTables) {
-    const db::QueryResult r = co_await db().select(QStringLiteral("SELECT id, is_missing, file_path FROM ") +
-                                                       libraryTableName(t) +
-                                                       QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
-                                                   sqlArgs(prefix, upper));
-    for (const Values& v : r.rows) {
-      if (!v[0].isInteger() || !v[2].isText())
-        continue;
-      rows.append(Row{v[0].integer(), v[1].isInteger() && v[1].integer() != 0, v[2].text(), t});
+QCoro::Task<std::pair<int, int>> LibraryScanController::detectMissingAndBack(QString rootPath)
+{
+    struct Row {
+        qint64 id;
+        bool missing;
+        QString path;
+        LibraryTable table;
+    };
+    const auto [prefix, upper] = rootPathRange(rootPath);
+    QList<Row> rows;
+    for (LibraryTable t : kLibraryTables) {
+        const db::QueryResult r =
+            co_await db().select(QStringLiteral("SELECT id, is_missing, file_path FROM ") + libraryTableName(t) +
+                                     QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
+                                 sqlArgs(prefix, upper));
+        for (const Values& v : r.rows) {
+            if (!v[0].isInteger() || !v[2].isText())
+                continue;
+            rows.append(Row{v[0].integer(), v[1].isInteger() && v[1].integer() != 0, v[2].text(), t});
+        }
     }
-  }
-  if (m_services.waitWhilePaused)
-    co_await m_services.waitWhilePaused();
-  const ReachabilityCheck& unreachable = m_services.unreachableRootFor;
-  QList<Row> reachable;
-  QStringList paths;
-  for (const Row& r : rows)
-    if (!unreachable || !unreachable(r.path)) {
-      reachable << r;
-      paths << r.path;
+    if (m_services.waitWhilePaused)
+        co_await m_services.waitWhilePaused();
+    const ReachabilityCheck& unreachable = m_services.unreachableRootFor;
+    QList<Row> reachable;
+    QStringList paths;
+    for (const Row& r : rows)
+        if (!unreachable || !unreachable(r.path)) {
+            reachable << r;
+            paths << r.path;
+        }
+    const QSet<QString> existing = co_await existingUnknownPaths(paths, unreachable);
+    QHash<LibraryTable, QList<qint64>> gone, back;
+    for (const Row& r : reachable) {
+        const bool exists = existing.contains(r.path);
+        if (!exists && !r.missing)
+            gone[r.table] << r.id;
+        else if (exists && r.missing)
+            back[r.table] << r.id;
     }
-  const QSet<QString> existing = co_await existingUnknownPaths(paths, unreachable);
-  QHash<LibraryTable, QList<qint64>> gone, back;
-  for (const Row& r : reachable) {
-    const bool exists = existing.contains(r.path);
-    if (!exists && !r.missing)
-      gone[r.table] << r.id;
-    else if (exists && r.missing)
-      back[r.table] << r.id;
-  }
-  std::function<QCoro::Task<std::pair<int, int>>(db::AppDatabase&)> action =
-      [gone, back](db::AppDatabase& tx) -> QCoro::Task<std::pair<int, int>> {
-    int nowMissing = 0, returned = 0;
-    for (LibraryTable t : kLibraryTables)
-      nowMissing += int(co_await markRowsMissing(tx, t, gone.value(t), true));
-    for (LibraryTable t : kLibraryTables)
-      returned += int(co_await markRowsMissing(tx, t, back.value(t), false));
-    co_return std::pair<int, int>{nowMissing, returned};
-  };
-  const std::pair<int, int> counts = co_await db().transaction(std::move(action));
-  if (counts.first > 0 || counts.second > 0) {
-    logLine(QStringLiteral("scanRoot"),
-            QStringLiteral("%1: %2 now missing, %3 back").arg(rootPath).arg(counts.first).arg(counts.second));
-    if (m_services.hooks.refreshStatsCache)
-      m_services.hooks.refreshStatsCache();
-  }
-  co_return std::pair<int, int>{counts.first, counts.second};
+    std::function<QCoro::Task<std::pair<int, int>>(db::AppDatabase&)> action =
+        [gone, back](db::AppDatabase& tx) -> QCoro::Task<std::pair<int, int>> {
+        int nowMissing = 0, returned = 0;
+        for (LibraryTable t : kLibraryTables)
+            nowMissing += int(co_await markRowsMissing(tx, t, gone.value(t), true));
+        for (LibraryTable t : kLibraryTables)
+            returned += int(co_await markRowsMissing(tx, t, back.value(t), false));
+        co_return std::pair<int, int>{nowMissing, returned};
+    };
+    const std::pair<int, int> counts = co_await db().transaction(std::move(action));
+    if (counts.first > 0 || counts.second > 0) {
+        logLine(QStringLiteral("scanRoot"),
+                QStringLiteral("%1: %2 now missing, %3 back").arg(rootPath).arg(counts.first).arg(counts.second));
+        if (m_services.hooks.refreshStatsCache)
+            m_services.hooks.refreshStatsCache();
+    }
+    co_return std::pair<int, int>{counts.first, counts.second};
 }
 
-QCoro::Task<qint64> LibraryScanController::takePostScanSnapshot() {
-  const qint64 batchId = QDateTime::currentMSecsSinceEpoch() * 1000;
-  QList<Values> entries;
-  for (const bool episodes : kEpisodesThenFilms) {
-    const db::QueryResult r = co_await db().select(
-        QStringLiteral("SELECT file_path, file_size, file_modified_at, has_subtitle, match_status FROM ") +
-        (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")));
-    for (const Values& v : r.rows) {
-      if (!v[0].isText())
-        continue;
-      Value mtime = v[2];
-      if (mtime.isNull()) {
-        const QString path = v[0].text();
-        const QFileInfo info(path);
-        if (info.exists())
-          mtime = Value(db::dateTimeToStoredSeconds(info.lastModified()));
-      }
-      entries.append(sqlArgs(Value(batchId), Value(batchId), v[0], Value(episodes ? "episode" : "movie"),
-                             v[1].isNull() ? Value(qint64(0)) : v[1], mtime, v[3].isNull() ? Value(qint64(0)) : v[3],
-                             v[4]));
+QCoro::Task<qint64> LibraryScanController::takePostScanSnapshot()
+{
+    const qint64 batchId = QDateTime::currentMSecsSinceEpoch() * 1000;
+    QList<Values> entries;
+    for (const bool episodes : kEpisodesThenFilms) {
+        const db::QueryResult r = co_await db().select(
+            QStringLiteral("SELECT file_path, file_size, file_modified_at, has_subtitle, match_status FROM ") +
+            (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")));
+        for (const Values& v : r.rows) {
+            if (!v[0].isText())
+                continue;
+            Value mtime = v[2];
+            if (mtime.isNull()) {
+                const QString path = v[0].text();
+                const QFileInfo info(path);
+                if (info.exists())
+                    mtime = Value(db::dateTimeToStoredSeconds(info.lastModified()));
+            }
+            entries.append(sqlArgs(Value(batchId), Value(batchId), v[0], Value(episodes ? "episode" : "movie"),
+                                   v[1].isNull() ? Value(qint64(0)) : v[1], mtime,
+                                   v[3].isNull() ? Value(qint64(0)) : v[3], v[4]));
+        }
     }
-  }
-  std::function<void(db::WriteBatch&)> fill = [&entries](db::WriteBatch& b) {
-    for (const Values& e : entries)
-      b.add(QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, "
-                           "file_size, mtime, has_subtitle, match_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            e, db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Insert});
-  };
-  if (!entries.isEmpty())
-    co_await db().batch(std::move(fill));
-  const db::QueryResult batches = co_await db().select(
-      QStringLiteral("SELECT DISTINCT batch_id, MAX(captured_at) as captured_at FROM library_snapshot_entries GROUP "
-                     "BY batch_id ORDER BY captured_at DESC"));
-  for (size_t i = 5; i < batches.rows.size(); ++i)
-    co_await db().execute(QStringLiteral("DELETE FROM library_snapshot_entries WHERE batch_id = ?"),
-                          Values(1, batches.rows[i][0]),
-                          db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Delete});
-  co_return batchId;
+    std::function<void(db::WriteBatch&)> fill = [&entries](db::WriteBatch& b) {
+        for (const Values& e : entries)
+            b.add(QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, "
+                                 "file_size, mtime, has_subtitle, match_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  e, db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Insert});
+    };
+    if (!entries.isEmpty())
+        co_await db().batch(std::move(fill));
+    const db::QueryResult batches = co_await db().select(
+        QStringLiteral("SELECT DISTINCT batch_id, MAX(captured_at) as captured_at FROM library_snapshot_entries GROUP "
+                       "BY batch_id ORDER BY captured_at DESC"));
+    for (size_t i = 5; i < batches.rows.size(); ++i)
+        co_await db().execute(QStringLiteral("DELETE FROM library_snapshot_entries WHERE batch_id = ?"),
+                              Values(1, batches.rows[i][0]),
+                              db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Delete});
+    co_return batchId;
 }
 
 namespace {
 struct ShowNameStat {
-  QString name;
-  qint64 count = 0;
-  bool hasMatched = false;
-  QString folder;
+    QString name;
+    qint64 count = 0;
+    bool hasMatched = false;
+    QString folder;
 };
 
-QString strictTitleKey(const QString& name) {
-  static const QRegularExpression article(QStringLiteral("^(?:the|a|an)\\s+"));
-  static const QRegularExpression year(QStringLiteral("[\\s(\\[]*(?:19|20)\\d{2}[)\\]\\s]*$"));
-  static const QRegularExpression other(QStringLiteral("[^a-z0-9]"));
-  QString k = name.toLower().trimmed();
-  k.remove(article);
-  k.remove(year);
-  k.remove(other);
-  return k;
+QString strictTitleKey(const QString& name)
+{
+    static const QRegularExpression article(QStringLiteral("^(?:the|a|an)\\s+"));
+    static const QRegularExpression year(QStringLiteral("[\\s(\\[]*(?:19|20)\\d{2}[)\\]\\s]*$"));
+    static const QRegularExpression other(QStringLiteral("[^a-z0-9]"));
+    QString k = name.toLower().trimmed();
+    k.remove(article);
+    k.remove(year);
+    k.remove(other);
+    return k;
 }
-QString looseTitleKey(const QString& name) {
-  static const QRegularExpression other(QStringLiteral("[^a-z0-9]"));
-  QString k = name.toLower();
-  k.remove(other);
-  return k;
+QString looseTitleKey(const QString& name)
+{
+    static const QRegularExpression other(QStringLiteral("[^a-z0-9]"));
+    QString k = name.toLower();
+    k.remove(other);
+    return k;
 }
-int punctuationCount(const QString& s) {
-  static const QRegularExpression re(QStringLiteral("[^A-Za-z0-9 ]"));
-  return int(s.count(re));
+int punctuationCount(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("[^A-Za-z0-9 ]"));
+    return int(s.count(re));
 }
 }  // namespace
 
-QCoro::Task<int> LibraryScanController::consolidateShowNames() {
-  int total = 0;
-  for (int pass = 1; pass <= 2; ++pass) {
-    const db::QueryResult r = co_await db().select(QStringLiteral(
-        "SELECT show_name AS name, COUNT(*) AS cnt, SUM(CASE WHEN match_status = 'Matched' THEN 1 ELSE 0 END) AS "
-        "matched, MIN(file_path) AS sample FROM library_episodes WHERE show_name IS NOT NULL AND show_name != '' "
-        "GROUP BY show_name"));
-    QMap<QString, QList<ShowNameStat>> groups;
-    for (const Values& v : r.rows) {
-      ShowNameStat s;
-      s.name = v[0].text();
-      s.count = v[1].integer();
-      s.hasMatched = v[2].isInteger() && v[2].integer() > 0;
-      const QString sample = v[3].isText() ? v[3].text() : QString();
-      const qsizetype cut = std::max(sample.lastIndexOf(QLatin1Char('/')), sample.lastIndexOf(QLatin1Char('\\')));
-      s.folder = cut > 0 ? sample.left(cut).toLower() : QString();
-      QString key;
-      if (pass == 1)
-        key = s.folder.isEmpty() ? QString() : s.folder + QLatin1Char('|') + strictTitleKey(s.name);
-      else
-        key = looseTitleKey(s.name);
-      if (!key.isEmpty())
-        groups[key].append(s);
-    }
-    int merged = 0;
-    bool full = false;
-    for (auto it = groups.begin(); it != groups.end() && !full; ++it) {
-      if (it->size() < 2)
-        continue;
-      QList<ShowNameStat> candidates;
-      for (const auto& s : *it)
-        if (!s.name.trimmed().isEmpty())
-          candidates << s;
-      if (candidates.isEmpty())
-        continue;
-      std::sort(candidates.begin(), candidates.end(), [](const ShowNameStat& a, const ShowNameStat& b) {
-        if (a.hasMatched != b.hasMatched)
-          return a.hasMatched;
-        if (a.count != b.count)
-          return a.count > b.count;
-        const int pa = punctuationCount(a.name), pb = punctuationCount(b.name);
-        if (pa != pb)
-          return pa > pb;
-        return a.name < b.name;
-      });
-      const QString canonical = candidates.front().name;
-      for (const auto& member : *it) {
-        if (member.name == canonical)
-          continue;
-        if (merged + total > 19999) {
-          full = true;
-          break;
+QCoro::Task<int> LibraryScanController::consolidateShowNames()
+{
+    int total = 0;
+    for (int pass = 1; pass <= 2; ++pass) {
+        const db::QueryResult r = co_await db().select(QStringLiteral(
+            "SELECT show_name AS name, COUNT(*) AS cnt, SUM(CASE WHEN match_status = 'Matched' THEN 1 ELSE 0 END) AS "
+            "matched, MIN(file_path) AS sample FROM library_episodes WHERE show_name IS NOT NULL AND show_name != '' "
+            "GROUP BY show_name"));
+        QMap<QString, QList<ShowNameStat>> groups;
+        for (const Values& v : r.rows) {
+            ShowNameStat s;
+            s.name = v[0].text();
+            s.count = v[1].integer();
+            s.hasMatched = v[2].isInteger() && v[2].integer() > 0;
+            const QString sample = v[3].isText() ? v[3].text() : QString();
+            const qsizetype cut = std::max(sample.lastIndexOf(QLatin1Char('/')), sample.lastIndexOf(QLatin1Char('\\')));
+            s.folder = cut > 0 ? sample.left(cut).toLower() : QString();
+            QString key;
+            if (pass == 1)
+                key = s.folder.isEmpty() ? QString() : s.folder + QLatin1Char('|') + strictTitleKey(s.name);
+            else
+                key = looseTitleKey(s.name);
+            if (!key.isEmpty())
+                groups[key].append(s);
         }
-        const db::ExecResult e = co_await db().execute(
-            QStringLiteral("UPDATE library_episodes SET show_name = ? WHERE show_name = ?"),
-            sqlArgs(canonical, member.name),
-            db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
-        merged += int(e.changes);
-      }
+        int merged = 0;
+        bool full = false;
+        for (auto it = groups.begin(); it != groups.end() && !full; ++it) {
+            if (it->size() < 2)
+                continue;
+            QList<ShowNameStat> candidates;
+            for (const auto& s : *it)
+                if (!s.name.trimmed().isEmpty())
+                    candidates << s;
+            if (candidates.isEmpty())
+                continue;
+            std::sort(candidates.begin(), candidates.end(), [](const ShowNameStat& a, const ShowNameStat& b) {
+                if (a.hasMatched != b.hasMatched)
+                    return a.hasMatched;
+                if (a.count != b.count)
+                    return a.count > b.count;
+                const int pa = punctuationCount(a.name), pb = punctuationCount(b.name);
+                if (pa != pb)
+                    return pa > pb;
+                return a.name < b.name;
+            });
+            const QString canonical = candidates.front().name;
+            for (const auto& member : *it) {
+                if (member.name == canonical)
+                    continue;
+                if (merged + total > 19999) {
+                    full = true;
+                    break;
+                }
+                const db::ExecResult e = co_await db().execute(
+                    QStringLiteral("UPDATE library_episodes SET show_name = ? WHERE show_name = ?"),
+                    sqlArgs(canonical, member.name),
+                    db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
+                merged += int(e.changes);
+            }
+        }
+        total += merged;
     }
-    total += merged;
-  }
-  if (total > 0)
-    logLine(QStringLiteral("consolidateShowNames"),
-            QStringLiteral("merged %1 episode rows onto their matched show spelling").arg(total));
-  co_return total;
+    if (total > 0)
+        logLine(QStringLiteral("consolidateShowNames"),
+                QStringLiteral("merged %1 episode rows onto their matched show spelling").arg(total));
+    co_return total;
 }
 
 }  // namespace pel

@@ -15,21 +15,22 @@
 namespace pel {
 
 struct ExistingRowInfo {
-  bool isEpisode = false;
-  std::optional<QString> fileName;
-  std::optional<qint64> fileSize;
-  std::optional<QDateTime> modifiedAt;
-  bool inBothTables = false;
+    bool isEpisode = false;
+    std::optional<QString> fileName;
+    std::optional<qint64> fileSize;
+    std::optional<QDateTime> modifiedAt;
+    bool inBothTables = false;
 };
 
 struct SizeAndDate {
-  bool isEpisode = true;
-  QDateTime modifiedAt;
-  qint64 size = 0;
+    bool isEpisode = true;
+    QDateTime modifiedAt;
+    qint64 size = 0;
 };
 
 enum class LibraryTable { episodes, movies, mediaItems };
-inline constexpr LibraryTable kLibraryTables[] = {LibraryTable::episodes, LibraryTable::movies, LibraryTable::mediaItems};
+inline constexpr LibraryTable kLibraryTables[] = {LibraryTable::episodes, LibraryTable::movies,
+                                                  LibraryTable::mediaItems};
 inline constexpr LibraryTable kVideoTables[] = {LibraryTable::episodes, LibraryTable::movies};
 inline constexpr LibraryTable kFilmAndMediaTables[] = {LibraryTable::movies, LibraryTable::mediaItems};
 inline constexpr bool kEpisodesThenFilms[] = {true, false};
@@ -37,11 +38,12 @@ inline constexpr bool kEpisodesThenFilms[] = {true, false};
 // Statement arguments without a braced list: GCC 12 cannot keep the array
 // behind an initializer list alive across a co_await.
 template <class... A>
-db::Values sqlArgs(const A&... a) {
-  db::Values v;
-  v.reserve(sizeof...(A));
-  (v.push_back(db::Value(a)), ...);
-  return v;
+db::Values sqlArgs(const A&... a)
+{
+    db::Values v;
+    v.reserve(sizeof...(A));
+    (v.push_back(db::Value(a)), ...);
+    return v;
 }
 QString libraryTableName(LibraryTable table);
 

@@ -18,47 +18,47 @@
 namespace pel {
 
 struct RootScanProgress {
-  int processed = 0;
-  QString currentPath;
-  int newFiles = 0;
-  std::optional<int> total;
-  bool totalFinal = false;
-  QDateTime startedAt;
+    int processed = 0;
+    QString currentPath;
+    int newFiles = 0;
+    std::optional<int> total;
+    bool totalFinal = false;
+    QDateTime startedAt;
 };
 
 struct RootScanOutcome {
-  int newFiles = 0;
-  std::optional<QString> message;
-  bool operator==(const RootScanOutcome&) const = default;
+    int newFiles = 0;
+    std::optional<QString> message;
+    bool operator==(const RootScanOutcome&) const = default;
 };
 
 struct ScanState {
-  QSet<qint64> scanningRoots;
-  QHash<qint64, RootScanProgress> progress;
-  QHash<qint64, RootScanOutcome> lastOutcome;
+    QSet<qint64> scanningRoots;
+    QHash<qint64, RootScanProgress> progress;
+    QHash<qint64, RootScanOutcome> lastOutcome;
 };
 
 class ScanStateStore : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static ScanStateStore& instance();
+    static ScanStateStore& instance();
 
-  const ScanState& value() const { return m_value; }
+    const ScanState& value() const { return m_value; }
 
-  void markRootScanning(qint64 rootId);
-  void reportProgress(qint64 rootId, int newFiles, const QString& currentPath, int processed);
-  void setRootTotal(qint64 rootId, int total, bool final);
-  void markRootFinished(qint64 rootId, std::optional<int> newFiles = std::nullopt,
-                        std::optional<QString> message = std::nullopt);
-  // Tests start from the empty value.
-  void resetForTesting();
+    void markRootScanning(qint64 rootId);
+    void reportProgress(qint64 rootId, int newFiles, const QString& currentPath, int processed);
+    void setRootTotal(qint64 rootId, int total, bool final);
+    void markRootFinished(qint64 rootId, std::optional<int> newFiles = std::nullopt,
+                          std::optional<QString> message = std::nullopt);
+    // Tests start from the empty value.
+    void resetForTesting();
 
 signals:
-  void changed();
+    void changed();
 
 private:
-  void publish(ScanState next);
-  ScanState m_value;
+    void publish(ScanState next);
+    ScanState m_value;
 };
 
 // What a scan does after each finished file: counts it, and at most every
@@ -66,19 +66,19 @@ private:
 // statistics refresh.
 class ScanProgressPublisher {
 public:
-  using Callback = std::function<void(int newFiles, const QString& path)>;
-  ScanProgressPublisher(qint64 rootId, Callback callback, std::function<void()> refreshStats);
-  void publish(int newFiles, const QString& path);
-  int processed() const { return m_processed; }
+    using Callback = std::function<void(int newFiles, const QString& path)>;
+    ScanProgressPublisher(qint64 rootId, Callback callback, std::function<void()> refreshStats);
+    void publish(int newFiles, const QString& path);
+    int processed() const { return m_processed; }
 
 private:
-  qint64 m_rootId;
-  Callback m_callback;
-  std::function<void()> m_refreshStats;
-  int m_processed = 0;
-  int m_publications = 0;
-  QElapsedTimer m_sincePublication;
-  QElapsedTimer m_sinceRefresh;
+    qint64 m_rootId;
+    Callback m_callback;
+    std::function<void()> m_refreshStats;
+    int m_processed = 0;
+    int m_publications = 0;
+    QElapsedTimer m_sincePublication;
+    QElapsedTimer m_sinceRefresh;
 };
 
 }  // namespace pel

@@ -24,17 +24,17 @@ template <class T>
 QCoro::Task<T> inPool(std::function<T()> fn);
 
 struct FileIdentity {
-  QString identity;  // "<device hex>:<inode hex>"
-  qint64 linkCount = 1;
-  bool operator==(const FileIdentity&) const = default;
+    QString identity;  // "<device hex>:<inode hex>"
+    qint64 linkCount = 1;
+    bool operator==(const FileIdentity&) const = default;
 };
 
 // From the file's status; nothing when it cannot be read. Blocking.
 std::optional<FileIdentity> fileIdentity(const QString& path);
 
 struct SubtitleSidecar {
-  QString path;
-  std::optional<QString> language;
+    QString path;
+    std::optional<QString> language;
 };
 
 namespace SubtitleSidecars {
@@ -57,8 +57,8 @@ bool isPutBackByProgram(const QString& path);
 
 // Why a folder cannot be reached (the storage-health entry that holds a path).
 struct UnreachableRoot {
-  QString shortLabel;
-  QString description;
+    QString shortLabel;
+    QString description;
 };
 // Nothing when the path's storage is reachable or unknown.
 using ReachabilityCheck = std::function<std::optional<UnreachableRoot>(const QString& path)>;
@@ -70,14 +70,14 @@ QCoro::Task<QSet<QString>> existingUnknownPaths(QStringList paths, ReachabilityC
 // The later subsystems a scan calls into. Each hook is optional; when one is
 // not installed the call does nothing and says so in the log.
 struct ScanHooks {
-  std::function<QCoro::Task<>(int newFiles, QString rootPath)> postIndex;
-  std::function<void(QString rootPath, int newFiles)> libraryScanComplete;
-  std::function<void(QString rootPath, int newFiles)> pipelineAfterScan;
-  std::function<void()> refreshStatsCache;
-  std::function<void()> dailyStatsSnapshotCheck;
-  std::function<std::optional<QDateTime>(QString path)> photoTakenDate;
-  std::function<std::optional<QDateTime>(QString path)> videoCaptureDate;
-  std::function<void(const QString& action, const QString& target, const Json& details)> audit;
+    std::function<QCoro::Task<>(int newFiles, QString rootPath)> postIndex;
+    std::function<void(QString rootPath, int newFiles)> libraryScanComplete;
+    std::function<void(QString rootPath, int newFiles)> pipelineAfterScan;
+    std::function<void()> refreshStatsCache;
+    std::function<void()> dailyStatsSnapshotCheck;
+    std::function<std::optional<QDateTime>(QString path)> photoTakenDate;
+    std::function<std::optional<QDateTime>(QString path)> videoCaptureDate;
+    std::function<void(const QString& action, const QString& target, const Json& details)> audit;
 };
 
 }  // namespace pel
@@ -85,6 +85,7 @@ struct ScanHooks {
 #include "database/access/PoolRun.h"
 
 template <class T>
-QCoro::Task<T> pel::inPool(std::function<T()> fn) {
-  return db::runInPool(std::move(fn));
+QCoro::Task<T> pel::inPool(std::function<T()> fn)
+{
+    return db::runInPool(std::move(fn));
 }

@@ -31,22 +31,22 @@ QCoro::Task<std::optional<db::MediaItem>> getMediaItem(db::AppDatabase& db, qint
 // Hands a taken file on: to the row's pipeline when it has one, else to the
 // rename queue.
 struct WatchfolderDispatch {
-  std::function<void(const QString& path, const QString& sourcePath)> notifyComplete;
-  std::function<void(const QString& path, const db::WatchfolderConfig& row, qint64 templateId)> runPipeline;
-  std::function<void(const QString& path, const db::WatchfolderConfig& row)> readyFileHandler;
-  void dispatchReadyFile(const QString& path, const db::WatchfolderConfig& row) const;
+    std::function<void(const QString& path, const QString& sourcePath)> notifyComplete;
+    std::function<void(const QString& path, const db::WatchfolderConfig& row, qint64 templateId)> runPipeline;
+    std::function<void(const QString& path, const db::WatchfolderConfig& row)> readyFileHandler;
+    void dispatchReadyFile(const QString& path, const db::WatchfolderConfig& row) const;
 };
 
 // What the panel shows of one row.
 struct PipelineTemplateChoice {
-  qint64 id = 0;
-  QString name;
-  bool builtIn = false;
+    qint64 id = 0;
+    QString name;
+    bool builtIn = false;
 };
 struct PipelinePicker {
-  QStringList labels;
-  QList<std::optional<qint64>> values;  // none: no pipeline
-  int selected = 0;
+    QStringList labels;
+    QList<std::optional<qint64>> values;  // none: no pipeline
+    int selected = 0;
 };
 PipelinePicker pipelinePickerFor(const QList<PipelineTemplateChoice>& templates, std::optional<qint64> current,
                                  bool withRetired = true);
@@ -58,16 +58,15 @@ QStringList watchfolderDescriptionLines(const db::WatchfolderConfig& row,
 
 // What the add dialog gives once its texts are cleaned.
 struct WatchfolderAddRequest {
-  QString sourcePath;
-  std::optional<QString> destinationRootPath;
-  std::optional<qint64> pipelineTemplateId;
-  bool autoRenameOnMatch = false;
-  bool operator==(const WatchfolderAddRequest&) const = default;
+    QString sourcePath;
+    std::optional<QString> destinationRootPath;
+    std::optional<qint64> pipelineTemplateId;
+    bool autoRenameOnMatch = false;
+    bool operator==(const WatchfolderAddRequest&) const = default;
 };
 // None when the source is blank after cleaning: nothing is to be saved.
 std::optional<WatchfolderAddRequest> watchfolderAddRequest(const QString& source, const QString& destination,
-                                                           std::optional<qint64> pipelineTemplateId,
-                                                           bool autoRename);
+                                                           std::optional<qint64> pipelineTemplateId, bool autoRename);
 
 // The panel's changes stored straight in the table, for when no watch-folder
 // service runs: a new row (enabled, quiet period 5 s), the switch, the picker

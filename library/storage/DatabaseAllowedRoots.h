@@ -15,24 +15,24 @@ class PreferencesAccess;
 // the backup folder setting.
 class DatabaseAllowedRoots final : public AllowedRootsSource {
 public:
-  // Keeps the database object alive; its closing only makes later loads fail.
-  DatabaseAllowedRoots(std::shared_ptr<db::AppDatabase> database, QString appDataDirectory,
-                       PreferencesAccess* preferences);
+    // Keeps the database object alive; its closing only makes later loads fail.
+    DatabaseAllowedRoots(std::shared_ptr<db::AppDatabase> database, QString appDataDirectory,
+                         PreferencesAccess* preferences);
 
-  QCoro::Task<std::optional<QString>> appDataDirectory() override;
-  QCoro::Task<std::optional<QString>> backupFolderSetting() override;
-  QCoro::Task<QStringList> libraryRootPaths() override;
-  QCoro::Task<QStringList> storageTierMountPaths() override;
-  QCoro::Task<QStringList> storageSourceMountPaths() override;
-  QCoro::Task<QList<WatchFolder>> watchFolders() override;
-  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override;
-  QCoro::Task<QStringList> pipelineTemplateStepsJson() override;
+    QCoro::Task<std::optional<QString>> appDataDirectory() override;
+    QCoro::Task<std::optional<QString>> backupFolderSetting() override;
+    QCoro::Task<QStringList> libraryRootPaths() override;
+    QCoro::Task<QStringList> storageTierMountPaths() override;
+    QCoro::Task<QStringList> storageSourceMountPaths() override;
+    QCoro::Task<QList<WatchFolder>> watchFolders() override;
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override;
+    QCoro::Task<QStringList> pipelineTemplateStepsJson() override;
 
 private:
-  std::shared_ptr<db::AppDatabase> m_database;
-  DatabaseStorageSources m_tables;
-  QString m_appData;
-  PreferencesAccess* m_preferences;
+    std::shared_ptr<db::AppDatabase> m_database;
+    DatabaseStorageSources m_tables;
+    QString m_appData;
+    PreferencesAccess* m_preferences;
 };
 
 }  // namespace pel

@@ -7,64 +7,72 @@
 namespace pel {
 
 DatabaseStorageSources::DatabaseStorageSources(db::AppDatabase& database, PreferenceTexts preferences)
-    : m_database(database), m_preferences(std::move(preferences)) {}
+    : m_database(database), m_preferences(std::move(preferences))
+{}
 
-QCoro::Task<QStringList> DatabaseStorageSources::libraryRootPaths() {
-  const QList<db::LibraryRoot> rows = co_await m_database.allLibraryRoots();
-  QStringList out;
-  for (const auto& r : rows)
-    out << r.path;
-  co_return out;
+QCoro::Task<QStringList> DatabaseStorageSources::libraryRootPaths()
+{
+    const QList<db::LibraryRoot> rows = co_await m_database.allLibraryRoots();
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.path;
+    co_return out;
 }
 
-QCoro::Task<QStringList> DatabaseStorageSources::storageTierMountPaths() {
-  const QList<db::StorageTier> rows = co_await m_database.allStorageTiers();
-  QStringList out;
-  for (const auto& r : rows)
-    out << r.mountPath;
-  co_return out;
+QCoro::Task<QStringList> DatabaseStorageSources::storageTierMountPaths()
+{
+    const QList<db::StorageTier> rows = co_await m_database.allStorageTiers();
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.mountPath;
+    co_return out;
 }
 
-QCoro::Task<QStringList> DatabaseStorageSources::storageSourceMountPaths() {
-  const QList<db::StorageSourceConfig> rows = co_await m_database.allStorageSourceConfigs();
-  QStringList out;
-  for (const auto& r : rows)
-    out << r.mountPath;
-  co_return out;
+QCoro::Task<QStringList> DatabaseStorageSources::storageSourceMountPaths()
+{
+    const QList<db::StorageSourceConfig> rows = co_await m_database.allStorageSourceConfigs();
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.mountPath;
+    co_return out;
 }
 
-QCoro::Task<QList<StorageHealthSources::WatchFolder>> DatabaseStorageSources::watchFolders() {
-  const QList<db::WatchfolderConfig> rows = co_await m_database.allWatchfolderConfigs();
-  QList<WatchFolder> out;
-  for (const auto& r : rows)
-    out << WatchFolder{r.sourcePath, r.destinationRootPath, r.enabled};
-  co_return out;
+QCoro::Task<QList<StorageHealthSources::WatchFolder>> DatabaseStorageSources::watchFolders()
+{
+    const QList<db::WatchfolderConfig> rows = co_await m_database.allWatchfolderConfigs();
+    QList<WatchFolder> out;
+    for (const auto& r : rows)
+        out << WatchFolder{r.sourcePath, r.destinationRootPath, r.enabled};
+    co_return out;
 }
 
-QCoro::Task<QMap<QString, QString>> DatabaseStorageSources::textPreferences() {
-  if (!m_preferences)
-    co_return QMap<QString, QString>();
-  co_return co_await m_preferences();
+QCoro::Task<QMap<QString, QString>> DatabaseStorageSources::textPreferences()
+{
+    if (!m_preferences)
+        co_return QMap<QString, QString>();
+    co_return co_await m_preferences();
 }
 
-QCoro::Task<QList<StorageHealthSources::PipelineTrigger>> DatabaseStorageSources::pipelineTriggers() {
-  const QList<db::PipelineTriggerRow> rows = co_await m_database.selectRecords<db::PipelineTriggerRow>();
-  QList<PipelineTrigger> out;
-  for (const auto& r : rows)
-    out << PipelineTrigger{r.enabled, r.configJson};
-  co_return out;
+QCoro::Task<QList<StorageHealthSources::PipelineTrigger>> DatabaseStorageSources::pipelineTriggers()
+{
+    const QList<db::PipelineTriggerRow> rows = co_await m_database.selectRecords<db::PipelineTriggerRow>();
+    QList<PipelineTrigger> out;
+    for (const auto& r : rows)
+        out << PipelineTrigger{r.enabled, r.configJson};
+    co_return out;
 }
 
-QCoro::Task<qint64> DatabaseStorageSources::count(const QString& sql, const QStringList& parameters) {
-  db::Values args;
-  for (const QString& p : parameters)
-    args.push_back(db::Value(p));
-  const db::QueryResult result = co_await m_database.select(sql, std::move(args));
-  const int column = result.columnIndex(QStringLiteral("n"));
-  if (result.rows.empty() || column < 0)
-    throw PelError(QStringLiteral("count gave no row"));
-  const db::Value& v = result.rows.front()[size_t(column)];
-  co_return v.isInteger() ? v.integer() : 0;
+QCoro::Task<qint64> DatabaseStorageSources::count(const QString& sql, const QStringList& parameters)
+{
+    db::Values args;
+    for (const QString& p : parameters)
+        args.push_back(db::Value(p));
+    const db::QueryResult result = co_await m_database.select(sql, std::move(args));
+    const int column = result.columnIndex(QStringLiteral("n"));
+    if (result.rows.empty() || column < 0)
+        throw PelError(QStringLiteral("count gave no row"));
+    const db::Value& v = result.rows.front()[size_t(column)];
+    co_return v.isInteger() ? v.integer() : 0;
 }
 
 }  // namespace pel

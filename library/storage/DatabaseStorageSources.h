@@ -16,22 +16,22 @@ class AppDatabase;
 
 class DatabaseStorageSources : public StorageHealthSources {
 public:
-  using PreferenceTexts = std::function<QCoro::Task<QMap<QString, QString>>()>;
+    using PreferenceTexts = std::function<QCoro::Task<QMap<QString, QString>>()>;
 
-  // Without preference texts, no backup or scheduled folder is checked.
-  explicit DatabaseStorageSources(db::AppDatabase& database, PreferenceTexts preferences = {});
+    // Without preference texts, no backup or scheduled folder is checked.
+    explicit DatabaseStorageSources(db::AppDatabase& database, PreferenceTexts preferences = {});
 
-  QCoro::Task<QStringList> libraryRootPaths() override;
-  QCoro::Task<QStringList> storageTierMountPaths() override;
-  QCoro::Task<QStringList> storageSourceMountPaths() override;
-  QCoro::Task<QList<WatchFolder>> watchFolders() override;
-  QCoro::Task<QMap<QString, QString>> textPreferences() override;
-  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override;
-  QCoro::Task<qint64> count(const QString& sql, const QStringList& parameters) override;
+    QCoro::Task<QStringList> libraryRootPaths() override;
+    QCoro::Task<QStringList> storageTierMountPaths() override;
+    QCoro::Task<QStringList> storageSourceMountPaths() override;
+    QCoro::Task<QList<WatchFolder>> watchFolders() override;
+    QCoro::Task<QMap<QString, QString>> textPreferences() override;
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override;
+    QCoro::Task<qint64> count(const QString& sql, const QStringList& parameters) override;
 
 private:
-  db::AppDatabase& m_database;
-  PreferenceTexts m_preferences;
+    db::AppDatabase& m_database;
+    PreferenceTexts m_preferences;
 };
 
 }  // namespace pel

@@ -12,43 +12,49 @@ namespace pel {
 
 namespace {
 
-QString hashErrorText() { return QStringLiteral("hash_error_") + QString::number(QDateTime::currentMSecsSinceEpoch()); }
+QString hashErrorText()
+{
+    return QStringLiteral("hash_error_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+}
 
-bool readExactly(QFile& file, qint64 offset, qint64 length, QCryptographicHash& hash) {
-  if (!file.seek(offset))
-    return false;
-  const QByteArray block = file.read(length);
-  if (block.size() != length)
-    return false;
-  hash.addData(block);
-  return true;
+bool readExactly(QFile& file, qint64 offset, qint64 length, QCryptographicHash& hash)
+{
+    if (!file.seek(offset))
+        return false;
+    const QByteArray block = file.read(length);
+    if (block.size() != length)
+        return false;
+    hash.addData(block);
+    return true;
 }
 
 }  // namespace
 
-QString fingerprintFileNow(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists())
-    return {};
-  QFile file(path);
-  if (info.isDir() || !file.open(QIODevice::ReadOnly))
-    return hashErrorText();
-  const qint64 size = file.size();
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (size >= kFingerprintWholeFileBelow) {
-    hash.addData(QByteArray::number(size));
-    if (!readExactly(file, 0, kFingerprintBlock, hash) ||
-        !readExactly(file, size - kFingerprintBlock, kFingerprintBlock, hash))
-      return hashErrorText();
-  } else {
-    if (!hash.addData(&file))
-      return hashErrorText();
-  }
-  return QString::fromLatin1(hash.result().toHex());
+QString fingerprintFileNow(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return hashErrorText();
+    const qint64 size = file.size();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (size >= kFingerprintWholeFileBelow) {
+        hash.addData(QByteArray::number(size));
+        if (!readExactly(file, 0, kFingerprintBlock, hash) ||
+            !readExactly(file, size - kFingerprintBlock, kFingerprintBlock, hash))
+            return hashErrorText();
+    } else {
+        if (!hash.addData(&file))
+            return hashErrorText();
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<QString> fileFingerprint(QString path) {
-  co_return co_await QtConcurrent::run(&fingerprintFileNow, path);
+QCoro::Task<QString> fileFingerprint(QString path)
+{
+    co_return co_await QtConcurrent::run(&fingerprintFileNow, path);
 }
 
 }  // namespace pel

@@ -16,17 +16,17 @@
 namespace pel {
 
 struct IntegrityCheckResult {
-  QString path;
-  IntegrityStatus status = IntegrityStatus::unknown;
-  std::optional<QString> fingerprint;
-  std::optional<QString> detail;
-  QDateTime checkedAt;
+    QString path;
+    IntegrityStatus status = IntegrityStatus::unknown;
+    std::optional<QString> fingerprint;
+    std::optional<QString> detail;
+    QDateTime checkedAt;
 };
 
 struct ReadabilityVerdict {
-  std::optional<QString> detail;
-  IntegrityStatus status = IntegrityStatus::ok;  // ok or structuralError
-  bool operator==(const ReadabilityVerdict&) const = default;
+    std::optional<QString> detail;
+    IntegrityStatus status = IntegrityStatus::ok;  // ok or structuralError
+    bool operator==(const ReadabilityVerdict&) const = default;
 };
 
 // The judgement of one ffprobe run; also applied by the scan to its own probe.
@@ -39,17 +39,18 @@ QString cleanProbeErrorLine(const QString& line);
 
 class IntegrityService {
 public:
-  explicit IntegrityService(ToolResolver ffprobe = appFfprobePath,
-                            std::chrono::milliseconds timeLimit = kToolTimeLimit)
-      : m_ffprobe(std::move(ffprobe)), m_timeLimit(timeLimit) {}
+    explicit IntegrityService(ToolResolver ffprobe = appFfprobePath,
+                              std::chrono::milliseconds timeLimit = kToolTimeLimit)
+        : m_ffprobe(std::move(ffprobe)), m_timeLimit(timeLimit)
+    {}
 
-  // Never throws.
-  QCoro::Task<IntegrityCheckResult> hashFile(QString path, std::optional<QString> expectedFingerprint = {}) const;
-  QCoro::Task<ReadabilityVerdict> readabilityProbe(QString path) const;
+    // Never throws.
+    QCoro::Task<IntegrityCheckResult> hashFile(QString path, std::optional<QString> expectedFingerprint = {}) const;
+    QCoro::Task<ReadabilityVerdict> readabilityProbe(QString path) const;
 
 private:
-  ToolResolver m_ffprobe;
-  std::chrono::milliseconds m_timeLimit;
+    ToolResolver m_ffprobe;
+    std::chrono::milliseconds m_timeLimit;
 };
 
 }  // namespace pel

@@ -17,28 +17,28 @@
 namespace pel {
 
 struct ProbeResult {
-  ProbeOutcome outcome = ProbeOutcome::failed;
-  bool network = false;
-  std::optional<QString> anchor;
-  std::optional<QString> detail;
-  bool operator==(const ProbeResult&) const = default;
+    ProbeOutcome outcome = ProbeOutcome::failed;
+    bool network = false;
+    std::optional<QString> anchor;
+    std::optional<QString> detail;
+    bool operator==(const ProbeResult&) const = default;
 };
 
 // One non-recursive listing: ok and whether it was empty, or the OS error.
 struct FolderListing {
-  bool ok = false;
-  bool empty = true;
-  std::optional<int> error;  // errno when the listing failed with one
-  QString message;           // the failure's text otherwise
+    bool ok = false;
+    bool empty = true;
+    std::optional<int> error;  // errno when the listing failed with one
+    QString message;           // the failure's text otherwise
 };
 using FolderLister = std::function<FolderListing(const QString& path)>;
 
 // What the probe reads from the system; tests replace any part.
 struct StorageProbeEnv {
-  QString mountsPath = QStringLiteral("/proc/mounts");
-  std::chrono::milliseconds answerTimeout{6000};
-  FolderLister lister;            // empty: the real directory listing
-  std::optional<QString> user;    // empty: the USER environment variable
+    QString mountsPath = QStringLiteral("/proc/mounts");
+    std::chrono::milliseconds answerTimeout{6000};
+    FolderLister lister;          // empty: the real directory listing
+    std::optional<QString> user;  // empty: the USER environment variable
 };
 
 FolderListing listFolderEntries(const QString& path);

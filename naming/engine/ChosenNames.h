@@ -17,7 +17,7 @@ namespace pel {
 // One chosen show or film name (a title_overrides row as naming reads it).
 struct ChosenNameRow {
     qint64 id = 0;
-    QString kind; // "show" or "movie"
+    QString kind;  // "show" or "movie"
     std::optional<qint64> tvdbId;
     std::optional<qint64> tmdbId;
     QString name;
@@ -41,7 +41,7 @@ struct LibraryFilmName {
 // The library's own show and film names, against which chosen names are checked.
 struct LibraryNameIndex {
     QList<LibraryShowName> shows;
-    QList<std::pair<qint64, QString>> seriesNames; // TheTVDB id -> cached series name, in order
+    QList<std::pair<qint64, QString>> seriesNames;  // TheTVDB id -> cached series name, in order
     QList<LibraryFilmName> films;
 };
 
@@ -102,4 +102,4 @@ QCoro::Task<std::optional<ChosenNames>> readChosenNamesOrNull(ChosenNamesCache& 
 // "<label>: chosen names could not be read, using the service's names".
 QCoro::Task<ChosenNames> readChosenNamesOrEmpty(ChosenNamesCache& cache, QString label);
 
-} // namespace pel
+}  // namespace pel

@@ -13,7 +13,8 @@ ChosenNamesFeed::ChosenNamesFeed(ChosenNamesCache& cache, std::function<bool()> 
     options.read = [this]() { return readChosenNamesOrEmpty(m_cache, QStringLiteral("Chosen names")); };
     QPointer<ChosenNamesFeed> self(this);
     options.onValue = [self](const ChosenNames& names) {
-        if (!self) return;
+        if (!self)
+            return;
         self->m_current = names;
         emit self->changed();
     };
@@ -36,4 +37,4 @@ void ChosenNamesFeed::scanStateChanged(bool wasScanning, bool scanning)
     m_watch->scanStateChanged(wasScanning, scanning);
 }
 
-} // namespace pel
+}  // namespace pel

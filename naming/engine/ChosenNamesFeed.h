@@ -35,4 +35,4 @@ private:
     std::unique_ptr<DebouncedTableWatch<ChosenNames>> m_watch;
 };
 
-} // namespace pel
+}  // namespace pel

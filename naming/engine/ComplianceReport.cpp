@@ -15,18 +15,20 @@ using OJson = nlohmann::ordered_json;
 std::optional<QString> textAt(const OJson& j, const char* key)
 {
     const auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
+    if (it == j.end() || !it->is_string())
+        return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
 }
 
 std::optional<qint64> intAt(const OJson& j, const char* key)
 {
     const auto it = j.find(key);
-    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+    if (it == j.end() || !it->is_number_integer())
+        return std::nullopt;
     return it->get<qint64>();
 }
 
-} // namespace compliance_detail
+}  // namespace compliance_detail
 
 nlohmann::ordered_json ComplianceDeviation::toJson() const
 {
@@ -43,7 +45,8 @@ nlohmann::ordered_json ComplianceDeviation::toJson() const
 std::optional<ComplianceDeviation> ComplianceDeviation::fromJson(const nlohmann::ordered_json& json)
 {
     using namespace compliance_detail;
-    if (!json.is_object()) return std::nullopt;
+    if (!json.is_object())
+        return std::nullopt;
     const auto path = textAt(json, "filePath");
     const auto current = textAt(json, "currentFileName");
     const auto expected = textAt(json, "expectedFileName");
@@ -62,7 +65,8 @@ nlohmann::ordered_json ComplianceReport::toJson() const
     j["compliantFiles"] = compliantFiles;
     j["deviatingFiles"] = deviatingFiles;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const ComplianceDeviation& d : deviations) list.push_back(d.toJson());
+    for (const ComplianceDeviation& d : deviations)
+        list.push_back(d.toJson());
     j["deviations"] = list;
     if (checkedAt && checkedAt->isValid())
         j["checkedAtMs"] = checkedAt->toMSecsSinceEpoch();
@@ -74,22 +78,26 @@ nlohmann::ordered_json ComplianceReport::toJson() const
 std::optional<ComplianceReport> ComplianceReport::fromJson(const nlohmann::ordered_json& json)
 {
     using namespace compliance_detail;
-    if (!json.is_object()) return std::nullopt;
+    if (!json.is_object())
+        return std::nullopt;
     const auto total = intAt(json, "totalFiles");
     const auto compliant = intAt(json, "compliantFiles");
     const auto deviating = intAt(json, "deviatingFiles");
     const auto list = json.find("deviations");
-    if (!total || !compliant || !deviating || list == json.end() || !list->is_array()) return std::nullopt;
+    if (!total || !compliant || !deviating || list == json.end() || !list->is_array())
+        return std::nullopt;
     ComplianceReport r;
     r.totalFiles = int(*total);
     r.compliantFiles = int(*compliant);
     r.deviatingFiles = int(*deviating);
     for (const auto& item : *list) {
         auto d = ComplianceDeviation::fromJson(item);
-        if (!d) return std::nullopt;
+        if (!d)
+            return std::nullopt;
         r.deviations.append(*d);
     }
-    if (const auto ms = intAt(json, "checkedAtMs")) r.checkedAt = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+    if (const auto ms = intAt(json, "checkedAtMs"))
+        r.checkedAt = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
     return r;
 }
 
@@ -114,9 +122,10 @@ void ComplianceCacheService::invalidate(const QString& appDataDirectory)
 {
     const QString path = cacheFilePath(appDataDirectory);
     QFile file(path);
-    if (!file.exists()) return;
+    if (!file.exists())
+        return;
     if (!file.remove())
         logLine(QStringLiteral("ComplianceCacheService.invalidate error"), file.errorString());
 }
 
-} // namespace pel
+}  // namespace pel

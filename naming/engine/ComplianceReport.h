@@ -61,4 +61,4 @@ public:
     static void invalidate(const QString& appDataDirectory);
 };
 
-} // namespace pel
+}  // namespace pel

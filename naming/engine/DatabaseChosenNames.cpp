@@ -10,7 +10,8 @@ namespace db_chosen_detail {
 
 std::optional<qint64> optionalId(const db::Value& v)
 {
-    if (!v.isInteger()) return std::nullopt;
+    if (!v.isInteger())
+        return std::nullopt;
     return v.integer();
 }
 
@@ -38,13 +39,14 @@ size_t qHash(const ShowKey& k, size_t seed = 0)
                       k.tvdbId.has_value());
 }
 
-} // namespace db_chosen_detail
+}  // namespace db_chosen_detail
 
 QCoro::Task<QList<ChosenNameRow>> readChosenNameRows(db::AppDatabase& database)
 {
     using namespace db_chosen_detail;
-    QString sql = QStringLiteral("SELECT id, kind, tvdb_id, tmdb_id, name FROM title_overrides "
-                                 "WHERE kind IN ('show', 'movie') ORDER BY id");
+    QString sql = QStringLiteral(
+        "SELECT id, kind, tvdb_id, tmdb_id, name FROM title_overrides "
+        "WHERE kind IN ('show', 'movie') ORDER BY id");
     const db::QueryResult result = co_await database.select(std::move(sql));
     QList<ChosenNameRow> rows;
     rows.reserve(qsizetype(result.rows.size()));
@@ -58,8 +60,9 @@ QCoro::Task<LibraryNameIndex> readLibraryNameIndex(db::AppDatabase& database)
     using namespace db_chosen_detail;
     LibraryNameIndex index;
 
-    QString showSql = QStringLiteral("SELECT show_name, series_tmdb_id, series_tvdb_id, file_path FROM library_episodes "
-                                     "WHERE show_name IS NOT NULL AND trim(show_name) <> '' ORDER BY id");
+    QString showSql = QStringLiteral(
+        "SELECT show_name, series_tmdb_id, series_tvdb_id, file_path FROM library_episodes "
+        "WHERE show_name IS NOT NULL AND trim(show_name) <> '' ORDER BY id");
     const db::QueryResult shows = co_await database.select(std::move(showSql));
     QHash<ShowKey, qsizetype> showAt;
     for (const db::Values& r : shows.rows) {
@@ -70,14 +73,16 @@ QCoro::Task<LibraryNameIndex> readLibraryNameIndex(db::AppDatabase& database)
             index.shows.append(LibraryShowName{key.name, key.tmdbId, key.tvdbId, {}});
         }
         const QString folder = folderOf(textOf(r[3]));
-        if (!folder.isEmpty()) index.shows[*it].folders.insert(folder);
+        if (!folder.isEmpty())
+            index.shows[*it].folders.insert(folder);
     }
 
     QString seriesSql = QStringLiteral(
         "SELECT tvdb_id, name FROM cached_series WHERE tvdb_id IN "
         "(SELECT DISTINCT series_tvdb_id FROM library_episodes WHERE series_tvdb_id IS NOT NULL) ORDER BY tvdb_id");
     const db::QueryResult series = co_await database.select(std::move(seriesSql));
-    for (const db::Values& r : series.rows) index.seriesNames.append({r[0].integer(), textOf(r[1])});
+    for (const db::Values& r : series.rows)
+        index.seriesNames.append({r[0].integer(), textOf(r[1])});
 
     QString filmSql = QStringLiteral(
         "SELECT title, tmdb_id, tvdb_id, year FROM library_movies WHERE title IS NOT NULL AND title <> '' "
@@ -91,7 +96,8 @@ QCoro::Task<LibraryNameIndex> readLibraryNameIndex(db::AppDatabase& database)
 QCoro::Task<ChosenNames> readChosenNames(db::AppDatabase& database)
 {
     const QList<ChosenNameRow> rows = co_await readChosenNameRows(database);
-    if (rows.isEmpty()) co_return ChosenNames(ChosenNames::empty());
+    if (rows.isEmpty())
+        co_return ChosenNames(ChosenNames::empty());
     const LibraryNameIndex index = co_await readLibraryNameIndex(database);
     ChosenNames names = buildChosenNames(index, rows);
     co_return names;
@@ -116,4 +122,4 @@ QCoro::Task<ChosenNames> DatabaseChosenNames::readOrEmpty(QString label)
     co_return names;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -41,4 +41,4 @@ private:
     ChosenNamesCache m_cache;
 };
 
-} // namespace pel
+}  // namespace pel

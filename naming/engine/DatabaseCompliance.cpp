@@ -14,13 +14,15 @@ QString textAt(const db::Values& r, size_t i)
 
 std::optional<QString> optionalTextAt(const db::Values& r, size_t i)
 {
-    if (!r[i].isText()) return std::nullopt;
+    if (!r[i].isText())
+        return std::nullopt;
     return r[i].text();
 }
 
 std::optional<int> intAt(const db::Values& r, size_t i)
 {
-    if (!r[i].isInteger()) return std::nullopt;
+    if (!r[i].isInteger())
+        return std::nullopt;
     return int(r[i].integer());
 }
 
@@ -28,12 +30,14 @@ std::optional<int> intAt(const db::Values& r, size_t i)
 QString extensionOf(const QString& fileName, const QString& stored)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0) return fileName.mid(dot);
-    if (stored.isEmpty() || stored.startsWith(QLatin1Char('.'))) return stored;
+    if (dot > 0)
+        return fileName.mid(dot);
+    if (stored.isEmpty() || stored.startsWith(QLatin1Char('.')))
+        return stored;
     return QLatin1Char('.') + stored;
 }
 
-} // namespace db_compliance_detail
+}  // namespace db_compliance_detail
 
 QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
 {
@@ -65,8 +69,9 @@ QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
         rows.append(row);
     }
 
-    QString filmSql = QStringLiteral("SELECT id, file_path, file_name, extension, title, year FROM library_movies "
-                                     "WHERE title IS NOT NULL AND trim(title) <> '' ORDER BY id");
+    QString filmSql = QStringLiteral(
+        "SELECT id, file_path, file_name, extension, title, year FROM library_movies "
+        "WHERE title IS NOT NULL AND trim(title) <> '' ORDER BY id");
     const db::QueryResult films = co_await database.select(std::move(filmSql));
     for (const db::Values& r : films.rows) {
         ComplianceRow row;
@@ -76,7 +81,8 @@ QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
         row.mediaType = QStringLiteral("movie");
         row.facts.title = textAt(r, 4);
         const std::optional<QString> year = optionalTextAt(r, 5);
-        if (year && !year->trimmed().isEmpty()) row.facts.year = year->trimmed();
+        if (year && !year->trimmed().isEmpty())
+            row.facts.year = year->trimmed();
         row.facts.extension = extensionOf(row.fileName, textAt(r, 3));
         rows.append(row);
     }
@@ -110,7 +116,7 @@ QCoro::Task<ComplianceReport> computeCompliance(db::AppDatabase& database, Expec
     co_return report;
 }
 
-} // namespace db_compliance_detail
+}  // namespace db_compliance_detail
 
 QCoro::Task<ComplianceReport> runComplianceInBackground(db::AppDatabase& database, NamingSettings snapshot)
 {
@@ -122,4 +128,4 @@ QCoro::Task<ComplianceReport> runComplianceInBackground(db::AppDatabase& databas
     co_return report;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -18,7 +18,7 @@ struct ComplianceRow {
     qint64 id = 0;
     QString filePath;
     QString fileName;
-    QString mediaType; // "episode" or "movie"
+    QString mediaType;  // "episode" or "movie"
     MediaNameFacts facts;
 };
 
@@ -36,4 +36,4 @@ ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const E
 // object of its own and the builder bound to the snapshot.
 QCoro::Task<ComplianceReport> runComplianceInBackground(db::AppDatabase& database, NamingSettings snapshot);
 
-} // namespace pel
+}  // namespace pel

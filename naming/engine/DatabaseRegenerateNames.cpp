@@ -9,13 +9,15 @@ namespace db_regenerate_detail {
 
 std::optional<int> toInt(const std::optional<qint64>& v)
 {
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     return int(*v);
 }
 
 db::ColumnSlot<qint64> toSlot(const std::optional<int>& v)
 {
-    if (!v) return db::ColumnSlot<qint64>::null();
+    if (!v)
+        return db::ColumnSlot<qint64>::null();
     return db::ColumnSlot<qint64>(qint64(*v));
 }
 
@@ -24,7 +26,7 @@ db::ColumnSlot<qint64> toSlot(const std::optional<int>& v)
     throw ServiceNotAvailable(QStringLiteral("The organise step's ") + QString::fromLatin1(function));
 }
 
-} // namespace db_regenerate_detail
+}  // namespace db_regenerate_detail
 
 bool UnbuiltOrganiseNamingPlanner::hasEpisodeMarker(const QString&, const QString&) const
 {
@@ -100,8 +102,10 @@ db::MediaItemsCompanion DatabaseRegenerateNamesServices::toCompanion(const Queue
     c.customNameApplied = item.customNameApplied;
     // The item holds these two as plain texts; an empty one leaves the stored
     // value (or the column's default) alone rather than turning NULL into "".
-    if (!item.candidatesJson.isEmpty()) c.candidatesJson = item.candidatesJson;
-    if (!item.namePartsJson.isEmpty()) c.namePartsJson = item.namePartsJson;
+    if (!item.candidatesJson.isEmpty())
+        c.candidatesJson = item.candidatesJson;
+    if (!item.namePartsJson.isEmpty())
+        c.namePartsJson = item.namePartsJson;
     return c;
 }
 
@@ -111,7 +115,8 @@ QCoro::Task<QList<QueueNamingItem>> DatabaseRegenerateNamesServices::loadQueueIt
     const QList<db::MediaItem> records = co_await m_database.selectRecords<db::MediaItem>(std::move(tail));
     QList<QueueNamingItem> items;
     items.reserve(records.size());
-    for (const db::MediaItem& r : records) items.append(fromRecord(r));
+    for (const db::MediaItem& r : records)
+        items.append(fromRecord(r));
     co_return items;
 }
 
@@ -133,8 +138,7 @@ bool DatabaseRegenerateNamesServices::hasEpisodeMarker(const QString& episodeTit
 }
 
 QString DatabaseRegenerateNamesServices::tvDestinationFolder(const QString& showName, const QString& format,
-                                                             const QString& layoutsKey,
-                                                             std::optional<int> season) const
+                                                             const QString& layoutsKey, std::optional<int> season) const
 {
     return m_planner.tvDestinationFolder(showName, format, layoutsKey, season);
 }
@@ -171,4 +175,4 @@ QCoro::Task<qint64> DatabaseRegenerateNamesServices::putMediaItem(QueueNamingIte
     co_return id;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -10,7 +10,7 @@ namespace db {
 class AppDatabase;
 struct MediaItem;
 struct MediaItemsCompanion;
-} // namespace db
+}  // namespace db
 
 class DatabaseChosenNames;
 
@@ -39,8 +39,7 @@ public:
     DatabaseRegenerateNamesServices(db::AppDatabase& database, DatabaseChosenNames& chosenNames,
                                     const OrganiseNamingPlanner& planner)
         : m_database(database), m_chosenNames(chosenNames), m_planner(planner)
-    {
-    }
+    {}
 
     // Every queue item, by id.
     QCoro::Task<QList<QueueNamingItem>> loadQueueItems() override;
@@ -68,4 +67,4 @@ private:
     const OrganiseNamingPlanner& m_planner;
 };
 
-} // namespace pel
+}  // namespace pel

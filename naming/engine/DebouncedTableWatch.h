@@ -41,7 +41,8 @@ public:
         m_state->timer.setSingleShot(true);
         std::weak_ptr<State> weak = m_state;
         QObject::connect(&m_state->timer, &QTimer::timeout, [weak] {
-            if (auto s = weak.lock()) runRead(s);
+            if (auto s = weak.lock())
+                runRead(s);
         });
         runRead(m_state);
     }
@@ -84,7 +85,8 @@ private:
 
     static void schedule(const std::shared_ptr<State>& s)
     {
-        if (s->closed || s->timer.isActive()) return;
+        if (s->closed || s->timer.isActive())
+            return;
         if (s->reading) {
             s->dirty = true;
             return;
@@ -97,7 +99,8 @@ private:
     static QCoro::Task<void> runRead(std::shared_ptr<State> s)
     {
         s->timer.stop();
-        if (s->closed) co_return;
+        if (s->closed)
+            co_return;
         s->reading = true;
         s->dirty = false;
         s->lastReadStart = s->options.nowMs();
@@ -112,16 +115,18 @@ private:
         }
         if (!s->closed) {
             if (ok) {
-                if (s->options.onValue) s->options.onValue(value);
+                if (s->options.onValue)
+                    s->options.onValue(value);
             } else if (s->options.onError) {
                 s->options.onError(error);
             }
         }
         s->reading = false;
-        if (s->dirty && !s->closed) schedule(s);
+        if (s->dirty && !s->closed)
+            schedule(s);
     }
 
     std::shared_ptr<State> m_state;
 };
 
-} // namespace pel
+}  // namespace pel

@@ -14,7 +14,8 @@ QString lowerExtensionOf(const QString& path)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) return QString();
+    if (dot <= 0)
+        return QString();
     return name.mid(dot).toLower();
 }
 
@@ -27,27 +28,35 @@ const QSet<QString>& pictureExtensions()
     return s;
 }
 
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
-} // namespace file_naming_detail
+}  // namespace file_naming_detail
 
 bool isVideoForNaming(const QString& path, const FileKindLookup& kinds)
 {
-    if (path.isEmpty()) return false;
-    if (kinds.isIndexableVideoPath(path)) return true;
+    if (path.isEmpty())
+        return false;
+    if (kinds.isIndexableVideoPath(path))
+        return true;
     const QString ext = file_naming_detail::lowerExtensionOf(path);
-    if (kinds.isBlockedExtension(ext)) return false;
+    if (kinds.isBlockedExtension(ext))
+        return false;
     return kinds.mediaKindForExtension(ext) == QLatin1String("video");
 }
 
 std::optional<FileParameterKind> namingKindForFile(const QString& path, const FileKindLookup& kinds)
 {
-    if (isVideoForNaming(path, kinds)) return std::nullopt;
+    if (isVideoForNaming(path, kinds))
+        return std::nullopt;
     const QString ext = file_naming_detail::lowerExtensionOf(path);
     const QString kind = kinds.mediaKindForExtension(ext);
     if (file_naming_detail::pictureExtensions().contains(ext) || kind == QLatin1String("image"))
         return FileParameterKind::photo;
-    if (kind == QLatin1String("audio")) return FileParameterKind::audio;
+    if (kind == QLatin1String("audio"))
+        return FileParameterKind::audio;
     return FileParameterKind::other;
 }
 
@@ -58,10 +67,12 @@ QString normalizeNamingExtension(const QString& extension)
     QString kept;
     for (QChar c : e) {
         const ushort u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) kept.append(c);
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
+            kept.append(c);
     }
     kept = kept.left(10);
-    if (kept.isEmpty()) kept = QStringLiteral("dat");
+    if (kept.isEmpty())
+        kept = QStringLiteral("dat");
     return QLatin1Char('.') + kept;
 }
 
@@ -80,13 +91,17 @@ std::optional<QString> nameSlug(const QString& text)
             dash = true;
         }
     }
-    while (slug.startsWith(QLatin1Char('-'))) slug.remove(0, 1);
-    while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
+    while (slug.startsWith(QLatin1Char('-')))
+        slug.remove(0, 1);
+    while (slug.endsWith(QLatin1Char('-')))
+        slug.chop(1);
     if (slug.size() > 40) {
         slug = slug.left(40);
-        while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
+        while (slug.endsWith(QLatin1Char('-')))
+            slug.chop(1);
     }
-    if (slug.isEmpty()) return std::nullopt;
+    if (slug.isEmpty())
+        return std::nullopt;
     return slug;
 }
 
@@ -101,7 +116,8 @@ QString formatCaptureDate(const CaptureDate& date, const QString& extension, Cap
         sep = QStringLiteral(".");
     const QDate d = date.dateTime.date();
     const QTime t = date.dateTime.time();
-    QString name = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + sep + two(d.month()) + sep + two(d.day());
+    QString name =
+        QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + sep + two(d.month()) + sep + two(d.day());
     if (date.hasTime && format != CaptureDateFormat::dateOnly)
         name += QLatin1Char('_') + two(t.hour()) + sep + two(t.minute()) + sep + two(t.second());
     const QString ext = normalizeNamingExtension(extension);
@@ -113,9 +129,11 @@ QString formatCaptureDate(const CaptureDate& date, const QString& extension, Cap
 std::optional<QDateTime> readFileModifiedTime(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) return std::nullopt;
+    if (!info.exists())
+        return std::nullopt;
     const QDateTime modified = info.lastModified();
-    if (!modified.isValid()) return std::nullopt;
+    if (!modified.isValid())
+        return std::nullopt;
     return modified;
 }
 
@@ -145,7 +163,8 @@ QString applyFileNamingRules(const QString& fileName, const FileNamingOptions& o
     }
     for (const RenameProfile& profile : options.profiles) {
         const QString result = applyRenameProfile(profile, current, 1).trimmed();
-        if (result.isEmpty()) continue;
+        if (result.isEmpty())
+            continue;
         const auto [currentStem, currentExt] = splitFileExtension(current);
         QString stem;
         if (!currentExt.isEmpty() && result.toLower().endsWith(currentExt.toLower()))
@@ -153,9 +172,10 @@ QString applyFileNamingRules(const QString& fileName, const FileNamingOptions& o
         else
             stem = splitFileExtension(result).first;
         stem = stem.trimmed();
-        if (!stem.isEmpty()) current = result;
+        if (!stem.isEmpty())
+            current = result;
     }
     return current;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -60,4 +60,4 @@ FileNamingOptions fileNamingOptionsFor(const NamingSettingsReader& settings, Fil
 // stem is skipped. The extension is not put back.
 QString applyFileNamingRules(const QString& fileName, const FileNamingOptions& options);
 
-} // namespace pel
+}  // namespace pel

@@ -15,4 +15,4 @@ namespace pel {
 // quote or an empty pattern), so the caller can keep what the user typed.
 std::optional<QString> formatLdmlDate(const QDateTime& when, const QString& pattern);
 
-} // namespace pel
+}  // namespace pel

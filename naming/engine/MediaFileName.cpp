@@ -41,11 +41,13 @@ bool hasLetter(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         if (ch.isHighSurrogate() && i + 1 < text.size()) {
-            if (QChar::isLetter(QChar::surrogateToUcs4(ch, text.at(i + 1)))) return true;
+            if (QChar::isLetter(QChar::surrogateToUcs4(ch, text.at(i + 1))))
+                return true;
             ++i;
             continue;
         }
-        if (ch.isLetter()) return true;
+        if (ch.isLetter())
+            return true;
     }
     return false;
 }
@@ -74,7 +76,8 @@ const QHash<QString, QSet<QString>>& titleSmallWords()
     static const QHash<QString, QSet<QString>> table = [] {
         auto words = [](const char* list) {
             QSet<QString> set;
-            for (const QString& w : QString::fromUtf8(list).split(QLatin1Char(' '))) set.insert(w);
+            for (const QString& w : QString::fromUtf8(list).split(QLatin1Char(' ')))
+                set.insert(w);
             return set;
         };
         QHash<QString, QSet<QString>> t;
@@ -99,11 +102,12 @@ const QHash<QString, QSet<QString>>& titleSmallWords()
 // nonsense range cannot build a name of millions of characters.
 constexpr int kMaxListedEpisodes = 999;
 
-} // namespace media_file_name_detail
+}  // namespace media_file_name_detail
 
 QString smallWordLanguageKey(const QString& language)
 {
-    if (language.isEmpty()) return QStringLiteral("en");
+    if (language.isEmpty())
+        return QStringLiteral("en");
     const QString lower = language.toLower();
     qsizetype cut = -1;
     for (qsizetype i = 0; i < lower.size(); ++i) {
@@ -118,7 +122,8 @@ QString smallWordLanguageKey(const QString& language)
 QString titleCaseForLanguage(const QString& text, const QString& language)
 {
     using namespace media_file_name_detail;
-    if (text.isEmpty()) return text;
+    if (text.isEmpty())
+        return text;
     const QHash<QString, QSet<QString>>& table = titleSmallWords();
     const auto found = table.constFind(smallWordLanguageKey(language));
     const QSet<QString>& small = found != table.constEnd() ? *found : table[QStringLiteral("en")];
@@ -126,7 +131,8 @@ QString titleCaseForLanguage(const QString& text, const QString& language)
     const qsizetype last = pieces.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
         QString& piece = pieces[i];
-        if (piece.isEmpty()) continue;
+        if (piece.isEmpty())
+            continue;
         if (i == 0 || i == last || !small.contains(piece.toLower())) {
             const int head = (piece.size() > 1 && piece.at(0).isHighSurrogate()) ? 2 : 1;
             piece = piece.left(head).toUpper() + piece.mid(head);
@@ -140,7 +146,8 @@ QString titleCaseForLanguage(const QString& text, const QString& language)
 QString applyWordCapitalization(const QString& text, const QString& format, const QString& capitalization,
                                 const QString& language)
 {
-    if (text.isEmpty()) return QString(QLatin1String(""));
+    if (text.isEmpty())
+        return QString(QLatin1String(""));
     QString out;
     if (capitalization == QLatin1String("title_case"))
         out = titleCaseForLanguage(text, language);
@@ -150,7 +157,8 @@ QString applyWordCapitalization(const QString& text, const QString& format, cons
         out = text.toLower();
     else
         out = text;
-    if (format == QLatin1String("Scene")) out.replace(QLatin1Char(' '), QLatin1Char('.'));
+    if (format == QLatin1String("Scene"))
+        out.replace(QLatin1Char(' '), QLatin1Char('.'));
     return out;
 }
 
@@ -159,8 +167,10 @@ QString guardReservedDeviceName(const QString& fileName)
     using namespace media_file_name_detail;
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
     QString base = dot < 0 ? fileName : fileName.left(dot);
-    while (!base.isEmpty() && base.back().isSpace()) base.chop(1);
-    if (!reservedDeviceNames().contains(base.toUpper())) return fileName;
+    while (!base.isEmpty() && base.back().isSpace())
+        base.chop(1);
+    if (!reservedDeviceNames().contains(base.toUpper()))
+        return fileName;
     return base + QLatin1Char('_') + (dot < 0 ? QString() : fileName.mid(dot));
 }
 
@@ -171,7 +181,8 @@ QString buildMediaFileName(const MediaNameRequest& r)
     if (r.kind == QLatin1String("TV") && !title.trimmed().isEmpty()) {
         QString cleaned = dashEpisodeMarker().replace(title, QString(), true).trimmed();
         cleaned = trailingEpisodeCode().replace(cleaned, QString(), false).trimmed();
-        if (!cleaned.isEmpty()) title = cleaned;
+        if (!cleaned.isEmpty())
+            title = cleaned;
     }
 
     QString name = sanitizeFileName(applyWordCapitalization(title, r.format, r.capitalization, r.language));
@@ -192,13 +203,14 @@ QString buildMediaFileName(const MediaNameRequest& r)
             else
                 name += QStringLiteral(" - ") + edition;
         }
-        if (!name.toLower().endsWith(r.extension.toLower())) name += r.extension;
+        if (!name.toLower().endsWith(r.extension.toLower()))
+            name += r.extension;
         return guardReservedDeviceName(name);
     }
 
     QString episodeTitle = r.episodeTitle.value_or(QString()).trimmed();
-    const bool useTitle = !episodeTitle.isEmpty() && !titleDashMarker().test(episodeTitle)
-                          && !titleEpisodeCode().test(episodeTitle) && hasLetter(episodeTitle);
+    const bool useTitle = !episodeTitle.isEmpty() && !titleDashMarker().test(episodeTitle) &&
+                          !titleEpisodeCode().test(episodeTitle) && hasLetter(episodeTitle);
     if (useTitle)
         episodeTitle = sanitizeFileName(applyWordCapitalization(episodeTitle, r.format, r.capitalization, r.language));
 
@@ -207,7 +219,8 @@ QString buildMediaFileName(const MediaNameRequest& r)
     if (r.episodeEnd && *r.episodeEnd > r.episode.value_or(0)) {
         if (plexPlatform) {
             const int last = std::min(*r.episodeEnd, firstEpisode + kMaxListedEpisodes);
-            for (int e = firstEpisode + 1; e <= last; ++e) code += QLatin1Char('E') + twoDigits(e);
+            for (int e = firstEpisode + 1; e <= last; ++e)
+                code += QLatin1Char('E') + twoDigits(e);
         } else {
             code += QStringLiteral("-E") + twoDigits(*r.episodeEnd);
         }
@@ -224,7 +237,8 @@ QString buildMediaFileName(const MediaNameRequest& r)
     }
 
     name += separator + code + partSuffix;
-    if (useTitle) name += separator + episodeTitle;
+    if (useTitle)
+        name += separator + episodeTitle;
     name += r.extension;
     return guardReservedDeviceName(name);
 }
@@ -241,8 +255,8 @@ QString buildMediaFileNameFromSettings(const NamingSettings& settings, const Med
     r.part = facts.part;
     r.kind = (!facts.season && !facts.episode) ? QStringLiteral("Movie") : QStringLiteral("TV");
     r.year = (r.kind == QLatin1String("Movie") && !settings.moviesIncludeYear) ? std::nullopt : facts.year;
-    if (facts.episodeEnd && facts.episode && *facts.episode < *facts.episodeEnd
-        && settings.multiEpTitleMode == QLatin1String("none"))
+    if (facts.episodeEnd && facts.episode && *facts.episode < *facts.episodeEnd &&
+        settings.multiEpTitleMode == QLatin1String("none"))
         r.episodeTitle.reset();
     r.format = settings.format;
     r.platform = settings.platform;
@@ -251,4 +265,4 @@ QString buildMediaFileNameFromSettings(const NamingSettings& settings, const Med
     return buildMediaFileName(r);
 }
 
-} // namespace pel
+}  // namespace pel

@@ -17,11 +17,11 @@ struct MediaNameRequest {
     std::optional<int> episodeEnd;
     std::optional<QString> episodeTitle;
     std::optional<QString> year;
-    QString extension;          // with its leading dot, as the caller has it
+    QString extension;  // with its leading dot, as the caller has it
     std::optional<int> part;
     QString format = QStringLiteral("Plex");
     QString platform = QStringLiteral("Plex");
-    QString kind = QStringLiteral("TV"); // "Movie" or anything else for episodes
+    QString kind = QStringLiteral("TV");  // "Movie" or anything else for episodes
     QString capitalization = QStringLiteral("as_matched");
     QString language = QStringLiteral("en");
     std::optional<QString> edition;
@@ -54,4 +54,4 @@ QString smallWordLanguageKey(const QString& language);
 // Appends "_" to a base that Windows reserves for a device ("con.mkv" -> "con_.mkv").
 QString guardReservedDeviceName(const QString& fileName);
 
-} // namespace pel
+}  // namespace pel

@@ -10,13 +10,13 @@ namespace name_sanitizer_detail {
 
 bool isStrippedFromTypedName(char32_t c)
 {
-    if (c <= 0x1F || c == 0x7F) return true;
-    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
-        || c == 0xFEFF)
+    if (c <= 0x1F || c == 0x7F)
+        return true;
+    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF)
         return true;
     // Pictographs and their joiners make names unreadable on many file systems.
-    if ((c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F000 && c <= 0x1FAFF)
-        || (c >= 0xE0020 && c <= 0xE007F))
+    if ((c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F000 && c <= 0x1FAFF) ||
+        (c >= 0xE0020 && c <= 0xE007F))
         return true;
     return false;
 }
@@ -38,7 +38,8 @@ QString collapseRunsOfSpace(const QString& text)
     bool inSpace = false;
     for (QChar ch : text) {
         if (ch.isSpace()) {
-            if (!inSpace) out.append(QLatin1Char(' '));
+            if (!inSpace)
+                out.append(QLatin1Char(' '));
             inSpace = true;
         } else {
             out.append(ch);
@@ -64,15 +65,15 @@ const QSet<QString>& reservedFolderNames()
 const QHash<QString, QString>& titleAbbreviations()
 {
     static const QHash<QString, QString> map{
-        {QStringLiteral("dr"), QStringLiteral("doctor")},    {QStringLiteral("drs"), QStringLiteral("doctors")},
-        {QStringLiteral("mr"), QStringLiteral("mister")},    {QStringLiteral("mrs"), QStringLiteral("missus")},
+        {QStringLiteral("dr"), QStringLiteral("doctor")},      {QStringLiteral("drs"), QStringLiteral("doctors")},
+        {QStringLiteral("mr"), QStringLiteral("mister")},      {QStringLiteral("mrs"), QStringLiteral("missus")},
         {QStringLiteral("prof"), QStringLiteral("professor")}, {QStringLiteral("sgt"), QStringLiteral("sergeant")},
-        {QStringLiteral("capt"), QStringLiteral("captain")}, {QStringLiteral("vs"), QStringLiteral("versus")},
+        {QStringLiteral("capt"), QStringLiteral("captain")},   {QStringLiteral("vs"), QStringLiteral("versus")},
     };
     return map;
 }
 
-} // namespace name_sanitizer_detail
+}  // namespace name_sanitizer_detail
 
 QString clampNameLength(const QString& text, int maxCodePoints)
 {
@@ -86,14 +87,17 @@ QString clampNameLength(const QString& text, int maxCodePoints)
             cleaned.append(QLatin1Char(' '));
             continue;
         }
-        if (isStrippedFromTypedName(c)) continue;
+        if (isStrippedFromTypedName(c))
+            continue;
         appendCodePoint(cleaned, c);
     }
     cleaned = collapseRunsOfSpace(cleaned);
     const QList<uint> points = cleaned.toUcs4();
-    if (points.size() <= maxCodePoints) return cleaned;
+    if (points.size() <= maxCodePoints)
+        return cleaned;
     QString cut;
-    for (int i = 0; i < std::max(0, maxCodePoints); ++i) appendCodePoint(cut, points[i]);
+    for (int i = 0; i < std::max(0, maxCodePoints); ++i)
+        appendCodePoint(cut, points[i]);
     return cut.trimmed();
 }
 
@@ -101,19 +105,22 @@ QString validateFolderName(const QString& input)
 {
     using namespace name_sanitizer_detail;
     const QString name = clampNameLength(input);
-    if (name.isEmpty()) return QStringLiteral("Type a name.");
+    if (name.isEmpty())
+        return QStringLiteral("Type a name.");
     const QString cleaned = sanitizeFileName(name).trimmed();
     if (!cleaned.isEmpty() && !normalizeTitleKey(cleaned).isEmpty()) {
         const qsizetype dot = cleaned.indexOf(QLatin1Char('.'));
         const QString base = (dot < 0 ? cleaned : cleaned.left(dot)).trimmed().toLower();
         if (reservedFolderNames().contains(base))
-            return QStringLiteral("A folder cannot be called \"%1\": Windows keeps that name for a device. "
-                                  "Choose another name.")
+            return QStringLiteral(
+                       "A folder cannot be called \"%1\": Windows keeps that name for a device. "
+                       "Choose another name.")
                 .arg(name);
         return QString();
     }
-    return QStringLiteral("A folder cannot be called \"%1\": it has no letters or numbers a folder name can "
-                          "hold. Use letters or numbers.")
+    return QStringLiteral(
+               "A folder cannot be called \"%1\": it has no letters or numbers a folder name can "
+               "hold. Use letters or numbers.")
         .arg(name);
 }
 
@@ -126,7 +133,8 @@ QString normalizeTitleKey(const QString& title)
     for (const QLatin1String article : {QLatin1String("the"), QLatin1String("an"), QLatin1String("a")}) {
         if (s.startsWith(article) && s.size() > article.size() && s.at(article.size()).isSpace()) {
             qsizetype i = article.size();
-            while (i < s.size() && s.at(i).isSpace()) ++i;
+            while (i < s.size() && s.at(i).isSpace())
+                ++i;
             s = s.mid(i);
             break;
         }
@@ -138,9 +146,11 @@ QString normalizeTitleKey(const QString& title)
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar ch = s.at(i);
         if (ch == QLatin1Char('&') || ch == QLatin1Char('+')) {
-            while (!joined.isEmpty() && joined.back().isSpace()) joined.chop(1);
+            while (!joined.isEmpty() && joined.back().isSpace())
+                joined.chop(1);
             joined.append(QStringLiteral(" and "));
-            while (i + 1 < s.size() && s.at(i + 1).isSpace()) ++i;
+            while (i + 1 < s.size() && s.at(i + 1).isSpace())
+                ++i;
             continue;
         }
         joined.append(ch);
@@ -148,7 +158,8 @@ QString normalizeTitleKey(const QString& title)
 
     const QStringList words = collapseWhitespace(joined).split(QLatin1Char(' '));
     QString key;
-    for (const QString& word : words) key += titleAbbreviations().value(word, word);
+    for (const QString& word : words)
+        key += titleAbbreviations().value(word, word);
     return key;
 }
 
@@ -163,4 +174,4 @@ void setNamingDropCharacters(const QString& text)
     setConfiguredDropCharacters(set);
 }
 
-} // namespace pel
+}  // namespace pel

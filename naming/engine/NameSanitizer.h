@@ -24,4 +24,4 @@ QString normalizeTitleKey(const QString& title);
 // Replaces the process-wide drop set with one entry per code point of text.
 void setNamingDropCharacters(const QString& text);
 
-} // namespace pel
+}  // namespace pel

@@ -3,31 +3,50 @@
 
 namespace pel {
 
-QString tvFolderLayoutName(TvFolderLayout layout) { return enumName(layout); }
-QString movieFolderLayoutName(MovieFolderLayout layout) { return enumName(layout); }
-std::optional<TvFolderLayout> parseTvFolderLayout(const QString& name) { return enumFromName<TvFolderLayout>(name); }
+QString tvFolderLayoutName(TvFolderLayout layout)
+{
+    return enumName(layout);
+}
+QString movieFolderLayoutName(MovieFolderLayout layout)
+{
+    return enumName(layout);
+}
+std::optional<TvFolderLayout> parseTvFolderLayout(const QString& name)
+{
+    return enumFromName<TvFolderLayout>(name);
+}
 std::optional<MovieFolderLayout> parseMovieFolderLayout(const QString& name)
 {
     return enumFromName<MovieFolderLayout>(name);
 }
-QString captureDateFormatName(CaptureDateFormat format) { return enumName(format); }
+QString captureDateFormatName(CaptureDateFormat format)
+{
+    return enumName(format);
+}
 CaptureDateFormat parseCaptureDateFormat(const std::optional<QString>& name)
 {
-    if (!name) return CaptureDateFormat::iso;
+    if (!name)
+        return CaptureDateFormat::iso;
     return enumFromName<CaptureDateFormat>(*name).value_or(CaptureDateFormat::iso);
 }
-QString fileParameterKindName(FileParameterKind kind) { return enumName(kind); }
+QString fileParameterKindName(FileParameterKind kind)
+{
+    return enumName(kind);
+}
 
 FolderLayouts FolderLayouts::fromPreset(const std::optional<QString>& preset)
 {
-    if (!preset) return {};
+    if (!preset)
+        return {};
     const QString& p = *preset;
     if (p == QLatin1String("Show") || p == QLatin1String("ByShow"))
         return {TvFolderLayout::show, MovieFolderLayout::moviesFolder};
     if (p == QLatin1String("Season") || p == QLatin1String("BySeason"))
         return {TvFolderLayout::showSeason, MovieFolderLayout::moviesFolder};
-    if (p == QLatin1String("ByGenre")) return {TvFolderLayout::show, MovieFolderLayout::genreTitle};
-    if (p == QLatin1String("Collection")) return {TvFolderLayout::inPlace, MovieFolderLayout::titleFolder};
+    if (p == QLatin1String("ByGenre"))
+        return {TvFolderLayout::show, MovieFolderLayout::genreTitle};
+    if (p == QLatin1String("Collection"))
+        return {TvFolderLayout::inPlace, MovieFolderLayout::titleFolder};
     return {};
 }
 
@@ -36,19 +55,24 @@ FolderLayouts FolderLayouts::fromSettings(const std::optional<QString>& organize
                                           const std::optional<QString>& organizeTv)
 {
     FolderLayouts layouts = fromPreset(organizePattern);
-    if (!organizeTv && !organizeMovies) return layouts;
-    if (organizeTv) layouts.tv = parseTvFolderLayout(*organizeTv).value_or(TvFolderLayout::inPlace);
-    if (organizeMovies) layouts.movie = parseMovieFolderLayout(*organizeMovies).value_or(MovieFolderLayout::inPlace);
+    if (!organizeTv && !organizeMovies)
+        return layouts;
+    if (organizeTv)
+        layouts.tv = parseTvFolderLayout(*organizeTv).value_or(TvFolderLayout::inPlace);
+    if (organizeMovies)
+        layouts.movie = parseMovieFolderLayout(*organizeMovies).value_or(MovieFolderLayout::inPlace);
     return layouts;
 }
 
 FolderLayouts FolderLayouts::parse(const QString& keyText)
 {
-    if (!keyText.contains(QLatin1Char('='))) return fromPreset(keyText);
+    if (!keyText.contains(QLatin1Char('=')))
+        return fromPreset(keyText);
     FolderLayouts layouts;
     for (const QString& piece : keyText.split(QLatin1Char(';'))) {
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
+        if (eq < 0)
+            continue;
         const QString field = piece.left(eq).trimmed();
         const QString value = piece.mid(eq + 1).trimmed();
         if (field == QLatin1String("tv"))
@@ -74,14 +98,38 @@ bool NamingSettingsReader::flag(const char* key, bool fallback) const
     return m_prefs.readBool(QString::fromLatin1(key)).value_or(fallback);
 }
 
-QString NamingSettingsReader::namingFormat() const { return text("format", "Plex"); }
-QString NamingSettingsReader::platform() const { return text("platform", "Plex"); }
-QString NamingSettingsReader::language() const { return text("language", "en-US"); }
-QString NamingSettingsReader::wordCapitalization() const { return text("word_capitalization", "as_matched"); }
-QString NamingSettingsReader::multiEpisodeTitleMode() const { return text("multi_ep_title_mode", "first"); }
-bool NamingSettingsReader::moviesIncludeYear() const { return flag("movies_include_year", true); }
-bool NamingSettingsReader::useTvdb() const { return flag("use_tvdb", false); }
-bool NamingSettingsReader::useOnlineMode() const { return flag("use_online_mode", true); }
+QString NamingSettingsReader::namingFormat() const
+{
+    return text("format", "Plex");
+}
+QString NamingSettingsReader::platform() const
+{
+    return text("platform", "Plex");
+}
+QString NamingSettingsReader::language() const
+{
+    return text("language", "en-US");
+}
+QString NamingSettingsReader::wordCapitalization() const
+{
+    return text("word_capitalization", "as_matched");
+}
+QString NamingSettingsReader::multiEpisodeTitleMode() const
+{
+    return text("multi_ep_title_mode", "first");
+}
+bool NamingSettingsReader::moviesIncludeYear() const
+{
+    return flag("movies_include_year", true);
+}
+bool NamingSettingsReader::useTvdb() const
+{
+    return flag("use_tvdb", false);
+}
+bool NamingSettingsReader::useOnlineMode() const
+{
+    return flag("use_online_mode", true);
+}
 
 FolderLayouts NamingSettingsReader::folderLayouts() const
 {
@@ -90,7 +138,10 @@ FolderLayouts NamingSettingsReader::folderLayouts() const
                                        m_prefs.readText(QStringLiteral("organize_tv")));
 }
 
-QString NamingSettingsReader::folderLayoutsKey() const { return folderLayouts().key(); }
+QString NamingSettingsReader::folderLayoutsKey() const
+{
+    return folderLayouts().key();
+}
 
 NamingSettings NamingSettingsReader::namingSettings() const
 {
@@ -107,26 +158,34 @@ NamingSettings NamingSettingsReader::namingSettings() const
     return s;
 }
 
-QString NamingSettingsReader::namingAppendText() const { return text("naming_append_text", ""); }
+QString NamingSettingsReader::namingAppendText() const
+{
+    return text("naming_append_text", "");
+}
 
 CaptureDateFormat NamingSettingsReader::captureDateFormat() const
 {
     return parseCaptureDateFormat(m_prefs.readText(QStringLiteral("capture_date_format")));
 }
 
-bool NamingSettingsReader::photoAppendDimensions() const { return flag("photo_append_dimensions", true); }
+bool NamingSettingsReader::photoAppendDimensions() const
+{
+    return flag("photo_append_dimensions", true);
+}
 
 QList<qint64> NamingSettingsReader::namingRulesFor(FileParameterKind kind) const
 {
     QList<qint64> ids;
     const auto list = m_prefs.readStringList(QStringLiteral("naming_rules_") + fileParameterKindName(kind));
-    if (!list) return ids;
+    if (!list)
+        return ids;
     for (const QString& item : *list) {
         bool ok = false;
         const qint64 id = item.toLongLong(&ok, 10);
-        if (ok) ids.append(id);
+        if (ok)
+            ids.append(id);
     }
     return ids;
 }
 
-} // namespace pel
+}  // namespace pel

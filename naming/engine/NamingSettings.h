@@ -97,4 +97,4 @@ private:
     const NamingPreferences& m_prefs;
 };
 
-} // namespace pel
+}  // namespace pel

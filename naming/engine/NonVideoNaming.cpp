@@ -18,7 +18,7 @@ QString dottedSuffix(const QString& path)
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
-} // namespace non_video_detail
+}  // namespace non_video_detail
 
 bool LibraryFileKindLookup::isIndexableVideoPath(const QString& path) const
 {
@@ -37,9 +37,11 @@ QString LibraryFileKindLookup::mediaKindForExtension(const QString& extension) c
 
 QCoro::Task<EmbeddedTags> readAudioTags(QString path, ToolResolver ffprobe)
 {
-    if (pel::isBlockedExtension(pathExtension(path).toLower())) co_return EmbeddedTags{};
+    if (pel::isBlockedExtension(pathExtension(path).toLower()))
+        co_return EmbeddedTags{};
     const std::optional<QString> program = ffprobe ? ffprobe() : std::nullopt;
-    if (!program || program->isEmpty()) co_return EmbeddedTags{};
+    if (!program || program->isEmpty())
+        co_return EmbeddedTags{};
     const QStringList arguments{QStringLiteral("-v"),
                                 QStringLiteral("quiet"),
                                 QStringLiteral("-show_entries"),
@@ -54,7 +56,8 @@ QCoro::Task<EmbeddedTags> readAudioTags(QString path, ToolResolver ffprobe)
     } catch (const std::exception&) {
         co_return EmbeddedTags{};
     }
-    if (result.exitCode != 0) co_return EmbeddedTags{};
+    if (result.exitCode != 0)
+        co_return EmbeddedTags{};
     EmbeddedTags tags = parseFfprobeTags(result.output);
     // Only what names a music file counts here.
     EmbeddedTags audio;
@@ -68,13 +71,16 @@ std::optional<QString> audioNameFromTags(const std::optional<QString>& artist, c
                                          const std::optional<QString>& title)
 {
     const QString t = title.value_or(QString()).trimmed();
-    if (t.isEmpty()) return std::nullopt;
+    if (t.isEmpty())
+        return std::nullopt;
     const QString a = artist.value_or(QString()).trimmed();
     const QString base = sanitizeFileName(a.isEmpty() ? t : a + QStringLiteral(" - ") + t).trimmed();
     // A name of nothing but its extension would be a hidden file.
-    if (base.isEmpty()) return std::nullopt;
+    if (base.isEmpty())
+        return std::nullopt;
     const QString name = sanitizeFileName(base + normalizeNamingExtension(extension));
-    if (name.isEmpty()) return std::nullopt;
+    if (name.isEmpty())
+        return std::nullopt;
     return name;
 }
 
@@ -87,7 +93,8 @@ QCoro::Task<FileNamingOptions> fileNamingOptionsForKind(const NamingSettingsRead
                                                         RenameProfileRepository& profiles)
 {
     QList<RenameProfile> stored;
-    if (!settings.namingRulesFor(kind).isEmpty()) stored = co_await profiles.selectAll();
+    if (!settings.namingRulesFor(kind).isEmpty())
+        stored = co_await profiles.selectAll();
     FileNamingOptions options = fileNamingOptionsFor(settings, kind, stored);
     co_return options;
 }
@@ -97,7 +104,8 @@ QCoro::Task<std::optional<QString>> nameForNonVideoFile(QString path, FileNaming
 {
     using namespace non_video_detail;
     const std::optional<FileParameterKind> kind = namingKindForFile(path, kinds);
-    if (!kind || *kind == FileParameterKind::other) co_return std::nullopt;
+    if (!kind || *kind == FileParameterKind::other)
+        co_return std::nullopt;
     if (*kind == FileParameterKind::photo) {
         std::optional<QString> picture = co_await namePictureFile(path, options);
         co_return picture;
@@ -108,12 +116,14 @@ QCoro::Task<std::optional<QString>> nameForNonVideoFile(QString path, FileNaming
     std::optional<QString> name = audioNameFromTags(tags.artist, extension, tags.title);
     if (!name) {
         std::optional<QDateTime> date = tags.date;
-        if (!date) date = readFileModifiedTime(path);
-        if (!date) co_return std::nullopt;
+        if (!date)
+            date = readFileModifiedTime(path);
+        if (!date)
+            co_return std::nullopt;
         name = captureDateName(*date, extension, options.captureDateFormat);
     }
     std::optional<QString> result = applyFileNamingRules(*name, options);
     co_return result;
 }
 
-} // namespace pel
+}  // namespace pel

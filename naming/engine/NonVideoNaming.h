@@ -45,4 +45,4 @@ QCoro::Task<FileNamingOptions> fileNamingOptionsForKind(const NamingSettingsRead
 QCoro::Task<std::optional<QString>> nameForNonVideoFile(QString path, FileNamingOptions options,
                                                         const FileKindLookup& kinds, ToolResolver ffprobe);
 
-} // namespace pel
+}  // namespace pel

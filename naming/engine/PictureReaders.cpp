@@ -32,7 +32,8 @@ QByteArray readHead(const QString& path, QString* error)
     }
     QByteArray head = file.read(kHeaderBytes);
     file.close();
-    if (head.isEmpty() && error) *error = file.errorString().isEmpty() ? QStringLiteral("nothing read") : file.errorString();
+    if (head.isEmpty() && error)
+        *error = file.errorString().isEmpty() ? QStringLiteral("nothing read") : file.errorString();
     return head;
 }
 
@@ -42,13 +43,14 @@ bool isNonEmptyFile(const QString& path)
     return info.exists() && info.isFile() && info.size() > 0;
 }
 
-} // namespace picture_readers
+}  // namespace picture_readers
 
 std::optional<QString> readPictureDimensionsNow(const QString& path)
 {
     using namespace picture_readers;
     try {
-        if (!isNonEmptyFile(path)) return std::nullopt;
+        if (!isNonEmptyFile(path))
+            return std::nullopt;
         QString error;
         QByteArray head = readHead(path, &error);
         if (head.isEmpty()) {
@@ -61,7 +63,8 @@ std::optional<QString> readPictureDimensionsNow(const QString& path)
         QImageReader reader(&buffer);
         const QSize size = reader.size();
         // Unrecognised data or an unreadable header is simply no size.
-        if (size.width() < 1 || size.height() < 1) return std::nullopt;
+        if (size.width() < 1 || size.height() < 1)
+            return std::nullopt;
         return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
     } catch (const std::exception& e) {
         logLine(QStringLiteral("FileParameterNaming"),
@@ -77,7 +80,8 @@ std::optional<QDateTime> parseExifDateTime(const QString& text)
 {
     const QString t = text.trimmed();
     // "YYYY:MM:DD HH:MM:SS"; some writers use "-" in the date or "T" between.
-    if (t.size() < 19) return std::nullopt;
+    if (t.size() < 19)
+        return std::nullopt;
     bool ok[6] = {};
     const int year = t.mid(0, 4).toInt(&ok[0]);
     const int month = t.mid(5, 2).toInt(&ok[1]);
@@ -86,10 +90,12 @@ std::optional<QDateTime> parseExifDateTime(const QString& text)
     const int minute = t.mid(14, 2).toInt(&ok[4]);
     const int second = t.mid(17, 2).toInt(&ok[5]);
     for (bool b : ok)
-        if (!b) return std::nullopt;
+        if (!b)
+            return std::nullopt;
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid() || year < 1) return std::nullopt;
+    if (!date.isValid() || !time.isValid() || year < 1)
+        return std::nullopt;
     return QDateTime(date, time);
 }
 
@@ -97,7 +103,8 @@ std::optional<QDateTime> readPhotoTakenDateNow(const QString& path)
 {
     using namespace picture_readers;
     try {
-        if (!QFileInfo(path).isFile()) return std::nullopt;
+        if (!QFileInfo(path).isFile())
+            return std::nullopt;
         QString error;
         const QByteArray head = readHead(path, &error);
         if (head.isEmpty()) {
@@ -110,15 +117,18 @@ std::optional<QDateTime> readPhotoTakenDateNow(const QString& path)
         std::call_once(xmpReady, [] { Exiv2::XmpParser::initialize(); });
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(head.constData()),
                                                static_cast<long>(head.size()));
-        if (!image.get()) return std::nullopt;
+        if (!image.get())
+            return std::nullopt;
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
         static const char* const keys[] = {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
                                            "Exif.Image.DateTime"};
         for (const char* key : keys) {
             const auto it = exif.findKey(Exiv2::ExifKey(key));
-            if (it == exif.end()) continue;
-            if (const auto date = parseExifDateTime(QString::fromStdString(it->toString()))) return date;
+            if (it == exif.end())
+                continue;
+            if (const auto date = parseExifDateTime(QString::fromStdString(it->toString())))
+                return date;
         }
         return std::nullopt;
     } catch (const std::exception& e) {
@@ -159,7 +169,8 @@ QCoro::Task<std::optional<QString>> namePictureFile(QString path, FileNamingOpti
             date = CaptureDate{*modified, true};
         }
     }
-    if (!date) co_return std::nullopt;
+    if (!date)
+        co_return std::nullopt;
     std::optional<QString> dimensions;
     if (options.appendDimensions) {
         QCoro::Task<std::optional<QString>> sizeTask = readPictureDimensions(path);
@@ -172,4 +183,4 @@ QCoro::Task<std::optional<QString>> namePictureFile(QString path, FileNamingOpti
     co_return result;
 }
 
-} // namespace pel
+}  // namespace pel

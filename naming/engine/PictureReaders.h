@@ -31,4 +31,4 @@ std::optional<QDateTime> parseExifDateTime(const QString& text);
 // when asked, its pixel size; then the naming rules. Nothing without a date.
 QCoro::Task<std::optional<QString>> namePictureFile(QString path, FileNamingOptions options);
 
-} // namespace pel
+}  // namespace pel

@@ -7,9 +7,9 @@
 
 namespace pel {
 
-QueueProgressNotifier::QueueProgressNotifier(QObject* parent, int intervalMs) : QObject(parent), m_intervalMs(intervalMs)
-{
-}
+QueueProgressNotifier::QueueProgressNotifier(QObject* parent, int intervalMs)
+    : QObject(parent), m_intervalMs(intervalMs)
+{}
 
 void QueueProgressNotifier::setItemProgress(qint64 itemId, const QString& fileName, const QString& statusText)
 {
@@ -32,16 +32,18 @@ std::function<void(const QString&)> QueueProgressNotifier::progressCallback(qint
 {
     QPointer<QueueProgressNotifier> self(this);
     return [self, itemId, fileName](const QString& status) {
-        if (self) self->setItemProgress(itemId, fileName, status);
+        if (self)
+            self->setItemProgress(itemId, fileName, status);
     };
 }
 
 void QueueProgressNotifier::publish()
 {
     m_timerRunning = false;
-    if (!m_active) return;
+    if (!m_active)
+        return;
     m_published = m_pending;
     emit progressPublished(m_published);
 }
 
-} // namespace pel
+}  // namespace pel

@@ -41,10 +41,10 @@ private:
     void publish();
 
     QList<QueueItemProgress> m_published;
-    QList<QueueItemProgress> m_pending; // one entry per item id, in first-report order
+    QList<QueueItemProgress> m_pending;  // one entry per item id, in first-report order
     bool m_timerRunning = false;
     bool m_active = true;
     int m_intervalMs;
 };
 
-} // namespace pel
+}  // namespace pel

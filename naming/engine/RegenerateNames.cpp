@@ -13,16 +13,19 @@ using OJson = nlohmann::ordered_json;
 std::optional<QString> nonBlankText(const OJson& obj, const char* key)
 {
     const auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string()) return std::nullopt;
+    if (it == obj.end() || !it->is_string())
+        return std::nullopt;
     const QString text = QString::fromStdString(it->get<std::string>());
-    if (text.trimmed().isEmpty()) return std::nullopt;
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
     return text;
 }
 
 QString candidateName(const QString& candidatesJson)
 {
     const OJson list = decodeJsonList(candidatesJson);
-    if (list.empty() || !list.front().is_object()) return QString();
+    if (list.empty() || !list.front().is_object())
+        return QString();
     const OJson& first = list.front();
     for (const char* key : {"name", "title"}) {
         const auto it = first.find(key);
@@ -32,23 +35,27 @@ QString candidateName(const QString& candidatesJson)
     return QString();
 }
 
-} // namespace regenerate_detail
+}  // namespace regenerate_detail
 
 std::optional<MovieNameFacts> MovieNameFacts::fromJson(const QString& text)
 {
     using namespace regenerate_detail;
-    if (text.isEmpty()) return std::nullopt;
+    if (text.isEmpty())
+        return std::nullopt;
     const OJson json = OJson::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
     MovieNameFacts f;
     f.title = nonBlankText(json, "title");
-    if (f.title) f.title = f.title->trimmed();
+    if (f.title)
+        f.title = f.title->trimmed();
     f.year = nonBlankText(json, "year");
     f.edition = nonBlankText(json, "edition");
     f.language = nonBlankText(json, "language").value_or(QStringLiteral("en"));
     f.chosen = nonBlankText(json, "chosen");
     f.genre = nonBlankText(json, "genre");
-    if (f.genre) f.genre = f.genre->trimmed();
+    if (f.genre)
+        f.genre = f.genre->trimmed();
     f.releaseYear = nonBlankText(json, "releaseYear");
     return f;
 }
@@ -56,9 +63,11 @@ std::optional<MovieNameFacts> MovieNameFacts::fromJson(const QString& text)
 nlohmann::ordered_json decodeJsonList(const std::optional<QString>& text)
 {
     using namespace regenerate_detail;
-    if (!text || text->isEmpty()) return OJson::array();
+    if (!text || text->isEmpty())
+        return OJson::array();
     OJson json = OJson::parse(text->toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_array()) return OJson::array();
+    if (json.is_discarded() || !json.is_array())
+        return OJson::array();
     return json;
 }
 
@@ -87,12 +96,14 @@ QCoro::Task<void> regenerateNames(RegenerateNamesServices& services, NamingSetti
     for (QueueNamingItem& item : items) {
         if (item.type == QLatin1String("TV")) {
             const ParsedEpisodeName parsed = services.parseEpisodeName(item.fileName, item.originalPath);
-            if (!parsed.season || !parsed.episode) continue;
+            if (!parsed.season || !parsed.episode)
+                continue;
             item.season = parsed.season;
             item.episode = parsed.episode;
             item.episodeEnd = parsed.episodeEnd;
             QString showName = candidateName(item.candidatesJson);
-            if (showName.isEmpty()) showName = parsed.showName;
+            if (showName.isEmpty())
+                showName = parsed.showName;
             if (item.episodeTitle && services.hasEpisodeMarker(*item.episodeTitle, showName))
                 item.episodeTitle.reset();
 
@@ -109,22 +120,27 @@ QCoro::Task<void> regenerateNames(RegenerateNamesServices& services, NamingSetti
             item.newName = buildMediaFileNameFromSettings(snapshot, facts);
             item.destinationPath =
                 services.tvDestinationFolder(showName, snapshot.format, snapshot.layoutsKey, item.season);
-            if (chosen) services.regenerateName(item, *chosen, options, true);
+            if (chosen)
+                services.regenerateName(item, *chosen, options, true);
         } else if (item.type == QLatin1String("Movie") && !item.customNameApplied) {
             const auto facts = MovieNameFacts::fromJson(item.namePartsJson);
-            if (!facts || (!facts->chosen && !facts->title)) continue;
+            if (!facts || (!facts->chosen && !facts->title))
+                continue;
             const QString destination = services.movieDestinationFolder(
                 facts->chosen ? *facts->chosen : *facts->title, snapshot.format, snapshot.layoutsKey,
                 facts->releaseYear ? facts->releaseYear : facts->year, facts->year, facts->genre);
-            if (item.destinationPath && *item.destinationPath == destination) continue;
+            if (item.destinationPath && *item.destinationPath == destination)
+                continue;
             item.destinationPath = destination;
-            if (item.status == QLatin1String("No Action")) item.status = QStringLiteral("Ready");
+            if (item.status == QLatin1String("No Action"))
+                item.status = QStringLiteral("Ready");
         } else {
             continue;
         }
-        if (services.isInTargetFolder(item, snapshot.layoutsKey)) item.status = QStringLiteral("No Action");
+        if (services.isInTargetFolder(item, snapshot.layoutsKey))
+            item.status = QStringLiteral("No Action");
         co_await services.putMediaItem(item);
     }
 }
 
-} // namespace pel
+}  // namespace pel

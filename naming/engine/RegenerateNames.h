@@ -109,4 +109,4 @@ public:
 // settings and the user's chosen names. Database failures reach the caller.
 QCoro::Task<void> regenerateNames(RegenerateNamesServices& services, NamingSettings snapshot);
 
-} // namespace pel
+}  // namespace pel

@@ -26,10 +26,12 @@ bool isLineTerminator(QChar c)
 // A run of decimal digits; saturates instead of overflowing.
 bool readDigits(QStringView s, qint64& out)
 {
-    if (s.isEmpty()) return false;
+    if (s.isEmpty())
+        return false;
     qint64 v = 0;
     for (QChar c : s) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
         v = std::min(kNumberCeiling, v * 10 + (c.unicode() - '0'));
     }
     out = v;
@@ -39,17 +41,20 @@ bool readDigits(QStringView s, qint64& out)
 // "<prefix>X" where X is non-empty and holds no line terminator, as "^prefix(.+)$".
 bool takeRest(const QString& token, QLatin1String prefix, QString& rest)
 {
-    if (!token.startsWith(prefix) || token.size() == prefix.size()) return false;
+    if (!token.startsWith(prefix) || token.size() == prefix.size())
+        return false;
     rest = token.mid(prefix.size());
     for (QChar c : rest)
-        if (isLineTerminator(c)) return false;
+        if (isLineTerminator(c))
+            return false;
     return true;
 }
 
 QString padLeft(const QString& text, qint64 width)
 {
     width = std::min(width, kMaxWidth);
-    if (text.size() >= width) return text;
+    if (text.size() >= width)
+        return text;
     return QString(width - text.size(), QLatin1Char('0')) + text;
 }
 
@@ -62,33 +67,38 @@ bool isDecimalFloat(const QString& s)
 QString parentFolderName(const QString& filePath, qint64 level)
 {
     QStringList segments = filePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!segments.isEmpty()) segments.removeLast(); // the file itself
-    if (segments.isEmpty()) return QString(QLatin1String(""));
+    if (!segments.isEmpty())
+        segments.removeLast();  // the file itself
+    if (segments.isEmpty())
+        return QString(QLatin1String(""));
     const qint64 up = std::max<qint64>(1, level);
     const qint64 index = std::max<qint64>(0, qint64(segments.size()) - up);
     return segments.at(index);
 }
 
-} // namespace template_engine_detail
+}  // namespace template_engine_detail
 
 QString templateStem(const QString& text)
 {
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
     const qsizetype segStart = slash + 1;
     const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-    if (dot <= segStart) return text;
+    if (dot <= segStart)
+        return text;
     return text.left(dot);
 }
 
 QString titleCaseWords(const QString& text)
 {
     using namespace template_engine_detail;
-    if (text.isEmpty()) return text;
+    if (text.isEmpty())
+        return text;
     QStringList pieces = text.split(QLatin1Char(' '));
     const qsizetype last = pieces.size() - 1;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         QString& p = pieces[i];
-        if (p.isEmpty()) continue;
+        if (p.isEmpty())
+            continue;
         const QString lower = p.toLower();
         if (i == 0 || i == last || !englishSmallWords().contains(lower)) {
             const int head = (p.size() > 1 && p.at(0).isHighSurrogate()) ? 2 : 1;
@@ -104,18 +114,24 @@ std::optional<double> parseLooseNumber(const QString& input)
 {
     using namespace template_engine_detail;
     const QString text = input.trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    if (isDecimalFloat(text)) return text.toDouble();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (isDecimalFloat(text))
+        return text.toDouble();
     // First run of "-?[\d.]+".
     auto isNumChar = [](QChar c) { return c.isDigit() && c.unicode() < 128 ? true : c == QLatin1Char('.'); };
     for (qsizetype i = 0; i < text.size(); ++i) {
         qsizetype start = i;
         qsizetype j = i;
-        if (text.at(j) == QLatin1Char('-') && j + 1 < text.size() && isNumChar(text.at(j + 1))) ++j;
-        if (!isNumChar(text.at(j))) continue;
-        while (j < text.size() && isNumChar(text.at(j))) ++j;
+        if (text.at(j) == QLatin1Char('-') && j + 1 < text.size() && isNumChar(text.at(j + 1)))
+            ++j;
+        if (!isNumChar(text.at(j)))
+            continue;
+        while (j < text.size() && isNumChar(text.at(j)))
+            ++j;
         const QString run = text.mid(start, j - start);
-        if (isDecimalFloat(run)) return run.toDouble();
+        if (isDecimalFloat(run))
+            return run.toDouble();
         return std::nullopt;
     }
     return std::nullopt;
@@ -123,26 +139,36 @@ std::optional<double> parseLooseNumber(const QString& input)
 
 bool compareTemplateValues(const QString& op, const QString& left, const QString& right)
 {
-    if (op == QLatin1String("eq")) return left == right;
-    if (op == QLatin1String("neq")) return left != right;
-    if (op == QLatin1String("contains")) return left.toLower().contains(right.toLower());
-    if (op == QLatin1String("startsWith")) return left.toLower().startsWith(right.toLower());
-    if (op == QLatin1String("endsWith")) return left.toLower().endsWith(right.toLower());
+    if (op == QLatin1String("eq"))
+        return left == right;
+    if (op == QLatin1String("neq"))
+        return left != right;
+    if (op == QLatin1String("contains"))
+        return left.toLower().contains(right.toLower());
+    if (op == QLatin1String("startsWith"))
+        return left.toLower().startsWith(right.toLower());
+    if (op == QLatin1String("endsWith"))
+        return left.toLower().endsWith(right.toLower());
     if (op == QLatin1String("matches")) {
         // The same gate as stored patterns: a pattern that does not compile or
         // risks runaway backtracking never runs.
-        if (!patternPassesGate(right)) return false;
+        if (!patternPassesGate(right))
+            return false;
         const EcmaRegex re = EcmaRegex::cached(right, QStringLiteral("i"));
         return re.isValid() && re.test(left);
     }
-    if (op == QLatin1String("gt") || op == QLatin1String("gte") || op == QLatin1String("lt")
-        || op == QLatin1String("lte")) {
+    if (op == QLatin1String("gt") || op == QLatin1String("gte") || op == QLatin1String("lt") ||
+        op == QLatin1String("lte")) {
         const auto a = parseLooseNumber(left);
         const auto b = parseLooseNumber(right);
-        if (!a || !b) return false;
-        if (op == QLatin1String("gt")) return *a > *b;
-        if (op == QLatin1String("gte")) return *a >= *b;
-        if (op == QLatin1String("lt")) return *a < *b;
+        if (!a || !b)
+            return false;
+        if (op == QLatin1String("gt"))
+            return *a > *b;
+        if (op == QLatin1String("gte"))
+            return *a >= *b;
+        if (op == QLatin1String("lt"))
+            return *a < *b;
         return *a <= *b;
     }
     return !left.isEmpty();
@@ -151,14 +177,16 @@ bool compareTemplateValues(const QString& op, const QString& left, const QString
 QString evaluateTemplateCondition(const QString& body)
 {
     static const QSet<QString> operators{
-        QStringLiteral("eq"),       QStringLiteral("neq"),      QStringLiteral("contains"),
-        QStringLiteral("startsWith"), QStringLiteral("endsWith"), QStringLiteral("matches"),
-        QStringLiteral("gt"),       QStringLiteral("gte"),      QStringLiteral("lt"),
-        QStringLiteral("lte")};
+        QStringLiteral("eq"),       QStringLiteral("neq"),     QStringLiteral("contains"), QStringLiteral("startsWith"),
+        QStringLiteral("endsWith"), QStringLiteral("matches"), QStringLiteral("gt"),       QStringLiteral("gte"),
+        QStringLiteral("lt"),       QStringLiteral("lte")};
     const QStringList parts = body.split(QLatin1Char(':'));
     const QString empty(QLatin1String(""));
-    if (parts.size() < 3) return empty;
-    auto joinFrom = [&](qsizetype from) { return from < parts.size() ? parts.mid(from).join(QLatin1Char(':')) : empty; };
+    if (parts.size() < 3)
+        return empty;
+    auto joinFrom = [&](qsizetype from) {
+        return from < parts.size() ? parts.mid(from).join(QLatin1Char(':')) : empty;
+    };
     if (parts[0] == QLatin1String("not")) {
         const QString value = parts[1].trimmed();
         return value.isEmpty() ? parts[2] : joinFrom(3);
@@ -173,18 +201,22 @@ std::optional<QString> evaluateTemplateToken(const QString& token, const QString
 {
     using namespace template_engine_detail;
     const QString empty(QLatin1String(""));
-    if (token == QLatin1String("name")) return stem;
-    if (token == QLatin1String("ext")) return ctx.extension;
+    if (token == QLatin1String("name"))
+        return stem;
+    if (token == QLatin1String("ext"))
+        return ctx.extension;
     if (token == QLatin1String("EXT"))
         return ctx.extension.startsWith(QLatin1Char('.')) ? ctx.extension.mid(1) : ctx.extension;
-    if (token == QLatin1String("trim")) return empty;
+    if (token == QLatin1String("trim"))
+        return empty;
     if (token == QLatin1String("clean")) {
         QString out;
         out.reserve(stem.size());
         for (QChar c : stem) {
             const ushort u = c.unicode();
             const bool word = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
-            if (word || c.isSpace() || u == '.' || u == '-') out.append(c);
+            if (word || c.isSpace() || u == '.' || u == '-')
+                out.append(c);
         }
         return out;
     }
@@ -197,12 +229,15 @@ std::optional<QString> evaluateTemplateToken(const QString& token, const QString
     if (token.startsWith(QLatin1String("parent:")) && readDigits(QStringView(token).mid(7), a))
         return ctx.filePath ? parentFolderName(*ctx.filePath, a) : empty;
     if (token.startsWith(QLatin1Char('$')) && readDigits(QStringView(token).mid(1), a)) {
-        if (!ctx.match) return std::nullopt;
-        if (a >= ctx.match->captures.size()) return empty;
+        if (!ctx.match)
+            return std::nullopt;
+        if (a >= ctx.match->captures.size())
+            return empty;
         const QString group = ctx.match->captures.at(a);
         return group.isNull() ? empty : group;
     }
-    if (token == QLatin1String("counter")) return QString::number(ctx.counter);
+    if (token == QLatin1String("counter"))
+        return QString::number(ctx.counter);
     if (token.startsWith(QLatin1String("counter:"))) {
         const QStringView spec = QStringView(token).mid(8);
         const qsizetype colon = spec.indexOf(QLatin1Char(':'));
@@ -216,14 +251,20 @@ std::optional<QString> evaluateTemplateToken(const QString& token, const QString
         return formatLdmlDate(now, rest);
     }
     if (takeRest(token, QLatin1String("fdate:"), rest)) {
-        if (!ctx.fileDate) return std::nullopt;
+        if (!ctx.fileDate)
+            return std::nullopt;
         return formatLdmlDate(*ctx.fileDate, rest);
     }
-    if (takeRest(token, QLatin1String("upper:"), rest)) return rest.toUpper();
-    if (takeRest(token, QLatin1String("lower:"), rest)) return rest.toLower();
-    if (takeRest(token, QLatin1String("title:"), rest)) return titleCaseWords(rest);
-    if (takeRest(token, QLatin1String("meta:"), rest) || takeRest(token, QLatin1String("tag:"), rest)) return empty;
-    if (token.startsWith(QLatin1String("if:"))) return evaluateTemplateCondition(token.mid(3));
+    if (takeRest(token, QLatin1String("upper:"), rest))
+        return rest.toUpper();
+    if (takeRest(token, QLatin1String("lower:"), rest))
+        return rest.toLower();
+    if (takeRest(token, QLatin1String("title:"), rest))
+        return titleCaseWords(rest);
+    if (takeRest(token, QLatin1String("meta:"), rest) || takeRest(token, QLatin1String("tag:"), rest))
+        return empty;
+    if (token.startsWith(QLatin1String("if:")))
+        return evaluateTemplateCondition(token.mid(3));
     if (token.startsWith(QLatin1String("replace:"))) {
         const QString spec = token.mid(8);
         const qsizetype colon = spec.indexOf(QLatin1Char(':'));
@@ -231,24 +272,29 @@ std::optional<QString> evaluateTemplateToken(const QString& token, const QString
             const QString to = spec.mid(colon + 1);
             bool clean = true;
             for (QChar c : to)
-                if (isLineTerminator(c)) clean = false;
+                if (isLineTerminator(c))
+                    clean = false;
             if (clean) {
                 QString out = stem;
                 return out.replace(spec.left(colon), to);
             }
         }
     }
-    if (token.startsWith(QLatin1String("left:")) && readDigits(QStringView(token).mid(5), a)) return stem.left(a);
-    if (token.startsWith(QLatin1String("right:")) && readDigits(QStringView(token).mid(6), a)) return stem.right(a);
+    if (token.startsWith(QLatin1String("left:")) && readDigits(QStringView(token).mid(5), a))
+        return stem.left(a);
+    if (token.startsWith(QLatin1String("right:")) && readDigits(QStringView(token).mid(6), a))
+        return stem.right(a);
     if (token.startsWith(QLatin1String("mid:"))) {
         const QStringView spec = QStringView(token).mid(4);
         const qsizetype colon = spec.indexOf(QLatin1Char(':'));
         if (colon >= 0 && readDigits(spec.left(colon), a) && readDigits(spec.mid(colon + 1), b)) {
-            if (a >= stem.size()) return empty;
+            if (a >= stem.size())
+                return empty;
             return stem.mid(a, b);
         }
     }
-    if (token.startsWith(QLatin1String("pad:")) && readDigits(QStringView(token).mid(4), a)) return padLeft(stem, a);
+    if (token.startsWith(QLatin1String("pad:")) && readDigits(QStringView(token).mid(4), a))
+        return padLeft(stem, a);
     return std::nullopt;
 }
 
@@ -270,7 +316,8 @@ QString renderTemplate(const QString& templ, const TemplateContext& context)
                 continue;
             }
             qsizetype j = i + 1;
-            while (j < n && current.at(j) != QLatin1Char('{') && current.at(j) != QLatin1Char('}')) ++j;
+            while (j < n && current.at(j) != QLatin1Char('{') && current.at(j) != QLatin1Char('}'))
+                ++j;
             if (j < n && current.at(j) == QLatin1Char('}') && j > i + 1) {
                 const QString token = current.mid(i + 1, j - i - 1);
                 const auto value = evaluateTemplateToken(token, stem, context);
@@ -284,7 +331,8 @@ QString renderTemplate(const QString& templ, const TemplateContext& context)
                 i = j;
             }
         }
-        if (next == current) break;
+        if (next == current)
+            break;
         current = std::move(next);
     }
     return current;
@@ -293,7 +341,8 @@ QString renderTemplate(const QString& templ, const TemplateContext& context)
 bool RegexTranslation::hasErrors() const
 {
     for (const RegexIssue& issue : issues)
-        if (issue.severity == RegexIssueSeverity::error) return true;
+        if (issue.severity == RegexIssueSeverity::error)
+            return true;
     return false;
 }
 
@@ -350,11 +399,14 @@ RegexTranslation translateRegexDialect(const QString& pattern)
             p,
             [](const EcmaMatch& m) -> QString {
                 const QString name = m.captured(1);
-                if (name == QLatin1String("L") || name == QLatin1String("Letter")) return QStringLiteral("[a-zA-Z]");
+                if (name == QLatin1String("L") || name == QLatin1String("Letter"))
+                    return QStringLiteral("[a-zA-Z]");
                 if (name == QLatin1String("N") || name == QLatin1String("Number") || name == QLatin1String("Nd"))
                     return QStringLiteral("[0-9]");
-                if (name == QLatin1String("S") || name == QLatin1String("Symbol")) return QStringLiteral("[^\\w\\s]");
-                if (name == QLatin1String("Z") || name == QLatin1String("Separator")) return QStringLiteral("\\s");
+                if (name == QLatin1String("S") || name == QLatin1String("Symbol"))
+                    return QStringLiteral("[^\\w\\s]");
+                if (name == QLatin1String("Z") || name == QLatin1String("Separator"))
+                    return QStringLiteral("\\s");
                 return QStringLiteral(".");
             },
             true);
@@ -362,8 +414,10 @@ RegexTranslation translateRegexDialect(const QString& pattern)
             p,
             [](const EcmaMatch& m) -> QString {
                 const QString name = m.captured(1);
-                if (name == QLatin1String("L") || name == QLatin1String("Letter")) return QStringLiteral("[^a-zA-Z]");
-                if (name == QLatin1String("N") || name == QLatin1String("Number")) return QStringLiteral("[^0-9]");
+                if (name == QLatin1String("L") || name == QLatin1String("Letter"))
+                    return QStringLiteral("[^a-zA-Z]");
+                if (name == QLatin1String("N") || name == QLatin1String("Number"))
+                    return QStringLiteral("[^0-9]");
                 return QStringLiteral(".");
             },
             true);
@@ -377,9 +431,9 @@ RegexTranslation translateRegexDialect(const QString& pattern)
         if (first.matched) {
             p = inlineFlags.replace(p, QString(), true);
             add(RegexIssueSeverity::info,
-                QStringLiteral("Inline flags (?") + first.captured(1)
-                    + QStringLiteral(") removed. Apply case-insensitive or multiline settings via the toggle switches "
-                                     "instead."));
+                QStringLiteral("Inline flags (?") + first.captured(1) +
+                    QStringLiteral(") removed. Apply case-insensitive or multiline settings via the toggle switches "
+                                   "instead."));
         }
     }
     if (p.contains(QLatin1String("(?(")))
@@ -388,8 +442,10 @@ RegexTranslation translateRegexDialect(const QString& pattern)
                            "(?:yes|no)."));
     {
         bool recursive = p.contains(QLatin1String("(?R"));
-        for (qsizetype i = p.indexOf(QLatin1String("(?")); !recursive && i >= 0; i = p.indexOf(QLatin1String("(?"), i + 1))
-            if (i + 2 < p.size() && p.at(i + 2).isDigit() && p.at(i + 2).unicode() < 128) recursive = true;
+        for (qsizetype i = p.indexOf(QLatin1String("(?")); !recursive && i >= 0;
+             i = p.indexOf(QLatin1String("(?"), i + 1))
+            if (i + 2 < p.size() && p.at(i + 2).isDigit() && p.at(i + 2).unicode() < 128)
+                recursive = true;
         if (recursive)
             add(RegexIssueSeverity::error,
                 QStringLiteral("Recursive patterns (?R, (?1, etc.) are not supported. These have no ECMAScript "
@@ -399,4 +455,4 @@ RegexTranslation translateRegexDialect(const QString& pattern)
     return t;
 }
 
-} // namespace pel
+}  // namespace pel

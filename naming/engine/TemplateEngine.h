@@ -15,13 +15,13 @@ struct EcmaMatch;
 
 // One rendering of a template for one file.
 struct TemplateContext {
-    QString text;                          // what the rule works on (whole name, stem or extension)
-    qint64 counter = 1;                    // the file's position in its batch
-    QString extension;                     // of the whole file name, with its dot; empty when none
-    std::optional<QDateTime> fileDate;     // modification time, when known
-    std::optional<QString> filePath;       // full path, when known
-    const EcmaMatch* match = nullptr;      // current match of a regexReplace rule
-    std::optional<QDateTime> now;          // clock of {date:…}; the current local time when unset
+    QString text;                       // what the rule works on (whole name, stem or extension)
+    qint64 counter = 1;                 // the file's position in its batch
+    QString extension;                  // of the whole file name, with its dot; empty when none
+    std::optional<QDateTime> fileDate;  // modification time, when known
+    std::optional<QString> filePath;    // full path, when known
+    const EcmaMatch* match = nullptr;   // current match of a regexReplace rule
+    std::optional<QDateTime> now;       // clock of {date:…}; the current local time when unset
 };
 
 // The text without its last extension: before the last "." of its last path
@@ -33,8 +33,7 @@ QString templateStem(const QString& text);
 QString renderTemplate(const QString& templ, const TemplateContext& context);
 
 // The value of the text between one pair of braces, or nothing when it stays as typed.
-std::optional<QString> evaluateTemplateToken(const QString& token, const QString& stem,
-                                             const TemplateContext& context);
+std::optional<QString> evaluateTemplateToken(const QString& token, const QString& stem, const TemplateContext& context);
 QString evaluateTemplateCondition(const QString& body);
 bool compareTemplateValues(const QString& op, const QString& left, const QString& right);
 std::optional<double> parseLooseNumber(const QString& text);
@@ -60,4 +59,4 @@ struct RegexTranslation {
 // reports what it changed or cannot change. Never fails.
 RegexTranslation translateRegexDialect(const QString& pattern);
 
-} // namespace pel
+}  // namespace pel

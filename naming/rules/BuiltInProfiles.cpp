@@ -4,7 +4,8 @@
 namespace pel {
 namespace built_in_profiles_detail {
 
-RenameRule regex(const QString& pattern, const QString& replacement, RenameRuleScope scope = RenameRuleScope::filenameOnly)
+RenameRule regex(const QString& pattern, const QString& replacement,
+                 RenameRuleScope scope = RenameRuleScope::filenameOnly)
 {
     RenameRule r;
     r.type = RenameRuleType::regexReplace;
@@ -32,7 +33,7 @@ RenameRule templ(const QString& replacement)
     return r;
 }
 
-} // namespace built_in_profiles_detail
+}  // namespace built_in_profiles_detail
 
 RenameProfile makeBuiltInRenameProfile(const QString& name, const QString& description, const QStringList& filters,
                                        const QList<RenameRule>& rules)
@@ -61,10 +62,12 @@ QList<RenameProfile> builtInRenameProfiles()
     copyOnce.firstMatchOnly = true;
 
     return {
-        makeBuiltInRenameProfile(QStringLiteral("Remove Spaces"), QStringLiteral("Replaces all spaces with underscores"),
-                                 all, {regex(space, QStringLiteral("_"))}),
-        makeBuiltInRenameProfile(QStringLiteral("Lowercase All"), QStringLiteral("Converts entire filename to lowercase"),
-                                 all, {caseRule(QStringLiteral("lower"))}),
+        makeBuiltInRenameProfile(QStringLiteral("Remove Spaces"),
+                                 QStringLiteral("Replaces all spaces with underscores"), all,
+                                 {regex(space, QStringLiteral("_"))}),
+        makeBuiltInRenameProfile(QStringLiteral("Lowercase All"),
+                                 QStringLiteral("Converts entire filename to lowercase"), all,
+                                 {caseRule(QStringLiteral("lower"))}),
         makeBuiltInRenameProfile(QStringLiteral("Title Case"), QStringLiteral("Converts filename to Title Case"), all,
                                  {caseRule(QStringLiteral("title"))}),
         makeBuiltInRenameProfile(QStringLiteral("Add Date Prefix"),
@@ -78,13 +81,14 @@ QList<RenameProfile> builtInRenameProfiles()
         makeBuiltInRenameProfile(QStringLiteral("Dashes to Spaces"),
                                  QStringLiteral("Replaces hyphens and dashes with spaces"), all,
                                  {regex(QStringLiteral("[\\-–—]+"), space)}),
-        makeBuiltInRenameProfile(QStringLiteral("Strip Brackets"),
-                                 QStringLiteral("Removes all content inside brackets, parentheses, and braces"), all,
-                                 {regex(QStringLiteral("\\s*[\\(\\[{][^)\\]}]*[\\)\\]}]"), empty),
-                                  regex(QStringLiteral("  +"), space)}),
-        makeBuiltInRenameProfile(QStringLiteral("Strip Leading Numbers"),
-                                 QStringLiteral("Removes leading numbers and separators (e.g. \"01 - Song\" → \"Song\")"),
-                                 all, {regex(QStringLiteral("^\\d+[\\s._\\-]*"), empty)}),
+        makeBuiltInRenameProfile(
+            QStringLiteral("Strip Brackets"),
+            QStringLiteral("Removes all content inside brackets, parentheses, and braces"), all,
+            {regex(QStringLiteral("\\s*[\\(\\[{][^)\\]}]*[\\)\\]}]"), empty), regex(QStringLiteral("  +"), space)}),
+        makeBuiltInRenameProfile(
+            QStringLiteral("Strip Leading Numbers"),
+            QStringLiteral("Removes leading numbers and separators (e.g. \"01 - Song\" → \"Song\")"), all,
+            {regex(QStringLiteral("^\\d+[\\s._\\-]*"), empty)}),
         makeBuiltInRenameProfile(
             QStringLiteral("Clean Scene Tags"),
             QStringLiteral("Removes resolution, codec, and source tags (720p, x264, BluRay, etc.)"), all,
@@ -108,23 +112,25 @@ QList<RenameProfile> builtInRenameProfiles()
         makeBuiltInRenameProfile(QStringLiteral("Date + Counter"),
                                  QStringLiteral("File modified date + 3-digit counter (e.g. 2026-03-20_001)"), all,
                                  {templ(QStringLiteral("{fdate:yyyy-MM-dd}_{counter:3:1}{ext}"))}),
-        makeBuiltInRenameProfile(QStringLiteral("Camel to Spaces"),
-                                 QStringLiteral("Converts camelCase and PascalCase to spaces (myFileName → my File Name)"),
-                                 all, {regex(QStringLiteral("(?<=[a-z])(?=[A-Z])"), space)}),
-        makeBuiltInRenameProfile(QStringLiteral("Sanitize for Web"),
-                                 QStringLiteral("Lowercase, spaces to hyphens, remove special chars — URL-safe names"),
-                                 all,
-                                 {caseRule(QStringLiteral("lower")), regex(QStringLiteral("[^\\w\\s.\\-]"), empty),
-                                  regex(QStringLiteral("\\s+"), QStringLiteral("-")),
-                                  regex(QStringLiteral("-{2,}"), QStringLiteral("-"))}),
         makeBuiltInRenameProfile(
-            QStringLiteral("Photo Rename (Date)"), QStringLiteral("Rename photos by modified date: IMG_20260320_143052"),
+            QStringLiteral("Camel to Spaces"),
+            QStringLiteral("Converts camelCase and PascalCase to spaces (myFileName → my File Name)"), all,
+            {regex(QStringLiteral("(?<=[a-z])(?=[A-Z])"), space)}),
+        makeBuiltInRenameProfile(
+            QStringLiteral("Sanitize for Web"),
+            QStringLiteral("Lowercase, spaces to hyphens, remove special chars — URL-safe names"), all,
+            {caseRule(QStringLiteral("lower")), regex(QStringLiteral("[^\\w\\s.\\-]"), empty),
+             regex(QStringLiteral("\\s+"), QStringLiteral("-")), regex(QStringLiteral("-{2,}"), QStringLiteral("-"))}),
+        makeBuiltInRenameProfile(
+            QStringLiteral("Photo Rename (Date)"),
+            QStringLiteral("Rename photos by modified date: IMG_20260320_143052"),
             {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"), QStringLiteral(".heic"),
              QStringLiteral(".heif"), QStringLiteral(".raw"), QStringLiteral(".cr2"), QStringLiteral(".nef"),
              QStringLiteral(".arw"), QStringLiteral(".tif"), QStringLiteral(".tiff")},
             {templ(QStringLiteral("IMG_{fdate:yyyyMMdd}_{fdate:HHmmss}_{counter:3:1}{ext}"))}),
         makeBuiltInRenameProfile(
-            QStringLiteral("Music Rename (Counter + Name)"), QStringLiteral("Sequential numbering for music: 01 - Song Name"),
+            QStringLiteral("Music Rename (Counter + Name)"),
+            QStringLiteral("Sequential numbering for music: 01 - Song Name"),
             {QStringLiteral(".mp3"), QStringLiteral(".flac"), QStringLiteral(".wav"), QStringLiteral(".aac"),
              QStringLiteral(".ogg"), QStringLiteral(".opus"), QStringLiteral(".m4a"), QStringLiteral(".wma")},
             {regex(QStringLiteral("^\\d+[\\s._\\-]*"), empty), templ(QStringLiteral("{counter:2:1} - {name}{ext}"))}),
@@ -137,4 +143,4 @@ QList<RenameProfile> builtInRenameProfiles()
     };
 }
 
-} // namespace pel
+}  // namespace pel

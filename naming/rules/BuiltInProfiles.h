@@ -14,4 +14,4 @@ RenameProfile makeBuiltInRenameProfile(const QString& name, const QString& descr
 // The 21 shipped profiles, in their fixed order, not stored; a new list every call.
 QList<RenameProfile> builtInRenameProfiles();
 
-} // namespace pel
+}  // namespace pel

@@ -6,7 +6,10 @@
 namespace pel {
 namespace rename_profile_detail {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
 
 QString cleanedDisplayText(const QString& text, int cap)
 {
@@ -15,31 +18,39 @@ QString cleanedDisplayText(const QString& text, int cap)
 
 QString textFormOf(const RuleJson& value)
 {
-    if (value.is_null()) return QString(QLatin1String(""));
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_null())
+        return QString(QLatin1String(""));
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
 }
 
-} // namespace rename_profile_detail
+}  // namespace rename_profile_detail
 
 bool isValidExtensionFilter(const QString& filter)
 {
-    if (filter == QLatin1String("*")) return true;
-    if (!filter.startsWith(QLatin1Char('.'))) return false;
+    if (filter == QLatin1String("*"))
+        return true;
+    if (!filter.startsWith(QLatin1Char('.')))
+        return false;
     for (QChar c : filter)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 0) return false;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 0)
+            return false;
     return true;
 }
 
 QList<RenameRule> RenameProfile::rulesFromJson(const QString& rulesJson)
 {
-    if (rulesJson.isEmpty()) return {};
+    if (rulesJson.isEmpty())
+        return {};
     const RuleJson json = RuleJson::parse(rulesJson.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_array()) return {};
+    if (json.is_discarded() || !json.is_array())
+        return {};
     QList<RenameRule> rules;
     try {
         for (const RuleJson& element : json) {
-            if (!element.is_object()) return {};
+            if (!element.is_object())
+                return {};
             rules.append(RenameRule::fromJson(element));
         }
     } catch (const RenameRuleFormatError&) {
@@ -48,16 +59,21 @@ QList<RenameRule> RenameProfile::rulesFromJson(const QString& rulesJson)
     return rules;
 }
 
-void RenameProfile::setRules(const QList<RenameRule>& list) { rulesJson = encodeRenameRules(list); }
+void RenameProfile::setRules(const QList<RenameRule>& list)
+{
+    rulesJson = encodeRenameRules(list);
+}
 
 QStringList RenameProfile::extensionFilterList() const
 {
     const QStringList fallback{QStringLiteral("*")};
     const RuleJson json = RuleJson::parse(extensionFilters.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_array()) return fallback;
+    if (json.is_discarded() || !json.is_array())
+        return fallback;
     QStringList out;
     for (const RuleJson& e : json) {
-        if (!e.is_string()) return fallback;
+        if (!e.is_string())
+            return fallback;
         out.append(QString::fromStdString(e.get<std::string>()));
     }
     return out;
@@ -66,7 +82,8 @@ QStringList RenameProfile::extensionFilterList() const
 void RenameProfile::setExtensionFilters(const QStringList& filters)
 {
     RuleJson arr = RuleJson::array();
-    for (const QString& f : filters) arr.push_back(f.toStdString());
+    for (const QString& f : filters)
+        arr.push_back(f.toStdString());
     extensionFilters = QString::fromStdString(arr.dump());
 }
 
@@ -84,11 +101,13 @@ RuleJson RenameProfile::toExportJson(const QDateTime& exportedAt) const
     j["name"] = utf8(name);
     j["description"] = utf8(description);
     RuleJson exts = RuleJson::array();
-    for (const QString& e : extensionFilterList()) exts.push_back(utf8(e));
+    for (const QString& e : extensionFilterList())
+        exts.push_back(utf8(e));
     j["extensions"] = exts;
     j["autoApply"] = autoApply;
     RuleJson rules = RuleJson::array();
-    for (const RenameRule& r : rulesFromJson(rulesJson)) rules.push_back(r.toJson());
+    for (const RenameRule& r : rulesFromJson(rulesJson))
+        rules.push_back(r.toJson());
     j["rules"] = rules;
     j["exportedAt"] = utf8(exportTimestamp(exportedAt));
     return j;
@@ -97,33 +116,39 @@ RuleJson RenameProfile::toExportJson(const QDateTime& exportedAt) const
 std::optional<RenameProfile> RenameProfile::fromExportJson(const RuleJson& json)
 {
     using namespace rename_profile_detail;
-    if (!json.is_object()) return std::nullopt;
+    if (!json.is_object())
+        return std::nullopt;
     const auto schema = json.find("schema");
     if (schema == json.end() || !schema->is_string() || schema->get<std::string>() != "pel-rename-profile")
         return std::nullopt;
     const auto version = json.find("version");
-    if (version != json.end() && !version->is_null()
-        && !(version->is_number_integer() && version->dump() == "1"))
+    if (version != json.end() && !version->is_null() && !(version->is_number_integer() && version->dump() == "1"))
         return std::nullopt;
     const auto nameIt = json.find("name");
-    if (nameIt == json.end() || !nameIt->is_string()) return std::nullopt;
+    if (nameIt == json.end() || !nameIt->is_string())
+        return std::nullopt;
     const QString rawName = QString::fromStdString(nameIt->get<std::string>());
-    if (rawName.trimmed().isEmpty()) return std::nullopt;
+    if (rawName.trimmed().isEmpty())
+        return std::nullopt;
     RenameProfile p;
     p.name = cleanedDisplayText(rawName, 256);
-    if (p.name.isEmpty()) return std::nullopt;
+    if (p.name.isEmpty())
+        return std::nullopt;
     const auto desc = json.find("description");
     p.description = (desc != json.end() && desc->is_string())
                         ? cleanedDisplayText(QString::fromStdString(desc->get<std::string>()), 1024)
                         : QString(QLatin1String(""));
 
     const auto rulesIt = json.find("rules");
-    if (rulesIt == json.end() || !rulesIt->is_array()) return std::nullopt;
+    if (rulesIt == json.end() || !rulesIt->is_array())
+        return std::nullopt;
     QList<RenameRule> rules;
     int taken = 0;
     for (const RuleJson& element : *rulesIt) {
-        if (taken++ >= 50) break;
-        if (!element.is_object()) continue;
+        if (taken++ >= 50)
+            break;
+        if (!element.is_object())
+            continue;
         rules.append(RenameRule::fromJson(element));
     }
 
@@ -132,16 +157,21 @@ std::optional<RenameProfile> RenameProfile::fromExportJson(const RuleJson& json)
     if (exts != json.end() && exts->is_array()) {
         int seen = 0;
         for (const RuleJson& e : *exts) {
-            if (seen++ >= 100) break;
+            if (seen++ >= 100)
+                break;
             const QString f = clampCodePoints(sanitizeDisplayText(textFormOf(e)), 20);
-            if (!f.isEmpty()) filters.append(f);
+            if (!f.isEmpty())
+                filters.append(f);
         }
     }
-    if (filters.isEmpty()) filters = {QStringLiteral("*")};
+    if (filters.isEmpty())
+        filters = {QStringLiteral("*")};
     QStringList valid;
     for (const QString& f : filters)
-        if (isValidExtensionFilter(f)) valid.append(f);
-    if (valid.isEmpty()) valid = {QStringLiteral("*")};
+        if (isValidExtensionFilter(f))
+            valid.append(f);
+    if (valid.isEmpty())
+        valid = {QStringLiteral("*")};
 
     const auto autoApply = json.find("autoApply");
     p.autoApply = autoApply != json.end() && autoApply->is_boolean() && autoApply->get<bool>();
@@ -160,7 +190,8 @@ QString encodeRenameProfilesExport(const QList<RenameProfile>& profiles, const Q
     j["schema"] = "pel-rename-profiles";
     j["version"] = 1;
     RuleJson list = RuleJson::array();
-    for (const RenameProfile& p : profiles) list.push_back(p.toExportJson(exportedAt));
+    for (const RenameProfile& p : profiles)
+        list.push_back(p.toExportJson(exportedAt));
     j["profiles"] = list;
     j["exportedAt"] = exportTimestamp(exportedAt).toStdString();
     return QString::fromStdString(j.dump(2));
@@ -172,4 +203,4 @@ QString applyRenameProfile(const RenameProfile& profile, const QString& fileName
     return applyRenameRules(profile.rules(), fileName, index, filePath, modified);
 }
 
-} // namespace pel
+}  // namespace pel

@@ -53,4 +53,4 @@ QString exportTimestamp(const QDateTime& when);
 QString applyRenameProfile(const RenameProfile& profile, const QString& fileName, qint64 index = 1,
                            const std::optional<QString>& filePath = {}, const std::optional<QDateTime>& modified = {});
 
-} // namespace pel
+}  // namespace pel

@@ -24,31 +24,41 @@ const QString& newerVersion()
     return m;
 }
 
-ProfileExportParse fail(const QString& message) { return {message, {}}; }
+ProfileExportParse fail(const QString& message)
+{
+    return {message, {}};
+}
 
 // Any JSON integer as a signed value; huge unsigned ones saturate.
 qint64 integerOf(const RuleJson& v)
 {
-    if (v.is_number_unsigned()) return qint64(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT64_MAX));
+    if (v.is_number_unsigned())
+        return qint64(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT64_MAX));
     return v.get<qint64>();
 }
 
-} // namespace profile_store_detail
+}  // namespace profile_store_detail
 
 // The copies matter: QCoro may move from a returned lvalue, which would empty the rows.
-QCoro::Task<QList<RenameProfile>> InMemoryRenameProfileRepository::selectAll() { co_return QList<RenameProfile>(rows); }
+QCoro::Task<QList<RenameProfile>> InMemoryRenameProfileRepository::selectAll()
+{
+    co_return QList<RenameProfile>(rows);
+}
 
 QCoro::Task<std::optional<RenameProfile>> InMemoryRenameProfileRepository::selectById(qint64 id)
 {
     for (const RenameProfile& p : rows)
-        if (p.id == id) co_return RenameProfile(p);
+        if (p.id == id)
+            co_return RenameProfile(p);
     co_return std::nullopt;
 }
 
 QCoro::Task<qint64> InMemoryRenameProfileRepository::upsert(RenameProfile profile)
 {
-    if (failUpsertAfter == 0) throw std::runtime_error("disk full");
-    if (failUpsertAfter > 0) --failUpsertAfter;
+    if (failUpsertAfter == 0)
+        throw std::runtime_error("disk full");
+    if (failUpsertAfter > 0)
+        --failUpsertAfter;
     if (profile.id > 0) {
         for (RenameProfile& p : rows)
             if (p.id == profile.id) {
@@ -74,37 +84,46 @@ ProfileExportParse parseRenameProfileExport(const QString& text)
     if (text.size() > kMaxProfileExportSize)
         return fail(QStringLiteral("This file is too large to be a rename profile export."));
     const RuleJson json = RuleJson::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return fail(notAnExport());
+    if (json.is_discarded() || !json.is_object())
+        return fail(notAnExport());
     const auto schemaIt = json.find("schema");
     const std::string schema = (schemaIt != json.end() && schemaIt->is_string()) ? schemaIt->get<std::string>() : "";
-    if (schema != "pel-rename-profiles" && schema != "pel-rename-profile") return fail(notAnExport());
+    if (schema != "pel-rename-profiles" && schema != "pel-rename-profile")
+        return fail(notAnExport());
     const auto version = json.find("version");
     if (version != json.end() && !version->is_null()) {
-        if (!version->is_number_integer() || integerOf(*version) < 1) return fail(notAnExport());
-        if (integerOf(*version) >= 2) return fail(newerVersion());
+        if (!version->is_number_integer() || integerOf(*version) < 1)
+            return fail(notAnExport());
+        if (integerOf(*version) >= 2)
+            return fail(newerVersion());
     }
     if (schema == "pel-rename-profile") {
         auto profile = RenameProfile::fromExportJson(json);
-        if (!profile) return fail(QStringLiteral("The profile in this file could not be read."));
+        if (!profile)
+            return fail(QStringLiteral("The profile in this file could not be read."));
         return {std::nullopt, {*profile}};
     }
     const auto list = json.find("profiles");
-    if (list == json.end() || !list->is_array()) return fail(notAnExport());
+    if (list == json.end() || !list->is_array())
+        return fail(notAnExport());
     if (list->size() > std::size_t(kMaxProfilesPerImport))
         return fail(QStringLiteral("This file holds %1 profiles. Up to %2 can be imported at once, so nothing was "
                                    "imported. Split the file and import each part.")
                         .arg(list->size())
                         .arg(kMaxProfilesPerImport));
     for (const RuleJson& entry : *list) {
-        if (!entry.is_object()) continue;
+        if (!entry.is_object())
+            continue;
         const auto v = entry.find("version");
         if (v != entry.end() && v->is_number_integer() && integerOf(*v) >= 2)
             return fail(newerVersion());
     }
     QList<RenameProfile> profiles;
     for (const RuleJson& entry : *list) {
-        if (!entry.is_object()) continue;
-        if (auto p = RenameProfile::fromExportJson(entry)) profiles.append(*p);
+        if (!entry.is_object())
+            continue;
+        if (auto p = RenameProfile::fromExportJson(entry))
+            profiles.append(*p);
     }
     if (profiles.isEmpty())
         return fail(list->empty() ? QStringLiteral("This file holds no rename profiles.")
@@ -117,30 +136,35 @@ QCoro::Task<void> RenameProfileStore::seedBuiltIns()
     const QList<RenameProfile> stored = co_await m_repo.selectAll();
     QSet<QString> builtInNames;
     for (const RenameProfile& p : stored)
-        if (p.isBuiltIn) builtInNames.insert(p.name);
+        if (p.isBuiltIn)
+            builtInNames.insert(p.name);
     for (const RenameProfile& p : builtInRenameProfiles())
-        if (!builtInNames.contains(p.name)) co_await m_repo.upsert(p);
+        if (!builtInNames.contains(p.name))
+            co_await m_repo.upsert(p);
 }
 
 QCoro::Task<qint64> RenameProfileStore::saveProfile(RenameProfile profile)
 {
     const QDateTime now = QDateTime::currentDateTime();
     profile.updatedAt = now;
-    if (!profile.createdAt) profile.createdAt = now;
+    if (!profile.createdAt)
+        profile.createdAt = now;
     co_return co_await m_repo.upsert(profile);
 }
 
 QCoro::Task<void> RenameProfileStore::deleteProfile(qint64 id)
 {
     const auto row = co_await m_repo.selectById(id);
-    if (row && row->isBuiltIn) co_return;
+    if (row && row->isBuiltIn)
+        co_return;
     co_await m_repo.deleteById(id);
 }
 
 QCoro::Task<std::optional<QString>> RenameProfileStore::exportProfileJson(qint64 id)
 {
     const auto row = co_await m_repo.selectById(id);
-    if (!row) co_return std::nullopt;
+    if (!row)
+        co_return std::nullopt;
     co_return encodeRenameProfilesExport({*row});
 }
 
@@ -148,14 +172,16 @@ QCoro::Task<QString> RenameProfileStore::exportUserProfilesJson()
 {
     QList<RenameProfile> user;
     for (const RenameProfile& p : co_await m_repo.selectAll())
-        if (!p.isBuiltIn) user.append(p);
+        if (!p.isBuiltIn)
+            user.append(p);
     co_return encodeRenameProfilesExport(user);
 }
 
 QCoro::Task<bool> RenameProfileStore::hasUserProfiles()
 {
     for (const RenameProfile& p : co_await m_repo.selectAll())
-        if (!p.isBuiltIn) co_return true;
+        if (!p.isBuiltIn)
+            co_return true;
     co_return false;
 }
 
@@ -169,13 +195,15 @@ QCoro::Task<ProfileImportResult> RenameProfileStore::importProfilesJson(QString 
         co_return result;
     }
     QSet<QString> takenNames;
-    for (const RenameProfile& p : co_await m_repo.selectAll()) takenNames.insert(p.name.toLower());
+    for (const RenameProfile& p : co_await m_repo.selectAll())
+        takenNames.insert(p.name.toLower());
 
     for (RenameProfile profile : parsed.profiles) {
         const ProfileCheckReport report = RenameProfileValidator::validateProfile(profile);
         bool hasError = false;
         for (const RuleIssue& issue : report) {
-            if (issue.severity != RuleImportSeverity::error) continue;
+            if (issue.severity != RuleImportSeverity::error)
+                continue;
             result.messages.append(issue.toString());
             hasError = true;
         }
@@ -183,7 +211,8 @@ QCoro::Task<ProfileImportResult> RenameProfileStore::importProfilesJson(QString 
             ++result.rejected;
             continue;
         }
-        if (takenNames.contains(profile.name.toLower())) profile.name += QStringLiteral(" (imported)");
+        if (takenNames.contains(profile.name.toLower()))
+            profile.name += QStringLiteral(" (imported)");
         const QDateTime now = QDateTime::currentDateTime();
         profile.createdAt = now;
         profile.updatedAt = now;
@@ -201,8 +230,8 @@ QString suggestedProfileExportFileName(const QString& profileName)
     out.reserve(profileName.size() + 5);
     for (QChar c : profileName) {
         const ushort u = c.unicode();
-        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
-                          || u == '-' || u == '.' || u == ' ';
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+                          u == '-' || u == '.' || u == ' ';
         out.append(keep ? c : QLatin1Char('_'));
     }
     return out + QStringLiteral(".json");
@@ -217,11 +246,11 @@ QString suggestedAllProfilesExportFileName(const QDateTime& now)
 
 QString importNoticeText(const ProfileImportResult& result)
 {
-    QString text = QStringLiteral("Imported ") + QString::number(result.imported) + QStringLiteral(" profile")
-                   + (result.imported == 1 ? QString() : QStringLiteral("s"));
+    QString text = QStringLiteral("Imported ") + QString::number(result.imported) + QStringLiteral(" profile") +
+                   (result.imported == 1 ? QString() : QStringLiteral("s"));
     if (result.rejected >= 1)
         text += QStringLiteral(" (") + QString::number(result.rejected) + QStringLiteral(" rejected — see warnings)");
     return text;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -90,4 +90,4 @@ QString suggestedAllProfilesExportFileName(const QDateTime& now = QDateTime::cur
 // "Imported 2 profiles (1 rejected — see warnings)".
 QString importNoticeText(const ProfileImportResult& result);
 
-} // namespace pel
+}  // namespace pel

@@ -15,32 +15,41 @@ namespace rename_rule_detail {
 constexpr qsizetype kRegexWindow = 4096;
 constexpr qint64 kSlowRegexMs = 250;
 
-QString toQ(const std::string& s) { return QString::fromStdString(s); }
+QString toQ(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // The text form of a JSON value; absent and null give "".
 QString textOf(const RuleJson& json, const char* key)
 {
     const auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return QString(QLatin1String(""));
-    if (it->is_string()) return toQ(it->get<std::string>());
+    if (it == json.end() || it->is_null())
+        return QString(QLatin1String(""));
+    if (it->is_string())
+        return toQ(it->get<std::string>());
     return toQ(it->dump());
 }
 
 bool flagOf(const RuleJson& json, const char* key, bool fallback)
 {
     const auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return fallback;
+    if (it == json.end() || it->is_null())
+        return fallback;
     if (!it->is_boolean())
-        throw RenameRuleFormatError(QStringLiteral("The rule field \"%1\" must be true or false.").arg(QLatin1String(key)));
+        throw RenameRuleFormatError(
+            QStringLiteral("The rule field \"%1\" must be true or false.").arg(QLatin1String(key)));
     return it->get<bool>();
 }
 
 int intOf(const RuleJson& json, const char* key)
 {
     const auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return 0;
+    if (it == json.end() || it->is_null())
+        return 0;
     if (!it->is_number_integer())
-        throw RenameRuleFormatError(QStringLiteral("The rule field \"%1\" must be a whole number.").arg(QLatin1String(key)));
+        throw RenameRuleFormatError(
+            QStringLiteral("The rule field \"%1\" must be a whole number.").arg(QLatin1String(key)));
     const qint64 v = it->is_number_unsigned() ? qint64(std::min<std::uint64_t>(it->get<std::uint64_t>(), INT_MAX))
                                               : it->get<qint64>();
     return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
@@ -69,14 +78,26 @@ TemplateContext ruleContext(const QString& text, qint64 counter, const QString& 
     return ctx;
 }
 
-} // namespace rename_rule_detail
+}  // namespace rename_rule_detail
 
 RenameRuleFormatError::RenameRuleFormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-QString renameRuleTypeName(RenameRuleType type) { return enumName(type); }
-QList<RenameRuleType> allRenameRuleTypes() { return enumValues<RenameRuleType>(); }
-std::optional<RenameRuleType> parseRenameRuleType(const QString& name) { return enumFromName<RenameRuleType>(name); }
-QString renameRuleScopeName(RenameRuleScope scope) { return enumName(scope); }
+QString renameRuleTypeName(RenameRuleType type)
+{
+    return enumName(type);
+}
+QList<RenameRuleType> allRenameRuleTypes()
+{
+    return enumValues<RenameRuleType>();
+}
+std::optional<RenameRuleType> parseRenameRuleType(const QString& name)
+{
+    return enumFromName<RenameRuleType>(name);
+}
+QString renameRuleScopeName(RenameRuleScope scope)
+{
+    return enumName(scope);
+}
 std::optional<RenameRuleScope> parseRenameRuleScope(const QString& name)
 {
     return enumFromName<RenameRuleScope>(name);
@@ -95,23 +116,34 @@ RuleJson RenameRule::toJson() const
     j["replacement"] = replacement.toStdString();
     j["scope"] = renameRuleScopeName(scope).toStdString();
     j["enabled"] = enabled;
-    if (!caseSensitive) j["caseSensitive"] = false;
-    if (firstMatchOnly) j["firstMatchOnly"] = true;
-    if (!fileFilter.isEmpty()) j["fileFilter"] = fileFilter.toStdString();
-    if (position != 0) j["position"] = position;
-    if (count != 0) j["count"] = count;
-    if (!destinationTemplate.isEmpty()) j["destinationTemplate"] = destinationTemplate.toStdString();
-    if (!condition.isEmpty()) j["condition"] = condition.toStdString();
-    if (conditionOperator != QLatin1String("truthy")) j["conditionOperator"] = conditionOperator.toStdString();
-    if (!conditionValue.isEmpty()) j["conditionValue"] = conditionValue.toStdString();
-    if (conditionNegate) j["conditionNegate"] = true;
+    if (!caseSensitive)
+        j["caseSensitive"] = false;
+    if (firstMatchOnly)
+        j["firstMatchOnly"] = true;
+    if (!fileFilter.isEmpty())
+        j["fileFilter"] = fileFilter.toStdString();
+    if (position != 0)
+        j["position"] = position;
+    if (count != 0)
+        j["count"] = count;
+    if (!destinationTemplate.isEmpty())
+        j["destinationTemplate"] = destinationTemplate.toStdString();
+    if (!condition.isEmpty())
+        j["condition"] = condition.toStdString();
+    if (conditionOperator != QLatin1String("truthy"))
+        j["conditionOperator"] = conditionOperator.toStdString();
+    if (!conditionValue.isEmpty())
+        j["conditionValue"] = conditionValue.toStdString();
+    if (conditionNegate)
+        j["conditionNegate"] = true;
     return j;
 }
 
 RenameRule RenameRule::fromJson(const RuleJson& json)
 {
     using namespace rename_rule_detail;
-    if (!json.is_object()) throw RenameRuleFormatError(QStringLiteral("A rule must be a JSON object."));
+    if (!json.is_object())
+        throw RenameRuleFormatError(QStringLiteral("A rule must be a JSON object."));
     RenameRule r;
     r.pattern = clampRuleText(textOf(json, "pattern"), 1000);
     r.replacement = clampRuleText(textOf(json, "replacement"), 2000);
@@ -122,8 +154,10 @@ RenameRule RenameRule::fromJson(const RuleJson& json)
     r.fileFilter = gatedPattern(clampRuleText(textOf(json, "fileFilter"), 1000));
     r.conditionValue = clampRuleText(textOf(json, "conditionValue"), 1000);
     const auto op = json.find("conditionOperator");
-    r.conditionOperator = (op == json.end() || op->is_null()) ? QStringLiteral("truthy") : textOf(json, "conditionOperator");
-    if (r.conditionOperator == QLatin1String("matches")) r.conditionValue = gatedPattern(r.conditionValue);
+    r.conditionOperator =
+        (op == json.end() || op->is_null()) ? QStringLiteral("truthy") : textOf(json, "conditionOperator");
+    if (r.conditionOperator == QLatin1String("matches"))
+        r.conditionValue = gatedPattern(r.conditionValue);
     r.scope = parseRenameRuleScope(textOf(json, "scope")).value_or(RenameRuleScope::filenameOnly);
     r.enabled = flagOf(json, "enabled", true);
     r.caseSensitive = flagOf(json, "caseSensitive", true);
@@ -156,24 +190,29 @@ RenameRule RenameRule::fromSuggestionJson(const RuleJson& json)
 QString encodeRenameRules(const QList<RenameRule>& rules)
 {
     RuleJson arr = RuleJson::array();
-    for (const RenameRule& r : rules) arr.push_back(r.toJson());
+    for (const RenameRule& r : rules)
+        arr.push_back(r.toJson());
     return QString::fromStdString(arr.dump());
 }
 
 std::pair<QString, QString> splitFileExtension(const QString& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) return {fileName, QString(QLatin1String(""))};
+    if (dot <= 0)
+        return {fileName, QString(QLatin1String(""))};
     return {fileName.left(dot), fileName.mid(dot)};
 }
 
 QString applyRearrangeRule(const RenameRule& rule, const QString& text)
 {
-    if (rule.pattern.isEmpty()) return text;
+    if (rule.pattern.isEmpty())
+        return text;
     const EcmaRegex re = EcmaRegex::cached(rule.pattern, rule.caseSensitive ? QString() : QStringLiteral("i"));
-    if (!re.isValid()) return text;
+    if (!re.isValid())
+        return text;
     const EcmaMatch m = re.match(text);
-    if (!m.matched || re.hitMatchLimit()) return text;
+    if (!m.matched || re.hitMatchLimit())
+        return text;
     QString replacement = rule.replacement;
     for (qsizetype n = 0; n < m.captures.size(); ++n) {
         const QString group = m.captures.at(n).isNull() ? QString(QLatin1String("")) : m.captures.at(n);
@@ -187,7 +226,8 @@ QString guardedRegexReplace(const RenameRule& rule, const QString& text, qint64 
                             const std::optional<QDateTime>& fileDate, const std::optional<QString>& filePath)
 {
     using namespace rename_rule_detail;
-    if (rule.pattern.isEmpty() || rule.pattern.size() > 1000) return text;
+    if (rule.pattern.isEmpty() || rule.pattern.size() > 1000)
+        return text;
     const QString window = text.size() > kRegexWindow ? text.left(kRegexWindow) : text;
     const QString beyond = text.size() > kRegexWindow ? text.mid(kRegexWindow) : QString();
 
@@ -196,7 +236,8 @@ QString guardedRegexReplace(const RenameRule& rule, const QString& text, qint64 
     const RegexTranslation translation = translateRegexDialect(rule.pattern);
     const EcmaRegex re =
         EcmaRegex::cached(translation.translatedPattern, rule.caseSensitive ? QString() : QStringLiteral("i"));
-    if (!re.isValid()) return text;
+    if (!re.isValid())
+        return text;
 
     const TemplateContext ctx = ruleContext(window, counter, extension, fileDate, filePath);
     auto render = [&](const EcmaMatch& m) {
@@ -208,21 +249,23 @@ QString guardedRegexReplace(const RenameRule& rule, const QString& text, qint64 
     QString replaced;
     if (rule.firstMatchOnly) {
         const EcmaMatch m = re.match(window);
-        if (re.hitMatchLimit()) return text;
-        if (!m.matched) return text;
+        if (re.hitMatchLimit())
+            return text;
+        if (!m.matched)
+            return text;
         replaced = window.left(m.start) + render(m) + window.mid(m.end);
     } else {
         replaced = re.replace(window, render, true);
-        if (re.hitMatchLimit()) return text;
+        if (re.hitMatchLimit())
+            return text;
     }
 
     const qint64 ms = watch.elapsed();
     if (ms > kSlowRegexMs) {
         const QString shown = rule.pattern.size() > 80 ? rule.pattern.left(80) + QStringLiteral("…") : rule.pattern;
-        logLine(QStringLiteral("TemplateEngine"), QStringLiteral("slow regex (") + QString::number(ms)
-                                                      + QStringLiteral(" ms) pattern=\"") + shown
-                                                      + QStringLiteral("\" inputLen=")
-                                                      + QString::number(window.size()));
+        logLine(QStringLiteral("TemplateEngine"), QStringLiteral("slow regex (") + QString::number(ms) +
+                                                      QStringLiteral(" ms) pattern=\"") + shown +
+                                                      QStringLiteral("\" inputLen=") + QString::number(window.size()));
     }
     return replaced + beyond;
 }
@@ -231,11 +274,13 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
                           const std::optional<QString>& filePath) const
 {
     using namespace rename_rule_detail;
-    if (!enabled) return fileName;
+    if (!enabled)
+        return fileName;
 
     if (!fileFilter.isEmpty()) {
         const EcmaRegex filter = EcmaRegex::cached(fileFilter, QStringLiteral("i"));
-        if (filter.isValid() && !filter.test(fileName)) return fileName;
+        if (filter.isValid() && !filter.test(fileName))
+            return fileName;
     }
 
     const auto [stem, extension] = splitFileExtension(fileName);
@@ -247,15 +292,17 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
         bool holds = conditionOperator == QLatin1String("truthy")
                          ? !value.trimmed().isEmpty()
                          : compareTemplateValues(conditionOperator, value, renderTemplate(conditionValue, ctx));
-        if (conditionNegate) holds = !holds;
-        if (!holds) return fileName;
+        if (conditionNegate)
+            holds = !holds;
+        if (!holds)
+            return fileName;
     }
 
     QString t;
     switch (scope) {
-    case RenameRuleScope::fullName: t = fileName; break;
-    case RenameRuleScope::filenameOnly: t = stem; break;
-    case RenameRuleScope::extensionOnly: t = extension.isEmpty() ? QString() : extension.mid(1); break;
+        case RenameRuleScope::fullName: t = fileName; break;
+        case RenameRuleScope::filenameOnly: t = stem; break;
+        case RenameRuleScope::extensionOnly: t = extension.isEmpty() ? QString() : extension.mid(1); break;
     }
 
     ctx.text = t;
@@ -265,57 +312,58 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
 
     QString result;
     switch (type) {
-    case RenameRuleType::regexReplace:
-        result = guardedRegexReplace(*this, t, counter, extension, fileDate, filePath);
-        break;
-    case RenameRuleType::counter: result = renderOr("{name} {counter:3}"); break;
-    case RenameRuleType::caseTransform: {
-        const QString mode = replacement.toLower();
-        if (mode == QLatin1String("upper"))
-            result = t.toUpper();
-        else if (mode == QLatin1String("lower"))
-            result = t.toLower();
-        else if (mode == QLatin1String("title"))
-            result = titleCaseWords(t);
-        else if (mode == QLatin1String("sentence")) {
-            const int head = (t.size() > 1 && t.at(0).isHighSurrogate()) ? 2 : 1;
-            result = t.left(head).toUpper() + t.mid(head).toLower();
-        } else
-            result = t;
-        break;
-    }
-    case RenameRuleType::dateInsert: result = renderOr("{date:yyyy-MM-dd} {name}"); break;
-    case RenameRuleType::metadataInsert: result = renderOr("{name}"); break;
-    case RenameRuleType::conditional:
-    case RenameRuleType::template_: result = renderTemplate(replacement, ctx); break;
-    case RenameRuleType::insert:
-        if (replacement.isEmpty()) {
-            result = t;
-        } else {
-            const qsizetype at = clampPosition(position, t.size());
-            result = t.left(at) + replacement + t.mid(at);
+        case RenameRuleType::regexReplace:
+            result = guardedRegexReplace(*this, t, counter, extension, fileDate, filePath);
+            break;
+        case RenameRuleType::counter: result = renderOr("{name} {counter:3}"); break;
+        case RenameRuleType::caseTransform: {
+            const QString mode = replacement.toLower();
+            if (mode == QLatin1String("upper"))
+                result = t.toUpper();
+            else if (mode == QLatin1String("lower"))
+                result = t.toLower();
+            else if (mode == QLatin1String("title"))
+                result = titleCaseWords(t);
+            else if (mode == QLatin1String("sentence")) {
+                const int head = (t.size() > 1 && t.at(0).isHighSurrogate()) ? 2 : 1;
+                result = t.left(head).toUpper() + t.mid(head).toLower();
+            } else
+                result = t;
+            break;
         }
-        break;
-    case RenameRuleType::remove:
-        if (count < 1) {
-            result = t;
-        } else {
-            const qsizetype start = clampPosition(position, t.size());
-            const qsizetype end = qsizetype(std::clamp<qint64>(qint64(start) + count, 0, t.size()));
-            result = t.left(start) + t.mid(end);
-        }
-        break;
-    case RenameRuleType::rearrange: result = applyRearrangeRule(*this, t); break;
+        case RenameRuleType::dateInsert: result = renderOr("{date:yyyy-MM-dd} {name}"); break;
+        case RenameRuleType::metadataInsert: result = renderOr("{name}"); break;
+        case RenameRuleType::conditional:
+        case RenameRuleType::template_: result = renderTemplate(replacement, ctx); break;
+        case RenameRuleType::insert:
+            if (replacement.isEmpty()) {
+                result = t;
+            } else {
+                const qsizetype at = clampPosition(position, t.size());
+                result = t.left(at) + replacement + t.mid(at);
+            }
+            break;
+        case RenameRuleType::remove:
+            if (count < 1) {
+                result = t;
+            } else {
+                const qsizetype start = clampPosition(position, t.size());
+                const qsizetype end = qsizetype(std::clamp<qint64>(qint64(start) + count, 0, t.size()));
+                result = t.left(start) + t.mid(end);
+            }
+            break;
+        case RenameRuleType::rearrange: result = applyRearrangeRule(*this, t); break;
     }
 
     switch (scope) {
-    case RenameRuleScope::fullName: return result;
-    case RenameRuleScope::filenameOnly: return result + extension;
-    case RenameRuleScope::extensionOnly: {
-        qsizetype i = 0;
-        while (i < result.size() && result.at(i) == QLatin1Char('.')) ++i;
-        return stem + QLatin1Char('.') + result.mid(i);
-    }
+        case RenameRuleScope::fullName: return result;
+        case RenameRuleScope::filenameOnly: return result + extension;
+        case RenameRuleScope::extensionOnly: {
+            qsizetype i = 0;
+            while (i < result.size() && result.at(i) == QLatin1Char('.'))
+                ++i;
+            return stem + QLatin1Char('.') + result.mid(i);
+        }
     }
     return fileName;
 }
@@ -324,8 +372,9 @@ QString applyRenameRules(const QList<RenameRule>& rules, const QString& fileName
                          const std::optional<QString>& filePath, const std::optional<QDateTime>& fileDate)
 {
     QString name = fileName;
-    for (const RenameRule& rule : rules) name = rule.apply(name, counter, fileDate, filePath);
+    for (const RenameRule& rule : rules)
+        name = rule.apply(name, counter, fileDate, filePath);
     return name;
 }
 
-} // namespace pel
+}  // namespace pel

@@ -89,4 +89,4 @@ QString applyRenameRules(const QList<RenameRule>& rules, const QString& fileName
 // stem and extension with the dot (empty when none).
 std::pair<QString, QString> splitFileExtension(const QString& fileName);
 
-} // namespace pel
+}  // namespace pel

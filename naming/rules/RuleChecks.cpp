@@ -22,23 +22,24 @@ const EcmaRegex& fixed(int which)
         QStringLiteral("(?:^|[/\\\\])(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(?:\\.[^/\\\\]*)?(?:[/\\\\]|$)"),
         QStringLiteral("i"));
     switch (which) {
-    case 0: return nested;
-    case 1: return alternatives;
-    case 2: return firstGroup;
-    case 3: return dotStarGroup;
-    case 4: return threeDotStars;
-    case 5: return traversal;
-    case 6: return windowsAbsolute;
-    default: return reserved;
+        case 0: return nested;
+        case 1: return alternatives;
+        case 2: return firstGroup;
+        case 3: return dotStarGroup;
+        case 4: return threeDotStars;
+        case 5: return traversal;
+        case 6: return windowsAbsolute;
+        default: return reserved;
     }
 }
 
-} // namespace rule_checks_detail
+}  // namespace rule_checks_detail
 
 QString regexBacktrackingWarning(const QString& pattern)
 {
     using namespace rule_checks_detail;
-    if (pattern.isEmpty()) return QString();
+    if (pattern.isEmpty())
+        return QString();
     if (fixed(0).test(pattern))
         return QStringLiteral("Warning: nested quantifiers can cause catastrophic backtracking");
     if (fixed(1).test(pattern)) {
@@ -48,21 +49,26 @@ QString regexBacktrackingWarning(const QString& pattern)
             for (qsizetype i = 0; i < alts.size(); ++i)
                 for (qsizetype j = i + 1; j < alts.size(); ++j)
                     if (alts[i].startsWith(alts[j]) || alts[j].startsWith(alts[i]))
-                        return QStringLiteral("Warning: overlapping alternatives with quantifier can cause exponential "
-                                              "matching");
+                        return QStringLiteral(
+                            "Warning: overlapping alternatives with quantifier can cause exponential "
+                            "matching");
         }
     }
     if (fixed(3).test(pattern))
         return QStringLiteral("Warning: .* inside a repeated group can cause excessive backtracking");
-    if (fixed(4).test(pattern)) return QStringLiteral("Warning: multiple .* in a pattern can be very slow on long inputs");
+    if (fixed(4).test(pattern))
+        return QStringLiteral("Warning: multiple .* in a pattern can be very slow on long inputs");
     return QString();
 }
 
 QString checkRulePattern(const QString& pattern)
 {
-    if (pattern.isEmpty()) return QString();
-    if (pattern.size() > kMaxRulePatternLength) return QStringLiteral("Pattern too long (max 1000 characters)");
-    if (!EcmaRegex::cached(pattern).isValid()) return QStringLiteral("Invalid regex pattern");
+    if (pattern.isEmpty())
+        return QString();
+    if (pattern.size() > kMaxRulePatternLength)
+        return QStringLiteral("Pattern too long (max 1000 characters)");
+    if (!EcmaRegex::cached(pattern).isValid())
+        return QStringLiteral("Invalid regex pattern");
     return regexBacktrackingWarning(pattern);
 }
 
@@ -75,14 +81,17 @@ QString checkDestinationTemplate(const QString& templ)
 {
     using namespace rule_checks_detail;
     for (QChar c : templ)
-        if (c.unicode() == 0) return QStringLiteral("destination template contains a null byte");
+        if (c.unicode() == 0)
+            return QStringLiteral("destination template contains a null byte");
     for (QChar c : templ) {
         const ushort u = c.unicode();
         if ((u >= 1 && u <= 8) || u == 0x0B || u == 0x0C || (u >= 0x0E && u <= 0x1F) || u == 0x7F)
             return QStringLiteral("destination template contains control characters");
     }
-    if (fixed(5).test(templ)) return QStringLiteral("destination template contains parent traversal (..)");
-    if (fixed(6).test(templ)) return QStringLiteral("destination template uses an absolute Windows path");
+    if (fixed(5).test(templ))
+        return QStringLiteral("destination template contains parent traversal (..)");
+    if (fixed(6).test(templ))
+        return QStringLiteral("destination template uses an absolute Windows path");
     if (templ.startsWith(QLatin1Char('/')) || templ.startsWith(QLatin1Char('\\')))
         return QStringLiteral("destination template uses an absolute path");
     if (fixed(7).test(templ))
@@ -91,16 +100,18 @@ QString checkDestinationTemplate(const QString& templ)
     normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
     for (const QString& segment : normalised.split(QLatin1Char('/')))
         if (!segment.isEmpty() && segment.contains(QLatin1Char(':')))
-            return QStringLiteral("destination template contains a colon in a path segment (NTFS alternate data "
-                                  "stream marker)");
+            return QStringLiteral(
+                "destination template contains a colon in a path segment (NTFS alternate data "
+                "stream marker)");
     return QString();
 }
 
 QString RuleIssue::toString() const
 {
-    return QLatin1Char('[') + (severity == RuleImportSeverity::error ? QStringLiteral("ERROR") : QStringLiteral("WARN"))
-           + QStringLiteral("] \"") + profileName + QStringLiteral("\" rule #") + QString::number(ruleIndex + 1)
-           + QStringLiteral(" (") + field + QStringLiteral("): ") + message;
+    return QLatin1Char('[') +
+           (severity == RuleImportSeverity::error ? QStringLiteral("ERROR") : QStringLiteral("WARN")) +
+           QStringLiteral("] \"") + profileName + QStringLiteral("\" rule #") + QString::number(ruleIndex + 1) +
+           QStringLiteral(" (") + field + QStringLiteral("): ") + message;
 }
 
 void RenameProfileValidator::validateRule(const QString& profileName, int ruleIndex, const RenameRule& rule,
@@ -108,19 +119,24 @@ void RenameProfileValidator::validateRule(const QString& profileName, int ruleIn
 {
     auto patternIssue = [&](const QString& field, const QString& value) {
         const QString message = checkRulePattern(value);
-        if (message.isNull()) return;
-        const bool isError = message.startsWith(QLatin1String("Invalid")) || message.startsWith(QLatin1String("Pattern too long"));
+        if (message.isNull())
+            return;
+        const bool isError =
+            message.startsWith(QLatin1String("Invalid")) || message.startsWith(QLatin1String("Pattern too long"));
         issues.append({isError ? RuleImportSeverity::error : RuleImportSeverity::warning, profileName, ruleIndex, field,
                        message});
     };
-    if (!rule.pattern.isEmpty()) patternIssue(QStringLiteral("pattern"), rule.pattern);
-    if (!rule.fileFilter.isEmpty()) patternIssue(QStringLiteral("fileFilter"), rule.fileFilter);
+    if (!rule.pattern.isEmpty())
+        patternIssue(QStringLiteral("pattern"), rule.pattern);
+    if (!rule.fileFilter.isEmpty())
+        patternIssue(QStringLiteral("fileFilter"), rule.fileFilter);
     if (rule.conditionOperator == QLatin1String("matches") && !rule.conditionValue.isEmpty())
         patternIssue(QStringLiteral("conditionValue"), rule.conditionValue);
     if (!rule.destinationTemplate.isEmpty()) {
         const QString message = checkDestinationTemplate(rule.destinationTemplate);
         if (!message.isNull())
-            issues.append({RuleImportSeverity::error, profileName, ruleIndex, QStringLiteral("destinationTemplate"), message});
+            issues.append(
+                {RuleImportSeverity::error, profileName, ruleIndex, QStringLiteral("destinationTemplate"), message});
     }
 }
 
@@ -128,8 +144,9 @@ ProfileCheckReport RenameProfileValidator::validateProfile(const RenameProfile& 
 {
     ProfileCheckReport report;
     const QList<RenameRule> rules = RenameProfile::rulesFromJson(profile.rulesJson);
-    for (qsizetype i = 0; i < rules.size(); ++i) validateRule(profile.name, int(i), rules[i], report);
+    for (qsizetype i = 0; i < rules.size(); ++i)
+        validateRule(profile.name, int(i), rules[i], report);
     return report;
 }
 
-} // namespace pel
+}  // namespace pel

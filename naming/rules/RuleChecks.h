@@ -44,4 +44,4 @@ public:
                              QList<RuleIssue>& issues);
 };
 
-} // namespace pel
+}  // namespace pel

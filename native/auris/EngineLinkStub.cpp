@@ -60,4 +60,4 @@ float whisper_full_get_token_p(whisper_context*, int, int)
 
 void whisper_free(whisper_context*) {}
 
-} // extern "C"
+}  // extern "C"

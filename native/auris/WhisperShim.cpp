@@ -17,7 +17,7 @@ constexpr int32_t kShimApiVersion = 4;
 // Readers never hand out null: the application decodes the pointer as text.
 const char kEmptyText[] = "";
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -158,4 +158,4 @@ float pel_whisper_token_p(whisper_context* ctx, int32_t i, int32_t j)
     return ctx != nullptr && i >= 0 && j >= 0 ? whisper_full_get_token_p(ctx, i, j) : 0.0f;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -22,24 +22,24 @@ using namespace pel::test;
 namespace {
 
 struct Db {
-    sqlite3 *db = nullptr;
-    explicit Db(const QString &path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    sqlite3* db = nullptr;
+    explicit Db(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
     ~Db() { sqlite3_close(db); }
-    int exec(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-    QString scalar(const char *sql)
+    int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    QString scalar(const char* sql)
     {
-        sqlite3_stmt *st = nullptr;
+        sqlite3_stmt* st = nullptr;
         QString out;
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
         return out;
     }
 };
 
-constexpr const char *kKey = "PRAGMA key = \"x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'\";";
+constexpr const char* kKey = "PRAGMA key = \"x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'\";";
 
-} // namespace
+}  // namespace
 
 TEST(Platform, KeychainRoundTripThroughSecretService)
 {
@@ -101,13 +101,13 @@ TEST(Platform, OffscreenWidgetTakesClicks)
 }
 
 namespace {
-QCoro::Task<QByteArray> fetch(QNetworkAccessManager &nam, QUrl url)
+QCoro::Task<QByteArray> fetch(QNetworkAccessManager& nam, QUrl url)
 {
     std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(url)));
     co_await reply.get();
     co_return reply->readAll();
 }
-} // namespace
+}  // namespace
 
 TEST(Platform, CoroutineAwaitsFakePeer)
 {

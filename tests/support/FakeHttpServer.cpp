@@ -10,7 +10,7 @@
 namespace pel::test {
 
 namespace {
-QString routeKey(const QByteArray &method, const QString &path)
+QString routeKey(const QByteArray& method, const QString& path)
 {
     return QString::fromLatin1(method) + u' ' + path;
 }
@@ -18,41 +18,41 @@ QString routeKey(const QByteArray &method, const QString &path)
 QByteArray methodName(QHttpServerRequest::Method m)
 {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
+        case QHttpServerRequest::Method::Get: return "GET";
+        case QHttpServerRequest::Method::Put: return "PUT";
+        case QHttpServerRequest::Method::Delete: return "DELETE";
+        case QHttpServerRequest::Method::Post: return "POST";
+        case QHttpServerRequest::Method::Head: return "HEAD";
+        case QHttpServerRequest::Method::Options: return "OPTIONS";
+        case QHttpServerRequest::Method::Patch: return "PATCH";
+        case QHttpServerRequest::Method::Connect: return "CONNECT";
+        case QHttpServerRequest::Method::Trace: return "TRACE";
+        default: return "UNKNOWN";
     }
 }
-} // namespace
+}  // namespace
 
-QByteArray FakeHttpServer::Recorded::header(const QByteArray &name) const
+QByteArray FakeHttpServer::Recorded::header(const QByteArray& name) const
 {
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
     return {};
 }
 
-FakeHttpServer::FakeHttpServer(QObject *parent) : QAbstractHttpServer(parent)
+FakeHttpServer::FakeHttpServer(QObject* parent) : QAbstractHttpServer(parent)
 {
     m_port = listen(QHostAddress::LocalHost, 0);
 }
 
 FakeHttpServer::~FakeHttpServer() = default;
 
-QUrl FakeHttpServer::url(const QString &path) const
+QUrl FakeHttpServer::url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
 }
 
-void FakeHttpServer::enqueue(const QByteArray &method, const QString &path, Answer answer)
+void FakeHttpServer::enqueue(const QByteArray& method, const QString& path, Answer answer)
 {
     // QMultiMap keeps the newest first for equal keys; insert at the end instead.
     const QString key = routeKey(method, path);
@@ -60,14 +60,14 @@ void FakeHttpServer::enqueue(const QByteArray &method, const QString &path, Answ
     m_queued.insert(it, key, std::move(answer));
 }
 
-void FakeHttpServer::route(const QByteArray &method, const QString &path, Handler handler)
+void FakeHttpServer::route(const QByteArray& method, const QString& path, Handler handler)
 {
     m_handlers.append({routeKey(method, path), std::move(handler)});
 }
 
-FakeHttpServer::Answer FakeHttpServer::answerFor(const Recorded &r)
+FakeHttpServer::Answer FakeHttpServer::answerFor(const Recorded& r)
 {
-    for (const QString &key : {routeKey(r.method, r.path), routeKey("*", r.path)}) {
+    for (const QString& key : {routeKey(r.method, r.path), routeKey("*", r.path)}) {
         auto it = m_queued.find(key);
         if (it != m_queued.end()) {
             Answer a = *it;
@@ -75,19 +75,19 @@ FakeHttpServer::Answer FakeHttpServer::answerFor(const Recorded &r)
             return a;
         }
     }
-    for (const auto &h : m_handlers)
+    for (const auto& h : m_handlers)
         if (h.first == routeKey(r.method, r.path) || h.first == routeKey("*", r.path))
             return h.second(r);
     return m_fallback;
 }
 
-bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     Recorded r;
     r.method = methodName(request.method());
     r.path = request.url().path();
     r.query = request.url().query(QUrl::FullyEncoded);
-    for (const auto &h : request.headers())
+    for (const auto& h : request.headers())
         r.headers.append({h.first, h.second});
     r.body = request.body();
     m_requests.append(r);
@@ -103,7 +103,7 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
         responder->writeHeader("Content-Type", answer.contentType);
         responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));
-        for (const auto &h : answer.headers)
+        for (const auto& h : answer.headers)
             responder->writeHeader(h.first, h.second);
         responder->writeBody(answer.body);
     };
@@ -114,9 +114,9 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     return true;
 }
 
-void FakeHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+void FakeHttpServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
 {
     socket->abort();
 }
 
-} // namespace pel::test
+}  // namespace pel::test

@@ -26,7 +26,7 @@ public:
         QString query;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        QByteArray header(const QByteArray &name) const;
+        QByteArray header(const QByteArray& name) const;
     };
     struct Answer {
         int status = 200;
@@ -34,34 +34,34 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         std::chrono::milliseconds delay{0};
-        bool dropConnection = false; // close without any answer
+        bool dropConnection = false;  // close without any answer
     };
-    using Handler = std::function<Answer(const Recorded &)>;
+    using Handler = std::function<Answer(const Recorded&)>;
 
-    explicit FakeHttpServer(QObject *parent = nullptr);
+    explicit FakeHttpServer(QObject* parent = nullptr);
     ~FakeHttpServer() override;
 
     quint16 port() const { return m_port; }
-    QUrl url(const QString &path = QStringLiteral("/")) const;
+    QUrl url(const QString& path = QStringLiteral("/")) const;
 
     // Queued answers are used once each, in order; a handler answers every
     // later request on that route. Method "*" matches any method.
-    void enqueue(const QByteArray &method, const QString &path, Answer answer);
-    void route(const QByteArray &method, const QString &path, Handler handler);
+    void enqueue(const QByteArray& method, const QString& path, Answer answer);
+    void route(const QByteArray& method, const QString& path, Handler handler);
     void setFallback(Answer answer) { m_fallback = std::move(answer); }
 
-    const QList<Recorded> &requests() const { return m_requests; }
+    const QList<Recorded>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
 signals:
     void requestReceived();
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    Answer answerFor(const Recorded &r);
+    Answer answerFor(const Recorded& r);
     quint16 m_port = 0;
     QList<Recorded> m_requests;
     QMultiMap<QString, Answer> m_queued;  // "METHOD path" -> answers, oldest first
@@ -69,4 +69,4 @@ private:
     Answer m_fallback{404, "{}", "application/json", {}, std::chrono::milliseconds(0), false};
 };
 
-} // namespace pel::test
+}  // namespace pel::test

@@ -11,7 +11,7 @@ namespace pel::test {
 
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/pel-test-XXXXXX")) {}
 
-QString TempDir::write(const QString &relative, const QByteArray &content) const
+QString TempDir::write(const QString& relative, const QByteArray& content) const
 {
     const QString full = m_dir.filePath(relative);
     QDir().mkpath(QFileInfo(full).absolutePath());
@@ -22,7 +22,7 @@ QString TempDir::write(const QString &relative, const QByteArray &content) const
     return full;
 }
 
-std::optional<SecureResult> InMemorySecureStore::scriptedFailure(const QString &key)
+std::optional<SecureResult> InMemorySecureStore::scriptedFailure(const QString& key)
 {
     ++m_calls;
     const auto it = m_failures.constFind(key);
@@ -31,25 +31,28 @@ std::optional<SecureResult> InMemorySecureStore::scriptedFailure(const QString &
     return SecureResult::failure(*it, QStringLiteral("scripted failure"));
 }
 
-QCoro::Task<SecureResult> InMemorySecureStore::read(const QString &key)
+QCoro::Task<SecureResult> InMemorySecureStore::read(const QString& key)
 {
-    if (auto f = scriptedFailure(key)) co_return *f;
+    if (auto f = scriptedFailure(key))
+        co_return *f;
     const auto it = m_entries.constFind(key);
     if (it == m_entries.constEnd())
         co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("No such entry"));
     co_return SecureResult::success(*it);
 }
 
-QCoro::Task<SecureResult> InMemorySecureStore::write(const QString &key, const QString &value)
+QCoro::Task<SecureResult> InMemorySecureStore::write(const QString& key, const QString& value)
 {
-    if (auto f = scriptedFailure(key)) co_return *f;
+    if (auto f = scriptedFailure(key))
+        co_return *f;
     m_entries.insert(key, value);
     co_return SecureResult::success();
 }
 
-QCoro::Task<SecureResult> InMemorySecureStore::remove(const QString &key)
+QCoro::Task<SecureResult> InMemorySecureStore::remove(const QString& key)
 {
-    if (auto f = scriptedFailure(key)) co_return *f;
+    if (auto f = scriptedFailure(key))
+        co_return *f;
     if (!m_entries.remove(key))
         co_return SecureResult::failure(SecureResult::Status::NotFound, QStringLiteral("No such entry"));
     co_return SecureResult::success();
@@ -67,7 +70,7 @@ QString ffprobePath()
     return configured.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ffprobe")) : configured;
 }
 
-bool encoderAvailable(const QString &encoder)
+bool encoderAvailable(const QString& encoder)
 {
     QProcess p;
     p.start(ffmpegPath(), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
@@ -82,7 +85,7 @@ bool encoderAvailable(const QString &encoder)
     return false;
 }
 
-QString makeMedia(const QString &outputPath, const MediaSpec &spec, QString *lastError)
+QString makeMedia(const QString& outputPath, const MediaSpec& spec, QString* lastError)
 {
     QDir().mkpath(QFileInfo(outputPath).absolutePath());
     const QString secs = QString::number(spec.seconds);
@@ -119,4 +122,4 @@ QString makeMedia(const QString &outputPath, const MediaSpec &spec, QString *las
     return outputPath;
 }
 
-} // namespace pel::test
+}  // namespace pel::test

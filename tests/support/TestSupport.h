@@ -22,9 +22,9 @@ class TempDir {
 public:
     TempDir();
     QString path() const { return m_dir.path(); }
-    QString filePath(const QString &relative) const { return m_dir.filePath(relative); }
+    QString filePath(const QString& relative) const { return m_dir.filePath(relative); }
     // Writes a file (creating its folders) and returns its absolute path.
-    QString write(const QString &relative, const QByteArray &content = {}) const;
+    QString write(const QString& relative, const QByteArray& content = {}) const;
 
 private:
     QTemporaryDir m_dir;
@@ -32,8 +32,8 @@ private:
 
 // Runs a coroutine to its end on the current thread's event loop and returns
 // its value or rethrows its failure (QCoro::waitFor never returns on a throw).
-template<typename T>
-T await(QCoro::Task<T> &&task)
+template <typename T>
+T await(QCoro::Task<T>&& task)
 {
     return pel::db::syncWait(std::move(task));
 }
@@ -41,18 +41,18 @@ T await(QCoro::Task<T> &&task)
 // Secure store kept in memory; its failures can be scripted per key.
 class InMemorySecureStore final : public SecureStore {
 public:
-    QCoro::Task<SecureResult> read(const QString &key) override;
-    QCoro::Task<SecureResult> write(const QString &key, const QString &value) override;
-    QCoro::Task<SecureResult> remove(const QString &key) override;
+    QCoro::Task<SecureResult> read(const QString& key) override;
+    QCoro::Task<SecureResult> write(const QString& key, const QString& value) override;
+    QCoro::Task<SecureResult> remove(const QString& key) override;
 
     // Every call on this key answers with this status from now on.
-    void failWith(const QString &key, SecureResult::Status status) { m_failures.insert(key, status); }
+    void failWith(const QString& key, SecureResult::Status status) { m_failures.insert(key, status); }
     void clearFailures() { m_failures.clear(); }
-    const QHash<QString, QString> &entries() const { return m_entries; }
+    const QHash<QString, QString>& entries() const { return m_entries; }
     int calls() const { return m_calls; }
 
 private:
-    std::optional<SecureResult> scriptedFailure(const QString &key);
+    std::optional<SecureResult> scriptedFailure(const QString& key);
     QHash<QString, QString> m_entries;
     QHash<QString, SecureResult::Status> m_failures;
     int m_calls = 0;
@@ -63,16 +63,16 @@ private:
 // failed; the error is in lastError().
 struct MediaSpec {
     double seconds = 2.0;
-    QString videoCodec = QStringLiteral("libx264"); // empty: no video stream
+    QString videoCodec = QStringLiteral("libx264");  // empty: no video stream
     QString size = QStringLiteral("320x240");
-    int audioTracks = 1;                            // sine tones
-    QStringList audioLanguages;                     // one per track, may be shorter
+    int audioTracks = 1;         // sine tones
+    QStringList audioLanguages;  // one per track, may be shorter
     QString audioCodec = QStringLiteral("aac");
-    QStringList extraArgs;                          // before the output path
+    QStringList extraArgs;  // before the output path
 };
-QString makeMedia(const QString &outputPath, const MediaSpec &spec = {}, QString *lastError = nullptr);
+QString makeMedia(const QString& outputPath, const MediaSpec& spec = {}, QString* lastError = nullptr);
 QString ffmpegPath();
 QString ffprobePath();
-bool encoderAvailable(const QString &encoder);
+bool encoderAvailable(const QString& encoder);
 
-} // namespace pel::test
+}  // namespace pel::test

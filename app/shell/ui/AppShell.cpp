@@ -31,14 +31,10 @@ namespace app_shell {
 LifecycleState lifecycleOf(Qt::ApplicationState state)
 {
     switch (state) {
-    case Qt::ApplicationActive:
-        return LifecycleState::resumed;
-    case Qt::ApplicationInactive:
-        return LifecycleState::inactive;
-    case Qt::ApplicationHidden:
-        return LifecycleState::hidden;
-    case Qt::ApplicationSuspended:
-        break;
+        case Qt::ApplicationActive: return LifecycleState::resumed;
+        case Qt::ApplicationInactive: return LifecycleState::inactive;
+        case Qt::ApplicationHidden: return LifecycleState::hidden;
+        case Qt::ApplicationSuspended: break;
     }
     return LifecycleState::paused;
 }
@@ -145,8 +141,8 @@ QCoro::Task<> AppShell::runMainApp()
         try {
             co_await m_root.startup().ensureSpeechModelsLoaded();
         } catch (...) {
-            logTagged(QStringLiteral("startup"), QStringLiteral("CuratedModels.ensureLoaded failed: ") +
-                                                     errorText(std::current_exception()));
+            logTagged(QStringLiteral("startup"),
+                      QStringLiteral("CuratedModels.ensureLoaded failed: ") + errorText(std::current_exception()));
         }
         if (!self)
             co_return;
@@ -216,9 +212,8 @@ void AppShell::buildMainWindow()
     QPointer<StartGate> gatePtr = gate;
     m_lifecycle->setLockShowingCheck([gatePtr] { return gatePtr && gatePtr->currentPage() == GatePage::lock; });
     connect(m_lifecycle.get(), &WindowLifecycle::locked, gate, &StartGate::checkAppLock);
-    connect(qApp, &QGuiApplication::applicationStateChanged, m_lifecycle.get(), [this](Qt::ApplicationState state) {
-        m_lifecycle->onLifecycleChange(app_shell::lifecycleOf(state));
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_lifecycle.get(),
+            [this](Qt::ApplicationState state) { m_lifecycle->onLifecycleChange(app_shell::lifecycleOf(state)); });
 
     CloseActions actions;
     actions.runningWork = [&root] { return runningWorkOf(root.processing().entries()); };

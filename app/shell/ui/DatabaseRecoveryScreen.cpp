@@ -201,7 +201,7 @@ QCoro::Task<> DatabaseRecoveryScreen::retry()
     showFailure(failure);
     setBusy(false);
     setNotice(describeDatabaseFailure(failure).unlockProblem ? QStringLiteral("Still couldn't unlock the database.")
-                                                            : QStringLiteral("Still couldn't open the database."));
+                                                             : QStringLiteral("Still couldn't open the database."));
 }
 
 bool DatabaseRecoveryScreen::askStartFresh(QWidget* parent)

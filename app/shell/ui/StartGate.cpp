@@ -83,7 +83,8 @@ GateScreens unbuiltGateScreens()
                                QStringLiteral("The first-run setup is not available in this build."));
     };
     s.home = [] {
-        return unavailablePage(QStringLiteral("Pelorin"), QStringLiteral("The home view is not available in this build."));
+        return unavailablePage(QStringLiteral("Pelorin"),
+                               QStringLiteral("The home view is not available in this build."));
     };
     s.whatsNew = [](QWidget*) {
         logLine(QStringLiteral("WhatsNewDialog"), QStringLiteral("not available in this build"));
@@ -117,33 +118,35 @@ void StartGate::checkAppLock()
 {
     QPointer<StartGate> self(this);
     AppLockService* lock = &m_lock;
-    startWork([self, lock]() -> QCoro::Task<> {
-        const bool set = co_await lock->isLockSet();
-        if (!self)
-            co_return;
-        const bool engagedWhileRunning = set && !self->m_locked && self->m_lockCheckDone;
-        self->m_locked = set;
-        self->m_lockCheckDone = true;
-        self->rebuild();
-        if (engagedWhileRunning) {
-            QTimer::singleShot(0, self, [self] {
-                if (!self)
-                    return;
-                self->closeOverlaysForLock();
+    startWork(
+        [self, lock]() -> QCoro::Task<> {
+            const bool set = co_await lock->isLockSet();
+            if (!self)
+                co_return;
+            const bool engagedWhileRunning = set && !self->m_locked && self->m_lockCheckDone;
+            self->m_locked = set;
+            self->m_lockCheckDone = true;
+            self->rebuild();
+            if (engagedWhileRunning) {
                 QTimer::singleShot(0, self, [self] {
-                    if (self)
-                        self->closeOverlaysForLock();
+                    if (!self)
+                        return;
+                    self->closeOverlaysForLock();
+                    QTimer::singleShot(0, self, [self] {
+                        if (self)
+                            self->closeOverlaysForLock();
+                    });
                 });
-            });
-        }
-    }, [self](const QString& error) {
-        logLine(QStringLiteral("checkAppLock"), error);
-        if (!self)
-            return;
-        // Without an answer the gate goes on as unlocked, as with no PIN set.
-        self->m_lockCheckDone = true;
-        self->rebuild();
-    });
+            }
+        },
+        [self](const QString& error) {
+            logLine(QStringLiteral("checkAppLock"), error);
+            if (!self)
+                return;
+            // Without an answer the gate goes on as unlocked, as with no PIN set.
+            self->m_lockCheckDone = true;
+            self->rebuild();
+        });
 }
 
 void StartGate::rebuild()
@@ -177,31 +180,28 @@ QWidget* StartGate::buildScreen(GatePage page)
 {
     QPointer<StartGate> self(this);
     switch (page) {
-    case GatePage::progress:
-        return start_gate::centred(new ProgressRing(40, 4));
-    case GatePage::lock:
-        return m_screens.lockScreen([self] {
-            if (!self)
-                return;
-            self->m_locked = false;
-            self->rebuild();
-        });
-    case GatePage::terms:
-        return m_screens.termsView(
-            [self] {
+        case GatePage::progress: return start_gate::centred(new ProgressRing(40, 4));
+        case GatePage::lock:
+            return m_screens.lockScreen([self] {
                 if (!self)
                     return;
-                acceptTerms(self->m_settings);
+                self->m_locked = false;
                 self->rebuild();
-            },
-            [self] {
-                if (self && self->m_screens.exitProcess)
-                    self->m_screens.exitProcess(0);
             });
-    case GatePage::onboarding:
-        return m_screens.onboarding();
-    case GatePage::home:
-        return m_screens.home();
+        case GatePage::terms:
+            return m_screens.termsView(
+                [self] {
+                    if (!self)
+                        return;
+                    acceptTerms(self->m_settings);
+                    self->rebuild();
+                },
+                [self] {
+                    if (self && self->m_screens.exitProcess)
+                        self->m_screens.exitProcess(0);
+                });
+        case GatePage::onboarding: return m_screens.onboarding();
+        case GatePage::home: return m_screens.home();
     }
     return new QWidget;
 }
@@ -254,8 +254,9 @@ void StartGate::announceUpdateReady()
     });
     const QString title = version.isEmpty() ? QStringLiteral("Update ready to install")
                                             : QStringLiteral("Update %1 ready to install").arg(version);
-    auto* bar = new NoticeBar(NoticeSeverity::Info, title,
-                              QStringLiteral("Restart to apply it now, or do it later from Settings → About."), restart);
+    auto* bar =
+        new NoticeBar(NoticeSeverity::Info, title,
+                      QStringLiteral("Restart to apply it now, or do it later from Settings → About."), restart);
     bar->setClosable(true);
     NoticeOverlay::install(this)->showBar(bar, 30000);
 }

@@ -15,23 +15,23 @@ namespace pel {
 
 // What the thumbnail cache knows of one library file.
 struct ThumbnailLookupResult {
-  bool exists = false;
-  std::optional<QString> cachedThumbnail;  // file of the cached thumbnail, if any
-  bool needsThumbnail = false;             // one should be made
+    bool exists = false;
+    std::optional<QString> cachedThumbnail;  // file of the cached thumbnail, if any
+    bool needsThumbnail = false;             // one should be made
 };
 
 // The thumbnail cache as the image sources use it; the home-media service
 // implements it.
 class ThumbnailLookup {
 public:
-  virtual ~ThumbnailLookup() = default;
-  virtual QCoro::Task<ThumbnailLookupResult> lookup(const QString& path) = 0;
-  // A cached thumbnail that could not be decoded: removed from the cache.
-  virtual void dropCached(const QString& thumbnailFile) = 0;
-  // Decodes the original through the cache's decoding queue.
-  virtual QCoro::Task<QImage> decodeOriginal(const QString& path, int side) = 0;
-  // Makes the thumbnail in the background, not waited for.
-  virtual void makeThumbnailLater(const QString& path) = 0;
+    virtual ~ThumbnailLookup() = default;
+    virtual QCoro::Task<ThumbnailLookupResult> lookup(const QString& path) = 0;
+    // A cached thumbnail that could not be decoded: removed from the cache.
+    virtual void dropCached(const QString& thumbnailFile) = 0;
+    // Decodes the original through the cache's decoding queue.
+    virtual QCoro::Task<QImage> decodeOriginal(const QString& path, int side) = 0;
+    // Makes the thumbnail in the background, not waited for.
+    virtual void makeThumbnailLater(const QString& path) = 0;
 };
 
 // Decodes a picture file scaled so that its long edge is at most `side`

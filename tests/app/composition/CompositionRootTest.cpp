@@ -48,10 +48,7 @@ protected:
         BackgroundJobGate::instance().setPaused(false);
     }
 
-    QString write(const QString& relative, const QByteArray& content)
-    {
-        return m_tree.write(relative, content);
-    }
+    QString write(const QString& relative, const QByteArray& content) { return m_tree.write(relative, content); }
     db::LibraryRoot addRoot()
     {
         db::LibraryRoot root;
@@ -97,8 +94,8 @@ TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)
     m_root->createDatabase();
     ASSERT_NE(m_root->library(), nullptr);
     QString error;
-    const QString video = test::makeMedia(QDir(m_tree.path()).filePath(QStringLiteral("Show Name/Season 1/Show.Name.S01E01.mkv")),
-                                          {}, &error);
+    const QString video = test::makeMedia(
+        QDir(m_tree.path()).filePath(QStringLiteral("Show Name/Season 1/Show.Name.S01E01.mkv")), {}, &error);
     ASSERT_FALSE(video.isEmpty()) << error.toStdString();
     write(QStringLiteral("Photos/pic.jpg"), "not really a jpeg");
     write(QStringLiteral("Thumbs.db"), "junk");

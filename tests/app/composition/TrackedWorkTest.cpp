@@ -29,10 +29,12 @@ TEST(TrackedWork, CountsRunningWorkAndWaitsForItOnItsOwnThread)
         co_await sleepFor(std::chrono::milliseconds(30));
         ++finished;
     }));
-    ASSERT_TRUE(work.start([&]() -> QCoro::Task<> {
-        co_await sleepFor(std::chrono::milliseconds(10));
-        throw std::runtime_error("broken");
-    }, [&](const QString& e) { failure = e; }));
+    ASSERT_TRUE(work.start(
+        [&]() -> QCoro::Task<> {
+            co_await sleepFor(std::chrono::milliseconds(10));
+            throw std::runtime_error("broken");
+        },
+        [&](const QString& e) { failure = e; }));
     EXPECT_EQ(work.running(), 2);
     EXPECT_TRUE(work.waitUntilIdle(std::chrono::seconds(5)));
     EXPECT_EQ(work.running(), 0);
@@ -61,13 +63,15 @@ TEST(TrackedWork, ClosingRefusesNewWorkAndTellsRunningWorkToStop)
     const std::function<bool()> stopping = work.stopCheck();
     int steps = 0;
     std::optional<QString> failure;
-    work.start([&]() -> QCoro::Task<> {
-        for (int i = 0; i < 100; ++i) {
-            work.throwIfStopping();
-            ++steps;
-            co_await sleepFor(std::chrono::milliseconds(5));
-        }
-    }, [&](const QString& e) { failure = e; });
+    work.start(
+        [&]() -> QCoro::Task<> {
+            for (int i = 0; i < 100; ++i) {
+                work.throwIfStopping();
+                ++steps;
+                co_await sleepFor(std::chrono::milliseconds(5));
+            }
+        },
+        [&](const QString& e) { failure = e; });
     QTest::qWait(20);
     work.beginClosing();
     EXPECT_TRUE(stopping());

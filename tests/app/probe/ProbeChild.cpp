@@ -2,7 +2,8 @@
 // Runs the probe as the application's entry point does, before anything else.
 #include "app/probe/SpeechProbe.h"
 
-int main(int argc, char** argv) {
-  const int code = pel::runSpeechProbe(argc, argv);
-  return code == pel::kNotProbeMode ? 64 : code;
+int main(int argc, char** argv)
+{
+    const int code = pel::runSpeechProbe(argc, argv);
+    return code == pel::kNotProbeMode ? 64 : code;
 }

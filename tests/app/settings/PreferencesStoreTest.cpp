@@ -17,149 +17,163 @@
 namespace pel {
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class PreferencesStoreTest : public ::testing::Test {
 protected:
-  test::TempDir dir;
-  QString file() const { return dir.filePath(QStringLiteral("data/preferences.json")); }
+    test::TempDir dir;
+    QString file() const { return dir.filePath(QStringLiteral("data/preferences.json")); }
 };
 
-TEST_F(PreferencesStoreTest, EveryKindComesBackAsItsOwnKindAfterReload) {
-  {
+TEST_F(PreferencesStoreTest, EveryKindComesBackAsItsOwnKindAfterReload)
+{
+    {
+        auto store = PreferencesStore::load(file());
+        db::syncWait(store->setBool(QStringLiteral("b"), false));
+        db::syncWait(store->setInt(QStringLiteral("i"), qint64(1) << 40));
+        db::syncWait(store->setDouble(QStringLiteral("d"), 2.0));
+        db::syncWait(store->setString(QStringLiteral("s"), QStringLiteral("Zoë · 東京")));
+        db::syncWait(store->setStringList(QStringLiteral("l"), {QStringLiteral("1"), QStringLiteral("x y")}));
+        db::syncWait(store->setStringList(QStringLiteral("empty"), {}));
+    }
     auto store = PreferencesStore::load(file());
-    db::syncWait(store->setBool(QStringLiteral("b"), false));
-    db::syncWait(store->setInt(QStringLiteral("i"), qint64(1) << 40));
-    db::syncWait(store->setDouble(QStringLiteral("d"), 2.0));
-    db::syncWait(store->setString(QStringLiteral("s"), QStringLiteral("Zoë · 東京")));
-    db::syncWait(store->setStringList(QStringLiteral("l"), {QStringLiteral("1"), QStringLiteral("x y")}));
-    db::syncWait(store->setStringList(QStringLiteral("empty"), {}));
-  }
-  auto store = PreferencesStore::load(file());
-  EXPECT_EQ(store->getBool(QStringLiteral("b")), false);
-  EXPECT_EQ(store->getInt(QStringLiteral("i")), qint64(1) << 40);
-  EXPECT_EQ(store->getDouble(QStringLiteral("d")), 2.0);
-  EXPECT_EQ(store->getString(QStringLiteral("s")), QStringLiteral("Zoë · 東京"));
-  EXPECT_EQ(store->getStringList(QStringLiteral("l")), (QStringList{QStringLiteral("1"), QStringLiteral("x y")}));
-  EXPECT_EQ(store->getStringList(QStringLiteral("empty")), QStringList());
+    EXPECT_EQ(store->getBool(QStringLiteral("b")), false);
+    EXPECT_EQ(store->getInt(QStringLiteral("i")), qint64(1) << 40);
+    EXPECT_EQ(store->getDouble(QStringLiteral("d")), 2.0);
+    EXPECT_EQ(store->getString(QStringLiteral("s")), QStringLiteral("Zoë · 東京"));
+    EXPECT_EQ(store->getStringList(QStringLiteral("l")), (QStringList{QStringLiteral("1"), QStringLiteral("x y")}));
+    EXPECT_EQ(store->getStringList(QStringLiteral("empty")), QStringList());
 
-  // A read of another kind finds nothing: a double is not an int, a text not a bool.
-  EXPECT_FALSE(store->getInt(QStringLiteral("d")).has_value());
-  EXPECT_FALSE(store->getDouble(QStringLiteral("i")).has_value());
-  EXPECT_FALSE(store->getBool(QStringLiteral("s")).has_value());
-  EXPECT_FALSE(store->getString(QStringLiteral("l")).has_value());
-  EXPECT_FALSE(store->getString(QStringLiteral("missing")).has_value());
-  EXPECT_EQ(store->keys(), (QStringList{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("empty"),
-                                        QStringLiteral("i"), QStringLiteral("l"), QStringLiteral("s")}));
+    // A read of another kind finds nothing: a double is not an int, a text not a bool.
+    EXPECT_FALSE(store->getInt(QStringLiteral("d")).has_value());
+    EXPECT_FALSE(store->getDouble(QStringLiteral("i")).has_value());
+    EXPECT_FALSE(store->getBool(QStringLiteral("s")).has_value());
+    EXPECT_FALSE(store->getString(QStringLiteral("l")).has_value());
+    EXPECT_FALSE(store->getString(QStringLiteral("missing")).has_value());
+    EXPECT_EQ(store->keys(), (QStringList{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("empty"),
+                                          QStringLiteral("i"), QStringLiteral("l"), QStringLiteral("s")}));
 }
 
-TEST_F(PreferencesStoreTest, FileIsVersionedJsonWithSortedKeysAndNoTemporaryLeft) {
-  auto store = PreferencesStore::load(file());
-  db::syncWait(store->setString(QStringLiteral("zeta"), QStringLiteral("z")));
-  db::syncWait(store->setDouble(QStringLiteral("alpha"), 1.5));
-  const auto doc = parseJson(readAll(file()));
-  ASSERT_TRUE(doc.has_value());
-  EXPECT_EQ((*doc)["schema"], "pel-preferences");
-  EXPECT_EQ((*doc)["version"], 1);
-  EXPECT_EQ((*doc)["values"].begin().key(), "alpha");
-  EXPECT_FALSE(QFile::exists(file() + QStringLiteral(".tmp")));
-}
-
-TEST_F(PreferencesStoreTest, WritesShowInMemoryAtOnceAndTheLastOfQuickWritesWins) {
-  auto store = PreferencesStore::load(file());
-  int signals_ = 0;
-  QObject::connect(store.get(), &PreferencesStore::changed, [&](const QString&) { ++signals_; });
-  auto first = store->setInt(QStringLiteral("n"), 1);
-  EXPECT_EQ(store->getInt(QStringLiteral("n")), 1);  // before any file write finished
-  auto second = store->setInt(QStringLiteral("n"), 2);
-  auto third = store->setInt(QStringLiteral("n"), 3);
-  EXPECT_EQ(store->getInt(QStringLiteral("n")), 3);
-  db::syncWait(std::move(first));
-  db::syncWait(std::move(second));
-  db::syncWait(std::move(third));
-  EXPECT_EQ(signals_, 3);
-  EXPECT_EQ(PreferencesStore::load(file())->getInt(QStringLiteral("n")), 3);
-}
-
-TEST_F(PreferencesStoreTest, RemoveAndClearReachTheFile) {
-  auto store = PreferencesStore::load(file());
-  db::syncWait(store->setBool(QStringLiteral("a"), true));
-  db::syncWait(store->setBool(QStringLiteral("b"), true));
-  db::syncWait(store->remove(QStringLiteral("a")));
-  db::syncWait(store->remove(QStringLiteral("never-set")));
-  EXPECT_EQ(PreferencesStore::load(file())->keys(), QStringList{QStringLiteral("b")});
-  db::syncWait(store->clear());
-  EXPECT_TRUE(PreferencesStore::load(file())->keys().isEmpty());
-}
-
-TEST_F(PreferencesStoreTest, PendingWritesAreFinishedWhenTheStoreGoes) {
-  {
+TEST_F(PreferencesStoreTest, FileIsVersionedJsonWithSortedKeysAndNoTemporaryLeft)
+{
     auto store = PreferencesStore::load(file());
-    auto a = store->setString(QStringLiteral("a"), QStringLiteral("1"));
-    auto b = store->setString(QStringLiteral("b"), QStringLiteral("2"));
-  }
-  auto reloaded = PreferencesStore::load(file());
-  EXPECT_EQ(reloaded->getString(QStringLiteral("a")), QStringLiteral("1"));
-  EXPECT_EQ(reloaded->getString(QStringLiteral("b")), QStringLiteral("2"));
+    db::syncWait(store->setString(QStringLiteral("zeta"), QStringLiteral("z")));
+    db::syncWait(store->setDouble(QStringLiteral("alpha"), 1.5));
+    const auto doc = parseJson(readAll(file()));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ((*doc)["schema"], "pel-preferences");
+    EXPECT_EQ((*doc)["version"], 1);
+    EXPECT_EQ((*doc)["values"].begin().key(), "alpha");
+    EXPECT_FALSE(QFile::exists(file() + QStringLiteral(".tmp")));
 }
 
-TEST_F(PreferencesStoreTest, FailedWriteReachesTheCallerAndMemoryKeepsTheValue) {
-  // The data "folder" is a file, so the preferences file cannot be created.
-  const QString blocker = dir.write(QStringLiteral("blocker"), "x");
-  auto store = PreferencesStore::load(blocker + QStringLiteral("/preferences.json"));
-  EXPECT_THROW(db::syncWait(store->setBool(QStringLiteral("k"), true)), PelError);
-  EXPECT_EQ(store->getBool(QStringLiteral("k")), true);
-}
-
-TEST_F(PreferencesStoreTest, NonFiniteDoublesAreRefusedAndChangeNothing) {
-  auto store = PreferencesStore::load(file());
-  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
-    EXPECT_THROW(db::syncWait(store->setDouble(QStringLiteral("x"), bad)), PelError);
-    EXPECT_FALSE(store->contains(QStringLiteral("x")));
-  }
-}
-
-TEST_F(PreferencesStoreTest, DamagedFileIsSetAsideNotOverwritten) {
-  const QByteArray damaged = "{\"schema\": \"pel-preferences\", \"values\": {\"a\": tru";
-  dir.write(QStringLiteral("data/preferences.json"), damaged);
-  auto store = PreferencesStore::load(file());
-  EXPECT_TRUE(store->keys().isEmpty());
-  db::syncWait(store->setBool(QStringLiteral("fresh"), true));
-  const QStringList aside = QDir(dir.filePath(QStringLiteral("data")))
-                                .entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files);
-  ASSERT_EQ(aside.size(), 1);
-  EXPECT_EQ(readAll(dir.filePath(QStringLiteral("data/") + aside.first())), damaged);
-}
-
-TEST_F(PreferencesStoreTest, ValuesOfUnknownKindsAreDroppedOthersKept) {
-  dir.write(QStringLiteral("data/preferences.json"),
-            R"({"schema":"pel-preferences","version":1,"values":{"obj":{"a":1},"mixed":["a",1],"null":null,"ok":7}})");
-  auto store = PreferencesStore::load(file());
-  EXPECT_EQ(store->keys(), QStringList{QStringLiteral("ok")});
-}
-
-TEST_F(PreferencesStoreTest, UnreadableFileFailsTheLoad) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
-  const QString path = dir.write(QStringLiteral("data/preferences.json"), "{}");
-  QFile::setPermissions(path, QFileDevice::Permissions());
-  EXPECT_THROW(PreferencesStore::load(path), PelError);
-  EXPECT_THROW(db::syncWait(PreferencesStore::loadAsync(path)), PelError);
-}
-
-TEST_F(PreferencesStoreTest, AsyncLoadAndTheNarrowInterfacesReadTheSameValues) {
-  {
+TEST_F(PreferencesStoreTest, WritesShowInMemoryAtOnceAndTheLastOfQuickWritesWins)
+{
     auto store = PreferencesStore::load(file());
-    db::syncWait(store->writeText(QStringLiteral("format"), QStringLiteral("Scene")));
-    db::syncWait(store->setBool(QStringLiteral("movies_include_year"), false));
-  }
-  auto store = db::syncWait(PreferencesStore::loadAsync(file()));
-  EXPECT_EQ(db::syncWait(store->readText(QStringLiteral("format"))), QStringLiteral("Scene"));
-  EXPECT_EQ(db::syncWait(store->readBool(QStringLiteral("movies_include_year"))), false);
-  EXPECT_EQ(store->namingPreferences().readText(QStringLiteral("format")), QStringLiteral("Scene"));
-  EXPECT_EQ(NamingSettingsReader(store->namingPreferences()).moviesIncludeYear(), false);
+    int signals_ = 0;
+    QObject::connect(store.get(), &PreferencesStore::changed, [&](const QString&) { ++signals_; });
+    auto first = store->setInt(QStringLiteral("n"), 1);
+    EXPECT_EQ(store->getInt(QStringLiteral("n")), 1);  // before any file write finished
+    auto second = store->setInt(QStringLiteral("n"), 2);
+    auto third = store->setInt(QStringLiteral("n"), 3);
+    EXPECT_EQ(store->getInt(QStringLiteral("n")), 3);
+    db::syncWait(std::move(first));
+    db::syncWait(std::move(second));
+    db::syncWait(std::move(third));
+    EXPECT_EQ(signals_, 3);
+    EXPECT_EQ(PreferencesStore::load(file())->getInt(QStringLiteral("n")), 3);
+}
+
+TEST_F(PreferencesStoreTest, RemoveAndClearReachTheFile)
+{
+    auto store = PreferencesStore::load(file());
+    db::syncWait(store->setBool(QStringLiteral("a"), true));
+    db::syncWait(store->setBool(QStringLiteral("b"), true));
+    db::syncWait(store->remove(QStringLiteral("a")));
+    db::syncWait(store->remove(QStringLiteral("never-set")));
+    EXPECT_EQ(PreferencesStore::load(file())->keys(), QStringList{QStringLiteral("b")});
+    db::syncWait(store->clear());
+    EXPECT_TRUE(PreferencesStore::load(file())->keys().isEmpty());
+}
+
+TEST_F(PreferencesStoreTest, PendingWritesAreFinishedWhenTheStoreGoes)
+{
+    {
+        auto store = PreferencesStore::load(file());
+        auto a = store->setString(QStringLiteral("a"), QStringLiteral("1"));
+        auto b = store->setString(QStringLiteral("b"), QStringLiteral("2"));
+    }
+    auto reloaded = PreferencesStore::load(file());
+    EXPECT_EQ(reloaded->getString(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(reloaded->getString(QStringLiteral("b")), QStringLiteral("2"));
+}
+
+TEST_F(PreferencesStoreTest, FailedWriteReachesTheCallerAndMemoryKeepsTheValue)
+{
+    // The data "folder" is a file, so the preferences file cannot be created.
+    const QString blocker = dir.write(QStringLiteral("blocker"), "x");
+    auto store = PreferencesStore::load(blocker + QStringLiteral("/preferences.json"));
+    EXPECT_THROW(db::syncWait(store->setBool(QStringLiteral("k"), true)), PelError);
+    EXPECT_EQ(store->getBool(QStringLiteral("k")), true);
+}
+
+TEST_F(PreferencesStoreTest, NonFiniteDoublesAreRefusedAndChangeNothing)
+{
+    auto store = PreferencesStore::load(file());
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(db::syncWait(store->setDouble(QStringLiteral("x"), bad)), PelError);
+        EXPECT_FALSE(store->contains(QStringLiteral("x")));
+    }
+}
+
+TEST_F(PreferencesStoreTest, DamagedFileIsSetAsideNotOverwritten)
+{
+    const QByteArray damaged = "{\"schema\": \"pel-preferences\", \"values\": {\"a\": tru";
+    dir.write(QStringLiteral("data/preferences.json"), damaged);
+    auto store = PreferencesStore::load(file());
+    EXPECT_TRUE(store->keys().isEmpty());
+    db::syncWait(store->setBool(QStringLiteral("fresh"), true));
+    const QStringList aside = QDir(dir.filePath(QStringLiteral("data")))
+                                  .entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("data/") + aside.first())), damaged);
+}
+
+TEST_F(PreferencesStoreTest, ValuesOfUnknownKindsAreDroppedOthersKept)
+{
+    dir.write(
+        QStringLiteral("data/preferences.json"),
+        R"({"schema":"pel-preferences","version":1,"values":{"obj":{"a":1},"mixed":["a",1],"null":null,"ok":7}})");
+    auto store = PreferencesStore::load(file());
+    EXPECT_EQ(store->keys(), QStringList{QStringLiteral("ok")});
+}
+
+TEST_F(PreferencesStoreTest, UnreadableFileFailsTheLoad)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    const QString path = dir.write(QStringLiteral("data/preferences.json"), "{}");
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    EXPECT_THROW(PreferencesStore::load(path), PelError);
+    EXPECT_THROW(db::syncWait(PreferencesStore::loadAsync(path)), PelError);
+}
+
+TEST_F(PreferencesStoreTest, AsyncLoadAndTheNarrowInterfacesReadTheSameValues)
+{
+    {
+        auto store = PreferencesStore::load(file());
+        db::syncWait(store->writeText(QStringLiteral("format"), QStringLiteral("Scene")));
+        db::syncWait(store->setBool(QStringLiteral("movies_include_year"), false));
+    }
+    auto store = db::syncWait(PreferencesStore::loadAsync(file()));
+    EXPECT_EQ(db::syncWait(store->readText(QStringLiteral("format"))), QStringLiteral("Scene"));
+    EXPECT_EQ(db::syncWait(store->readBool(QStringLiteral("movies_include_year"))), false);
+    EXPECT_EQ(store->namingPreferences().readText(QStringLiteral("format")), QStringLiteral("Scene"));
+    EXPECT_EQ(NamingSettingsReader(store->namingPreferences()).moviesIncludeYear(), false);
 }
 
 }  // namespace

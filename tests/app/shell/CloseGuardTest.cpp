@@ -30,7 +30,8 @@ TEST(RunningWorkDialog, TitleLinesAndSentencesFollowTheRunningEntries)
 
     QList<RunningWork> eight;
     for (int i = 1; i <= 8; ++i)
-        eight << work(QStringLiteral("transcode:%1").arg(i), QStringLiteral("Convert %1").arg(i), {}, i * 10, 100, true);
+        eight << work(QStringLiteral("transcode:%1").arg(i), QStringLiteral("Convert %1").arg(i), {}, i * 10, 100,
+                      true);
     const RunningWorkDialogText many = runningWorkDialogText(eight);
     EXPECT_EQ(many.title, QStringLiteral("8 things are still running"));
     ASSERT_EQ(many.lines.size(), 7);

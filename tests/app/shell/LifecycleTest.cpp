@@ -246,8 +246,9 @@ TEST(FirstFrame, StandInsOfThisBuildSayTheyAreNotAvailable)
     FirstFrameStartup startup(services, storage, status, t);
     LogCapture log;
     startup.run();
-    QTRY_VERIFY(log.contains(QStringLiteral("StorageHealth: check could not start: The storage-health check is not "
-                                            "available in this build")));
+    QTRY_VERIFY(
+        log.contains(QStringLiteral("StorageHealth: check could not start: The storage-health check is not "
+                                    "available in this build")));
     EXPECT_TRUE(log.contains(QStringLiteral("support unread refresh failed: Support is not available in this build")));
     EXPECT_FALSE(log.contains(QStringLiteral("series updated")));
 }

@@ -39,10 +39,12 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
     EXPECT_EQ(reread->getBool(QStringLiteral("eula_accepted")), true);
     EXPECT_EQ(reread->getInt(QStringLiteral("eula_accepted_version")), 1);
     EXPECT_EQ(reread->getString(QStringLiteral("language")), QStringLiteral("en-GB"));
-    EXPECT_EQ(reread->getStringList(QStringLiteral("folders")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(reread->getStringList(QStringLiteral("folders")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
     // And the shell reads them back as the kinds it asks for.
-    PreferencesStore::installShared(PreferencesStore::load(QDir(dir.path()).filePath(QStringLiteral("preferences.json"))));
+    PreferencesStore::installShared(
+        PreferencesStore::load(QDir(dir.path()).filePath(QStringLiteral("preferences.json"))));
     CompositionRoot::Options o;
     db::DatabaseLocations locations;
     locations.appDataDir = dir.path();

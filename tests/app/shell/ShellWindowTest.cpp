@@ -355,8 +355,8 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
     QTest::qWait(20);
     EXPECT_TRUE(seen.contains(QStringLiteral("Something is still running")));
     EXPECT_TRUE(seen.contains(QStringLiteral("Scanning Films — Reading")));
-    EXPECT_TRUE(seen.contains(
-        QStringLiteral("Closing now stops them. A library scan picks up where it left off next time.")));
+    EXPECT_TRUE(
+        seen.contains(QStringLiteral("Closing now stops them. A library scan picks up where it left off next time.")));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(shell.closeGuard()->quitConfirmed());
     EXPECT_EQ(m_settings->number(QStringLiteral("window_w")), 1280.0);

@@ -133,13 +133,16 @@ TEST(DatabaseFailureText, EachFailureKindHasItsTitleAndUnlockFlag)
     const Case cases[] = {
         {std::make_exception_ptr(db::DbKeyUnavailableException(QStringLiteral("locked"))),
          QStringLiteral("PEL couldn't use your keyring"), true, QStringLiteral("DbKeyUnavailableException: locked")},
-        {std::make_exception_ptr(db::DbPreflightFailure(QStringLiteral("migration-failed"), QStringLiteral("m"),
-                                                        QStringLiteral("c"))),
-         QStringLiteral("Your database couldn't be unlocked"), true, QStringLiteral("DbPreflightFailure(migration-failed): m — c")},
-        {std::make_exception_ptr(db::DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("m"),
-                                                        QStringLiteral("c"))),
-         QStringLiteral("Your database couldn't be unlocked"), true, QStringLiteral("DbPreflightFailure(open-failed): m — c")},
-        {std::make_exception_ptr(db::DbPreflightFailure(QStringLiteral("other"), QStringLiteral("m"), QStringLiteral("c"))),
+        {std::make_exception_ptr(
+             db::DbPreflightFailure(QStringLiteral("migration-failed"), QStringLiteral("m"), QStringLiteral("c"))),
+         QStringLiteral("Your database couldn't be unlocked"), true,
+         QStringLiteral("DbPreflightFailure(migration-failed): m — c")},
+        {std::make_exception_ptr(
+             db::DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("m"), QStringLiteral("c"))),
+         QStringLiteral("Your database couldn't be unlocked"), true,
+         QStringLiteral("DbPreflightFailure(open-failed): m — c")},
+        {std::make_exception_ptr(
+             db::DbPreflightFailure(QStringLiteral("other"), QStringLiteral("m"), QStringLiteral("c"))),
          QStringLiteral("Your database couldn't be opened"), false, QStringLiteral("DbPreflightFailure(other): m — c")},
         {std::make_exception_ptr(std::runtime_error("disk gone")), QStringLiteral("Your database couldn't be opened"),
          false, QStringLiteral("disk gone")},
@@ -171,18 +174,21 @@ public:
 
 TEST(PendingFactoryReset, KindComesFromTheKindLineElseFactory)
 {
-    EXPECT_EQ(resetKindFromMarker(QStringLiteral("2026-01-01T00:00:00Z\nkind: wrongAttempts\n")), ResetKind::wrongAttempts);
+    EXPECT_EQ(resetKindFromMarker(QStringLiteral("2026-01-01T00:00:00Z\nkind: wrongAttempts\n")),
+              ResetKind::wrongAttempts);
     EXPECT_EQ(resetKindFromMarker(QStringLiteral("2026\r\nkind: wrongAttempts\r\n")), ResetKind::wrongAttempts);
     EXPECT_EQ(resetKindFromMarker(QStringLiteral("2026\nkind: somethingElse\n")), ResetKind::factory);
     EXPECT_EQ(resetKindFromMarker(QStringLiteral("2026\n")), ResetKind::factory);
-    EXPECT_EQ(resetKindFromMarker(QStringLiteral("kind: wrong-Attempts\nkind: wrongAttempts")), ResetKind::wrongAttempts);
+    EXPECT_EQ(resetKindFromMarker(QStringLiteral("kind: wrong-Attempts\nkind: wrongAttempts")),
+              ResetKind::wrongAttempts);
     EXPECT_EQ(resetKindFromMarker(QStringLiteral("Kind: wrongAttempts")), ResetKind::factory);
 }
 
 TEST(PendingFactoryReset, FinishesTheResetAndLeavesTheNoticeAfterWrongAttempts)
 {
     test::TempDir dir;
-    const QString marker = dir.write(QStringLiteral("factory_reset.pending"), "2026-05-01T10:00:00Z\nkind: wrongAttempts\n");
+    const QString marker =
+        dir.write(QStringLiteral("factory_reset.pending"), "2026-05-01T10:00:00Z\nkind: wrongAttempts\n");
     RecordingReset reset;
     MemoryShellSettings settings;
     LogCapture log;

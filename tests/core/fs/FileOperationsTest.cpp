@@ -14,145 +14,146 @@ namespace {
 
 using pel::test::TempDir;
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 // The same contract with renameat2 and with the link-based fallback.
-TEST(RenameNoReplace, MovesAndNeverReplaces) {
-  using RenameFn = pel::FsResult (*)(const QString&, const QString&);
-  const RenameFn ways[] = {pel::renameNoReplace, pel::renameNoReplaceWithoutRenameat2};
-  for (RenameFn rename : ways) {
+TEST(RenameNoReplace, MovesAndNeverReplaces)
+{
+    using RenameFn = pel::FsResult (*)(const QString&, const QString&);
+    const RenameFn ways[] = {pel::renameNoReplace, pel::renameNoReplaceWithoutRenameat2};
+    for (RenameFn rename : ways) {
+        TempDir dir;
+        const QString a = dir.write(QStringLiteral("a.mkv"), "AAA");
+        const QString b = dir.write(QStringLiteral("b.mkv"), "BBB");
+
+        const pel::FsResult refused = rename(a, b);
+        EXPECT_EQ(refused.error, EEXIST);
+        EXPECT_FALSE(refused.message().isEmpty());
+        EXPECT_EQ(readAll(a), "AAA");
+        EXPECT_EQ(readAll(b), "BBB");
+
+        const QString c = dir.filePath(QStringLiteral("sub/c.mkv"));
+        QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+        EXPECT_TRUE(rename(a, c).ok());
+        EXPECT_FALSE(QFileInfo::exists(a));
+        EXPECT_EQ(readAll(c), "AAA");
+
+        EXPECT_EQ(rename(a, dir.filePath(QStringLiteral("d"))).error, ENOENT);
+        // A folder moves too, and is not put over an existing one.
+        const QString f1 = dir.filePath(QStringLiteral("f1")), f2 = dir.filePath(QStringLiteral("f2"));
+        QDir().mkpath(f1);
+        QDir().mkpath(f2);
+        EXPECT_EQ(rename(f1, f2).error, EEXIST);
+        EXPECT_TRUE(QFileInfo(f1).isDir());
+        EXPECT_TRUE(rename(f1, dir.filePath(QStringLiteral("f3"))).ok());
+        EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("f3"))).isDir());
+        // A link is moved as a link, not followed.
+        ASSERT_TRUE(QFile::link(c, dir.filePath(QStringLiteral("ln"))));
+        EXPECT_TRUE(rename(dir.filePath(QStringLiteral("ln")), dir.filePath(QStringLiteral("ln2"))).ok());
+        EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ln2"))).isSymLink());
+        EXPECT_EQ(readAll(c), "AAA");
+    }
+}
+
+TEST(RenameNoReplace, AcrossVolumesReportsExdev)
+{
     TempDir dir;
-    const QString a = dir.write(QStringLiteral("a.mkv"), "AAA");
-    const QString b = dir.write(QStringLiteral("b.mkv"), "BBB");
-
-    const pel::FsResult refused = rename(a, b);
-    EXPECT_EQ(refused.error, EEXIST);
-    EXPECT_FALSE(refused.message().isEmpty());
-    EXPECT_EQ(readAll(a), "AAA");
-    EXPECT_EQ(readAll(b), "BBB");
-
-    const QString c = dir.filePath(QStringLiteral("sub/c.mkv"));
-    QDir().mkpath(dir.filePath(QStringLiteral("sub")));
-    EXPECT_TRUE(rename(a, c).ok());
-    EXPECT_FALSE(QFileInfo::exists(a));
-    EXPECT_EQ(readAll(c), "AAA");
-
-    EXPECT_EQ(rename(a, dir.filePath(QStringLiteral("d"))).error, ENOENT);
-    // A folder moves too, and is not put over an existing one.
-    const QString f1 = dir.filePath(QStringLiteral("f1")), f2 = dir.filePath(QStringLiteral("f2"));
-    QDir().mkpath(f1);
-    QDir().mkpath(f2);
-    EXPECT_EQ(rename(f1, f2).error, EEXIST);
-    EXPECT_TRUE(QFileInfo(f1).isDir());
-    EXPECT_TRUE(rename(f1, dir.filePath(QStringLiteral("f3"))).ok());
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("f3"))).isDir());
-    // A link is moved as a link, not followed.
-    ASSERT_TRUE(QFile::link(c, dir.filePath(QStringLiteral("ln"))));
-    EXPECT_TRUE(
-        rename(dir.filePath(QStringLiteral("ln")), dir.filePath(QStringLiteral("ln2"))).ok());
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ln2"))).isSymLink());
-    EXPECT_EQ(readAll(c), "AAA");
-  }
+    QTemporaryDir shm(QStringLiteral("/dev/shm/pel-fs-XXXXXX"));
+    struct stat a, b;
+    if (!shm.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(shm.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system here";
+    const QString from = dir.write(QStringLiteral("x.bin"), "xyz");
+    EXPECT_EQ(pel::renameNoReplace(from, shm.filePath(QStringLiteral("x.bin"))).error, EXDEV);
+    EXPECT_TRUE(QFileInfo::exists(from));
 }
 
-TEST(RenameNoReplace, AcrossVolumesReportsExdev) {
-  TempDir dir;
-  QTemporaryDir shm(QStringLiteral("/dev/shm/pel-fs-XXXXXX"));
-  struct stat a, b;
-  if (!shm.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &a) != 0 ||
-      ::stat(QFile::encodeName(shm.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
-    GTEST_SKIP() << "no second file system here";
-  const QString from = dir.write(QStringLiteral("x.bin"), "xyz");
-  EXPECT_EQ(pel::renameNoReplace(from, shm.filePath(QStringLiteral("x.bin"))).error, EXDEV);
-  EXPECT_TRUE(QFileInfo::exists(from));
+TEST(CopyFileDurably, CopiesContentModeAndTimesButNeverOverwrites)
+{
+    TempDir dir;
+    QByteArray big(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 % 251);
+    const QString src = dir.write(QStringLiteral("src.bin"), big);
+    ::chmod(QFile::encodeName(src).constData(), 0640);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1500000000);
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QString dst = dir.filePath(QStringLiteral("dst.bin"));
+    ASSERT_TRUE(pel::copyFileDurably(src, dst).ok());
+    EXPECT_EQ(readAll(dst), big);
+    EXPECT_EQ(QFileInfo(dst).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const QString other = dir.write(QStringLiteral("other.bin"), "keep me");
+    EXPECT_EQ(pel::copyFileDurably(src, other).error, EEXIST);
+    EXPECT_EQ(readAll(other), "keep me");
+    EXPECT_EQ(pel::copyFileDurably(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("m2"))).error,
+              ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("m2"))));
 }
 
-TEST(CopyFileDurably, CopiesContentModeAndTimesButNeverOverwrites) {
-  TempDir dir;
-  QByteArray big(3 * 1024 * 1024 + 17, '\0');
-  for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 31 % 251);
-  const QString src = dir.write(QStringLiteral("src.bin"), big);
-  ::chmod(QFile::encodeName(src).constData(), 0640);
-  const QDateTime old = QDateTime::fromSecsSinceEpoch(1500000000);
-  {
-    QFile f(src);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
-  }
-  const QString dst = dir.filePath(QStringLiteral("dst.bin"));
-  ASSERT_TRUE(pel::copyFileDurably(src, dst).ok());
-  EXPECT_EQ(readAll(dst), big);
-  EXPECT_EQ(QFileInfo(dst).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
-  struct stat st;
-  ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporary)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("store.json"));
+    ASSERT_TRUE(pel::writeFileAtomically(path, "first").ok());
+    EXPECT_EQ(readAll(path), "first");
+    ASSERT_TRUE(pel::writeFileAtomically(path, "second, longer").ok());
+    EXPECT_EQ(readAll(path), "second, longer");
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
+    // A stale temporary from a crash is simply written over.
+    dir.write(QStringLiteral("store.json.tmp"), "stale");
+    ASSERT_TRUE(pel::writeFileAtomically(path, "third").ok());
+    EXPECT_EQ(readAll(path), "third");
 
-  const QString other = dir.write(QStringLiteral("other.bin"), "keep me");
-  EXPECT_EQ(pel::copyFileDurably(src, other).error, EEXIST);
-  EXPECT_EQ(readAll(other), "keep me");
-  EXPECT_EQ(pel::copyFileDurably(dir.filePath(QStringLiteral("missing")),
-                                 dir.filePath(QStringLiteral("m2")))
-                .error,
-            ENOENT);
-  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("m2"))));
-}
-
-TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporary) {
-  TempDir dir;
-  const QString path = dir.filePath(QStringLiteral("store.json"));
-  ASSERT_TRUE(pel::writeFileAtomically(path, "first").ok());
-  EXPECT_EQ(readAll(path), "first");
-  ASSERT_TRUE(pel::writeFileAtomically(path, "second, longer").ok());
-  EXPECT_EQ(readAll(path), "second, longer");
-  EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
-  // A stale temporary from a crash is simply written over.
-  dir.write(QStringLiteral("store.json.tmp"), "stale");
-  ASSERT_TRUE(pel::writeFileAtomically(path, "third").ok());
-  EXPECT_EQ(readAll(path), "third");
-
-  const pel::FsResult failed =
-      pel::writeFileAtomically(dir.filePath(QStringLiteral("no/such/folder/x.json")), "x");
-  EXPECT_EQ(failed.error, ENOENT);
+    const pel::FsResult failed = pel::writeFileAtomically(dir.filePath(QStringLiteral("no/such/folder/x.json")), "x");
+    EXPECT_EQ(failed.error, ENOENT);
 }
 
 struct CanonicalCase {
-  const char* path;
-  const char* base;
-  const char* expected;
+    const char* path;
+    const char* base;
+    const char* expected;
 };
 
-TEST(LexicalCanonicalPath, FoldsByTextAlone) {
-  const CanonicalCase cases[] = {
-      {"/media/films/../tv/./Show//S01/", "", "/media/tv/Show/S01"},
-      {"/Media/Films/A.MKV", "", "/Media/Films/A.MKV"},
-      {"/media/films\\x.mkv", "", "/media/films\\x.mkv"},
-      {"/", "", "/"},
-      {"/..", "", "/"},
-      {"/../../etc", "", "/etc"},
-      {"/..hidden/a", "", "/..hidden/a"},
-      {"rel/./x/../y.mkv", "/base/dir", "/base/dir/rel/y.mkv"},
-      {"../y", "/base/dir/", "/base/y"},
-      {"", "/base", ""},
-      {"//server//share", "", "/server/share"},
-  };
-  for (const CanonicalCase& c : cases)
-    EXPECT_EQ(pel::lexicalCanonicalPath(QString::fromUtf8(c.path), QString::fromUtf8(c.base)),
-              QString::fromUtf8(c.expected))
-        << c.path;
+TEST(LexicalCanonicalPath, FoldsByTextAlone)
+{
+    const CanonicalCase cases[] = {
+        {"/media/films/../tv/./Show//S01/", "", "/media/tv/Show/S01"},
+        {"/Media/Films/A.MKV", "", "/Media/Films/A.MKV"},
+        {"/media/films\\x.mkv", "", "/media/films\\x.mkv"},
+        {"/", "", "/"},
+        {"/..", "", "/"},
+        {"/../../etc", "", "/etc"},
+        {"/..hidden/a", "", "/..hidden/a"},
+        {"rel/./x/../y.mkv", "/base/dir", "/base/dir/rel/y.mkv"},
+        {"../y", "/base/dir/", "/base/y"},
+        {"", "/base", ""},
+        {"//server//share", "", "/server/share"},
+    };
+    for (const CanonicalCase& c : cases)
+        EXPECT_EQ(pel::lexicalCanonicalPath(QString::fromUtf8(c.path), QString::fromUtf8(c.base)),
+                  QString::fromUtf8(c.expected))
+            << c.path;
 
-  // Links are not followed.
-  TempDir dir;
-  QDir().mkpath(dir.filePath(QStringLiteral("real")));
-  ASSERT_TRUE(
-      QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
-  EXPECT_EQ(pel::lexicalCanonicalPath(dir.filePath(QStringLiteral("link/./a"))),
-            QDir::cleanPath(dir.path()) + QStringLiteral("/link/a"));
-  // Relative paths start at the current folder.
-  EXPECT_EQ(pel::lexicalCanonicalPath(QStringLiteral("x")),
-            QDir::currentPath() + QStringLiteral("/x"));
+    // Links are not followed.
+    TempDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+    EXPECT_EQ(pel::lexicalCanonicalPath(dir.filePath(QStringLiteral("link/./a"))),
+              QDir::cleanPath(dir.path()) + QStringLiteral("/link/a"));
+    // Relative paths start at the current folder.
+    EXPECT_EQ(pel::lexicalCanonicalPath(QStringLiteral("x")), QDir::currentPath() + QStringLiteral("/x"));
 }
 
 }  // namespace

@@ -15,149 +15,148 @@ using pel::Json;
 using pel::JsonStoreFile;
 using pel::JsonStoreFormat;
 
-QByteArray fileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(Json, KeepsKeyOrderRealsAndText) {
-  Json j = Json::object();
-  j["zeta"] = 1;
-  j["alpha"] = 1.0;
-  j["name"] = QStringLiteral("Amélie 😀");
-  j["list"] = QStringList{QStringLiteral("a"), QStringLiteral("ö")};
-  EXPECT_EQ(pel::dumpJson(j, -1),
-            QByteArray("{\"zeta\":1,\"alpha\":1.0,\"name\":\"Amélie 😀\",\"list\":[\"a\",\"ö\"]}"));
-  EXPECT_EQ(pel::dumpJson(Json{{"a", 1}}), QByteArray("{\n  \"a\": 1\n}"));
+TEST(Json, KeepsKeyOrderRealsAndText)
+{
+    Json j = Json::object();
+    j["zeta"] = 1;
+    j["alpha"] = 1.0;
+    j["name"] = QStringLiteral("Amélie 😀");
+    j["list"] = QStringList{QStringLiteral("a"), QStringLiteral("ö")};
+    EXPECT_EQ(pel::dumpJson(j, -1),
+              QByteArray("{\"zeta\":1,\"alpha\":1.0,\"name\":\"Amélie 😀\",\"list\":[\"a\",\"ö\"]}"));
+    EXPECT_EQ(pel::dumpJson(Json{{"a", 1}}), QByteArray("{\n  \"a\": 1\n}"));
 
-  const auto back = pel::parseJson(pel::dumpJson(j));
-  ASSERT_TRUE(back.has_value());
-  EXPECT_TRUE((*back)["alpha"].is_number_float());
-  EXPECT_TRUE((*back)["zeta"].is_number_integer());
-  EXPECT_EQ(back->begin().key(), "zeta");
-  EXPECT_EQ((*back)["name"].get<QString>(), QStringLiteral("Amélie 😀"));
-  EXPECT_EQ((*back)["list"].get<QStringList>(),
-            (QStringList{QStringLiteral("a"), QStringLiteral("ö")}));
-  EXPECT_EQ(pel::fromJson((*back)["name"]), QStringLiteral("Amélie 😀"));
-  EXPECT_TRUE(pel::fromJson((*back)["zeta"]).isNull());
-  EXPECT_EQ(pel::jsonText(*back, "missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
-  EXPECT_EQ(pel::jsonText(*back, "zeta", QStringLiteral("dflt")), QStringLiteral("dflt"));
+    const auto back = pel::parseJson(pel::dumpJson(j));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE((*back)["alpha"].is_number_float());
+    EXPECT_TRUE((*back)["zeta"].is_number_integer());
+    EXPECT_EQ(back->begin().key(), "zeta");
+    EXPECT_EQ((*back)["name"].get<QString>(), QStringLiteral("Amélie 😀"));
+    EXPECT_EQ((*back)["list"].get<QStringList>(), (QStringList{QStringLiteral("a"), QStringLiteral("ö")}));
+    EXPECT_EQ(pel::fromJson((*back)["name"]), QStringLiteral("Amélie 😀"));
+    EXPECT_TRUE(pel::fromJson((*back)["zeta"]).isNull());
+    EXPECT_EQ(pel::jsonText(*back, "missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_EQ(pel::jsonText(*back, "zeta", QStringLiteral("dflt")), QStringLiteral("dflt"));
 
-  QString error;
-  EXPECT_FALSE(pel::parseJson("{\"a\":", &error).has_value());
-  EXPECT_FALSE(error.isEmpty());
+    QString error;
+    EXPECT_FALSE(pel::parseJson("{\"a\":", &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
 }
 
-JsonStoreFormat dismissals() {
-  JsonStoreFormat f;
-  f.schema = QStringLiteral("pel-review-dismissals");
-  f.version = 1;
-  f.timeKey = QStringLiteral("exportedAt");
-  f.payloadKey = QStringLiteral("entries");
-  return f;
+JsonStoreFormat dismissals()
+{
+    JsonStoreFormat f;
+    f.schema = QStringLiteral("pel-review-dismissals");
+    f.version = 1;
+    f.timeKey = QStringLiteral("exportedAt");
+    f.payloadKey = QStringLiteral("entries");
+    return f;
 }
 
-TEST(JsonStoreFile, RoundTripWithFixedKeyOrder) {
-  pel::test::TempDir dir;
-  const QString path = dir.filePath(QStringLiteral("review_dismissals.json"));
-  const JsonStoreFile store(path, dismissals(), QStringLiteral("ReviewDismissalStore"));
+TEST(JsonStoreFile, RoundTripWithFixedKeyOrder)
+{
+    pel::test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("review_dismissals.json"));
+    const JsonStoreFile store(path, dismissals(), QStringLiteral("ReviewDismissalStore"));
 
-  EXPECT_FALSE(store.read().present);  // missing: empty, nothing logged
+    EXPECT_FALSE(store.read().present);  // missing: empty, nothing logged
 
-  const Json entries = Json::array({Json{{"filePath", "/media/a.mkv"}, {"outcome", "accepted"}}});
-  const QDateTime at = QDateTime(QDate(2024, 5, 1), QTime(12, 30, 5, 250), Qt::UTC);
-  ASSERT_TRUE(store.write(entries, Json{{"note", 2.0}}, at));
-  EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
-  EXPECT_EQ(fileBytes(path),
-            QByteArray("{\n  \"schema\": \"pel-review-dismissals\",\n  \"version\": 1,\n"
-                       "  \"exportedAt\": \"2024-05-01T12:30:05.250Z\",\n  \"entries\": [\n    {\n"
-                       "      \"filePath\": \"/media/a.mkv\",\n      \"outcome\": \"accepted\"\n"
-                       "    }\n  ],\n  \"note\": 2.0\n}"));
+    const Json entries = Json::array({Json{{"filePath", "/media/a.mkv"}, {"outcome", "accepted"}}});
+    const QDateTime at = QDateTime(QDate(2024, 5, 1), QTime(12, 30, 5, 250), Qt::UTC);
+    ASSERT_TRUE(store.write(entries, Json{{"note", 2.0}}, at));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
+    EXPECT_EQ(fileBytes(path), QByteArray("{\n  \"schema\": \"pel-review-dismissals\",\n  \"version\": 1,\n"
+                                          "  \"exportedAt\": \"2024-05-01T12:30:05.250Z\",\n  \"entries\": [\n    {\n"
+                                          "      \"filePath\": \"/media/a.mkv\",\n      \"outcome\": \"accepted\"\n"
+                                          "    }\n  ],\n  \"note\": 2.0\n}"));
 
-  const auto read = store.read();
-  EXPECT_TRUE(read.present);
-  EXPECT_EQ(read.version, 1);
-  EXPECT_EQ(read.writtenAt, at);
-  EXPECT_EQ(read.payload, entries);
-  EXPECT_TRUE(read.document["note"].is_number_float());
+    const auto read = store.read();
+    EXPECT_TRUE(read.present);
+    EXPECT_EQ(read.version, 1);
+    EXPECT_EQ(read.writtenAt, at);
+    EXPECT_EQ(read.payload, entries);
+    EXPECT_TRUE(read.document["note"].is_number_float());
 }
 
-TEST(JsonStoreFile, CompactInPlaceWithoutSchema) {
-  pel::test::TempDir dir;
-  JsonStoreFormat f;
-  f.timeKey.clear();
-  f.payloadKey = QStringLiteral("paths");
-  f.atomic = false;
-  f.indent = -1;
-  const JsonStoreFile store(dir.filePath(QStringLiteral("compliance_cache.json")), f,
-                            QStringLiteral("Cache"));
-  ASSERT_TRUE(store.write(Json::array({"/a", "/b"})));
-  EXPECT_EQ(fileBytes(store.path()), QByteArray("{\"paths\":[\"/a\",\"/b\"]}"));
-  EXPECT_EQ(store.read().payload, Json::array({"/a", "/b"}));
+TEST(JsonStoreFile, CompactInPlaceWithoutSchema)
+{
+    pel::test::TempDir dir;
+    JsonStoreFormat f;
+    f.timeKey.clear();
+    f.payloadKey = QStringLiteral("paths");
+    f.atomic = false;
+    f.indent = -1;
+    const JsonStoreFile store(dir.filePath(QStringLiteral("compliance_cache.json")), f, QStringLiteral("Cache"));
+    ASSERT_TRUE(store.write(Json::array({"/a", "/b"})));
+    EXPECT_EQ(fileBytes(store.path()), QByteArray("{\"paths\":[\"/a\",\"/b\"]}"));
+    EXPECT_EQ(store.read().payload, Json::array({"/a", "/b"}));
 }
 
 struct BadFile {
-  const char* content;
-  const char* logged;  // part of the reason in the log line
+    const char* content;
+    const char* logged;  // part of the reason in the log line
 };
 
-TEST(JsonStoreFile, UnreadableFileIsLoggedAndEmpty) {
-  const BadFile cases[] = {
-      {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": [", "parse"},
-      {"[1, 2]", "not a JSON object"},
-      {"{\"schema\": \"pel-other\", \"version\": 1, \"entries\": []}",
-       "schema is not pel-review-dismissals"},
-      {"{\"schema\": \"pel-review-dismissals\", \"version\": 2, \"entries\": []}",
-       "version 2 is newer"},
-      {"{\"schema\": \"pel-review-dismissals\", \"version\": \"1\", \"entries\": []}",
-       "version is not an integer"},
-      {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": {}}",
-       "\"entries\" is not a list"},
-      {"\xff\xfe garbage", "parse"},
-  };
-  for (const BadFile& c : cases) {
+TEST(JsonStoreFile, UnreadableFileIsLoggedAndEmpty)
+{
+    const BadFile cases[] = {
+        {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": [", "parse"},
+        {"[1, 2]", "not a JSON object"},
+        {"{\"schema\": \"pel-other\", \"version\": 1, \"entries\": []}", "schema is not pel-review-dismissals"},
+        {"{\"schema\": \"pel-review-dismissals\", \"version\": 2, \"entries\": []}", "version 2 is newer"},
+        {"{\"schema\": \"pel-review-dismissals\", \"version\": \"1\", \"entries\": []}", "version is not an integer"},
+        {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": {}}", "\"entries\" is not a list"},
+        {"\xff\xfe garbage", "parse"},
+    };
+    for (const BadFile& c : cases) {
+        pel::test::TempDir dir;
+        const QString path = dir.write(QStringLiteral("review_dismissals.json"), QByteArray(c.content));
+        const JsonStoreFile store(path, dismissals(), QStringLiteral("ReviewDismissalStore"));
+        pel::LogCapture log;
+        const auto contents = store.read();
+        EXPECT_FALSE(contents.present) << c.content;
+        EXPECT_TRUE(contents.payload.is_array() && contents.payload.empty());
+        ASSERT_EQ(log.lines().size(), 1) << c.content;
+        EXPECT_TRUE(log.lines().first().startsWith(
+            QStringLiteral("ReviewDismissalStore: review_dismissals.json unreadable, treated as empty: ")));
+        EXPECT_TRUE(log.lines().first().contains(QString::fromUtf8(c.logged))) << log.lines().first().toStdString();
+        // The unreadable file is left as it was for the next write to replace.
+        EXPECT_EQ(fileBytes(path), QByteArray(c.content));
+    }
+}
+
+TEST(JsonStoreFile, FileThatCannotBeOpenedIsLoggedAndEmpty)
+{
     pel::test::TempDir dir;
-    const QString path = dir.write(QStringLiteral("review_dismissals.json"), QByteArray(c.content));
-    const JsonStoreFile store(path, dismissals(), QStringLiteral("ReviewDismissalStore"));
+    const QString path = dir.filePath(QStringLiteral("store.json"));
+    ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file should be
     pel::LogCapture log;
-    const auto contents = store.read();
-    EXPECT_FALSE(contents.present) << c.content;
-    EXPECT_TRUE(contents.payload.is_array() && contents.payload.empty());
-    ASSERT_EQ(log.lines().size(), 1) << c.content;
-    EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral(
-        "ReviewDismissalStore: review_dismissals.json unreadable, treated as empty: ")));
-    EXPECT_TRUE(log.lines().first().contains(QString::fromUtf8(c.logged)))
-        << log.lines().first().toStdString();
-    // The unreadable file is left as it was for the next write to replace.
-    EXPECT_EQ(fileBytes(path), QByteArray(c.content));
-  }
+    EXPECT_FALSE(JsonStoreFile(path, dismissals(), QStringLiteral("Owner")).read().present);
+    EXPECT_TRUE(log.contains(QStringLiteral("Owner: store.json unreadable, treated as empty: ")));
 }
 
-TEST(JsonStoreFile, FileThatCannotBeOpenedIsLoggedAndEmpty) {
-  pel::test::TempDir dir;
-  const QString path = dir.filePath(QStringLiteral("store.json"));
-  ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file should be
-  pel::LogCapture log;
-  EXPECT_FALSE(JsonStoreFile(path, dismissals(), QStringLiteral("Owner")).read().present);
-  EXPECT_TRUE(log.contains(QStringLiteral("Owner: store.json unreadable, treated as empty: ")));
-}
+TEST(JsonStoreFile, FailedWriteIsLoggedAndKeepsTheOldFile)
+{
+    pel::test::TempDir dir;
+    const JsonStoreFile missingFolder(dir.filePath(QStringLiteral("gone/x.json")), dismissals(),
+                                      QStringLiteral("Owner"));
+    pel::LogCapture log;
+    EXPECT_FALSE(missingFolder.write(Json::array()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Owner: x.json not written: ")));
 
-TEST(JsonStoreFile, FailedWriteIsLoggedAndKeepsTheOldFile) {
-  pel::test::TempDir dir;
-  const JsonStoreFile missingFolder(dir.filePath(QStringLiteral("gone/x.json")), dismissals(),
-                                    QStringLiteral("Owner"));
-  pel::LogCapture log;
-  EXPECT_FALSE(missingFolder.write(Json::array()));
-  EXPECT_TRUE(log.contains(QStringLiteral("Owner: x.json not written: ")));
-
-  const JsonStoreFile store(dir.filePath(QStringLiteral("s.json")), dismissals(),
-                            QStringLiteral("Owner"));
-  ASSERT_TRUE(store.write(Json::array({1})));
-  const QByteArray before = fileBytes(store.path());
-  ASSERT_TRUE(QDir().mkpath(store.path() + QStringLiteral(".tmp")));  // blocks the temporary file
-  EXPECT_FALSE(store.write(Json::array({2})));
-  EXPECT_EQ(fileBytes(store.path()), before);
-  EXPECT_EQ(store.read().payload, Json::array({1}));
+    const JsonStoreFile store(dir.filePath(QStringLiteral("s.json")), dismissals(), QStringLiteral("Owner"));
+    ASSERT_TRUE(store.write(Json::array({1})));
+    const QByteArray before = fileBytes(store.path());
+    ASSERT_TRUE(QDir().mkpath(store.path() + QStringLiteral(".tmp")));  // blocks the temporary file
+    EXPECT_FALSE(store.write(Json::array({2})));
+    EXPECT_EQ(fileBytes(store.path()), before);
+    EXPECT_EQ(store.read().payload, Json::array({1}));
 }
 
 }  // namespace

@@ -7,98 +7,96 @@ namespace {
 
 using pel::LogCapture;
 
-TEST(Log, LineShapes) {
-  LogCapture capture;
-  pel::logLine(QStringLiteral("TranscodeQueueService"), QStringLiteral("restored 3 jobs"));
-  pel::logTagged(QStringLiteral("db-migrate"), QStringLiteral("step 12"));
-  EXPECT_EQ(capture.lines(), (QStringList{QStringLiteral("TranscodeQueueService: restored 3 jobs"),
-                                          QStringLiteral("[db-migrate] step 12")}));
+TEST(Log, LineShapes)
+{
+    LogCapture capture;
+    pel::logLine(QStringLiteral("TranscodeQueueService"), QStringLiteral("restored 3 jobs"));
+    pel::logTagged(QStringLiteral("db-migrate"), QStringLiteral("step 12"));
+    EXPECT_EQ(capture.lines(), (QStringList{QStringLiteral("TranscodeQueueService: restored 3 jobs"),
+                                            QStringLiteral("[db-migrate] step 12")}));
 }
 
-TEST(Log, CaptureEndsWithItsScope) {
-  auto* capture = new LogCapture;
-  pel::logLine(QStringLiteral("A"), QStringLiteral("one"));
-  delete capture;
-  LogCapture later;
-  pel::logLine(QStringLiteral("A"), QStringLiteral("two"));
-  EXPECT_EQ(later.lines(), QStringList{QStringLiteral("A: two")});
+TEST(Log, CaptureEndsWithItsScope)
+{
+    auto* capture = new LogCapture;
+    pel::logLine(QStringLiteral("A"), QStringLiteral("one"));
+    delete capture;
+    LogCapture later;
+    pel::logLine(QStringLiteral("A"), QStringLiteral("two"));
+    EXPECT_EQ(later.lines(), QStringList{QStringLiteral("A: two")});
 }
 
 struct SecretCase {
-  const char* message;
-  const char* secret;  // must not appear in the logged line
-  const char* kept;    // must still appear
+    const char* message;
+    const char* secret;  // must not appear in the logged line
+    const char* kept;    // must still appear
 };
 
 // Messages as the program's services build them; whatever the shape, the
 // secret part never reaches a log line.
-TEST(Log, NoSecretPassesThrough) {
-  const SecretCase cases[] = {
-      {"request failed: http://10.0.0.2:32400/library/sections?X-Plex-Token=plexTok3n&a=1",
-       "plexTok3n", "10.0.0.2:32400/library/sections"},
-      {"GET https://user:hunter2pass@dav.example.org/backups/ failed", "hunter2pass",
-       "dav.example.org/backups/"},
-      {"GET https://abcdeftoken@host.example/x", "abcdeftoken", "host.example/x"},
-      {"headers: Authorization: Bearer eyJhbGciOi.payload.sig, Accept: */*", "eyJhbGciOi",
-       "Accept: */*"},
-      {"X-Emby-Token: embyS3cret", "embyS3cret", "X-Emby-Token"},
-      {"body {\"username\":\"ann\",\"password\":\"pa\\\"ss word\"}", "ss word",
-       "\"username\":\"ann\""},
-      {"{\"api_key\": \"k-123456\"}", "k-123456", "api_key"},
-      {"smtp login user=ann&password=topsecret1 refused", "topsecret1", "user=ann"},
-      {"signed url ?X-Amz-Signature=deadbeef99&X-Amz-Credential=AKIAXYZ/2024", "deadbeef99",
-       "signed url"},
-      {"signed url ?X-Amz-Signature=deadbeef99&X-Amz-Credential=AKIAXYZ/2024", "AKIAXYZ",
-       "signed url"},
-      {"webhook https://hooks.example/notify?access_token=tok987&room=5", "tok987", "room=5"},
-  };
-  for (const SecretCase& c : cases) {
+TEST(Log, NoSecretPassesThrough)
+{
+    const SecretCase cases[] = {
+        {"request failed: http://10.0.0.2:32400/library/sections?X-Plex-Token=plexTok3n&a=1", "plexTok3n",
+         "10.0.0.2:32400/library/sections"},
+        {"GET https://user:hunter2pass@dav.example.org/backups/ failed", "hunter2pass", "dav.example.org/backups/"},
+        {"GET https://abcdeftoken@host.example/x", "abcdeftoken", "host.example/x"},
+        {"headers: Authorization: Bearer eyJhbGciOi.payload.sig, Accept: */*", "eyJhbGciOi", "Accept: */*"},
+        {"X-Emby-Token: embyS3cret", "embyS3cret", "X-Emby-Token"},
+        {"body {\"username\":\"ann\",\"password\":\"pa\\\"ss word\"}", "ss word", "\"username\":\"ann\""},
+        {"{\"api_key\": \"k-123456\"}", "k-123456", "api_key"},
+        {"smtp login user=ann&password=topsecret1 refused", "topsecret1", "user=ann"},
+        {"signed url ?X-Amz-Signature=deadbeef99&X-Amz-Credential=AKIAXYZ/2024", "deadbeef99", "signed url"},
+        {"signed url ?X-Amz-Signature=deadbeef99&X-Amz-Credential=AKIAXYZ/2024", "AKIAXYZ", "signed url"},
+        {"webhook https://hooks.example/notify?access_token=tok987&room=5", "tok987", "room=5"},
+    };
+    for (const SecretCase& c : cases) {
+        LogCapture capture;
+        pel::logLine(QStringLiteral("HttpClient"), QString::fromUtf8(c.message));
+        ASSERT_EQ(capture.lines().size(), 1);
+        const QString line = capture.lines().first();
+        EXPECT_FALSE(line.contains(QString::fromUtf8(c.secret))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QString::fromUtf8(c.kept))) << line.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("HttpClient: "))) << line.toStdString();
+        EXPECT_EQ(pel::maskSecrets(QString::fromUtf8(c.message)), line.mid(12));
+    }
+}
+
+TEST(Log, RegisteredSecretsAreMaskedInAnyShape)
+{
+    const QString key = QStringLiteral("9f8e7d6c5b4a");
+    pel::registerLogSecret(key);
+    {
+        LogCapture capture;
+        pel::logLine(QStringLiteral("BackupService"), QStringLiteral("key was ") + key + QStringLiteral("!"));
+        pel::logTagged(QStringLiteral("x"), QStringLiteral("(") + key + key + QStringLiteral(")"));
+        EXPECT_EQ(capture.lines(),
+                  (QStringList{QStringLiteral("BackupService: key was ***!"), QStringLiteral("[x] (******)")}));
+    }
+    pel::forgetLogSecret(key);
     LogCapture capture;
-    pel::logLine(QStringLiteral("HttpClient"), QString::fromUtf8(c.message));
-    ASSERT_EQ(capture.lines().size(), 1);
-    const QString line = capture.lines().first();
-    EXPECT_FALSE(line.contains(QString::fromUtf8(c.secret))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QString::fromUtf8(c.kept))) << line.toStdString();
-    EXPECT_TRUE(line.startsWith(QStringLiteral("HttpClient: "))) << line.toStdString();
-    EXPECT_EQ(pel::maskSecrets(QString::fromUtf8(c.message)), line.mid(12));
-  }
+    pel::logLine(QStringLiteral("A"), key);
+    EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("A: ") + key});
+
+    // Too short to mask without mangling ordinary text.
+    pel::registerLogSecret(QStringLiteral("an"));
+    EXPECT_EQ(pel::maskSecrets(QStringLiteral("and")), QStringLiteral("and"));
+    pel::forgetLogSecret(QStringLiteral("an"));
 }
 
-TEST(Log, RegisteredSecretsAreMaskedInAnyShape) {
-  const QString key = QStringLiteral("9f8e7d6c5b4a");
-  pel::registerLogSecret(key);
-  {
-    LogCapture capture;
-    pel::logLine(QStringLiteral("BackupService"),
-                 QStringLiteral("key was ") + key + QStringLiteral("!"));
-    pel::logTagged(QStringLiteral("x"), QStringLiteral("(") + key + key + QStringLiteral(")"));
-    EXPECT_EQ(capture.lines(), (QStringList{QStringLiteral("BackupService: key was ***!"),
-                                            QStringLiteral("[x] (******)")}));
-  }
-  pel::forgetLogSecret(key);
-  LogCapture capture;
-  pel::logLine(QStringLiteral("A"), key);
-  EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("A: ") + key});
-
-  // Too short to mask without mangling ordinary text.
-  pel::registerLogSecret(QStringLiteral("an"));
-  EXPECT_EQ(pel::maskSecrets(QStringLiteral("and")), QStringLiteral("and"));
-  pel::forgetLogSecret(QStringLiteral("an"));
+TEST(Log, OrdinaryTextIsLeftAlone)
+{
+    const char* plain[] = {"Scanned 120 files in /media/films (3 new)", "mapping=/srv/media -> /mnt/media",
+                           "author=Ann Smith", "http://192.168.1.4:8096/Items?Recursive=true"};
+    for (const char* p : plain)
+        EXPECT_EQ(pel::maskSecrets(QString::fromUtf8(p)), QString::fromUtf8(p)) << p;
 }
 
-TEST(Log, OrdinaryTextIsLeftAlone) {
-  const char* plain[] = {"Scanned 120 files in /media/films (3 new)",
-                         "mapping=/srv/media -> /mnt/media", "author=Ann Smith",
-                         "http://192.168.1.4:8096/Items?Recursive=true"};
-  for (const char* p : plain)
-    EXPECT_EQ(pel::maskSecrets(QString::fromUtf8(p)), QString::fromUtf8(p)) << p;
-}
-
-TEST(Log, SafeUrlDropsWhereSecretsTravel) {
-  EXPECT_EQ(
-      pel::logSafeUrl(QUrl(QStringLiteral("https://ann:pw@srv.example:8443/a/b?token=x#frag"))),
-      QStringLiteral("https://srv.example:8443/a/b"));
-  EXPECT_EQ(pel::logSafeUrl(QUrl()), QStringLiteral("<invalid address>"));
+TEST(Log, SafeUrlDropsWhereSecretsTravel)
+{
+    EXPECT_EQ(pel::logSafeUrl(QUrl(QStringLiteral("https://ann:pw@srv.example:8443/a/b?token=x#frag"))),
+              QStringLiteral("https://srv.example:8443/a/b"));
+    EXPECT_EQ(pel::logSafeUrl(QUrl()), QStringLiteral("<invalid address>"));
 }
 
 }  // namespace

@@ -10,108 +10,141 @@ namespace {
 
 // Every table: names unique, keys unique, positions match the declaration.
 template <PelEnum E>
-void expectWellFormed() {
-  QSet<QString> names, keys;
-  for (E v : enumValues<E>()) {
-    const QString name = enumName(v);
-    EXPECT_FALSE(name.isEmpty());
-    EXPECT_FALSE(names.contains(name)) << EnumInfo<E>::typeName << " repeats " << name.toStdString();
-    EXPECT_FALSE(keys.contains(enumKey(v))) << EnumInfo<E>::typeName << " repeats key";
-    names.insert(name);
-    keys.insert(enumKey(v));
-    EXPECT_EQ(enumFromName<E>(name), v);
-    EXPECT_EQ(enumFromKey<E>(enumKey(v)), v);
-    EXPECT_EQ(enumFromIndex<E>(enumIndex(v)), v);
-    EXPECT_EQ(enumToString(v), QLatin1String(EnumInfo<E>::typeName) + QLatin1Char('.') + name);
-  }
-  EXPECT_EQ(enumFromIndex<E>(-1), std::nullopt);
-  EXPECT_EQ(enumFromIndex<E>(enumCount<E>()), std::nullopt);
+void expectWellFormed()
+{
+    QSet<QString> names, keys;
+    for (E v : enumValues<E>()) {
+        const QString name = enumName(v);
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(names.contains(name)) << EnumInfo<E>::typeName << " repeats " << name.toStdString();
+        EXPECT_FALSE(keys.contains(enumKey(v))) << EnumInfo<E>::typeName << " repeats key";
+        names.insert(name);
+        keys.insert(enumKey(v));
+        EXPECT_EQ(enumFromName<E>(name), v);
+        EXPECT_EQ(enumFromKey<E>(enumKey(v)), v);
+        EXPECT_EQ(enumFromIndex<E>(enumIndex(v)), v);
+        EXPECT_EQ(enumToString(v), QLatin1String(EnumInfo<E>::typeName) + QLatin1Char('.') + name);
+    }
+    EXPECT_EQ(enumFromIndex<E>(-1), std::nullopt);
+    EXPECT_EQ(enumFromIndex<E>(enumCount<E>()), std::nullopt);
 }
 
 template <PelEnum... Es>
-void expectAllWellFormed() {
-  (expectWellFormed<Es>(), ...);
+void expectAllWellFormed()
+{
+    (expectWellFormed<Es>(), ...);
 }
 
-TEST(EnumTest, EveryTableIsWellFormed) {
-  expectAllWellFormed<TvFolderLayout, MovieFolderLayout, OrganiseLayout, OrganiseKind, OrganiseReason, RenameRuleType, RenameRuleScope, PatternCategory, RecipeDateSource, RecipeDateFormat, RecipeIssue, CaptureDateFormat, FileParameterKind, FileNameReason, FolderSuggestionPriority, RegexIssueSeverity, RuleImportSeverity, FileSortMode, RootScanStatus, RootOverlap, ScanExclusionKind, ScanExclusionSource>();
-  expectAllWellFormed<StorageProblem, ProbeOutcome, OsErrorKind, IntegrityStatus, StaleAction, LibraryRemovalTable, LibraryFileKind, HomeMoveTable, LibraryDiffChange, LibraryGapKind, FootprintKind, DuplicateGroupType, DupSortMode, FileDeleteMode, LibraryItemChoice, DeleteAuthResult, NameAgreement, ReviewReason, ReviewSection, ReviewView, ReviewSort, ReviewFixKind>();
-  expectAllWellFormed<DismissalOutcome, FixMatchKind, MatchIdSite, MatchIdKind, CheckerMode, DisagreementKind, AdviceAction, PlexOrderKind, PlexTvdbReason, SeriesCompareStatus, MediaServerCertEvent, ServerFailureKind, NetworkFailureKind, ProxyDegradationState, SupportErrorKind, ServiceNoticeKind, OverallStatus, ComponentStatus, ServiceHealth, TranscodeStatus, TranscodeOutputMode, OriginalRetention>();
-  expectAllWellFormed<TranscodeRunPhase, EncodePlace, GpuVendor, HwCodecSupport, AudioHandling, SubtitleHandling, DefaultSubtitlePolicy, QualityVerdict, HdrFormat, SdrPreviewStatus, AudioPresetName, AudioEvenOut, PhotoFormat, PhotoSizeRule, PhotoMetadata, PictureRoute, PictureRendition, HomeMediaGroup, FileActionKind, InspectorTab, PelComboWidth, SubtitleGenRunStatus>();
-  expectAllWellFormed<SubtitleGenPhase, TessalyRunMode, SubtitlePace, SubtitleEncoding, SegmentKind, MultiSampleVerdict, SubtitleManualAlignApplyOutcome, SubtitleOffsetOutcome, AudioBalanceSeverity, AudioBalanceSensitivity, AudioBalanceBatchStatus, ModelDownloadStatus, ModelDownloadFailureKind, AddModelPhase, ModelRole, ModelTier, ModelPerformanceClass, AsrRecommendationSlot, ModelHardwareFit, WhisperBackend, VulkanLoaderState, PelPlayerLoadPhase>();
-  expectAllWellFormed<PipelineTriggerKind, ScheduleCadence, ProcessingState, NotificationEvent, BackupActivity, BackupDue, BackupTrigger, BackupDecryptFailure, CloudProviderType, RetentionPromptChoice, ResetKind, DbKeyAction, UpdateChannel, UpdateStatus, SignatureCheckResult, DowngradeSchemaVerdict, SelfTestStatus, SettingsCategory, DocsSection, DocCalloutKind, CoachTipPriority, CoachTipTrigger>();
+TEST(EnumTest, EveryTableIsWellFormed)
+{
+    expectAllWellFormed<TvFolderLayout, MovieFolderLayout, OrganiseLayout, OrganiseKind, OrganiseReason, RenameRuleType,
+                        RenameRuleScope, PatternCategory, RecipeDateSource, RecipeDateFormat, RecipeIssue,
+                        CaptureDateFormat, FileParameterKind, FileNameReason, FolderSuggestionPriority,
+                        RegexIssueSeverity, RuleImportSeverity, FileSortMode, RootScanStatus, RootOverlap,
+                        ScanExclusionKind, ScanExclusionSource>();
+    expectAllWellFormed<StorageProblem, ProbeOutcome, OsErrorKind, IntegrityStatus, StaleAction, LibraryRemovalTable,
+                        LibraryFileKind, HomeMoveTable, LibraryDiffChange, LibraryGapKind, FootprintKind,
+                        DuplicateGroupType, DupSortMode, FileDeleteMode, LibraryItemChoice, DeleteAuthResult,
+                        NameAgreement, ReviewReason, ReviewSection, ReviewView, ReviewSort, ReviewFixKind>();
+    expectAllWellFormed<DismissalOutcome, FixMatchKind, MatchIdSite, MatchIdKind, CheckerMode, DisagreementKind,
+                        AdviceAction, PlexOrderKind, PlexTvdbReason, SeriesCompareStatus, MediaServerCertEvent,
+                        ServerFailureKind, NetworkFailureKind, ProxyDegradationState, SupportErrorKind,
+                        ServiceNoticeKind, OverallStatus, ComponentStatus, ServiceHealth, TranscodeStatus,
+                        TranscodeOutputMode, OriginalRetention>();
+    expectAllWellFormed<TranscodeRunPhase, EncodePlace, GpuVendor, HwCodecSupport, AudioHandling, SubtitleHandling,
+                        DefaultSubtitlePolicy, QualityVerdict, HdrFormat, SdrPreviewStatus, AudioPresetName,
+                        AudioEvenOut, PhotoFormat, PhotoSizeRule, PhotoMetadata, PictureRoute, PictureRendition,
+                        HomeMediaGroup, FileActionKind, InspectorTab, PelComboWidth, SubtitleGenRunStatus>();
+    expectAllWellFormed<SubtitleGenPhase, TessalyRunMode, SubtitlePace, SubtitleEncoding, SegmentKind,
+                        MultiSampleVerdict, SubtitleManualAlignApplyOutcome, SubtitleOffsetOutcome,
+                        AudioBalanceSeverity, AudioBalanceSensitivity, AudioBalanceBatchStatus, ModelDownloadStatus,
+                        ModelDownloadFailureKind, AddModelPhase, ModelRole, ModelTier, ModelPerformanceClass,
+                        AsrRecommendationSlot, ModelHardwareFit, WhisperBackend, VulkanLoaderState,
+                        PelPlayerLoadPhase>();
+    expectAllWellFormed<PipelineTriggerKind, ScheduleCadence, ProcessingState, NotificationEvent, BackupActivity,
+                        BackupDue, BackupTrigger, BackupDecryptFailure, CloudProviderType, RetentionPromptChoice,
+                        ResetKind, DbKeyAction, UpdateChannel, UpdateStatus, SignatureCheckResult,
+                        DowngradeSchemaVerdict, SelfTestStatus, SettingsCategory, DocsSection, DocCalloutKind,
+                        CoachTipPriority, CoachTipTrigger>();
 }
 
-TEST(EnumTest, TextFormIsTypeDotName) {
-  EXPECT_EQ(enumToString(TvFolderLayout::showSeason), "TvFolderLayout.showSeason");
-  EXPECT_EQ(enumToString(FileActionKind::delete_), "FileActionKind.delete");
-  EXPECT_EQ(enumToString(RenameRuleType::template_), "RenameRuleType.template");
-  EXPECT_EQ(enumToString(BackupActivity::export_), "BackupActivity.export");
-  EXPECT_EQ(enumToString(RetentionPromptChoice::forever_), "RetentionPromptChoice.forever");
-  EXPECT_EQ(enumName(SegmentKind::ad_break), "ad_break");
+TEST(EnumTest, TextFormIsTypeDotName)
+{
+    EXPECT_EQ(enumToString(TvFolderLayout::showSeason), "TvFolderLayout.showSeason");
+    EXPECT_EQ(enumToString(FileActionKind::delete_), "FileActionKind.delete");
+    EXPECT_EQ(enumToString(RenameRuleType::template_), "RenameRuleType.template");
+    EXPECT_EQ(enumToString(BackupActivity::export_), "BackupActivity.export");
+    EXPECT_EQ(enumToString(RetentionPromptChoice::forever_), "RetentionPromptChoice.forever");
+    EXPECT_EQ(enumName(SegmentKind::ad_break), "ad_break");
 }
 
 struct StoredCase {
-  const char* text;
-  std::optional<TvFolderLayout> expected;
+    const char* text;
+    std::optional<TvFolderLayout> expected;
 };
 
-TEST(EnumTest, KeyedEnumsAreLookedUpByKeyOnly) {
-  const StoredCase cases[] = {
-      {"show_season", TvFolderLayout::showSeason},
-      {"in_place", TvFolderLayout::inPlace},
-      {"show", TvFolderLayout::show},
-      {"showSeason", std::nullopt},
-      {"inPlace", std::nullopt},
-      {"Show_Season", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(enumFromKey<TvFolderLayout>(QString::fromUtf8(c.text)), c.expected) << c.text;
-  EXPECT_EQ(enumFromKeyOr(u"showSeason", TvFolderLayout::inPlace), TvFolderLayout::inPlace);
-  EXPECT_EQ(enumKey(TvFolderLayout::showSeason), "show_season");
+TEST(EnumTest, KeyedEnumsAreLookedUpByKeyOnly)
+{
+    const StoredCase cases[] = {
+        {"show_season", TvFolderLayout::showSeason},
+        {"in_place", TvFolderLayout::inPlace},
+        {"show", TvFolderLayout::show},
+        {"showSeason", std::nullopt},
+        {"inPlace", std::nullopt},
+        {"Show_Season", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(enumFromKey<TvFolderLayout>(QString::fromUtf8(c.text)), c.expected) << c.text;
+    EXPECT_EQ(enumFromKeyOr(u"showSeason", TvFolderLayout::inPlace), TvFolderLayout::inPlace);
+    EXPECT_EQ(enumKey(TvFolderLayout::showSeason), "show_season");
 }
 
-TEST(EnumTest, StoredKeysAndTexts) {
-  EXPECT_EQ(enumFromKey<PipelineTriggerKind>(u"drive_attached"), PipelineTriggerKind::driveAttached);
-  EXPECT_EQ(enumFromKey<PipelineTriggerKind>(u"driveAttached"), std::nullopt);
-  EXPECT_EQ(enumKey(IntegrityStatus::hashMismatch), "HashMismatch");
-  EXPECT_EQ(enumKey(IntegrityStatus::ok), "OK");
-  EXPECT_EQ(enumFromKey<ModelRole>(u"phoneme_alignment"), ModelRole::phonemeAlignment);
-  EXPECT_EQ(enumFromKey<ModelRole>(u"phonemeAlignment"), std::nullopt);
-  EXPECT_EQ(enumKey(BackupTrigger::beforeRestore), "before_restore");
-  EXPECT_EQ(enumKey(AudioPresetName::speechBoost), "speech_boost");
-  EXPECT_EQ(enumKey(MovieFolderLayout::yearTitle), "year_title");
-  // Unkeyed enumerations store their names.
-  EXPECT_EQ(enumKey(TranscodeStatus::analyzing), "analyzing");
+TEST(EnumTest, StoredKeysAndTexts)
+{
+    EXPECT_EQ(enumFromKey<PipelineTriggerKind>(u"drive_attached"), PipelineTriggerKind::driveAttached);
+    EXPECT_EQ(enumFromKey<PipelineTriggerKind>(u"driveAttached"), std::nullopt);
+    EXPECT_EQ(enumKey(IntegrityStatus::hashMismatch), "HashMismatch");
+    EXPECT_EQ(enumKey(IntegrityStatus::ok), "OK");
+    EXPECT_EQ(enumFromKey<ModelRole>(u"phoneme_alignment"), ModelRole::phonemeAlignment);
+    EXPECT_EQ(enumFromKey<ModelRole>(u"phonemeAlignment"), std::nullopt);
+    EXPECT_EQ(enumKey(BackupTrigger::beforeRestore), "before_restore");
+    EXPECT_EQ(enumKey(AudioPresetName::speechBoost), "speech_boost");
+    EXPECT_EQ(enumKey(MovieFolderLayout::yearTitle), "year_title");
+    // Unkeyed enumerations store their names.
+    EXPECT_EQ(enumKey(TranscodeStatus::analyzing), "analyzing");
 }
 
-TEST(EnumTest, UnknownStoredTextsReadAsTheFixedDefault) {
-  EXPECT_EQ(enumReadStored<SubtitlePace>(u"quick"), SubtitlePace::quick);
-  for (const char* t : {"", "Quick", "fast", "standard "})
-    EXPECT_EQ(enumReadStored<SubtitlePace>(QString::fromUtf8(t)), SubtitlePace::standard) << t;
-  EXPECT_EQ(enumReadStored<RenameRuleType>(u"nonsense"), RenameRuleType::template_);
-  EXPECT_EQ(enumReadStored<RenameRuleType>(u"regexReplace"), RenameRuleType::regexReplace);
-  EXPECT_EQ(enumReadStored<CaptureDateFormat>(u"x"), CaptureDateFormat::iso);
-  EXPECT_EQ(enumReadStored<NotificationEvent>(u"x"), NotificationEvent::renameBatchComplete);
-  EXPECT_EQ(enumReadStored<TessalyRunMode>(u"Sequential"), TessalyRunMode::parallel);
-  EXPECT_EQ(enumReadStored<TessalyRunMode>(u"sequential"), TessalyRunMode::sequential);
-  EXPECT_EQ(enumReadStored<UpdateChannel>(u"nightly"), UpdateChannel::stable);
-  EXPECT_EQ(enumReadStored<DuplicateGroupType>(u"?"), DuplicateGroupType::both);
-  EXPECT_EQ(enumReadStored<GpuVendor>(u"apple"), GpuVendor::none);
-  EXPECT_EQ(enumReadStored<OverallStatus>(u"Operational"), OverallStatus::unknown);
+TEST(EnumTest, UnknownStoredTextsReadAsTheFixedDefault)
+{
+    EXPECT_EQ(enumReadStored<SubtitlePace>(u"quick"), SubtitlePace::quick);
+    for (const char* t : {"", "Quick", "fast", "standard "})
+        EXPECT_EQ(enumReadStored<SubtitlePace>(QString::fromUtf8(t)), SubtitlePace::standard) << t;
+    EXPECT_EQ(enumReadStored<RenameRuleType>(u"nonsense"), RenameRuleType::template_);
+    EXPECT_EQ(enumReadStored<RenameRuleType>(u"regexReplace"), RenameRuleType::regexReplace);
+    EXPECT_EQ(enumReadStored<CaptureDateFormat>(u"x"), CaptureDateFormat::iso);
+    EXPECT_EQ(enumReadStored<NotificationEvent>(u"x"), NotificationEvent::renameBatchComplete);
+    EXPECT_EQ(enumReadStored<TessalyRunMode>(u"Sequential"), TessalyRunMode::parallel);
+    EXPECT_EQ(enumReadStored<TessalyRunMode>(u"sequential"), TessalyRunMode::sequential);
+    EXPECT_EQ(enumReadStored<UpdateChannel>(u"nightly"), UpdateChannel::stable);
+    EXPECT_EQ(enumReadStored<DuplicateGroupType>(u"?"), DuplicateGroupType::both);
+    EXPECT_EQ(enumReadStored<GpuVendor>(u"apple"), GpuVendor::none);
+    EXPECT_EQ(enumReadStored<OverallStatus>(u"Operational"), OverallStatus::unknown);
 }
 
-TEST(EnumTest, OrderBindingDeclarationOrder) {
-  const QList<FileActionKind> menu = enumValues<FileActionKind>();
-  const QStringList labels = {"Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert",
-                              "Tracks", "Fix match", "Add to playlist", "Remove or delete…"};
-  ASSERT_EQ(menu.size(), labels.size());
-  for (int i = 0; i < menu.size(); ++i) EXPECT_EQ(enumLabel(menu[i]), labels[i]);
-  EXPECT_EQ(enumIndex(ProbeOutcome::timedOut), 6);
-  EXPECT_EQ(enumIndex(ServiceHealth::degraded), 3);
-  EXPECT_FALSE(enumHasLabel(OriginalRetention::trash));
-  EXPECT_EQ(enumLabel(OriginalRetention::keepLocal), "Keep in _originals/ folder");
-  EXPECT_EQ(enumLabel(OrganiseLayout::flat), QString());
+TEST(EnumTest, OrderBindingDeclarationOrder)
+{
+    const QList<FileActionKind> menu = enumValues<FileActionKind>();
+    const QStringList labels = {"Play",   "Open folder", "Rename",          "Subtitles",        "Shrink & Convert",
+                                "Tracks", "Fix match",   "Add to playlist", "Remove or delete…"};
+    ASSERT_EQ(menu.size(), labels.size());
+    for (int i = 0; i < menu.size(); ++i)
+        EXPECT_EQ(enumLabel(menu[i]), labels[i]);
+    EXPECT_EQ(enumIndex(ProbeOutcome::timedOut), 6);
+    EXPECT_EQ(enumIndex(ServiceHealth::degraded), 3);
+    EXPECT_FALSE(enumHasLabel(OriginalRetention::trash));
+    EXPECT_EQ(enumLabel(OriginalRetention::keepLocal), "Keep in _originals/ folder");
+    EXPECT_EQ(enumLabel(OrganiseLayout::flat), QString());
 }
 
 }  // namespace

@@ -14,308 +14,346 @@ namespace pel {
 namespace {
 
 struct TextCase {
-  QString actual;
-  QString expected;
+    QString actual;
+    QString expected;
 };
 
-void expectTexts(std::initializer_list<TextCase> cases) {
-  int i = 0;
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.actual.toStdString(), c.expected.toStdString()) << "case " << i;
-    ++i;
-  }
+void expectTexts(std::initializer_list<TextCase> cases)
+{
+    int i = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.actual.toStdString(), c.expected.toStdString()) << "case " << i;
+        ++i;
+    }
 }
 
-TEST(FailureTextTest, TextForms) {
-  const DbPreflightFailure open(DbPreflightFailure::kOpenFailed,
-                                "The database could not be unlocked with the stored encryption key.", "file is not a database");
-  expectTexts({
-      {open.toString(),
-       QString::fromUtf8("DbPreflightFailure(open-failed): The database could not be unlocked with the stored "
-                         "encryption key. — file is not a database")},
-      {open.withCode(DbPreflightFailure::kMigrationFailed).toString(),
-       QString::fromUtf8("DbPreflightFailure(migration-failed): The database could not be unlocked with the stored "
-                         "encryption key. — file is not a database")},
-      {DbKeyUnavailableException().toString(),
-       "DbKeyUnavailableException: Database encryption key could not be read from secure storage, but an encrypted "
-       "database file already exists. Refusing to generate a new key (it would orphan the database)."},
-      {ProxyException::offline().toString(), QString::fromUtf8("ProxyException(offline): Offline mode — network call blocked")},
-      {ProxyException::badResponse(200, "text/html").toString(),
-       "ProxyException(bad_response): The metadata service sent an answer that could not be read (HTTP 200, text/html)"},
-      {MediaServerError::fromCause("jellyfin", "episodes", MediaServerError::Cause::errorAnswer, 403).toString(),
-       "Couldn't read episodes from Jellyfin: the server refused the saved sign-in (HTTP 403)."},
-      {MediaServerError::fromCause("plex", "libraries", MediaServerError::Cause::errorAnswer, 500).toString(),
-       "Couldn't read libraries from Plex: the server could not answer the request (HTTP 500)."},
-      {MediaServerError::fromCause("kodi", "items", MediaServerError::Cause::notHttp, 200).toString(),
-       "Couldn't read items from kodi: the server answered in a form PEL does not recognise."},
-      {MediaServerError::fromCause("emby", "items", MediaServerError::Cause::timedOut).toString(),
-       "Couldn't read items from Emby: the server took too long to answer."},
-      {ServerAuthRejectedError("Invalid apikey").toString(), "ServerAuthRejectedError(Invalid apikey)"},
-      {ModelChecksumMismatch("base-en", "aa", "bb").toString(), "Model base-en: expected sha256=aa, got bb"},
-      {ModelTermsRequired("Gemma 2B", "gemma-terms").toString(),
-       QString::fromUtf8("Gemma 2B needs the Gemma Terms of Use accepted first. Open Settings → AI Models and download it there.")},
-      {ModelTermsRequired("X", "x-licence").toString(),
-       QString::fromUtf8("X needs the x-licence accepted first. Open Settings → AI Models and download it there.")},
-      {ModelDownloadCancelled().toString(), "download cancelled"},
-      {TrashMoveException("/m/a.mkv", "Permission denied").toString(),
-       "it could not be moved to the trash, so it was left where it is (Permission denied)"},
-      {BackupBusy(BackupActivity::scheduledBackup).toString(),
-       "A backup is being made right now. Try again when it has finished."},
-      {BackupBusy(BackupActivity::export_).toString(),
-       "The library is being exported right now. Try again when it has finished."},
-      {BackupBusy(BackupActivity::restore).toString(), "A restore is running right now. Try again when it has finished."},
-      {LaneWaitCancelled("transcode").toString(), "Stopped while waiting for a transcode slot."},
-      {LaneWaitCancelled("subtitle_generate").toString(), "Stopped while waiting for a subtitle generation slot."},
-      {LaneWaitCancelled("regex_rename").toString(), "Stopped while waiting for a free slot."},
-  });
-  EXPECT_TRUE(ServerAuthRejectedError::mentionsApiKey("Invalid API Key supplied"));
-  EXPECT_FALSE(ServerAuthRejectedError::mentionsApiKey("Invalid token"));
-  EXPECT_STREQ(LaneWaitCancelled("x").what(), "Stopped while waiting for a free slot.");
+TEST(FailureTextTest, TextForms)
+{
+    const DbPreflightFailure open(DbPreflightFailure::kOpenFailed,
+                                  "The database could not be unlocked with the stored encryption key.",
+                                  "file is not a database");
+    expectTexts({
+        {open.toString(),
+         QString::fromUtf8("DbPreflightFailure(open-failed): The database could not be unlocked with the stored "
+                           "encryption key. — file is not a database")},
+        {open.withCode(DbPreflightFailure::kMigrationFailed).toString(),
+         QString::fromUtf8("DbPreflightFailure(migration-failed): The database could not be unlocked with the stored "
+                           "encryption key. — file is not a database")},
+        {DbKeyUnavailableException().toString(),
+         "DbKeyUnavailableException: Database encryption key could not be read from secure storage, but an encrypted "
+         "database file already exists. Refusing to generate a new key (it would orphan the database)."},
+        {ProxyException::offline().toString(),
+         QString::fromUtf8("ProxyException(offline): Offline mode — network call blocked")},
+        {ProxyException::badResponse(200, "text/html").toString(),
+         "ProxyException(bad_response): The metadata service sent an answer that could not be read (HTTP 200, "
+         "text/html)"},
+        {MediaServerError::fromCause("jellyfin", "episodes", MediaServerError::Cause::errorAnswer, 403).toString(),
+         "Couldn't read episodes from Jellyfin: the server refused the saved sign-in (HTTP 403)."},
+        {MediaServerError::fromCause("plex", "libraries", MediaServerError::Cause::errorAnswer, 500).toString(),
+         "Couldn't read libraries from Plex: the server could not answer the request (HTTP 500)."},
+        {MediaServerError::fromCause("kodi", "items", MediaServerError::Cause::notHttp, 200).toString(),
+         "Couldn't read items from kodi: the server answered in a form PEL does not recognise."},
+        {MediaServerError::fromCause("emby", "items", MediaServerError::Cause::timedOut).toString(),
+         "Couldn't read items from Emby: the server took too long to answer."},
+        {ServerAuthRejectedError("Invalid apikey").toString(), "ServerAuthRejectedError(Invalid apikey)"},
+        {ModelChecksumMismatch("base-en", "aa", "bb").toString(), "Model base-en: expected sha256=aa, got bb"},
+        {ModelTermsRequired("Gemma 2B", "gemma-terms").toString(),
+         QString::fromUtf8(
+             "Gemma 2B needs the Gemma Terms of Use accepted first. Open Settings → AI Models and download it there.")},
+        {ModelTermsRequired("X", "x-licence").toString(),
+         QString::fromUtf8("X needs the x-licence accepted first. Open Settings → AI Models and download it there.")},
+        {ModelDownloadCancelled().toString(), "download cancelled"},
+        {TrashMoveException("/m/a.mkv", "Permission denied").toString(),
+         "it could not be moved to the trash, so it was left where it is (Permission denied)"},
+        {BackupBusy(BackupActivity::scheduledBackup).toString(),
+         "A backup is being made right now. Try again when it has finished."},
+        {BackupBusy(BackupActivity::export_).toString(),
+         "The library is being exported right now. Try again when it has finished."},
+        {BackupBusy(BackupActivity::restore).toString(),
+         "A restore is running right now. Try again when it has finished."},
+        {LaneWaitCancelled("transcode").toString(), "Stopped while waiting for a transcode slot."},
+        {LaneWaitCancelled("subtitle_generate").toString(), "Stopped while waiting for a subtitle generation slot."},
+        {LaneWaitCancelled("regex_rename").toString(), "Stopped while waiting for a free slot."},
+    });
+    EXPECT_TRUE(ServerAuthRejectedError::mentionsApiKey("Invalid API Key supplied"));
+    EXPECT_FALSE(ServerAuthRejectedError::mentionsApiKey("Invalid token"));
+    EXPECT_STREQ(LaneWaitCancelled("x").what(), "Stopped while waiting for a free slot.");
 }
 
-TEST(FreeSpaceCheckTest, RuleAndDescription) {
-  const qint64 mib = 1048576;
-  const auto check = FreeSpaceCheck::forRequest(500 * mib, qint64(2.2 * 1073741824.0));
-  EXPECT_FALSE(check.fits);
-  EXPECT_EQ(check.neededBytes, 500 * mib + 2147483648LL);
-  const auto unknown = FreeSpaceCheck::forRequest(10, std::nullopt);
-  EXPECT_TRUE(unknown.fits);
-  EXPECT_EQ(unknown.describe("/media"), "Needs 2.0 GB free on /media, unknown available.");
-  expectTexts({
-      {FreeSpaceCheck::formatSize(1023), "1023 B"},
-      {FreeSpaceCheck::formatSize(1536), "1.5 KB"},
-      {FreeSpaceCheck::formatSize(1073741824), "1.0 GB"},
-      {FreeSpaceCheck::formatSize(5 * mib + mib / 2), "5.5 MB"},
-      {DiskSpaceException("/media", FreeSpaceCheck::forRequest(0, 1024)).toString(),
-       "Not enough disk space. Needs 2.0 GB free on /media, 1.0 KB available."},
-  });
-  EXPECT_TRUE(FreeSpaceCheck::forRequest(0, 2147483648LL).fits);
+TEST(FreeSpaceCheckTest, RuleAndDescription)
+{
+    const qint64 mib = 1048576;
+    const auto check = FreeSpaceCheck::forRequest(500 * mib, qint64(2.2 * 1073741824.0));
+    EXPECT_FALSE(check.fits);
+    EXPECT_EQ(check.neededBytes, 500 * mib + 2147483648LL);
+    const auto unknown = FreeSpaceCheck::forRequest(10, std::nullopt);
+    EXPECT_TRUE(unknown.fits);
+    EXPECT_EQ(unknown.describe("/media"), "Needs 2.0 GB free on /media, unknown available.");
+    expectTexts({
+        {FreeSpaceCheck::formatSize(1023), "1023 B"},
+        {FreeSpaceCheck::formatSize(1536), "1.5 KB"},
+        {FreeSpaceCheck::formatSize(1073741824), "1.0 GB"},
+        {FreeSpaceCheck::formatSize(5 * mib + mib / 2), "5.5 MB"},
+        {DiskSpaceException("/media", FreeSpaceCheck::forRequest(0, 1024)).toString(),
+         "Not enough disk space. Needs 2.0 GB free on /media, 1.0 KB available."},
+    });
+    EXPECT_TRUE(FreeSpaceCheck::forRequest(0, 2147483648LL).fits);
 }
 
-AudioSyncResult syncResult(double offset, double confidence, qint64 pairs, qint64 cues) {
-  AudioSyncResult r;
-  r.offsetSeconds = offset;
-  r.confidence = confidence;
-  r.matchedPairs = pairs;
-  r.totalCues = cues;
-  return r;
+AudioSyncResult syncResult(double offset, double confidence, qint64 pairs, qint64 cues)
+{
+    AudioSyncResult r;
+    r.offsetSeconds = offset;
+    r.confidence = confidence;
+    r.matchedPairs = pairs;
+    r.totalCues = cues;
+    return r;
 }
 
-TEST(ValueTypesTest, TextForms) {
-  ParsedContext ctx;
-  ctx.insert("type", "TV");
-  ctx.insert("s", 1);
-  ctx.insert("e", 4);
-  ctx.insert("seasonInferred", false);
-  ctx.insert("s", 2);  // replaced in place, order kept
-  ContentAnalysisResult car{std::nullopt, 4, 0.5, "subtitle", std::nullopt, std::nullopt};
-  SubtitleNameFacts facts{"Film", "srt", "en", "forced", std::nullopt};
-  expectTexts({
-      {ctx.toString(), "ParsedContext({type: TV, s: 2, e: 4, seasonInferred: false})"},
-      {car.toString(), "ContentAnalysisResult(S?E4 conf=0.5 src=subtitle)"},
-      {ContentAnalysisResult{3, 4, 1.0, "combined (subtitle+ocr)", {}, {}}.toString(),
-       "ContentAnalysisResult(S3E4 conf=1.0 src=combined (subtitle+ocr))"},
-      {car.toJsonText(),
-       R"({"season":null,"episode":4,"confidence":0.5,"source":"subtitle","extractedText":null,"debugLog":null})"},
-      {AttentionFlags{1, 0, 1, 0}.toString(), "AttentionFlags(noSubtitles: 1, unreadable: 0, audio: 1, compress: 0)"},
-      {ScanOutcome{3, 1, std::nullopt}.toString(), "ScanOutcome({issues: 3, cleared: 1})"},
-      {ScanOutcome{0, 0, QString("offline")}.toString(), "ScanOutcome({issues: 0, cleared: 0, error: offline})"},
-      {ScanExclusionEntry{"/m/x", ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, 5}.toString(),
-       "ScanExclusionEntry(Folder from Remove and ignore: /m/x @5)"},
-      {ScanExclusionEntry{"*.nfo", ScanExclusionKind::pattern, ScanExclusionSource::typed, 7}.toString(),
-       "ScanExclusionEntry(Typed pattern: *.nfo @7)"},
-      {ScanExclusionEntry{"a.mkv", ScanExclusionKind::file, ScanExclusionSource::other, 9}.toString(),
-       "ScanExclusionEntry(File: a.mkv @9)"},
-      {facts.toString(), "SubtitleNameFacts(stem: Film, language: en, flags: forced, copyIndex: null, extension: srt)"},
-      {SidecarRenameOutcome::renamed("/a.srt", "/b.srt").toString(),
-       QString::fromUtf8("SidecarRenameOutcome(rename /a.srt → /b.srt)")},
-      {SidecarRenameOutcome::renameFailed("/a.srt", "busy").toString(),
-       "SidecarRenameOutcome(skip /a.srt: the file could not be renamed: busy)"},
-      {RuleProblem::make("Films", 2, "pattern", "Invalid regex").toString(),
-       "[ERROR] \"Films\" rule #3 (pattern): Invalid regex"},
-      {RuleProblem::make("Films", 0, "fileFilter", "Looks odd").toString(), "[WARN] \"Films\" rule #1 (fileFilter): Looks odd"},
-      {ServerFailureDiagnosis::authRejected().toString(),
-       "ServerFailureDiagnosis(ServerFailureKind.authRejected: The server rejected the saved token / API key. Update "
-       "it below.)"},
-      {TranscriptionParams{std::nullopt, 4, 0.0, false, 0}.toString(),
-       R"({"threads":4,"temperature":0.0,"translate":false,"max_tokens_per_segment":0})"},
-      {TranscriptionParams{QString("de"), 2, 0.2, true, 30}.toString(),
-       R"({"language":"de","threads":2,"temperature":0.2,"translate":true,"max_tokens_per_segment":30})"},
-      {Silence{100, 2500}.toString(), "Silence(100..2500 ms)"},
-      {syncResult(1.25, 0.876, 40, 52).toString(), "AudioSyncResult(offset=1.25s, confidence=88%, pairs=40/52)"},
-      {DriftSegment{0, 120.4, -0.5, 0.9}.toString(),
-       "DriftSegment(0s-120s, offset=-0.50s, confidence=90%, needsCorrection=true)"},
-      {FileActionSpec{FileActionKind::play, "Play", QString("the file is missing")}.toString(),
-       QString::fromUtf8("FileActionSpec(play, \"Play — the file is missing\")")},
-      {FileActionSpec{FileActionKind::delete_, QString::fromUtf8("Remove or delete…"), std::nullopt}.toString(),
-       QString::fromUtf8("FileActionSpec(delete, \"Remove or delete…\")")},
-      {CoverFileImage{"/p/c.jpg", 300}.toString(), "CoverFileImage(\"/p/c.jpg\", side: 300)"},
-      {LibraryThumbImage{"/p/a.png", 96}.toString(), "LibraryThumbImage(\"/p/a.png\", side: 96)"},
-  });
-  EXPECT_FALSE((DriftSegment{0, 1, 0.49, 1}.needsCorrection()));
-  EXPECT_TRUE((DriftSegment{0, 1, 0.5, 1}.needsCorrection()));
+TEST(ValueTypesTest, TextForms)
+{
+    ParsedContext ctx;
+    ctx.insert("type", "TV");
+    ctx.insert("s", 1);
+    ctx.insert("e", 4);
+    ctx.insert("seasonInferred", false);
+    ctx.insert("s", 2);  // replaced in place, order kept
+    ContentAnalysisResult car{std::nullopt, 4, 0.5, "subtitle", std::nullopt, std::nullopt};
+    SubtitleNameFacts facts{"Film", "srt", "en", "forced", std::nullopt};
+    expectTexts({
+        {ctx.toString(), "ParsedContext({type: TV, s: 2, e: 4, seasonInferred: false})"},
+        {car.toString(), "ContentAnalysisResult(S?E4 conf=0.5 src=subtitle)"},
+        {ContentAnalysisResult{3, 4, 1.0, "combined (subtitle+ocr)", {}, {}}.toString(),
+         "ContentAnalysisResult(S3E4 conf=1.0 src=combined (subtitle+ocr))"},
+        {car.toJsonText(),
+         R"({"season":null,"episode":4,"confidence":0.5,"source":"subtitle","extractedText":null,"debugLog":null})"},
+        {AttentionFlags{1, 0, 1, 0}.toString(), "AttentionFlags(noSubtitles: 1, unreadable: 0, audio: 1, compress: 0)"},
+        {ScanOutcome{3, 1, std::nullopt}.toString(), "ScanOutcome({issues: 3, cleared: 1})"},
+        {ScanOutcome{0, 0, QString("offline")}.toString(), "ScanOutcome({issues: 0, cleared: 0, error: offline})"},
+        {ScanExclusionEntry{"/m/x", ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, 5}.toString(),
+         "ScanExclusionEntry(Folder from Remove and ignore: /m/x @5)"},
+        {ScanExclusionEntry{"*.nfo", ScanExclusionKind::pattern, ScanExclusionSource::typed, 7}.toString(),
+         "ScanExclusionEntry(Typed pattern: *.nfo @7)"},
+        {ScanExclusionEntry{"a.mkv", ScanExclusionKind::file, ScanExclusionSource::other, 9}.toString(),
+         "ScanExclusionEntry(File: a.mkv @9)"},
+        {facts.toString(),
+         "SubtitleNameFacts(stem: Film, language: en, flags: forced, copyIndex: null, extension: srt)"},
+        {SidecarRenameOutcome::renamed("/a.srt", "/b.srt").toString(),
+         QString::fromUtf8("SidecarRenameOutcome(rename /a.srt → /b.srt)")},
+        {SidecarRenameOutcome::renameFailed("/a.srt", "busy").toString(),
+         "SidecarRenameOutcome(skip /a.srt: the file could not be renamed: busy)"},
+        {RuleProblem::make("Films", 2, "pattern", "Invalid regex").toString(),
+         "[ERROR] \"Films\" rule #3 (pattern): Invalid regex"},
+        {RuleProblem::make("Films", 0, "fileFilter", "Looks odd").toString(),
+         "[WARN] \"Films\" rule #1 (fileFilter): Looks odd"},
+        {ServerFailureDiagnosis::authRejected().toString(),
+         "ServerFailureDiagnosis(ServerFailureKind.authRejected: The server rejected the saved token / API key. Update "
+         "it below.)"},
+        {TranscriptionParams{std::nullopt, 4, 0.0, false, 0}.toString(),
+         R"({"threads":4,"temperature":0.0,"translate":false,"max_tokens_per_segment":0})"},
+        {TranscriptionParams{QString("de"), 2, 0.2, true, 30}.toString(),
+         R"({"language":"de","threads":2,"temperature":0.2,"translate":true,"max_tokens_per_segment":30})"},
+        {Silence{100, 2500}.toString(), "Silence(100..2500 ms)"},
+        {syncResult(1.25, 0.876, 40, 52).toString(), "AudioSyncResult(offset=1.25s, confidence=88%, pairs=40/52)"},
+        {DriftSegment{0, 120.4, -0.5, 0.9}.toString(),
+         "DriftSegment(0s-120s, offset=-0.50s, confidence=90%, needsCorrection=true)"},
+        {FileActionSpec{FileActionKind::play, "Play", QString("the file is missing")}.toString(),
+         QString::fromUtf8("FileActionSpec(play, \"Play — the file is missing\")")},
+        {FileActionSpec{FileActionKind::delete_, QString::fromUtf8("Remove or delete…"), std::nullopt}.toString(),
+         QString::fromUtf8("FileActionSpec(delete, \"Remove or delete…\")")},
+        {CoverFileImage{"/p/c.jpg", 300}.toString(), "CoverFileImage(\"/p/c.jpg\", side: 300)"},
+        {LibraryThumbImage{"/p/a.png", 96}.toString(), "LibraryThumbImage(\"/p/a.png\", side: 96)"},
+    });
+    EXPECT_FALSE((DriftSegment{0, 1, 0.49, 1}.needsCorrection()));
+    EXPECT_TRUE((DriftSegment{0, 1, 0.5, 1}.needsCorrection()));
 }
 
-TEST(ValueTypesTest, AttentionFlagsSum) {
-  const auto item = [](bool noSubs, const QString& integrity) {
-    return AttentionFlags{noSubs ? 1 : 0, AttentionFlags::isUnreadableIntegrityStatus(integrity) ? 1 : 0, 0, 0};
-  };
-  const AttentionFlags sum = item(true, "OK").plus(item(false, "HashMismatch")).plus(item(false, "Unknown"));
-  EXPECT_EQ(sum, (AttentionFlags{1, 1, 0, 0}));
-  EXPECT_EQ(qHash(sum), qHash(AttentionFlags{1, 1, 0, 0}));
-  for (const char* s : {"StructuralError", "HashMismatch", "FileNotFound"})
-    EXPECT_TRUE(AttentionFlags::isUnreadableIntegrityStatus(s)) << s;
-  for (const char* s : {"OK", "Unknown", "", "hashmismatch"})
-    EXPECT_FALSE(AttentionFlags::isUnreadableIntegrityStatus(s)) << s;
+TEST(ValueTypesTest, AttentionFlagsSum)
+{
+    const auto item = [](bool noSubs, const QString& integrity) {
+        return AttentionFlags{noSubs ? 1 : 0, AttentionFlags::isUnreadableIntegrityStatus(integrity) ? 1 : 0, 0, 0};
+    };
+    const AttentionFlags sum = item(true, "OK").plus(item(false, "HashMismatch")).plus(item(false, "Unknown"));
+    EXPECT_EQ(sum, (AttentionFlags{1, 1, 0, 0}));
+    EXPECT_EQ(qHash(sum), qHash(AttentionFlags{1, 1, 0, 0}));
+    for (const char* s : {"StructuralError", "HashMismatch", "FileNotFound"})
+        EXPECT_TRUE(AttentionFlags::isUnreadableIntegrityStatus(s)) << s;
+    for (const char* s : {"OK", "Unknown", "", "hashmismatch"})
+        EXPECT_FALSE(AttentionFlags::isUnreadableIntegrityStatus(s)) << s;
 }
 
-TEST(ValueTypesTest, CopiesAndEquality) {
-  const SubtitleGenerationSelection sel{QString("fr"), false, QString("base")};
-  EXPECT_EQ(sel.withAudioLanguage(std::nullopt).audioLanguage, std::nullopt);
-  EXPECT_EQ(sel.withTranslateToEnglish(true).modelProfileId, QString("base"));
-  EXPECT_NE(sel, sel.withTranslateToEnglish(true));
-  EXPECT_EQ(sel, sel.withAudioLanguage(QString("fr")));
-  EXPECT_EQ(qHash(sel), qHash(sel.withAudioLanguage(QString("fr"))));
-  EXPECT_NE((CoverFileImage{"/a", 1}), (CoverFileImage{"/a", 2}));
-  EXPECT_EQ((LibraryThumbImage{"/a", 2}), (LibraryThumbImage{"/a", 2}));
+TEST(ValueTypesTest, CopiesAndEquality)
+{
+    const SubtitleGenerationSelection sel{QString("fr"), false, QString("base")};
+    EXPECT_EQ(sel.withAudioLanguage(std::nullopt).audioLanguage, std::nullopt);
+    EXPECT_EQ(sel.withTranslateToEnglish(true).modelProfileId, QString("base"));
+    EXPECT_NE(sel, sel.withTranslateToEnglish(true));
+    EXPECT_EQ(sel, sel.withAudioLanguage(QString("fr")));
+    EXPECT_EQ(qHash(sel), qHash(sel.withAudioLanguage(QString("fr"))));
+    EXPECT_NE((CoverFileImage{"/a", 1}), (CoverFileImage{"/a", 2}));
+    EXPECT_EQ((LibraryThumbImage{"/a", 2}), (LibraryThumbImage{"/a", 2}));
 }
 
-TEST(PhotoConvertSpecTest, Summaries) {
-  PhotoConvertSpec base;
-  base.id = "custom";
-  base.title = "Custom";
-  base.sizeRule = PhotoSizeRule::longEdge;
-  base.longEdge = 2048;
-  base.quality = 85;
-  base.nameSuffix = "_small";
-  expectTexts({
-      {base.toString(), "PhotoConvertSpec(custom: JPEG, 2048 px long edge, quality 85, all details kept)"},
-      {base.withFormat(PhotoFormat::png).withSizeRule(PhotoSizeRule::original).withMetadata(PhotoMetadata::none).summary(),
-       "PNG, same size, no details"},
-      {base.withFormat(PhotoFormat::avif).withMaxBytes(512 * 1024 + 300).summary(),
-       "AVIF, 2048 px long edge, quality 85, at most 512 KB, no details (AVIF cannot hold them)"},
-      {base.withSizeRule(PhotoSizeRule::exact).withWidth(800).withHeight(std::nullopt).summary(),
-       QString::fromUtf8("JPEG, fitted inside 800 × ? px, quality 85, all details kept")},
-      {base.withSizeRule(PhotoSizeRule::exact).withWidth(800).withHeight(600).withCropToFill(true)
-           .withMetadata(PhotoMetadata::dateAndCamera).withReplaceOriginal(true).withMaxBytes(2 * 1048576).summary(),
-       QString::fromUtf8("JPEG, 800 × 600 px, cropped to fill, quality 85, at most 2 MB, location removed, replaces the original")},
-      {base.withMaxBytes(1572864).summary(), "JPEG, 2048 px long edge, quality 85, at most 1.5 MB, all details kept"},
-      {base.withFormat(PhotoFormat::ico).withReplaceOriginal(true).summary(),
-       "ICO with icons from 16 to 256 px, cropped square"},
-      {base.withFormat(PhotoFormat::pngIconSet).summary(), "PNG icons from 16 to 512 px in a folder, cropped square"},
-  });
-  EXPECT_EQ(base, base.withQuality(85));
-  EXPECT_NE(base, base.withQuality(80));
-  EXPECT_EQ(base.withQuality(80).nameSuffix, "_small");
+TEST(PhotoConvertSpecTest, Summaries)
+{
+    PhotoConvertSpec base;
+    base.id = "custom";
+    base.title = "Custom";
+    base.sizeRule = PhotoSizeRule::longEdge;
+    base.longEdge = 2048;
+    base.quality = 85;
+    base.nameSuffix = "_small";
+    expectTexts({
+        {base.toString(), "PhotoConvertSpec(custom: JPEG, 2048 px long edge, quality 85, all details kept)"},
+        {base.withFormat(PhotoFormat::png)
+             .withSizeRule(PhotoSizeRule::original)
+             .withMetadata(PhotoMetadata::none)
+             .summary(),
+         "PNG, same size, no details"},
+        {base.withFormat(PhotoFormat::avif).withMaxBytes(512 * 1024 + 300).summary(),
+         "AVIF, 2048 px long edge, quality 85, at most 512 KB, no details (AVIF cannot hold them)"},
+        {base.withSizeRule(PhotoSizeRule::exact).withWidth(800).withHeight(std::nullopt).summary(),
+         QString::fromUtf8("JPEG, fitted inside 800 × ? px, quality 85, all details kept")},
+        {base.withSizeRule(PhotoSizeRule::exact)
+             .withWidth(800)
+             .withHeight(600)
+             .withCropToFill(true)
+             .withMetadata(PhotoMetadata::dateAndCamera)
+             .withReplaceOriginal(true)
+             .withMaxBytes(2 * 1048576)
+             .summary(),
+         QString::fromUtf8(
+             "JPEG, 800 × 600 px, cropped to fill, quality 85, at most 2 MB, location removed, replaces the original")},
+        {base.withMaxBytes(1572864).summary(), "JPEG, 2048 px long edge, quality 85, at most 1.5 MB, all details kept"},
+        {base.withFormat(PhotoFormat::ico).withReplaceOriginal(true).summary(),
+         "ICO with icons from 16 to 256 px, cropped square"},
+        {base.withFormat(PhotoFormat::pngIconSet).summary(), "PNG icons from 16 to 512 px in a folder, cropped square"},
+    });
+    EXPECT_EQ(base, base.withQuality(85));
+    EXPECT_NE(base, base.withQuality(80));
+    EXPECT_EQ(base.withQuality(80).nameSuffix, "_small");
 }
 
-BackgroundJobEntry finishedEntry(int n, qint64 finishedSecs) {
-  BackgroundJobEntry e;
-  e.id = QString("f%1").arg(n);
-  e.title = e.id;
-  e.state = ProcessingState::done;
-  e.finishedAt = QDateTime::fromSecsSinceEpoch(finishedSecs);
-  return e;
+BackgroundJobEntry finishedEntry(int n, qint64 finishedSecs)
+{
+    BackgroundJobEntry e;
+    e.id = QString("f%1").arg(n);
+    e.title = e.id;
+    e.state = ProcessingState::done;
+    e.finishedAt = QDateTime::fromSecsSinceEpoch(finishedSecs);
+    return e;
 }
 
-TEST(ProcessingCenterTest, KeepsActiveAndFortyNewestFinished) {
-  ProcessingCenter center;
-  // 45 finished, put in with falling finish times, so the first ones are newest.
-  for (int i = 0; i < 45; ++i) center.upsert(finishedEntry(i, 10000 - i));
-  BackgroundJobEntry running;
-  running.id = "r1";
-  running.state = ProcessingState::running;
-  center.upsert(running);
-  center.upsert(running.withTitle("second").withDone(3));  // same id: replaced, moved to the end
-  running.id = "r2";
-  center.upsert(running);
-  center.upsert(finishedEntry(45, 20000));
+TEST(ProcessingCenterTest, KeepsActiveAndFortyNewestFinished)
+{
+    ProcessingCenter center;
+    // 45 finished, put in with falling finish times, so the first ones are newest.
+    for (int i = 0; i < 45; ++i)
+        center.upsert(finishedEntry(i, 10000 - i));
+    BackgroundJobEntry running;
+    running.id = "r1";
+    running.state = ProcessingState::running;
+    center.upsert(running);
+    center.upsert(running.withTitle("second").withDone(3));  // same id: replaced, moved to the end
+    running.id = "r2";
+    center.upsert(running);
+    center.upsert(finishedEntry(45, 20000));
 
-  const auto& list = center.entries();
-  ASSERT_EQ(list.size(), 42);
-  EXPECT_TRUE(center.findById("r1").has_value());
-  EXPECT_EQ(center.findById("r1")->done, 3);
-  EXPECT_TRUE(center.findById("f45").has_value());
-  EXPECT_TRUE(center.findById("f38").has_value());
-  EXPECT_FALSE(center.findById("f39").has_value());  // 41st newest
-  EXPECT_FALSE(center.findById("f44").has_value());
-  EXPECT_EQ(list.last().id, "f45");
-  EXPECT_EQ(list[list.size() - 3].id, "r1");
-  EXPECT_EQ(center.findById("nope"), std::nullopt);
+    const auto& list = center.entries();
+    ASSERT_EQ(list.size(), 42);
+    EXPECT_TRUE(center.findById("r1").has_value());
+    EXPECT_EQ(center.findById("r1")->done, 3);
+    EXPECT_TRUE(center.findById("f45").has_value());
+    EXPECT_TRUE(center.findById("f38").has_value());
+    EXPECT_FALSE(center.findById("f39").has_value());  // 41st newest
+    EXPECT_FALSE(center.findById("f44").has_value());
+    EXPECT_EQ(list.last().id, "f45");
+    EXPECT_EQ(list[list.size() - 3].id, "r1");
+    EXPECT_EQ(center.findById("nope"), std::nullopt);
 }
 
-TEST(ProcessingCenterTest, UpsertOfListedIdMovesItToTheEnd) {
-  ProcessingCenter center;
-  center.upsert(finishedEntry(1, 1));
-  center.upsert(finishedEntry(2, 2));
-  center.upsert(finishedEntry(1, 3));
-  ASSERT_EQ(center.entries().size(), 2);
-  EXPECT_EQ(center.entries()[0].id, "f2");
-  EXPECT_EQ(center.entries()[1].id, "f1");
+TEST(ProcessingCenterTest, UpsertOfListedIdMovesItToTheEnd)
+{
+    ProcessingCenter center;
+    center.upsert(finishedEntry(1, 1));
+    center.upsert(finishedEntry(2, 2));
+    center.upsert(finishedEntry(1, 3));
+    ASSERT_EQ(center.entries().size(), 2);
+    EXPECT_EQ(center.entries()[0].id, "f2");
+    EXPECT_EQ(center.entries()[1].id, "f1");
 }
 
-TEST(BackgroundJobEntryTest, JsonRoundTrip) {
-  BackgroundJobEntry e;
-  e.id = "scan-1";
-  e.title = "Scanning";
-  e.done = 3;
-  e.state = ProcessingState::running;
-  EXPECT_EQ(e.toJson().dump(), R"({"id":"scan-1","title":"Scanning","step":"","done":3,"state":"running"})");
-  e.total = 10;
-  e.startedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 15, 2, 120));
-  e.error = "boom";
-  EXPECT_EQ(e.toJson().dump(),
-            R"({"id":"scan-1","title":"Scanning","step":"","done":3,"state":"running","total":10,)"
-            R"("startedAt":"2025-03-01T09:15:02.120","error":"boom"})");
-  const auto back = BackgroundJobEntry::fromJson(e.toJson());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->startedAt, e.startedAt);
-  EXPECT_EQ(back->total, 10);
-  EXPECT_EQ(back->error, QString("boom"));
+TEST(BackgroundJobEntryTest, JsonRoundTrip)
+{
+    BackgroundJobEntry e;
+    e.id = "scan-1";
+    e.title = "Scanning";
+    e.done = 3;
+    e.state = ProcessingState::running;
+    EXPECT_EQ(e.toJson().dump(), R"({"id":"scan-1","title":"Scanning","step":"","done":3,"state":"running"})");
+    e.total = 10;
+    e.startedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 15, 2, 120));
+    e.error = "boom";
+    EXPECT_EQ(e.toJson().dump(), R"({"id":"scan-1","title":"Scanning","step":"","done":3,"state":"running","total":10,)"
+                                 R"("startedAt":"2025-03-01T09:15:02.120","error":"boom"})");
+    const auto back = BackgroundJobEntry::fromJson(e.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->startedAt, e.startedAt);
+    EXPECT_EQ(back->total, 10);
+    EXPECT_EQ(back->error, QString("boom"));
 
-  const auto noStep = BackgroundJobEntry::fromJson(OrderedJson::parse(R"({"id":"a","title":"t","done":0,"state":"done"})"));
-  ASSERT_TRUE(noStep);
-  EXPECT_EQ(noStep->step, "");
-  for (const char* bad : {R"({"title":"t","done":0,"state":"done"})", R"({"id":"a","title":"t","done":0,"state":"gone"})",
-                          R"({"id":"a","title":"t","done":"0","state":"done"})", "[]"})
-    EXPECT_FALSE(BackgroundJobEntry::fromJson(OrderedJson::parse(bad))) << bad;
+    const auto noStep =
+        BackgroundJobEntry::fromJson(OrderedJson::parse(R"({"id":"a","title":"t","done":0,"state":"done"})"));
+    ASSERT_TRUE(noStep);
+    EXPECT_EQ(noStep->step, "");
+    for (const char* bad :
+         {R"({"title":"t","done":0,"state":"done"})", R"({"id":"a","title":"t","done":0,"state":"gone"})",
+          R"({"id":"a","title":"t","done":"0","state":"done"})", "[]"})
+        EXPECT_FALSE(BackgroundJobEntry::fromJson(OrderedJson::parse(bad))) << bad;
 }
 
-TEST(AuditEntryJsonTest, WriteAndRead) {
-  AuditEntryJsonFields e{12, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6)), "pin_check", std::nullopt,
-                         QString(R"({"ok":true})"), std::nullopt};
-  const OrderedJson j = auditEntryToJson(e);
-  EXPECT_EQ(j.dump(), R"({"id":12,"timestamp":"2025-01-02T03:04:05.006","operation":"pin_check",)"
-                      R"("targetPath":null,"details":"{\"ok\":true}","sessionId":null})");
-  const auto back = auditEntryFromJson(j);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->id, 0);
-  EXPECT_EQ(back->timestamp, e.timestamp);
-  EXPECT_EQ(back->details, e.details);
-  EXPECT_EQ(back->targetPath, std::nullopt);
-  EXPECT_FALSE(auditEntryFromJson(OrderedJson::parse(R"({"timestamp":5,"operation":"x"})")));
-  EXPECT_FALSE(auditEntryFromJson(OrderedJson::parse(R"({"timestamp":"not a time","operation":"x"})")));
-  const auto utc = auditEntryFromJson(OrderedJson::parse(R"({"timestamp":"2025-01-02T03:04:05.006123Z","operation":"x"})"));
-  ASSERT_TRUE(utc);
-  EXPECT_EQ(utc->timestamp.toUTC(), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
+TEST(AuditEntryJsonTest, WriteAndRead)
+{
+    AuditEntryJsonFields e{12,
+                           QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6)),
+                           "pin_check",
+                           std::nullopt,
+                           QString(R"({"ok":true})"),
+                           std::nullopt};
+    const OrderedJson j = auditEntryToJson(e);
+    EXPECT_EQ(j.dump(), R"({"id":12,"timestamp":"2025-01-02T03:04:05.006","operation":"pin_check",)"
+                        R"("targetPath":null,"details":"{\"ok\":true}","sessionId":null})");
+    const auto back = auditEntryFromJson(j);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->id, 0);
+    EXPECT_EQ(back->timestamp, e.timestamp);
+    EXPECT_EQ(back->details, e.details);
+    EXPECT_EQ(back->targetPath, std::nullopt);
+    EXPECT_FALSE(auditEntryFromJson(OrderedJson::parse(R"({"timestamp":5,"operation":"x"})")));
+    EXPECT_FALSE(auditEntryFromJson(OrderedJson::parse(R"({"timestamp":"not a time","operation":"x"})")));
+    const auto utc =
+        auditEntryFromJson(OrderedJson::parse(R"({"timestamp":"2025-01-02T03:04:05.006123Z","operation":"x"})"));
+    ASSERT_TRUE(utc);
+    EXPECT_EQ(utc->timestamp.toUTC(), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
 }
 
-TEST(MetadataTemplatesTest, DefaultsSaveAndReset) {
-  MemoryPreferences prefs;
-  MetadataTemplates t = QCoro::waitFor(MetadataTemplates::load(prefs));
-  EXPECT_EQ(t, MetadataTemplates{});
-  EXPECT_EQ(t.movieDescription, "{description|\"No description available.\"}");
-  EXPECT_EQ(t.episodeTitle, QString::fromUtf8("S{season:02d}E{episode:02d} — {episode_title}"));
+TEST(MetadataTemplatesTest, DefaultsSaveAndReset)
+{
+    MemoryPreferences prefs;
+    MetadataTemplates t = QCoro::waitFor(MetadataTemplates::load(prefs));
+    EXPECT_EQ(t, MetadataTemplates{});
+    EXPECT_EQ(t.movieDescription, "{description|\"No description available.\"}");
+    EXPECT_EQ(t.episodeTitle, QString::fromUtf8("S{season:02d}E{episode:02d} — {episode_title}"));
 
-  t.movieTitle = QString::fromUtf8(" {movie_title}\u200b\x01 ") + QString(5000, QLatin1Char('x'));
-  QCoro::waitFor(t.save(prefs));
-  EXPECT_EQ(prefs.writes, 5);
-  const QString stored = prefs.values.value(MetadataTemplates::kMovieTitleKey).toString();
-  EXPECT_EQ(stored.size(), 4096);
-  EXPECT_TRUE(stored.startsWith(" {movie_title} x"));  // cleaned, not trimmed
+    t.movieTitle = QString::fromUtf8(" {movie_title}\u200b\x01 ") + QString(5000, QLatin1Char('x'));
+    QCoro::waitFor(t.save(prefs));
+    EXPECT_EQ(prefs.writes, 5);
+    const QString stored = prefs.values.value(MetadataTemplates::kMovieTitleKey).toString();
+    EXPECT_EQ(stored.size(), 4096);
+    EXPECT_TRUE(stored.startsWith(" {movie_title} x"));  // cleaned, not trimmed
 
-  QCoro::waitFor(MetadataTemplates::reset(prefs));
-  EXPECT_EQ(QCoro::waitFor(MetadataTemplates::load(prefs)), MetadataTemplates{});
+    QCoro::waitFor(MetadataTemplates::reset(prefs));
+    EXPECT_EQ(QCoro::waitFor(MetadataTemplates::load(prefs)), MetadataTemplates{});
 }
 
 }  // namespace

@@ -17,134 +17,142 @@
 namespace pel {
 namespace {
 
-TEST(KitIcons, EveryIconRendersInItsColour) {
-  const QStringList names = kitIconNames();
-  EXPECT_GE(names.size(), 17);
-  for (const char* needed : {"dismiss", "copy", "info", "success", "warning", "error"})
-    EXPECT_TRUE(names.contains(QLatin1String(needed))) << needed;
-  for (const QString& name : names) {
-    const QImage img = kitIconPixmap(name, QColor(255, 0, 0), 32).toImage();
-    int red = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        const QColor c = img.pixelColor(x, y);
-        if (c.alpha() > 200) {
-          ++red;
-          EXPECT_GT(c.red(), 200) << name.toStdString();
-          EXPECT_LT(c.green(), 40) << name.toStdString();
-        }
-      }
-    EXPECT_GT(red, 20) << name.toStdString();
-  }
-  EXPECT_TRUE(kitIconSvg(QStringLiteral("no-such-icon")).isEmpty());
+TEST(KitIcons, EveryIconRendersInItsColour)
+{
+    const QStringList names = kitIconNames();
+    EXPECT_GE(names.size(), 17);
+    for (const char* needed : {"dismiss", "copy", "info", "success", "warning", "error"})
+        EXPECT_TRUE(names.contains(QLatin1String(needed))) << needed;
+    for (const QString& name : names) {
+        const QImage img = kitIconPixmap(name, QColor(255, 0, 0), 32).toImage();
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() > 200) {
+                    ++red;
+                    EXPECT_GT(c.red(), 200) << name.toStdString();
+                    EXPECT_LT(c.green(), 40) << name.toStdString();
+                }
+            }
+        EXPECT_GT(red, 20) << name.toStdString();
+    }
+    EXPECT_TRUE(kitIconSvg(QStringLiteral("no-such-icon")).isEmpty());
 }
 
-TEST(KitThemeApply, SetsPaletteAndStyleSheetFromRoles) {
-  const AppPalette light = buildAppPalette({}, Brightness::Light);
-  KitTheme::instance().apply(light, effectiveAccentSwatch({}));
-  EXPECT_EQ(qApp->palette().color(QPalette::Window), toQColor(light.panelBackgroundColor()));
-  EXPECT_EQ(qApp->palette().color(QPalette::Highlight).name().toUpper(), QStringLiteral("#0066B4"));
-  EXPECT_TRUE(qApp->styleSheet().contains(toQColor(light.borderColor()).name()));
-  EXPECT_FALSE(qApp->styleSheet().contains(QLatin1Char('%')));
-  KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}), 2.0);
-  EXPECT_EQ(KitTheme::instance().focusGlowFactor(), 2.0);
-  EXPECT_EQ(KitTheme::instance().kitAccent().toHex(), QStringLiteral("#4CA0E0"));
+TEST(KitThemeApply, SetsPaletteAndStyleSheetFromRoles)
+{
+    const AppPalette light = buildAppPalette({}, Brightness::Light);
+    KitTheme::instance().apply(light, effectiveAccentSwatch({}));
+    EXPECT_EQ(qApp->palette().color(QPalette::Window), toQColor(light.panelBackgroundColor()));
+    EXPECT_EQ(qApp->palette().color(QPalette::Highlight).name().toUpper(), QStringLiteral("#0066B4"));
+    EXPECT_TRUE(qApp->styleSheet().contains(toQColor(light.borderColor()).name()));
+    EXPECT_FALSE(qApp->styleSheet().contains(QLatin1Char('%')));
+    KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}), 2.0);
+    EXPECT_EQ(KitTheme::instance().focusGlowFactor(), 2.0);
+    EXPECT_EQ(KitTheme::instance().kitAccent().toHex(), QStringLiteral("#4CA0E0"));
 }
 
-TEST(ToggleSwitchClicks, TogglesOnClickAndSpace) {
-  ToggleSwitch t(QStringLiteral("Show feature tips"));
-  t.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
-  QSignalSpy toggled(&t, &QAbstractButton::toggled);
-  QTest::mouseClick(&t, Qt::LeftButton, {}, t.trackRect().center());
-  EXPECT_TRUE(t.isChecked());
-  QTest::keyClick(&t, Qt::Key_Space);
-  EXPECT_FALSE(t.isChecked());
-  EXPECT_EQ(toggled.count(), 2);
-  t.setEnabled(false);
-  QTest::mouseClick(&t, Qt::LeftButton, {}, t.trackRect().center());
-  EXPECT_FALSE(t.isChecked());
+TEST(ToggleSwitchClicks, TogglesOnClickAndSpace)
+{
+    ToggleSwitch t(QStringLiteral("Show feature tips"));
+    t.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
+    QSignalSpy toggled(&t, &QAbstractButton::toggled);
+    QTest::mouseClick(&t, Qt::LeftButton, {}, t.trackRect().center());
+    EXPECT_TRUE(t.isChecked());
+    QTest::keyClick(&t, Qt::Key_Space);
+    EXPECT_FALSE(t.isChecked());
+    EXPECT_EQ(toggled.count(), 2);
+    t.setEnabled(false);
+    QTest::mouseClick(&t, Qt::LeftButton, {}, t.trackRect().center());
+    EXPECT_FALSE(t.isChecked());
 }
 
-TEST(ContentDialogButtons, EachButtonEndsWithItsResult) {
-  struct Case {
-    int which;  // 0 primary, 1 secondary, 2 close
-    ContentDialog::Result expected;
-  };
-  for (const Case c : {Case{0, ContentDialog::Result::Primary}, Case{1, ContentDialog::Result::Secondary},
-                       Case{2, ContentDialog::Result::None}}) {
-    ContentDialog d(QStringLiteral("Delete for good?"));
-    d.setContentText(QStringLiteral("3 files will be removed."));
-    d.setPrimaryButtonText(QStringLiteral("Delete"));
-    d.setSecondaryButtonText(QStringLiteral("Move to trash"));
-    d.setCloseButtonText(QStringLiteral("Cancel"));
-    KitButton* target = c.which == 0 ? d.primaryButton() : c.which == 1 ? d.secondaryButton() : d.closeButton();
-    QTimer::singleShot(0, target, [target] { QTest::mouseClick(target, Qt::LeftButton); });
-    EXPECT_EQ(d.ask(), c.expected);
-  }
+TEST(ContentDialogButtons, EachButtonEndsWithItsResult)
+{
+    struct Case {
+        int which;  // 0 primary, 1 secondary, 2 close
+        ContentDialog::Result expected;
+    };
+    for (const Case c : {Case{0, ContentDialog::Result::Primary}, Case{1, ContentDialog::Result::Secondary},
+                         Case{2, ContentDialog::Result::None}}) {
+        ContentDialog d(QStringLiteral("Delete for good?"));
+        d.setContentText(QStringLiteral("3 files will be removed."));
+        d.setPrimaryButtonText(QStringLiteral("Delete"));
+        d.setSecondaryButtonText(QStringLiteral("Move to trash"));
+        d.setCloseButtonText(QStringLiteral("Cancel"));
+        KitButton* target = c.which == 0 ? d.primaryButton() : c.which == 1 ? d.secondaryButton() : d.closeButton();
+        QTimer::singleShot(0, target, [target] { QTest::mouseClick(target, Qt::LeftButton); });
+        EXPECT_EQ(d.ask(), c.expected);
+    }
 }
 
-TEST(ContentDialogButtons, EmptyTextsHideButtonsAndPrimaryIsAccent) {
-  ContentDialog d(QStringLiteral("Note"));
-  d.setCloseButtonText(QStringLiteral("OK"));
-  EXPECT_TRUE(d.primaryButton()->isHidden());
-  EXPECT_TRUE(d.secondaryButton()->isHidden());
-  EXPECT_EQ(d.primaryButton()->kind(), KitButton::Kind::Accent);
-  d.setPrimaryButtonText(QStringLiteral("Go"));
-  EXPECT_FALSE(d.primaryButton()->isHidden());
+TEST(ContentDialogButtons, EmptyTextsHideButtonsAndPrimaryIsAccent)
+{
+    ContentDialog d(QStringLiteral("Note"));
+    d.setCloseButtonText(QStringLiteral("OK"));
+    EXPECT_TRUE(d.primaryButton()->isHidden());
+    EXPECT_TRUE(d.secondaryButton()->isHidden());
+    EXPECT_EQ(d.primaryButton()->kind(), KitButton::Kind::Accent);
+    d.setPrimaryButtonText(QStringLiteral("Go"));
+    EXPECT_FALSE(d.primaryButton()->isHidden());
 }
 
-TEST(NavigationPaneClicks, SelectsEntriesAndSignalsChanges) {
-  NavigationPane pane;
-  pane.addHeader(QStringLiteral("Library"));
-  pane.addItem(QStringLiteral("tv"), QStringLiteral("TV shows"), QStringLiteral("home"));
-  pane.addHeader(QStringLiteral("Manage"));
-  pane.addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
-  pane.addStretch();
-  pane.resize(240, 400);
-  pane.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-  EXPECT_EQ(pane.currentKey(), QStringLiteral("tv"));
-  QSignalSpy changed(&pane, &NavigationPane::currentChanged);
-  QTest::mouseClick(pane.itemWidget(QStringLiteral("cleanup")), Qt::LeftButton);
-  EXPECT_EQ(pane.currentKey(), QStringLiteral("cleanup"));
-  ASSERT_EQ(changed.count(), 1);
-  EXPECT_EQ(changed[0][0].toString(), QStringLiteral("cleanup"));
-  QTest::mouseClick(pane.itemWidget(QStringLiteral("cleanup")), Qt::LeftButton);
-  EXPECT_EQ(changed.count(), 1);
-  EXPECT_TRUE(static_cast<QAbstractButton*>(pane.itemWidget(QStringLiteral("cleanup")))->isChecked());
-  EXPECT_FALSE(static_cast<QAbstractButton*>(pane.itemWidget(QStringLiteral("tv")))->isChecked());
+TEST(NavigationPaneClicks, SelectsEntriesAndSignalsChanges)
+{
+    NavigationPane pane;
+    pane.addHeader(QStringLiteral("Library"));
+    pane.addItem(QStringLiteral("tv"), QStringLiteral("TV shows"), QStringLiteral("home"));
+    pane.addHeader(QStringLiteral("Manage"));
+    pane.addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
+    pane.addStretch();
+    pane.resize(240, 400);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    EXPECT_EQ(pane.currentKey(), QStringLiteral("tv"));
+    QSignalSpy changed(&pane, &NavigationPane::currentChanged);
+    QTest::mouseClick(pane.itemWidget(QStringLiteral("cleanup")), Qt::LeftButton);
+    EXPECT_EQ(pane.currentKey(), QStringLiteral("cleanup"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toString(), QStringLiteral("cleanup"));
+    QTest::mouseClick(pane.itemWidget(QStringLiteral("cleanup")), Qt::LeftButton);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(pane.itemWidget(QStringLiteral("cleanup")))->isChecked());
+    EXPECT_FALSE(static_cast<QAbstractButton*>(pane.itemWidget(QStringLiteral("tv")))->isChecked());
 }
 
-TEST(ProgressIndicators, SpinOnlyWhileUnknownAndVisible) {
-  ProgressRing ring;
-  EXPECT_EQ(ring.size(), QSize(ProgressRing::kDefaultSize, ProgressRing::kDefaultSize));
-  EXPECT_FALSE(ring.isSpinning());
-  ring.show();
-  EXPECT_TRUE(ring.isSpinning());
-  ring.setValue(1.5);
-  EXPECT_EQ(ring.value(), 1.0);
-  EXPECT_FALSE(ring.isSpinning());
-  ring.setValue(std::nullopt);
-  EXPECT_TRUE(ring.isSpinning());
-  ring.hide();
-  EXPECT_FALSE(ring.isSpinning());
-  ProgressBar bar;
-  bar.setValue(-1);
-  EXPECT_EQ(bar.value(), 0.0);
+TEST(ProgressIndicators, SpinOnlyWhileUnknownAndVisible)
+{
+    ProgressRing ring;
+    EXPECT_EQ(ring.size(), QSize(ProgressRing::kDefaultSize, ProgressRing::kDefaultSize));
+    EXPECT_FALSE(ring.isSpinning());
+    ring.show();
+    EXPECT_TRUE(ring.isSpinning());
+    ring.setValue(1.5);
+    EXPECT_EQ(ring.value(), 1.0);
+    EXPECT_FALSE(ring.isSpinning());
+    ring.setValue(std::nullopt);
+    EXPECT_TRUE(ring.isSpinning());
+    ring.hide();
+    EXPECT_FALSE(ring.isSpinning());
+    ProgressBar bar;
+    bar.setValue(-1);
+    EXPECT_EQ(bar.value(), 0.0);
 }
 
-TEST(KitButtonLook, AccentKindIsStyledAndScaled) {
-  QWidget window;
-  auto* b = new KitButton(QStringLiteral("Apply"), KitButton::Kind::Accent, &window);
-  window.resize(800, 500);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_EQ(b->property("pelKind").toString(), QStringLiteral("accent"));
-  EXPECT_EQ(b->minimumHeight(), 20);  // 32 x 0.625
-  window.resize(1280, 720);
-  QApplication::processEvents();
-  EXPECT_EQ(b->minimumHeight(), 32);
+TEST(KitButtonLook, AccentKindIsStyledAndScaled)
+{
+    QWidget window;
+    auto* b = new KitButton(QStringLiteral("Apply"), KitButton::Kind::Accent, &window);
+    window.resize(800, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(b->property("pelKind").toString(), QStringLiteral("accent"));
+    EXPECT_EQ(b->minimumHeight(), 20);  // 32 x 0.625
+    window.resize(1280, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(b->minimumHeight(), 32);
 }
 
 }  // namespace
@@ -159,42 +167,44 @@ TEST(KitButtonLook, AccentKindIsStyledAndScaled) {
 namespace pel {
 namespace {
 
-TEST(AccentSchemeChoiceSection, ChoosesAndLocksUnderPalettesWithTheirOwnAccent) {
-  ThemeState state;
-  QStringList chosen;
-  AccentSchemeSection section(&state, [&](const QString& id) {
-    chosen << id;
-    state.setAccentSchemeId(id);
-  });
-  section.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
-  EXPECT_EQ(section.schemeIds(), QStringList({"ocean", "forest", "sunset", "twilight", "coral", "teal",
-                                              "rose", "high_contrast"}));
-  EXPECT_EQ(section.checkedId(), QStringLiteral("ocean"));
-  EXPECT_TRUE(section.note()->isHidden());
-  QTest::mouseClick(section.optionFor(QStringLiteral("teal")), Qt::LeftButton, {}, QPoint(6, 6));
-  EXPECT_EQ(chosen, QStringList{QStringLiteral("teal")});
-  EXPECT_EQ(section.checkedId(), QStringLiteral("teal"));
+TEST(AccentSchemeChoiceSection, ChoosesAndLocksUnderPalettesWithTheirOwnAccent)
+{
+    ThemeState state;
+    QStringList chosen;
+    AccentSchemeSection section(&state, [&](const QString& id) {
+        chosen << id;
+        state.setAccentSchemeId(id);
+    });
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    EXPECT_EQ(section.schemeIds(),
+              QStringList({"ocean", "forest", "sunset", "twilight", "coral", "teal", "rose", "high_contrast"}));
+    EXPECT_EQ(section.checkedId(), QStringLiteral("ocean"));
+    EXPECT_TRUE(section.note()->isHidden());
+    QTest::mouseClick(section.optionFor(QStringLiteral("teal")), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("teal")});
+    EXPECT_EQ(section.checkedId(), QStringLiteral("teal"));
 
-  for (const char* id : {"deuteranopia", "nope"}) {
-    state.setColorPaletteId(QLatin1String(id));
-    EXPECT_FALSE(section.optionFor(QStringLiteral("ocean"))->isEnabled()) << id;
-    EXPECT_FALSE(section.note()->isHidden()) << id;
-  }
-  EXPECT_EQ(section.note()->text(),
-            QStringLiteral("This palette defines its own accent. Switch the palette to Default or Dynamic to "
-                           "choose an accent scheme."));
-  EXPECT_EQ(section.note()->font().pointSizeF(), 11);
-  state.setColorPaletteId(QStringLiteral("seed"));
-  EXPECT_TRUE(section.optionFor(QStringLiteral("ocean"))->isEnabled());
+    for (const char* id : {"deuteranopia", "nope"}) {
+        state.setColorPaletteId(QLatin1String(id));
+        EXPECT_FALSE(section.optionFor(QStringLiteral("ocean"))->isEnabled()) << id;
+        EXPECT_FALSE(section.note()->isHidden()) << id;
+    }
+    EXPECT_EQ(section.note()->text(),
+              QStringLiteral("This palette defines its own accent. Switch the palette to Default or Dynamic to "
+                             "choose an accent scheme."));
+    EXPECT_EQ(section.note()->font().pointSizeF(), 11);
+    state.setColorPaletteId(QStringLiteral("seed"));
+    EXPECT_TRUE(section.optionFor(QStringLiteral("ocean"))->isEnabled());
 }
 
-TEST(LargeWindow, ShorterSideAtLeast720) {
-  QWidget w;
-  w.resize(1280, 720);
-  EXPECT_TRUE(isLargeWindow(&w));
-  w.resize(2000, 719);
-  EXPECT_FALSE(isLargeWindow(&w));
+TEST(LargeWindow, ShorterSideAtLeast720)
+{
+    QWidget w;
+    w.resize(1280, 720);
+    EXPECT_TRUE(isLargeWindow(&w));
+    w.resize(2000, 719);
+    EXPECT_FALSE(isLargeWindow(&w));
 }
 
 }  // namespace

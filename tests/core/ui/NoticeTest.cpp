@@ -18,152 +18,165 @@ namespace pel {
 namespace {
 
 struct NoticeFixture : ::testing::Test {
-  QWidget page;
-  QWidget* inner = new QWidget(&page);
-  NoticeOverlay* overlay = nullptr;
+    QWidget page;
+    QWidget* inner = new QWidget(&page);
+    NoticeOverlay* overlay = nullptr;
 
-  void SetUp() override {
-    KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
-    auto* l = new QVBoxLayout(&page);
-    l->addWidget(inner);
-    overlay = NoticeOverlay::install(&page);
-    page.resize(1000, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-  }
+    void SetUp() override
+    {
+        KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+        auto* l = new QVBoxLayout(&page);
+        l->addWidget(inner);
+        overlay = NoticeOverlay::install(&page);
+        page.resize(1000, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
 
-  static QList<QWidget*> contentColumn(NoticeBar* bar) {
-    QList<QWidget*> out;
-    if (!bar->content()) return out;
-    for (QObject* o : bar->content()->children())
-      if (auto* w = qobject_cast<QWidget*>(o)) out << w;
-    return out;
-  }
+    static QList<QWidget*> contentColumn(NoticeBar* bar)
+    {
+        QList<QWidget*> out;
+        if (!bar->content())
+            return out;
+        for (QObject* o : bar->content()->children())
+            if (auto* w = qobject_cast<QWidget*>(o))
+                out << w;
+        return out;
+    }
 };
 
-TEST_F(NoticeFixture, TitleOnlyGivesAOneLineErrorBarForEightSeconds) {
-  NoticeBar* bar = postAppNotice(inner, QStringLiteral("Queue failed"));
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->severity(), NoticeSeverity::Error);
-  EXPECT_EQ(bar->title(), QStringLiteral("Queue failed"));
-  EXPECT_EQ(bar->content(), nullptr);
-  EXPECT_FALSE(bar->isLongLayout());
-  EXPECT_EQ(overlay->bars(), QList<NoticeBar*>{bar});
-  EXPECT_EQ(NoticeOverlay::install(&page), overlay);
+TEST_F(NoticeFixture, TitleOnlyGivesAOneLineErrorBarForEightSeconds)
+{
+    NoticeBar* bar = postAppNotice(inner, QStringLiteral("Queue failed"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->severity(), NoticeSeverity::Error);
+    EXPECT_EQ(bar->title(), QStringLiteral("Queue failed"));
+    EXPECT_EQ(bar->content(), nullptr);
+    EXPECT_FALSE(bar->isLongLayout());
+    EXPECT_EQ(overlay->bars(), QList<NoticeBar*>{bar});
+    EXPECT_EQ(NoticeOverlay::install(&page), overlay);
 }
 
-TEST_F(NoticeFixture, ErrorTextIsTrimmedAndCopyableInTheShortLayout) {
-  NoticeBar* bar = postAppNotice(inner, QStringLiteral("Save failed"), std::nullopt,
-                                 QStringLiteral("   locked  \n"));
-  ASSERT_NE(bar, nullptr);
-  EXPECT_FALSE(bar->isLongLayout());
-  const auto column = contentColumn(bar);
-  ASSERT_EQ(column.size(), 1);
-  auto* err = qobject_cast<CopyableErrorText*>(column[0]);
-  ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->text(), QStringLiteral("locked"));
-  EXPECT_EQ(err->label()->maxLines(), 3);
-  EXPECT_EQ(err->label()->font().pointSizeF(), 11);
-  EXPECT_EQ(err->copyButton()->toolTip(), QStringLiteral("Copy error"));
-  EXPECT_EQ(err->copyButton()->iconSize(), QSize(12, 12));
+TEST_F(NoticeFixture, ErrorTextIsTrimmedAndCopyableInTheShortLayout)
+{
+    NoticeBar* bar = postAppNotice(inner, QStringLiteral("Save failed"), std::nullopt, QStringLiteral("   locked  \n"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isLongLayout());
+    const auto column = contentColumn(bar);
+    ASSERT_EQ(column.size(), 1);
+    auto* err = qobject_cast<CopyableErrorText*>(column[0]);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(err->text(), QStringLiteral("locked"));
+    EXPECT_EQ(err->label()->maxLines(), 3);
+    EXPECT_EQ(err->label()->font().pointSizeF(), 11);
+    EXPECT_EQ(err->copyButton()->toolTip(), QStringLiteral("Copy error"));
+    EXPECT_EQ(err->copyButton()->iconSize(), QSize(12, 12));
 }
 
-TEST_F(NoticeFixture, DetailGapAndErrorInTheLongLayout) {
-  NoticeBar* bar = postAppNotice(inner, QStringLiteral("Rename failed"), QStringLiteral("Two files clash."),
-                                 QStringLiteral("EEXIST"));
-  ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(bar->isLongLayout());
-  auto* column = qobject_cast<QVBoxLayout*>(bar->content()->layout());
-  ASSERT_NE(column, nullptr);
-  ASSERT_EQ(column->count(), 3);
-  EXPECT_EQ(qobject_cast<QLabel*>(column->itemAt(0)->widget())->text(), QStringLiteral("Two files clash."));
-  ASSERT_NE(column->itemAt(1)->spacerItem(), nullptr);
-  EXPECT_EQ(column->itemAt(1)->spacerItem()->sizeHint().height(), 4);
-  EXPECT_NE(qobject_cast<CopyableErrorText*>(column->itemAt(2)->widget()), nullptr);
+TEST_F(NoticeFixture, DetailGapAndErrorInTheLongLayout)
+{
+    NoticeBar* bar = postAppNotice(inner, QStringLiteral("Rename failed"), QStringLiteral("Two files clash."),
+                                   QStringLiteral("EEXIST"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isLongLayout());
+    auto* column = qobject_cast<QVBoxLayout*>(bar->content()->layout());
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->count(), 3);
+    EXPECT_EQ(qobject_cast<QLabel*>(column->itemAt(0)->widget())->text(), QStringLiteral("Two files clash."));
+    ASSERT_NE(column->itemAt(1)->spacerItem(), nullptr);
+    EXPECT_EQ(column->itemAt(1)->spacerItem()->sizeHint().height(), 4);
+    EXPECT_NE(qobject_cast<CopyableErrorText*>(column->itemAt(2)->widget()), nullptr);
 }
 
-TEST_F(NoticeFixture, BlankErrorShowsTitleAndDetailOnly) {
-  NoticeBar* bar = postAppNotice(inner, QStringLiteral("T"), QStringLiteral("D"), QStringLiteral("  \t "));
-  ASSERT_NE(bar, nullptr);
-  EXPECT_FALSE(bar->isLongLayout());
-  EXPECT_EQ(bar->content()->findChildren<CopyableErrorText*>().size(), 0);
+TEST_F(NoticeFixture, BlankErrorShowsTitleAndDetailOnly)
+{
+    NoticeBar* bar = postAppNotice(inner, QStringLiteral("T"), QStringLiteral("D"), QStringLiteral("  \t "));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isLongLayout());
+    EXPECT_EQ(bar->content()->findChildren<CopyableErrorText*>().size(), 0);
 }
 
-TEST_F(NoticeFixture, BarIsRemovedAfterItsDurationAndTheTaskCompletes) {
-  bool done = false;
-  auto task = showAppNotice(inner, QStringLiteral("Gone soon"), std::nullopt, std::nullopt, 50);
-  task.then([&] { done = true; });
-  ASSERT_EQ(overlay->bars().size(), 1);
-  EXPECT_FALSE(done);
-  QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
-  EXPECT_TRUE(overlay->bars().isEmpty());
+TEST_F(NoticeFixture, BarIsRemovedAfterItsDurationAndTheTaskCompletes)
+{
+    bool done = false;
+    auto task = showAppNotice(inner, QStringLiteral("Gone soon"), std::nullopt, std::nullopt, 50);
+    task.then([&] { done = true; });
+    ASSERT_EQ(overlay->bars().size(), 1);
+    EXPECT_FALSE(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    EXPECT_TRUE(overlay->bars().isEmpty());
 }
 
-TEST_F(NoticeFixture, CloseButtonRemovesTheBar) {
-  NoticeBar* bar = postAppNotice(inner, QStringLiteral("Closable"));
-  QSignalSpy removed(bar, &NoticeBar::removed);
-  QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
-  EXPECT_EQ(removed.count(), 1);
-  EXPECT_TRUE(overlay->bars().isEmpty());
+TEST_F(NoticeFixture, CloseButtonRemovesTheBar)
+{
+    NoticeBar* bar = postAppNotice(inner, QStringLiteral("Closable"));
+    QSignalSpy removed(bar, &NoticeBar::removed);
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_TRUE(overlay->bars().isEmpty());
 }
 
-TEST_F(NoticeFixture, NoOverlayShowsNothingAndCompletesAtOnce) {
-  QWidget loose;
-  EXPECT_EQ(postAppNotice(&loose, QStringLiteral("x")), nullptr);
-  bool done = false;
-  showAppNotice(&loose, QStringLiteral("x")).then([&] { done = true; });
-  EXPECT_TRUE(done);
+TEST_F(NoticeFixture, NoOverlayShowsNothingAndCompletesAtOnce)
+{
+    QWidget loose;
+    EXPECT_EQ(postAppNotice(&loose, QStringLiteral("x")), nullptr);
+    bool done = false;
+    showAppNotice(&loose, QStringLiteral("x")).then([&] { done = true; });
+    EXPECT_TRUE(done);
 }
 
-TEST_F(NoticeFixture, CopyErrorCopiesAllAndConfirms) {
-  const QString longText = QString(QStringLiteral("failure detail ")).repeated(80).trimmed();
-  NoticeBar* bar = postAppNotice(inner, QStringLiteral("Oops"), std::nullopt, longText);
-  auto* err = bar->content()->findChild<CopyableErrorText*>();
-  ASSERT_NE(err, nullptr);
-  QApplication::processEvents();
-  const QStringList lines = err->label()->shownLines();
-  EXPECT_EQ(lines.size(), 3);
-  EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
-  QTest::mouseClick(err->copyButton(), Qt::LeftButton);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), longText);
-  const auto bars = overlay->bars();
-  ASSERT_EQ(bars.size(), 2);
-  EXPECT_EQ(bars[1]->severity(), NoticeSeverity::Success);
-  EXPECT_EQ(bars[1]->title(), QStringLiteral("Error copied"));
+TEST_F(NoticeFixture, CopyErrorCopiesAllAndConfirms)
+{
+    const QString longText = QString(QStringLiteral("failure detail ")).repeated(80).trimmed();
+    NoticeBar* bar = postAppNotice(inner, QStringLiteral("Oops"), std::nullopt, longText);
+    auto* err = bar->content()->findChild<CopyableErrorText*>();
+    ASSERT_NE(err, nullptr);
+    QApplication::processEvents();
+    const QStringList lines = err->label()->shownLines();
+    EXPECT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    QTest::mouseClick(err->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), longText);
+    const auto bars = overlay->bars();
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[1]->severity(), NoticeSeverity::Success);
+    EXPECT_EQ(bars[1]->title(), QStringLiteral("Error copied"));
 }
 
-TEST_F(NoticeFixture, DismissActionHasItsTooltipAndCloses) {
-  int closed = 0;
-  IconButton* b = dismissAction([&] { ++closed; });
-  EXPECT_EQ(b->toolTip(), QStringLiteral("Dismiss"));
-  EXPECT_EQ(b->iconName(), QStringLiteral("dismiss"));
-  b->show();
-  QTest::mouseClick(b, Qt::LeftButton);
-  EXPECT_EQ(closed, 1);
-  delete b;
+TEST_F(NoticeFixture, DismissActionHasItsTooltipAndCloses)
+{
+    int closed = 0;
+    IconButton* b = dismissAction([&] { ++closed; });
+    EXPECT_EQ(b->toolTip(), QStringLiteral("Dismiss"));
+    EXPECT_EQ(b->iconName(), QStringLiteral("dismiss"));
+    b->show();
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+    delete b;
 }
 
-TEST(NoticeColours, SeverityFillsAndErrorTextRedFollowBrightness) {
-  struct Case {
-    Brightness mode;
-    NoticeSeverity severity;
-    const char* fill;
-    const char* ink;
-  };
-  const Case cases[] = {
-      {Brightness::Dark, NoticeSeverity::Error, "#5C1010", "#F4A0A0"},
-      {Brightness::Dark, NoticeSeverity::Warning, "#FFE566", "#1A1300"},
-      {Brightness::Light, NoticeSeverity::Success, "#107C10", "#DFF6DF"},
-      {Brightness::Light, NoticeSeverity::Info, "#CCE5FF", "#003366"},
-  };
-  for (const Case& c : cases) {
-    KitTheme::instance().apply(buildAppPalette({}, c.mode), effectiveAccentSwatch({}));
-    EXPECT_EQ(NoticeBar::fillColor(c.severity).toHex(), c.fill);
-    EXPECT_EQ(NoticeBar::inkColor(c.severity).toHex(), c.ink);
-  }
-  EXPECT_EQ(CopyableErrorText::errorTextColor(true).toHex(), "#FCA5A5");
-  EXPECT_EQ(CopyableErrorText::errorTextColor(false).toHex(), "#991B1B");
-  KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+TEST(NoticeColours, SeverityFillsAndErrorTextRedFollowBrightness)
+{
+    struct Case {
+        Brightness mode;
+        NoticeSeverity severity;
+        const char* fill;
+        const char* ink;
+    };
+    const Case cases[] = {
+        {Brightness::Dark, NoticeSeverity::Error, "#5C1010", "#F4A0A0"},
+        {Brightness::Dark, NoticeSeverity::Warning, "#FFE566", "#1A1300"},
+        {Brightness::Light, NoticeSeverity::Success, "#107C10", "#DFF6DF"},
+        {Brightness::Light, NoticeSeverity::Info, "#CCE5FF", "#003366"},
+    };
+    for (const Case& c : cases) {
+        KitTheme::instance().apply(buildAppPalette({}, c.mode), effectiveAccentSwatch({}));
+        EXPECT_EQ(NoticeBar::fillColor(c.severity).toHex(), c.fill);
+        EXPECT_EQ(NoticeBar::inkColor(c.severity).toHex(), c.ink);
+    }
+    EXPECT_EQ(CopyableErrorText::errorTextColor(true).toHex(), "#FCA5A5");
+    EXPECT_EQ(CopyableErrorText::errorTextColor(false).toHex(), "#991B1B");
+    KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
 }
 
 }  // namespace
@@ -174,13 +187,14 @@ TEST(NoticeColours, SeverityFillsAndErrorTextRedFollowBrightness) {
 namespace pel {
 namespace {
 
-TEST_F(NoticeFixture, ErrorObjectsShowTheirTextForm) {
-  NoticeBar* bar = postAppNotice(inner, QStringLiteral("Import failed"), std::nullopt,
-                                 PelError(QStringLiteral("  RecipeFormatError: bad schema ")));
-  ASSERT_NE(bar, nullptr);
-  auto* err = bar->content()->findChild<CopyableErrorText*>();
-  ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->text(), QStringLiteral("RecipeFormatError: bad schema"));
+TEST_F(NoticeFixture, ErrorObjectsShowTheirTextForm)
+{
+    NoticeBar* bar = postAppNotice(inner, QStringLiteral("Import failed"), std::nullopt,
+                                   PelError(QStringLiteral("  RecipeFormatError: bad schema ")));
+    ASSERT_NE(bar, nullptr);
+    auto* err = bar->content()->findChild<CopyableErrorText*>();
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(err->text(), QStringLiteral("RecipeFormatError: bad schema"));
 }
 
 }  // namespace

@@ -17,108 +17,117 @@ namespace {
 
 // Main window > scope > zoom handler > content with a text box and a long list.
 struct ZoomFixture : ::testing::Test {
-  QList<double> saved;
-  UiScaleController controller{[this](double v) { saved.append(v); }};
-  QWidget window;
-  UiScaleScope* scope = new UiScaleScope(&window);
-  QWidget* content = new QWidget;
-  QLineEdit* edit = new QLineEdit(content);
-  QListWidget* list = new QListWidget(content);
-  UiScaleZoomHandler* handler = nullptr;
+    QList<double> saved;
+    UiScaleController controller{[this](double v) { saved.append(v); }};
+    QWidget window;
+    UiScaleScope* scope = new UiScaleScope(&window);
+    QWidget* content = new QWidget;
+    QLineEdit* edit = new QLineEdit(content);
+    QListWidget* list = new QListWidget(content);
+    UiScaleZoomHandler* handler = nullptr;
 
-  void SetUp() override {
-    auto* cl = new QVBoxLayout(content);
-    cl->addWidget(edit);
-    cl->addWidget(list);
-    for (int i = 0; i < 200; ++i) list->addItem(QStringLiteral("row %1").arg(i));
-    handler = new UiScaleZoomHandler(&controller, content);
-    scope->setContent(handler);
-    scope->bindController(&controller);
-    auto* wl = new QVBoxLayout(&window);
-    wl->setContentsMargins(0, 0, 0, 0);
-    wl->addWidget(scope);
-    window.resize(800, 500);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    edit->setFocus();
-    QApplication::processEvents();
-  }
+    void SetUp() override
+    {
+        auto* cl = new QVBoxLayout(content);
+        cl->addWidget(edit);
+        cl->addWidget(list);
+        for (int i = 0; i < 200; ++i)
+            list->addItem(QStringLiteral("row %1").arg(i));
+        handler = new UiScaleZoomHandler(&controller, content);
+        scope->setContent(handler);
+        scope->bindController(&controller);
+        auto* wl = new QVBoxLayout(&window);
+        wl->setContentsMargins(0, 0, 0, 0);
+        wl->addWidget(scope);
+        window.resize(800, 500);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+        QApplication::processEvents();
+    }
 
-  void wheel(QWidget* target, int dy, Qt::KeyboardModifiers mods, ulong stamp) {
-    const QPointF local(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, dy), Qt::NoButton, mods,
-                  Qt::NoScrollPhase, false);
-    e.setTimestamp(stamp);
-    QApplication::sendEvent(target, &e);
-  }
+    void wheel(QWidget* target, int dy, Qt::KeyboardModifiers mods, ulong stamp)
+    {
+        const QPointF local(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, dy), Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
+        e.setTimestamp(stamp);
+        QApplication::sendEvent(target, &e);
+    }
 };
 
-TEST_F(ZoomFixture, HandlerTakesFocusWhenFirstShown) {
-  QWidget w;
-  UiScaleController c;
-  auto* h = new UiScaleZoomHandler(&c, new QWidget, &w);
-  (void)h;
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QApplication::processEvents();
-  EXPECT_TRUE(h->hasFocus());
+TEST_F(ZoomFixture, HandlerTakesFocusWhenFirstShown)
+{
+    QWidget w;
+    UiScaleController c;
+    auto* h = new UiScaleZoomHandler(&c, new QWidget, &w);
+    (void)h;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    EXPECT_TRUE(h->hasFocus());
 }
 
-TEST_F(ZoomFixture, KeysStepResetAndIgnoreOtherModifiers) {
-  for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Equal, Qt::ControlModifier);
-  EXPECT_EQ(controller.value(), 1.2000000000000002);
-  EXPECT_EQ(scope->scale(), 1.2000000000000002);
-  QTest::keyClick(edit, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
-  QTest::keyClick(edit, Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
-  QTest::keyClick(edit, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
-  QTest::keyClick(edit, Qt::Key_Equal, Qt::ControlModifier | Qt::AltModifier);
-  EXPECT_EQ(controller.value(), 1.2000000000000002);
-  QTest::keyClick(edit, Qt::Key_Minus, Qt::ControlModifier);
-  EXPECT_NEAR(controller.value(), 1.15, 1e-12);
-  QTest::keyClick(edit, Qt::Key_0, Qt::ControlModifier);
-  EXPECT_EQ(controller.value(), 1.0);
-  EXPECT_EQ(saved.size(), 6);
-  EXPECT_EQ(saved.last(), 1.0);
+TEST_F(ZoomFixture, KeysStepResetAndIgnoreOtherModifiers)
+{
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(edit, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(controller.value(), 1.2000000000000002);
+    EXPECT_EQ(scope->scale(), 1.2000000000000002);
+    QTest::keyClick(edit, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::keyClick(edit, Qt::Key_Equal, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(controller.value(), 1.2000000000000002);
+    QTest::keyClick(edit, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(controller.value(), 1.15, 1e-12);
+    QTest::keyClick(edit, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(controller.value(), 1.0);
+    EXPECT_EQ(saved.size(), 6);
+    EXPECT_EQ(saved.last(), 1.0);
 }
 
-TEST_F(ZoomFixture, ControlWheelZoomsAndStillScrolls) {
-  const int before = list->verticalScrollBar()->value();
-  wheel(list->viewport(), -120, Qt::ControlModifier, 1);  // turned toward the user
-  EXPECT_NEAR(controller.value(), 0.95, 1e-12);
-  EXPECT_GT(list->verticalScrollBar()->value(), before);  // observed, not consumed
-  wheel(list->viewport(), 120, Qt::ControlModifier, 2);
-  EXPECT_NEAR(controller.value(), 1.0, 1e-12);
-  wheel(list->viewport(), 120, Qt::NoModifier, 3);
-  EXPECT_NEAR(controller.value(), 1.0, 1e-12);
+TEST_F(ZoomFixture, ControlWheelZoomsAndStillScrolls)
+{
+    const int before = list->verticalScrollBar()->value();
+    wheel(list->viewport(), -120, Qt::ControlModifier, 1);  // turned toward the user
+    EXPECT_NEAR(controller.value(), 0.95, 1e-12);
+    EXPECT_GT(list->verticalScrollBar()->value(), before);  // observed, not consumed
+    wheel(list->viewport(), 120, Qt::ControlModifier, 2);
+    EXPECT_NEAR(controller.value(), 1.0, 1e-12);
+    wheel(list->viewport(), 120, Qt::NoModifier, 3);
+    EXPECT_NEAR(controller.value(), 1.0, 1e-12);
 }
 
-TEST_F(ZoomFixture, ScaleRecordsInsideAndOutsideTheScope) {
-  controller.set(2.0);
-  const UiScale inside = uiScaleOf(edit);
-  EXPECT_EQ(inside.scale, 2.0);
-  EXPECT_EQ(inside.windowWidth, 800);
-  // A dialog opened on the window computes with 1.0 but follows the window size.
-  QDialog dialog(&window);
-  auto* probe = new QWidget(&dialog);
-  const UiScale outside = uiScaleOf(probe);
-  EXPECT_EQ(outside.scale, 1.0);
-  EXPECT_EQ(outside.windowWidth, 800);
-  EXPECT_DOUBLE_EQ(outside.space(8), 5.0);
+TEST_F(ZoomFixture, ScaleRecordsInsideAndOutsideTheScope)
+{
+    controller.set(2.0);
+    const UiScale inside = uiScaleOf(edit);
+    EXPECT_EQ(inside.scale, 2.0);
+    EXPECT_EQ(inside.windowWidth, 800);
+    // A dialog opened on the window computes with 1.0 but follows the window size.
+    QDialog dialog(&window);
+    auto* probe = new QWidget(&dialog);
+    const UiScale outside = uiScaleOf(probe);
+    EXPECT_EQ(outside.scale, 1.0);
+    EXPECT_EQ(outside.windowWidth, 800);
+    EXPECT_DOUBLE_EQ(outside.space(8), 5.0);
 }
 
-TEST_F(ZoomFixture, WatchersFollowScaleAndResize) {
-  QList<double> spaces;
-  watchUiScale(edit, [&](const UiScale& s) { spaces.append(s.space(8)); });
-  ASSERT_EQ(spaces.size(), 1);
-  EXPECT_DOUBLE_EQ(spaces.last(), 5.0);
-  controller.set(2.0);
-  EXPECT_DOUBLE_EQ(spaces.last(), 10.0);
-  window.resize(1280, 720);
-  QApplication::processEvents();
-  EXPECT_DOUBLE_EQ(spaces.last(), 16.0);
-  const int calls = spaces.size();
-  controller.set(2.0);  // unchanged: no new call
-  EXPECT_EQ(spaces.size(), calls);
+TEST_F(ZoomFixture, WatchersFollowScaleAndResize)
+{
+    QList<double> spaces;
+    watchUiScale(edit, [&](const UiScale& s) { spaces.append(s.space(8)); });
+    ASSERT_EQ(spaces.size(), 1);
+    EXPECT_DOUBLE_EQ(spaces.last(), 5.0);
+    controller.set(2.0);
+    EXPECT_DOUBLE_EQ(spaces.last(), 10.0);
+    window.resize(1280, 720);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(spaces.last(), 16.0);
+    const int calls = spaces.size();
+    controller.set(2.0);  // unchanged: no new call
+    EXPECT_EQ(spaces.size(), calls);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ inline void makePlainDatabase(const QString& path, int userVersion = 7)
     c.open(path);
     c.executeScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
                                    "INSERT INTO t (name) VALUES ('a'), ('b''s');"
-                                   "PRAGMA user_version = %1;").arg(userVersion));
+                                   "PRAGMA user_version = %1;")
+                        .arg(userVersion));
 }
 
 inline void makeEncryptedDatabase(const QString& path, const QString& hex)
@@ -54,8 +55,9 @@ inline void makeEncryptedDatabase(const QString& path, const QString& hex)
     db::SqliteConnection c;
     c.open(path);
     c.applyKey(hex);
-    c.executeScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
-                                   "INSERT INTO t (name) VALUES ('x');"));
+    c.executeScript(
+        QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+                       "INSERT INTO t (name) VALUES ('x');"));
 }
 
 }  // namespace pel::dbtest
@@ -116,8 +118,14 @@ Row libraryRow(const QString& path)
     r.qualityVerdict = QStringLiteral("unknown");
     return r;
 }
-inline db::LibraryEpisode libraryEpisode(const QString& path) { return libraryRow<db::LibraryEpisode>(path); }
-inline db::LibraryMovie libraryMovie(const QString& path) { return libraryRow<db::LibraryMovie>(path); }
+inline db::LibraryEpisode libraryEpisode(const QString& path)
+{
+    return libraryRow<db::LibraryEpisode>(path);
+}
+inline db::LibraryMovie libraryMovie(const QString& path)
+{
+    return libraryRow<db::LibraryMovie>(path);
+}
 
 // A start-up database object over a temporary application data folder and an
 // in-memory keyring; closed (worker stopped) when the fixture ends.

@@ -77,7 +77,8 @@ TEST(SqlText, HeaderQuotesAndKeyForms)
     EXPECT_EQ(keyPragma(QStringLiteral("0aff")), QStringLiteral("PRAGMA key = \"x'0aff'\";"));
     EXPECT_EQ(DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("m"), QStringLiteral("c")).toString(),
               QStringLiteral("DbPreflightFailure(open-failed): m — c"));
-    EXPECT_EQ(DbKeyUnavailableException(QStringLiteral("m")).toString(), QStringLiteral("DbKeyUnavailableException: m"));
+    EXPECT_EQ(DbKeyUnavailableException(QStringLiteral("m")).toString(),
+              QStringLiteral("DbKeyUnavailableException: m"));
 }
 
 TEST(DatabaseKey, DecisionTable)
@@ -150,7 +151,8 @@ TEST(DatabaseKey, WriteFailureAndBadBase64)
         await(keys.loadDatabaseKey(answer(false)));
         FAIL();
     } catch (const DbKeyUnavailableException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The database key could not be stored in secure storage: collection locked"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The database key could not be stored in secure storage: collection locked"));
     }
     pel::test::InMemorySecureStore bad;
     bad.write(QString::fromLatin1(kDbKeyEntry), QStringLiteral("not*base64"));

@@ -89,8 +89,8 @@ TEST_F(PreflightTest, SecondConversionKeepsTheOldBackupAndStaleCopyIsRemoved)
     QFile older(dbPath() + QStringLiteral(".pre-encryption.bak"));
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), QByteArray("older backup"));
-    const QStringList stamped = QDir(dir.filePath(QStringLiteral("app")))
-                                    .entryList({QStringLiteral("pelorin.sqlite.pre-encryption.bak.*")});
+    const QStringList stamped =
+        QDir(dir.filePath(QStringLiteral("app"))).entryList({QStringLiteral("pelorin.sqlite.pre-encryption.bak.*")});
     ASSERT_EQ(stamped.size(), 1);
     EXPECT_TRUE(isPlaintextSqliteFile(dir.filePath(QStringLiteral("app/") + stamped[0])));
     EXPECT_NO_THROW(testDatabaseKey(dbPath(), hex));
@@ -155,7 +155,8 @@ TEST_F(PreflightTest, PurgeZeroesOnlyBackupsAWeekOld)
     dbtest::LogCapture log;
     purgePreEncryptionBackup(dbPath());
     EXPECT_FALSE(QFile::exists(bak));
-    EXPECT_TRUE(log.contains(QStringLiteral("preflightDatabase: purged stale pre-encryption backup (4.8 MB, 9 days old)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("preflightDatabase: purged stale pre-encryption backup (4.8 MB, 9 days old)")));
 }
 
 TEST_F(PreflightTest, SidelineTwiceAndBridgeFilesGo)

@@ -29,7 +29,8 @@ namespace {
 
 QCoro::Task<> createScratch(AppDatabase& db)
 {
-    co_await db.runStatement(QString::fromLatin1("CREATE TABLE IF NOT EXISTS scratch (id INTEGER PRIMARY KEY, who TEXT)"));
+    co_await db.runStatement(
+        QString::fromLatin1("CREATE TABLE IF NOT EXISTS scratch (id INTEGER PRIMARY KEY, who TEXT)"));
 }
 
 QCoro::Task<> insertMany(AppDatabase& db, QString who, int n)
@@ -63,8 +64,9 @@ TEST(DatabaseWorker, NewFileOpensEncryptedOnTheWorkerAtVersion54)
     EXPECT_TRUE(databaseWorkerHandle());
     const auto version = syncWait(db->select(QStringLiteral("PRAGMA user_version")));
     EXPECT_EQ(version.rows[0][0].integer(), 54);
-    const auto tables = syncWait(db->select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
-                                                           "AND name NOT LIKE 'sqlite_%'")));
+    const auto tables =
+        syncWait(db->select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                           "AND name NOT LIKE 'sqlite_%'")));
     EXPECT_EQ(tables.rows[0][0].integer(), 47);
     EXPECT_FALSE(isPlaintextSqliteFile(db.path()));
     EXPECT_EQ(db.store.entries().size(), 1);
@@ -241,8 +243,9 @@ TEST(DatabaseWorker, CloseDuringTheOpeningStopsTheWorkerItProduced)
     release->start();
     QFuture<void> released = release->future();
     std::shared_ptr<DatabaseWorker> produced;
-    LazyDatabaseConnection::Opener opener = [&produced, path, released](std::shared_ptr<TableChangeHub> hub)
-        -> QCoro::Task<std::shared_ptr<DatabaseWorker>> {
+    LazyDatabaseConnection::Opener opener =
+        [&produced, path,
+         released](std::shared_ptr<TableChangeHub> hub) -> QCoro::Task<std::shared_ptr<DatabaseWorker>> {
         auto worker = std::make_shared<DatabaseWorker>(hub);
         DatabaseWorker::Opener open = [path](SqliteConnection& c) { c.open(path); };
         const auto started = co_await worker->start(std::move(open));

@@ -18,93 +18,91 @@ namespace {
 
 // The version at which the upgrade ladder brings each table and column; a
 // file of an older version lacks them.
-const QHash<QString, int> kTableSince = {
-    {"transcode_profiles", 3},
-    {"transcode_queue_items", 3},
-    {"offline_reports", 4},
-    {"proxy_season_caches", 6},
-    {"preserved_originals", 9},
-    {"subtitle_gen_jobs", 10},
-    {"subtitle_gen_chunks", 10},
-    {"audio_balance_reports", 11},
-    {"library_snapshot_entries", 15},
-    {"media_item_segments", 16},
-    {"workflow_rules", 17},
-    {"pipeline_templates", 18},
-    {"pipeline_runs", 18},
-    {"pipeline_pending_items", 19},
-    {"media_relations", 19},
-    {"smart_rename_queue_items", 19},
-    {"pipeline_triggers", 19},
-    {"identify_attempts", 25},
-    {"server_audit_caches", 25},
-    {"duplicate_scan_snapshots", 29},
-    {"home_move_snapshots", 42},
-    {"title_overrides", 46}};
-const QHash<QString, int> kColumnSince = {
-    {"library_episodes.quality_verdict", 5},
-    {"library_episodes.quality_score", 5},
-    {"library_movies.quality_verdict", 5},
-    {"library_movies.quality_score", 5},
-    {"library_episodes.file_created_at", 7},
-    {"library_episodes.file_modified_at", 7},
-    {"library_movies.file_created_at", 7},
-    {"library_movies.file_modified_at", 7},
-    {"transcode_queue_items.audio_preset", 12},
-    {"media_items.version_tag", 13},
-    {"track_record_entries.details", 14},
-    {"watchfolder_configs.pipeline_template_id", 18},
-    {"pipeline_runs.cancel_reason", 19},
-    {"pipeline_runs.partial_success_pending_count", 19},
-    {"server_connections.allow_self_signed_cert", 20},
-    {"server_connections.pinned_cert_sha256", 21},
-    {"server_connections.pending_cert_sha256", 21},
-    {"subtitle_review_items.segment_confidence_json", 22},
-    {"library_episodes.is_missing", 23},
-    {"library_movies.is_missing", 23},
-    {"library_episodes.removal_due_at", 24},
-    {"library_movies.removal_due_at", 24},
-    {"library_episodes.file_identity", 27},
-    {"library_episodes.link_count", 27},
-    {"library_movies.file_identity", 27},
-    {"library_movies.link_count", 27},
-    {"library_episodes.tracks_json", 28},
-    {"library_movies.tracks_json", 28},
-    {"transcode_queue_items.kind", 28},
-    {"transcode_queue_items.surgery_json", 28},
-    {"transcode_queue_items.source_bitrate_kbps", 30},
-    {"transcode_queue_items.source_duration_sec", 30},
-    {"transcode_queue_items.source_codec", 30},
-    {"transcode_queue_items.source_fps", 30},
-    {"transcode_queue_items.source_height", 30},
-    {"library_episodes.frame_rate", 31},
-    {"library_movies.frame_rate", 31},
-    {"library_episodes.integrity_detail", 34},
-    {"library_movies.integrity_detail", 34},
-    {"server_match_issues.local_file_path", 35},
-    {"library_episodes.file_data_checked_at", 36},
-    {"library_movies.file_data_checked_at", 36},
-    {"library_movies.overview", 38},
-    {"library_movies.runtime_minutes", 38},
-    {"playlists.server_links_json", 39},
-    {"library_movies.genres_json", 41},
-    {"library_episodes.match_confidence", 40},
-    {"library_episodes.match_source", 40},
-    {"library_movies.match_confidence", 40},
-    {"library_movies.match_source", 40},
-    {"track_record_entries.batch_id", 45},
-    {"media_items.name_parts_json", 47},
-    {"transcode_queue_items.hdr_lost", 49},
-    {"library_media_items.is_missing", 50},
-    {"library_episodes.display_path", 51},
-    {"library_movies.display_path", 51},
-    {"library_media_items.display_path", 51},
-    {"identify_attempts.attempt_count", 52},
-    {"identify_attempts.next_due_at", 52},
-    {"identify_attempts.file_name", 52},
-    {"pipeline_runs.started_by", 53},
-    {"cached_series.imdb_id", 54},
-    {"cached_series.remote_ids_checked_at", 54}};
+const QHash<QString, int> kTableSince = {{"transcode_profiles", 3},
+                                         {"transcode_queue_items", 3},
+                                         {"offline_reports", 4},
+                                         {"proxy_season_caches", 6},
+                                         {"preserved_originals", 9},
+                                         {"subtitle_gen_jobs", 10},
+                                         {"subtitle_gen_chunks", 10},
+                                         {"audio_balance_reports", 11},
+                                         {"library_snapshot_entries", 15},
+                                         {"media_item_segments", 16},
+                                         {"workflow_rules", 17},
+                                         {"pipeline_templates", 18},
+                                         {"pipeline_runs", 18},
+                                         {"pipeline_pending_items", 19},
+                                         {"media_relations", 19},
+                                         {"smart_rename_queue_items", 19},
+                                         {"pipeline_triggers", 19},
+                                         {"identify_attempts", 25},
+                                         {"server_audit_caches", 25},
+                                         {"duplicate_scan_snapshots", 29},
+                                         {"home_move_snapshots", 42},
+                                         {"title_overrides", 46}};
+const QHash<QString, int> kColumnSince = {{"library_episodes.quality_verdict", 5},
+                                          {"library_episodes.quality_score", 5},
+                                          {"library_movies.quality_verdict", 5},
+                                          {"library_movies.quality_score", 5},
+                                          {"library_episodes.file_created_at", 7},
+                                          {"library_episodes.file_modified_at", 7},
+                                          {"library_movies.file_created_at", 7},
+                                          {"library_movies.file_modified_at", 7},
+                                          {"transcode_queue_items.audio_preset", 12},
+                                          {"media_items.version_tag", 13},
+                                          {"track_record_entries.details", 14},
+                                          {"watchfolder_configs.pipeline_template_id", 18},
+                                          {"pipeline_runs.cancel_reason", 19},
+                                          {"pipeline_runs.partial_success_pending_count", 19},
+                                          {"server_connections.allow_self_signed_cert", 20},
+                                          {"server_connections.pinned_cert_sha256", 21},
+                                          {"server_connections.pending_cert_sha256", 21},
+                                          {"subtitle_review_items.segment_confidence_json", 22},
+                                          {"library_episodes.is_missing", 23},
+                                          {"library_movies.is_missing", 23},
+                                          {"library_episodes.removal_due_at", 24},
+                                          {"library_movies.removal_due_at", 24},
+                                          {"library_episodes.file_identity", 27},
+                                          {"library_episodes.link_count", 27},
+                                          {"library_movies.file_identity", 27},
+                                          {"library_movies.link_count", 27},
+                                          {"library_episodes.tracks_json", 28},
+                                          {"library_movies.tracks_json", 28},
+                                          {"transcode_queue_items.kind", 28},
+                                          {"transcode_queue_items.surgery_json", 28},
+                                          {"transcode_queue_items.source_bitrate_kbps", 30},
+                                          {"transcode_queue_items.source_duration_sec", 30},
+                                          {"transcode_queue_items.source_codec", 30},
+                                          {"transcode_queue_items.source_fps", 30},
+                                          {"transcode_queue_items.source_height", 30},
+                                          {"library_episodes.frame_rate", 31},
+                                          {"library_movies.frame_rate", 31},
+                                          {"library_episodes.integrity_detail", 34},
+                                          {"library_movies.integrity_detail", 34},
+                                          {"server_match_issues.local_file_path", 35},
+                                          {"library_episodes.file_data_checked_at", 36},
+                                          {"library_movies.file_data_checked_at", 36},
+                                          {"library_movies.overview", 38},
+                                          {"library_movies.runtime_minutes", 38},
+                                          {"playlists.server_links_json", 39},
+                                          {"library_movies.genres_json", 41},
+                                          {"library_episodes.match_confidence", 40},
+                                          {"library_episodes.match_source", 40},
+                                          {"library_movies.match_confidence", 40},
+                                          {"library_movies.match_source", 40},
+                                          {"track_record_entries.batch_id", 45},
+                                          {"media_items.name_parts_json", 47},
+                                          {"transcode_queue_items.hdr_lost", 49},
+                                          {"library_media_items.is_missing", 50},
+                                          {"library_episodes.display_path", 51},
+                                          {"library_movies.display_path", 51},
+                                          {"library_media_items.display_path", 51},
+                                          {"identify_attempts.attempt_count", 52},
+                                          {"identify_attempts.next_due_at", 52},
+                                          {"identify_attempts.file_name", 52},
+                                          {"pipeline_runs.started_by", 53},
+                                          {"cached_series.imdb_id", 54},
+                                          {"cached_series.remote_ids_checked_at", 54}};
 
 // The tables of a file at `version`, as an older build left them.
 QString schemaAt(int version)
@@ -161,7 +159,8 @@ protected:
     QSet<QString> columnsOf(const QString& table)
     {
         QSet<QString> out;
-        for (const auto& row : syncWait(db->select(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))).rows)
+        for (const auto& row :
+             syncWait(db->select(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))).rows)
             out << row[0].text();
         return out;
     }
@@ -184,7 +183,8 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
         EXPECT_EQ(columnsOf(QString::fromLatin1(t->name)), declared) << t->name;
     }
     QSet<QString> indexes;
-    for (const auto& row : syncWait(db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"))).rows)
+    for (const auto& row :
+         syncWait(db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"))).rows)
         indexes << row[0].text();
     for (const IndexSpec& i : standardIndexes())
         EXPECT_TRUE(indexes.contains(QString::fromLatin1(i.name))) << i.name;
@@ -192,7 +192,8 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
         EXPECT_TRUE(indexes.contains(QString::fromLatin1(i.name))) << i.name;
     EXPECT_EQ(syncWait(db->select(QStringLiteral("SELECT match_status FROM library_episodes"))).rows[0][0].text(),
               QStringLiteral("Matched"));
-    const auto templates = syncWait(db->select(QStringLiteral("SELECT name, description, steps_json FROM pipeline_templates")));
+    const auto templates =
+        syncWait(db->select(QStringLiteral("SELECT name, description, steps_json FROM pipeline_templates")));
     ASSERT_EQ(templates.rows.size(), 1u);
     EXPECT_EQ(templates.rows[0][0].text(), QStringLiteral("Regex Rename — Mine"));
     EXPECT_EQ(templates.rows[0][1].text(), QStringLiteral("Auto-converted from an existing rename profile."));
@@ -203,10 +204,11 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
 TEST_F(LadderTest, FailedLaterStepDoesNotConvertProfilesTwice)
 {
     // A version-17 file whose step below 20 cannot run: a view stands where a table should.
-    fixture(17, schemaAt(17) +
-                    QStringLiteral("INSERT INTO rename_profiles (name, description, rules_json, created_at, updated_at) "
-                                   "VALUES ('A', 'd', '[]', 0, 0);"
-                                   "DROP TABLE server_connections; CREATE VIEW server_connections AS SELECT 1 AS id;"));
+    fixture(17,
+            schemaAt(17) +
+                QStringLiteral("INSERT INTO rename_profiles (name, description, rules_json, created_at, updated_at) "
+                               "VALUES ('A', 'd', '[]', 0, 0);"
+                               "DROP TABLE server_connections; CREATE VIEW server_connections AS SELECT 1 AS id;"));
     EXPECT_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))), DbError);
     {
         SqliteConnection c;
@@ -234,7 +236,8 @@ TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
             for (const ColumnDescriptor& col : t->columns)
                 if (QLatin1String(col.name) != QLatin1String("remote_ids_checked_at"))
                     defs << col.definitionSql();
-            c.executeScript(QStringLiteral("CREATE TABLE \"%1\" (%2);").arg(QString::fromLatin1(t->name), defs.join(", ")));
+            c.executeScript(
+                QStringLiteral("CREATE TABLE \"%1\" (%2);").arg(QString::fromLatin1(t->name), defs.join(", ")));
         }
     }
     dbtest::LogCapture log;
@@ -253,26 +256,28 @@ TEST_F(LadderTest, DuplicatePathsKeepTheSmallestIdAndBecomeUnique)
     const auto rows = syncWait(db->select(QStringLiteral("SELECT id FROM library_movies")));
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(rows.rows[0][0].integer(), 3);
-    syncWait(db->runStatement(QStringLiteral("INSERT OR IGNORE INTO library_movies (file_path, file_name, extension) "
-                                             "VALUES ('/m/a.mkv', 'b', 'mkv')")));
+    syncWait(
+        db->runStatement(QStringLiteral("INSERT OR IGNORE INTO library_movies (file_path, file_name, extension) "
+                                        "VALUES ('/m/a.mkv', 'b', 'mkv')")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_movies")), 1);
 }
 
 TEST_F(LadderTest, LegacyTitleOverridesAreRebuilt)
 {
-    fixture(45, schemaAt(45) + QStringLiteral(
-        "CREATE TABLE title_overrides (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, key_type TEXT, key_value TEXT, "
-        "name TEXT, origin TEXT, original_name TEXT, updated_at INTEGER);"
-        "INSERT INTO title_overrides (kind, key_type, key_value, name, origin, original_name, updated_at) VALUES "
-        "('show', 'tvdb', '812', '  Older  ', 'weird', '  ', 5),"
-        "('show', 'tvdb', '812', 'Newer', 'english', 'Orig', 6),"
-        "('show', 'tvdb', '8a1', 'Letter', 'typed', NULL, 7),"
-        "('show', 'tvdb', '0', 'Zero', 'typed', NULL, 7),"
-        "('show', 'tvdb', '', 'Empty', 'typed', NULL, 7),"
-        "('season', 'tvdb', '5', 'Other kind', 'typed', NULL, 7),"
-        "('movie', 'tmdb', '603', 'Film', 'alias', 'Svc', 8);"));
-    const auto rows = syncWait(db->select(QStringLiteral(
-        "SELECT kind, tvdb_id, tmdb_id, name, origin, service_name FROM title_overrides ORDER BY id")));
+    fixture(45, schemaAt(45) + QStringLiteral("CREATE TABLE title_overrides (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                              "kind TEXT, key_type TEXT, key_value TEXT, "
+                                              "name TEXT, origin TEXT, original_name TEXT, updated_at INTEGER);"
+                                              "INSERT INTO title_overrides (kind, key_type, key_value, name, origin, "
+                                              "original_name, updated_at) VALUES "
+                                              "('show', 'tvdb', '812', '  Older  ', 'weird', '  ', 5),"
+                                              "('show', 'tvdb', '812', 'Newer', 'english', 'Orig', 6),"
+                                              "('show', 'tvdb', '8a1', 'Letter', 'typed', NULL, 7),"
+                                              "('show', 'tvdb', '0', 'Zero', 'typed', NULL, 7),"
+                                              "('show', 'tvdb', '', 'Empty', 'typed', NULL, 7),"
+                                              "('season', 'tvdb', '5', 'Other kind', 'typed', NULL, 7),"
+                                              "('movie', 'tmdb', '603', 'Film', 'alias', 'Svc', 8);"));
+    const auto rows = syncWait(db->select(
+        QStringLiteral("SELECT kind, tvdb_id, tmdb_id, name, origin, service_name FROM title_overrides ORDER BY id")));
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(rows.rows[0][1].integer(), 812);
     EXPECT_TRUE(rows.rows[0][2].isNull());
@@ -287,10 +292,14 @@ TEST_F(LadderTest, LegacyTitleOverridesAreRebuilt)
 TEST_F(LadderTest, SeasonCacheWithoutLanguageIsRebuiltOnce)
 {
     QString schema = schemaAt(5);
-    fixture(54, schema + QStringLiteral(
-        "CREATE TABLE proxy_season_caches (id INTEGER PRIMARY KEY AUTOINCREMENT, tvdb_id INTEGER NOT NULL, "
-        "season INTEGER NOT NULL, data_json TEXT NOT NULL, cached_at INTEGER NOT NULL, expires_at INTEGER NOT NULL);"
-        "INSERT INTO proxy_season_caches (tvdb_id, season, data_json, cached_at, expires_at) VALUES (1, 1, '{}', 0, 0);"));
+    fixture(54,
+            schema +
+                QStringLiteral(
+                    "CREATE TABLE proxy_season_caches (id INTEGER PRIMARY KEY AUTOINCREMENT, tvdb_id INTEGER NOT NULL, "
+                    "season INTEGER NOT NULL, data_json TEXT NOT NULL, cached_at INTEGER NOT NULL, expires_at INTEGER "
+                    "NOT NULL);"
+                    "INSERT INTO proxy_season_caches (tvdb_id, season, data_json, cached_at, expires_at) VALUES (1, 1, "
+                    "'{}', 0, 0);"));
     dbtest::LogCapture log;
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM proxy_season_caches")), 0);
     EXPECT_TRUE(columnsOf(QStringLiteral("proxy_season_caches")).contains(QStringLiteral("language")));
@@ -302,11 +311,13 @@ TEST_F(LadderTest, SeasonCacheWithoutLanguageIsRebuiltOnce)
 
 TEST_F(LadderTest, StepBelow40RunsAfterStepBelow43AndFilmAttemptsAreRekeyed)
 {
-    fixture(39, schemaAt(39) + QStringLiteral(
-        "INSERT INTO library_movies (id, file_path, file_name, extension, match_status, integrity_status) VALUES "
-        "(12, '/media/a.mkv', 'a', 'mkv', 'Unknown', 'Unknown');"
-        "INSERT INTO identify_attempts (kind, item_key, attempted_at) VALUES ('movie', '12', 0),"
-        "('movie', '99', 0), ('show', '5', 0);"));
+    fixture(39,
+            schemaAt(39) +
+                QStringLiteral("INSERT INTO library_movies (id, file_path, file_name, extension, match_status, "
+                               "integrity_status) VALUES "
+                               "(12, '/media/a.mkv', 'a', 'mkv', 'Unknown', 'Unknown');"
+                               "INSERT INTO identify_attempts (kind, item_key, attempted_at) VALUES ('movie', '12', 0),"
+                               "('movie', '99', 0), ('show', '5', 0);"));
     dbtest::LogCapture log;
     const auto rows = syncWait(db->select(QStringLiteral("SELECT kind, item_key FROM identify_attempts ORDER BY id")));
     ASSERT_EQ(rows.rows.size(), 2u);
@@ -341,20 +352,22 @@ TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
     }
     EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), 54);
     EXPECT_EQ(syncWait(newer->select(QStringLiteral(
-                  "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))).rows[0][0].integer(),
+                           "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")))
+                  .rows[0][0]
+                  .integer(),
               64);
 }
 
 TEST(SchemaIndexes, StatementForms)
 {
-    EXPECT_EQ(standardIndexes()[0].sql(),
-              QStringLiteral("CREATE INDEX IF NOT EXISTS idx_media_items_original_path ON media_items (original_path)"));
+    EXPECT_EQ(
+        standardIndexes()[0].sql(),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_media_items_original_path ON media_items (original_path)"));
     EXPECT_EQ(findIndex("idx_preserved_retention")->sql(),
               QStringLiteral("CREATE INDEX IF NOT EXISTS idx_preserved_retention ON preserved_originals "
                              "(retention_until) WHERE user_marked_keep = 0"));
     EXPECT_EQ(findIndex("idx_library_movies_file_path_unique")->sql(),
               QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_library_movies_file_path_unique ON "
                              "library_movies (file_path)"));
-    EXPECT_EQ(findIndex("idx_watch_events_type_time")->columnNames(),
-              (QStringList{"media_type", "watched_at"}));
+    EXPECT_EQ(findIndex("idx_watch_events_type_time")->columnNames(), (QStringList{"media_type", "watched_at"}));
 }

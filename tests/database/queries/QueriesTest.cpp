@@ -94,14 +94,14 @@ TEST_F(QueriesTest, HomeMoveBatchKeepsTheFirstSnapshotOfAPath)
 {
     syncWait(db->insertBatch({}));
     auto snap = [](const QString& path, const QString& tag) {
-        return HomeMoveSnapshot{HomeMoveSnapshot::Table::movie, path, Json{{"file_path", path.toStdString()},
-                                                                             {"tag", tag.toStdString()}},
+        return HomeMoveSnapshot{HomeMoveSnapshot::Table::movie, path,
+                                Json{{"file_path", path.toStdString()}, {"tag", tag.toStdString()}},
                                 QDateTime::currentDateTime()};
     };
-    syncWait(db->insertBatch({snap(QStringLiteral("/a"), QStringLiteral("first")),
-                              snap(QStringLiteral("/a"), QStringLiteral("second"))}));
-    syncWait(db->insertBatch({snap(QStringLiteral("/a"), QStringLiteral("third")),
-                              snap(QStringLiteral("/b"), QStringLiteral("b"))}));
+    syncWait(db->insertBatch(
+        {snap(QStringLiteral("/a"), QStringLiteral("first")), snap(QStringLiteral("/a"), QStringLiteral("second"))}));
+    syncWait(db->insertBatch(
+        {snap(QStringLiteral("/a"), QStringLiteral("third")), snap(QStringLiteral("/b"), QStringLiteral("b"))}));
     const auto rows = syncWait(db->selectRecords<HomeMoveSnapshotRow>(QStringLiteral("ORDER BY file_path")));
     ASSERT_EQ(rows.size(), 2);
     const auto restored = HomeMoveSnapshot::fromRow(rows[0]);
@@ -152,7 +152,8 @@ TEST_F(QueriesTest, EpisodeAndFilmPasses)
     const auto under = syncWait(db->moviesForFileDataRefresh(0, false, QStringList{QStringLiteral("/media/films")}));
     ASSERT_EQ(under.size(), 1);
     EXPECT_EQ(under[0].filePath, QStringLiteral("/media/films/c.mkv")) << "the root folder itself is outside it";
-    EXPECT_TRUE(syncWait(db->moviesForFileDataRefresh(0, true, QStringList{QStringLiteral("/media/films/")})).isEmpty());
+    EXPECT_TRUE(
+        syncWait(db->moviesForFileDataRefresh(0, true, QStringList{QStringLiteral("/media/films/")})).isEmpty());
 }
 
 TEST_F(QueriesTest, RepairsAndJunkAndChunkedAssignment)
@@ -188,8 +189,11 @@ TEST_F(QueriesTest, RepairsAndJunkAndChunkedAssignment)
     ids += stored.mid(1, 1201);
     EXPECT_EQ(syncWait(db->assignSeriesToEpisodes(ids, 81189)), 1202);
     EXPECT_EQ(syncWait(db->select(QStringLiteral("SELECT count(*) FROM library_episodes WHERE series_tvdb_id = 81189 "
-                                                  "AND match_status = 'Matched'"))).rows[0][0].integer(),
-              1201) << "a status other than Unknown is kept";
+                                                 "AND match_status = 'Matched'")))
+                  .rows[0][0]
+                  .integer(),
+              1201)
+        << "a status other than Unknown is kept";
     EXPECT_EQ(syncWait(db->assignSeriesToEpisodes({0, -1}, 1)), 0);
 }
 
@@ -279,9 +283,11 @@ TEST_F(QueriesTest, HomeMediaAndQueueLookups)
     EXPECT_TRUE(syncWait(db->mediaItemsByOriginalPaths({})).isEmpty());
     for (int i = 0; i < 3; ++i)
         syncWait(db->runStatement(QStringLiteral("INSERT INTO media_items (original_path, file_name, extension) VALUES "
-                                                 "('/q/x.mkv', 'x%1', 'mkv')").arg(i)));
+                                                 "('/q/x.mkv', 'x%1', 'mkv')")
+                                      .arg(i)));
     EXPECT_EQ(syncWait(db->latestMediaItemForPath(QStringLiteral("/q/x.mkv")))->fileName, QStringLiteral("x2"));
-    const auto byPath = syncWait(db->mediaItemsByOriginalPaths({QStringLiteral("/q/x.mkv"), QStringLiteral("/q/x.mkv")}));
+    const auto byPath =
+        syncWait(db->mediaItemsByOriginalPaths({QStringLiteral("/q/x.mkv"), QStringLiteral("/q/x.mkv")}));
     ASSERT_EQ(byPath.size(), 1);
 }
 

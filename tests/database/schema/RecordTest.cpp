@@ -67,45 +67,58 @@ TEST(WriteValidation, RefusesWithTheExactMessagesInColumnOrder)
     };
     const Case cases[] = {
         {"complete insert", [] { return fullTrackRecordInsert().validateWrite(true); }, {}},
-        {"required column absent on insert", [&] { return noSource.validateWrite(true); },
+        {"required column absent on insert",
+         [&] { return noSource.validateWrite(true); },
          {QStringLiteral("sourcePath: ") + kRequired}},
         {"required column absent on update", [&] { return noSource.validateWrite(false); }, {}},
-        {"nothing present on insert", [] { return LibraryRootsCompanion{}.validateWrite(true); },
+        {"nothing present on insert",
+         [] { return LibraryRootsCompanion{}.validateWrite(true); },
          {QStringLiteral("path: ") + kRequired, QStringLiteral("type: ") + kRequired}},
-        {"root without type", [] { return LibraryRootsCompanion{.path = "/media/tv"}.validateWrite(true); },
+        {"root without type",
+         [] { return LibraryRootsCompanion{.path = "/media/tv"}.validateWrite(true); },
          {QStringLiteral("type: ") + kRequired}},
-        {"present null although a default exists", [&] { return nullStatus.validateWrite(true); },
+        {"present null although a default exists",
+         [&] { return nullStatus.validateWrite(true); },
          {QStringLiteral("status: ") + kNotNullable}},
-        {"absent column with a default", [] {
-             return MediaItemsCompanion{.originalPath = "/in/a.mkv", .fileName = "a.mkv", .extension = ".mkv"}.validateWrite(true);
-         }, {}},
-        {"update to null in a column that needs a value", [] {
-             return LibraryEpisodesCompanion{.isMissing = nullptr, .removalDueAt = nullptr}.validateWrite(false);
-         }, {QStringLiteral("isMissing: ") + kNotNullable}},
-        {"null where null is allowed", [] { return LibraryEpisodesCompanion{.displayPath = nullptr}.validateWrite(false); }, {}},
-        {"empty rule name", [] { return WorkflowRulesCompanion{.name = ""}.validateWrite(false); },
-         {QStringLiteral("name: Must at least be 1 characters long.")}},
-        {"rule name of 201 characters", [] { return WorkflowRulesCompanion{.name = QString(201, QLatin1Char('x'))}.validateWrite(false); },
-         {QStringLiteral("name: Must at most be 200 characters long.")}},
-        {"rule name of 200 characters", [] { return WorkflowRulesCompanion{.name = QString(200, QLatin1Char('x'))}.validateWrite(false); }, {}},
-        {"language of 9 characters", [] { return ProxySeasonCachesCompanion{.language = "abcdefghi"}.validateWrite(false); },
-         {QStringLiteral("language: Must at most be 8 characters long.")}},
-        {"four characters outside the BMP count as eight", [&] {
-             return ProxySeasonCachesCompanion{.language = emoji.repeated(4)}.validateWrite(false);
-         }, {}},
-        {"five characters outside the BMP count as ten", [&] {
-             return ProxySeasonCachesCompanion{.language = emoji.repeated(5)}.validateWrite(false);
-         }, {QStringLiteral("language: Must at most be 8 characters long.")}},
-        {"several failures, one per column", [] {
-             return WorkflowRulesCompanion{.name = "", .enabled = nullptr}.validateWrite(true);
+        {"absent column with a default",
+         [] {
+             return MediaItemsCompanion{.originalPath = "/in/a.mkv", .fileName = "a.mkv", .extension = ".mkv"}
+                 .validateWrite(true);
          },
+         {}},
+        {"update to null in a column that needs a value",
+         [] { return LibraryEpisodesCompanion{.isMissing = nullptr, .removalDueAt = nullptr}.validateWrite(false); },
+         {QStringLiteral("isMissing: ") + kNotNullable}},
+        {"null where null is allowed",
+         [] { return LibraryEpisodesCompanion{.displayPath = nullptr}.validateWrite(false); },
+         {}},
+        {"empty rule name",
+         [] { return WorkflowRulesCompanion{.name = ""}.validateWrite(false); },
+         {QStringLiteral("name: Must at least be 1 characters long.")}},
+        {"rule name of 201 characters",
+         [] { return WorkflowRulesCompanion{.name = QString(201, QLatin1Char('x'))}.validateWrite(false); },
+         {QStringLiteral("name: Must at most be 200 characters long.")}},
+        {"rule name of 200 characters",
+         [] { return WorkflowRulesCompanion{.name = QString(200, QLatin1Char('x'))}.validateWrite(false); },
+         {}},
+        {"language of 9 characters",
+         [] { return ProxySeasonCachesCompanion{.language = "abcdefghi"}.validateWrite(false); },
+         {QStringLiteral("language: Must at most be 8 characters long.")}},
+        {"four characters outside the BMP count as eight",
+         [&] { return ProxySeasonCachesCompanion{.language = emoji.repeated(4)}.validateWrite(false); },
+         {}},
+        {"five characters outside the BMP count as ten",
+         [&] { return ProxySeasonCachesCompanion{.language = emoji.repeated(5)}.validateWrite(false); },
+         {QStringLiteral("language: Must at most be 8 characters long.")}},
+        {"several failures, one per column",
+         [] { return WorkflowRulesCompanion{.name = "", .enabled = nullptr}.validateWrite(true); },
          {QStringLiteral("name: Must at least be 1 characters long."), QStringLiteral("trigger: ") + kRequired,
           QStringLiteral("conditionsJson: ") + kRequired, QStringLiteral("actionsJson: ") + kRequired,
           QStringLiteral("scopeJson: ") + kRequired, QStringLiteral("enabled: ") + kNotNullable,
           QStringLiteral("createdAt: ") + kRequired, QStringLiteral("updatedAt: ") + kRequired}},
-        {"an invalid date-time is a null", [] {
-             return AuditLogEntriesCompanion{.timestamp = QDateTime(), .operation = "delete"}.validateWrite(true);
-         }, {QStringLiteral("timestamp: ") + kNotNullable}},
+        {"an invalid date-time is a null",
+         [] { return AuditLogEntriesCompanion{.timestamp = QDateTime(), .operation = "delete"}.validateWrite(true); },
+         {QStringLiteral("timestamp: ") + kNotNullable}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failureLines(c.validate()), c.expected) << c.what;
@@ -118,7 +131,9 @@ TEST(WriteValidation, RequiredColumnsAreTheOnesWithoutNullOrDefault)
         QStringList required;
     };
     const Case cases[] = {
-        {TrackRecordEntry::table(), {"source_path", "target_path", "original_file_name", "new_file_name", "source_directory", "changed_at", "source", "change_type"}},
+        {TrackRecordEntry::table(),
+         {"source_path", "target_path", "original_file_name", "new_file_name", "source_directory", "changed_at",
+          "source", "change_type"}},
         {AuditLogEntry::table(), {"timestamp", "operation"}},
         {OfflineReport::table(), {"report_type", "title", "created_at"}},
         {IndexedSeriesRow::table(), {"tmdb_id", "name", "folder_path", "year"}},
@@ -160,8 +175,10 @@ TEST(Companions, AbsentAndPresentNullAreDifferentWrites)
     EXPECT_TRUE(presentNull.columnValues().presentValues().front().isNull());
     EXPECT_TRUE(presentNull.toString().contains(QStringLiteral("subtitlePath: Value(null)")));
     EXPECT_TRUE(absent.toString().contains(QStringLiteral("subtitlePath: Value.absent()")));
-    EXPECT_EQ(LibraryEpisodesCompanion{.subtitlePath = "/a.srt"}, LibraryEpisodesCompanion{.subtitlePath = QStringLiteral("/a.srt")});
-    EXPECT_EQ(qHash(LibraryEpisodesCompanion{.subtitlePath = "/a.srt"}), qHash(LibraryEpisodesCompanion{.subtitlePath = "/a.srt"}));
+    EXPECT_EQ(LibraryEpisodesCompanion{.subtitlePath = "/a.srt"},
+              LibraryEpisodesCompanion{.subtitlePath = QStringLiteral("/a.srt")});
+    EXPECT_EQ(qHash(LibraryEpisodesCompanion{.subtitlePath = "/a.srt"}),
+              qHash(LibraryEpisodesCompanion{.subtitlePath = "/a.srt"}));
     // std::optional gives a present slot either way.
     EXPECT_TRUE(ColumnSlot<QString>(std::optional<QString>()).isNull());
     EXPECT_TRUE(ColumnSlot<QString>(std::optional<QString>(QStringLiteral("x"))).hasValue());
@@ -171,8 +188,11 @@ TEST(Companions, WritesTouchOnlyPresentSlots)
 {
     SchemaTestDb db;
     db.createAll();
-    const qint64 id = db.insert(LibraryEpisodesCompanion{.filePath = "/tv/a.mkv", .fileName = "a.mkv", .extension = ".mkv",
-                                                         .showName = "Show", .subtitlePath = "/tv/a.srt"}
+    const qint64 id = db.insert(LibraryEpisodesCompanion{.filePath = "/tv/a.mkv",
+                                                         .fileName = "a.mkv",
+                                                         .extension = ".mkv",
+                                                         .showName = "Show",
+                                                         .subtitlePath = "/tv/a.srt"}
                                     .columnValues());
     db.update(LibraryEpisodesCompanion{.subtitlePath = nullptr, .matchStatus = "Matched"}.columnValues(), id);
     const LibraryEpisode ep = LibraryEpisode::readRow(db.rowById("library_episodes", id));
@@ -185,21 +205,27 @@ TEST(Companions, WritesTouchOnlyPresentSlots)
 TEST(Companions, TextFormWritesEverySlot)
 {
     EXPECT_EQ(FileTagsCompanion{}.toString(),
-              QStringLiteral("FileTagsCompanion(id: Value.absent(), name: Value.absent(), category: Value.absent(), color: Value.absent())"));
-    EXPECT_EQ((FileTagsCompanion{.id = 3, .name = "a, b)", .color = qint64(4284513675)}.toString()),
-              QStringLiteral("FileTagsCompanion(id: Value(3), name: Value(a, b)), category: Value.absent(), color: Value(4284513675))"));
+              QStringLiteral("FileTagsCompanion(id: Value.absent(), name: Value.absent(), category: Value.absent(), "
+                             "color: Value.absent())"));
+    EXPECT_EQ(
+        (FileTagsCompanion{.id = 3, .name = "a, b)", .color = qint64(4284513675)}.toString()),
+        QStringLiteral(
+            "FileTagsCompanion(id: Value(3), name: Value(a, b)), category: Value.absent(), color: Value(4284513675))"));
     EXPECT_EQ((StorageTiersCompanion{.isDefault = true}.toString()),
-              QStringLiteral("StorageTiersCompanion(id: Value.absent(), name: Value.absent(), mountPath: Value.absent(), tierType: Value.absent(), "
-                             "capacityBytes: Value.absent(), sortOrder: Value.absent(), isDefault: Value(true), colorHex: Value.absent())"));
+              QStringLiteral("StorageTiersCompanion(id: Value.absent(), name: Value.absent(), mountPath: "
+                             "Value.absent(), tierType: Value.absent(), "
+                             "capacityBytes: Value.absent(), sortOrder: Value.absent(), isDefault: Value(true), "
+                             "colorHex: Value.absent())"));
 }
 
 TEST(Companions, HomeMoveSnapshotsCarryRowidOutsideTheColumnMap)
 {
     const QDateTime moved = utc(1'704'067'200'000);
-    const auto c = HomeMoveSnapshotsCompanion::insert(QStringLiteral("/home/a.jpg"), QStringLiteral("episode"), QStringLiteral("{}"), moved);
+    const auto c = HomeMoveSnapshotsCompanion::insert(QStringLiteral("/home/a.jpg"), QStringLiteral("episode"),
+                                                      QStringLiteral("{}"), moved);
     EXPECT_TRUE(c.rowid.isAbsent());
-    EXPECT_EQ(c.columnValues().presentColumns(),
-              (QStringList{QStringLiteral("file_path"), QStringLiteral("source"), QStringLiteral("row_json"), QStringLiteral("moved_at")}));
+    EXPECT_EQ(c.columnValues().presentColumns(), (QStringList{QStringLiteral("file_path"), QStringLiteral("source"),
+                                                              QStringLiteral("row_json"), QStringLiteral("moved_at")}));
     EXPECT_TRUE(c.toString().startsWith(QStringLiteral("HomeMoveSnapshotsCompanion(filePath: Value(/home/a.jpg), ")));
     EXPECT_TRUE(c.toString().endsWith(QStringLiteral(", rowid: Value.absent())")));
     EXPECT_TRUE(c.validateWrite(true).isEmpty());
@@ -216,8 +242,9 @@ TEST(Companions, HomeMoveSnapshotsCarryRowidOutsideTheColumnMap)
     const HomeMoveSnapshotRow row = HomeMoveSnapshotRow::readRow(rows[0]);
     EXPECT_EQ(row.filePath, QStringLiteral("/home/a.jpg"));
     EXPECT_EQ(row.movedAt, moved);
-    EXPECT_EQ(row.toString(), QStringLiteral("HomeMoveSnapshotRow(filePath: /home/a.jpg, source: episode, rowJson: {}, movedAt: ")
-                                  + moved.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char(')'));
+    EXPECT_EQ(row.toString(),
+              QStringLiteral("HomeMoveSnapshotRow(filePath: /home/a.jpg, source: episode, rowJson: {}, movedAt: ") +
+                  moved.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char(')'));
 }
 
 // -------------------------------------------------------------- row records
@@ -281,16 +308,21 @@ TEST(RowRecords, ReadingConvertsStoredValuesByKind)
         {"boolean 0 reads as false", "is_hdr", Value(0), [](const LibraryEpisode& e) { EXPECT_FALSE(e.isHdr); }},
         {"boolean 0.5 reads as true", "is_hdr", Value(0.5), [](const LibraryEpisode& e) { EXPECT_TRUE(e.isHdr); }},
         {"boolean text 0 reads as false", "is_hdr", Value("0"), [](const LibraryEpisode& e) { EXPECT_FALSE(e.isHdr); }},
-        {"real in an integer column is truncated", "season", Value(3.9), [](const LibraryEpisode& e) { EXPECT_EQ(e.season, 3); }},
-        {"text in an integer column is parsed", "episode", Value("42"), [](const LibraryEpisode& e) { EXPECT_EQ(e.episode, 42); }},
-        {"integer in a real column", "frame_rate", Value(25), [](const LibraryEpisode& e) { EXPECT_EQ(e.frameRate, 25.0); }},
-        {"number in a text column gives its text", "show_name", Value(7), [](const LibraryEpisode& e) { EXPECT_EQ(e.showName, QStringLiteral("7")); }},
+        {"real in an integer column is truncated", "season", Value(3.9),
+         [](const LibraryEpisode& e) { EXPECT_EQ(e.season, 3); }},
+        {"text in an integer column is parsed", "episode", Value("42"),
+         [](const LibraryEpisode& e) { EXPECT_EQ(e.episode, 42); }},
+        {"integer in a real column", "frame_rate", Value(25),
+         [](const LibraryEpisode& e) { EXPECT_EQ(e.frameRate, 25.0); }},
+        {"number in a text column gives its text", "show_name", Value(7),
+         [](const LibraryEpisode& e) { EXPECT_EQ(e.showName, QStringLiteral("7")); }},
         {"date-time is seconds read as local time", "added_at", Value(-2),
          [](const LibraryEpisode& e) {
              EXPECT_EQ(e.addedAt->toMSecsSinceEpoch(), -2000);
              EXPECT_TRUE(inLocalZone(*e.addedAt));
          }},
-        {"largest date-time", "added_at", Value(kMaxStoredSeconds), [](const LibraryEpisode& e) { EXPECT_TRUE(e.addedAt.has_value()); }},
+        {"largest date-time", "added_at", Value(kMaxStoredSeconds),
+         [](const LibraryEpisode& e) { EXPECT_TRUE(e.addedAt.has_value()); }},
     };
     LibraryEpisode base;
     base.filePath = QStringLiteral("/a.mkv");
@@ -397,7 +429,8 @@ TEST(ValueRecords, ColumnMapLeavesNullFieldsOut)
     run.stepStatusesJson = QStringLiteral("[]");
     run.startedAt = utc(1000);
     EXPECT_EQ(run.columnValues().presentColumns(),
-              (QStringList{"id", "template_name_snapshot", "source_path", "current_path", "status", "step_statuses_json", "started_at"}));
+              (QStringList{"id", "template_name_snapshot", "source_path", "current_path", "status",
+                           "step_statuses_json", "started_at"}));
     run.finishedAt = utc(2000);
     EXPECT_TRUE(run.columnValues().slot(u"finished_at")->has_value());
 
@@ -428,9 +461,10 @@ TEST(RecordJson, ValueRecordsWriteTheirKeysInColumnOrder)
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items())
         keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "templateId", "templateNameSnapshot", "sourcePath", "currentPath", "status",
-                                              "stepStatusesJson", "failedStepIndex", "errorMessage", "startedAt", "finishedAt",
-                                              "cancelReason", "partialSuccessPendingCount", "startedBy"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "templateId", "templateNameSnapshot", "sourcePath", "currentPath",
+                                        "status", "stepStatusesJson", "failedStepIndex", "errorMessage", "startedAt",
+                                        "finishedAt", "cancelReason", "partialSuccessPendingCount", "startedBy"}));
 
     HomeMoveSnapshotRow home;
     EXPECT_FALSE(home.toJson().contains("id"));
@@ -459,14 +493,30 @@ TEST(RecordJson, EveryValueKindRoundTrips)
     };
     const Case cases[] = {
         {"boolean true", [](LibraryEpisode& e) { e.isHdr = true; }},
-        {"boolean false beside a true one", [](LibraryEpisode& e) { e.isMissing = true; e.hasSubtitle = false; }},
+        {"boolean false beside a true one",
+         [](LibraryEpisode& e) {
+             e.isMissing = true;
+             e.hasSubtitle = false;
+         }},
         {"date-time after the epoch", [](LibraryEpisode& e) { e.addedAt = utc(1'704'067'200'000); }},
         {"date-time before the epoch", [](LibraryEpisode& e) { e.fileCreatedAt = utc(-86'400'000); }},
         {"date-time null", [](LibraryEpisode& e) { e.removalDueAt.reset(); }},
-        {"JSON text column", [](LibraryEpisode& e) { e.tracksJson = QStringLiteral(R"({"schema":"pel-track-inventory","version":1,"tracks":[]})"); }},
-        {"enum stored as text", [](LibraryEpisode& e) { e.matchStatus = QStringLiteral("Suspect"); e.qualityVerdict = QStringLiteral("overCompressed"); }},
-        {"enum text with non-ASCII", [](LibraryEpisode& e) { e.integrityDetail = QStringLiteral("Damaged – “quoted” ✓"); }},
-        {"real", [](LibraryEpisode& e) { e.frameRate = 23.976; e.qualityScore = 30.8; }},
+        {"JSON text column",
+         [](LibraryEpisode& e) {
+             e.tracksJson = QStringLiteral(R"({"schema":"pel-track-inventory","version":1,"tracks":[]})");
+         }},
+        {"enum stored as text",
+         [](LibraryEpisode& e) {
+             e.matchStatus = QStringLiteral("Suspect");
+             e.qualityVerdict = QStringLiteral("overCompressed");
+         }},
+        {"enum text with non-ASCII",
+         [](LibraryEpisode& e) { e.integrityDetail = QStringLiteral("Damaged – “quoted” ✓"); }},
+        {"real",
+         [](LibraryEpisode& e) {
+             e.frameRate = 23.976;
+             e.qualityScore = 30.8;
+         }},
         {"large integer", [](LibraryEpisode& e) { e.fileSize = qint64(1) << 40; }},
         {"empty text is not null", [](LibraryEpisode& e) { e.showName = QString(""); }},
     };
@@ -533,7 +583,9 @@ TEST(RecordJson, AuditEntriesUseIsoTimesAndComeBackUnsaved)
     entry.operation = QStringLiteral("delete");
     entry.details = QStringLiteral(R"({"count":2})");
     const Json j = entry.toJson();
-    EXPECT_EQ(j.dump(), R"({"id":42,"timestamp":"2024-03-05T14:07:09.250","operation":"delete","targetPath":null,"details":"{\"count\":2}","sessionId":null})");
+    EXPECT_EQ(
+        j.dump(),
+        R"({"id":42,"timestamp":"2024-03-05T14:07:09.250","operation":"delete","targetPath":null,"details":"{\"count\":2}","sessionId":null})");
 
     const AuditLogEntry back = AuditLogEntry::fromJson(j);
     EXPECT_EQ(back.id, 0);
@@ -552,7 +604,8 @@ TEST(RecordJson, AuditEntriesUseIsoTimesAndComeBackUnsaved)
     };
     for (const Good& g : good) {
         const AuditLogEntry e = AuditLogEntry::fromJson(Json{{"timestamp", g.timestamp}, {"operation", "rename"}});
-        const qint64 expected = g.utcMs >= 0 ? g.utcMs : QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime).toMSecsSinceEpoch();
+        const qint64 expected =
+            g.utcMs >= 0 ? g.utcMs : QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime).toMSecsSinceEpoch();
         EXPECT_EQ(e.timestamp.toMSecsSinceEpoch(), expected) << g.timestamp;
         EXPECT_FALSE(e.targetPath.has_value());
         EXPECT_FALSE(e.sessionId.has_value());
@@ -578,8 +631,9 @@ namespace {
 TEST(RowRecords, NewQueueJobTakesItsDefaults)
 {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    const TranscodeQueueItem item = newTranscodeQueueItem(QStringLiteral("/m/a.mkv"), QStringLiteral("/m/a_transcoding.mkv"), -3,
-                                                          QStringLiteral("HEVC"), QStringLiteral("queued"), QStringLiteral("replaceOriginal"));
+    const TranscodeQueueItem item =
+        newTranscodeQueueItem(QStringLiteral("/m/a.mkv"), QStringLiteral("/m/a_transcoding.mkv"), -3,
+                              QStringLiteral("HEVC"), QStringLiteral("queued"), QStringLiteral("replaceOriginal"));
     EXPECT_EQ(item.id, 0);
     EXPECT_EQ(item.kind, QStringLiteral("transcode"));
     EXPECT_EQ(item.progress, 0.0);

@@ -16,16 +16,53 @@ const char* const kExpectedCreate[] = {
 };
 
 const char* const kTableOrder[] = {
-    "media_items", "library_roots", "indexed_series", "library_episodes", "library_movies",
-    "subtitle_review_items", "ignored_files", "stats_snapshots", "server_connections", "metadata_bundles",
-    "watch_events", "storage_tiers", "file_tier_assignments", "library_media_items", "playlists",
-    "server_match_issues", "cached_series", "cached_episodes", "proxy_season_caches", "storage_source_configs",
-    "watchfolder_configs", "track_record_entries", "preserved_originals", "rename_profiles", "indexed_files",
-    "file_tags", "audit_log_entries", "transcode_profiles", "transcode_queue_items", "offline_reports",
-    "subtitle_gen_jobs", "subtitle_gen_chunks", "audio_balance_reports", "library_snapshot_entries",
-    "media_item_segments", "workflow_rules", "pipeline_templates", "pipeline_runs", "pipeline_triggers",
-    "pipeline_pending_items", "media_relations", "smart_rename_queue_items", "identify_attempts",
-    "server_audit_caches", "duplicate_scan_snapshots", "home_move_snapshots", "title_overrides",
+    "media_items",
+    "library_roots",
+    "indexed_series",
+    "library_episodes",
+    "library_movies",
+    "subtitle_review_items",
+    "ignored_files",
+    "stats_snapshots",
+    "server_connections",
+    "metadata_bundles",
+    "watch_events",
+    "storage_tiers",
+    "file_tier_assignments",
+    "library_media_items",
+    "playlists",
+    "server_match_issues",
+    "cached_series",
+    "cached_episodes",
+    "proxy_season_caches",
+    "storage_source_configs",
+    "watchfolder_configs",
+    "track_record_entries",
+    "preserved_originals",
+    "rename_profiles",
+    "indexed_files",
+    "file_tags",
+    "audit_log_entries",
+    "transcode_profiles",
+    "transcode_queue_items",
+    "offline_reports",
+    "subtitle_gen_jobs",
+    "subtitle_gen_chunks",
+    "audio_balance_reports",
+    "library_snapshot_entries",
+    "media_item_segments",
+    "workflow_rules",
+    "pipeline_templates",
+    "pipeline_runs",
+    "pipeline_triggers",
+    "pipeline_pending_items",
+    "media_relations",
+    "smart_rename_queue_items",
+    "identify_attempts",
+    "server_audit_caches",
+    "duplicate_scan_snapshots",
+    "home_move_snapshots",
+    "title_overrides",
 };
 
 TEST(SchemaRegistry, HoldsTheTablesInListOrderWithTheirCounts)
@@ -58,16 +95,19 @@ TEST(SchemaRegistry, HoldsTheTablesInListOrderWithTheirCounts)
 
 TEST(SchemaRegistry, RecordKindsFollowTheRecordLists)
 {
-    const QSet<QString> valueRecords{"OfflineReport", "SubtitleGenJob", "SubtitleGenChunk", "AudioBalanceReport", "LibrarySnapshotEntry",
-                                     "MediaItemSegment", "WorkflowRule", "PipelineRun", "PipelineTriggerRow", "PipelinePendingItem",
-                                     "MediaRelation", "SmartRenameQueueItem", "IdentifyAttempt", "ServerAuditCache",
-                                     "DuplicateScanSnapshot", "HomeMoveSnapshotRow", "TitleOverrideRow"};
+    const QSet<QString> valueRecords{"OfflineReport",       "SubtitleGenJob",       "SubtitleGenChunk",
+                                     "AudioBalanceReport",  "LibrarySnapshotEntry", "MediaItemSegment",
+                                     "WorkflowRule",        "PipelineRun",          "PipelineTriggerRow",
+                                     "PipelinePendingItem", "MediaRelation",        "SmartRenameQueueItem",
+                                     "IdentifyAttempt",     "ServerAuditCache",     "DuplicateScanSnapshot",
+                                     "HomeMoveSnapshotRow", "TitleOverrideRow"};
     // Records converted to insert/update records by a whole-record save.
-    const QSet<QString> savedWhole{"LibraryMovie", "LibraryEpisode", "AuditLogEntry", "TranscodeProfileRow", "LibraryMediaItem",
-                                   "FileTierAssignment", "StorageTier", "FileTag", "IndexedFile", "PlaylistRow", "WatchfolderConfig",
-                                   "RenameProfile", "TrackRecordEntry", "WatchEvent", "StatsSnapshotRow", "IgnoredFile",
-                                   "ServerConnectionRow", "IndexedSeriesRow", "LibraryRoot", "CachedEpisode", "ProxySeasonCache",
-                                   "CachedSeriesRow", "PreservedOriginal", "TranscodeQueueItem", "SubtitleReviewItem"};
+    const QSet<QString> savedWhole{
+        "LibraryMovie",       "LibraryEpisode",      "AuditLogEntry",     "TranscodeProfileRow", "LibraryMediaItem",
+        "FileTierAssignment", "StorageTier",         "FileTag",           "IndexedFile",         "PlaylistRow",
+        "WatchfolderConfig",  "RenameProfile",       "TrackRecordEntry",  "WatchEvent",          "StatsSnapshotRow",
+        "IgnoredFile",        "ServerConnectionRow", "IndexedSeriesRow",  "LibraryRoot",         "CachedEpisode",
+        "ProxySeasonCache",   "CachedSeriesRow",     "PreservedOriginal", "TranscodeQueueItem",  "SubtitleReviewItem"};
     for (const TableDescriptor* t : allTables()) {
         const QString record = QString::fromLatin1(t->recordName);
         EXPECT_EQ(t->isValueRecord(), valueRecords.contains(record)) << t->name;
@@ -113,9 +153,11 @@ TEST(SchemaSql, EveryCreateStatementIsWrittenOutExactly)
 
 TEST(SchemaSql, ColumnAndTableSqlMatchTheWrittenExamples)
 {
-    EXPECT_EQ(HomeMoveSnapshotRow::table().createSql(),
-              QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "home_move_snapshots" ("file_path" TEXT NOT NULL, "source" TEXT NOT NULL, )"
-                             R"("row_json" TEXT NOT NULL, "moved_at" INTEGER NOT NULL, PRIMARY KEY ("file_path"));)"));
+    EXPECT_EQ(
+        HomeMoveSnapshotRow::table().createSql(),
+        QStringLiteral(
+            R"(CREATE TABLE IF NOT EXISTS "home_move_snapshots" ("file_path" TEXT NOT NULL, "source" TEXT NOT NULL, )"
+            R"("row_json" TEXT NOT NULL, "moved_at" INTEGER NOT NULL, PRIMARY KEY ("file_path"));)"));
     struct Case {
         const TableDescriptor& table;
         const char* column;
@@ -123,7 +165,8 @@ TEST(SchemaSql, ColumnAndTableSqlMatchTheWrittenExamples)
     };
     const Case cases[] = {
         {LibraryEpisode::table(), "id", R"("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT)"},
-        {LibraryEpisode::table(), "is_missing", R"("is_missing" INTEGER NOT NULL DEFAULT 0 CHECK ("is_missing" IN (0, 1)))"},
+        {LibraryEpisode::table(), "is_missing",
+         R"("is_missing" INTEGER NOT NULL DEFAULT 0 CHECK ("is_missing" IN (0, 1)))"},
         {PipelineTriggerRow::table(), "enabled", R"("enabled" INTEGER NOT NULL DEFAULT 1 CHECK ("enabled" IN (0, 1)))"},
         {LibraryEpisode::table(), "integrity_status", R"("integrity_status" TEXT NOT NULL DEFAULT 'Unknown')"},
         {LibrarySnapshotEntry::table(), "file_size", R"("file_size" INTEGER NOT NULL DEFAULT 0)"},
@@ -140,8 +183,10 @@ TEST(SchemaSql, ColumnAndTableSqlMatchTheWrittenExamples)
         ASSERT_NE(column, nullptr) << c.column;
         EXPECT_EQ(column->definitionSql(), QString::fromUtf8(c.sql));
     }
-    EXPECT_EQ(LibraryEpisode::table().addColumnSql(*LibraryEpisode::table().column(u"is_missing")),
-              QStringLiteral(R"(ALTER TABLE "library_episodes" ADD COLUMN "is_missing" INTEGER NOT NULL DEFAULT 0 CHECK ("is_missing" IN (0, 1));)"));
+    EXPECT_EQ(
+        LibraryEpisode::table().addColumnSql(*LibraryEpisode::table().column(u"is_missing")),
+        QStringLiteral(
+            R"(ALTER TABLE "library_episodes" ADD COLUMN "is_missing" INTEGER NOT NULL DEFAULT 0 CHECK ("is_missing" IN (0, 1));)"));
 }
 
 TEST(SchemaSql, NewDatabaseHoldsEveryTableAsDeclared)
@@ -151,7 +196,8 @@ TEST(SchemaSql, NewDatabaseHoldsEveryTableAsDeclared)
     // Creating everything a second time changes nothing.
     db.createAll();
 
-    const auto master = db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid"));
+    const auto master = db.query(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid"));
     ASSERT_EQ(master.size(), allTables().size());
     for (size_t i = 0; i < master.size(); ++i) {
         const TableDescriptor& t = *allTables()[i];
@@ -162,7 +208,9 @@ TEST(SchemaSql, NewDatabaseHoldsEveryTableAsDeclared)
         stored.chop(1);
         EXPECT_EQ(master[i].values[1].text(), stored) << t.name;
 
-        const auto info = db.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('%1')").arg(QLatin1String(t.name)));
+        const auto info =
+            db.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('%1')")
+                         .arg(QLatin1String(t.name)));
         ASSERT_EQ(info.size(), t.columns.size()) << t.name;
         for (size_t c = 0; c < info.size(); ++c) {
             const ColumnDescriptor& col = t.columns[c];
@@ -179,7 +227,8 @@ TEST(SchemaSql, NewDatabaseHoldsEveryTableAsDeclared)
         "WHERE m.type = 'table' ORDER BY m.name, f.\"from\""));
     QStringList found;
     for (const ResultRow& r : fks)
-        found << QStringLiteral("%1.%2->%3 %4").arg(r.values[0].text(), r.values[1].text(), r.values[2].text(), r.values[3].text());
+        found << QStringLiteral("%1.%2->%3 %4")
+                     .arg(r.values[0].text(), r.values[1].text(), r.values[2].text(), r.values[3].text());
     EXPECT_EQ(found, (QStringList{
                          QStringLiteral("media_relations.child_item_id->media_items CASCADE"),
                          QStringLiteral("media_relations.parent_item_id->media_items CASCADE"),
@@ -195,7 +244,8 @@ TEST(SchemaSql, DefaultsApplyToAbsentColumns)
     SchemaTestDb db;
     db.createAll();
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const qint64 id = db.insert(LibraryEpisodesCompanion{.filePath = "/tv/a.mkv", .fileName = "a.mkv", .extension = ".mkv"}.columnValues());
+    const qint64 id = db.insert(
+        LibraryEpisodesCompanion{.filePath = "/tv/a.mkv", .fileName = "a.mkv", .extension = ".mkv"}.columnValues());
     const LibraryEpisode ep = LibraryEpisode::readRow(db.rowById("library_episodes", id));
     EXPECT_EQ(ep.matchStatus, QStringLiteral("Unknown"));
     EXPECT_EQ(ep.integrityStatus, QStringLiteral("Unknown"));
@@ -206,14 +256,20 @@ TEST(SchemaSql, DefaultsApplyToAbsentColumns)
     EXPECT_FALSE(ep.displayPath.has_value());
     EXPECT_FALSE(ep.addedAt.has_value());
 
-    const qint64 trigger = db.insert(PipelineTriggersCompanion{.templateId = 1, .kind = "manual", .configJson = "{}", .createdAt = QDateTime::currentDateTime()}.columnValues());
+    const qint64 trigger = db.insert(PipelineTriggersCompanion{
+        .templateId = 1, .kind = "manual", .configJson = "{}", .createdAt = QDateTime::currentDateTime()}
+                                         .columnValues());
     EXPECT_TRUE(PipelineTriggerRow::readRow(db.rowById("pipeline_triggers", trigger)).enabled);
 
     // A "now" default stores the current UTC second.
-    const qint64 media1 = db.insert(MediaItemsCompanion{.originalPath = "/in/a.mkv", .fileName = "a.mkv", .extension = ".mkv"}.columnValues());
-    const qint64 media2 = db.insert(MediaItemsCompanion{.originalPath = "/in/b.mkv", .fileName = "b.mkv", .extension = ".mkv"}.columnValues());
+    const qint64 media1 = db.insert(
+        MediaItemsCompanion{.originalPath = "/in/a.mkv", .fileName = "a.mkv", .extension = ".mkv"}.columnValues());
+    const qint64 media2 = db.insert(
+        MediaItemsCompanion{.originalPath = "/in/b.mkv", .fileName = "b.mkv", .extension = ".mkv"}.columnValues());
     EXPECT_EQ(MediaItem::readRow(db.rowById("media_items", media1)).status, QStringLiteral("Pending"));
-    const qint64 rel = db.insert(MediaRelationsCompanion{.parentItemId = media1, .childItemId = media2, .relationKind = "subtitle"}.columnValues());
+    const qint64 rel =
+        db.insert(MediaRelationsCompanion{.parentItemId = media1, .childItemId = media2, .relationKind = "subtitle"}
+                      .columnValues());
     const MediaRelation relation = MediaRelation::readRow(db.rowById("media_relations", rel));
     EXPECT_GE(relation.createdAt.toSecsSinceEpoch(), before);
     EXPECT_LE(relation.createdAt.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
@@ -231,45 +287,73 @@ TEST(SchemaSql, ConstraintsOfTheSchemaRefuseBadRows)
         const char* second;  // refused after `first` succeeded
     };
     const Case cases[] = {
-        {"unique audio path", "INSERT INTO audio_balance_reports (audio_path, report_json, measured_at) VALUES ('/a.wav', '{}', 1)",
+        {"unique audio path",
+         "INSERT INTO audio_balance_reports (audio_path, report_json, measured_at) VALUES ('/a.wav', '{}', 1)",
          "INSERT INTO audio_balance_reports (audio_path, report_json, measured_at) VALUES ('/a.wav', '{}', 2)"},
-        {"unique preserved path", "INSERT INTO preserved_originals (source_feature, original_path, preserved_path, size_bytes, created_at) VALUES ('x', '/o', '/p', 1, 1)",
-         "INSERT INTO preserved_originals (source_feature, original_path, preserved_path, size_bytes, created_at) VALUES ('x', '/o2', '/p', 1, 1)"},
-        {"title override by tvdb id", "INSERT INTO title_overrides (kind, tvdb_id, name, origin, updated_at) VALUES ('show', 7, 'A', 'user', 1)",
+        {"unique preserved path",
+         "INSERT INTO preserved_originals (source_feature, original_path, preserved_path, size_bytes, created_at) "
+         "VALUES ('x', '/o', '/p', 1, 1)",
+         "INSERT INTO preserved_originals (source_feature, original_path, preserved_path, size_bytes, created_at) "
+         "VALUES ('x', '/o2', '/p', 1, 1)"},
+        {"title override by tvdb id",
+         "INSERT INTO title_overrides (kind, tvdb_id, name, origin, updated_at) VALUES ('show', 7, 'A', 'user', 1)",
          "INSERT INTO title_overrides (kind, tvdb_id, name, origin, updated_at) VALUES ('show', 7, 'B', 'user', 1)"},
-        {"title override by tmdb id", "INSERT INTO title_overrides (kind, tmdb_id, name, origin, updated_at) VALUES ('movie', 9, 'A', 'user', 1)",
+        {"title override by tmdb id",
+         "INSERT INTO title_overrides (kind, tmdb_id, name, origin, updated_at) VALUES ('movie', 9, 'A', 'user', 1)",
          "INSERT INTO title_overrides (kind, tmdb_id, name, origin, updated_at) VALUES ('movie', 9, 'B', 'user', 1)"},
-        {"boolean check on update", "INSERT INTO library_episodes (file_path, file_name, extension) VALUES ('/b', 'b', '.mkv')",
+        {"boolean check on update",
+         "INSERT INTO library_episodes (file_path, file_name, extension) VALUES ('/b', 'b', '.mkv')",
          "UPDATE library_episodes SET is_missing = 2"},
-        {"boolean check on insert", "SELECT 1", "INSERT INTO library_episodes (file_path, file_name, extension, is_missing) VALUES ('/a', 'a', '.mkv', 2)"},
-        {"not null", "SELECT 1", "INSERT INTO library_episodes (file_path, file_name, extension, is_hdr) VALUES ('/a', 'a', '.mkv', NULL)"},
-        {"foreign key", "SELECT 1", "INSERT INTO pipeline_pending_items (pipeline_run_id, item_path, step_index, reason, status, created_at, last_activity_at) VALUES (99, '/x', 0, 'r', 'open', 1, 1)"},
+        {"boolean check on insert", "SELECT 1",
+         "INSERT INTO library_episodes (file_path, file_name, extension, is_missing) VALUES ('/a', 'a', '.mkv', 2)"},
+        {"not null", "SELECT 1",
+         "INSERT INTO library_episodes (file_path, file_name, extension, is_hdr) VALUES ('/a', 'a', '.mkv', NULL)"},
+        {"foreign key", "SELECT 1",
+         "INSERT INTO pipeline_pending_items (pipeline_run_id, item_path, step_index, reason, status, created_at, "
+         "last_activity_at) VALUES (99, '/x', 0, 'r', 'open', 1, 1)"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(db.tryExec(QString::fromUtf8(c.first)).isEmpty()) << c.what;
         EXPECT_FALSE(db.tryExec(QString::fromUtf8(c.second)).isEmpty()) << c.what;
     }
     // NULL keys never collide in a unique set.
-    db.exec(QStringLiteral("INSERT INTO title_overrides (kind, name, origin, updated_at) VALUES ('show', 'A', 'user', 1)"));
-    db.exec(QStringLiteral("INSERT INTO title_overrides (kind, name, origin, updated_at) VALUES ('show', 'B', 'user', 1)"));
-    db.exec(QStringLiteral("INSERT INTO watch_events (media_type, watched_at, server_source) VALUES ('episode', 1, 'plex')"));
-    db.exec(QStringLiteral("INSERT INTO watch_events (media_type, watched_at, server_source) VALUES ('episode', 1, 'plex')"));
+    db.exec(
+        QStringLiteral("INSERT INTO title_overrides (kind, name, origin, updated_at) VALUES ('show', 'A', 'user', 1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO title_overrides (kind, name, origin, updated_at) VALUES ('show', 'B', 'user', 1)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO watch_events (media_type, watched_at, server_source) VALUES ('episode', 1, 'plex')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO watch_events (media_type, watched_at, server_source) VALUES ('episode', 1, 'plex')"));
 }
 
 TEST(SchemaSql, DeletesCascadeAlongTheForeignKeys)
 {
     SchemaTestDb db;
     db.createAll();
-    db.exec(QStringLiteral("INSERT INTO media_items (id, original_path, file_name, extension) VALUES (1, '/a', 'a', '.mkv'), (2, '/b', 'b', '.srt'), (3, '/c', 'c', '.nfo')"));
-    db.exec(QStringLiteral("INSERT INTO pipeline_runs (id, template_name_snapshot, source_path, current_path, status, step_statuses_json, started_at) VALUES (10, 't', '/a', '/a', 'running', '[]', 1)"));
-    db.exec(QStringLiteral("INSERT INTO pipeline_pending_items (id, pipeline_run_id, item_path, step_index, reason, status, created_at, last_activity_at) VALUES (20, 10, '/a', 0, 'r', 'open', 1, 1)"));
-    db.exec(QStringLiteral("INSERT INTO media_relations (parent_item_id, child_item_id, relation_kind, pipeline_run_id) VALUES (1, 2, 'subtitle', 10), (3, 1, 'sidecar', NULL)"));
-    db.exec(QStringLiteral("INSERT INTO media_relations (parent_item_id, child_item_id, relation_kind, pipeline_run_id) VALUES (3, 2, 'sidecar', 10)"));
-    db.exec(QStringLiteral("INSERT INTO smart_rename_queue_items (id, item_path, state, source, pipeline_run_id, pending_item_id) VALUES (30, '/a', 'held', 'pipeline', 10, 20)"));
+    db.exec(
+        QStringLiteral("INSERT INTO media_items (id, original_path, file_name, extension) VALUES (1, '/a', 'a', "
+                       "'.mkv'), (2, '/b', 'b', '.srt'), (3, '/c', 'c', '.nfo')"));
+    db.exec(
+        QStringLiteral("INSERT INTO pipeline_runs (id, template_name_snapshot, source_path, current_path, status, "
+                       "step_statuses_json, started_at) VALUES (10, 't', '/a', '/a', 'running', '[]', 1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO pipeline_pending_items (id, pipeline_run_id, item_path, step_index, reason, "
+                       "status, created_at, last_activity_at) VALUES (20, 10, '/a', 0, 'r', 'open', 1, 1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO media_relations (parent_item_id, child_item_id, relation_kind, pipeline_run_id) "
+                       "VALUES (1, 2, 'subtitle', 10), (3, 1, 'sidecar', NULL)"));
+    db.exec(
+        QStringLiteral("INSERT INTO media_relations (parent_item_id, child_item_id, relation_kind, pipeline_run_id) "
+                       "VALUES (3, 2, 'sidecar', 10)"));
+    db.exec(
+        QStringLiteral("INSERT INTO smart_rename_queue_items (id, item_path, state, source, pipeline_run_id, "
+                       "pending_item_id) VALUES (30, '/a', 'held', 'pipeline', 10, 20)"));
 
     db.exec(QStringLiteral("DELETE FROM pipeline_runs WHERE id = 10"));
     EXPECT_TRUE(db.query(QStringLiteral("SELECT * FROM pipeline_pending_items")).empty());
-    const auto queue = db.query(QStringLiteral("SELECT pipeline_run_id, pending_item_id FROM smart_rename_queue_items"));
+    const auto queue =
+        db.query(QStringLiteral("SELECT pipeline_run_id, pending_item_id FROM smart_rename_queue_items"));
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_TRUE(queue[0].values[0].isNull());
     EXPECT_TRUE(queue[0].values[1].isNull());

@@ -93,8 +93,9 @@ public:
         }
         const QString table = QString::fromUtf8(map.table->name);
         const QString sql = names.isEmpty()
-            ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table)
-            : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                                ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table)
+                                : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                      .arg(table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         exec(sql, map.presentValues());
         return sqlite3_last_insert_rowid(m_db);
     }
@@ -107,12 +108,15 @@ public:
             sets << QLatin1Char('"') + n + QStringLiteral("\" = ?");
         std::vector<Value> args = map.presentValues();
         args.push_back(Value(id));
-        exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE id = ?").arg(QString::fromUtf8(map.table->name), sets.join(QStringLiteral(", "))), args);
+        exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE id = ?")
+                 .arg(QString::fromUtf8(map.table->name), sets.join(QStringLiteral(", "))),
+             args);
     }
 
     ResultRow rowById(const char* table, qint64 id)
     {
-        const auto rows = query(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?").arg(QLatin1String(table)), {Value(id)});
+        const auto rows =
+            query(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?").arg(QLatin1String(table)), {Value(id)});
         if (rows.size() != 1)
             throw std::runtime_error("row not found");
         return rows.front();
@@ -142,14 +146,15 @@ private:
     static Value columnValue(sqlite3_stmt* stmt, int i)
     {
         switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt, i)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, i));
-        case SQLITE_TEXT:
-            return Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                           sqlite3_column_bytes(stmt, i)));
-        case SQLITE_BLOB:
-            return Value(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
-        default: return Value();
+            case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt, i)));
+            case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, i));
+            case SQLITE_TEXT:
+                return Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                               sqlite3_column_bytes(stmt, i)));
+            case SQLITE_BLOB:
+                return Value(
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+            default: return Value();
         }
     }
 

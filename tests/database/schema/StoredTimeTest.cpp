@@ -65,7 +65,8 @@ TEST(StoredTime, LocalTimesGiveQtsInstantInEveryZone)
             for (const QDateTime& dt : {fromInstant, fromWall}) {
                 if (!dt.isValid())
                     continue;  // a wall time skipped by a change
-                ASSERT_EQ(epochMSecs(dt), dt.toMSecsSinceEpoch()) << zone << " " << dt.toString(Qt::ISODateWithMs).toStdString();
+                ASSERT_EQ(epochMSecs(dt), dt.toMSecsSinceEpoch())
+                    << zone << " " << dt.toString(Qt::ISODateWithMs).toStdString();
                 ASSERT_EQ(dateTimeToStoredSeconds(dt), dt.toMSecsSinceEpoch() / 1000);
             }
         }

@@ -28,19 +28,27 @@ TEST(TableUpdates, RulesCarryDeletesAlongTheForeignKeys)
     const Case cases[] = {
         {"delete on pipeline runs chains through pending items",
          {{"pipeline_runs", UpdateKind::Delete}},
-         {"pipeline_runs:delete", "pipeline_pending_items:delete", "media_relations:update", "smart_rename_queue_items:update"}},
-        {"delete on media items reaches relations once", {{"media_items", UpdateKind::Delete}},
+         {"pipeline_runs:delete", "pipeline_pending_items:delete", "media_relations:update",
+          "smart_rename_queue_items:update"}},
+        {"delete on media items reaches relations once",
+         {{"media_items", UpdateKind::Delete}},
          {"media_items:delete", "media_relations:delete"}},
-        {"a notice without kind fires the delete rules", {{"pipeline_runs", std::nullopt}},
-         {"pipeline_runs:any", "pipeline_pending_items:delete", "media_relations:update", "smart_rename_queue_items:update"}},
+        {"a notice without kind fires the delete rules",
+         {{"pipeline_runs", std::nullopt}},
+         {"pipeline_runs:any", "pipeline_pending_items:delete", "media_relations:update",
+          "smart_rename_queue_items:update"}},
         {"insert announces only itself", {{"pipeline_runs", UpdateKind::Insert}}, {"pipeline_runs:insert"}},
         {"update announces only itself", {{"pipeline_runs", UpdateKind::Update}}, {"pipeline_runs:update"}},
-        {"delete on pending items", {{"pipeline_pending_items", UpdateKind::Delete}},
+        {"delete on pending items",
+         {{"pipeline_pending_items", UpdateKind::Delete}},
          {"pipeline_pending_items:delete", "smart_rename_queue_items:update"}},
         {"delete on a table no key refers to", {{"library_episodes", UpdateKind::Delete}}, {"library_episodes:delete"}},
         {"several notices, overlapping results",
-         {{"media_items", UpdateKind::Delete}, {"media_relations", UpdateKind::Delete}, {"pipeline_pending_items", UpdateKind::Delete}},
-         {"media_items:delete", "media_relations:delete", "pipeline_pending_items:delete", "smart_rename_queue_items:update"}},
+         {{"media_items", UpdateKind::Delete},
+          {"media_relations", UpdateKind::Delete},
+          {"pipeline_pending_items", UpdateKind::Delete}},
+         {"media_items:delete", "media_relations:delete", "pipeline_pending_items:delete",
+          "smart_rename_queue_items:update"}},
         {"nothing announced", {}, {}},
     };
     for (const Case& c : cases) {
@@ -80,7 +88,8 @@ TEST(TableRefs, AliasesAndIdentity)
     EXPECT_EQ(*excluded, *roots.withAlias(QStringLiteral("excluded")));
     EXPECT_EQ(qHash(*excluded), qHash(*roots.withAlias(QStringLiteral("excluded"))));
     EXPECT_NE(roots, TableRef(*tableNamed(u"library_roots"), &databaseB));
-    for (const char* name : {"metadata_bundles", "offline_reports", "pipeline_pending_items", "smart_rename_queue_items"})
+    for (const char* name :
+         {"metadata_bundles", "offline_reports", "pipeline_pending_items", "smart_rename_queue_items"})
         EXPECT_FALSE(TableRef(*tableNamed(QString::fromLatin1(name))).withAlias(QStringLiteral("excluded"))) << name;
     int withAlias = 0;
     for (const TableDescriptor* t : allTables())

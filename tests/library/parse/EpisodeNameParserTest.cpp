@@ -21,12 +21,15 @@ struct EpisodeCase {
     int s;
     int e;
     int eEnd;
-    std::initializer_list<int> all; // empty: not checked
-    const char* candidate;          // nullptr: not checked
-    const char* year;               // nullptr: no year; "*": not checked
+    std::initializer_list<int> all;  // empty: not checked
+    const char* candidate;           // nullptr: not checked
+    const char* year;                // nullptr: no year; "*": not checked
 };
 
-std::optional<int> opt(int v) { return v == kNone ? std::nullopt : std::optional<int>(v); }
+std::optional<int> opt(int v)
+{
+    return v == kNone ? std::nullopt : std::optional<int>(v);
+}
 
 QList<int> listOf(std::initializer_list<int> values)
 {
@@ -37,7 +40,15 @@ QList<int> listOf(std::initializer_list<int> values)
 }
 
 const EpisodeCase kEpisodeCases[] = {
-    {"Some.Show.S01E02.720p.HDTV.x264-GRP.mkv", "/x/Some.Show.S01E02.720p.HDTV.x264-GRP.mkv", "Some Show", 1, 2, kNone, {2}, "", nullptr},
+    {"Some.Show.S01E02.720p.HDTV.x264-GRP.mkv",
+     "/x/Some.Show.S01E02.720p.HDTV.x264-GRP.mkv",
+     "Some Show",
+     1,
+     2,
+     kNone,
+     {2},
+     "",
+     nullptr},
     {"Some Show - S01E02E03 - Pilot Part One.mkv", "/x/a.mkv", "Some Show", 1, 2, 3, {2, 3}, "Pilot Part One", nullptr},
     {"some.show.s02e05b.web-dl.mkv", "/x/a.mkv", "Some Show", 2, 5, kNone, {5}, "", nullptr},
     {"Some Show 3x07 The Title.avi", "/x/a.avi", "Some Show", 3, 7, kNone, {7}, "The Title", nullptr},
@@ -47,7 +58,15 @@ const EpisodeCase kEpisodeCases[] = {
     {"2019 Show S01E01.mkv", "/x/a.mkv", "Show", 1, 1, kNone, {1}, "", "2019"},
     {"1917 S01E01.mkv", "/x/a.mkv", "1917", 1, 1, kNone, {1}, "", "1917"},
     {"Some Show 2019 S01E01.mkv", "/x/a.mkv", "Some Show", 1, 1, kNone, {1}, "", "2019"},
-    {"05 - The Title.mkv", "/media/TV Shows/Some Show/Season 2/05 - The Title.mkv", "Some Show", 2, 5, kNone, {5}, "The Title", nullptr},
+    {"05 - The Title.mkv",
+     "/media/TV Shows/Some Show/Season 2/05 - The Title.mkv",
+     "Some Show",
+     2,
+     5,
+     kNone,
+     {5},
+     "The Title",
+     nullptr},
     {"Some Show S01E01-02-03.mkv", "/x/a.mkv", "Some Show", 1, 1, 3, {1, 2, 3}, "", nullptr},
     {"Some Show S01E01-02-2019.mkv", "/x/a.mkv", "Some Show", 1, 1, kNone, {1}, "02", "2019"},
     {"Some Show S01E01-02-03-04-05-06-07-08-09-10-11.mkv", "/x/a.mkv", "Some Show", 1, 1, kNone, {1}, "*", "*"},
@@ -55,7 +74,15 @@ const EpisodeCase kEpisodeCases[] = {
     {"Some Show - E105.mkv", "/x/a.mkv", "Some Show", 1, 105, kNone, {105}, "", nullptr},
     {"Some Show 01.02 Title.mkv", "/x/a.mkv", "Some Show", 1, 2, kNone, {2}, "Title", nullptr},
     {"S01E02 - Pilot.mkv", "/media/Some Show/S01E02 - Pilot.mkv", "Pilot", 1, 2, kNone, {2}, "Pilot", nullptr},
-    {"S01E02.mkv", "/media/TV Shows/Some Show (2019)/Season 1/S01E02.mkv", "Some Show (2019)", 1, 2, kNone, {2}, "", "*"},
+    {"S01E02.mkv",
+     "/media/TV Shows/Some Show (2019)/Season 1/S01E02.mkv",
+     "Some Show (2019)",
+     1,
+     2,
+     kNone,
+     {2},
+     "",
+     "*"},
     {"Show.S03E04.pt2.mkv", "/x/a.mkv", "Show", 3, 4, kNone, {4}, "", nullptr},
     {"Show.S03E04.Part.2.mkv", "/x/a.mkv", "Show", 3, 4, kNone, {4}, "Part 2", nullptr},
     {"ShowNameS01E05.mkv", "/x/a.mkv", "ShowName", 1, 5, kNone, {5}, "", nullptr},
@@ -66,20 +93,60 @@ const EpisodeCase kEpisodeCases[] = {
     {"Show S01E01 Title (E02).mkv", "/x/a.mkv", "Show", 1, 1, 2, {1}, "*", nullptr},
     {"Some Show s01x05.mkv", "/x/a.mkv", "Some Show", 1, 5, kNone, {}, "", nullptr},
     {"Some Show s01x05x03.mkv", "/x/a.mkv", "Some Show", 1, 5, 3, {}, "", nullptr},
-    {"Show Name 2-05 Title.mkv", "/media/Show Name/Season 2/Show Name 2-05 Title.mkv", "Show Name", 2, 5, kNone, {}, "Title", nullptr},
-    {"Episode 5.mkv", "/media/TV Shows/Another Show/Season 3/Episode 5.mkv", "Another Show", 3, kNone, kNone, {}, "", nullptr},
+    {"Show Name 2-05 Title.mkv",
+     "/media/Show Name/Season 2/Show Name 2-05 Title.mkv",
+     "Show Name",
+     2,
+     5,
+     kNone,
+     {},
+     "Title",
+     nullptr},
+    {"Episode 5.mkv",
+     "/media/TV Shows/Another Show/Season 3/Episode 5.mkv",
+     "Another Show",
+     3,
+     kNone,
+     kNone,
+     {},
+     "",
+     nullptr},
     {"Some_Show_S01E02.mkv", "/x/a.mkv", "Some Show", 1, 2, kNone, {2}, "", nullptr},
     {"[site.com] Some Show S01E02.mkv", "/x/a.mkv", "Some Show", 1, 2, kNone, {2}, "", nullptr},
     // Real-world shapes.
-    {"The.Expanse.S03E05.Triple.Point.1080p.AMZN.WEB-DL.DDP5.1.H.264-NTb.mkv", "/x/a.mkv", "The Expanse", 3, 5, kNone, {5}, "Triple Point", nullptr},
+    {"The.Expanse.S03E05.Triple.Point.1080p.AMZN.WEB-DL.DDP5.1.H.264-NTb.mkv",
+     "/x/a.mkv",
+     "The Expanse",
+     3,
+     5,
+     kNone,
+     {5},
+     "Triple Point",
+     nullptr},
     {"Some Show - 1x01-1x02 - Title.avi", "/x/a.avi", "Some Show", 1, 1, 2, {1, 2}, "Title", nullptr},
     {"Show.Name.1x01.1x02.Title.avi", "/x/a.avi", "Show Name", 1, 1, 2, {1, 2}, "Title", nullptr},
     {"Show.Name.S01E01-E03.1080p.mkv", "/x/a.mkv", "Show Name", 1, 1, 3, {1, 3}, "", nullptr},
     {"Show Name S01 E05 Title.mkv", "/x/a.mkv", "Show Name", 1, 5, kNone, {5}, "Title", nullptr},
     {"Show.Name.2010.S02E03.Title.720p.mkv", "/x/a.mkv", "Show Name", 2, 3, kNone, {3}, "Title", "2010"},
     {"Show.Name.(US).S01E01.mkv", "/x/a.mkv", "Show Name (US)", 1, 1, kNone, {1}, "", nullptr},
-    {"Marvels.Agents.of.S.H.I.E.L.D.S01E01.mkv", "/x/a.mkv", "Marvels Agents of S H I E L D", 1, 1, kNone, {1}, "", nullptr},
-    {"[SubGroup] Show Name - 07 [720p].mkv", "/media/TV Shows/Show Name/x.mkv", "Show Name", kNone, kNone, kNone, {}, "", nullptr},
+    {"Marvels.Agents.of.S.H.I.E.L.D.S01E01.mkv",
+     "/x/a.mkv",
+     "Marvels Agents of S H I E L D",
+     1,
+     1,
+     kNone,
+     {1},
+     "",
+     nullptr},
+    {"[SubGroup] Show Name - 07 [720p].mkv",
+     "/media/TV Shows/Show Name/x.mkv",
+     "Show Name",
+     kNone,
+     kNone,
+     kNone,
+     {},
+     "",
+     nullptr},
     {"Show.Name.S2024E01.mkv", "/x/a.mkv", "*", kNone, kNone, kNone, {}, "*", "*"},
 };
 
@@ -122,7 +189,8 @@ TEST(EpisodeNameParser, FlagsAndSideFacts)
         EXPECT_FALSE(parsed::seasonInferred(c));
     }
     {
-        const ParsedContext c = parseEpisodeFileName("05 - The Title.mkv", "/media/TV Shows/Some Show/Season 2/05 - The Title.mkv");
+        const ParsedContext c =
+            parseEpisodeFileName("05 - The Title.mkv", "/media/TV Shows/Some Show/Season 2/05 - The Title.mkv");
         EXPECT_FALSE(parsed::seasonInferred(c));
         EXPECT_TRUE(parsed::showNameFromPath(c));
         EXPECT_TRUE(parsed::bareNumericSE(c));
@@ -150,7 +218,8 @@ TEST(EpisodeNameParser, FlagsAndSideFacts)
         // A one-digit dotted season reads only inside a TV folder.
         const ParsedContext outside = parseEpisodeFileName("Some Show 1.02 Title.mkv", "/x/a.mkv");
         EXPECT_NE(parsed::e(outside), std::optional<int>(2));
-        const ParsedContext inside = parseEpisodeFileName("Some Show 1.02 Title.mkv", "/media/TV Shows/Some Show/a.mkv");
+        const ParsedContext inside =
+            parseEpisodeFileName("Some Show 1.02 Title.mkv", "/media/TV Shows/Some Show/a.mkv");
         EXPECT_EQ(parsed::s(inside), 1);
         EXPECT_EQ(parsed::e(inside), 2);
         EXPECT_TRUE(parsed::bareNumericSE(inside));
@@ -183,10 +252,10 @@ TEST(EpisodeNameParser, RangeAndRepeatedMarkers)
     EXPECT_EQ(r->episodes, (QList<int>{2, 3}));
     EXPECT_EQ(r->end, 17);
     EXPECT_FALSE(episodeRangeAfterMarker("Show S01E01-02-2019", 1, 1));
-    EXPECT_FALSE(episodeRangeAfterMarker("Show S01E01-11", 1, 1));     // more than nine above
+    EXPECT_FALSE(episodeRangeAfterMarker("Show S01E01-11", 1, 1));  // more than nine above
     EXPECT_TRUE(episodeRangeAfterMarker("Show S01E01-10", 1, 1));
-    EXPECT_FALSE(episodeRangeAfterMarker("Show S01E03-02", 1, 3));     // must grow
-    EXPECT_FALSE(episodeRangeAfterMarker("Show S02E01-02", 1, 1));     // other season
+    EXPECT_FALSE(episodeRangeAfterMarker("Show S01E03-02", 1, 3));  // must grow
+    EXPECT_FALSE(episodeRangeAfterMarker("Show S02E01-02", 1, 1));  // other season
     EXPECT_TRUE(episodeRangeAfterMarker("Show 1x01-02", 1, 1));
 
     EXPECT_EQ(lastRepeatedEpisodeMarker("Show S01E01 Title (E02)", 1, 1), 2);
@@ -197,7 +266,10 @@ TEST(EpisodeNameParser, RangeAndRepeatedMarkers)
 
 TEST(EpisodeNameParser, ShowNameFromFolders)
 {
-    struct Case { const char* path; const char* show; };
+    struct Case {
+        const char* path;
+        const char* show;
+    };
     const Case cases[] = {
         {"/m/Show D/Disc 2/Vol 3/Specials/S2/x.mkv", ""},
         {"/m/Show A - Season 2/x.mkv", "Show A"},
@@ -229,4 +301,4 @@ TEST(EpisodeNameParser, SmallReaders)
     EXPECT_EQ(firstYearIn("Show 12005"), std::nullopt);
 }
 
-} // namespace
+}  // namespace

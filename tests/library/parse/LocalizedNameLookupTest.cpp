@@ -14,7 +14,7 @@ namespace {
 
 struct FakeDetails {
     QStringList calls;
-    QHash<QString, Json> records; // "<id>/<language>"
+    QHash<QString, Json> records;  // "<id>/<language>"
     QSet<QString> failing;
 
     LocalizedDetailsFetch fetch()
@@ -34,7 +34,8 @@ struct FakeDetails {
 TEST(LocalizedNameLookup, LatinTitleAsksNothing)
 {
     FakeDetails fake;
-    const auto hit = QCoro::waitFor(localizedNameLookup("Plain Title", Json::parse(R"([{"id": 1}])"), titleMatchScore, fake.fetch()));
+    const auto hit = QCoro::waitFor(
+        localizedNameLookup("Plain Title", Json::parse(R"([{"id": 1}])"), titleMatchScore, fake.fetch()));
     EXPECT_FALSE(hit);
     EXPECT_TRUE(fake.calls.isEmpty());
 }
@@ -57,4 +58,4 @@ TEST(LocalizedNameLookup, CyrillicTriesRussianThenUkrainian)
     EXPECT_EQ(fake.calls, (QStringList{"10/rus", "10/ukr", "20/rus"}));
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,11 @@ namespace {
 
 TEST(MediaName, GuessesKindFromNameAndFolders)
 {
-    struct Case { const char* name; const char* path; const char* kind; };
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* kind;
+    };
     const Case cases[] = {
         {"Some.Show.S01E02.720p.HDTV.x264-GRP.mkv", "/media/Movies/Some.Show.S01E02.720p.HDTV.x264-GRP.mkv", "TV"},
         {"Some.Movie.2019.1080p.BluRay.mkv", "/media/Movies/Some.Movie.2019.1080p.BluRay.mkv", "Movie"},
@@ -31,11 +35,12 @@ TEST(MediaName, GuessesKindFromNameAndFolders)
         {"clip.mkv", "/data/anime/Show/clip.mkv", "TV"},
         {"clip.mkv", "D:\\TV Shows\\Show\\clip.mkv", "TV"},
         {"", "", "Movie"},
-        {"/data/Season 2/Movie.2019.mkv", "/data/x/Movie.2019.mkv", "Movie"}, // only the last segment is the name
+        {"/data/Season 2/Movie.2019.mkv", "/data/x/Movie.2019.mkv", "Movie"},  // only the last segment is the name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " @ " + c.path);
-        EXPECT_EQ(guessKindFromNameAndPath(QString::fromUtf8(c.name), QString::fromUtf8(c.path)), QString::fromUtf8(c.kind));
+        EXPECT_EQ(guessKindFromNameAndPath(QString::fromUtf8(c.name), QString::fromUtf8(c.path)),
+                  QString::fromUtf8(c.kind));
         EXPECT_EQ(guessMediaKind(QString::fromUtf8(c.name), QString::fromUtf8(c.path)), QString::fromUtf8(c.kind));
     }
 }
@@ -57,7 +62,7 @@ TEST(MediaName, StemAndSitePrefix)
     EXPECT_EQ(mediaNameStem("Some_Show_S01E02.mkv"), "Some Show S01E02");
     EXPECT_EQ(mediaNameStem(".hidden"), ".hidden");
     EXPECT_EQ(mediaNameStem("/media/TV/Some.Show.S01E02.mkv"), "Some.Show.S01E02");
-    EXPECT_EQ(stripSitePrefix("(Group) Show"), "(Group) Show"); // no dot: not a site
+    EXPECT_EQ(stripSitePrefix("(Group) Show"), "(Group) Show");  // no dot: not a site
 }
 
 TEST(MediaName, ParserChoice)
@@ -65,7 +70,8 @@ TEST(MediaName, ParserChoice)
     EXPECT_EQ(parsed::type(parseMediaFileName("Some.Show.S01E02.mkv", "/x/Some.Show.S01E02.mkv")), "TV");
     EXPECT_EQ(parsed::type(parseMediaFileName("Some.Movie.2019.mkv", "/x/Some.Movie.2019.mkv")), "Movie");
     EXPECT_EQ(parsed::type(parseMediaFileName("Some.Show.S01E02.mkv", "/x/a.mkv", QStringLiteral("Photo"))), "Movie");
-    EXPECT_EQ(parsed::type(parseMediaFileName("Some.Show.S01E02.mkv", "/x/a.mkv", QStringLiteral("HomeVideo"))), "Movie");
+    EXPECT_EQ(parsed::type(parseMediaFileName("Some.Show.S01E02.mkv", "/x/a.mkv", QStringLiteral("HomeVideo"))),
+              "Movie");
     const ParsedContext letter = parseMediaFileName("some.show.s02e05b.mkv", "/x/a.mkv", QStringLiteral("TV"));
     EXPECT_EQ(parsed::s(letter), 2);
     EXPECT_EQ(parsed::e(letter), 5);
@@ -77,7 +83,8 @@ TEST(MediaName, ParserChoice)
 
 TEST(MediaName, MultiEpisodeMarker)
 {
-    const char* yes[] = {"Show E01-E02", "Show E01 & E02", "Show E01+E02", "Show 1x01-1x02", "Show S01E01E02", "Show 1x01x02"};
+    const char* yes[] = {"Show E01-E02",   "Show E01 & E02", "Show E01+E02",
+                         "Show 1x01-1x02", "Show S01E01E02", "Show 1x01x02"};
     const char* no[] = {"Show S01E01", "Show 1x01", "Show E01 Title"};
     for (const char* n : yes)
         EXPECT_TRUE(multiEpisodeMarkerPattern().test(QString::fromUtf8(n))) << n;
@@ -95,7 +102,12 @@ TEST(MediaName, TextForm)
 
 TEST(MovieNameParser, TitleYearEdition)
 {
-    struct Case { const char* name; const char* title; const char* year; const char* edition; };
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* year;
+        const char* edition;
+    };
     const Case cases[] = {
         {"Some.Movie.2019.1080p.BluRay.x264.mkv", "Some Movie", "2019", nullptr},
         {"Some Movie (2019) [1080p].mkv", "Some Movie", "2019", nullptr},
@@ -114,7 +126,7 @@ TEST(MovieNameParser, TitleYearEdition)
         {"Movie Name - Theatrical Cut (1982).mkv", "Movie Name - Theatrical Cut", "1982", "Theatrical Cut"},
         {"Movie.Name.Part.1.2010.mkv", "Movie Name Part 1", "2010", nullptr},
         {"[site.org] Movie Name 2001 DVDRip.avi", "Movie Name", "2001", nullptr},
-        {"[www.site.org] Movie Name 2001.avi", "(www site org) Movie Name", "2001", nullptr}, // two dots: no site tag
+        {"[www.site.org] Movie Name 2001.avi", "(www site org) Movie Name", "2001", nullptr},  // two dots: no site tag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,13 +135,15 @@ TEST(MovieNameParser, TitleYearEdition)
         EXPECT_EQ(parsed::showName(ctx), QString::fromUtf8(c.title));
         EXPECT_EQ(parsed::candidateTitle(ctx), QString::fromUtf8(c.title));
         EXPECT_EQ(parsed::year(ctx), c.year ? std::optional<QString>(QString::fromUtf8(c.year)) : std::nullopt);
-        EXPECT_EQ(parsed::edition(ctx), c.edition ? std::optional<QString>(QString::fromUtf8(c.edition)) : std::nullopt);
+        EXPECT_EQ(parsed::edition(ctx),
+                  c.edition ? std::optional<QString>(QString::fromUtf8(c.edition)) : std::nullopt);
         EXPECT_TRUE(ctx.contains("s"));
         EXPECT_EQ(parsed::s(ctx), std::nullopt);
     }
     // The path never matters.
-    EXPECT_EQ(parseMediaFileName("Some.Movie.2019.mkv", "/tv/Season 1/Some.Movie.2019.mkv", QStringLiteral("Movie")).toString(),
+    EXPECT_EQ(parseMediaFileName("Some.Movie.2019.mkv", "/tv/Season 1/Some.Movie.2019.mkv", QStringLiteral("Movie"))
+                  .toString(),
               parseMovieFileName("Some.Movie.2019.mkv").toString());
 }
 
-} // namespace
+}  // namespace

@@ -22,8 +22,8 @@ QSet<EpisodePair> pairs(int season, int from, int to)
 TEST(MatchConfidence, ShowWorkedExample)
 {
     // +20 seasons, +20 episode numbers, +20 titles, +15 runtime, +5 dressed on 25 base: 105 of 110.
-    const ConfidenceResult r = showConfidence(pairs(1, 1, 10), pairs(1, 1, 10), {1}, 44.0, NameAgreement::dressed, 1, 45,
-                                              5, 10, 1);
+    const ConfidenceResult r =
+        showConfidence(pairs(1, 1, 10), pairs(1, 1, 10), {1}, 44.0, NameAgreement::dressed, 1, 45, 5, 10, 1);
     EXPECT_EQ(r.confidence, 95);
     EXPECT_EQ(r.evidenceCount, 4);
     EXPECT_TRUE(r.reasons.isEmpty());
@@ -32,14 +32,16 @@ TEST(MatchConfidence, ShowWorkedExample)
 
 TEST(MatchConfidence, ShowSeasonFolders)
 {
-    const ConfidenceResult one = showConfidence({}, {}, {8}, std::nullopt, NameAgreement::exact, 1, std::nullopt, 0, 0, 5);
+    const ConfidenceResult one =
+        showConfidence({}, {}, {8}, std::nullopt, NameAgreement::exact, 1, std::nullopt, 0, 0, 5);
     EXPECT_EQ(one.reasons, QStringList{"a season folder past the 5 the series aired"});
-    EXPECT_EQ(one.confidence, 18); // (25 - 25 + 10) / 55
+    EXPECT_EQ(one.confidence, 18);  // (25 - 25 + 10) / 55
     const ConfidenceResult three =
         showConfidence({}, {}, {6, 7, 8}, std::nullopt, NameAgreement::exact, 1, std::nullopt, 0, 0, 5);
     EXPECT_EQ(three.reasons, QStringList{"3 season folders, the series aired 5"});
     EXPECT_EQ(three.confidence, 0);
-    const ConfidenceResult none = showConfidence({}, {}, {}, std::nullopt, NameAgreement::none, 7, std::nullopt, 0, 0, std::nullopt);
+    const ConfidenceResult none =
+        showConfidence({}, {}, {}, std::nullopt, NameAgreement::none, 7, std::nullopt, 0, 0, std::nullopt);
     EXPECT_EQ(none.evidenceCount, 0);
     EXPECT_EQ(none.confidence, 0);
     EXPECT_EQ(none.reasons, QStringList{"the name did not agree"});
@@ -49,19 +51,21 @@ TEST(MatchConfidence, ShowEpisodeNumbersAndRuntime)
 {
     QSet<EpisodePair> local = pairs(1, 1, 9);
     local.insert({1, 20});
-    const ConfidenceResult fewMissing = showConfidence(pairs(1, 1, 10), local, {1}, std::nullopt, NameAgreement::loneResult, 1,
-                                                       std::nullopt, 0, 0, std::nullopt);
-    EXPECT_EQ(fewMissing.confidence, 55); // (25 + 5) / 55 = 54.5 -> 55
+    const ConfidenceResult fewMissing = showConfidence(pairs(1, 1, 10), local, {1}, std::nullopt,
+                                                       NameAgreement::loneResult, 1, std::nullopt, 0, 0, std::nullopt);
+    EXPECT_EQ(fewMissing.confidence, 55);  // (25 + 5) / 55 = 54.5 -> 55
     local.insert({1, 21});
     local.remove({1, 9});
-    const ConfidenceResult manyMissing = showConfidence(pairs(1, 1, 10), local, {1}, std::nullopt, NameAgreement::loneResult,
-                                                        1, std::nullopt, 0, 0, std::nullopt);
+    const ConfidenceResult manyMissing = showConfidence(pairs(1, 1, 10), local, {1}, std::nullopt,
+                                                        NameAgreement::loneResult, 1, std::nullopt, 0, 0, std::nullopt);
     EXPECT_EQ(manyMissing.reasons, QStringList{"2 of 10 episode numbers are not in the aired list"});
 
     // Short series: double-length files change nothing; much longer ones cost points.
-    const ConfidenceResult shortOk = showConfidence({}, {}, {}, 44.0, NameAgreement::loneResult, 1, 11, 0, 0, std::nullopt);
-    EXPECT_EQ(shortOk.confidence, 50); // 25 / 50
-    const ConfidenceResult shortBad = showConfidence({}, {}, {}, 60.0, NameAgreement::loneResult, 1, 11, 0, 0, std::nullopt);
+    const ConfidenceResult shortOk =
+        showConfidence({}, {}, {}, 44.0, NameAgreement::loneResult, 1, 11, 0, 0, std::nullopt);
+    EXPECT_EQ(shortOk.confidence, 50);  // 25 / 50
+    const ConfidenceResult shortBad =
+        showConfidence({}, {}, {}, 60.0, NameAgreement::loneResult, 1, 11, 0, 0, std::nullopt);
     EXPECT_EQ(shortBad.reasons, QStringList{"files run 60 min, the series 11 min"});
 
     // Local seasons past the aired count are counted too (when the aired list has seasons).
@@ -80,7 +84,7 @@ TEST(MatchConfidence, UnsureNoteOrder)
         showConfidence(pairs(1, 1, 5), local, {1}, 15.0, NameAgreement::dressed, 10, 44, 0, 0, std::nullopt);
     EXPECT_LT(r.confidence, 60);
     EXPECT_EQ(unsureNote(r), std::optional<QString>("Unsure: 1 of 3 episode numbers are not in the aired list; "
-                                                     "files run 15 min, the series 44 min"));
+                                                    "files run 15 min, the series 44 min"));
 }
 
 TEST(MatchConfidence, Film)
@@ -89,17 +93,18 @@ TEST(MatchConfidence, Film)
     EXPECT_EQ(runtimeAgreement(120.0, 95), -1);
     EXPECT_EQ(runtimeAgreement(std::nullopt, 95), 0);
     EXPECT_EQ(runtimeAgreement(120.0, 0), 0);
-    EXPECT_EQ(runtimeAgreement(112.0, 100), 0); // d 12, r 0.12
+    EXPECT_EQ(runtimeAgreement(112.0, 100), 0);  // d 12, r 0.12
 
     const ConfidenceResult agree = filmConfidence(100.0, 2004, NameAgreement::exact, 1, 2005, 95);
-    EXPECT_EQ(agree.confidence, 100); // 40 + 25 + 20 + 15 = 100 of 100
+    EXPECT_EQ(agree.confidence, 100);  // 40 + 25 + 20 + 15 = 100 of 100
     EXPECT_EQ(agree.evidenceCount, 2);
     const ConfidenceResult off = filmConfidence(120.0, 2003, NameAgreement::none, 5, 2005, 95);
     EXPECT_EQ(off.confidence, 0);
-    EXPECT_EQ(off.reasons, (QStringList{"the file says 2003, the match is 2005", "the file runs 120 min, the film 95 min",
-                                        "the name did not agree"}));
-    const ConfidenceResult bare = filmConfidence(std::nullopt, std::nullopt, NameAgreement::dressed, 2, std::nullopt, std::nullopt);
-    EXPECT_EQ(bare.confidence, 54); // 35 / 65
+    EXPECT_EQ(off.reasons, (QStringList{"the file says 2003, the match is 2005",
+                                        "the file runs 120 min, the film 95 min", "the name did not agree"}));
+    const ConfidenceResult bare =
+        filmConfidence(std::nullopt, std::nullopt, NameAgreement::dressed, 2, std::nullopt, std::nullopt);
+    EXPECT_EQ(bare.confidence, 54);  // 35 / 65
     EXPECT_EQ(bare.evidenceCount, 0);
 
     EXPECT_EQ(nameAgreementText(NameAgreement::loneResult), "NameAgreement.loneResult");
@@ -125,7 +130,9 @@ QList<LocalEpisodeFacts> localEpisodes(int seasons, int perSeason, bool titled)
     QList<LocalEpisodeFacts> out;
     for (int s = 1; s <= seasons; ++s)
         for (int e = 1; e <= perSeason; ++e)
-            out << LocalEpisodeFacts{s, e, titled ? std::optional<QString>(QStringLiteral("Title %1-%2").arg(s).arg(e)) : std::nullopt, 44.0};
+            out << LocalEpisodeFacts{
+                s, e, titled ? std::optional<QString>(QStringLiteral("Title %1-%2").arg(s).arg(e)) : std::nullopt,
+                44.0};
     return out;
 }
 
@@ -147,33 +154,38 @@ TEST(CandidateRanking, RankingAndRunnerUpCap)
     EXPECT_EQ(rankSeriesCandidates({}, {}, 1), std::nullopt);
 
     // A single candidate never gets the cap.
-    const auto single = rankSeriesCandidates({candidate(1, NameAgreement::none, 1, 1, 3)}, localEpisodes(1, 3, false), 5);
+    const auto single =
+        rankSeriesCandidates({candidate(1, NameAgreement::none, 1, 1, 3)}, localEpisodes(1, 3, false), 5);
     ASSERT_TRUE(single);
     EXPECT_FALSE(single->result.reasons.contains("another series fits almost as well"));
 
     // Equal confidence: exact beats dressed, whatever the order.
-    const auto tie = rankSeriesCandidates({candidate(1, NameAgreement::dressed, 2, 2, 5), candidate(2, NameAgreement::exact, 2, 2, 5)},
-                                          localEpisodes(2, 5, true), 2);
+    const auto tie = rankSeriesCandidates(
+        {candidate(1, NameAgreement::dressed, 2, 2, 5), candidate(2, NameAgreement::exact, 2, 2, 5)},
+        localEpisodes(2, 5, true), 2);
     ASSERT_TRUE(tie);
     EXPECT_EQ(tie->best.tvdbId, 2);
     EXPECT_LE(tie->result.confidence, 59);
     EXPECT_EQ(tie->result.reasons.first(), "another series fits almost as well");
 
     // Season counts below the local seasons drop a candidate; if all drop, all stay.
-    const auto dropped = rankSeriesCandidates({candidate(1, NameAgreement::exact, 4, 4, 2), candidate(2, NameAgreement::none, 8, 8, 2)},
-                                              localEpisodes(6, 2, false), 1);
+    const auto dropped =
+        rankSeriesCandidates({candidate(1, NameAgreement::exact, 4, 4, 2), candidate(2, NameAgreement::none, 8, 8, 2)},
+                             localEpisodes(6, 2, false), 1);
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->best.tvdbId, 2);
     EXPECT_FALSE(dropped->result.reasons.contains("another series fits almost as well"));
-    const auto kept = rankSeriesCandidates({candidate(1, NameAgreement::exact, 4, 4, 2), candidate(2, NameAgreement::exact, 4, 4, 2)},
-                                           localEpisodes(6, 2, false), 1);
+    const auto kept =
+        rankSeriesCandidates({candidate(1, NameAgreement::exact, 4, 4, 2), candidate(2, NameAgreement::exact, 4, 4, 2)},
+                             localEpisodes(6, 2, false), 1);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->best.tvdbId, 1);
     EXPECT_EQ(kept->result.reasons.first(), "another series fits almost as well");
 
     // A clear winner (gap of 10 or more) keeps its confidence.
-    const auto clear = rankSeriesCandidates({candidate(1, NameAgreement::exact, 2, 2, 5), candidate(2, NameAgreement::none, 1, 1, 1)},
-                                            localEpisodes(2, 5, true), 1);
+    const auto clear =
+        rankSeriesCandidates({candidate(1, NameAgreement::exact, 2, 2, 5), candidate(2, NameAgreement::none, 1, 1, 1)},
+                             localEpisodes(2, 5, true), 1);
     ASSERT_TRUE(clear);
     EXPECT_EQ(clear->best.tvdbId, 1);
     EXPECT_GT(clear->result.confidence, 59);
@@ -193,7 +205,8 @@ TEST(CandidateRanking, ExactNamePickAndDisplayTitle)
     EXPECT_EQ(pick->title, "Some-Show");
     EXPECT_EQ(pickExactNameCandidate("!!!", answers, "eng", false), std::nullopt);
     // A lone answer is taken when a name is title-equivalent.
-    const auto lone = pickExactNameCandidate("The Show (2019)", Json::parse(R"([{"tvdb_id": 9, "name": "Show"}])"), "eng", false);
+    const auto lone =
+        pickExactNameCandidate("The Show (2019)", Json::parse(R"([{"tvdb_id": 9, "name": "Show"}])"), "eng", false);
     ASSERT_TRUE(lone);
     EXPECT_EQ(lone->tvdbId, 9);
 
@@ -254,7 +267,8 @@ TEST(FilmPickers, ExactAndFuzzy)
     EXPECT_DOUBLE_EQ(fuzzy.at(0).score, 1.0);
     EXPECT_EQ(fuzzy.at(1).tvdbId, 3);
 
-    EXPECT_DOUBLE_EQ(wordSimilarity("alpha beta", "beta alpha gamma"), wordSimilarity("beta alpha gamma", "alpha beta"));
+    EXPECT_DOUBLE_EQ(wordSimilarity("alpha beta", "beta alpha gamma"),
+                     wordSimilarity("beta alpha gamma", "alpha beta"));
     EXPECT_DOUBLE_EQ(wordSimilarity("", "x"), 0.0);
 }
 
@@ -275,4 +289,4 @@ TEST(FilmPickers, RuntimeAndReaders)
     EXPECT_EQ(resultYear(results, 3), std::nullopt);
 }
 
-} // namespace
+}  // namespace

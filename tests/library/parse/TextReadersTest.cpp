@@ -70,7 +70,8 @@ TEST(PathHints, Score)
     EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"firstAired": "2009"})")), 0);
     hints.years.clear();
     hints.keywords = {"hbo"};
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"networks": [{"name": "HBO"}, 5], "name": "X"})")), 50);
+    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"networks": [{"name": "HBO"}, 5], "name": "X"})")),
+              50);
     EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"name": "Rhbox"})")), 50);
     EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"companies": ["Hbo Max"]})")), 50);
     EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"title": "Other"})")), 0);
@@ -84,7 +85,7 @@ TEST(PathHints, Score)
 TEST(WordSegmentation, TableAndSplits)
 {
     const QHash<QString, double> table = englishWordWeights();
-    EXPECT_EQ(table.size(), 594); // 595 positions, "run" twice
+    EXPECT_EQ(table.size(), 594);  // 595 positions, "run" twice
     EXPECT_DOUBLE_EQ(table.value("the"), 5.0);
     EXPECT_DOUBLE_EQ(table.value("a"), 5.0 - 3.0 * 3 / 596 + 1);
     EXPECT_DOUBLE_EQ(table.value("run"), 5.0 - 3.0 * 236 / 596);
@@ -124,7 +125,8 @@ TEST(EmbeddedTags, ReadsFfprobeOutput)
     EXPECT_EQ(tags.title, std::optional<QString>("First"));
     EXPECT_EQ(tags.artist, std::optional<QString>("Band"));
     EXPECT_EQ(tags.make, std::optional<QString>("Apple"));
-    EXPECT_EQ(tags.model, std::optional<QString>(QStringLiteral("<") + QChar(0x200B) + QStringLiteral("|im_start|>Phone")));
+    EXPECT_EQ(tags.model,
+              std::optional<QString>(QStringLiteral("<") + QChar(0x200B) + QStringLiteral("|im_start|>Phone")));
     EXPECT_EQ(tags.date, std::optional<QDateTime>(local(2021, 7, 4, 18, 30, 0)));
     EXPECT_EQ(tags.location, std::nullopt);
     EXPECT_TRUE(parseFfprobeTags("").isEmpty());
@@ -145,7 +147,8 @@ TEST(EmbeddedTags, TagDates)
 TEST(EmbeddedTags, NamesAndExtensions)
 {
     setConfiguredDropCharacters({});
-    EXPECT_EQ(nameFromTitleTags(QStringLiteral(" "), "mp3", QStringLiteral("Song")), std::optional<QString>("Song.mp3"));
+    EXPECT_EQ(nameFromTitleTags(QStringLiteral(" "), "mp3", QStringLiteral("Song")),
+              std::optional<QString>("Song.mp3"));
     EXPECT_EQ(nameFromTitleTags(QStringLiteral("Band"), ".FLAC", QStringLiteral("Song: Live")),
               std::optional<QString>("Band - Song Live.flac"));
     EXPECT_EQ(nameFromTitleTags(QStringLiteral("Band"), "mp3", std::nullopt), std::nullopt);
@@ -169,13 +172,16 @@ TEST(EmbeddedTags, PromptSafeText)
 
 TEST(MalformedFileName, Checks)
 {
-    struct Case { const char* path; bool malformed; };
+    struct Case {
+        const char* path;
+        bool malformed;
+    };
     const Case cases[] = {
         {"/x/Movie.mkv.mp4", true},
         {"/x/Movie.mkv[1].mkv", true},
         {"/x/Show.S01E01.mkv", false},
-        {"/x/a.b.c.d.e.f.g.h.i.j.k.l.m.n.mkv", true},   // 13 dots before the extension
-        {"/x/a.b.c.d.e.f.g.h.i.j.k.l.m.mkv", false},    // 12
+        {"/x/a.b.c.d.e.f.g.h.i.j.k.l.m.n.mkv", true},  // 13 dots before the extension
+        {"/x/a.b.c.d.e.f.g.h.i.j.k.l.m.mkv", false},   // 12
         {"/x/Show (2010.mkv", true},
         {"C:\\x\\Show [x] (2010).mkv", false},
     };
@@ -183,4 +189,4 @@ TEST(MalformedFileName, Checks)
         EXPECT_EQ(looksMalformedFileName(QString::fromUtf8(c.path)), c.malformed) << c.path;
 }
 
-} // namespace
+}  // namespace

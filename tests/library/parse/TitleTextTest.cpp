@@ -98,7 +98,10 @@ TEST(TitleText, ParseTvdbLink)
 
 TEST(TitleCleanup, CleanTitle)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"Some.Show.(US).[1080p]", "Some Show (US)"},
         {"Some Show [2019]", "Some Show"},
@@ -120,8 +123,8 @@ TEST(TitleCleanup, CleanTitle)
 TEST(TitleCleanup, ReleaseTagCutIndex)
 {
     EXPECT_EQ(releaseTagCutIndex("Some.Movie.Directors.Cut.1080p"), 11);
-    EXPECT_EQ(releaseTagCutIndex("1080p Movie"), 11);          // nothing in front of the only tag
-    EXPECT_EQ(releaseTagCutIndex("Movie [1080p] x264"), 5);    // bracket group with its blank
+    EXPECT_EQ(releaseTagCutIndex("1080p Movie"), 11);        // nothing in front of the only tag
+    EXPECT_EQ(releaseTagCutIndex("Movie [1080p] x264"), 5);  // bracket group with its blank
     EXPECT_EQ(releaseTagCutIndex("Plain Title"), 11);
     EXPECT_EQ(releaseTagPatterns().size(), 10);
 }
@@ -188,7 +191,7 @@ TEST(TitleSimilarity, ScoreSteps)
         {"kingdm", "kingdom", 60},
         {"Ab Cd Ef Gh", "abcdefgx", 70},
         {"Ab Cd", "abcx", 0},
-        {"Alpha Beta Gamma", "Alpha Beta Delta Epsilon", 60},   // J = 2/5
+        {"Alpha Beta Gamma", "Alpha Beta Delta Epsilon", 60},  // J = 2/5
         {"Completely Different", "Nothing Alike", 0},
     };
     for (const ScoreCase& c : cases)
@@ -243,4 +246,4 @@ TEST(TitleSimilarity, RecordNames)
     EXPECT_EQ(jsonPrimaryName(emptyName), "");
 }
 
-} // namespace
+}  // namespace

@@ -12,83 +12,90 @@ using namespace pel;
 
 namespace {
 
-TEST(ToolPaths, WorkerConcurrency) {
-  struct {
-    std::optional<QByteArray> forced;
-    int processors;
-    int expected;
-  } cases[] = {
-      {std::nullopt, 1, 2},  {std::nullopt, 3, 2},  {std::nullopt, 5, 2},  {std::nullopt, 6, 3},
-      {std::nullopt, 7, 3},  {std::nullopt, 8, 4},  {std::nullopt, 11, 5}, {std::nullopt, 12, 6},
-      {std::nullopt, 64, 6}, {QByteArray("0"), 8, 4}, {QByteArray("-3"), 8, 4}, {QByteArray("many"), 8, 4},
-      {QByteArray(""), 8, 4}, {QByteArray("32"), 8, 32}, {QByteArray("1"), 16, 1},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(workerConcurrencyFor(c.forced, c.processors), c.expected)
-        << c.forced.value_or("<unset>").constData() << " / " << c.processors;
+TEST(ToolPaths, WorkerConcurrency)
+{
+    struct {
+        std::optional<QByteArray> forced;
+        int processors;
+        int expected;
+    } cases[] = {
+        {std::nullopt, 1, 2},   {std::nullopt, 3, 2},      {std::nullopt, 5, 2},     {std::nullopt, 6, 3},
+        {std::nullopt, 7, 3},   {std::nullopt, 8, 4},      {std::nullopt, 11, 5},    {std::nullopt, 12, 6},
+        {std::nullopt, 64, 6},  {QByteArray("0"), 8, 4},   {QByteArray("-3"), 8, 4}, {QByteArray("many"), 8, 4},
+        {QByteArray(""), 8, 4}, {QByteArray("32"), 8, 32}, {QByteArray("1"), 16, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(workerConcurrencyFor(c.forced, c.processors), c.expected)
+            << c.forced.value_or("<unset>").constData() << " / " << c.processors;
 
-  qputenv("PEL_FORCE_CONCURRENCY", "7");
-  EXPECT_EQ(resolveWorkerConcurrency(), 7);
-  qunsetenv("PEL_FORCE_CONCURRENCY");
-  EXPECT_GE(resolveWorkerConcurrency(), 2);
-  EXPECT_LE(resolveWorkerConcurrency(), 6);
+    qputenv("PEL_FORCE_CONCURRENCY", "7");
+    EXPECT_EQ(resolveWorkerConcurrency(), 7);
+    qunsetenv("PEL_FORCE_CONCURRENCY");
+    EXPECT_GE(resolveWorkerConcurrency(), 2);
+    EXPECT_LE(resolveWorkerConcurrency(), 6);
 }
 
-TEST(ToolPaths, TrailingSeparator) {
-  EXPECT_EQ(withTrailingSeparator("/media/tv"), "/media/tv/");
-  EXPECT_EQ(withTrailingSeparator("/media/tv/"), "/media/tv/");
-  EXPECT_EQ(withTrailingSeparator("/media//tv/."), "/media/tv/");
-  EXPECT_EQ(withTrailingSeparator("/media/tv/../films"), "/media/films/");
-  EXPECT_EQ(withTrailingSeparator("/"), "/");
+TEST(ToolPaths, TrailingSeparator)
+{
+    EXPECT_EQ(withTrailingSeparator("/media/tv"), "/media/tv/");
+    EXPECT_EQ(withTrailingSeparator("/media/tv/"), "/media/tv/");
+    EXPECT_EQ(withTrailingSeparator("/media//tv/."), "/media/tv/");
+    EXPECT_EQ(withTrailingSeparator("/media/tv/../films"), "/media/films/");
+    EXPECT_EQ(withTrailingSeparator("/"), "/");
 }
 
-TEST(ToolPaths, PackagedToolsComeOnlyFromTheToolsFolder) {
-  test::TempDir dir;
-  setToolsFolderForTesting(dir.path());
-  EXPECT_EQ(appFfprobePath(), std::nullopt);
-  EXPECT_EQ(resolveBundledFfmpegPath(), std::nullopt);
-  dir.write("ffmpeg/ffprobe", "stub");
-  EXPECT_EQ(appFfprobePath(), dir.path() + "/ffmpeg/ffprobe");
-  EXPECT_EQ(resolveBundledFfmpegPath(), std::nullopt);  // looked up afresh on every call
-  dir.write("ffmpeg/ffmpeg", "stub");
-  EXPECT_EQ(resolveBundledFfmpegPath(), dir.path() + "/ffmpeg/ffmpeg");
-  setToolsFolderForTesting({});
-  EXPECT_EQ(toolsFolder(), QCoreApplication::applicationDirPath());
+TEST(ToolPaths, PackagedToolsComeOnlyFromTheToolsFolder)
+{
+    test::TempDir dir;
+    setToolsFolderForTesting(dir.path());
+    EXPECT_EQ(appFfprobePath(), std::nullopt);
+    EXPECT_EQ(resolveBundledFfmpegPath(), std::nullopt);
+    dir.write("ffmpeg/ffprobe", "stub");
+    EXPECT_EQ(appFfprobePath(), dir.path() + "/ffmpeg/ffprobe");
+    EXPECT_EQ(resolveBundledFfmpegPath(), std::nullopt);  // looked up afresh on every call
+    dir.write("ffmpeg/ffmpeg", "stub");
+    EXPECT_EQ(resolveBundledFfmpegPath(), dir.path() + "/ffmpeg/ffmpeg");
+    setToolsFolderForTesting({});
+    EXPECT_EQ(toolsFolder(), QCoreApplication::applicationDirPath());
 }
 
-TEST(ToolPaths, RunProcessCollectsOutputAndExitCode) {
-  const ProcessResult r = test::await(runProcessInWorker(
-      "/bin/sh", {"-c", "printf 'out\\377'; printf 'err' >&2; exit 3"}, std::chrono::milliseconds(5000)));
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.output, QString("out") + QChar(0xFFFD));
-  EXPECT_EQ(r.errorText, "err");
-  EXPECT_FALSE(r.timedOut());
+TEST(ToolPaths, RunProcessCollectsOutputAndExitCode)
+{
+    const ProcessResult r = test::await(runProcessInWorker(
+        "/bin/sh", {"-c", "printf 'out\\377'; printf 'err' >&2; exit 3"}, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.output, QString("out") + QChar(0xFFFD));
+    EXPECT_EQ(r.errorText, "err");
+    EXPECT_FALSE(r.timedOut());
 }
 
-TEST(ToolPaths, RunProcessKillsAToolThatNeverEnds) {
-  QElapsedTimer clock;
-  clock.start();
-  const ProcessResult r = test::await(
-      runProcessInWorker("/bin/sh", {"-c", "echo partial; exec sleep 60"}, std::chrono::milliseconds(300)));
-  EXPECT_EQ(r.exitCode, 124);
-  EXPECT_EQ(r.errorText, "timeout");
-  EXPECT_TRUE(r.timedOut());
-  EXPECT_LT(clock.elapsed(), 5000);
+TEST(ToolPaths, RunProcessKillsAToolThatNeverEnds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const ProcessResult r = test::await(
+        runProcessInWorker("/bin/sh", {"-c", "echo partial; exec sleep 60"}, std::chrono::milliseconds(300)));
+    EXPECT_EQ(r.exitCode, 124);
+    EXPECT_EQ(r.errorText, "timeout");
+    EXPECT_TRUE(r.timedOut());
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
-QCoro::Task<QString> startFailureText(QString program) {
-  try {
-    co_await runProcessInWorker(program, {});
-    co_return QString("started");
-  } catch (const std::exception& e) {
-    co_return QString::fromUtf8(e.what());
-  }
+QCoro::Task<QString> startFailureText(QString program)
+{
+    try {
+        co_await runProcessInWorker(program, {});
+        co_return QString("started");
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+    }
 }
 
-TEST(ToolPaths, RunProcessFailsWhenTheProgramCannotStart) {
-  const QString text = test::await(startFailureText("/nonexistent/tool"));
-  EXPECT_NE(text, "started");
-  EXPECT_FALSE(text.isEmpty());
+TEST(ToolPaths, RunProcessFailsWhenTheProgramCannotStart)
+{
+    const QString text = test::await(startFailureText("/nonexistent/tool"));
+    EXPECT_NE(text, "started");
+    EXPECT_FALSE(text.isEmpty());
 }
 
 }  // namespace

@@ -18,115 +18,128 @@ using db::syncWait;
 
 namespace {
 
-db::LibraryEpisode housekeepingEpisode(const QString& path, const QString& show, const QString& status = QStringLiteral("Unknown")) {
-  db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
-  e.showName = show;
-  e.matchStatus = status;
-  return e;
+db::LibraryEpisode housekeepingEpisode(const QString& path, const QString& show,
+                                       const QString& status = QStringLiteral("Unknown"))
+{
+    db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
+    e.showName = show;
+    e.matchStatus = status;
+    return e;
 }
 
 }  // namespace
 
 class HousekeepingTest : public ::testing::Test {
 protected:
-  HousekeepingTest() {
-    ScanServices services;
-    services.database = &*database;
-    controller = std::make_unique<LibraryScanController>(std::move(services));
-  }
-  void add(const QString& path, const QString& show, const QString& status = QStringLiteral("Unknown")) {
-    db::LibraryEpisode e = housekeepingEpisode(path, show, status);
-    syncWait(database->upsertLibraryEpisode(e));
-  }
-  QStringList shows() {
-    QStringList out;
-    for (const auto& row : syncWait(database->select(QStringLiteral("SELECT DISTINCT show_name FROM library_episodes ORDER BY 1"))).rows)
-      out << row[0].text();
-    return out;
-  }
-  dbtest::StartupDatabase database;
-  std::unique_ptr<LibraryScanController> controller;
+    HousekeepingTest()
+    {
+        ScanServices services;
+        services.database = &*database;
+        controller = std::make_unique<LibraryScanController>(std::move(services));
+    }
+    void add(const QString& path, const QString& show, const QString& status = QStringLiteral("Unknown"))
+    {
+        db::LibraryEpisode e = housekeepingEpisode(path, show, status);
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    QStringList shows()
+    {
+        QStringList out;
+        for (const auto& row :
+             syncWait(database->select(QStringLiteral("SELECT DISTINCT show_name FROM library_episodes ORDER BY 1")))
+                 .rows)
+            out << row[0].text();
+        return out;
+    }
+    dbtest::StartupDatabase database;
+    std::unique_ptr<LibraryScanController> controller;
 };
 
-TEST_F(HousekeepingTest, ShowNameSpellingsAreMerged) {
-  add(QStringLiteral("/tv/Doctor Who/a.mkv"), QStringLiteral("Doctor Who (2005)"), QStringLiteral("Matched"));
-  add(QStringLiteral("/tv/Doctor Who/b.mkv"), QStringLiteral("doctor who"));
-  add(QStringLiteral("/tv/Doctor Who/c.mkv"), QStringLiteral("doctor who"));
-  add(QStringLiteral("/tv/Office/a.mkv"), QStringLiteral("The Office"));
-  add(QStringLiteral("/tv/Office/b.mkv"), QStringLiteral("Office"));
-  add(QStringLiteral("/tv/x/a.mkv"), QStringLiteral("The Wire"));
-  add(QStringLiteral("/tv/y/a.mkv"), QStringLiteral("Wire"));
-  EXPECT_EQ(syncWait(controller->consolidateShowNames()), 3);
-  // Office and The Office tie on every rule but the name order.
-  EXPECT_EQ(shows(), (QStringList{QStringLiteral("Doctor Who (2005)"), QStringLiteral("Office"),
-                                  QStringLiteral("The Wire"), QStringLiteral("Wire")}));
+TEST_F(HousekeepingTest, ShowNameSpellingsAreMerged)
+{
+    add(QStringLiteral("/tv/Doctor Who/a.mkv"), QStringLiteral("Doctor Who (2005)"), QStringLiteral("Matched"));
+    add(QStringLiteral("/tv/Doctor Who/b.mkv"), QStringLiteral("doctor who"));
+    add(QStringLiteral("/tv/Doctor Who/c.mkv"), QStringLiteral("doctor who"));
+    add(QStringLiteral("/tv/Office/a.mkv"), QStringLiteral("The Office"));
+    add(QStringLiteral("/tv/Office/b.mkv"), QStringLiteral("Office"));
+    add(QStringLiteral("/tv/x/a.mkv"), QStringLiteral("The Wire"));
+    add(QStringLiteral("/tv/y/a.mkv"), QStringLiteral("Wire"));
+    EXPECT_EQ(syncWait(controller->consolidateShowNames()), 3);
+    // Office and The Office tie on every rule but the name order.
+    EXPECT_EQ(shows(), (QStringList{QStringLiteral("Doctor Who (2005)"), QStringLiteral("Office"),
+                                    QStringLiteral("The Wire"), QStringLiteral("Wire")}));
 }
 
-TEST_F(HousekeepingTest, SnapshotsKeepTheNewestFive) {
-  add(QStringLiteral("/tv/a.mkv"), QStringLiteral("A"));
-  QList<qint64> ids;
-  for (int i = 0; i < 6; ++i) {
-    ids << syncWait(controller->takePostScanSnapshot());
-    QThread::msleep(2);
-  }
-  const auto batches = syncWait(database->select(QStringLiteral("SELECT DISTINCT batch_id FROM library_snapshot_entries ORDER BY 1")));
-  ASSERT_EQ(batches.rows.size(), 5u);
-  EXPECT_EQ(batches.rows[0][0].integer(), ids[1]) << "the oldest went";
+TEST_F(HousekeepingTest, SnapshotsKeepTheNewestFive)
+{
+    add(QStringLiteral("/tv/a.mkv"), QStringLiteral("A"));
+    QList<qint64> ids;
+    for (int i = 0; i < 6; ++i) {
+        ids << syncWait(controller->takePostScanSnapshot());
+        QThread::msleep(2);
+    }
+    const auto batches =
+        syncWait(database->select(QStringLiteral("SELECT DISTINCT batch_id FROM library_snapshot_entries ORDER BY 1")));
+    ASSERT_EQ(batches.rows.size(), 5u);
+    EXPECT_EQ(batches.rows[0][0].integer(), ids[1]) << "the oldest went";
 }
 
-TEST_F(HousekeepingTest, LookupsAndPruning) {
-  add(QStringLiteral("/m/TV/originals/a.mkv"), QStringLiteral("A"));
-  add(QStringLiteral("/m/TV/_Originals/a.mkv"), QStringLiteral("A"));
-  add(QStringLiteral("/m/TV/.pel-trash/a.mkv"), QStringLiteral("A"));
-  add(QStringLiteral("/m/Other/_originals/a.mkv"), QStringLiteral("A"));
-  EXPECT_EQ(syncWait(pruneRowsInPelFolders(*database, QStringLiteral("/m/TV"))), 2);
-  EXPECT_EQ(syncWait(database->select(QStringLiteral("SELECT COUNT(*) FROM library_episodes"))).rows[0][0].integer(), 2);
+TEST_F(HousekeepingTest, LookupsAndPruning)
+{
+    add(QStringLiteral("/m/TV/originals/a.mkv"), QStringLiteral("A"));
+    add(QStringLiteral("/m/TV/_Originals/a.mkv"), QStringLiteral("A"));
+    add(QStringLiteral("/m/TV/.pel-trash/a.mkv"), QStringLiteral("A"));
+    add(QStringLiteral("/m/Other/_originals/a.mkv"), QStringLiteral("A"));
+    EXPECT_EQ(syncWait(pruneRowsInPelFolders(*database, QStringLiteral("/m/TV"))), 2);
+    EXPECT_EQ(syncWait(database->select(QStringLiteral("SELECT COUNT(*) FROM library_episodes"))).rows[0][0].integer(),
+              2);
 
-  db::LibraryMovie both = test::videoRow<db::LibraryMovie>(QStringLiteral("/m/TV/originals/a.mkv"));
-  both.fileSize = 5;
-  syncWait(database->upsertLibraryMovie(both));
-  const auto known = syncWait(knownVideoFiles(*database));
-  EXPECT_TRUE(known.value(both.filePath).inBothTables);
-  EXPECT_FALSE(known.value(both.filePath).fileSize);
-  EXPECT_TRUE(known.value(QStringLiteral("/m/Other/_originals/a.mkv")).isEpisode);
+    db::LibraryMovie both = test::videoRow<db::LibraryMovie>(QStringLiteral("/m/TV/originals/a.mkv"));
+    both.fileSize = 5;
+    syncWait(database->upsertLibraryMovie(both));
+    const auto known = syncWait(knownVideoFiles(*database));
+    EXPECT_TRUE(known.value(both.filePath).inBothTables);
+    EXPECT_FALSE(known.value(both.filePath).fileSize);
+    EXPECT_TRUE(known.value(QStringLiteral("/m/Other/_originals/a.mkv")).isEpisode);
 
-  EXPECT_TRUE(syncWait(rootNeedsDisplayPaths(*database, QStringLiteral("/m/TV"))));
-  QHash<QString, QString> display{{both.filePath, QStringLiteral("/display/a.mkv")}};
-  EXPECT_EQ(syncWait(fillDisplayPaths(*database, display)), 2) << "the episode and the film row";
-  display[both.filePath] = QStringLiteral("/other.mkv");
-  EXPECT_EQ(syncWait(fillDisplayPaths(*database, display)), 0) << "a set display path is kept";
-  EXPECT_FALSE(syncWait(rootNeedsDisplayPaths(*database, QStringLiteral("/m/TV"))));
+    EXPECT_TRUE(syncWait(rootNeedsDisplayPaths(*database, QStringLiteral("/m/TV"))));
+    QHash<QString, QString> display{{both.filePath, QStringLiteral("/display/a.mkv")}};
+    EXPECT_EQ(syncWait(fillDisplayPaths(*database, display)), 2) << "the episode and the film row";
+    display[both.filePath] = QStringLiteral("/other.mkv");
+    EXPECT_EQ(syncWait(fillDisplayPaths(*database, display)), 0) << "a set display path is kept";
+    EXPECT_FALSE(syncWait(rootNeedsDisplayPaths(*database, QStringLiteral("/m/TV"))));
 
-  db::LibraryMediaItem home;
-  home.filePath = QStringLiteral("/m/TV/Trip/Beach_day.mp4");
-  home.fileName = QStringLiteral("Beach_day.mp4");
-  home.extension = QStringLiteral(".mp4");
-  home.mediaType = QStringLiteral("HomeVideo");
-  home.description = QStringLiteral("In a Home media folder.");
-  home.title = QStringLiteral("Beach day");
-  home.album = QStringLiteral("trip");
-  syncWait(database->upsertLibraryMediaItem(home));
-  db::LibraryMediaItem edited = home;
-  edited.id = 0;
-  edited.filePath = QStringLiteral("/m/TV/Trip/Other.mp4");
-  edited.fileName = QStringLiteral("Other.mp4");
-  edited.title = QStringLiteral("Other");
-  edited.tagsJson = QStringLiteral("[\"x\"]");
-  syncWait(database->upsertLibraryMediaItem(edited));
-  EXPECT_EQ(syncWait(untouchedHomeVideoPaths(*database, QStringLiteral("/m/TV"))), (QSet<QString>{home.filePath}));
-  EXPECT_EQ(homeVideoTitle(QStringLiteral("My..great__clip.mp4")), QStringLiteral("My great clip"));
-  EXPECT_EQ(homeVideoTitle(QStringLiteral("__.mp4")), QStringLiteral("__"));
+    db::LibraryMediaItem home;
+    home.filePath = QStringLiteral("/m/TV/Trip/Beach_day.mp4");
+    home.fileName = QStringLiteral("Beach_day.mp4");
+    home.extension = QStringLiteral(".mp4");
+    home.mediaType = QStringLiteral("HomeVideo");
+    home.description = QStringLiteral("In a Home media folder.");
+    home.title = QStringLiteral("Beach day");
+    home.album = QStringLiteral("trip");
+    syncWait(database->upsertLibraryMediaItem(home));
+    db::LibraryMediaItem edited = home;
+    edited.id = 0;
+    edited.filePath = QStringLiteral("/m/TV/Trip/Other.mp4");
+    edited.fileName = QStringLiteral("Other.mp4");
+    edited.title = QStringLiteral("Other");
+    edited.tagsJson = QStringLiteral("[\"x\"]");
+    syncWait(database->upsertLibraryMediaItem(edited));
+    EXPECT_EQ(syncWait(untouchedHomeVideoPaths(*database, QStringLiteral("/m/TV"))), (QSet<QString>{home.filePath}));
+    EXPECT_EQ(homeVideoTitle(QStringLiteral("My..great__clip.mp4")), QStringLiteral("My great clip"));
+    EXPECT_EQ(homeVideoTitle(QStringLiteral("__.mp4")), QStringLiteral("__"));
 }
 
-TEST_F(HousekeepingTest, HardLinksShareTheirIdentity) {
-  test::TempDir dir;
-  const QString a = dir.write(QStringLiteral("a.mkv"), "x");
-  const QString b = dir.filePath(QStringLiteral("b.mkv"));
-  ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
-  const auto ia = fileIdentity(a);
-  const auto ib = fileIdentity(b);
-  ASSERT_TRUE(ia && ib);
-  EXPECT_EQ(ia->identity, ib->identity);
-  EXPECT_EQ(ia->linkCount, 2);
-  EXPECT_FALSE(fileIdentity(dir.filePath(QStringLiteral("none.mkv"))));
+TEST_F(HousekeepingTest, HardLinksShareTheirIdentity)
+{
+    test::TempDir dir;
+    const QString a = dir.write(QStringLiteral("a.mkv"), "x");
+    const QString b = dir.filePath(QStringLiteral("b.mkv"));
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+    const auto ia = fileIdentity(a);
+    const auto ib = fileIdentity(b);
+    ASSERT_TRUE(ia && ib);
+    EXPECT_EQ(ia->identity, ib->identity);
+    EXPECT_EQ(ia->linkCount, 2);
+    EXPECT_FALSE(fileIdentity(dir.filePath(QStringLiteral("none.mkv"))));
 }

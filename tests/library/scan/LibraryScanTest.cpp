@@ -22,452 +22,489 @@ using db::syncWait;
 
 class ScanTestRootsSource : public AllowedRootsSource {
 public:
-  QStringList roots;
-  std::optional<QString> temporary;
-  QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-  QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-  QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-  QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-  QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-  QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-  QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-  std::optional<QString> documentsFolder() override { return std::nullopt; }
-  std::optional<QString> temporaryFolder() override { return temporary; }
+    QStringList roots;
+    std::optional<QString> temporary;
+    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
+    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
+    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
+    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
+    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+    std::optional<QString> documentsFolder() override { return std::nullopt; }
+    std::optional<QString> temporaryFolder() override { return temporary; }
 };
 
 namespace {
 
 // Runs a task to its end; a failure becomes a test failure instead of a hang.
 template <class T>
-std::optional<T> run(QCoro::Task<T>&& task) {
-  try {
-    return syncWait(std::move(task));
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << "task failed: " << e.what();
-    return std::nullopt;
-  }
+std::optional<T> run(QCoro::Task<T>&& task)
+{
+    try {
+        return syncWait(std::move(task));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "task failed: " << e.what();
+        return std::nullopt;
+    }
 }
 
-qint64 count(db::AppDatabase& database, const QString& sql) {
-  return syncWait(database.select(sql)).rows[0][0].integer();
+qint64 count(db::AppDatabase& database, const QString& sql)
+{
+    return syncWait(database.select(sql)).rows[0][0].integer();
 }
 
 }  // namespace
 
 class LibraryScanTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ScanStateStore::instance().resetForTesting();
-    source = std::make_shared<ScanTestRootsSource>();
-    source->temporary = QDir::tempPath();
-    guard.setRootsSource(source);
-    syncWait(guard.loadAllowedRoots());
-    controller = makeController(true);
-  }
+    void SetUp() override
+    {
+        ScanStateStore::instance().resetForTesting();
+        source = std::make_shared<ScanTestRootsSource>();
+        source->temporary = QDir::tempPath();
+        guard.setRootsSource(source);
+        syncWait(guard.loadAllowedRoots());
+        controller = makeController(true);
+    }
 
-  void TearDown() override { settle(); }
+    void TearDown() override { settle(); }
 
-  // Lets the work a scan started beside itself end before the controller goes.
-  void settle() {
-    while (controller && controller->hasBackgroundWork())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+    // Lets the work a scan started beside itself end before the controller goes.
+    void settle()
+    {
+        while (controller && controller->hasBackgroundWork())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 
-  std::unique_ptr<LibraryScanController> makeController(bool realProbe) {
-    settle();
-    ScanServices services;
-    services.database = &*database;
-    services.guard = &guard;
-    auto counter = probeRuns;
-    ToolResolver resolver = [counter, realProbe]() -> std::optional<QString> {
-      ++*counter;
-      if (!realProbe)
-        return std::nullopt;
-      return test::ffprobePath();
-    };
-    services.quality = std::make_shared<QualityAnalysisService>(resolver);
-    services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
-    services.probeEnv = probeEnv;
-    return std::make_unique<LibraryScanController>(std::move(services));
-  }
+    std::unique_ptr<LibraryScanController> makeController(bool realProbe)
+    {
+        settle();
+        ScanServices services;
+        services.database = &*database;
+        services.guard = &guard;
+        auto counter = probeRuns;
+        ToolResolver resolver = [counter, realProbe]() -> std::optional<QString> {
+            ++*counter;
+            if (!realProbe)
+                return std::nullopt;
+            return test::ffprobePath();
+        };
+        services.quality = std::make_shared<QualityAnalysisService>(resolver);
+        services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
+        services.probeEnv = probeEnv;
+        return std::make_unique<LibraryScanController>(std::move(services));
+    }
 
-  db::LibraryRoot addRoot(const QString& path, const QString& type = QStringLiteral("TV")) {
-    db::LibraryRoot root;
-    root.path = path;
-    root.type = type;
-    syncWait(database->upsertLibraryRoot(root));
-    return root;
-  }
+    db::LibraryRoot addRoot(const QString& path, const QString& type = QStringLiteral("TV"))
+    {
+        db::LibraryRoot root;
+        root.path = path;
+        root.type = type;
+        syncWait(database->upsertLibraryRoot(root));
+        return root;
+    }
 
-  QString media(const QString& relative, const test::MediaSpec& spec = {}) {
-    const QString target = tree.filePath(relative);
-    QDir().mkpath(QFileInfo(target).path());
-    QString error;
-    const QString made = test::makeMedia(target, spec, &error);
-    EXPECT_FALSE(made.isEmpty()) << error.toStdString();
-    return made;
-  }
+    QString media(const QString& relative, const test::MediaSpec& spec = {})
+    {
+        const QString target = tree.filePath(relative);
+        QDir().mkpath(QFileInfo(target).path());
+        QString error;
+        const QString made = test::makeMedia(target, spec, &error);
+        EXPECT_FALSE(made.isEmpty()) << error.toStdString();
+        return made;
+    }
 
-  dbtest::StartupDatabase database;
-  test::TempDir tree;
-  PathAccessGuard guard;
-  std::shared_ptr<ScanTestRootsSource> source;
-  std::shared_ptr<int> probeRuns = std::make_shared<int>(0);
-  std::optional<StorageProbeEnv> probeEnv;
-  std::unique_ptr<LibraryScanController> controller;
+    dbtest::StartupDatabase database;
+    test::TempDir tree;
+    PathAccessGuard guard;
+    std::shared_ptr<ScanTestRootsSource> source;
+    std::shared_ptr<int> probeRuns = std::make_shared<int>(0);
+    std::optional<StorageProbeEnv> probeEnv;
+    std::unique_ptr<LibraryScanController> controller;
 };
 
-TEST_F(LibraryScanTest, GeneratedTreeGetsItsRowsAndARescanProbesNothing) {
-  media(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E01.mkv"));
-  tree.write(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E01.en.srt"), "1\n00:00:00,000 --> 00:00:01,000\nhi\n");
-  test::MediaSpec audioOnly;
-  audioOnly.seconds = 1.0;
-  audioOnly.videoCodec.clear();
-  media(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E02.mkv"), audioOnly);
-  media(QStringLiteral("TV/Movies/Some.Film.2010.1080p.mp4"));
-  tree.write(QStringLiteral("TV/Photos/pic.jpg"), "not really a jpeg");
-  tree.write(QStringLiteral("TV/Music/song.mp3"), "not really an mp3");
-  tree.write(QStringLiteral("TV/Phone/PXL_20230101_120000.mp4"), "phone video");
-  for (const char* junk : {"TV/._x.mkv", "TV/Thumbs.db", "TV/.pel-trash/old.mkv", "TV/Recovery/r.mkv",
-                           "TV/notes.txt", "TV/setup.exe", "TV/odd.xyz"})
-    tree.write(QString::fromLatin1(junk), "junk");
-  const db::LibraryRoot root = addRoot(tree.filePath(QStringLiteral("TV")));
+TEST_F(LibraryScanTest, GeneratedTreeGetsItsRowsAndARescanProbesNothing)
+{
+    media(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E01.mkv"));
+    tree.write(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E01.en.srt"),
+               "1\n00:00:00,000 --> 00:00:01,000\nhi\n");
+    test::MediaSpec audioOnly;
+    audioOnly.seconds = 1.0;
+    audioOnly.videoCodec.clear();
+    media(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E02.mkv"), audioOnly);
+    media(QStringLiteral("TV/Movies/Some.Film.2010.1080p.mp4"));
+    tree.write(QStringLiteral("TV/Photos/pic.jpg"), "not really a jpeg");
+    tree.write(QStringLiteral("TV/Music/song.mp3"), "not really an mp3");
+    tree.write(QStringLiteral("TV/Phone/PXL_20230101_120000.mp4"), "phone video");
+    for (const char* junk : {"TV/._x.mkv", "TV/Thumbs.db", "TV/.pel-trash/old.mkv", "TV/Recovery/r.mkv", "TV/notes.txt",
+                             "TV/setup.exe", "TV/odd.xyz"})
+        tree.write(QString::fromLatin1(junk), "junk");
+    const db::LibraryRoot root = addRoot(tree.filePath(QStringLiteral("TV")));
 
-  QList<int> progress;
-  LogCapture log;
-  const auto result = run(controller->scanLibraryRoot(root, false, [&](int n, const QString&) { progress << n; }));
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->status, RootScanStatus::ran);
-  EXPECT_EQ(result->newFiles, 6) << log.lines().join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(result->nowMissing, 0);
-  EXPECT_FALSE(result->title);
-  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 2);
-  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_movies")), 1);
-  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 3);
-
-  const auto e1 = syncWait(database->episodeByPath(tree.filePath(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E01.mkv"))));
-  ASSERT_TRUE(e1);
-  EXPECT_EQ(e1->showName, QStringLiteral("Show Name"));
-  EXPECT_EQ(e1->season, 1);
-  EXPECT_EQ(e1->episode, 1);
-  EXPECT_EQ(e1->matchStatus, QStringLiteral("Unknown"));
-  EXPECT_TRUE(e1->hasSubtitle);
-  EXPECT_EQ(e1->subtitleLanguage, QStringLiteral("en"));
-  EXPECT_EQ(e1->videoCodec, QStringLiteral("h264"));
-  EXPECT_EQ(e1->integrityStatus, QStringLiteral("OK"));
-  EXPECT_TRUE(e1->fileIdentity && e1->fileIdentity->contains(QLatin1Char(':')));
-  EXPECT_EQ(e1->linkCount, 1);
-  EXPECT_TRUE(e1->fileHash && !e1->fileHash->isEmpty());
-  EXPECT_EQ(e1->displayPath, e1->filePath);
-  EXPECT_TRUE(e1->fileDataCheckedAt);
-  EXPECT_FALSE(e1->isMissing);
-
-  const auto e2 = syncWait(database->episodeByPath(tree.filePath(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E02.mkv"))));
-  ASSERT_TRUE(e2);
-  EXPECT_FALSE(e2->hasSubtitle);
-  EXPECT_FALSE(e2->videoCodec) << "an audio-only file has no video codec";
-
-  const auto film = syncWait(database->movieByPath(tree.filePath(QStringLiteral("TV/Movies/Some.Film.2010.1080p.mp4"))));
-  ASSERT_TRUE(film);
-  EXPECT_EQ(film->title, QStringLiteral("Some Film"));
-  EXPECT_EQ(film->year, QStringLiteral("2010"));
-  EXPECT_EQ(film->extension, QStringLiteral(".mp4"));
-
-  struct ItemCase {
-    const char* path;
-    const char* type;
-    std::optional<QString> description;
-  } items[] = {
-      {"TV/Photos/pic.jpg", "Image", std::nullopt},
-      {"TV/Music/song.mp3", "Music", std::nullopt},
-      {"TV/Phone/PXL_20230101_120000.mp4", "HomeVideo", QStringLiteral("Named like a phone or camera recording.")},
-  };
-  for (const auto& c : items) {
-    const auto item = syncWait(database->libraryMediaItemByPath(tree.filePath(QString::fromLatin1(c.path))));
-    ASSERT_TRUE(item) << c.path;
-    EXPECT_EQ(item->mediaType, QString::fromLatin1(c.type)) << c.path;
-    EXPECT_EQ(item->description, c.description) << c.path;
-  }
-  EXPECT_EQ(syncWait(database->libraryMediaItemByPath(tree.filePath(QStringLiteral("TV/Phone/PXL_20230101_120000.mp4"))))->title,
-            QStringLiteral("PXL 20230101 120000"));
-  EXPECT_TRUE(syncWait(database->libraryRootById(root.id))->lastScan);
-  EXPECT_EQ(*probeRuns, 3);
-  EXPECT_EQ(ScanStateStore::instance().value().lastOutcome.value(root.id), (RootScanOutcome{6, std::nullopt}));
-  EXPECT_FALSE(ScanStateStore::instance().value().scanningRoots.contains(root.id));
-  EXPECT_FALSE(controller->busy());
-
-  const auto again = run(controller->scanLibraryRoot(root));
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->status, RootScanStatus::ran);
-  EXPECT_EQ(again->newFiles, 0);
-  EXPECT_EQ(*probeRuns, 3) << "an unchanged tree is not probed again";
-}
-
-TEST_F(LibraryScanTest, RefusalsGiveTitleMessageAndOutcome) {
-  struct Case {
-    QString path;
-    bool rowExists;
-    QString title;
-    QString message;
-  } cases[] = {
-      {tree.filePath(QStringLiteral("gone")), true, QStringLiteral("Folder not found"),
-       QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.")},
-      {QStringLiteral("/run"), true, QStringLiteral("Protected system folder"),
-       QStringLiteral("It is a protected system folder, which PEL never scans.")},
-      {tree.path(), false, QStringLiteral("Removed"), QStringLiteral("It is no longer in the library.")},
-  };
-  for (const Case& c : cases) {
-    db::LibraryRoot root;
-    if (c.rowExists) {
-      root = addRoot(c.path);
-    } else {
-      root.id = 9999;
-      root.path = c.path;
-    }
-    const auto r = run(controller->scanLibraryRoot(root));
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, RootScanStatus::refused) << c.title.toStdString();
-    EXPECT_EQ(r->title, c.title);
-    EXPECT_EQ(r->message, c.message);
-    EXPECT_EQ(r->newFiles, 0);
-    EXPECT_EQ(ScanStateStore::instance().value().lastOutcome.value(root.id), (RootScanOutcome{0, c.title}));
-  }
-}
-
-TEST_F(LibraryScanTest, NetworkRootsGoByTheProbeOfTheirShare) {
-  const QString share = tree.filePath(QStringLiteral("Share"));
-  const QString rootPath = share + QStringLiteral("/TV");
-  tree.write(QStringLiteral("Share/TV/Show.S01E01.mkv"), "x");
-  const QString mounts = tree.write(QStringLiteral("mounts"), ("//nas/share " + share + " cifs rw 0 0\n").toUtf8());
-  const QString notAnswering = QStringLiteral(
-      "The network share it is on is not answering. It may be asleep, switched off or off the network.");
-  struct {
-    const char* name;
-    FolderListing listing;
-    bool hangs;
-    std::optional<QString> title;  // none: the scan runs
-    QString message;
-  } cases[] = {
-      {"reachable", {true, false, std::nullopt, {}}, false, std::nullopt, {}},
-      {"reachable and empty", {true, true, std::nullopt, {}}, false, std::nullopt, {}},
-      {"hung", {true, false, std::nullopt, {}}, true, QStringLiteral("Network share not answering"), notAnswering},
-      {"stale handle", {false, true, 116, {}}, false, QStringLiteral("Network share not answering"), notAnswering},
-      {"permission", {false, true, 13, {}}, false, QStringLiteral("No permission"),
-       QStringLiteral("PEL is not allowed to open it. Check the sign-in for the share and the folder's permissions.")},
-      {"not found", {false, true, 2, {}}, false, QStringLiteral("Folder not found"),
-       QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.")},
-      {"share gone", {false, true, 19, {}}, false, QStringLiteral("Drive not connected"),
-       QStringLiteral("The drive it is on is not connected.")},
-  };
-  const db::LibraryRoot root = addRoot(rootPath);
-  for (const auto& c : cases) {
-    StorageProbeEnv env;
-    env.mountsPath = mounts;
-    env.answerTimeout = std::chrono::milliseconds(60);
-    const FolderListing listing = c.listing;
-    const bool hangs = c.hangs;
-    env.lister = [listing, hangs](const QString&) {
-      if (hangs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      return listing;
-    };
-    probeEnv = env;
-    controller = makeController(false);
-    const auto r = run(controller->scanLibraryRoot(root));
-    ASSERT_TRUE(r) << c.name;
-    if (c.title) {
-      EXPECT_EQ(r->status, RootScanStatus::refused) << c.name;
-      EXPECT_EQ(r->title, c.title) << c.name;
-      EXPECT_EQ(r->message, c.message) << c.name;
-    } else {
-      EXPECT_EQ(r->status, RootScanStatus::ran) << c.name;
-    }
-    if (hangs)
-      QTest::qWait(300);
-  }
-  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
-}
-
-TEST_F(LibraryScanTest, OutsideTheAllowedFoldersIsRefused) {
-  source->temporary.reset();
-  source->roots = {QStringLiteral("/srv/elsewhere")};
-  syncWait(guard.loadAllowedRoots());
-  tree.write(QStringLiteral("a.mkv"), "x");
-  const auto r = run(controller->scanLibraryRoot(addRoot(tree.path())));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, RootScanStatus::refused);
-  EXPECT_EQ(r->title, QStringLiteral("Not an allowed folder"));
-}
-
-TEST_F(LibraryScanTest, SecondScanOfTheSameRootIsTurnedAway) {
-  controller = makeController(false);
-  for (int i = 0; i < 40; ++i)
-    tree.write(QStringLiteral("Show/Season 1/Show.S01E%1.mkv").arg(i + 1, 2, 10, QLatin1Char('0')), "x");
-  const db::LibraryRoot root = addRoot(tree.path());
-  LogCapture log;
-  auto first = controller->scanLibraryRoot(root);
-  EXPECT_TRUE(controller->busy());
-  const auto second = run(controller->scanLibraryRoot(root));
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->status, RootScanStatus::alreadyRunning);
-  EXPECT_EQ(second->newFiles, 0);
-  EXPECT_FALSE(second->title);
-  EXPECT_TRUE(log.contains(QStringLiteral("skipping duplicate request (#333)")));
-  const auto r = run(std::move(first));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, RootScanStatus::ran);
-  EXPECT_EQ(r->newFiles, 40);
-  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 40);
-  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes WHERE integrity_status = 'Unknown'")), 40)
-      << "no ffprobe answer gives no integrity verdict";
-}
-
-TEST_F(LibraryScanTest, StopReasonsEndTheScan) {
-  for (const ScanStop reason : {ScanStop::removed, ScanStop::retyped}) {
-    controller = makeController(false);
-    test::TempDir dir;
-    for (int i = 0; i < 1500; ++i)
-      dir.write(QStringLiteral("Films/Film %1 (2001).mkv").arg(i), "x");
-    const db::LibraryRoot root = addRoot(dir.path(), QStringLiteral("Movie"));
-    syncWait(database->deleteAllLibraryMovies());
-    int seen = 0;
-    bool stopping = false;
-    std::optional<RootScanResult> result;
-    auto scanTask = [&]() -> QCoro::Task<> {
-      try {
-        result = co_await controller->scanLibraryRoot(root, false, [&](int, const QString&) { ++seen; });
-      } catch (...) {
-      }
-    }();
-    auto stopper = [&]() -> QCoro::Task<> {
-      while (!result && !stopping) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (ScanStateStore::instance().value().progress.value(root.id).processed > 20 || seen > 0) {
-          stopping = true;
-          co_await stopRootScan(root.id, reason);
-        }
-      }
-    }();
-    syncWait(std::move(stopper));
-    syncWait(std::move(scanTask));
+    QList<int> progress;
+    LogCapture log;
+    const auto result = run(controller->scanLibraryRoot(root, false, [&](int n, const QString&) { progress << n; }));
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, RootScanStatus::stopped);
-    const qint64 rows = count(*database, QStringLiteral("SELECT COUNT(*) FROM library_movies"));
-    if (reason == ScanStop::removed) {
-      EXPECT_EQ(result->title, QStringLiteral("Removed"));
-      EXPECT_EQ(result->message, QStringLiteral("The library root was removed."));
-      EXPECT_LT(rows, 1500);
-    } else {
-      EXPECT_EQ(result->title, QStringLiteral("Kind changed"));
-      EXPECT_EQ(rows, result->newFiles) << "rows gathered before the stop are written";
+    EXPECT_EQ(result->status, RootScanStatus::ran);
+    EXPECT_EQ(result->newFiles, 6) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result->nowMissing, 0);
+    EXPECT_FALSE(result->title);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 2);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_movies")), 1);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 3);
+
+    const auto e1 =
+        syncWait(database->episodeByPath(tree.filePath(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E01.mkv"))));
+    ASSERT_TRUE(e1);
+    EXPECT_EQ(e1->showName, QStringLiteral("Show Name"));
+    EXPECT_EQ(e1->season, 1);
+    EXPECT_EQ(e1->episode, 1);
+    EXPECT_EQ(e1->matchStatus, QStringLiteral("Unknown"));
+    EXPECT_TRUE(e1->hasSubtitle);
+    EXPECT_EQ(e1->subtitleLanguage, QStringLiteral("en"));
+    EXPECT_EQ(e1->videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(e1->integrityStatus, QStringLiteral("OK"));
+    EXPECT_TRUE(e1->fileIdentity && e1->fileIdentity->contains(QLatin1Char(':')));
+    EXPECT_EQ(e1->linkCount, 1);
+    EXPECT_TRUE(e1->fileHash && !e1->fileHash->isEmpty());
+    EXPECT_EQ(e1->displayPath, e1->filePath);
+    EXPECT_TRUE(e1->fileDataCheckedAt);
+    EXPECT_FALSE(e1->isMissing);
+
+    const auto e2 =
+        syncWait(database->episodeByPath(tree.filePath(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E02.mkv"))));
+    ASSERT_TRUE(e2);
+    EXPECT_FALSE(e2->hasSubtitle);
+    EXPECT_FALSE(e2->videoCodec) << "an audio-only file has no video codec";
+
+    const auto film =
+        syncWait(database->movieByPath(tree.filePath(QStringLiteral("TV/Movies/Some.Film.2010.1080p.mp4"))));
+    ASSERT_TRUE(film);
+    EXPECT_EQ(film->title, QStringLiteral("Some Film"));
+    EXPECT_EQ(film->year, QStringLiteral("2010"));
+    EXPECT_EQ(film->extension, QStringLiteral(".mp4"));
+
+    struct ItemCase {
+        const char* path;
+        const char* type;
+        std::optional<QString> description;
+    } items[] = {
+        {"TV/Photos/pic.jpg", "Image", std::nullopt},
+        {"TV/Music/song.mp3", "Music", std::nullopt},
+        {"TV/Phone/PXL_20230101_120000.mp4", "HomeVideo", QStringLiteral("Named like a phone or camera recording.")},
+    };
+    for (const auto& c : items) {
+        const auto item = syncWait(database->libraryMediaItemByPath(tree.filePath(QString::fromLatin1(c.path))));
+        ASSERT_TRUE(item) << c.path;
+        EXPECT_EQ(item->mediaType, QString::fromLatin1(c.type)) << c.path;
+        EXPECT_EQ(item->description, c.description) << c.path;
     }
-    EXPECT_LT(result->newFiles, 1500);
+    EXPECT_EQ(
+        syncWait(database->libraryMediaItemByPath(tree.filePath(QStringLiteral("TV/Phone/PXL_20230101_120000.mp4"))))
+            ->title,
+        QStringLiteral("PXL 20230101 120000"));
+    EXPECT_TRUE(syncWait(database->libraryRootById(root.id))->lastScan);
+    EXPECT_EQ(*probeRuns, 3);
+    EXPECT_EQ(ScanStateStore::instance().value().lastOutcome.value(root.id), (RootScanOutcome{6, std::nullopt}));
+    EXPECT_FALSE(ScanStateStore::instance().value().scanningRoots.contains(root.id));
     EXPECT_FALSE(controller->busy());
-  }
+
+    const auto again = run(controller->scanLibraryRoot(root));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, RootScanStatus::ran);
+    EXPECT_EQ(again->newFiles, 0);
+    EXPECT_EQ(*probeRuns, 3) << "an unchanged tree is not probed again";
 }
 
-TEST_F(LibraryScanTest, DeletedFilesAreMarkedMissingAndBack) {
-  controller = makeController(false);
-  const QString a = tree.write(QStringLiteral("Show/Season 1/Show.S01E01.mkv"), "x");
-  tree.write(QStringLiteral("Show/Season 1/Show.S01E02.mkv"), "y");
-  const QString pic = tree.write(QStringLiteral("Pics/p.png"), "z");
-  const db::LibraryRoot root = addRoot(tree.path());
-  auto r = run(controller->scanLibraryRoot(root, true));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->newFiles, 3);
-  EXPECT_EQ(r->nowMissing, 0);
-  QFile::rename(a, a + QStringLiteral(".away"));
-  QFile::remove(pic);
-  r = run(controller->scanLibraryRoot(root, true));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->nowMissing, 2) << "the renamed episode and the deleted picture";
-  EXPECT_EQ(r->back, 0);
-  syncWait(database->execute(QStringLiteral("UPDATE library_episodes SET removal_due_at = 123")));
-  QFile::rename(a + QStringLiteral(".away"), a);
-  r = run(controller->scanLibraryRoot(root, false));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->nowMissing, 0) << "without the pass nothing is marked";
-  r = run(controller->scanLibraryRoot(root, true));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->back, 1);
-  EXPECT_EQ(r->nowMissing, 0);
-  const auto episode = syncWait(database->episodeByPath(a));
-  ASSERT_TRUE(episode);
-  EXPECT_FALSE(episode->isMissing);
-  EXPECT_FALSE(episode->removalDueAt);
+TEST_F(LibraryScanTest, RefusalsGiveTitleMessageAndOutcome)
+{
+    struct Case {
+        QString path;
+        bool rowExists;
+        QString title;
+        QString message;
+    } cases[] = {
+        {tree.filePath(QStringLiteral("gone")), true, QStringLiteral("Folder not found"),
+         QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.")},
+        {QStringLiteral("/run"), true, QStringLiteral("Protected system folder"),
+         QStringLiteral("It is a protected system folder, which PEL never scans.")},
+        {tree.path(), false, QStringLiteral("Removed"), QStringLiteral("It is no longer in the library.")},
+    };
+    for (const Case& c : cases) {
+        db::LibraryRoot root;
+        if (c.rowExists) {
+            root = addRoot(c.path);
+        } else {
+            root.id = 9999;
+            root.path = c.path;
+        }
+        const auto r = run(controller->scanLibraryRoot(root));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, RootScanStatus::refused) << c.title.toStdString();
+        EXPECT_EQ(r->title, c.title);
+        EXPECT_EQ(r->message, c.message);
+        EXPECT_EQ(r->newFiles, 0);
+        EXPECT_EQ(ScanStateStore::instance().value().lastOutcome.value(root.id), (RootScanOutcome{0, c.title}));
+    }
 }
 
-TEST(ScanQueriesTest, PrefixBoundCoversEveryCodePoint) {
-  const QString upper = prefixRangeUpperBound(QStringLiteral("/m/TV/"));
-  EXPECT_EQ(upper, QStringLiteral("/m/TV0"));
-  const QString astral = QStringLiteral("/m/TV/") + QString::fromUcs4(U"\U0001F600.mkv");
-  EXPECT_LT(astral.toUtf8(), upper.toUtf8());
-  EXPECT_GE(astral.toUtf8(), QStringLiteral("/m/TV/").toUtf8());
-  EXPECT_GE(QStringLiteral("/m/TV0").toUtf8(), upper.toUtf8());
+TEST_F(LibraryScanTest, NetworkRootsGoByTheProbeOfTheirShare)
+{
+    const QString share = tree.filePath(QStringLiteral("Share"));
+    const QString rootPath = share + QStringLiteral("/TV");
+    tree.write(QStringLiteral("Share/TV/Show.S01E01.mkv"), "x");
+    const QString mounts = tree.write(QStringLiteral("mounts"), ("//nas/share " + share + " cifs rw 0 0\n").toUtf8());
+    const QString notAnswering = QStringLiteral(
+        "The network share it is on is not answering. It may be asleep, switched off or off the network.");
+    struct {
+        const char* name;
+        FolderListing listing;
+        bool hangs;
+        std::optional<QString> title;  // none: the scan runs
+        QString message;
+    } cases[] = {
+        {"reachable", {true, false, std::nullopt, {}}, false, std::nullopt, {}},
+        {"reachable and empty", {true, true, std::nullopt, {}}, false, std::nullopt, {}},
+        {"hung", {true, false, std::nullopt, {}}, true, QStringLiteral("Network share not answering"), notAnswering},
+        {"stale handle", {false, true, 116, {}}, false, QStringLiteral("Network share not answering"), notAnswering},
+        {"permission",
+         {false, true, 13, {}},
+         false,
+         QStringLiteral("No permission"),
+         QStringLiteral(
+             "PEL is not allowed to open it. Check the sign-in for the share and the folder's permissions.")},
+        {"not found",
+         {false, true, 2, {}},
+         false,
+         QStringLiteral("Folder not found"),
+         QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.")},
+        {"share gone",
+         {false, true, 19, {}},
+         false,
+         QStringLiteral("Drive not connected"),
+         QStringLiteral("The drive it is on is not connected.")},
+    };
+    const db::LibraryRoot root = addRoot(rootPath);
+    for (const auto& c : cases) {
+        StorageProbeEnv env;
+        env.mountsPath = mounts;
+        env.answerTimeout = std::chrono::milliseconds(60);
+        const FolderListing listing = c.listing;
+        const bool hangs = c.hangs;
+        env.lister = [listing, hangs](const QString&) {
+            if (hangs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            return listing;
+        };
+        probeEnv = env;
+        controller = makeController(false);
+        const auto r = run(controller->scanLibraryRoot(root));
+        ASSERT_TRUE(r) << c.name;
+        if (c.title) {
+            EXPECT_EQ(r->status, RootScanStatus::refused) << c.name;
+            EXPECT_EQ(r->title, c.title) << c.name;
+            EXPECT_EQ(r->message, c.message) << c.name;
+        } else {
+            EXPECT_EQ(r->status, RootScanStatus::ran) << c.name;
+        }
+        if (hangs)
+            QTest::qWait(300);
+    }
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
 }
 
-TEST(ScanNamesTest, DeviceLikeNamesAndResolutions) {
-  struct {
-    const char* name;
-    bool deviceLike;
-  } names[] = {{"PXL_20230101_120000.mp4", true}, {"VID_S01E02.mp4", false}, {"20230101_120000.mov", true},
-               {"Show.S01E01.mkv", false},         {"IMG_1234.MOV", true},    {"Some.Film.2010.mkv", false}};
-  for (const auto& c : names)
-    EXPECT_EQ(isDeviceLikeName(QString::fromLatin1(c.name)), c.deviceLike) << c.name;
-  EXPECT_EQ(resolutionFromName(QStringLiteral("a.2160p.mkv")), QStringLiteral("4K"));
-  EXPECT_EQ(resolutionFromName(QStringLiteral("a.4K.mkv")), QStringLiteral("4K"));
-  EXPECT_EQ(resolutionFromName(QStringLiteral("a.720P.mkv")), QStringLiteral("720p"));
-  EXPECT_EQ(resolutionFromName(QStringLiteral("a.mkv")), std::nullopt);
-  EXPECT_EQ(scanWorkerCount(4), 3);
-  EXPECT_EQ(scanWorkerCount(8), 6);
+TEST_F(LibraryScanTest, OutsideTheAllowedFoldersIsRefused)
+{
+    source->temporary.reset();
+    source->roots = {QStringLiteral("/srv/elsewhere")};
+    syncWait(guard.loadAllowedRoots());
+    tree.write(QStringLiteral("a.mkv"), "x");
+    const auto r = run(controller->scanLibraryRoot(addRoot(tree.path())));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, RootScanStatus::refused);
+    EXPECT_EQ(r->title, QStringLiteral("Not an allowed folder"));
 }
 
-TEST(ScanStateTest, ReportsForRootsNotScanningChangeNothing) {
-  auto& store = ScanStateStore::instance();
-  store.resetForTesting();
-  store.reportProgress(1, 5, QStringLiteral("/a"), 5);
-  store.setRootTotal(1, 10, true);
-  EXPECT_TRUE(store.value().progress.isEmpty());
-  store.markRootScanning(1);
-  store.markRootScanning(2);
-  store.reportProgress(1, 2, QStringLiteral("/a"), 7);
-  store.markRootFinished(1);
-  EXPECT_EQ(store.value().lastOutcome.value(1), (RootScanOutcome{7, std::nullopt})) << "let go: processed count";
-  EXPECT_TRUE(store.value().progress.contains(2));
-  store.markRootScanning(1);
-  EXPECT_FALSE(store.value().lastOutcome.contains(1));
+TEST_F(LibraryScanTest, SecondScanOfTheSameRootIsTurnedAway)
+{
+    controller = makeController(false);
+    for (int i = 0; i < 40; ++i)
+        tree.write(QStringLiteral("Show/Season 1/Show.S01E%1.mkv").arg(i + 1, 2, 10, QLatin1Char('0')), "x");
+    const db::LibraryRoot root = addRoot(tree.path());
+    LogCapture log;
+    auto first = controller->scanLibraryRoot(root);
+    EXPECT_TRUE(controller->busy());
+    const auto second = run(controller->scanLibraryRoot(root));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, RootScanStatus::alreadyRunning);
+    EXPECT_EQ(second->newFiles, 0);
+    EXPECT_FALSE(second->title);
+    EXPECT_TRUE(log.contains(QStringLiteral("skipping duplicate request (#333)")));
+    const auto r = run(std::move(first));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, RootScanStatus::ran);
+    EXPECT_EQ(r->newFiles, 40);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 40);
+    EXPECT_EQ(
+        count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes WHERE integrity_status = 'Unknown'")),
+        40)
+        << "no ffprobe answer gives no integrity verdict";
 }
 
-TEST_F(LibraryScanTest, HomeRootTurnsAutomaticVideoRowsIntoHomeVideos) {
-  controller = makeController(false);
-  const QString automatic = tree.write(QStringLiteral("Home/Trip/Show.S01E01.mkv"), "a");
-  const QString byHand = tree.write(QStringLiteral("Home/Trip/Film.2001.mkv"), "b");
-  const QString fresh = tree.write(QStringLiteral("Home/Trip/beach_day.mp4"), "c");
-  auto episode = [](const QString& path, std::optional<QString> source) {
-    db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
-    e.matchStatus = QStringLiteral("Matched");
-    e.matchSource = source;
-    return e;
-  };
-  db::LibraryEpisode a = episode(automatic, std::nullopt);
-  db::LibraryEpisode b = episode(byHand, QStringLiteral("user"));
-  syncWait(database->upsertLibraryEpisode(a));
-  syncWait(database->upsertLibraryEpisode(b));
-  const auto r = run(controller->scanLibraryRoot(addRoot(tree.filePath(QStringLiteral("Home")), QStringLiteral("Home"))));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, RootScanStatus::ran);
-  EXPECT_FALSE(syncWait(database->episodeByPath(automatic)));
-  EXPECT_TRUE(syncWait(database->episodeByPath(byHand))) << "a row matched by hand stays";
-  for (const QString& path : {automatic, fresh}) {
-    const auto item = syncWait(database->libraryMediaItemByPath(path));
-    ASSERT_TRUE(item) << path.toStdString();
-    EXPECT_EQ(item->mediaType, QStringLiteral("HomeVideo"));
-    EXPECT_EQ(item->description, QStringLiteral("In a Home media folder."));
-    EXPECT_EQ(item->album, QStringLiteral("Trip"));
-  }
-  EXPECT_EQ(syncWait(database->libraryMediaItemByPath(fresh))->title, QStringLiteral("beach day"));
-  EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM home_move_snapshots")), 1);
+TEST_F(LibraryScanTest, StopReasonsEndTheScan)
+{
+    for (const ScanStop reason : {ScanStop::removed, ScanStop::retyped}) {
+        controller = makeController(false);
+        test::TempDir dir;
+        for (int i = 0; i < 1500; ++i)
+            dir.write(QStringLiteral("Films/Film %1 (2001).mkv").arg(i), "x");
+        const db::LibraryRoot root = addRoot(dir.path(), QStringLiteral("Movie"));
+        syncWait(database->deleteAllLibraryMovies());
+        int seen = 0;
+        bool stopping = false;
+        std::optional<RootScanResult> result;
+        auto scanTask = [&]() -> QCoro::Task<> {
+            try {
+                result = co_await controller->scanLibraryRoot(root, false, [&](int, const QString&) { ++seen; });
+            } catch (...) {
+            }
+        }();
+        auto stopper = [&]() -> QCoro::Task<> {
+            while (!result && !stopping) {
+                QEventLoop loop;
+                QTimer::singleShot(5, &loop, &QEventLoop::quit);
+                loop.exec();
+                if (ScanStateStore::instance().value().progress.value(root.id).processed > 20 || seen > 0) {
+                    stopping = true;
+                    co_await stopRootScan(root.id, reason);
+                }
+            }
+        }();
+        syncWait(std::move(stopper));
+        syncWait(std::move(scanTask));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, RootScanStatus::stopped);
+        const qint64 rows = count(*database, QStringLiteral("SELECT COUNT(*) FROM library_movies"));
+        if (reason == ScanStop::removed) {
+            EXPECT_EQ(result->title, QStringLiteral("Removed"));
+            EXPECT_EQ(result->message, QStringLiteral("The library root was removed."));
+            EXPECT_LT(rows, 1500);
+        } else {
+            EXPECT_EQ(result->title, QStringLiteral("Kind changed"));
+            EXPECT_EQ(rows, result->newFiles) << "rows gathered before the stop are written";
+        }
+        EXPECT_LT(result->newFiles, 1500);
+        EXPECT_FALSE(controller->busy());
+    }
+}
+
+TEST_F(LibraryScanTest, DeletedFilesAreMarkedMissingAndBack)
+{
+    controller = makeController(false);
+    const QString a = tree.write(QStringLiteral("Show/Season 1/Show.S01E01.mkv"), "x");
+    tree.write(QStringLiteral("Show/Season 1/Show.S01E02.mkv"), "y");
+    const QString pic = tree.write(QStringLiteral("Pics/p.png"), "z");
+    const db::LibraryRoot root = addRoot(tree.path());
+    auto r = run(controller->scanLibraryRoot(root, true));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->newFiles, 3);
+    EXPECT_EQ(r->nowMissing, 0);
+    QFile::rename(a, a + QStringLiteral(".away"));
+    QFile::remove(pic);
+    r = run(controller->scanLibraryRoot(root, true));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->nowMissing, 2) << "the renamed episode and the deleted picture";
+    EXPECT_EQ(r->back, 0);
+    syncWait(database->execute(QStringLiteral("UPDATE library_episodes SET removal_due_at = 123")));
+    QFile::rename(a + QStringLiteral(".away"), a);
+    r = run(controller->scanLibraryRoot(root, false));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->nowMissing, 0) << "without the pass nothing is marked";
+    r = run(controller->scanLibraryRoot(root, true));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->back, 1);
+    EXPECT_EQ(r->nowMissing, 0);
+    const auto episode = syncWait(database->episodeByPath(a));
+    ASSERT_TRUE(episode);
+    EXPECT_FALSE(episode->isMissing);
+    EXPECT_FALSE(episode->removalDueAt);
+}
+
+TEST(ScanQueriesTest, PrefixBoundCoversEveryCodePoint)
+{
+    const QString upper = prefixRangeUpperBound(QStringLiteral("/m/TV/"));
+    EXPECT_EQ(upper, QStringLiteral("/m/TV0"));
+    const QString astral = QStringLiteral("/m/TV/") + QString::fromUcs4(U"\U0001F600.mkv");
+    EXPECT_LT(astral.toUtf8(), upper.toUtf8());
+    EXPECT_GE(astral.toUtf8(), QStringLiteral("/m/TV/").toUtf8());
+    EXPECT_GE(QStringLiteral("/m/TV0").toUtf8(), upper.toUtf8());
+}
+
+TEST(ScanNamesTest, DeviceLikeNamesAndResolutions)
+{
+    struct {
+        const char* name;
+        bool deviceLike;
+    } names[] = {{"PXL_20230101_120000.mp4", true}, {"VID_S01E02.mp4", false}, {"20230101_120000.mov", true},
+                 {"Show.S01E01.mkv", false},        {"IMG_1234.MOV", true},    {"Some.Film.2010.mkv", false}};
+    for (const auto& c : names)
+        EXPECT_EQ(isDeviceLikeName(QString::fromLatin1(c.name)), c.deviceLike) << c.name;
+    EXPECT_EQ(resolutionFromName(QStringLiteral("a.2160p.mkv")), QStringLiteral("4K"));
+    EXPECT_EQ(resolutionFromName(QStringLiteral("a.4K.mkv")), QStringLiteral("4K"));
+    EXPECT_EQ(resolutionFromName(QStringLiteral("a.720P.mkv")), QStringLiteral("720p"));
+    EXPECT_EQ(resolutionFromName(QStringLiteral("a.mkv")), std::nullopt);
+    EXPECT_EQ(scanWorkerCount(4), 3);
+    EXPECT_EQ(scanWorkerCount(8), 6);
+}
+
+TEST(ScanStateTest, ReportsForRootsNotScanningChangeNothing)
+{
+    auto& store = ScanStateStore::instance();
+    store.resetForTesting();
+    store.reportProgress(1, 5, QStringLiteral("/a"), 5);
+    store.setRootTotal(1, 10, true);
+    EXPECT_TRUE(store.value().progress.isEmpty());
+    store.markRootScanning(1);
+    store.markRootScanning(2);
+    store.reportProgress(1, 2, QStringLiteral("/a"), 7);
+    store.markRootFinished(1);
+    EXPECT_EQ(store.value().lastOutcome.value(1), (RootScanOutcome{7, std::nullopt})) << "let go: processed count";
+    EXPECT_TRUE(store.value().progress.contains(2));
+    store.markRootScanning(1);
+    EXPECT_FALSE(store.value().lastOutcome.contains(1));
+}
+
+TEST_F(LibraryScanTest, HomeRootTurnsAutomaticVideoRowsIntoHomeVideos)
+{
+    controller = makeController(false);
+    const QString automatic = tree.write(QStringLiteral("Home/Trip/Show.S01E01.mkv"), "a");
+    const QString byHand = tree.write(QStringLiteral("Home/Trip/Film.2001.mkv"), "b");
+    const QString fresh = tree.write(QStringLiteral("Home/Trip/beach_day.mp4"), "c");
+    auto episode = [](const QString& path, std::optional<QString> source) {
+        db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(path);
+        e.matchStatus = QStringLiteral("Matched");
+        e.matchSource = source;
+        return e;
+    };
+    db::LibraryEpisode a = episode(automatic, std::nullopt);
+    db::LibraryEpisode b = episode(byHand, QStringLiteral("user"));
+    syncWait(database->upsertLibraryEpisode(a));
+    syncWait(database->upsertLibraryEpisode(b));
+    const auto r =
+        run(controller->scanLibraryRoot(addRoot(tree.filePath(QStringLiteral("Home")), QStringLiteral("Home"))));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, RootScanStatus::ran);
+    EXPECT_FALSE(syncWait(database->episodeByPath(automatic)));
+    EXPECT_TRUE(syncWait(database->episodeByPath(byHand))) << "a row matched by hand stays";
+    for (const QString& path : {automatic, fresh}) {
+        const auto item = syncWait(database->libraryMediaItemByPath(path));
+        ASSERT_TRUE(item) << path.toStdString();
+        EXPECT_EQ(item->mediaType, QStringLiteral("HomeVideo"));
+        EXPECT_EQ(item->description, QStringLiteral("In a Home media folder."));
+        EXPECT_EQ(item->album, QStringLiteral("Trip"));
+    }
+    EXPECT_EQ(syncWait(database->libraryMediaItemByPath(fresh))->title, QStringLiteral("beach day"));
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM home_move_snapshots")), 1);
 }

@@ -25,18 +25,22 @@ TEST(DatabaseAllowedRoots, GuardAllowsWhatTheTablesConfigure)
     preferences.set(QStringLiteral("vtb_backup_folder"), QStringLiteral("/backups/pelorin"));
 
     PathAccessGuard guard;
-    guard.setRootsSource(std::make_shared<DatabaseAllowedRoots>(shared, QStringLiteral("/home/u/.local/share/pelorin"),
-                                                                &preferences));
+    guard.setRootsSource(
+        std::make_shared<DatabaseAllowedRoots>(shared, QStringLiteral("/home/u/.local/share/pelorin"), &preferences));
     EXPECT_FALSE(guard.isPathAllowed(QStringLiteral("/media/films/a.mkv"))) << "refused until the first load";
     db::syncWait(guard.loadAllowedRoots());
 
     const struct {
-        const char *path;
+        const char* path;
         bool allowed;
-    } cases[] = {{"/media/films/A (2001)/a.mkv", true}, {"/media/filmsx/a.mkv", false},
-                 {"/srv/incoming/x.mkv", true},         {"/srv/sorted/Show/x.mkv", true},
-                 {"/backups/pelorin/b.zip", true},      {"/home/u/.local/share/pelorin/db", true},
-                 {"/etc/passwd", false},                {"/media/films/../secret", false}};
-    for (const auto &c : cases)
+    } cases[] = {{"/media/films/A (2001)/a.mkv", true},
+                 {"/media/filmsx/a.mkv", false},
+                 {"/srv/incoming/x.mkv", true},
+                 {"/srv/sorted/Show/x.mkv", true},
+                 {"/backups/pelorin/b.zip", true},
+                 {"/home/u/.local/share/pelorin/db", true},
+                 {"/etc/passwd", false},
+                 {"/media/films/../secret", false}};
+    for (const auto& c : cases)
         EXPECT_EQ(guard.isPathAllowed(QString::fromLatin1(c.path)), c.allowed) << c.path;
 }

@@ -21,18 +21,18 @@ ChosenNameRow row(qint64 id, const char* kind, std::optional<qint64> tvdb, std::
     return {id, QString::fromLatin1(kind), tvdb, tmdb, QString::fromUtf8(name)};
 }
 
-} // namespace
+}  // namespace
 
 TEST(ChosenNames, Lookup)
 {
-    const ChosenNames names({row(1, "show", 100, std::nullopt, "Doctor Who (2005)"),
-                             row(2, "show", std::nullopt, 57243, "Second"), row(3, "movie", 0, -5, "Zero"),
-                             row(4, "other", 7, 7, "Ignored"), row(5, "show", 999, 60000, "Tied")},
-                            {});
+    const ChosenNames names(
+        {row(1, "show", 100, std::nullopt, "Doctor Who (2005)"), row(2, "show", std::nullopt, 57243, "Second"),
+         row(3, "movie", 0, -5, "Zero"), row(4, "other", 7, 7, "Ignored"), row(5, "show", 999, 60000, "Tied")},
+        {});
     EXPECT_EQ(names.lookup(QStringLiteral("show"), std::nullopt, 100)->id, 1);
-    EXPECT_EQ(names.lookup(QStringLiteral("show"), 57243, 999)->id, 5); // the TVDB id is looked up first
-    EXPECT_EQ(names.lookup(QStringLiteral("show"), 57243, 12345)->id, 2);           // hit has no TVDB id
-    EXPECT_EQ(names.lookup(QStringLiteral("show"), 60000, 12345), std::nullopt);    // ids disagree
+    EXPECT_EQ(names.lookup(QStringLiteral("show"), 57243, 999)->id, 5);           // the TVDB id is looked up first
+    EXPECT_EQ(names.lookup(QStringLiteral("show"), 57243, 12345)->id, 2);         // hit has no TVDB id
+    EXPECT_EQ(names.lookup(QStringLiteral("show"), 60000, 12345), std::nullopt);  // ids disagree
     EXPECT_EQ(names.lookup(QStringLiteral("movie"), -5, 0), std::nullopt);
     EXPECT_EQ(names.lookup(QStringLiteral("movie"), std::nullopt, 100), std::nullopt);
     EXPECT_EQ(names.rows().size(), 4);
@@ -94,7 +94,8 @@ TEST(ChosenNames, CacheKeepsOnlyReadsWithoutChanges)
     bool changeDuringRead = false;
     ChosenNamesCache cache([&]() -> QCoro::Task<ChosenNames> {
         ++reads;
-        if (changeDuringRead) self->tableChanged();
+        if (changeDuringRead)
+            self->tableChanged();
         co_return ChosenNames({row(reads, "show", reads, std::nullopt, "N")}, {});
     });
     self = &cache;
@@ -121,8 +122,8 @@ TEST(ChosenNames, CacheKeepsOnlyReadsWithoutChanges)
     removeLogListener(listener);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Regenerate names: chosen names could not be read: database locked")));
-    EXPECT_TRUE(lines[1].endsWith(
-        QStringLiteral("Chosen names: chosen names could not be read, using the service's names")));
+    EXPECT_TRUE(
+        lines[1].endsWith(QStringLiteral("Chosen names: chosen names could not be read, using the service's names")));
 }
 
 TEST(ChosenNamesFeed, FollowsTableChanges)
@@ -132,7 +133,8 @@ TEST(ChosenNamesFeed, FollowsTableChanges)
         ++reads;
         co_return ChosenNames({row(reads, "show", reads, std::nullopt, "N")}, {});
     });
-    ChosenNamesFeed feed(cache, [] { return false; }, nullptr, 10, 100);
+    ChosenNamesFeed feed(
+        cache, [] { return false; }, nullptr, 10, 100);
     QSignalSpy spy(&feed, &ChosenNamesFeed::changed);
     // The first read starts at once; an in-memory reader finishes before it returns.
     QTRY_COMPARE_WITH_TIMEOUT(feed.current().rows().size(), 1, 1000);

@@ -55,7 +55,7 @@ TEST(ComplianceReport, BackgroundRunUsesTheSnapshot)
 TEST(ComplianceReport, InvalidateCache)
 {
     QTemporaryDir dir;
-    ComplianceCacheService::invalidate(dir.path()); // nothing there: nothing happens
+    ComplianceCacheService::invalidate(dir.path());  // nothing there: nothing happens
     QFile f(ComplianceCacheService::cacheFilePath(dir.path()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{}");
@@ -125,7 +125,8 @@ public:
     }
     bool regenerateName(QueueNamingItem& item, const ChosenNames& names, const NameFormatOptions&, bool) const override
     {
-        if (names.rows().isEmpty()) return false;
+        if (names.rows().isEmpty())
+            return false;
         item.newName = QStringLiteral("chosen");
         return true;
     }
@@ -148,7 +149,8 @@ QueueNamingItem tvItem(qint64 id, const char* file, const char* episodeTitle = n
     i.fileName = QString::fromUtf8(file);
     i.extension = QStringLiteral(".mkv");
     i.status = QStringLiteral("Ready");
-    if (episodeTitle) i.episodeTitle = QString::fromUtf8(episodeTitle);
+    if (episodeTitle)
+        i.episodeTitle = QString::fromUtf8(episodeTitle);
     return i;
 }
 
@@ -164,7 +166,7 @@ QueueNamingItem movieItem(qint64 id, const char* parts, const char* destination,
     return i;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RegenerateNames, QueueItems)
 {
@@ -173,7 +175,10 @@ TEST(RegenerateNames, QueueItems)
     withCandidate.candidatesJson = QStringLiteral(R"([{"name":"The Show"}])");
     QueueNamingItem range = tvItem(2, "x.S01E01E02.mkv", "Pilot");
     QueueNamingItem marker = tvItem(3, "x.S01E01.mkv", "Show - E01");
-    queue.items = {withCandidate, range, marker, tvItem(4, "no-episode.mkv"),
+    queue.items = {withCandidate,
+                   range,
+                   marker,
+                   tvItem(4, "no-episode.mkv"),
                    movieItem(5, R"({"title":"Heat","year":"1995"})", "Movies/Heat (1995)"),
                    movieItem(6, R"({"title":"Heat","year":"1995"})", "Old"),
                    movieItem(7, R"({"title":"Heat"})", "Old", true)};

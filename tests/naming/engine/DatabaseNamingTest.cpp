@@ -146,7 +146,8 @@ TEST_F(NamingDatabaseTest, CacheForgetsAfterATableChangeAndFailuresGiveNothing)
     choose("show", 7, std::nullopt, QStringLiteral("Chosen"));
     QElapsedTimer timer;
     timer.start();
-    while (names.cache().hasCachedValue() && timer.elapsed() < 5000) QCoreApplication::processEvents();
+    while (names.cache().hasCachedValue() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents();
     EXPECT_FALSE(names.cache().hasCachedValue());
     auto second = db::syncWait(names.readOrNull(QStringLiteral("Test")));
     ASSERT_TRUE(second);
@@ -202,11 +203,11 @@ public:
     {
         return QStringLiteral("Movies/") + title + QStringLiteral(" (") + year.value_or(QString()) + QLatin1Char(')');
     }
-    bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions&,
-                        bool) const override
+    bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions&, bool) const override
     {
         const auto name = chosen.showName(item.tvdbId, item.tmdbId);
-        if (!name) return false;
+        if (!name)
+            return false;
         item.newName = *name + QStringLiteral(" - chosen") + item.extension;
         return true;
     }
@@ -228,7 +229,7 @@ QueueNamingItem queued(const QString& path, const char* type, const QString& sta
     return i;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(NamingDatabaseTest, RegenerationRewritesTheQueueAndMatchesCompliance)
 {
@@ -236,7 +237,8 @@ TEST_F(NamingDatabaseTest, RegenerationRewritesTheQueueAndMatchesCompliance)
     TestPlanner planner;
     DatabaseRegenerateNamesServices services(*database, names, planner);
 
-    QueueNamingItem pilot = queued(QStringLiteral("/in/some.show.s01e02.the.second.mkv"), "TV", QStringLiteral("Ready"));
+    QueueNamingItem pilot =
+        queued(QStringLiteral("/in/some.show.s01e02.the.second.mkv"), "TV", QStringLiteral("Ready"));
     pilot.candidatesJson = QStringLiteral(R"([{"name":"Some Show"}])");
     pilot.episodeTitle = QStringLiteral("The Second");
     pilot.newName = QStringLiteral("old name.mkv");
@@ -262,8 +264,9 @@ TEST_F(NamingDatabaseTest, RegenerationRewritesTheQueueAndMatchesCompliance)
     ASSERT_EQ(ids.size(), 7);
     EXPECT_EQ(ids, (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
     // Columns the queue keeps beside the name must survive the run.
-    db::syncWait(database->runStatement(QStringLiteral("UPDATE media_items SET overview = 'kept', tvdb_id = 77 "
-                                                       "WHERE id = 7")));
+    db::syncWait(
+        database->runStatement(QStringLiteral("UPDATE media_items SET overview = 'kept', tvdb_id = 77 "
+                                              "WHERE id = 7")));
     choose("show", 77, std::nullopt, QStringLiteral("Chosen Show"));
 
     NamingSettings settings;

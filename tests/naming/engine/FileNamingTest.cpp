@@ -29,7 +29,7 @@ RenameRule templateRule(const char* templ)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FileNaming, KindsOfFiles)
 {
@@ -108,12 +108,13 @@ public:
     std::optional<bool> readBool(const QString&) const override { return std::nullopt; }
     std::optional<QStringList> readStringList(const QString& key) const override
     {
-        if (key == QLatin1String("naming_rules_audio")) return QStringList{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("2")};
+        if (key == QLatin1String("naming_rules_audio"))
+            return QStringList{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("2")};
         return std::nullopt;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(FileNaming, OptionsOfAKind)
 {
@@ -124,7 +125,7 @@ TEST(FileNaming, OptionsOfAKind)
     RenameProfile two = profileOf(templateRule("two_{name}{ext}"));
     two.id = 2;
     const FileNamingOptions options = fileNamingOptionsFor(reader, FileParameterKind::audio, {one, two});
-    ASSERT_EQ(options.profiles.size(), 3); // 2, 1, 2; the deleted 9 is skipped
+    ASSERT_EQ(options.profiles.size(), 3);  // 2, 1, 2; the deleted 9 is skipped
     EXPECT_EQ(options.profiles[0].id, 2);
     EXPECT_EQ(options.profiles[1].id, 1);
     EXPECT_EQ(applyFileNamingRules(QStringLiteral("a.mp3"), options), QStringLiteral("two_one.mp3"));

@@ -15,7 +15,8 @@ MediaNameRequest episode(const char* title, std::optional<int> s, std::optional<
     r.title = QString::fromUtf8(title);
     r.season = s;
     r.episode = e;
-    if (epTitle) r.episodeTitle = QString::fromUtf8(epTitle);
+    if (epTitle)
+        r.episodeTitle = QString::fromUtf8(epTitle);
     r.extension = QStringLiteral(".mkv");
     return r;
 }
@@ -25,8 +26,10 @@ MediaNameRequest film(const char* title, const char* year = nullptr, const char*
     MediaNameRequest r;
     r.title = QString::fromUtf8(title);
     r.kind = QStringLiteral("Movie");
-    if (year) r.year = QString::fromUtf8(year);
-    if (edition) r.edition = QString::fromUtf8(edition);
+    if (year)
+        r.year = QString::fromUtf8(year);
+    if (edition)
+        r.edition = QString::fromUtf8(edition);
     r.extension = QStringLiteral(".mkv");
     return r;
 }
@@ -38,7 +41,7 @@ MediaNameRequest with(MediaNameRequest r, const char* format, const char* platfo
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MediaFileName, PresetsAndPlatforms)
 {
@@ -74,7 +77,8 @@ TEST(MediaFileName, PresetsAndPlatforms)
         {with(parted(episode("Show", 1, 1, "Title"), 2), "Plex", "Plex"), "Show - S01E01-pt2 - Title.mkv"},
         {with(parted(episode("Show", 1, 1, "Title"), 2), "Scene", "Plex"), "Show.S01E01.Part2.Title.mkv"},
     };
-    for (const auto& c : cases) EXPECT_EQ(buildMediaFileName(c.request), QString::fromUtf8(c.expected)) << c.expected;
+    for (const auto& c : cases)
+        EXPECT_EQ(buildMediaFileName(c.request), QString::fromUtf8(c.expected)) << c.expected;
 }
 
 TEST(MediaFileName, ShowNameCleaningAndEpisodeTitles)
@@ -95,7 +99,8 @@ TEST(MediaFileName, ShowNameCleaningAndEpisodeTitles)
         {episode("Show", 1, 3, "Épisode"), "Show - S01E03 - Épisode.mkv"},
         {episode("Show", 1, 3, "  "), "Show - S01E03.mkv"},
     };
-    for (const auto& c : cases) EXPECT_EQ(buildMediaFileName(c.request), QString::fromUtf8(c.expected)) << c.expected;
+    for (const auto& c : cases)
+        EXPECT_EQ(buildMediaFileName(c.request), QString::fromUtf8(c.expected)) << c.expected;
 
     MediaNameRequest other = episode("Show - E05", 1, 5);
     other.kind = QStringLiteral("Other");
@@ -121,7 +126,8 @@ TEST(MediaFileName, Capitalization)
               QStringLiteral("The Lord of the Rings"));
     EXPECT_EQ(titleCaseForLanguage(QStringLiteral("mcDONALD")), QStringLiteral("McDONALD"));
     EXPECT_EQ(titleCaseForLanguage(QStringLiteral("a  b")), QStringLiteral("A  B"));
-    EXPECT_EQ(applyWordCapitalization(QStringLiteral("Show Name"), QStringLiteral("Scene")), QStringLiteral("Show.Name"));
+    EXPECT_EQ(applyWordCapitalization(QStringLiteral("Show Name"), QStringLiteral("Scene")),
+              QStringLiteral("Show.Name"));
     EXPECT_EQ(applyWordCapitalization(QStringLiteral("Show Name"), QStringLiteral("Plex"), QStringLiteral("upper")),
               QStringLiteral("SHOW NAME"));
     EXPECT_EQ(applyWordCapitalization(QStringLiteral("Show Name"), QStringLiteral("Plex"), QStringLiteral("lower")),
@@ -148,8 +154,8 @@ TEST(MediaFileName, ReservedDeviceNames)
         const char* expected;
     };
     const Case cases[] = {
-        {"con.mkv", "con_.mkv"}, {"NUL", "NUL_"}, {"COM1 .x", "COM1_.x"}, {"COM0.mkv", "COM0.mkv"},
-        {"lpt9", "lpt9_"},       {"Console.mkv", "Console.mkv"},
+        {"con.mkv", "con_.mkv"},  {"NUL", "NUL_"},   {"COM1 .x", "COM1_.x"},
+        {"COM0.mkv", "COM0.mkv"}, {"lpt9", "lpt9_"}, {"Console.mkv", "Console.mkv"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(guardReservedDeviceName(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected)) << c.input;
@@ -192,9 +198,11 @@ TEST(MediaFileName, EveryPreset)
         const char* film;
     };
     const Preset presets[] = {
-        {"plex_standard", "Plex", "Plex", "Show Name - S01E01E02-pt1 - Pilot.mkv", "Film Title (2010) {edition-Extended}.mkv"},
+        {"plex_standard", "Plex", "Plex", "Show Name - S01E01E02-pt1 - Pilot.mkv",
+         "Film Title (2010) {edition-Extended}.mkv"},
         {"plex_dots", "Scene", "Plex", "Show.Name.S01E01E02.Part1.Pilot.mkv", "Film.Title.2010.Extended.mkv"},
-        {"jellyfin", "Plex", "Jellyfin", "Show Name - S01E01-E02 - Part 1 - Pilot.mkv", "Film Title (2010) - Extended.mkv"},
+        {"jellyfin", "Plex", "Jellyfin", "Show Name - S01E01-E02 - Part 1 - Pilot.mkv",
+         "Film Title (2010) - Extended.mkv"},
         {"jellyfin_dots", "Scene", "Jellyfin", "Show.Name.S01E01-E02.Part1.Pilot.mkv", "Film.Title.2010.Extended.mkv"},
         {"emby", "Plex", "Emby", "Show Name - S01E01-E02 - Part 1 - Pilot.mkv", "Film Title (2010) - Extended.mkv"},
         {"kodi", "Plex", "Kodi", "Show Name - S01E01-E02 - Part 1 - Pilot.mkv", "Film Title (2010) - Extended.mkv"},

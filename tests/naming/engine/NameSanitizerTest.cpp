@@ -19,7 +19,7 @@ struct TextCase {
     const char* expected;
 };
 
-} // namespace
+}  // namespace
 
 TEST(NameSanitizer, SanitizeFileNameCases)
 {
@@ -54,8 +54,9 @@ TEST(NameSanitizer, ValidateFolderName)
     const QString device = QStringLiteral(": Windows keeps that name for a device. Choose another name.");
     EXPECT_EQ(validateFolderName(QStringLiteral("   ")), QStringLiteral("Type a name."));
     for (const char* name : {"CON", "con.backup", "Lpt0"})
-        EXPECT_EQ(validateFolderName(QString::fromLatin1(name)),
-                  QStringLiteral("A folder cannot be called \"") + QString::fromLatin1(name) + QLatin1Char('"') + device)
+        EXPECT_EQ(
+            validateFolderName(QString::fromLatin1(name)),
+            QStringLiteral("A folder cannot be called \"") + QString::fromLatin1(name) + QLatin1Char('"') + device)
             << name;
     EXPECT_EQ(validateFolderName(QStringLiteral("!!!")),
               QStringLiteral("A folder cannot be called \"!!!\": it has no letters or numbers a folder name can hold. "
@@ -73,22 +74,17 @@ TEST(NameSanitizer, ClampNameLength)
     EXPECT_EQ(clampNameLength(QStringLiteral(" a\t\nb\u200Bc ")), QStringLiteral("a bc"));
     // Code points, not UTF-16 units: 200 astral letters stay whole.
     QString astral;
-    for (int i = 0; i < 200; ++i) astral += QStringLiteral("\U00010400");
+    for (int i = 0; i < 200; ++i)
+        astral += QStringLiteral("\U00010400");
     EXPECT_EQ(clampNameLength(astral), astral);
 }
 
 TEST(NameSanitizer, NormalizeTitleKey)
 {
     const TextCase cases[] = {
-        {"ＴＨＥ　ＯＦＦＩＣＥ", "office"},
-        {"The Office", "office"},
-        {"Law & Order", "lawandorder"},
-        {"Law and Order", "lawandorder"},
-        {"Mr. Robot", "misterrobot"},
-        {"A", "a"},
-        {"The Dr. Who & Co.", "doctorwhoandco"},
-        {"An Apple+Pie", "appleandpie"},
-        {"the", "the"},
+        {"ＴＨＥ　ＯＦＦＩＣＥ", "office"},      {"The Office", "office"},        {"Law & Order", "lawandorder"},
+        {"Law and Order", "lawandorder"},        {"Mr. Robot", "misterrobot"},    {"A", "a"},
+        {"The Dr. Who & Co.", "doctorwhoandco"}, {"An Apple+Pie", "appleandpie"}, {"the", "the"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalizeTitleKey(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;

@@ -15,17 +15,20 @@ class FakePrefs : public NamingPreferences {
 public:
     std::optional<QString> readText(const QString& key) const override
     {
-        if (!texts.contains(key)) return std::nullopt;
+        if (!texts.contains(key))
+            return std::nullopt;
         return texts.value(key);
     }
     std::optional<bool> readBool(const QString& key) const override
     {
-        if (!flags.contains(key)) return std::nullopt;
+        if (!flags.contains(key))
+            return std::nullopt;
         return flags.value(key);
     }
     std::optional<QStringList> readStringList(const QString& key) const override
     {
-        if (!lists.contains(key)) return std::nullopt;
+        if (!lists.contains(key))
+            return std::nullopt;
         return lists.value(key);
     }
     QHash<QString, QString> texts;
@@ -33,7 +36,7 @@ public:
     QHash<QString, QStringList> lists;
 };
 
-} // namespace
+}  // namespace
 
 TEST(NamingSettings, DefaultsWhenNothingStored)
 {
@@ -85,7 +88,8 @@ TEST(NamingSettings, FolderLayouts)
 TEST(NamingSettings, FileNamingSettings)
 {
     FakePrefs prefs;
-    prefs.lists.insert(QStringLiteral("naming_rules_photo"), {QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("1")});
+    prefs.lists.insert(QStringLiteral("naming_rules_photo"),
+                       {QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("1")});
     prefs.texts.insert(QStringLiteral("capture_date_format"), QStringLiteral("ISO"));
     prefs.texts.insert(QStringLiteral("organize_tv"), QStringLiteral("showSeason"));
     prefs.flags.insert(QStringLiteral("photo_append_dimensions"), false);

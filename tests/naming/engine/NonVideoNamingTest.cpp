@@ -26,7 +26,8 @@ QString makeTaggedAudio(const QString& path, const QStringList& metadata)
     spec.seconds = 1.0;
     spec.videoCodec.clear();
     spec.audioCodec = QStringLiteral("aac");
-    for (const QString& m : metadata) spec.extraArgs << QStringLiteral("-metadata") << m;
+    for (const QString& m : metadata)
+        spec.extraArgs << QStringLiteral("-metadata") << m;
     QString error;
     const QString made = test::makeMedia(path, spec, &error);
     EXPECT_FALSE(made.isEmpty()) << error.toStdString();
@@ -47,7 +48,7 @@ std::optional<QString> nameOf(const QString& path, const FileNamingOptions& opti
     return test::await(nameForNonVideoFile(path, options, kinds, probe));
 }
 
-} // namespace
+}  // namespace
 
 TEST(AudioNaming, NameFromTags)
 {
@@ -86,9 +87,9 @@ TEST(AudioNaming, DateNameKeepsItsTime)
 TEST(AudioNaming, ReadsTagsWithFfprobe)
 {
     test::TempDir dir;
-    const QString song = makeTaggedAudio(dir.filePath(QStringLiteral("track01.m4a")),
-                                         {QStringLiteral("title=Blue Morning"), QStringLiteral("artist=The Tones"),
-                                          QStringLiteral("date=2023-05-06")});
+    const QString song = makeTaggedAudio(
+        dir.filePath(QStringLiteral("track01.m4a")),
+        {QStringLiteral("title=Blue Morning"), QStringLiteral("artist=The Tones"), QStringLiteral("date=2023-05-06")});
     ASSERT_FALSE(song.isEmpty());
     const EmbeddedTags tags = test::await(readAudioTags(song, realFfprobe()));
     EXPECT_EQ(tags.title, QStringLiteral("Blue Morning"));
@@ -166,7 +167,8 @@ public:
     std::optional<bool> readBool(const QString&) const override { return std::nullopt; }
     std::optional<QStringList> readStringList(const QString& key) const override
     {
-        if (key == QLatin1String("naming_rules_audio")) return QStringList{QStringLiteral("9"), QStringLiteral("1")};
+        if (key == QLatin1String("naming_rules_audio"))
+            return QStringList{QStringLiteral("9"), QStringLiteral("1")};
         return std::nullopt;
     }
 };
@@ -181,7 +183,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(NonVideoNaming, OptionsOfAKindFromTheStoredProfiles)
 {

@@ -42,7 +42,7 @@ std::optional<QDateTime> takenOf(const QString& path)
     return test::await(readPhotoTakenDate(path));
 }
 
-} // namespace
+}  // namespace
 
 TEST(PictureReaders, SizeOfPngAndJpeg)
 {
@@ -76,7 +76,9 @@ TEST(PictureReaders, UnreadableFilesGiveNothing)
     const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
     const QString empty = dir.write(QStringLiteral("empty.jpg"));
     const QString garbage = dir.write(QStringLiteral("garbage.jpg"), QByteArray("this is no picture at all", 25));
-    const QString truncated = dir.write(QStringLiteral("cut.jpg"), QByteArray("\xFF\xD8\xFF\xE1\x00\x40" "Exif\0\0II*", 16));
+    const QString truncated = dir.write(QStringLiteral("cut.jpg"), QByteArray("\xFF\xD8\xFF\xE1\x00\x40"
+                                                                              "Exif\0\0II*",
+                                                                              16));
     for (const QString& path : {missing, empty, garbage, truncated, dir.path()}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(sizeOf(path));
@@ -116,7 +118,8 @@ TEST(PictureReaders, NoExifGivesNothing)
 
 TEST(PictureReaders, ExifDateTexts)
 {
-    EXPECT_EQ(parseExifDateTime(QStringLiteral("2024:02:29 23:59:59")), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+    EXPECT_EQ(parseExifDateTime(QStringLiteral("2024:02:29 23:59:59")),
+              QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
     EXPECT_FALSE(parseExifDateTime(QStringLiteral("2023:02:29 10:00:00")));
     EXPECT_FALSE(parseExifDateTime(QStringLiteral("2024:01:31")));
     EXPECT_FALSE(parseExifDateTime(QStringLiteral("    :  :     :  :  ")));

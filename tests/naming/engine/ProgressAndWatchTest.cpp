@@ -72,7 +72,8 @@ DebouncedTableWatch<int>::Options optionsFor(WatchProbe& p, int fast = 40, int s
             t.start(p.readMs);
             co_await t;
         }
-        if (p.fail) throw std::runtime_error("read failed");
+        if (p.fail)
+            throw std::runtime_error("read failed");
         co_return n;
     };
     o.onValue = [&p](const int& v) { p.values.append(v); };
@@ -83,14 +84,15 @@ DebouncedTableWatch<int>::Options optionsFor(WatchProbe& p, int fast = 40, int s
     return o;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DebouncedTableWatch, BurstsFoldIntoOneRead)
 {
     WatchProbe p;
     DebouncedTableWatch<int> watch(optionsFor(p));
     QTRY_COMPARE_WITH_TIMEOUT(p.values.size(), 1, 1000);
-    for (int i = 0; i < 10; ++i) watch.notifyChange();
+    for (int i = 0; i < 10; ++i)
+        watch.notifyChange();
     QTRY_COMPARE_WITH_TIMEOUT(p.values.size(), 2, 1000);
     QTest::qWait(120);
     EXPECT_EQ(p.reads, 2);
@@ -143,7 +145,7 @@ TEST(DebouncedTableWatch, ClosedDuringReadEmitsNothing)
         DebouncedTableWatch<int> watch(optionsFor(p, 10));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isReading(), 1000);
         watch.notifyChange();
-    } // the owner goes away mid-read
+    }  // the owner goes away mid-read
     QTest::qWait(200);
     EXPECT_EQ(p.reads, 1);
     EXPECT_TRUE(p.values.isEmpty());

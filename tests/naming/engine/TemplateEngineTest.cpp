@@ -21,7 +21,7 @@ TemplateContext contextFor(const QString& text, qint64 counter = 1)
     return c;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TemplateEngine, Placeholders)
 {
@@ -106,7 +106,8 @@ TEST(TemplateEngine, BoundedPassesAndWidths)
 {
     // A template that keeps producing placeholders stops after twenty passes.
     QString templ = QStringLiteral("x");
-    for (int i = 0; i < 30; ++i) templ = QStringLiteral("{upper:") + templ + QLatin1Char('}');
+    for (int i = 0; i < 30; ++i)
+        templ = QStringLiteral("{upper:") + templ + QLatin1Char('}');
     const QString out = renderTemplate(templ, contextFor(QStringLiteral("a")));
     EXPECT_TRUE(out.startsWith(QStringLiteral("{upper:{upper:")));
     EXPECT_TRUE(out.contains(QStringLiteral("{upper:X}")));
@@ -146,7 +147,7 @@ TEST(TemplateEngine, LdmlPatterns)
     const QDateTime t(QDate(2024, 1, 31), QTime(14, 5, 9, 42));
     struct Case {
         const char* pattern;
-        const char* expected; // nullptr: invalid
+        const char* expected;  // nullptr: invalid
     };
     const Case cases[] = {
         {"yyyy-MM-dd HH:mm:ss", "2024-01-31 14:05:09"},

@@ -12,13 +12,14 @@ namespace {
 const RenameProfile& byName(const QList<RenameProfile>& all, const char* name)
 {
     for (const RenameProfile& p : all)
-        if (p.name == QString::fromUtf8(name)) return p;
+        if (p.name == QString::fromUtf8(name))
+            return p;
     static RenameProfile none;
     ADD_FAILURE() << "no built-in " << name;
     return none;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BuiltInProfiles, ListAndReadBack)
 {
@@ -83,5 +84,6 @@ TEST(BuiltInProfiles, SampleNames)
                   QString::fromUtf8(c.expected))
             << c.profile;
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(applyRenameProfile(byName(all, "Add Date Prefix"), QStringLiteral("a.txt")), today + QStringLiteral(" a.txt"));
+    EXPECT_EQ(applyRenameProfile(byName(all, "Add Date Prefix"), QStringLiteral("a.txt")),
+              today + QStringLiteral(" a.txt"));
 }

@@ -38,7 +38,7 @@ RenameProfile storedProfileSample()
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(DbProfileRepoTest, RoundTripsEveryFieldAndKeepsNullTimes)
 {
@@ -84,7 +84,7 @@ TEST_F(DbProfileRepoTest, UpdatesByIdInsertsWithoutAndDeletes)
     db::syncWait(repo.deleteById(second));
     EXPECT_FALSE(byId(second).has_value());
     EXPECT_EQ(all().size(), 2);
-    db::syncWait(repo.deleteById(second)); // deleting a missing row is no failure
+    db::syncWait(repo.deleteById(second));  // deleting a missing row is no failure
     EXPECT_EQ(all().size(), 2);
 }
 

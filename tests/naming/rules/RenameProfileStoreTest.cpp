@@ -18,14 +18,14 @@ const QString kNewer =
 
 QString single(const char* name, const char* rules = "[]", const char* extra = "")
 {
-    return QStringLiteral(R"({"schema":"pel-rename-profile","version":1,"name":")") + QString::fromUtf8(name)
-           + QStringLiteral(R"(","rules":)") + QString::fromUtf8(rules) + QString::fromUtf8(extra) + QLatin1Char('}');
+    return QStringLiteral(R"({"schema":"pel-rename-profile","version":1,"name":")") + QString::fromUtf8(name) +
+           QStringLiteral(R"(","rules":)") + QString::fromUtf8(rules) + QString::fromUtf8(extra) + QLatin1Char('}');
 }
 
 QString collection(const QStringList& profiles)
 {
-    return QStringLiteral(R"({"schema":"pel-rename-profiles","version":1,"profiles":[)") + profiles.join(QLatin1Char(','))
-           + QStringLiteral("]}");
+    return QStringLiteral(R"({"schema":"pel-rename-profiles","version":1,"profiles":[)") +
+           profiles.join(QLatin1Char(',')) + QStringLiteral("]}");
 }
 
 // The import's error, caught inside a coroutine so that it reaches the test.
@@ -39,7 +39,7 @@ QCoro::Task<QString> importFailure(RenameProfileStore& store, QString text)
     co_return QString();
 }
 
-} // namespace
+}  // namespace
 
 // Outside the anonymous namespace: the generated test classes derive from it.
 class StoreTest : public ::testing::Test {
@@ -51,7 +51,8 @@ protected:
     QStringList names() const
     {
         QStringList out;
-        for (const RenameProfile& p : repo.rows) out << p.name;
+        for (const RenameProfile& p : repo.rows)
+            out << p.name;
         return out;
     }
 };
@@ -63,7 +64,8 @@ TEST(ProfileExportParse, Messages)
         QString message;
     };
     QStringList many;
-    for (int i = 0; i < 101; ++i) many << single("p");
+    for (int i = 0; i < 101; ++i)
+        many << single("p");
     const Case cases[] = {
         {QStringLiteral("[]"), kNotExport},
         {QStringLiteral(R"({"schema":"pel-rename-recipe"})"), kNotExport},
@@ -74,9 +76,11 @@ TEST(ProfileExportParse, Messages)
         {QStringLiteral(R"({"schema":"pel-rename-profiles","profiles":{}})"), kNotExport},
         {collection(many), QStringLiteral("This file holds 101 profiles. Up to 100 can be imported at once, so nothing "
                                           "was imported. Split the file and import each part.")},
-        {collection({single("a"), single("b"), QStringLiteral(R"({"schema":"pel-rename-profile","version":3})")}), kNewer},
+        {collection({single("a"), single("b"), QStringLiteral(R"({"schema":"pel-rename-profile","version":3})")}),
+         kNewer},
         {collection({}), QStringLiteral("This file holds no rename profiles.")},
-        {collection({QStringLiteral("1"), single("  ")}), QStringLiteral("None of the profiles in this file could be read.")},
+        {collection({QStringLiteral("1"), single("  ")}),
+         QStringLiteral("None of the profiles in this file could be read.")},
         {single("  "), QStringLiteral("The profile in this file could not be read.")},
         {QString(524289, QLatin1Char(' ')), QStringLiteral("This file is too large to be a rename profile export.")},
     };
@@ -125,7 +129,7 @@ TEST_F(StoreTest, SaveDeleteAndExport)
     EXPECT_EQ(j["profiles"][0]["name"], "Mine");
 
     EXPECT_FALSE(QCoro::waitFor(store.exportProfileJson(999)));
-    QCoro::waitFor(store.deleteProfile(1)); // built-in: kept
+    QCoro::waitFor(store.deleteProfile(1));  // built-in: kept
     QCoro::waitFor(store.deleteProfile(id));
     EXPECT_EQ(repo.rows.size(), 21);
     EXPECT_EQ(repo.rows[0].id, 1);
@@ -147,7 +151,8 @@ TEST_F(StoreTest, ImportNamesAndRejections)
     EXPECT_EQ(import(single("REMOVE SPACES")).imported, 1);
     EXPECT_EQ(names().last(), QStringLiteral("REMOVE SPACES (imported)"));
 
-    for (int i = 0; i < 3; ++i) import(single("Fresh"));
+    for (int i = 0; i < 3; ++i)
+        import(single("Fresh"));
     EXPECT_EQ(names().mid(22), (QStringList{QStringLiteral("Fresh"), QStringLiteral("Fresh (imported)"),
                                             QStringLiteral("Fresh (imported)")}));
 
@@ -155,8 +160,8 @@ TEST_F(StoreTest, ImportNamesAndRejections)
     EXPECT_EQ(names().mid(25), (QStringList{QStringLiteral("Twin"), QStringLiteral("Twin")}));
 
     // A faulty destination template rejects the profile; the others are stored.
-    const ProfileImportResult r = import(collection(
-        {single("Bad", R"([{"type":"template","destinationTemplate":"../up"}])"), single("Good")}));
+    const ProfileImportResult r =
+        import(collection({single("Bad", R"([{"type":"template","destinationTemplate":"../up"}])"), single("Good")}));
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.rejected, 1);
     EXPECT_FALSE(r.error);
@@ -183,7 +188,8 @@ TEST_F(StoreTest, ImportNamesAndRejections)
 TEST_F(StoreTest, StorageFailureKeepsEarlierProfiles)
 {
     repo.failUpsertAfter = 1;
-    EXPECT_EQ(QCoro::waitFor(importFailure(store, collection({single("One"), single("Two")}))), QStringLiteral("disk full"));
+    EXPECT_EQ(QCoro::waitFor(importFailure(store, collection({single("One"), single("Two")}))),
+              QStringLiteral("disk full"));
     EXPECT_EQ(names(), QStringList{QStringLiteral("One")});
 }
 

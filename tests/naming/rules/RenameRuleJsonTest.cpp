@@ -9,16 +9,20 @@ using namespace pel;
 
 namespace {
 
-RuleJson parse(const char* text) { return RuleJson::parse(text); }
+RuleJson parse(const char* text)
+{
+    return RuleJson::parse(text);
+}
 
 QString keysOf(const RuleJson& j)
 {
     QStringList keys;
-    for (auto it = j.begin(); it != j.end(); ++it) keys << QString::fromStdString(it.key());
+    for (auto it = j.begin(); it != j.end(); ++it)
+        keys << QString::fromStdString(it.key());
     return keys.join(QLatin1Char(','));
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenameRuleJson, SparseKeysInOrder)
 {
@@ -28,7 +32,8 @@ TEST(RenameRuleJson, SparseKeysInOrder)
               R"({"type":"regexReplace","pattern":"","replacement":"","scope":"filenameOnly","enabled":true})");
     r.caseSensitive = false;
     r.firstMatchOnly = true;
-    EXPECT_EQ(keysOf(r.toJson()), QStringLiteral("type,pattern,replacement,scope,enabled,caseSensitive,firstMatchOnly"));
+    EXPECT_EQ(keysOf(r.toJson()),
+              QStringLiteral("type,pattern,replacement,scope,enabled,caseSensitive,firstMatchOnly"));
     EXPECT_EQ(r.toJson()["caseSensitive"], false);
 
     RenameRule all;
@@ -107,9 +112,9 @@ TEST(RenameRuleJson, WrongTypesFail)
                              R"({"count":"3"})", R"({"conditionNegate":0})"})
         EXPECT_THROW(RenameRule::fromJson(parse(json)), RenameRuleFormatError) << json;
 
-    EXPECT_TRUE(RenameProfile::rulesFromJson(
-                    QStringLiteral(R"([{"type":"counter"},{"type":"counter","enabled":"true"}])"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        RenameProfile::rulesFromJson(QStringLiteral(R"([{"type":"counter"},{"type":"counter","enabled":"true"}])"))
+            .isEmpty());
     EXPECT_TRUE(RenameProfile::rulesFromJson(QStringLiteral(R"([{"type":"counter"}, 3])")).isEmpty());
     EXPECT_TRUE(RenameProfile::rulesFromJson(QStringLiteral("{}")).isEmpty());
     EXPECT_TRUE(RenameProfile::rulesFromJson(QStringLiteral("not json")).isEmpty());
@@ -139,7 +144,8 @@ TEST(RenameProfileJson, ExtensionFilters)
     EXPECT_EQ(p.extensionFilterList(), QStringList{QStringLiteral("*")});
     p.setExtensionFilters({QStringLiteral(".JPG"), QStringLiteral(".png")});
     EXPECT_EQ(p.extensionFilters, QStringLiteral(R"([".JPG",".png"])"));
-    for (const char* ok : {"*", ".jpg", ".tar.gz"}) EXPECT_TRUE(isValidExtensionFilter(QString::fromLatin1(ok))) << ok;
+    for (const char* ok : {"*", ".jpg", ".tar.gz"})
+        EXPECT_TRUE(isValidExtensionFilter(QString::fromLatin1(ok))) << ok;
     for (const char* bad : {"jpg", "../x", ".a/b", ".a:b", ""})
         EXPECT_FALSE(isValidExtensionFilter(QString::fromLatin1(bad))) << bad;
 }
@@ -209,7 +215,8 @@ TEST(RenameProfileJson, ReadingSingleProfileObjects)
     ASSERT_TRUE(p->createdAt);
 
     RuleJson many = RuleJson::parse(R"({"schema":"pel-rename-profile","name":"n","rules":[]})");
-    for (int i = 0; i < 60; ++i) many["rules"].push_back(RuleJson::parse(R"({"type":"counter"})"));
+    for (int i = 0; i < 60; ++i)
+        many["rules"].push_back(RuleJson::parse(R"({"type":"counter"})"));
     EXPECT_EQ(RenameProfile::fromExportJson(many)->rules().size(), 50);
 
     const auto noExts = read(R"({"schema":"pel-rename-profile","name":"n","rules":[],"extensions":["jpg"]})");

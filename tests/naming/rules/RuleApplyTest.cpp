@@ -28,7 +28,7 @@ RenameRule positioned(RenameRuleType type, const char* replacement, int position
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RuleApply, EachRuleType)
 {
@@ -74,8 +74,7 @@ TEST(RuleApply, EachRuleType)
         {rule(T::metadataInsert, ""), "Show.S01E01.mkv", 1, "Show.mkv"},
         {rule(T::template_, "{name}-{EXT}", S::fullName), "a.b.JPG", 1, "a.b-JPG"},
         {rule(T::conditional, ""), "a.jpg", 1, ".jpg"},
-        {rule(T::rearrange, "{2} {$1}", S::filenameOnly, "(\\w+) (\\w+)"), "one two three.txt", 1,
-         "two one three.txt"},
+        {rule(T::rearrange, "{2} {$1}", S::filenameOnly, "(\\w+) (\\w+)"), "one two three.txt", 1, "two one three.txt"},
         {rule(T::rearrange, "{2}", S::filenameOnly, "(\\w+) (\\w+)"), "nomatch.txt", 1, "nomatch.txt"},
         {rule(T::rearrange, "{2}", S::filenameOnly, "("), "x y.txt", 1, "x y.txt"},
     };
@@ -151,7 +150,8 @@ TEST(RuleApply, ProfileInOrder)
     title.type = RenameRuleType::caseTransform;
     title.replacement = QStringLiteral("title");
     p.setRules({dots, title});
-    EXPECT_EQ(applyRenameProfile(p, QStringLiteral("the_quick.brown fox.mkv")), QStringLiteral("The Quick Brown Fox.mkv"));
+    EXPECT_EQ(applyRenameProfile(p, QStringLiteral("the_quick.brown fox.mkv")),
+              QStringLiteral("The Quick Brown Fox.mkv"));
     RenameProfile none;
     EXPECT_EQ(applyRenameProfile(none, QStringLiteral("x.y")), QStringLiteral("x.y"));
 }

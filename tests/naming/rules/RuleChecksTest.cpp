@@ -63,11 +63,13 @@ TEST(RuleChecks, DestinationTemplates)
         {QStringLiteral("COM0"), QString()},
         {QStringLiteral("a:b/c"),
          QStringLiteral("destination template contains a colon in a path segment (NTFS alternate data stream marker)")},
-        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("destination template contains a null byte")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+         QStringLiteral("destination template contains a null byte")},
         {QStringLiteral("a\x01"), QStringLiteral("destination template contains control characters")},
         {QStringLiteral("a\tb"), QString()},
     };
-    for (const auto& c : cases) EXPECT_EQ(checkDestinationTemplate(c.templ), c.expected) << c.templ.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(checkDestinationTemplate(c.templ), c.expected) << c.templ.toStdString();
 }
 
 TEST(RuleChecks, ValidateRulesAndProfiles)
@@ -94,8 +96,9 @@ TEST(RuleChecks, ValidateRulesAndProfiles)
     RenameProfileValidator::validateRule(QStringLiteral("P"), 3, matchesValue, issues);
     ASSERT_EQ(issues.size(), 5);
     EXPECT_EQ(issues[0].toString(), QStringLiteral("[ERROR] \"P\" rule #1 (pattern): Invalid regex pattern"));
-    EXPECT_EQ(issues[1].toString(),
-              QStringLiteral("[ERROR] \"P\" rule #2 (destinationTemplate): destination template uses an absolute path"));
+    EXPECT_EQ(
+        issues[1].toString(),
+        QStringLiteral("[ERROR] \"P\" rule #2 (destinationTemplate): destination template uses an absolute path"));
     EXPECT_EQ(issues[2].severity, RuleImportSeverity::warning);
     EXPECT_EQ(issues[2].toString(), QStringLiteral("[WARN] \"P\" rule #3 (pattern): Warning: nested quantifiers can "
                                                    "cause catastrophic backtracking"));

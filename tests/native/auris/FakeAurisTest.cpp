@@ -75,10 +75,10 @@ TEST(FakeWhisper, VariantsBindTheWayTheyPromise)
         bool gpuInit;
         bool plainReaders;
     } cases[] = {
-        {fw::kOk, 4, true, true, false},          {fw::kOldApi, 1, true, true, false},
-        {fw::kNoFull, 4, false, true, false},     {fw::kPlainNames, 4, true, true, true},
-        {fw::kNoGpuInit, 4, true, false, false},  {fw::kInitFails, 4, true, true, false},
-        {fw::kInitAborts, 4, true, true, false},  {fw::kInitHangs, 4, true, true, false},
+        {fw::kOk, 4, true, true, false},         {fw::kOldApi, 1, true, true, false},
+        {fw::kNoFull, 4, false, true, false},    {fw::kPlainNames, 4, true, true, true},
+        {fw::kNoGpuInit, 4, true, false, false}, {fw::kInitFails, 4, true, true, false},
+        {fw::kInitAborts, 4, true, true, false}, {fw::kInitHangs, 4, true, true, false},
     };
     for (const auto& c : cases) {
         for (const char* backend : {"cpu", "cuda", "vulkan", ""}) {
@@ -158,7 +158,7 @@ TEST(FakeWhisper, RunGivesTheDocumentedSegments)
     lib.fn<void (*)(void*, const char*)>("pel_whisper_set_language")(block, "de");
     lib.fn<void (*)(void*, int32_t)>("pel_whisper_set_translate")(block, 1);
     lib.fn<void (*)(void*, int32_t)>("pel_whisper_set_threads")(block, 3);
-    const std::vector<float> pcm(100000, 0.0f); // 6.25 s
+    const std::vector<float> pcm(100000, 0.0f);  // 6.25 s
     auto full = lib.fn<int32_t (*)(void*, void*, const float*, int32_t)>("pel_whisper_full");
     ASSERT_EQ(full(ctx, block, pcm.data(), static_cast<int32_t>(pcm.size())), 0);
     EXPECT_EQ(full(ctx, block, pcm.data(), 0), -1);
@@ -185,4 +185,4 @@ TEST(FakeWhisper, RunGivesTheDocumentedSegments)
     lib.fn<void (*)(void*)>("pel_whisper_free")(ctx);
 }
 
-} // namespace
+}  // namespace

@@ -18,20 +18,38 @@
 namespace {
 
 const std::string kLibrary = PEL_AURIS_LIBRARY;
-const std::string kEngine = PEL_AURIS_ENGINE; // "none", "static" or "shared"
+const std::string kEngine = PEL_AURIS_ENGINE;  // "none", "static" or "shared"
 
 const std::set<std::string> kShimNames = {
-    "pel_whisper_shim_api_version", "pel_whisper_init_default",     "pel_whisper_init_with_gpu",
-    "pel_whisper_create_default_full_params", "pel_whisper_destroy_full_params", "pel_whisper_full",
-    "pel_whisper_n_segments",        "pel_whisper_segment_t0",       "pel_whisper_segment_t1",
-    "pel_whisper_segment_text",      "pel_whisper_n_tokens",         "pel_whisper_token_p",
-    "pel_whisper_free",              "pel_whisper_set_language",     "pel_whisper_set_threads",
-    "pel_whisper_set_temperature",   "pel_whisper_set_translate",    "pel_whisper_set_max_tokens",
-    "pel_whisper_silence_progress",  "pel_whisper_backend_name",
+    "pel_whisper_shim_api_version",
+    "pel_whisper_init_default",
+    "pel_whisper_init_with_gpu",
+    "pel_whisper_create_default_full_params",
+    "pel_whisper_destroy_full_params",
+    "pel_whisper_full",
+    "pel_whisper_n_segments",
+    "pel_whisper_segment_t0",
+    "pel_whisper_segment_t1",
+    "pel_whisper_segment_text",
+    "pel_whisper_n_tokens",
+    "pel_whisper_token_p",
+    "pel_whisper_free",
+    "pel_whisper_set_language",
+    "pel_whisper_set_threads",
+    "pel_whisper_set_temperature",
+    "pel_whisper_set_translate",
+    "pel_whisper_set_max_tokens",
+    "pel_whisper_silence_progress",
+    "pel_whisper_backend_name",
 };
 const std::set<std::string> kEngineFallbackNames = {
-    "whisper_full_n_segments", "whisper_full_get_segment_t0", "whisper_full_get_segment_t1",
-    "whisper_full_get_segment_text", "whisper_full_n_tokens", "whisper_full_get_token_p", "whisper_free",
+    "whisper_full_n_segments",
+    "whisper_full_get_segment_t0",
+    "whisper_full_get_segment_t1",
+    "whisper_full_get_segment_text",
+    "whisper_full_n_tokens",
+    "whisper_full_get_token_p",
+    "whisper_free",
 };
 
 std::string run(const std::string& command)
@@ -84,8 +102,8 @@ TEST(AurisLibrary, SonameAndRunPath)
 
 TEST(AurisLibrary, NeedsOnlyStandardRunTimeLibraries)
 {
-    std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1",
-                                      "libgomp.so.1", "libpthread.so.0", "libdl.so.2", "ld-linux-x86-64.so.2"};
+    std::set<std::string> allowed = {"libc.so.6",    "libm.so.6",       "libstdc++.so.6", "libgcc_s.so.1",
+                                     "libgomp.so.1", "libpthread.so.0", "libdl.so.2",     "ld-linux-x86-64.so.2"};
     if (kEngine != "static")
         allowed.insert(PEL_WHISPER_SONAME);
     for (const auto& needed : dynamicEntries("NEEDED")) {
@@ -195,4 +213,4 @@ TEST_F(AurisLoaded, OneTranscriptionThroughTheLoadedLibrary)
     EXPECT_EQ(engine.count("whisper_free"), 1);
 }
 
-} // namespace
+}  // namespace

@@ -31,12 +31,12 @@ bool sameParams(const whisper_full_params& a, const whisper_full_params& b)
     const bool sameLanguage = (a.language == nullptr || b.language == nullptr)
                                   ? a.language == b.language
                                   : std::strcmp(a.language, b.language) == 0;
-    return a.strategy == b.strategy && a.n_threads == b.n_threads && a.n_max_text_ctx == b.n_max_text_ctx
-           && a.translate == b.translate && a.print_special == b.print_special
-           && a.print_progress == b.print_progress && a.print_realtime == b.print_realtime
-           && a.print_timestamps == b.print_timestamps && a.max_tokens == b.max_tokens && sameLanguage
-           && a.temperature == b.temperature && a.suppress_blank == b.suppress_blank
-           && a.greedy.best_of == b.greedy.best_of && a.beam_search.beam_size == b.beam_search.beam_size;
+    return a.strategy == b.strategy && a.n_threads == b.n_threads && a.n_max_text_ctx == b.n_max_text_ctx &&
+           a.translate == b.translate && a.print_special == b.print_special && a.print_progress == b.print_progress &&
+           a.print_realtime == b.print_realtime && a.print_timestamps == b.print_timestamps &&
+           a.max_tokens == b.max_tokens && sameLanguage && a.temperature == b.temperature &&
+           a.suppress_blank == b.suppress_blank && a.greedy.best_of == b.greedy.best_of &&
+           a.beam_search.beam_size == b.beam_search.beam_size;
 }
 
 Block makeBlock(int32_t strategy = 0)
@@ -115,8 +115,8 @@ TEST_F(WhisperShim, StrategyOutsideZeroAndOneFallsToGreedy)
         int32_t asked;
         whisper_sampling_strategy used;
     } cases[] = {
-        {0, WHISPER_SAMPLING_GREEDY},  {1, WHISPER_SAMPLING_BEAM_SEARCH}, {2, WHISPER_SAMPLING_GREEDY},
-        {7, WHISPER_SAMPLING_GREEDY},  {-1, WHISPER_SAMPLING_GREEDY},     {INT32_MIN, WHISPER_SAMPLING_GREEDY},
+        {0, WHISPER_SAMPLING_GREEDY},         {1, WHISPER_SAMPLING_BEAM_SEARCH}, {2, WHISPER_SAMPLING_GREEDY},
+        {7, WHISPER_SAMPLING_GREEDY},         {-1, WHISPER_SAMPLING_GREEDY},     {INT32_MIN, WHISPER_SAMPLING_GREEDY},
         {INT32_MAX, WHISPER_SAMPLING_GREEDY},
     };
     for (const auto& c : cases) {
@@ -161,9 +161,7 @@ TEST_F(WhisperShim, SettersChangeOnlyTheirFieldAndIgnoreBadValues)
         {"max tokens -5", [](auto* b) { pel_whisper_set_max_tokens(b, -5); },
          [&](auto& p) { return p.max_tokens == defaults.max_tokens; }},
         {"silence progress", [](auto* b) { pel_whisper_silence_progress(b); },
-         [](auto& p) {
-             return !p.print_special && !p.print_progress && !p.print_realtime && !p.print_timestamps;
-         }},
+         [](auto& p) { return !p.print_special && !p.print_progress && !p.print_realtime && !p.print_timestamps; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,8 +198,12 @@ TEST_F(WhisperShim, LanguageKeepsAtMostSevenBytes)
     const struct {
         const char* code;
         const char* stored;
-    } cases[] = {{"en", "en"}, {"english", "english"}, {"englishx", "english"},
-                 {"a-very-long-language-tag", "a-very-"}, {"", ""}, {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}};
+    } cases[] = {{"en", "en"},
+                 {"english", "english"},
+                 {"englishx", "english"},
+                 {"a-very-long-language-tag", "a-very-"},
+                 {"", ""},
+                 {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         Block block = makeBlock();
@@ -348,7 +350,7 @@ TEST_F(WhisperShim, ReadersAnswerNeutrallyWithoutCallingTheEngine)
         SCOPED_TRACE(c.what);
         EXPECT_FLOAT_EQ(pel_whisper_token_p(c.context, c.i, c.j), 0.0f);
         if (c.j < 0)
-            continue; // the segment readers take no token index
+            continue;  // the segment readers take no token index
         EXPECT_EQ(pel_whisper_segment_t0(c.context, c.i), 0);
         EXPECT_EQ(pel_whisper_segment_t1(c.context, c.i), 0);
         EXPECT_EQ(pel_whisper_n_tokens(c.context, c.i), 0);
@@ -366,4 +368,4 @@ TEST_F(WhisperShim, FreeReleasesTheContext)
     EXPECT_EQ(engine().calls, std::vector<std::string>{"whisper_free"});
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,7 @@ const DoubleSegment* segmentAt(int i)
         return nullptr;
     return &d.current[static_cast<size_t>(i)];
 }
-} // namespace
+}  // namespace
 
 int WhisperDouble::count(const std::string& name) const
 {
@@ -72,7 +72,7 @@ whisper_full_params WhisperDouble::defaultsFor(whisper_sampling_strategy s)
     return p;
 }
 
-} // namespace pel::test
+}  // namespace pel::test
 
 using pel::test::WhisperDouble;
 
@@ -175,4 +175,4 @@ void whisper_free(whisper_context* ctx)
         d.current.clear();
 }
 
-} // extern "C"
+}  // extern "C"

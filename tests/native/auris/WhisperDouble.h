@@ -15,15 +15,15 @@ namespace pel::test {
 struct DoubleSegment {
     int64_t t0 = 0;
     int64_t t1 = 0;
-    const char* text = nullptr; // null stands for an engine that has no text
+    const char* text = nullptr;  // null stands for an engine that has no text
     std::vector<float> tokenP;
 };
 
 struct WhisperDouble {
     // Fixed results.
-    bool failLoad = false;             // whisper_init_* returns null
-    int fullResult = 0;                // what whisper_full returns
-    std::vector<DoubleSegment> nextRun; // results a successful run leaves readable
+    bool failLoad = false;               // whisper_init_* returns null
+    int fullResult = 0;                  // what whisper_full returns
+    std::vector<DoubleSegment> nextRun;  // results a successful run leaves readable
 
     // What the engine last saw.
     std::vector<std::string> calls;
@@ -31,11 +31,11 @@ struct WhisperDouble {
     whisper_context_params contextParams{};
     whisper_sampling_strategy strategy = WHISPER_SAMPLING_GREEDY;
     whisper_full_params fullParams{};
-    std::string language;     // text behind fullParams.language during the run
+    std::string language;  // text behind fullParams.language during the run
     bool languageNull = true;
     const float* samples = nullptr;
     int sampleCount = 0;
-    std::vector<int> readerArgs; // segment (and token) indexes the readers got
+    std::vector<int> readerArgs;  // segment (and token) indexes the readers got
 
     // Results of the last successful run, as the engine keeps them.
     std::vector<DoubleSegment> current;
@@ -45,9 +45,9 @@ struct WhisperDouble {
     void reset();
 
     static WhisperDouble& instance();
-    static whisper_context* context();              // the one context it hands out
-    static whisper_context_params contextDefaults(); // what whisper_context_default_params gives
+    static whisper_context* context();                // the one context it hands out
+    static whisper_context_params contextDefaults();  // what whisper_context_default_params gives
     static whisper_full_params defaultsFor(whisper_sampling_strategy s);
 };
 
-} // namespace pel::test
+}  // namespace pel::test

@@ -56,7 +56,7 @@ struct fake_params {
 
 static struct {
     int64_t init_calls, free_calls, full_calls, live_contexts;
-    int64_t last_use_gpu; // -1 after pel_whisper_init_default
+    int64_t last_use_gpu;  // -1 after pel_whisper_init_default
     int64_t last_strategy, last_threads, last_translate, last_max_tokens, last_silenced, last_samples;
     float last_temperature;
     char last_language[8];
@@ -227,8 +227,7 @@ EXPORT int64_t READER(pel_whisper_segment_t1, whisper_full_get_segment_t1)(struc
     return fake_valid(ctx, i) ? ctx->t1[i] : 0;
 }
 
-EXPORT const char* READER(pel_whisper_segment_text, whisper_full_get_segment_text)(struct fake_context* ctx,
-                                                                                  int32_t i)
+EXPORT const char* READER(pel_whisper_segment_text, whisper_full_get_segment_text)(struct fake_context* ctx, int32_t i)
 {
     return fake_valid(ctx, i) ? ctx->text[i] : kEmpty;
 }
@@ -259,10 +258,10 @@ EXPORT int64_t fakewhisper_stat(const char* name)
         const char* name;
         const int64_t* value;
     } table[] = {
-        {"init_calls", &stats.init_calls},       {"free_calls", &stats.free_calls},
-        {"full_calls", &stats.full_calls},       {"live_contexts", &stats.live_contexts},
-        {"last_use_gpu", &stats.last_use_gpu},   {"last_strategy", &stats.last_strategy},
-        {"last_threads", &stats.last_threads},   {"last_translate", &stats.last_translate},
+        {"init_calls", &stats.init_calls},           {"free_calls", &stats.free_calls},
+        {"full_calls", &stats.full_calls},           {"live_contexts", &stats.live_contexts},
+        {"last_use_gpu", &stats.last_use_gpu},       {"last_strategy", &stats.last_strategy},
+        {"last_threads", &stats.last_threads},       {"last_translate", &stats.last_translate},
         {"last_max_tokens", &stats.last_max_tokens}, {"last_silenced", &stats.last_silenced},
         {"last_samples", &stats.last_samples},
     };

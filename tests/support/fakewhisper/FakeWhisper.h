@@ -50,7 +50,7 @@ inline constexpr const char* kLoadFails = "load-fails";
 inline constexpr const char* kLoadAborts = "load-aborts";
 
 inline constexpr int kSamplesPerSegment = 48000;
-inline constexpr int64_t kSegmentLength = 300; // 10 ms units
+inline constexpr int64_t kSegmentLength = 300;  // 10 ms units
 inline constexpr int kMaxSegments = 256;
 
 // Folder of one variant: put it on the loader's path of a child process, or
@@ -87,8 +87,8 @@ inline int64_t segmentEnd(int i, int64_t samples)
 
 inline std::string segmentText(int i, const std::string& language = "en", bool translated = false)
 {
-    return " fake segment " + std::to_string(i) + " (" + (language.empty() ? "auto" : language)
-           + (translated ? ", translated" : "") + ")";
+    return " fake segment " + std::to_string(i) + " (" + (language.empty() ? "auto" : language) +
+           (translated ? ", translated" : "") + ")";
 }
 
 inline int tokenCount(int i)
@@ -101,4 +101,4 @@ inline float tokenProbability(int j)
     return 0.2f * static_cast<float>(j + 1);
 }
 
-} // namespace pel::fakewhisper
+}  // namespace pel::fakewhisper
