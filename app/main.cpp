@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
 #include "app/probe/SpeechProbe.h"
-#include "app/process/ChildProcessRecords.h"
-#include "app/process/ChildProcesses.h"
+#include "core/process/ChildProcessRecords.h"
+#include "core/process/ChildProcesses.h"
 #include "app/process/OrphanFfmpegReaper.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/watchdog/UiStallWatchdog.h"

@@ -16,7 +16,7 @@
 #include "database/services/AppController.h"
 #include "database/state/DatabaseProviders.h"
 #include "library/scan/LibraryScanController.h"
-#include "library/probe/BackgroundJobGate.h"
+#include "core/work/BackgroundJobGate.h"
 
 #include <QDir>
 #include <QMutex>

@@ -5,7 +5,7 @@
 #include "app/startup/StartupHooks.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
-#include "library/probe/BackgroundJobGate.h"
+#include "core/work/BackgroundJobGate.h"
 #include "library/scan/ScanWiring.h"
 #include "library/storage/DatabaseStorageSources.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/process/OrphanFfmpegReaper.h"
 
-#include "app/process/ChildProcesses.h"
-#include "app/process/ProcFs.h"
+#include "core/process/ChildProcesses.h"
+#include "core/process/ProcFs.h"
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"

@@ -5,7 +5,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
-#include "library/probe/BackgroundJobGate.h"
+#include "core/work/BackgroundJobGate.h"
 
 #include <QDir>
 #include <QElapsedTimer>

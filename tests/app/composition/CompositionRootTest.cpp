@@ -4,7 +4,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
-#include "library/probe/BackgroundJobGate.h"
+#include "core/work/BackgroundJobGate.h"
 #include "library/scan/ScanState.h"
 #include "tests/support/TestSupport.h"
 

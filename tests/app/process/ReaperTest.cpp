@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/process/OrphanFfmpegReaper.h"
-#include "app/process/ProcFs.h"
+#include "core/process/ProcFs.h"
 
 #include "core/log/Log.h"
 #include "tests/support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"
 #include "database/access/DatabaseWorker.h"
-#include "library/probe/BackgroundJobGate.h"
+#include "core/work/BackgroundJobGate.h"
 #include "library/storage/StorageHealth.h"
 #include "naming/rules/BuiltInProfiles.h"
 #include "naming/rules/DatabaseRenameProfileRepository.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/process/ProcFs.h"
+#include "core/process/ProcFs.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/process/ChildProcesses.h"
+#include "core/process/ChildProcesses.h"
 
 #include "core/log/Log.h"
 

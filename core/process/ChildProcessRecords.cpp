@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/process/ChildProcessRecords.h"
+#include "core/process/ChildProcessRecords.h"
 
-#include "app/process/ProcFs.h"
+#include "core/process/ProcFs.h"
 #include "core/json/JsonStoreFile.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/process/ChildProcessRecords.h"
+#include "core/process/ChildProcessRecords.h"
 
 #include <QList>
 #include <QObject>
