@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # make run   - install what is missing, build, start the program
 # make test  - the same, then run every test
-# make bench - build and run the benchmarks
+# make bench - build and run the benchmarks (release build)
+# make test-asan - every test under the address and undefined-behaviour sanitizers
 PRESET ?= debug
 BUILD  := build/$(PRESET)
 export CCACHE_BASEDIR := $(CURDIR)
@@ -9,7 +10,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test test-asan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,9 +32,20 @@ run: build
 test: build
 	@bash scripts/with-test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+# Only regular executables: the glob also matches the bench_*_autogen folders.
+bench:
+	@$(MAKE) --no-print-directory configure PRESET=release
+	@cmake --build build/release -j $(JOBS) --target benchmarks
+	@for b in build/release/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; \
+	done
+
+# Leaks and undefined behaviour fail the test that caused them; the one
+# suppression is for a pattern inside QCoro, explained in the file.
+test-asan: export ASAN_OPTIONS := detect_leaks=1:abort_on_error=0
+test-asan: export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp
+test-asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
 
 clean:
 	@rm -rf build
