@@ -23,8 +23,8 @@ build: configure
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display found. Start the program in a virtual one with:"; \
-	  echo "  xvfb-run -a $(BUILD)/pelorin_app"; \
+	  echo "No display found. Start the program in a virtual one, with a throw-away keyring, with:"; \
+	  echo "  xvfb-run -a env QT_QPA_PLATFORM=xcb bash scripts/with-test-session.sh $(BUILD)/pelorin_app"; \
 	  exit 1; \
 	fi
 	@$(BUILD)/pelorin_app
