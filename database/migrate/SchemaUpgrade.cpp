@@ -306,38 +306,49 @@ void SchemaMigrator::beforeOpenStep(std::optional<qint64> stored, qint64 current
     }
 }
 
-void SchemaMigrator::upgradeStep(qint64 from)
-{
-    auto below = [from](qint64 bound) { return from < bound; };
-    auto addAll = [&](const char* table, std::initializer_list<const char*> columns) {
+// One function per version step: toVersionN brings a file below version N
+// up to it. The steps reach the migrator's own helpers as a derived class.
+struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
+    explicit UpgradeSteps(const SchemaMigrator& migrator) : SchemaMigrator(migrator) {}
+
+    void addAll(const char* table, std::initializer_list<const char*> columns)
+    {
         for (const char* c : columns)
             addColumnIfMissing(QString::fromLatin1(table), QString::fromLatin1(c));
-    };
-    auto addSql = [&](const char* table, const char* column, const char* definition) {
+    }
+    void addSql(const char* table, const char* column, const char* definition)
+    {
         addColumnSqlIfMissing(QString::fromLatin1(table), QString::fromLatin1(column), QString::fromLatin1(definition));
-    };
-    auto create = [&](const char* table) { createTable(QString::fromLatin1(table)); };
+    }
+    void create(const char* table) { createTable(QString::fromLatin1(table)); }
 
-    if (below(2)) {
+    void toVersion2()
+    {
         // Files of the first versions may lack columns that later steps add;
         // those indexes come with the before-open step once the columns exist.
         const auto standard = standardIndexes();
         for (size_t i = 1; i <= 33; ++i)
             runIndexIfColumnsExist(standard[i].name);
     }
-    if (below(3)) {
+
+    void toVersion3()
+    {
         create("transcode_profiles");
         create("transcode_queue_items");
         runIndex("idx_transcode_profiles_is_built_in");
         runIndex("idx_transcode_queue_items_status");
     }
-    if (below(4)) {
+
+    void toVersion4()
+    {
         create("offline_reports");
         const auto standard = standardIndexes();
         for (size_t i = 36; i <= 52; ++i)
             runIndexIfColumnsExist(standard[i].name);
     }
-    if (below(5)) {
+
+    void toVersion5()
+    {
         addSql("library_episodes", "quality_verdict", "quality_verdict TEXT NOT NULL DEFAULT 'unknown'");
         addSql("library_episodes", "quality_score", "quality_score REAL");
         addSql("library_movies", "quality_verdict", "quality_verdict TEXT NOT NULL DEFAULT 'unknown'");
@@ -345,50 +356,64 @@ void SchemaMigrator::upgradeStep(qint64 from)
         runIndex("idx_episodes_quality_verdict");
         runIndex("idx_movies_quality_verdict");
     }
-    if (below(6))
-        create("proxy_season_caches");
-    if (below(7)) {
+
+    void toVersion6() { create("proxy_season_caches"); }
+
+    void toVersion7()
+    {
         addSql("library_episodes", "file_created_at", "file_created_at INTEGER");
         addSql("library_episodes", "file_modified_at", "file_modified_at INTEGER");
         addSql("library_movies", "file_created_at", "file_created_at INTEGER");
         addSql("library_movies", "file_modified_at", "file_modified_at INTEGER");
     }
-    if (below(9))
-        create("preserved_originals");
-    if (below(10)) {
+
+    void toVersion9() { create("preserved_originals"); }
+
+    void toVersion10()
+    {
         create("subtitle_gen_jobs");
         create("subtitle_gen_chunks");
         runIndex("idx_subtitle_jobs_status");
         runIndex("idx_subtitle_jobs_media_item");
         runIndex("idx_subtitle_chunks_job");
     }
-    if (below(11)) {
+
+    void toVersion11()
+    {
         create("audio_balance_reports");
         runIndex("idx_audio_balance_severity");
         runIndex("idx_audio_balance_media_item");
     }
-    if (below(12))
-        addAll("transcode_queue_items", {"audio_preset"});
-    if (below(13))
-        addAll("media_items", {"version_tag"});
-    if (below(14))
-        addAll("track_record_entries", {"details"});
-    if (below(15)) {
+
+    void toVersion12() { addAll("transcode_queue_items", {"audio_preset"}); }
+
+    void toVersion13() { addAll("media_items", {"version_tag"}); }
+
+    void toVersion14() { addAll("track_record_entries", {"details"}); }
+
+    void toVersion15()
+    {
         create("library_snapshot_entries");
         runIndex("idx_library_snapshot_entries_batch");
         runIndex("idx_library_snapshot_entries_path");
     }
-    if (below(16)) {
+
+    void toVersion16()
+    {
         create("media_item_segments");
         runIndex("idx_media_item_segments_file");
         runIndex("idx_media_item_segments_kind");
     }
-    if (below(17)) {
+
+    void toVersion17()
+    {
         create("workflow_rules");
         runIndex("idx_workflow_rules_trigger");
         runIndex("idx_workflow_rules_enabled");
     }
-    if (below(18)) {
+
+    void toVersion18()
+    {
         create("pipeline_templates");
         create("pipeline_runs");
         addSql("watchfolder_configs", "pipeline_template_id", "pipeline_template_id INTEGER");
@@ -397,7 +422,9 @@ void SchemaMigrator::upgradeStep(qint64 from)
         runIndex("idx_pipeline_runs_template");
         convertRenameProfilesToTemplates();
     }
-    if (below(19)) {
+
+    void toVersion19()
+    {
         create("pipeline_pending_items");
         create("media_relations");
         create("smart_rename_queue_items");
@@ -408,25 +435,33 @@ void SchemaMigrator::upgradeStep(qint64 from)
                               "idx_queue_source", "idx_queue_run"})
             runIndex(i);
     }
-    if (below(20))
-        addAll("server_connections", {"allow_self_signed_cert"});
-    if (below(21))
-        addAll("server_connections", {"pinned_cert_sha256", "pending_cert_sha256"});
-    if (below(22))
-        addAll("subtitle_review_items", {"segment_confidence_json"});
-    if (below(23)) {
+
+    void toVersion20() { addAll("server_connections", {"allow_self_signed_cert"}); }
+
+    void toVersion21() { addAll("server_connections", {"pinned_cert_sha256", "pending_cert_sha256"}); }
+
+    void toVersion22() { addAll("subtitle_review_items", {"segment_confidence_json"}); }
+
+    void toVersion23()
+    {
         addAll("library_episodes", {"is_missing"});
         addAll("library_movies", {"is_missing"});
     }
-    if (below(24)) {
+
+    void toVersion24()
+    {
         addAll("library_episodes", {"removal_due_at"});
         addAll("library_movies", {"removal_due_at"});
     }
-    if (below(25)) {
+
+    void toVersion25()
+    {
         create("identify_attempts");
         create("server_audit_caches");
     }
-    if (below(26)) {
+
+    void toVersion26()
+    {
         for (const char* t : {"library_episodes", "library_movies", "library_media_items"}) {
             const QString table = QString::fromLatin1(t);
             exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id NOT IN (SELECT MIN(id) FROM ") +
@@ -435,82 +470,111 @@ void SchemaMigrator::upgradeStep(qint64 from)
                  QStringLiteral("_file_path_unique ON ") + table + QStringLiteral(" (file_path)"));
         }
     }
-    if (below(27)) {
+
+    void toVersion27()
+    {
         addAll("library_episodes", {"file_identity", "link_count"});
         addAll("library_movies", {"file_identity", "link_count"});
     }
-    if (below(28)) {
+
+    void toVersion28()
+    {
         addAll("library_episodes", {"tracks_json"});
         addAll("library_movies", {"tracks_json"});
         addAll("transcode_queue_items", {"kind", "surgery_json"});
     }
-    if (below(29))
-        create("duplicate_scan_snapshots");
-    if (below(30))
+
+    void toVersion29() { create("duplicate_scan_snapshots"); }
+
+    void toVersion30()
+    {
         addAll("transcode_queue_items",
                {"source_bitrate_kbps", "source_duration_sec", "source_codec", "source_fps", "source_height"});
-    if (below(31)) {
+    }
+
+    void toVersion31()
+    {
         addAll("library_episodes", {"frame_rate"});
         addAll("library_movies", {"frame_rate"});
     }
-    if (below(32)) {
+
+    void toVersion32()
+    {
         runIndex("idx_library_episodes_is_missing");
         runIndex("idx_library_movies_is_missing");
     }
-    if (below(33)) {
+
+    void toVersion33()
+    {
         runIndex("idx_library_episodes_needs_probe");
         runIndex("idx_library_movies_needs_probe");
     }
-    if (below(34)) {
+
+    void toVersion34()
+    {
         addAll("library_episodes", {"integrity_detail"});
         addAll("library_movies", {"integrity_detail"});
     }
-    if (below(35))
-        addAll("server_match_issues", {"local_file_path"});
-    if (below(36)) {
+
+    void toVersion35() { addAll("server_match_issues", {"local_file_path"}); }
+
+    void toVersion36()
+    {
         addAll("library_episodes", {"file_data_checked_at"});
         addAll("library_movies", {"file_data_checked_at"});
     }
-    if (below(37)) {
+
+    void toVersion37()
+    {
         runIndex("idx_episodes_show_summary");
         runIndex("idx_movies_title_summary");
     }
-    if (below(38))
-        addAll("library_movies", {"overview", "runtime_minutes"});
-    if (below(39))
-        addAll("playlists", {"server_links_json"});
-    if (below(41))
-        addAll("library_movies", {"genres_json"});
-    if (below(42))
-        create("home_move_snapshots");
-    if (below(43))
-        promoteIdentifiedToMatched();
-    if (below(40)) {
+
+    void toVersion38() { addAll("library_movies", {"overview", "runtime_minutes"}); }
+
+    void toVersion39() { addAll("playlists", {"server_links_json"}); }
+
+    void toVersion41() { addAll("library_movies", {"genres_json"}); }
+
+    void toVersion42() { create("home_move_snapshots"); }
+
+    void toVersion43() { promoteIdentifiedToMatched(); }
+
+    void toVersion40()
+    {
         addAll("library_episodes", {"match_confidence", "match_source"});
         addAll("library_movies", {"match_confidence", "match_source"});
     }
-    if (below(44)) {
+
+    void toVersion44()
+    {
         exec(QStringLiteral("DROP TABLE IF EXISTS proxy_season_caches"));
         create("proxy_season_caches");
     }
-    if (below(45))
-        addAll("track_record_entries", {"batch_id"});
-    if (below(46))
-        repairRebuiltTables();
-    if (below(47)) {
+
+    void toVersion45() { addAll("track_record_entries", {"batch_id"}); }
+
+    void toVersion46() { repairRebuiltTables(); }
+
+    void toVersion47()
+    {
         repairRebuiltTables();
         addAll("media_items", {"name_parts_json"});
     }
-    if (below(49))
-        addAll("transcode_queue_items", {"hdr_lost"});
-    if (below(50))
-        addAll("library_media_items", {"is_missing"});
-    if (below(51)) {
+
+    void toVersion49() { addAll("transcode_queue_items", {"hdr_lost"}); }
+
+    void toVersion50() { addAll("library_media_items", {"is_missing"}); }
+
+    void toVersion51()
+    {
         addAll("library_episodes", {"display_path"});
         addAll("library_movies", {"display_path"});
         addAll("library_media_items", {"display_path"});
     }
-    if (below(52)) {
+
+    void toVersion52()
+    {
         addAll("identify_attempts", {"attempt_count", "next_due_at", "file_name"});
         exec(
             QStringLiteral("UPDATE identify_attempts SET item_key = (SELECT file_path FROM library_movies WHERE "
@@ -520,13 +584,47 @@ void SchemaMigrator::upgradeStep(qint64 from)
             QStringLiteral("DELETE FROM identify_attempts WHERE kind = 'movie' AND item_key NOT IN (SELECT "
                            "file_path FROM library_movies)"));
     }
-    if (below(53)) {
+
+    void toVersion53()
+    {
         if (!tableExists(QStringLiteral("pipeline_triggers")))
             create("pipeline_triggers");
         addAll("pipeline_runs", {"started_by"});
     }
-    if (below(54))
-        addAll("cached_series", {"imdb_id", "remote_ids_checked_at"});
+
+    void toVersion54() { addAll("cached_series", {"imdb_id", "remote_ids_checked_at"}); }
+};
+
+void SchemaMigrator::upgradeStep(qint64 from)
+{
+    struct Step {
+        qint64 below;
+        void (UpgradeSteps::*run)();
+    };
+    // In the order they have always run: the step to 40 comes after the one to 43.
+    static constexpr Step kSteps[] = {
+        {2, &UpgradeSteps::toVersion2},   {3, &UpgradeSteps::toVersion3},   {4, &UpgradeSteps::toVersion4},
+        {5, &UpgradeSteps::toVersion5},   {6, &UpgradeSteps::toVersion6},   {7, &UpgradeSteps::toVersion7},
+        {9, &UpgradeSteps::toVersion9},   {10, &UpgradeSteps::toVersion10}, {11, &UpgradeSteps::toVersion11},
+        {12, &UpgradeSteps::toVersion12}, {13, &UpgradeSteps::toVersion13}, {14, &UpgradeSteps::toVersion14},
+        {15, &UpgradeSteps::toVersion15}, {16, &UpgradeSteps::toVersion16}, {17, &UpgradeSteps::toVersion17},
+        {18, &UpgradeSteps::toVersion18}, {19, &UpgradeSteps::toVersion19}, {20, &UpgradeSteps::toVersion20},
+        {21, &UpgradeSteps::toVersion21}, {22, &UpgradeSteps::toVersion22}, {23, &UpgradeSteps::toVersion23},
+        {24, &UpgradeSteps::toVersion24}, {25, &UpgradeSteps::toVersion25}, {26, &UpgradeSteps::toVersion26},
+        {27, &UpgradeSteps::toVersion27}, {28, &UpgradeSteps::toVersion28}, {29, &UpgradeSteps::toVersion29},
+        {30, &UpgradeSteps::toVersion30}, {31, &UpgradeSteps::toVersion31}, {32, &UpgradeSteps::toVersion32},
+        {33, &UpgradeSteps::toVersion33}, {34, &UpgradeSteps::toVersion34}, {35, &UpgradeSteps::toVersion35},
+        {36, &UpgradeSteps::toVersion36}, {37, &UpgradeSteps::toVersion37}, {38, &UpgradeSteps::toVersion38},
+        {39, &UpgradeSteps::toVersion39}, {41, &UpgradeSteps::toVersion41}, {42, &UpgradeSteps::toVersion42},
+        {43, &UpgradeSteps::toVersion43}, {40, &UpgradeSteps::toVersion40}, {44, &UpgradeSteps::toVersion44},
+        {45, &UpgradeSteps::toVersion45}, {46, &UpgradeSteps::toVersion46}, {47, &UpgradeSteps::toVersion47},
+        {49, &UpgradeSteps::toVersion49}, {50, &UpgradeSteps::toVersion50}, {51, &UpgradeSteps::toVersion51},
+        {52, &UpgradeSteps::toVersion52}, {53, &UpgradeSteps::toVersion53}, {54, &UpgradeSteps::toVersion54},
+    };
+    UpgradeSteps steps(*this);
+    for (const Step& step : kSteps)
+        if (from < step.below)
+            (steps.*step.run)();
 }
 
 void runOpeningPlan(SqliteConnection& connection, TableChangeHub& hub)

@@ -39,6 +39,7 @@ public:
     void createStandardIndexes(bool newFile);
 
 private:
+    struct UpgradeSteps;  // the version steps of upgradeStep, one function each
     void exec(const QString& sql) { m_c.execute(sql); }
     SqliteConnection& m_c;
     TableChangeHub* m_hub;
