@@ -6,6 +6,8 @@
 // the stand-in does what the owner does with nothing configured, or reports
 // itself as not available. None of them pretends that work was done.
 
+#include "core/state/ProviderErrors.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -14,14 +16,6 @@
 #include <stdexcept>
 
 namespace pel::app {
-
-// A service that this build does not have yet.
-class ServiceUnavailable : public std::runtime_error {
-public:
-    explicit ServiceUnavailable(const QString& service)
-        : std::runtime_error((service + QStringLiteral(" is not available in this build")).toStdString())
-    {}
-};
 
 enum class ResetKind { factory, wrongAttempts };
 QString resetKindName(ResetKind kind);

@@ -11,14 +11,14 @@ DatabaseFailureDescription describeDatabaseFailure(const std::exception_ptr& fai
     try {
         if (failure)
             std::rethrow_exception(failure);
-    } catch (const db::DbKeyUnavailableException&) {
+    } catch (const DbKeyUnavailableException&) {
         return {QStringLiteral("PEL couldn't use your keyring"),
                 QStringLiteral("PEL keeps the key to its database in your desktop's keyring, and could not use it. "
                                "Make sure a keyring such as GNOME Keyring or KWallet is installed and unlocked "
                                "(signing in to the desktop usually unlocks it), then press Try again. Nothing has "
                                "been changed."),
                 true};
-    } catch (const db::DbPreflightFailure& e) {
+    } catch (const DbPreflightFailure& e) {
         if (e.code() == QLatin1String("migration-failed"))
             return {locked,
                     QStringLiteral("Your database was created before encryption was enabled, and converting it to "

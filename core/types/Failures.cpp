@@ -23,12 +23,13 @@ QString errorText(const std::exception_ptr& e)
     }
 }
 
-DbPreflightFailure::DbPreflightFailure(QString code, QString message, QString causeText)
+DbPreflightFailure::DbPreflightFailure(QString code, QString message, QString causeText, std::exception_ptr cause)
     : PelError(QLatin1String("DbPreflightFailure(") + code + QLatin1String("): ") + message + QString::fromUtf8(" — ") +
                causeText),
       m_code(std::move(code)),
       m_message(std::move(message)),
-      m_cause(std::move(causeText))
+      m_causeText(std::move(causeText)),
+      m_cause(std::move(cause))
 {}
 
 const QString DbKeyUnavailableException::kRefuseNewKeyMessage = QStringLiteral(

@@ -4,6 +4,7 @@
 // Failures that callers branch on. Each prints exactly its text form.
 
 #include "core/types/BackupEnums.h"
+#include "core/types/DbFailures.h"
 #include "core/types/FreeSpaceCheck.h"
 #include "core/types/PelError.h"
 
@@ -11,33 +12,7 @@
 
 namespace pel {
 
-// --- start-up and database ---
-
-class DbPreflightFailure : public PelError {
-public:
-    static inline const QString kOpenFailed = QStringLiteral("open-failed");
-    static inline const QString kMigrationFailed = QStringLiteral("migration-failed");
-
-    DbPreflightFailure(QString code, QString message, QString causeText);
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-    const QString& causeText() const { return m_cause; }
-    // The same failure raised again under another code (in-place encryption).
-    DbPreflightFailure withCode(const QString& code) const { return {code, m_message, m_cause}; }
-
-private:
-    QString m_code, m_message, m_cause;
-};
-
-class DbKeyUnavailableException : public PelError {
-public:
-    static const QString kRefuseNewKeyMessage;
-    explicit DbKeyUnavailableException(QString message = kRefuseNewKeyMessage);
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
+// --- start-up and database: core/types/DbFailures.h ---
 
 // --- naming ---
 

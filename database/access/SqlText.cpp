@@ -34,9 +34,7 @@ QString keyPragma(const QString& hex)
 
 QString errorText(const std::exception& error)
 {
-    if (auto* k = dynamic_cast<const DbKeyUnavailableException*>(&error))
-        return k->toString();
-    if (auto* p = dynamic_cast<const DbPreflightFailure*>(&error))
+    if (auto* p = dynamic_cast<const PelError*>(&error))
         return p->toString();
     if (auto* d = dynamic_cast<const DbError*>(&error))
         return d->message();

@@ -23,7 +23,7 @@ db::ColumnSlot<qint64> toSlot(const std::optional<int>& v)
 
 [[noreturn]] void organiseMissing(const char* function)
 {
-    throw ServiceNotAvailable(QStringLiteral("The organise step's ") + QString::fromLatin1(function));
+    throw ServiceUnavailable::notYet(QStringLiteral("The organise step's ") + QString::fromLatin1(function));
 }
 
 }  // namespace db_regenerate_detail

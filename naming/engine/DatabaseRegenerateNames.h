@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/types/PelError.h"
+#include "core/state/ProviderErrors.h"
 #include "naming/engine/RegenerateNames.h"
 
 namespace pel {
@@ -14,14 +14,8 @@ struct MediaItemsCompanion;
 
 class DatabaseChosenNames;
 
-// A part of the program that this build does not hold yet.
-class ServiceNotAvailable : public PelError {
-public:
-    explicit ServiceNotAvailable(const QString& what) : PelError(what + QStringLiteral(" is not available yet")) {}
-};
-
 // Stands in for the organise step until it exists: every call fails with
-// ServiceNotAvailable, so a run stops before it saves anything.
+// ServiceUnavailable ("... is not available yet"), so a run stops before it saves anything.
 class UnbuiltOrganiseNamingPlanner : public OrganiseNamingPlanner {
 public:
     bool hasEpisodeMarker(const QString&, const QString&) const override;

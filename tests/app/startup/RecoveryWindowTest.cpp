@@ -23,7 +23,7 @@ namespace {
 
 std::exception_ptr keyringFailure()
 {
-    return std::make_exception_ptr(db::DbKeyUnavailableException(QStringLiteral("the keyring is locked")));
+    return std::make_exception_ptr(DbKeyUnavailableException(QStringLiteral("the keyring is locked")));
 }
 
 // Scripted outcomes of the recovery actions.
@@ -104,7 +104,7 @@ TEST(RecoveryWindow, RetryThatFailsAgainSaysWhy)
         {std::make_exception_ptr(std::runtime_error("odd")), std::make_exception_ptr(std::runtime_error("odd")),
          QStringLiteral("Your database couldn't be opened"), QStringLiteral("Still couldn't open the database.")},
         {keyringFailure(),
-         std::make_exception_ptr(db::DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("bad key"), {})),
+         std::make_exception_ptr(DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("bad key"), {})),
          QStringLiteral("Your database couldn't be unlocked"), QStringLiteral("Still couldn't unlock the database.")},
     };
     for (const Case& c : cases) {

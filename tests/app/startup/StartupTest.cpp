@@ -131,18 +131,17 @@ TEST(DatabaseFailureText, EachFailureKindHasItsTitleAndUnlockFlag)
         QString details;
     };
     const Case cases[] = {
-        {std::make_exception_ptr(db::DbKeyUnavailableException(QStringLiteral("locked"))),
+        {std::make_exception_ptr(DbKeyUnavailableException(QStringLiteral("locked"))),
          QStringLiteral("PEL couldn't use your keyring"), true, QStringLiteral("DbKeyUnavailableException: locked")},
         {std::make_exception_ptr(
-             db::DbPreflightFailure(QStringLiteral("migration-failed"), QStringLiteral("m"), QStringLiteral("c"))),
+             DbPreflightFailure(QStringLiteral("migration-failed"), QStringLiteral("m"), QStringLiteral("c"))),
          QStringLiteral("Your database couldn't be unlocked"), true,
          QStringLiteral("DbPreflightFailure(migration-failed): m — c")},
         {std::make_exception_ptr(
-             db::DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("m"), QStringLiteral("c"))),
+             DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("m"), QStringLiteral("c"))),
          QStringLiteral("Your database couldn't be unlocked"), true,
          QStringLiteral("DbPreflightFailure(open-failed): m — c")},
-        {std::make_exception_ptr(
-             db::DbPreflightFailure(QStringLiteral("other"), QStringLiteral("m"), QStringLiteral("c"))),
+        {std::make_exception_ptr(DbPreflightFailure(QStringLiteral("other"), QStringLiteral("m"), QStringLiteral("c"))),
          QStringLiteral("Your database couldn't be opened"), false, QStringLiteral("DbPreflightFailure(other): m — c")},
         {std::make_exception_ptr(std::runtime_error("disk gone")), QStringLiteral("Your database couldn't be opened"),
          false, QStringLiteral("disk gone")},
@@ -154,7 +153,7 @@ TEST(DatabaseFailureText, EachFailureKindHasItsTitleAndUnlockFlag)
         EXPECT_FALSE(d.message.isEmpty());
         EXPECT_EQ(databaseFailureText(c.failure), c.details);
     }
-    EXPECT_TRUE(describeDatabaseFailure(std::make_exception_ptr(db::DbKeyUnavailableException(QStringLiteral("x"))))
+    EXPECT_TRUE(describeDatabaseFailure(std::make_exception_ptr(DbKeyUnavailableException(QStringLiteral("x"))))
                     .message.startsWith(QStringLiteral("PEL keeps the key to its database in your desktop's keyring")));
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/state/ProviderErrors.h"
 #include "core/types/AuditEntryJson.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/Failures.h"
@@ -39,9 +40,14 @@ TEST(FailureTextTest, TextForms)
         {open.withCode(DbPreflightFailure::kMigrationFailed).toString(),
          QString::fromUtf8("DbPreflightFailure(migration-failed): The database could not be unlocked with the stored "
                            "encryption key. — file is not a database")},
+        {DbKeyUnavailableException(QStringLiteral("m")).toString(), "DbKeyUnavailableException: m"},
         {DbKeyUnavailableException().toString(),
          "DbKeyUnavailableException: Database encryption key could not be read from secure storage, but an encrypted "
          "database file already exists. Refusing to generate a new key (it would orphan the database)."},
+        {ServiceUnavailable(QStringLiteral("The statistics summary")).toString(),
+         "The statistics summary is not available in this build"},
+        {ServiceUnavailable::notYet(QStringLiteral("The organise step's hasEpisodeMarker")).toString(),
+         "The organise step's hasEpisodeMarker is not available yet"},
         {ProxyException::offline().toString(),
          QString::fromUtf8("ProxyException(offline): Offline mode — network call blocked")},
         {ProxyException::badResponse(200, "text/html").toString(),

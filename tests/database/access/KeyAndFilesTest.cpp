@@ -75,10 +75,6 @@ TEST(SqlText, HeaderQuotesAndKeyForms)
     EXPECT_EQ(escapeSqlQuotes(QStringLiteral("it's a 'x'")), QStringLiteral("it''s a ''x''"));
     EXPECT_EQ(keyHex(QByteArray("\x0a\xff\x00", 3)), QStringLiteral("0aff00"));
     EXPECT_EQ(keyPragma(QStringLiteral("0aff")), QStringLiteral("PRAGMA key = \"x'0aff'\";"));
-    EXPECT_EQ(DbPreflightFailure(QStringLiteral("open-failed"), QStringLiteral("m"), QStringLiteral("c")).toString(),
-              QStringLiteral("DbPreflightFailure(open-failed): m — c"));
-    EXPECT_EQ(DbKeyUnavailableException(QStringLiteral("m")).toString(),
-              QStringLiteral("DbKeyUnavailableException: m"));
 }
 
 TEST(DatabaseKey, DecisionTable)

@@ -318,6 +318,11 @@ TEST_F(NamingDatabaseTest, WithoutTheOrganiseStepNothingIsSaved)
     item.newName = QStringLiteral("before.mkv");
     ASSERT_EQ(db::syncWait(services.putMediaItem(item)), 1);
 
-    EXPECT_THROW(db::syncWait(regenerateNames(services, NamingSettings())), ServiceNotAvailable);
+    try {
+        db::syncWait(regenerateNames(services, NamingSettings()));
+        FAIL() << "expected ServiceUnavailable";
+    } catch (const ServiceUnavailable& e) {
+        EXPECT_TRUE(e.toString().endsWith(QStringLiteral(" is not available yet"))) << e.toString().toStdString();
+    }
     EXPECT_EQ(db::syncWait(services.loadQueueItems()).first().newName, QStringLiteral("before.mkv"));
 }
