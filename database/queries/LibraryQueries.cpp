@@ -2,6 +2,8 @@
 // Queries on the episode and film tables.
 #include "database/access/AppDatabase.h"
 
+#include "core/text/PathRange.h"
+
 #include <QSet>
 
 namespace pel::db {
@@ -140,7 +142,7 @@ QString pathUnderAnyRootSql(const QString& column, const std::optional<QStringLi
             root += QLatin1Char('/');
         tests << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(quoteIdentifier(column));
         args.push_back(Value(root));
-        args.push_back(Value(root + QChar(0xFFFF)));
+        args.push_back(Value(prefixRangeUpperBound(root)));
     }
     return tests.join(QStringLiteral(" OR "));
 }

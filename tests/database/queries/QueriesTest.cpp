@@ -156,6 +156,29 @@ TEST_F(QueriesTest, EpisodeAndFilmPasses)
         syncWait(db->moviesForFileDataRefresh(0, true, QStringList{QStringLiteral("/media/films/")})).isEmpty());
 }
 
+// A root's range must hold names whose first character lies outside the Basic
+// Multilingual Plane: their UTF-8 lead bytes sort above every BMP character.
+TEST_F(QueriesTest, RootRangeHoldsAstralFirstCharacters)
+{
+    const QString root = QStringLiteral("/media/films/");
+    const QStringList under{root + QString::fromUcs4(U"\U0001F3AC") + QStringLiteral(" Reel.mkv"),
+                            root + QString::fromUcs4(U"\U00020000") + QStringLiteral(".mkv"),
+                            root + QChar(0xFFFD) + QStringLiteral(".mkv"), root + QStringLiteral("a.mkv")};
+    const QStringList outside{QStringLiteral("/media/films0/b.mkv"), QStringLiteral("/media/filmsA/c.mkv")};
+    QList<LibraryMovie> rows;
+    for (const QString& p : under + outside)
+        rows << movie(p);
+    syncWait(db->saveLibraryMovies(rows));
+
+    QStringList found;
+    for (const auto& m : syncWait(db->moviesForFileDataRefresh(0, false, QStringList{QStringLiteral("/media/films")})))
+        found << m.filePath;
+    found.sort();
+    QStringList expected = under;
+    expected.sort();
+    EXPECT_EQ(found, expected);
+}
+
 TEST_F(QueriesTest, RepairsAndJunkAndChunkedAssignment)
 {
     LibraryEpisode weak = episode(QStringLiteral("/w.mkv"));
