@@ -221,7 +221,7 @@ TEST_F(PathAccessGuardTest, PipelineFolders)
     EXPECT_EQ(guard.allowedRoots(), (QStringList{"/in/new", "/lib/dest"}));
 }
 
-TEST_F(PathAccessGuardTest, MalformedTriggerEndsOnlyThePipelineStep)
+TEST_F(PathAccessGuardTest, MalformedTriggerIsSkippedAndLogged)
 {
     source->libraryRoots = {"/media/films"};
     source->backupFolder = QString("/backups");
@@ -234,9 +234,21 @@ TEST_F(PathAccessGuardTest, MalformedTriggerEndsOnlyThePipelineStep)
     LogCapture log;
     load();
     EXPECT_TRUE(guard.isLoaded());
-    EXPECT_EQ(guard.allowedRoots(), (QStringList{"/backups", "/in/first", "/media/films"}));
+    EXPECT_EQ(guard.allowedRoots(), (QStringList{"/backups", "/in/first", "/in/later", "/lib/dest", "/media/films"}));
+    EXPECT_TRUE(log.contains("PathAccessGuard: pipeline trigger skipped: "));
+    EXPECT_FALSE(log.contains("PathAccessGuard: pipeline folders not read: "));
+    EXPECT_TRUE(log.contains("PathAccessGuard: 5 allowed roots loaded"));
+}
+
+TEST_F(PathAccessGuardTest, MalformedTemplateEndsThePipelineStep)
+{
+    source->triggers = {{"new_files", R"({"folder":"/in/first"})"}};
+    source->templateSteps = {R"([{"kind":)",
+                             R"([{"kind":"move_to_library","settings":{"destinationDir":"/lib/dest"}}])"};
+    LogCapture log;
+    load();
+    EXPECT_EQ(guard.allowedRoots(), (QStringList{"/in/first"}));
     EXPECT_TRUE(log.contains("PathAccessGuard: pipeline folders not read: "));
-    EXPECT_TRUE(log.contains("PathAccessGuard: 3 allowed roots loaded"));
 }
 
 TEST_F(PathAccessGuardTest, FailedTableReadKeepsTheOldRoots)
