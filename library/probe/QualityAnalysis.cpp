@@ -151,7 +151,8 @@ QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString pat
     }
 
     try {
-        const ProcessResult run = co_await runProcessInWorker(*ffprobe, mainProbeArguments(path), m_timeLimit);
+        const ProcessResult run =
+            co_await runProcessInWorker(*ffprobe, mainProbeArguments(path), m_timeLimit, m_children);
         logTimeout(run, path);
 
         ProbeJson probe = ProbeJson::object();
@@ -196,7 +197,7 @@ QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString pat
         if (!r.frameRate && r.videoCodec) {
             try {
                 const ProcessResult times =
-                    co_await runProcessInWorker(*ffprobe, frameTimeArguments(path), m_timeLimit);
+                    co_await runProcessInWorker(*ffprobe, frameTimeArguments(path), m_timeLimit, m_children);
                 logTimeout(times, path);
                 if (times.exitCode == 0)
                     r.frameRate = frameRateFromFrameTimes(parseFrameTimes(times.output));

@@ -62,9 +62,11 @@ struct QualityAnalysisResult {
 
 class QualityAnalysisService {
 public:
+    // Each ffprobe run is registered with `children` when one is given.
     explicit QualityAnalysisService(ToolResolver ffprobe = appFfprobePath,
-                                    std::chrono::milliseconds timeLimit = kToolTimeLimit)
-        : m_ffprobe(std::move(ffprobe)), m_timeLimit(timeLimit)
+                                    std::chrono::milliseconds timeLimit = kToolTimeLimit,
+                                    ChildProcesses* children = nullptr)
+        : m_ffprobe(std::move(ffprobe)), m_timeLimit(timeLimit), m_children(children)
     {}
     virtual ~QualityAnalysisService() = default;
 
@@ -75,6 +77,7 @@ public:
 private:
     ToolResolver m_ffprobe;
     std::chrono::milliseconds m_timeLimit;
+    ChildProcesses* m_children = nullptr;
 };
 
 // Copies a result into a library row (episode or film); writes nothing to the database.

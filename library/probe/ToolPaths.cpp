@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/probe/ToolPaths.h"
 
+#include "core/process/ChildProcesses.h"
 #include "core/types/PelError.h"
+#include "core/work/PreciseDeadline.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroProcess>
@@ -89,7 +91,7 @@ QString withTrailingSeparator(const QString& path)
 }
 
 QCoro::Task<ProcessResult> runProcessInWorker(QString executable, QStringList arguments,
-                                              std::chrono::milliseconds limit)
+                                              std::chrono::milliseconds limit, ChildProcesses* children)
 {
     QProcess process;
     process.setProgram(executable);
@@ -100,9 +102,11 @@ QCoro::Task<ProcessResult> runProcessInWorker(QString executable, QStringList ar
     process.start();
     if (!process.waitForStarted(5000))
         throw PelError(process.errorString());
+    if (children)
+        children->track(&process);
 
     ProcessResult result;
-    const bool finished = co_await qCoro(process).waitForFinished(limit);
+    const bool finished = co_await processFinishedWithin(process, limit);
     bool timedOut = false;
     if (!finished) {
         timedOut = true;

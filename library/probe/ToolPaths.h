@@ -16,6 +16,8 @@
 
 namespace pel {
 
+class ChildProcesses;
+
 // The folder that holds the running executable; tests may point it elsewhere
 // (an empty text restores the real one).
 QString toolsFolder();
@@ -48,9 +50,11 @@ struct ProcessResult {
 inline constexpr std::chrono::milliseconds kToolTimeLimit{30000};
 
 // Runs a program (no shell) without blocking the caller's event loop. A run
-// that passes the limit is killed and answers 124 / "timeout". Throws PelError
-// when the program cannot be started.
+// that passes the limit (never sooner) is killed and answers 124 / "timeout".
+// The run is registered with `children` when one is given, so that it is
+// stopped with the program. Throws PelError when the program cannot be started.
 QCoro::Task<ProcessResult> runProcessInWorker(QString executable, QStringList arguments,
-                                              std::chrono::milliseconds limit = kToolTimeLimit);
+                                              std::chrono::milliseconds limit = kToolTimeLimit,
+                                              ChildProcesses* children = nullptr);
 
 }  // namespace pel

@@ -143,7 +143,8 @@ QCoro::Task<ReadabilityVerdict> IntegrityService::readabilityProbe(QString path)
     const std::optional<QString> ffprobe = m_ffprobe ? m_ffprobe() : std::nullopt;
     if (!ffprobe)
         co_return ReadabilityVerdict{};
-    const ProcessResult run = co_await runProcessInWorker(*ffprobe, readabilityArguments(path), m_timeLimit);
+    const ProcessResult run =
+        co_await runProcessInWorker(*ffprobe, readabilityArguments(path), m_timeLimit, m_children);
     if (run.timedOut())
         logLine(kIntegritySource, QStringLiteral("FFprobe timed out on ") + path);
     co_await yieldOnce();

@@ -39,9 +39,10 @@ QString cleanProbeErrorLine(const QString& line);
 
 class IntegrityService {
 public:
+    // Each ffprobe run is registered with `children` when one is given.
     explicit IntegrityService(ToolResolver ffprobe = appFfprobePath,
-                              std::chrono::milliseconds timeLimit = kToolTimeLimit)
-        : m_ffprobe(std::move(ffprobe)), m_timeLimit(timeLimit)
+                              std::chrono::milliseconds timeLimit = kToolTimeLimit, ChildProcesses* children = nullptr)
+        : m_ffprobe(std::move(ffprobe)), m_timeLimit(timeLimit), m_children(children)
     {}
 
     // Never throws.
@@ -51,6 +52,7 @@ public:
 private:
     ToolResolver m_ffprobe;
     std::chrono::milliseconds m_timeLimit;
+    ChildProcesses* m_children = nullptr;
 };
 
 }  // namespace pel

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/process/ChildProcesses.h"
 #include "library/probe/ToolPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -79,6 +80,36 @@ TEST(ToolPaths, RunProcessKillsAToolThatNeverEnds)
     EXPECT_EQ(r.errorText, "timeout");
     EXPECT_TRUE(r.timedOut());
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// The limit is a floor as well as a ceiling: the run is never cut short.
+TEST(ToolPaths, RunProcessNeverTimesOutBeforeTheLimit)
+{
+    for (const auto limit : {std::chrono::milliseconds(40), std::chrono::milliseconds(120)}) {
+        QElapsedTimer clock;
+        clock.start();
+        const ProcessResult r = test::await(runProcessInWorker("/bin/sh", {"-c", "exec sleep 60"}, limit));
+        EXPECT_TRUE(r.timedOut());
+        EXPECT_GE(clock.nsecsElapsed(), std::chrono::nanoseconds(limit).count());
+    }
+}
+
+// A run is tracked while it lasts, so that stopping the program's children stops it.
+TEST(ToolPaths, RunProcessRegistersWithTheChildTracker)
+{
+    ChildProcesses& children = ChildProcesses::instance();
+    const int before = children.trackedCount();
+    QCoro::Task<ProcessResult> running =
+        runProcessInWorker("/bin/sh", {"-c", "exec sleep 60"}, std::chrono::seconds(60), &children);
+    EXPECT_EQ(children.trackedCount(), before + 1);
+    EXPECT_GE(children.killAll(), 1);
+    const ProcessResult r = test::await(std::move(running));
+    EXPECT_FALSE(r.timedOut());
+    EXPECT_EQ(r.exitCode, -1);  // killed, not ended by itself
+    EXPECT_EQ(children.trackedCount(), 0);
+
+    test::await(runProcessInWorker("/bin/true", {}, std::chrono::seconds(5), &children));
+    EXPECT_EQ(children.trackedCount(), 0) << "a finished run leaves the tracker";
 }
 
 QCoro::Task<QString> startFailureText(QString program)
