@@ -11,6 +11,7 @@
 #include "app/settings/IndexedSecureStore.h"
 #include "app/startup/ErrorReports.h"
 #include "core/log/Log.h"
+#include "core/process/ChildProcesses.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
 #include "database/services/AppController.h"
@@ -135,7 +136,8 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         links.database = m_database;
         links.settings = &settings();
         links.work = &m_work;
-        links.health = &StorageHealth::instance();
+        links.health = &m_storageHealth;
+        links.children = &ChildProcesses::instance();
         links.gate = &BackgroundJobGate::instance();
         links.appDataFolder = m_locations.appDataDir;
         m_library = std::make_unique<LibraryServices>(std::move(links));

@@ -82,6 +82,8 @@ public:
     // Null until the database exists.
     RenameProfiles* renameProfiles() { return m_renameProfiles.get(); }
     LibraryServices* library() { return m_library.get(); }
+    // Which configured folders can be reached; one for the program's life.
+    StorageHealth& storageHealth() { return m_storageHealth; }
     NamingServices* naming() { return m_naming.get(); }
     // Stops the views' live values (row lists, path sets) before the
     // database closes; on the interface thread.
@@ -116,6 +118,7 @@ private:
     std::shared_ptr<db::AppDatabase> m_database;
     std::function<int()> m_killChildren;
     TrackedWork m_work;
+    StorageHealth m_storageHealth;  // outlives the library services that hold it
     std::unique_ptr<RenameProfiles> m_renameProfiles;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<NamingServices> m_naming;

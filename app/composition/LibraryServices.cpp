@@ -94,6 +94,7 @@ LibraryServices::LibraryServices(Links links)
     // the log that they are not installed.
     services.hooks.postIndex = &library_services::runInstalledPostIndexHook;
     services.appDataFolder = m_links.appDataFolder;
+    services.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, m_links.children);
     m_scan = std::make_unique<LibraryScanController>(std::move(services));
 }
 

@@ -13,6 +13,7 @@
 
 namespace pel {
 class BackgroundJobGate;
+class ChildProcesses;
 namespace db {
 class AppDatabase;
 }
@@ -31,6 +32,7 @@ public:
         TrackedWork* work = nullptr;
         StorageHealth* health = nullptr;
         BackgroundJobGate* gate = nullptr;
+        ChildProcesses* children = nullptr;  // tracks the ffprobe runs of the scan
         QString appDataFolder;
     };
 

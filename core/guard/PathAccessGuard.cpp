@@ -2,6 +2,7 @@
 #include "core/guard/PathAccessGuard.h"
 
 #include "core/fs/FileOperations.h"
+#include "core/guard/PipelineTriggerFolder.h"
 
 #include "core/log/Log.h"
 
@@ -221,18 +222,17 @@ QCoro::Task<> PathAccessGuard::loadAllowedRoots()
     } catch (...) {
     }
 
-    // Pipeline folders: one malformed entry ends this step, keeping what was found.
+    // Pipeline folders: a malformed trigger is skipped and logged; a failed
+    // table read or a malformed template ends this step, keeping what was found.
     try {
         const QList<AllowedRootsSource::PipelineTrigger> triggers = co_await source->pipelineTriggers();
         for (const auto& t : triggers) {
             if (t.kind == QLatin1String("drive_attached"))
                 continue;
-            const OrderedJson config = OrderedJson::parse(t.configJson.toStdString());
-            if (!config.is_object())
-                continue;
-            const auto folder = config.find("folder");
-            if (folder != config.end() && isAbsoluteText(*folder))
-                found.append(QString::fromStdString(folder->get<std::string>()));
+            const std::optional<QString> folder =
+                pipelineTriggerFolder(t.configJson, QStringLiteral("PathAccessGuard"));
+            if (folder && folder->startsWith(u'/'))
+                found.append(*folder);
         }
         const QStringList templates = co_await source->pipelineTemplateStepsJson();
         for (const QString& stepsJson : templates) {

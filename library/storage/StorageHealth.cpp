@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/storage/StorageHealth.h"
 
+#include "core/guard/PipelineTriggerFolder.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "library/probe/ToolPaths.h"
@@ -10,8 +11,6 @@
 #include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
-
-#include <nlohmann/json.hpp>
 
 namespace pel {
 
@@ -109,25 +108,6 @@ QString canonicalPathOrSelf(const QString& path)
     } catch (...) {
         return path;
     }
-}
-
-QString prefixRangeUpperBound(const QString& prefix)
-{
-    // The prefix with its last code point raised by one: byte-wise UTF-8 order is
-    // code-point order, so every text that starts with the prefix, whatever
-    // follows (astral characters included), stays below the bound.
-    if (prefix.isEmpty())
-        return QString(QChar(0xFFFF));
-    const QList<uint> codePoints = prefix.toUcs4();
-    uint last = codePoints.last();
-    if (last >= 0x10FFFF)
-        return prefix + QString::fromUcs4(U"\U0010FFFF", 1);
-    ++last;
-    if (last >= 0xD800 && last <= 0xDFFF)
-        last = 0xE000;
-    QList<uint> raised = codePoints;
-    raised.last() = last;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(raised.constData()), raised.size());
 }
 
 QString pluralCount(qint64 n, const QString& noun)
@@ -259,12 +239,6 @@ StorageHealth::StorageHealth(StorageProbeEnv probeEnv, QObject* parent)
     : QObject(parent), m_probeEnv(std::move(probeEnv))
 {}
 
-StorageHealth& StorageHealth::instance()
-{
-    static StorageHealth* shared = new StorageHealth();
-    return *shared;
-}
-
 QCoro::Task<QList<CheckedFolder>> StorageHealth::gatherCheckedFolders(StorageHealthSources& sources)
 {
     FolderMap folders;
@@ -321,20 +295,9 @@ QCoro::Task<QList<CheckedFolder>> StorageHealth::gatherCheckedFolders(StorageHea
     try {
         const QList<StorageHealthSources::PipelineTrigger> triggers = co_await sources.pipelineTriggers();
         for (const auto& t : triggers) {
-            if (!t.enabled)
-                continue;
-            try {
-                const auto config = nlohmann::ordered_json::parse(t.configJson.toStdString());
-                if (!config.is_object())
-                    continue;
-                const auto folder = config.find("folder");
-                if (folder == config.end() || !folder->is_string())
-                    continue;
-                folders.add(QString::fromStdString(folder->get<std::string>()),
+            if (t.enabled)
+                folders.add(pipelineTriggerFolder(t.configJson, kHealthSource),
                             QStringLiteral("Scheduled pipeline folder"), false, false);
-            } catch (const nlohmann::ordered_json::exception&) {
-                // An unreadable trigger configuration names no folder.
-            }
         }
     } catch (const std::exception& e) {
         logUnreadSource("pipeline triggers", e);

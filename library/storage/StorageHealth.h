@@ -2,9 +2,10 @@
 #pragma once
 
 // Can each folder the user configured be reached right now, and if not, why
-// not, in words a user understands. One shared instance; listeners hear of
-// every check's start and end and of every changed entry.
+// not, in words a user understands. The composition root makes one and hands
+// it on; listeners hear of every check's start and end and of every changed entry.
 
+#include "core/text/PathRange.h"
 #include "core/types/LibraryEnums.h"
 #include "library/storage/StorageProbe.h"
 
@@ -72,10 +73,6 @@ struct CheckedFolder {
 // The path absolute and normalised in its own style (Windows paths lower-cased
 // with backslashes), or unchanged when that fails.
 QString canonicalPathOrSelf(const QString& path);
-// With a folder prefix P, "file_path >= P AND file_path < bound" selects exactly
-// the paths that start with P under byte-wise comparison of UTF-8 texts, for
-// every code point that may follow.
-QString prefixRangeUpperBound(const QString& prefix);
 QString pluralCount(qint64 n, const QString& noun);
 
 class SkippedRootsTally {
@@ -95,7 +92,6 @@ class StorageHealth : public QObject {
     Q_OBJECT
 public:
     explicit StorageHealth(StorageProbeEnv probeEnv = {}, QObject* parent = nullptr);
-    static StorageHealth& instance();
 
     QCoro::Task<QList<StorageHealthEntry>> run(StorageHealthSources& sources);
     QCoro::Task<> refreshIfStale(StorageHealthSources& sources,

@@ -129,7 +129,7 @@ TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)
     ASSERT_TRUE(m_root->trackedWork().waitUntilIdle(std::chrono::seconds(10)));  // the seeding
 
     test::await(m_root->firstFrame().startStorageHealthCheck());
-    const auto entry = StorageHealth::instance().unreachableRootFor(QDir(gone.path).filePath(QStringLiteral("a.mkv")));
+    const auto entry = m_root->storageHealth().unreachableRootFor(QDir(gone.path).filePath(QStringLiteral("a.mkv")));
     ASSERT_TRUE(entry.has_value());
     EXPECT_TRUE(entry->problem.has_value());
     EXPECT_EQ(m_root->trackedWork().running(), 0);

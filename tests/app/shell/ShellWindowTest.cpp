@@ -445,7 +445,7 @@ TEST_F(ShellStart, TheFirstFrameRunsTheStorageCheckOverTheDatabase)
     gone.type = QStringLiteral("Movies");
     test::await(root->database()->upsertLibraryRoot(gone));
     QTRY_VERIFY(shell.firstFrame()->isStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(StorageHealth::instance().unreachableRootFor(gone.path).has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(root->storageHealth().unreachableRootFor(gone.path).has_value(), 10000);
 }
 
 TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)

@@ -232,7 +232,9 @@ TEST(StorageHealthCheck, GathersEachFolderOnceWithAllItsKinds)
                    {true, "{broken"},
                    {true, R"({"folder":7})"}};
     StorageHealth health(envWith({}));
+    LogCapture skipped;
     const QList<CheckedFolder> folders = test::await(health.gatherCheckedFolders(db));
+    EXPECT_EQ(skipped.lines().filter("StorageHealth: pipeline trigger skipped: ").size(), 2);
     QStringList paths;
     for (const auto& f : folders)
         paths << f.path;
