@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/DatabaseFiles.h"
 #include "database/access/DbLog.h"
+#include "core/fs/FileOperations.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -14,14 +14,46 @@ namespace pel::db {
 
 namespace {
 
-// Replaces `target` with a copy of `source`.
-void copyReplacing(const QString& source, const QString& target)
+const QString kCopySuffix = QStringLiteral(".copying.tmp");
+
+// Copies the database at `source` and its side files to `target`: each under a
+// temporary name first, then the side files and last the database renamed into
+// place. The database file thus appears only with everything it needs, and a
+// copy that fails leaves nothing behind, so the next start tries again.
+void copyDatabaseInto(const QString& source, const QString& target, const MoveFileSystem& fs)
 {
-    if (QFile::exists(target) && !QFile::remove(target))
-        throw std::runtime_error(("cannot replace " + target).toStdString());
-    QFile in(source);
-    if (!QFile::copy(source, target))
-        throw std::runtime_error(("copy failed: " + in.errorString()).toStdString());
+    QStringList suffixes{QString()};
+    for (const char* side : {"-wal", "-shm"})
+        if (QFileInfo::exists(source + QLatin1String(side)))
+            suffixes << QString::fromLatin1(side);
+    QStringList staged, placed;
+    auto undo = [&] {
+        for (const QString& path : std::as_const(staged) + placed)
+            fs.remove(path);
+    };
+    for (const QString& suffix : std::as_const(suffixes)) {
+        const QString temp = target + suffix + kCopySuffix;
+        if (QFileInfo::exists(temp))
+            fs.remove(temp);  // left by an interrupted start
+        if (const FsResult r = fs.copy(source + suffix, temp); !r.ok()) {
+            undo();
+            throw std::runtime_error(("copy failed: " + r.message()).toStdString());
+        }
+        staged << temp;
+    }
+    while (!staged.isEmpty()) {
+        const QString temp = staged.takeLast();
+        const QString final = temp.chopped(kCopySuffix.size());
+        // A side file without its database is a leftover of an earlier try.
+        if (final != target && QFileInfo::exists(final))
+            fs.remove(final);
+        if (const FsResult r = fs.rename(temp, final); !r.ok()) {
+            staged << temp;
+            undo();
+            throw std::runtime_error(("cannot move the copy to " + final + ": " + r.message()).toStdString());
+        }
+        placed << final;
+    }
 }
 
 }  // namespace
@@ -50,7 +82,9 @@ DatabaseLocations DatabaseLocations::platform()
     return l;
 }
 
-DatabaseFiles::DatabaseFiles(DatabaseLocations locations) : m_locations(std::move(locations)) {}
+DatabaseFiles::DatabaseFiles(DatabaseLocations locations, MoveFileSystem fs)
+    : m_locations(std::move(locations)), m_fs(std::move(fs))
+{}
 
 QString DatabaseFiles::databasePathNoCopy() const
 {
@@ -86,23 +120,15 @@ QString DatabaseFiles::resolveDatabaseFile() const
         if (!QFileInfo::exists(candidate))
             continue;
         try {
-            copyReplacing(candidate, dbPath);
-            for (const char* suffix : {"-wal", "-shm"}) {
-                const QString side = candidate + QLatin1String(suffix);
-                if (QFileInfo::exists(side))
-                    copyReplacing(side, dbPath + QLatin1String(suffix));
-            }
+            copyDatabaseInto(candidate, dbPath, m_fs);
             dbLog(QStringLiteral("PEL: migrated database from ") + candidate + QStringLiteral(" to ") + dbPath);
         } catch (const std::exception& e) {
             dbLog(QStringLiteral("PEL: legacy db migration attempt failed at ") + candidate + QStringLiteral(": ") +
                   QString::fromUtf8(e.what()));
             continue;
         }
-        QSaveFile marker(QDir(m_locations.appDataDir).filePath(QString::fromLatin1(kBundleMarkerName)));
-        if (marker.open(QIODevice::WriteOnly)) {
-            marker.write(("migrated_from:" + candidate + "\n").toUtf8());
-            marker.commit();
-        }
+        writeFileAtomically(QDir(m_locations.appDataDir).filePath(QString::fromLatin1(kBundleMarkerName)),
+                            ("migrated_from:" + candidate + "\n").toUtf8());
         break;
     }
     return dbPath;
@@ -121,7 +147,7 @@ std::optional<QString> DatabaseFiles::readBundleMigrationMarker() const
             return std::nullopt;
         const QString text = QString::fromUtf8(file.readAll());
         file.close();
-        if (!QFile::remove(path))
+        if (!removeFile(path).ok())
             return std::nullopt;
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (const QString& line : lines) {

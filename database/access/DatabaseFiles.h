@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/fs/MoveFileSafely.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,7 +28,8 @@ QString appDataDirectory();
 
 class DatabaseFiles {
 public:
-    explicit DatabaseFiles(DatabaseLocations locations = DatabaseLocations::platform());
+    // `fs`: the file calls of the copy from an older location (tests replace them).
+    explicit DatabaseFiles(DatabaseLocations locations = DatabaseLocations::platform(), MoveFileSystem fs = {});
 
     const DatabaseLocations& locations() const { return m_locations; }
     // The database path (creating the data folder), after copying an older
@@ -40,6 +43,7 @@ public:
 
 private:
     DatabaseLocations m_locations;
+    MoveFileSystem m_fs;
 };
 
 }  // namespace pel::db

@@ -207,6 +207,36 @@ TEST_F(DatabaseFilesTest, CopiesDocumentsFirstWithItsWalAndLeavesAMarker)
     EXPECT_FALSE(files.readBundleMigrationMarker().has_value()) << "the marker is consumed";
 }
 
+// A failed copy of the "-wal" leaves no database at the new path, so that the
+// next start copies both again instead of opening the file without its log.
+TEST_F(DatabaseFilesTest, FailedWalCopyLeavesNothingAndIsTriedAgain)
+{
+    dir.write(QStringLiteral("docs/pelorin.sqlite"), "docs");
+    dir.write(QStringLiteral("docs/pelorin.sqlite-wal"), "wal");
+    MoveFileSystem failingWal;
+    failingWal.copy = [](const QString& from, const QString& to) {
+        return from.endsWith(QStringLiteral("-wal")) ? FsResult{ENOSPC} : copyFileDurably(from, to);
+    };
+    DatabaseLocations l = locations();
+    l.legacyDataDir.clear();
+    dbtest::LogCapture log;
+    const QString path = DatabaseFiles(l, failingWal).resolveDatabaseFile();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("data/app"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(log.contains(QStringLiteral("PEL: legacy db migration attempt failed at ")));
+
+    // A side file left without its database by an interrupted start is replaced.
+    dir.write(QStringLiteral("data/app/pelorin.sqlite-wal"), "stale");
+    DatabaseFiles files(l);
+    EXPECT_EQ(files.resolveDatabaseFile(), path);
+    for (const auto& [name, content] : {std::pair{"pelorin.sqlite", "docs"}, std::pair{"pelorin.sqlite-wal", "wal"}}) {
+        QFile f(dir.filePath(QStringLiteral("data/app/")) + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(f.readAll(), QByteArray(content)) << name;
+    }
+    EXPECT_EQ(files.readBundleMigrationMarker(), dir.filePath(QStringLiteral("docs/pelorin.sqlite")));
+}
+
 TEST_F(DatabaseFilesTest, OlderDataFolderAndMarkerForms)
 {
     dir.write(QStringLiteral("old/com.example/korvedo/pelorin.sqlite"), "old");
