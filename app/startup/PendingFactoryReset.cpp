@@ -2,6 +2,7 @@
 #include "app/startup/PendingFactoryReset.h"
 
 #include "app/startup/ShellSettings.h"
+#include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 
@@ -52,7 +53,7 @@ QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetS
                 QStringLiteral("could not finish the pending reset — ") + errorText(std::current_exception()));
         co_return false;
     }
-    QFile::remove(markerPath);
+    removeFile(markerPath);
     if (kind == ResetKind::wrongAttempts) {
         try {
             settings.setValue(QString::fromLatin1(kErasedNoticeKey),

@@ -9,6 +9,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -152,11 +156,117 @@ TEST_F(PreflightTest, PurgeZeroesOnlyBackupsAWeekOld)
     purgePreEncryptionBackup(dbPath());
     EXPECT_TRUE(QFile::exists(bak));
     setAge(bak, 9 * 86400);
+    {
+        // Without a finished database the backup may be the only copy of the library.
+        dbtest::LogCapture log;
+        purgePreEncryptionBackup(dbPath());
+        dir.write(QStringLiteral("app/pelorin.sqlite"), "encrypted");
+        dir.write(QStringLiteral("app/pelorin.sqlite.encrypting.tmp"), "unfinished");
+        purgePreEncryptionBackup(dbPath());
+        EXPECT_TRUE(QFile::exists(bak));
+        EXPECT_EQ(log.lines(), QStringList(2, QStringLiteral("preflightDatabase: pre-encryption backup purge skipped "
+                                                             "— the encrypted database is not complete")));
+        QFile::remove(dbPath() + QStringLiteral(".encrypting.tmp"));
+    }
     dbtest::LogCapture log;
     purgePreEncryptionBackup(dbPath());
     EXPECT_FALSE(QFile::exists(bak));
     EXPECT_TRUE(
         log.contains(QStringLiteral("preflightDatabase: purged stale pre-encryption backup (4.8 MB, 9 days old)")));
+}
+
+// A conversion stopped for good (the process killed) after each of its steps:
+// the next start opens the whole library, encrypted, with the plain backup kept.
+TEST_F(PreflightTest, ConversionKilledAfterAnyStepLeavesTheLibraryToTheNextStart)
+{
+    for (const auto step : {EncryptionStep::copyVerified, EncryptionStep::originalSetAside, EncryptionStep::copyInPlace,
+                            EncryptionStep::sideFilesMoved}) {
+        SCOPED_TRACE(int(step));
+        QDir(dir.filePath(QStringLiteral("app"))).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("app")));
+        const QString hex = storeKey(QByteArray(32, '\x2a'));
+        dbtest::makePlainDatabase(dbPath(), 42);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PEL_TEST_ENCRYPT_DB"), dbPath());
+        env.insert(QStringLiteral("PEL_TEST_ENCRYPT_KEY"), hex);
+        env.insert(QStringLiteral("PEL_TEST_ENCRYPT_STOP"), QString::number(int(step)));
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--gtest_filter=EncryptionChild.RunsUntilItsStopPointAndIsKilled")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        await(preflightDatabase(context()));
+        EXPECT_EQ(store.entries().value(QString::fromLatin1(kDbKeyEntry)),
+                  QString::fromLatin1(QByteArray(32, '\x2a').toBase64()))
+            << "no new key";
+        EXPECT_FALSE(isPlaintextSqliteFile(dbPath()));
+        EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral(".encrypting.tmp")));
+        EXPECT_TRUE(isPlaintextSqliteFile(dbPath() + QStringLiteral(".pre-encryption.bak")));
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("app")))
+                      .entryList({QStringLiteral("pelorin.sqlite.pre-encryption.bak*")}, QDir::Files)
+                      .size(),
+                  1);
+        SqliteConnection c;
+        c.open(dbPath());
+        c.applyKey(hex);
+        EXPECT_EQ(readUserVersion(c), 42);
+        EXPECT_EQ(c.query(QStringLiteral("SELECT name FROM t ORDER BY id")).rows.size(), 2u);
+    }
+}
+
+// The child of the test above: converts and is killed at the stop point.
+TEST(EncryptionChild, RunsUntilItsStopPointAndIsKilled)
+{
+    const QString path = qEnvironmentVariable("PEL_TEST_ENCRYPT_DB");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs only as the child of a conversion test";
+    const auto stop = EncryptionStep(qEnvironmentVariableIntValue("PEL_TEST_ENCRYPT_STOP"));
+    encryptDatabaseInPlace(path, qEnvironmentVariable("PEL_TEST_ENCRYPT_KEY"), [stop](EncryptionStep step) {
+        if (step == stop)
+            ::kill(::getpid(), SIGKILL);
+    });
+    FAIL() << "not stopped";
+}
+
+TEST_F(PreflightTest, UnfinishedCopyThatDoesNotOpenIsLeftAloneAndCanBeSetAside)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("app")));
+    dbtest::makeEncryptedDatabase(dbPath() + QStringLiteral(".encrypting.tmp"), keyHex(QByteArray(32, '\x05')));
+    // No key at all: the copy may be the library, so no new key is made for it.
+    EXPECT_THROW(await(preflightDatabase(context())), DbKeyUnavailableException);
+    EXPECT_TRUE(store.entries().isEmpty());
+
+    storeKey(QByteArray(32, '\x06'));
+    dbtest::LogCapture log;
+    await(preflightDatabase(context()));
+    EXPECT_FALSE(QFile::exists(dbPath()));
+    EXPECT_TRUE(QFile::exists(dbPath() + QStringLiteral(".encrypting.tmp")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[db-migrate] the encrypted copy of an interrupted conversion does not "
+                                    "open; left at ")));
+
+    // "Start fresh" sets the copy aside as it would the database.
+    EXPECT_EQ(sidelineDatabase(DatabaseFiles(locations())), dbPath() + QStringLiteral(".bak"));
+    EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral(".encrypting.tmp")));
+}
+
+TEST_F(PreflightTest, FinishedSwapMovesThePlainSideFilesBesideTheLatestBackup)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("app")));
+    const QString hex = storeKey(QByteArray(32, '\x07'));
+    dbtest::makeEncryptedDatabase(dbPath() + QStringLiteral(".encrypting.tmp"), hex);
+    dir.write(QStringLiteral("app/pelorin.sqlite.pre-encryption.bak"), "first");
+    dir.write(QStringLiteral("app/pelorin.sqlite.pre-encryption.bak.1700000000000"), "second");
+    dir.write(QStringLiteral("app/pelorin.sqlite.pre-encryption.bak.1800000000000"), "third");
+    dir.write(QStringLiteral("app/pelorin.sqlite-wal"), "plain wal");
+    EXPECT_TRUE(finishInterruptedEncryption(dbPath(), hex));
+    EXPECT_NO_THROW(testDatabaseKey(dbPath(), hex));
+    EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral("-wal")));
+    EXPECT_TRUE(QFile::exists(dbPath() + QStringLiteral(".pre-encryption.bak.1800000000000-wal")));
+    EXPECT_FALSE(finishInterruptedEncryption(dbPath(), hex)) << "nothing left to finish";
 }
 
 TEST_F(PreflightTest, SidelineTwiceAndBridgeFilesGo)
