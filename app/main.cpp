@@ -9,6 +9,7 @@
 #include "app/shell/StartedWork.h"
 #include "app/shell/ui/AppShell.h"
 #include "app/startup/ErrorReports.h"
+#include "app/startup/InstanceLock.h"
 #include "app/startup/StartupOptions.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include <clocale>
 #include <exception>
@@ -52,6 +54,14 @@ void reapLeftovers()
     }
 }
 
+// The refusal is in the log on the terminal already; a desktop start shows it too.
+void showAlreadyRunning(const QString& text)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::information(nullptr, QStringLiteral("Pelorin"), text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -68,6 +78,13 @@ int main(int argc, char** argv)
     // libmpv refuses to start under any other numeric locale, and the
     // application object has just set the user's.
     std::setlocale(LC_NUMERIC, "C");
+
+    // One copy per data folder, before anything of an earlier run is touched.
+    InstanceLock instanceLock;
+    if (!instanceLock.claimPlatformDataFolder()) {
+        showAlreadyRunning(instanceLock.refusalText());
+        return InstanceLock::kAlreadyRunningExitCode;
+    }
 
     pel::ChildProcesses::instance().installSignalWatchers();
     reapLeftovers();
