@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/HomeBoundary.h"
 
+#include "core/fs/FileOperations.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
 #include "database/access/SqlBuild.h"
@@ -249,13 +250,17 @@ QCoro::Task<int> importEarlierHomeMoveSnapshots(db::AppDatabase& database, QStri
         logLine(QStringLiteral("HomeMoveSnapshots"), QString::fromLatin1(kEarlierHomeMoveFileName) +
                                                          QStringLiteral(" set aside, not imported — ") + *file.error);
         // Kept under another name, so nothing in it is lost.
-        QFile::rename(path,
-                      path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
+        const FsResult kept = renameNoReplace(
+            path, path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
+        if (!kept.ok())
+            logLine(QStringLiteral("HomeMoveSnapshots"), QString::fromLatin1(kEarlierHomeMoveFileName) +
+                                                             QStringLiteral(" could not be set aside — ") +
+                                                             kept.message());
         co_return 0;
     }
     const QList<db::HomeMoveSnapshot> snapshots = file.snapshots;
     co_await database.insertBatch(snapshots);
-    if (!QFile::remove(path))
+    if (!removeFile(path).ok())
         logLine(QStringLiteral("HomeMoveSnapshots"),
                 QString::fromLatin1(kEarlierHomeMoveFileName) + QStringLiteral(" imported but could not be deleted"));
     co_return int(snapshots.size());
