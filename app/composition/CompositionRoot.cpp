@@ -160,17 +160,19 @@ void CompositionRoot::installProviders()
     db::DatabaseProviders& providers = db::DatabaseProviders::root();
     providers.database.install(m_database);
     // The row lists reload less often while a job holds the gate or a root is scanned.
-    providers.backgroundActivity().setBusyCheck(
-        [] { return BackgroundJobGate::instance().running() > 0 || ScanRegistry::instance().busy(); });
+    const std::shared_ptr<ScanRegistry> scans = m_library->scanController().registry();
+    providers.backgroundActivity().setBusyCheck([weak = std::weak_ptr<ScanRegistry>(scans)] {
+        const std::shared_ptr<ScanRegistry> registry = weak.lock();
+        return BackgroundJobGate::instance().running() > 0 || (registry && registry->busy());
+    });
     if (PreferencesStore* store = PreferencesStore::sharedIfLoaded()) {
         // The store outlives every root of the process; nothing to own here.
         providers.appController().setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
     }
-    QObject::connect(&ScanRegistry::instance(), &ScanRegistry::busyChanged, &providers.backgroundActivity(),
-                     [&providers](bool busy) {
-                         if (!busy)
-                             providers.backgroundActivity().announceScansEnded();
-                     });
+    QObject::connect(scans.get(), &ScanRegistry::busyChanged, &providers.backgroundActivity(), [&providers](bool busy) {
+        if (!busy)
+            providers.backgroundActivity().announceScansEnded();
+    });
 }
 
 void CompositionRoot::releaseProviders()

@@ -95,6 +95,8 @@ LibraryServices::LibraryServices(Links links)
     services.hooks.postIndex = &library_services::runInstalledPostIndexHook;
     services.appDataFolder = m_links.appDataFolder;
     services.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, m_links.children);
+    services.registry = std::make_shared<ScanRegistry>();
+    services.scanState = std::make_shared<ScanStateStore>();
     m_scan = std::make_unique<LibraryScanController>(std::move(services));
 }
 

@@ -49,8 +49,13 @@ void FileListing::listFolder(const QString& folder, ListingPiece& piece, bool is
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        const QString path =
-            (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + QFile::decodeName(name);
+        const QString decoded = QFile::decodeName(name);
+        const QString path = (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + decoded;
+        // Invalid bytes decode to U+FFFD; such a path names something else, or nothing.
+        if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name)) {
+            m_undecodable << path;
+            continue;
+        }
         if (entry->d_type == DT_DIR) {
             m_folders.push_back(path);
             continue;
@@ -91,6 +96,7 @@ ListingPiece FileListing::pull(int max)
         m_folders.pop_back();
         listFolder(next, piece, false);
     }
+    piece.undecodable = std::exchange(m_undecodable, {});
     return piece;
 }
 

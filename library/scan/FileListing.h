@@ -24,6 +24,9 @@ struct ListedFile {
 struct ListingPiece {
     std::vector<ListedFile> files;
     QStringList errors;  // folders below the root that could not be read
+    // Files and folders whose names are not valid UTF-8, shown with
+    // replacement characters: their text does not lead back to them.
+    QStringList undecodable;
     bool done = false;
 };
 
@@ -39,6 +42,7 @@ private:
     QString m_root;
     std::vector<QString> m_folders;  // still to list
     std::vector<ListedFile> m_pending;
+    QStringList m_undecodable;
     bool m_opened = false;
     void listFolder(const QString& folder, ListingPiece& piece, bool isRoot);
     std::optional<QString> m_rootError;

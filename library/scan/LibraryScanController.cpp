@@ -11,12 +11,12 @@
 #include "library/probe/FileRules.h"
 #include "library/scan/FileListing.h"
 #include "library/scan/HomeBoundary.h"
+#include "library/scan/ScanContext.h"
 #include "library/storage/Fingerprint.h"
 #include "library/storage/IntegrityService.h"
 #include "library/storage/StorageProbe.h"
 
 #include <QCoro/QCoroFuture>
-#include <QPointer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -165,12 +165,6 @@ QCoro::Task<> flushScanBatch(db::AppDatabase& database, ScanWriteBatch& batch, b
 }
 
 // ---------------------------------------------------------------------------
-ScanRegistry& ScanRegistry::instance()
-{
-    static ScanRegistry* registry = new ScanRegistry;
-    return *registry;
-}
-
 void ScanRegistry::registerRun(qint64 rootId, std::shared_ptr<RootScanRun> run)
 {
     m_runs.insert(rootId, std::move(run));
@@ -182,9 +176,10 @@ void ScanRegistry::unregisterRun(qint64 rootId, const std::shared_ptr<RootScanRu
         m_runs.remove(rootId);
 }
 
-QCoro::Task<> runExclusiveRootOperation(qint64 rootId, std::function<QCoro::Task<>()> body)
+QCoro::Task<> runExclusiveRootOperation(std::shared_ptr<ScanRegistry> registryHeld, qint64 rootId,
+                                        std::function<QCoro::Task<>()> body)
 {
-    auto& registry = ScanRegistry::instance();
+    ScanRegistry& registry = *registryHeld;
     auto mine = std::make_shared<OneShot>();
     const std::shared_ptr<OneShot> before = registry.rootOperations.value(rootId);
     registry.rootOperations.insert(rootId, mine);
@@ -203,9 +198,10 @@ QCoro::Task<> runExclusiveRootOperation(qint64 rootId, std::function<QCoro::Task
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> stopRootScan(qint64 rootId, ScanStop reason, std::chrono::milliseconds timeout)
+QCoro::Task<> stopRootScan(std::shared_ptr<ScanRegistry> registryHeld, std::shared_ptr<ScanStateStore> state,
+                           qint64 rootId, ScanStop reason, std::chrono::milliseconds timeout)
 {
-    auto& registry = ScanRegistry::instance();
+    ScanRegistry& registry = *registryHeld;
     const std::shared_ptr<RootScanRun> run = registry.run(rootId);
     if (!run)
         co_return;
@@ -224,7 +220,7 @@ QCoro::Task<> stopRootScan(qint64 rootId, ScanStop reason, std::chrono::millisec
     registry.unregisterRun(rootId, run);
     registry.publishBusy();
     try {
-        ScanStateStore::instance().markRootFinished(rootId);
+        state->markRootFinished(rootId);
     } catch (const std::exception& e) {
         logLine(kLog, QStringLiteral("could not clear the scan state — ") + QString::fromUtf8(e.what()));
     }
@@ -305,7 +301,8 @@ const EcmaRegex& filmFolder()
 }
 bool anyFolderMatches(const QString& path, const EcmaRegex& re)
 {
-    const QStringList segments = path.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
+    const QStringList segments = path.split(separator, Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 1 < segments.size(); ++i)
         if (re.test(segments[i]))
             return true;
@@ -345,12 +342,17 @@ bool isDeviceLikeName(const QString& name)
 }
 
 // ---------------------------------------------------------------------------
-struct LibraryScanController::Scan {
+namespace scan_work {
+
+// One scan of one root: its state, caches and the context it works with.
+struct Scan {
+    std::shared_ptr<ScanContext> context;
     qint64 rootId = 0;
     QString rootPath;
     QString kind;
     std::shared_ptr<RootScanRun> run;
     int newFiles = 0;
+    int skipped = 0;
     QHash<QString, ExistingRowInfo> known;
     QSet<QString> mediaPaths;
     QSet<QString> untouched;
@@ -373,44 +375,38 @@ struct LibraryScanController::Scan {
     std::shared_ptr<std::atomic<bool>> censusStop = std::make_shared<std::atomic<bool>>(false);
 };
 
-struct LibraryScanController::EarlierHomeImport {
-    bool started = false;
-    OneShot done;
-    int imported = 0;
-};
+QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMissing);
+QCoro::Task<> walkAndIndex(std::shared_ptr<Scan> scan);
+QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan);
+QCoro::Task<> indexWorker(std::shared_ptr<Scan> scan);
+QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file);
+// Whether the file may be indexed as a film (asMovie) or an episode: not
+// when a hand-made match of the other kind holds its path, the write batch
+// has closed, or its row is already there. A row of the other kind that
+// nobody made by hand is stale and goes.
+QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie);
+QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia);
+QCoro::Task<int> indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia,
+                                  std::optional<QString> canonicalShow, const ParsedContext& parsedName);
+QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, QString ext,
+                                    std::optional<QString> reason = std::nullopt, bool checkVideoRows = false);
 
-LibraryScanController::LibraryScanController(ScanServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_homeImport(std::make_shared<EarlierHomeImport>())
+void startBackground(std::shared_ptr<ScanContext> context, QCoro::Task<> task)
 {
-    if (!m_services.quality)
-        m_services.quality = std::make_shared<QualityAnalysisService>();
-    if (!m_services.settings)
-        m_services.settings = [] { return ScanSettings{}; };
-    connect(&ScanRegistry::instance(), &ScanRegistry::busyChanged, this, &LibraryScanController::busyChanged);
-}
-
-LibraryScanController::~LibraryScanController()
-{
-    *m_alive = false;
-}
-
-void LibraryScanController::startBackground(QCoro::Task<> task)
-{
-    // Started, not awaited: the task logs its own failures.
-    ++*m_background;
-    [](QCoro::Task<> t, std::shared_ptr<int> counter) -> QCoro::Task<> {
+    ++context->background;
+    [](QCoro::Task<> t, std::shared_ptr<ScanContext> context) -> QCoro::Task<> {
         try {
             co_await std::move(t);
         } catch (const std::exception& e) {
             logLine(kLog, QStringLiteral("background work failed — ") + QString::fromUtf8(e.what()));
         }
-        --*counter;
-    }(std::move(task), m_background);
+        --context->background;
+    }(std::move(task), std::move(context));
 }
 
-QCoro::Task<int> LibraryScanController::importEarlierHomeCopiesOnce()
+QCoro::Task<int> importEarlierHomeCopiesOnce(std::shared_ptr<ScanContext> context)
 {
-    std::shared_ptr<EarlierHomeImport> state = m_homeImport;
+    EarlierHomeImport* state = &context->homeImport;
     if (state->started) {
         if (!state->done.fired())
             co_await state->done.future();
@@ -419,8 +415,9 @@ QCoro::Task<int> LibraryScanController::importEarlierHomeCopiesOnce()
     state->started = true;
     int imported = 0;
     try {
-        const QString folder = m_services.appDataFolder ? *m_services.appDataFolder : db::appDataDirectory();
-        imported = co_await importEarlierHomeMoveSnapshots(db(), folder);
+        const std::optional<QString>& appData = context->services.appDataFolder;
+        const QString folder = appData ? *appData : db::appDataDirectory();
+        imported = co_await importEarlierHomeMoveSnapshots(context->database(), folder);
         if (imported > 0)
             logLine(QStringLiteral("Home media copies"),
                     QStringLiteral("imported %1 from the file an earlier build kept").arg(imported));
@@ -433,23 +430,19 @@ QCoro::Task<int> LibraryScanController::importEarlierHomeCopiesOnce()
     co_return imported;
 }
 
-QCoro::Task<int> LibraryScanController::moveRootToHomeMedia(QString rootPath)
+QCoro::Task<int> moveRootToHomeMedia(std::shared_ptr<ScanContext> context, QString rootPath)
 {
-    co_await importEarlierHomeCopiesOnce();
-    const auto [episodes, films] = co_await moveRootRowsToHome(db(), rootPath, m_services.hooks.audit);
+    co_await importEarlierHomeCopiesOnce(context);
+    const auto [episodes, films] =
+        co_await moveRootRowsToHome(context->database(), rootPath, context->services.hooks.audit);
     co_return episodes + films;
 }
 
-QCoro::Task<int> LibraryScanController::scanRootNewCount(db::LibraryRoot root)
+QCoro::Task<RootScanResult> scanLibraryRoot(std::shared_ptr<ScanContext> context, db::LibraryRoot root,
+                                            bool detectMissing, LibraryScanController::ProgressCallback onProgress)
 {
-    const RootScanResult r = co_await scanLibraryRoot(std::move(root));
-    co_return int(r.newFiles);
-}
-
-QCoro::Task<RootScanResult> LibraryScanController::scanLibraryRoot(db::LibraryRoot root, bool detectMissing,
-                                                                   ProgressCallback onProgress)
-{
-    auto& registry = ScanRegistry::instance();
+    ScanRegistry& registry = *context->services.registry;
+    ScanStateStore& state = *context->services.scanState;
     if (registry.run(root.id)) {
         logLine(kLog, QStringLiteral("scan already running for %1 — skipping duplicate request (#333)").arg(root.path));
         RootScanResult r;
@@ -458,15 +451,17 @@ QCoro::Task<RootScanResult> LibraryScanController::scanLibraryRoot(db::LibraryRo
     }
     auto run = std::make_shared<RootScanRun>(root.path);
     registry.registerRun(root.id, run);
+    context->ownRuns.emplace_back(root.id, run);
     registry.publishBusy();
-    ScanStateStore::instance().markRootScanning(root.id);
+    state.markRootScanning(root.id);
 
     auto scan = std::make_shared<Scan>();
+    scan->context = context;
     scan->rootId = root.id;
     scan->rootPath = root.path;
     scan->run = run;
-    ScanHooks hooks = m_services.hooks;
-    scan->publisher = std::make_unique<ScanProgressPublisher>(root.id, std::move(onProgress), [hooks]() {
+    ScanHooks hooks = context->services.hooks;
+    scan->publisher = std::make_unique<ScanProgressPublisher>(state, root.id, std::move(onProgress), [hooks]() {
         if (hooks.refreshStatsCache)
             hooks.refreshStatsCache();
     });
@@ -474,7 +469,7 @@ QCoro::Task<RootScanResult> LibraryScanController::scanLibraryRoot(db::LibraryRo
     RootScanResult result;
     std::exception_ptr failure;
     try {
-        const qint64 junk = co_await db().purgeJunkFileRows();
+        const qint64 junk = co_await context->database().purgeJunkFileRows();
         if (junk > 0)
             logLine(QStringLiteral("scanRoot"), QStringLiteral("removed %1 desktop-junk rows").arg(junk));
         result = co_await scanBody(scan, detectMissing);
@@ -489,21 +484,25 @@ QCoro::Task<RootScanResult> LibraryScanController::scanLibraryRoot(db::LibraryRo
             registry.unregisterRun(root.id, run);
             registry.publishBusy();
             const bool refused = result.status == RootScanStatus::refused || failure;
-            ScanStateStore::instance().markRootFinished(root.id, result.newFiles,
-                                                        refused ? result.title : std::nullopt);
+            state.markRootFinished(root.id, result.newFiles, refused ? result.title : std::nullopt);
         } catch (const std::exception& e) {
             logLine(kLog, QStringLiteral("could not report the end of the scan of %1 — %2")
                               .arg(root.path, QString::fromUtf8(e.what())));
         }
     }
     run->complete(result);
+    std::erase_if(context->ownRuns, [&run](const auto& own) {
+        const std::shared_ptr<RootScanRun> r = own.second.lock();
+        return !r || r == run || r->isDone();
+    });
     if (failure)
         std::rethrow_exception(failure);
     co_return result;
 }
 
-QCoro::Task<std::optional<RootScanResult>> LibraryScanController::checkRootReadable(Scan& scan)
+QCoro::Task<std::optional<RootScanResult>> checkRootReadable(Scan& scan)
 {
+    const ScanServices& services = scan.context->services;
     auto refuse = [](const QString& title, const QString& message) {
         RootScanResult r;
         r.status = RootScanStatus::refused;
@@ -513,13 +512,13 @@ QCoro::Task<std::optional<RootScanResult>> LibraryScanController::checkRootReada
     };
     const QString notFoundTitle = QStringLiteral("Folder not found");
     const QString notFound = QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.");
-    if (m_services.unreachableRootFor && m_services.unreachableRootFor(scan.rootPath)) {
-        if (m_services.refreshStorageHealth)
-            co_await m_services.refreshStorageHealth();
-        if (const auto entry = m_services.unreachableRootFor(scan.rootPath))
+    if (services.unreachableRootFor && services.unreachableRootFor(scan.rootPath)) {
+        if (services.refreshStorageHealth)
+            co_await services.refreshStorageHealth();
+        if (const auto entry = services.unreachableRootFor(scan.rootPath))
             co_return refuse(entry->shortLabel, entry->description);
     }
-    const StorageProbeEnv probeEnv = m_services.probeEnv.value_or(StorageProbeEnv{});
+    const StorageProbeEnv probeEnv = services.probeEnv.value_or(StorageProbeEnv{});
     if (isNetworkPath(scan.rootPath, probeEnv.mountsPath)) {
         const QString probed = scan.rootPath;
         const ProbeResult probe = co_await probeFolder(probed, {}, {}, probeEnv);
@@ -548,7 +547,7 @@ QCoro::Task<std::optional<RootScanResult>> LibraryScanController::checkRootReada
     const bool exists = co_await inPool<bool>(std::move(isFolder));
     if (!exists)
         co_return refuse(notFoundTitle, notFound);
-    PathAccessGuard& guard = m_services.guard ? *m_services.guard : PathAccessGuard::instance();
+    PathAccessGuard& guard = services.guard ? *services.guard : PathAccessGuard::instance();
     std::optional<QString> protectedReason;
     try {
         protectedReason = guard.protectedSystemPathReason(path);
@@ -578,14 +577,17 @@ QCoro::Task<std::optional<RootScanResult>> LibraryScanController::checkRootReada
     co_return std::nullopt;
 }
 
-QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan> scan, bool detectMissing)
+QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMissing)
 {
+    const std::shared_ptr<ScanContext> context = scan->context;
+    const ScanServices& services = context->services;
+    db::AppDatabase& database = context->database();
     std::shared_ptr<RootScanRun> run = scan->run;
-    if (const auto op = ScanRegistry::instance().rootOperations.value(scan->rootId))
+    if (const auto op = services.registry->rootOperations.value(scan->rootId))
         co_await waitAny(op->future(), run->stopSignal.future());
     if (run->stopReason)
         co_return scanStopReasonMessage(*run, 0);
-    const std::optional<db::LibraryRoot> row = co_await db().libraryRootById(scan->rootId);
+    const std::optional<db::LibraryRoot> row = co_await database.libraryRootById(scan->rootId);
     if (!row) {
         RootScanResult r;
         r.status = RootScanStatus::refused;
@@ -596,7 +598,7 @@ QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan
     scan->kind = row->type;
     if (scan->kind == QLatin1String("Home")) {
         try {
-            const int moved = co_await moveRootToHomeMedia(scan->rootPath);
+            const int moved = co_await moveRootToHomeMedia(context, scan->rootPath);
             if (moved > 0)
                 logLine(kLog,
                         QStringLiteral("moved %1 video(s) under %2 to Home media").arg(moved).arg(scan->rootPath));
@@ -605,17 +607,17 @@ QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan
         }
     }
 
-    if (m_services.exclusionSettings)
-        scan->exclusions = co_await ScanExclusions::create(*m_services.exclusionSettings);
-    scan->settings = m_services.settings();
+    if (services.exclusionSettings)
+        scan->exclusions = co_await ScanExclusions::create(*services.exclusionSettings);
+    scan->settings = services.settings();
 
-    scan->series = co_await db().selectRecords<db::IndexedSeriesRow>();
-    scan->known = co_await knownVideoFiles(db());
-    scan->mediaPaths = co_await knownMediaItemPaths(db());
-    if (co_await rootNeedsDisplayPaths(db(), scan->rootPath))
+    scan->series = co_await database.selectRecords<db::IndexedSeriesRow>();
+    scan->known = co_await knownVideoFiles(database);
+    scan->mediaPaths = co_await knownMediaItemPaths(database);
+    if (co_await rootNeedsDisplayPaths(database, scan->rootPath))
         scan->displayPaths.emplace();
     if (scan->kind != QLatin1String("Home"))
-        scan->untouched = co_await untouchedHomeVideoPaths(db(), scan->rootPath);
+        scan->untouched = co_await untouchedHomeVideoPaths(database, scan->rootPath);
 
     if (const auto refusal = co_await checkRootReadable(*scan))
         co_return *refusal;
@@ -623,14 +625,14 @@ QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan
     // The census runs beside the walk; it reports through the interface thread.
     {
         const qint64 rootId = scan->rootId;
-        std::function<void(int, bool)> report = [rootId](int count, bool final) {
+        std::shared_ptr<ScanStateStore> state = services.scanState;
+        std::function<void(int, bool)> report = [state, rootId](int count, bool final) {
             QMetaObject::invokeMethod(
-                &ScanStateStore::instance(),
-                [rootId, count, final]() { ScanStateStore::instance().setRootTotal(rootId, count, final); },
+                state.get(), [state, rootId, count, final]() { state->setRootTotal(rootId, count, final); },
                 Qt::QueuedConnection);
         };
-        startBackground(runCensus(scan->censusStop, std::make_shared<ScanExclusions>(scan->exclusions), scan->rootPath,
-                                  std::move(report), run));
+        startBackground(context, runCensus(scan->censusStop, std::make_shared<ScanExclusions>(scan->exclusions),
+                                           scan->rootPath, std::move(report), run));
     }
 
     co_await walkAndIndex(scan);
@@ -638,30 +640,30 @@ QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan
     if (run->stopReason == ScanStop::removed)
         co_return scanStopReasonMessage(*run, scan->newFiles);
     if (run->stopReason == ScanStop::retyped) {
-        co_await flushScanBatch(db(), run->writeBatch, true);
+        co_await flushScanBatch(database, run->writeBatch, true);
         co_return scanStopReasonMessage(*run, scan->newFiles);
     }
-    co_await flushScanBatch(db(), run->writeBatch, true);
+    co_await flushScanBatch(database, run->writeBatch, true);
     if (scan->displayPaths && !scan->displayPaths->isEmpty()) {
-        const qint64 filled = co_await fillDisplayPaths(db(), *scan->displayPaths);
+        const qint64 filled = co_await fillDisplayPaths(database, *scan->displayPaths);
         if (filled > 0)
             logLine(QStringLiteral("scan"), QStringLiteral("display_path filled on %1 rows").arg(filled));
     }
     if (!scan->stamps.isEmpty()) {
-        co_await stampSizeAndDate(db(), scan->stamps);
+        co_await stampSizeAndDate(database, scan->stamps);
         logLine(QStringLiteral("scan"), QStringLiteral("size and date stamped on %1 rows").arg(scan->stamps.size()));
     }
-    co_await stampLastScan(db(), scan->rootId, QDateTime::currentDateTimeUtc());
+    co_await stampLastScan(database, scan->rootId, QDateTime::currentDateTimeUtc());
     try {
-        co_await pruneRowsInPelFolders(db(), scan->rootPath);
+        co_await pruneRowsInPelFolders(database, scan->rootPath);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("pruneRowsInPelFolders failed for ") + scan->rootPath, QString::fromUtf8(e.what()));
     }
     const int newFiles = scan->newFiles;
     const QString rootPath = scan->rootPath;
-    const ScanHooks& hooks = m_services.hooks;
+    const ScanHooks& hooks = services.hooks;
     if (hooks.postIndex) {
-        startBackground([](ScanHooks h, int n, QString root) -> QCoro::Task<> {
+        startBackground(context, [](ScanHooks h, int n, QString root) -> QCoro::Task<> {
             try {
                 co_await h.postIndex(n, root);
             } catch (const std::exception& e) {
@@ -679,45 +681,41 @@ QCoro::Task<RootScanResult> LibraryScanController::scanBody(std::shared_ptr<Scan
         if (hooks.pipelineAfterScan)
             hooks.pipelineAfterScan(rootPath, newFiles);
     }
-    QPointer<LibraryScanController> self(this);
-    startBackground([](QPointer<LibraryScanController> self, QString root, int n) -> QCoro::Task<> {
-        if (!self)
-            co_return;
+    startBackground(context, [](std::shared_ptr<ScanContext> context, QString root, int n) -> QCoro::Task<> {
         try {
-            co_await self->consolidateShowNames();
-            if (n > 0 && self && self->m_services.hooks.refreshStatsCache)
-                self->m_services.hooks.refreshStatsCache();
+            co_await consolidateShowNames(context);
+            if (n > 0 && context->services.hooks.refreshStatsCache)
+                context->services.hooks.refreshStatsCache();
         } catch (const std::exception& e) {
             logLine(QStringLiteral("post-scan show-name repair failed for ") + root, QString::fromUtf8(e.what()));
         }
-    }(self, rootPath, newFiles));
+    }(context, rootPath, newFiles));
     if (newFiles > 0) {
         if (hooks.dailyStatsSnapshotCheck)
             hooks.dailyStatsSnapshotCheck();
         else
             logLine(kLog, QStringLiteral("statistics not installed; daily snapshot check skipped"));
-        startBackground([](QPointer<LibraryScanController> self, QString root) -> QCoro::Task<> {
-            if (!self)
-                co_return;
+        startBackground(context, [](std::shared_ptr<ScanContext> context, QString root) -> QCoro::Task<> {
             try {
-                co_await self->takePostScanSnapshot();
+                co_await takePostScanSnapshot(context);
             } catch (const std::exception& e) {
                 logLine(QStringLiteral("post-scan snapshot failed for ") + root, QString::fromUtf8(e.what()));
             }
-        }(self, rootPath));
+        }(context, rootPath));
     }
     RootScanResult result;
     result.status = RootScanStatus::ran;
     result.newFiles = newFiles;
+    result.skipped = scan->skipped;
     if (detectMissing) {
-        const auto [missing, back] = co_await detectMissingAndBack(rootPath);
+        const auto [missing, back] = co_await detectMissingAndBack(context, rootPath);
         result.nowMissing = missing;
         result.back = back;
     }
     co_return result;
 }
 
-QCoro::Task<> LibraryScanController::walkAndIndex(std::shared_ptr<Scan> scan)
+QCoro::Task<> walkAndIndex(std::shared_ptr<Scan> scan)
 {
     std::weak_ptr<Scan> weak = scan;
     scan->run->onStop = [weak]() {
@@ -728,7 +726,8 @@ QCoro::Task<> LibraryScanController::walkAndIndex(std::shared_ptr<Scan> scan)
             s->censusStop->store(true);
         }
     };
-    const int workers = m_services.workers > 0 ? m_services.workers : scanWorkerCount(QThread::idealThreadCount());
+    const int workers = scan->context->services.workers > 0 ? scan->context->services.workers
+                                                            : scanWorkerCount(QThread::idealThreadCount());
     QCoro::Task<> feeder = feedQueue(scan);
     std::vector<QCoro::Task<>> running;
     for (int i = 0; i < workers; ++i)
@@ -739,7 +738,7 @@ QCoro::Task<> LibraryScanController::walkAndIndex(std::shared_ptr<Scan> scan)
     scan->run->onStop = nullptr;
 }
 
-QCoro::Task<> LibraryScanController::feedQueue(std::shared_ptr<Scan> scan)
+QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan)
 {
     std::shared_ptr<FileListing> listing = scan->listing;
     while (!scan->run->stopReason) {
@@ -758,6 +757,11 @@ QCoro::Task<> LibraryScanController::feedQueue(std::shared_ptr<Scan> scan)
             break;
         for (const QString& error : piece.errors)
             logLine(kLog, QStringLiteral("skipping inaccessible path — ") + error);
+        for (const QString& path : piece.undecodable)
+            logLine(kLog, QStringLiteral("skipping %1 — its name is not valid UTF-8, so it could not be found "
+                                         "again by that text; left alone")
+                              .arg(path));
+        scan->skipped += int(piece.undecodable.size());
         for (ListedFile& f : piece.files)
             scan->queue.push_back(std::move(f));
         scan->wake->fire();
@@ -769,7 +773,7 @@ QCoro::Task<> LibraryScanController::feedQueue(std::shared_ptr<Scan> scan)
     scan->walkFinished.fire();
 }
 
-QCoro::Task<> LibraryScanController::indexWorker(std::shared_ptr<Scan> scan)
+QCoro::Task<> indexWorker(std::shared_ptr<Scan> scan)
 {
     while (!scan->run->stopReason) {
         if (!scan->queue.empty()) {
@@ -789,18 +793,18 @@ QCoro::Task<> LibraryScanController::indexWorker(std::shared_ptr<Scan> scan)
     }
 }
 
-QCoro::Task<> LibraryScanController::indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
+QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
 {
     std::shared_ptr<RootScanRun> run = scan->run;
-    if (m_services.waitWhilePaused) {
+    if (scan->context->services.waitWhilePaused) {
         auto waiting = std::make_shared<OneShot>();
-        startBackground([](auto fn, std::shared_ptr<OneShot> done) -> QCoro::Task<> {
+        startBackground(scan->context, [](auto fn, std::shared_ptr<OneShot> done) -> QCoro::Task<> {
             try {
                 co_await fn();
             } catch (...) {
             }
             done->fire();
-        }(m_services.waitWhilePaused, waiting));
+        }(scan->context->services.waitWhilePaused, waiting));
         if (!waiting->fired())
             co_await waitAny(waiting->future(), run->stopSignal.future());
     }
@@ -836,7 +840,7 @@ QCoro::Task<> LibraryScanController::indexScannedFile(std::shared_ptr<Scan> scan
                 if (!scan->untouched.contains(key) || run->writeBatch.closed)
                     co_return;
                 if (deviceLike) {
-                    co_await db().execute(
+                    co_await scan->context->database().execute(
                         QStringLiteral("UPDATE library_media_items SET description = ? WHERE file_path = ?"),
                         sqlArgs(kDeviceReason, key),
                         db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Update});
@@ -934,22 +938,21 @@ QCoro::Task<bool> hasRow(db::AppDatabase& database, const QString& table, const 
 }
 }  // namespace
 
-QCoro::Task<> LibraryScanController::refreshSiblingLinkCounts(QString identity, qint64 linkCount)
+QCoro::Task<> refreshSiblingLinkCounts(db::AppDatabase& database, QString identity, qint64 linkCount)
 {
     try {
         for (LibraryTable t : kVideoTables)
-            co_await db().execute(QStringLiteral("UPDATE ") + libraryTableName(t) +
-                                      QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
-                                  sqlArgs(linkCount, identity),
-                                  db::TableUpdate{libraryTableName(t), db::UpdateKind::Update});
+            co_await database.execute(QStringLiteral("UPDATE ") + libraryTableName(t) +
+                                          QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
+                                      sqlArgs(linkCount, identity),
+                                      db::TableUpdate{libraryTableName(t), db::UpdateKind::Update});
     } catch (const std::exception& e) {
         logLine(QStringLiteral("refreshSiblingLinkCounts"), QString::fromUtf8(e.what()));
     }
 }
 
 template <class Row>
-QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const ListedFile& file,
-                                                         QString key)
+QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const ListedFile& file, QString key)
 {
     row.fileSize = file.size;
     // One trip to the pool for both reads of the file.
@@ -966,7 +969,7 @@ QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> s
         row.linkCount = identity->linkCount;
         // A file with one link has no other paths in the library to update.
         if (identity->linkCount > 1)
-            co_await refreshSiblingLinkCounts(identity->identity, identity->linkCount);
+            co_await refreshSiblingLinkCounts(scan->context->database(), identity->identity, identity->linkCount);
     }
     // One listing per folder and scan serves every video in it.
     const QString folder = QFileInfo(key).path();
@@ -985,7 +988,7 @@ QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> s
     row.resolution = resolutionFromName(lastPathSegment(key));
     row.isHdr = false;
     row.qualityVerdict = QStringLiteral("unknown");
-    std::optional<QualityAnalysisResult> analysis = co_await m_services.quality->scoreFile(key);
+    std::optional<QualityAnalysisResult> analysis = co_await scan->context->services.quality->scoreFile(key);
     if (analysis->probeFailed()) {
         QString error = analysis->ffprobeMissing
                             ? QStringLiteral("ffprobe is not installed")
@@ -1006,14 +1009,14 @@ QCoro::Task<> LibraryScanController::gatherTechnicalData(std::shared_ptr<Scan> s
     }
 }
 
-QCoro::Task<bool> LibraryScanController::claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie)
+QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie)
 {
     const QString own = libraryTableName(asMovie ? LibraryTable::movies : LibraryTable::episodes);
     const QString other = libraryTableName(asMovie ? LibraryTable::episodes : LibraryTable::movies);
     // A path the scan's start-up read found in neither table has no row to
     // protect, move or keep: skip the look-ups.
     const bool mayHaveRows = scan->known.contains(key);
-    if (mayHaveRows && co_await hasUserRow(db(), other, key))
+    if (mayHaveRows && co_await hasUserRow(scan->context->database(), other, key))
         co_return false;
     if (scan->run->writeBatch.closed)
         co_return false;
@@ -1021,18 +1024,17 @@ QCoro::Task<bool> LibraryScanController::claimVideoPath(std::shared_ptr<Scan> sc
         co_return true;
     const QString removeStale = QStringLiteral("DELETE FROM ") + other + QStringLiteral(" WHERE file_path = ?");
     const db::TableUpdate removal{other, db::UpdateKind::Delete};
-    const db::ExecResult removed = co_await db().execute(removeStale, sqlArgs(key), removal);
+    const db::ExecResult removed = co_await scan->context->database().execute(removeStale, sqlArgs(key), removal);
     if (removed.changes > 0)
         logLine(QStringLiteral("scan"),
                 (asMovie ? QStringLiteral("reclassified %1 TV → movie (removed stale episode row)")
                          : QStringLiteral("reclassified %1 movie → TV (removed stale movie row)"))
                     .arg(key));
-    const bool present = co_await hasRow(db(), own, key);
+    const bool present = co_await hasRow(scan->context->database(), own, key);
     co_return !present;
 }
 
-QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
-                                                       bool wasHomeMedia)
+QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia)
 {
     ScanWriteBatch& batch = scan->run->writeBatch;
     if (!co_await claimVideoPath(scan, key, true))
@@ -1063,13 +1065,12 @@ QCoro::Task<int> LibraryScanController::indexMovieFile(std::shared_ptr<Scan> sca
     batch.movies.append(row);
     if (wasHomeMedia)
         batch.mediaItemPathsToDrop.append(key);
-    co_await flushScanBatch(db(), batch);
+    co_await flushScanBatch(scan->context->database(), batch);
     co_return 1;
 }
 
-QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file,
-                                                         QString key, bool wasHomeMedia,
-                                                         std::optional<QString> canonicalShow, const ParsedContext& p)
+QCoro::Task<int> indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia,
+                                  std::optional<QString> canonicalShow, const ParsedContext& p)
 {
     ScanWriteBatch& batch = scan->run->writeBatch;
     if (!co_await claimVideoPath(scan, key, false))
@@ -1111,20 +1112,20 @@ QCoro::Task<int> LibraryScanController::indexEpisodeFile(std::shared_ptr<Scan> s
     batch.episodes.append(row);
     if (wasHomeMedia)
         batch.mediaItemPathsToDrop.append(key);
-    co_await flushScanBatch(db(), batch);
+    co_await flushScanBatch(scan->context->database(), batch);
     co_return 1;
 }
 
-QCoro::Task<int> LibraryScanController::indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file,
-                                                           QString key, QString ext, std::optional<QString> reason,
-                                                           bool checkVideoRows)
+QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, QString ext,
+                                    std::optional<QString> reason, bool checkVideoRows)
 {
-    if (scan->mediaPaths.contains(key) && co_await hasRow(db(), QStringLiteral("library_media_items"), key))
+    if (scan->mediaPaths.contains(key) &&
+        co_await hasRow(scan->context->database(), QStringLiteral("library_media_items"), key))
         co_return 0;
     QList<qint64> episodeIds, movieIds;
     if (checkVideoRows && scan->known.contains(key)) {
         for (const bool episodes : kEpisodesThenFilms) {
-            const db::QueryResult r = co_await db().select(
+            const db::QueryResult r = co_await scan->context->database().select(
                 QStringLiteral("SELECT id, match_source FROM ") +
                     (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
                     QStringLiteral(" WHERE file_path = ?"),
@@ -1155,10 +1156,10 @@ QCoro::Task<int> LibraryScanController::indexHomeMediaFile(std::shared_ptr<Scan>
     if (kind == QLatin1String("video") && reason)
         row.description = *reason;
     row.fileSize = file.size;
-    if (kind == QLatin1String("image") && m_services.hooks.photoTakenDate)
-        row.dateTaken = m_services.hooks.photoTakenDate(key);
-    else if (kind == QLatin1String("video") && m_services.hooks.videoCaptureDate)
-        row.dateTaken = m_services.hooks.videoCaptureDate(key);
+    if (kind == QLatin1String("image") && scan->context->services.hooks.photoTakenDate)
+        row.dateTaken = scan->context->services.hooks.photoTakenDate(key);
+    else if (kind == QLatin1String("video") && scan->context->services.hooks.videoCaptureDate)
+        row.dateTaken = scan->context->services.hooks.videoCaptureDate(key);
     row.addedAt = QDateTime::currentDateTimeUtc();
     row.isMissing = false;
     ScanWriteBatch& batch = scan->run->writeBatch;
@@ -1182,12 +1183,105 @@ QCoro::Task<int> LibraryScanController::indexHomeMediaFile(std::shared_ptr<Scan>
                                     db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
             co_await tx.upsertLibraryMediaItem(row);
         };
-        co_await db().transaction(std::move(action));
+        co_await scan->context->database().transaction(std::move(action));
     } else {
         batch.mediaItems.append(row);
-        co_await flushScanBatch(db(), batch);
+        co_await flushScanBatch(scan->context->database(), batch);
     }
     co_return 1;
+}
+
+}  // namespace scan_work
+
+bool ScanContext::busy() const
+{
+    for (const auto& [rootId, own] : ownRuns)
+        if (const std::shared_ptr<RootScanRun> run = own.lock(); run && services.registry->run(rootId) == run)
+            return true;
+    return false;
+}
+
+LibraryScanController::LibraryScanController(ScanServices services, QObject* parent)
+    : QObject(parent), m_context(std::make_shared<ScanContext>())
+{
+    if (!services.quality)
+        services.quality = std::make_shared<QualityAnalysisService>();
+    if (!services.settings)
+        services.settings = [] { return ScanSettings{}; };
+    if (!services.registry)
+        services.registry = std::make_shared<ScanRegistry>();
+    if (!services.scanState)
+        services.scanState = std::make_shared<ScanStateStore>();
+    m_context->services = std::move(services);
+    // The registry tells of every scan; this controller answers for its own.
+    connect(m_context->services.registry.get(), &ScanRegistry::busyChanged, this, [this] {
+        const bool now = busy();
+        if (now != m_busy) {
+            m_busy = now;
+            emit busyChanged(now);
+        }
+    });
+}
+
+LibraryScanController::~LibraryScanController() = default;
+
+bool LibraryScanController::busy() const
+{
+    return m_context->busy();
+}
+
+bool LibraryScanController::hasBackgroundWork() const
+{
+    return m_context->background > 0;
+}
+
+std::shared_ptr<ScanRegistry> LibraryScanController::registry() const
+{
+    return m_context->services.registry;
+}
+
+std::shared_ptr<ScanStateStore> LibraryScanController::scanState() const
+{
+    return m_context->services.scanState;
+}
+
+QCoro::Task<RootScanResult> LibraryScanController::scanLibraryRoot(db::LibraryRoot root, bool detectMissing,
+                                                                   ProgressCallback onProgress)
+{
+    return scan_work::scanLibraryRoot(m_context, std::move(root), detectMissing, std::move(onProgress));
+}
+
+QCoro::Task<int> LibraryScanController::scanRootNewCount(db::LibraryRoot root)
+{
+    return [](std::shared_ptr<ScanContext> context, db::LibraryRoot root) -> QCoro::Task<int> {
+        const RootScanResult r = co_await scan_work::scanLibraryRoot(context, std::move(root), false, {});
+        co_return int(r.newFiles);
+    }(m_context, std::move(root));
+}
+
+QCoro::Task<std::pair<int, int>> LibraryScanController::detectMissingAndBack(QString rootPath)
+{
+    return scan_work::detectMissingAndBack(m_context, std::move(rootPath));
+}
+
+QCoro::Task<qint64> LibraryScanController::takePostScanSnapshot()
+{
+    return scan_work::takePostScanSnapshot(m_context);
+}
+
+QCoro::Task<int> LibraryScanController::consolidateShowNames()
+{
+    return scan_work::consolidateShowNames(m_context);
+}
+
+QCoro::Task<int> LibraryScanController::moveRootToHomeMedia(QString rootPath)
+{
+    return scan_work::moveRootToHomeMedia(m_context, std::move(rootPath));
+}
+
+QCoro::Task<int> LibraryScanController::importEarlierHomeCopiesOnce()
+{
+    return scan_work::importEarlierHomeCopiesOnce(m_context);
 }
 
 }  // namespace pel

@@ -36,6 +36,8 @@ struct RootScanResult {
     int newFiles = 0;
     int nowMissing = 0;
     int back = 0;
+    // Files passed over because their names are not valid UTF-8.
+    int skipped = 0;
     std::optional<QString> title;
     std::optional<QString> message;
 };
@@ -94,11 +96,12 @@ RootScanResult scanStopReasonMessage(const RootScanRun& run, int newFiles);
 // when forced. Rows are dropped once the batch is closed.
 QCoro::Task<> flushScanBatch(db::AppDatabase& db, ScanWriteBatch& batch, bool force = false);
 
-// The process-wide registries of running scans and exclusive root operations.
+// Which roots are being scanned and which exclusive root operations run.
+// Created once by whoever assembles the program and shared by every
+// controller and by whoever stops scans.
 class ScanRegistry : public QObject {
     Q_OBJECT
 public:
-    static ScanRegistry& instance();
     std::shared_ptr<RootScanRun> run(qint64 rootId) const { return m_runs.value(rootId); }
     void registerRun(qint64 rootId, std::shared_ptr<RootScanRun> run);
     // Removes the run when it is still the registered one.
@@ -114,9 +117,12 @@ private:
     QHash<qint64, std::shared_ptr<RootScanRun>> m_runs;
 };
 
-QCoro::Task<> runExclusiveRootOperation(qint64 rootId, std::function<QCoro::Task<>()> body);
-QCoro::Task<> stopRootScan(qint64 rootId, ScanStop reason,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(20));
+QCoro::Task<> runExclusiveRootOperation(std::shared_ptr<ScanRegistry> registry, qint64 rootId,
+                                        std::function<QCoro::Task<>()> body);
+// Asks the root's scan to stop and waits for it; after `timeout` lets go of
+// it and marks the root finished in `state`.
+QCoro::Task<> stopRootScan(std::shared_ptr<ScanRegistry> registry, std::shared_ptr<ScanStateStore> state, qint64 rootId,
+                           ScanStop reason, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 struct ScanSettings {
     bool useOnlineMode = true;
@@ -142,7 +148,13 @@ struct ScanServices {
     std::optional<QString> appDataFolder;
     // What the reachability probe of a network root reads; none: the system.
     std::optional<StorageProbeEnv> probeEnv;
+    // The running scans and the state shown of them, shared with whoever
+    // stops scans or shows their progress; none: the controller's own.
+    std::shared_ptr<ScanRegistry> registry;
+    std::shared_ptr<ScanStateStore> scanState;
 };
+
+struct ScanContext;
 
 int scanWorkerCount(int logicalProcessors);
 std::optional<QString> resolutionFromName(const QString& name);
@@ -165,10 +177,13 @@ public:
     QCoro::Task<RootScanResult> scanLibraryRoot(db::LibraryRoot root, bool detectMissing = false,
                                                 ProgressCallback onProgress = {});
     QCoro::Task<int> scanRootNewCount(db::LibraryRoot root);
-    bool busy() const { return ScanRegistry::instance().busy(); }
+    // Whether a scan this controller started runs (and was not let go of).
+    bool busy() const;
     // Work a scan started without waiting for it (repairs, snapshot, census)
-    // that has not ended yet; the controller must outlive it.
-    bool hasBackgroundWork() const { return *m_background > 0; }
+    // that has not ended yet.
+    bool hasBackgroundWork() const;
+    std::shared_ptr<ScanRegistry> registry() const;
+    std::shared_ptr<ScanStateStore> scanState() const;
 
     // Housekeeping passes run around a scan.
     QCoro::Task<std::pair<int, int>> detectMissingAndBack(QString rootPath);
@@ -186,35 +201,10 @@ signals:
     void busyChanged(bool busy);
 
 private:
-    struct Scan;
-    QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMissing);
-    QCoro::Task<std::optional<RootScanResult>> checkRootReadable(Scan& scan);
-    QCoro::Task<> walkAndIndex(std::shared_ptr<Scan> scan);
-    QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan);
-    QCoro::Task<> indexWorker(std::shared_ptr<Scan> scan);
-    QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, struct ListedFile file);
-    // Whether the file may be indexed as a film (asMovie) or an episode: not
-    // when a hand-made match of the other kind holds its path, the write batch
-    // has closed, or its row is already there. A row of the other kind that
-    // nobody made by hand is stale and goes.
-    QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie);
-    QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia);
-    QCoro::Task<int> indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key,
-                                      bool wasHomeMedia, std::optional<QString> canonicalShow,
-                                      const ParsedContext& parsedName);
-    QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, QString ext,
-                                        std::optional<QString> reason = std::nullopt, bool checkVideoRows = false);
-    template <class Row>
-    QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const ListedFile& file, QString key);
-    QCoro::Task<> refreshSiblingLinkCounts(QString identity, qint64 linkCount);
-    void startBackground(QCoro::Task<> task);
-
-    db::AppDatabase& db() { return *m_services.database; }
-    ScanServices m_services;
-    struct EarlierHomeImport;
-    std::shared_ptr<EarlierHomeImport> m_homeImport;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::shared_ptr<int> m_background = std::make_shared<int>(0);
+    // Every task of the controller holds this instead of the controller, so
+    // that a scan or side task that outlives it never reaches back into it.
+    std::shared_ptr<ScanContext> m_context;
+    bool m_busy = false;
 };
 
 }  // namespace pel

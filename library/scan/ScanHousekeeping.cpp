@@ -4,7 +4,7 @@
 
 #include "core/log/Log.h"
 #include "database/access/PoolRun.h"
-#include "library/scan/LibraryScanController.h"
+#include "library/scan/ScanContext.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,7 +16,7 @@ namespace pel {
 using db::Value;
 using db::Values;
 
-QCoro::Task<std::pair<int, int>> LibraryScanController::detectMissingAndBack(QString rootPath)
+QCoro::Task<std::pair<int, int>> scan_work::detectMissingAndBack(std::shared_ptr<ScanContext> context, QString rootPath)
 {
     struct Row {
         qint64 id;
@@ -27,19 +27,19 @@ QCoro::Task<std::pair<int, int>> LibraryScanController::detectMissingAndBack(QSt
     const auto [prefix, upper] = rootPathRange(rootPath);
     QList<Row> rows;
     for (LibraryTable t : kLibraryTables) {
-        const db::QueryResult r =
-            co_await db().select(QStringLiteral("SELECT id, is_missing, file_path FROM ") + libraryTableName(t) +
-                                     QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
-                                 sqlArgs(prefix, upper));
+        const db::QueryResult r = co_await context->database().select(
+            QStringLiteral("SELECT id, is_missing, file_path FROM ") + libraryTableName(t) +
+                QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
+            sqlArgs(prefix, upper));
         for (const Values& v : r.rows) {
             if (!v[0].isInteger() || !v[2].isText())
                 continue;
             rows.append(Row{v[0].integer(), v[1].isInteger() && v[1].integer() != 0, v[2].text(), t});
         }
     }
-    if (m_services.waitWhilePaused)
-        co_await m_services.waitWhilePaused();
-    const ReachabilityCheck& unreachable = m_services.unreachableRootFor;
+    if (context->services.waitWhilePaused)
+        co_await context->services.waitWhilePaused();
+    const ReachabilityCheck& unreachable = context->services.unreachableRootFor;
     QList<Row> reachable;
     QStringList paths;
     for (const Row& r : rows)
@@ -65,22 +65,22 @@ QCoro::Task<std::pair<int, int>> LibraryScanController::detectMissingAndBack(QSt
             returned += int(co_await markRowsMissing(tx, t, back.value(t), false));
         co_return std::pair<int, int>{nowMissing, returned};
     };
-    const std::pair<int, int> counts = co_await db().transaction(std::move(action));
+    const std::pair<int, int> counts = co_await context->database().transaction(std::move(action));
     if (counts.first > 0 || counts.second > 0) {
         logLine(QStringLiteral("scanRoot"),
                 QStringLiteral("%1: %2 now missing, %3 back").arg(rootPath).arg(counts.first).arg(counts.second));
-        if (m_services.hooks.refreshStatsCache)
-            m_services.hooks.refreshStatsCache();
+        if (context->services.hooks.refreshStatsCache)
+            context->services.hooks.refreshStatsCache();
     }
     co_return std::pair<int, int>{counts.first, counts.second};
 }
 
-QCoro::Task<qint64> LibraryScanController::takePostScanSnapshot()
+QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext> context)
 {
     const qint64 batchId = QDateTime::currentMSecsSinceEpoch() * 1000;
     QList<Values> entries;
     for (const bool episodes : kEpisodesThenFilms) {
-        const db::QueryResult r = co_await db().select(
+        const db::QueryResult r = co_await context->database().select(
             QStringLiteral("SELECT file_path, file_size, file_modified_at, has_subtitle, match_status FROM ") +
             (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")));
         for (const Values& v : r.rows) {
@@ -105,14 +105,14 @@ QCoro::Task<qint64> LibraryScanController::takePostScanSnapshot()
                   e, db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Insert});
     };
     if (!entries.isEmpty())
-        co_await db().batch(std::move(fill));
-    const db::QueryResult batches = co_await db().select(
+        co_await context->database().batch(std::move(fill));
+    const db::QueryResult batches = co_await context->database().select(
         QStringLiteral("SELECT DISTINCT batch_id, MAX(captured_at) as captured_at FROM library_snapshot_entries GROUP "
                        "BY batch_id ORDER BY captured_at DESC"));
     for (size_t i = 5; i < batches.rows.size(); ++i)
-        co_await db().execute(QStringLiteral("DELETE FROM library_snapshot_entries WHERE batch_id = ?"),
-                              Values(1, batches.rows[i][0]),
-                              db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Delete});
+        co_await context->database().execute(
+            QStringLiteral("DELETE FROM library_snapshot_entries WHERE batch_id = ?"), Values(1, batches.rows[i][0]),
+            db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Delete});
     co_return batchId;
 }
 
@@ -149,11 +149,11 @@ int punctuationCount(const QString& s)
 }
 }  // namespace
 
-QCoro::Task<int> LibraryScanController::consolidateShowNames()
+QCoro::Task<int> scan_work::consolidateShowNames(std::shared_ptr<ScanContext> context)
 {
     int total = 0;
     for (int pass = 1; pass <= 2; ++pass) {
-        const db::QueryResult r = co_await db().select(QStringLiteral(
+        const db::QueryResult r = co_await context->database().select(QStringLiteral(
             "SELECT show_name AS name, COUNT(*) AS cnt, SUM(CASE WHEN match_status = 'Matched' THEN 1 ELSE 0 END) AS "
             "matched, MIN(file_path) AS sample FROM library_episodes WHERE show_name IS NOT NULL AND show_name != '' "
             "GROUP BY show_name"));
@@ -203,7 +203,7 @@ QCoro::Task<int> LibraryScanController::consolidateShowNames()
                     full = true;
                     break;
                 }
-                const db::ExecResult e = co_await db().execute(
+                const db::ExecResult e = co_await context->database().execute(
                     QStringLiteral("UPDATE library_episodes SET show_name = ? WHERE show_name = ?"),
                     sqlArgs(canonical, member.name),
                     db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});

@@ -3,12 +3,6 @@
 
 namespace pel {
 
-ScanStateStore& ScanStateStore::instance()
-{
-    static ScanStateStore* store = new ScanStateStore;
-    return *store;
-}
-
 void ScanStateStore::publish(ScanState next)
 {
     m_value = std::move(next);
@@ -69,13 +63,9 @@ void ScanStateStore::markRootFinished(qint64 rootId, std::optional<int> newFiles
     publish(std::move(next));
 }
 
-void ScanStateStore::resetForTesting()
-{
-    publish(ScanState{});
-}
-
-ScanProgressPublisher::ScanProgressPublisher(qint64 rootId, Callback callback, std::function<void()> refreshStats)
-    : m_rootId(rootId), m_callback(std::move(callback)), m_refreshStats(std::move(refreshStats))
+ScanProgressPublisher::ScanProgressPublisher(ScanStateStore& store, qint64 rootId, Callback callback,
+                                             std::function<void()> refreshStats)
+    : m_store(store), m_rootId(rootId), m_callback(std::move(callback)), m_refreshStats(std::move(refreshStats))
 {
     m_sinceRefresh.start();
     m_sincePublication.start();
@@ -89,7 +79,7 @@ void ScanProgressPublisher::publish(int newFiles, const QString& path)
     m_sincePublication.restart();
     if (m_callback)
         m_callback(newFiles, path);
-    ScanStateStore::instance().reportProgress(m_rootId, newFiles, path, m_processed);
+    m_store.reportProgress(m_rootId, newFiles, path, m_processed);
     if (++m_publications >= 250 && m_sinceRefresh.elapsed() > 5000) {
         m_publications = 0;
         m_sinceRefresh.restart();

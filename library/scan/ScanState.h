@@ -2,8 +2,9 @@
 #pragma once
 
 // Which library roots are being scanned, how far each scan has come and how
-// the last scan of each root ended. One value shared by the program; every
-// change replaces it whole, so watchers never see half a change.
+// the last scan of each root ended. One value shared by the program (its
+// assembly creates the store once); every change replaces it whole, so
+// watchers never see half a change.
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -41,8 +42,6 @@ struct ScanState {
 class ScanStateStore : public QObject {
     Q_OBJECT
 public:
-    static ScanStateStore& instance();
-
     const ScanState& value() const { return m_value; }
 
     void markRootScanning(qint64 rootId);
@@ -50,8 +49,6 @@ public:
     void setRootTotal(qint64 rootId, int total, bool final);
     void markRootFinished(qint64 rootId, std::optional<int> newFiles = std::nullopt,
                           std::optional<QString> message = std::nullopt);
-    // Tests start from the empty value.
-    void resetForTesting();
 
 signals:
     void changed();
@@ -67,11 +64,12 @@ private:
 class ScanProgressPublisher {
 public:
     using Callback = std::function<void(int newFiles, const QString& path)>;
-    ScanProgressPublisher(qint64 rootId, Callback callback, std::function<void()> refreshStats);
+    ScanProgressPublisher(ScanStateStore& store, qint64 rootId, Callback callback, std::function<void()> refreshStats);
     void publish(int newFiles, const QString& path);
     int processed() const { return m_processed; }
 
 private:
+    ScanStateStore& m_store;
     qint64 m_rootId;
     Callback m_callback;
     std::function<void()> m_refreshStats;

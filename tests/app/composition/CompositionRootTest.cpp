@@ -29,7 +29,6 @@ class RootWithLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScanStateStore::instance().resetForTesting();
         CompositionRoot::Options o;
         db::DatabaseLocations locations;
         locations.appDataDir = m_data.path();

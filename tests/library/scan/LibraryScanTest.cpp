@@ -10,12 +10,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pel;
 using db::syncWait;
@@ -61,7 +66,6 @@ class LibraryScanTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScanStateStore::instance().resetForTesting();
         source = std::make_shared<ScanTestRootsSource>();
         source->temporary = QDir::tempPath();
         guard.setRootsSource(source);
@@ -78,7 +82,10 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
-    std::unique_ptr<LibraryScanController> makeController(bool realProbe)
+    // `quality` is told the probe service, whose life ends with the last task
+    // of the controller.
+    std::unique_ptr<LibraryScanController> makeController(bool realProbe,
+                                                          std::weak_ptr<QualityAnalysisService>* quality = nullptr)
     {
         settle();
         ScanServices services;
@@ -92,8 +99,12 @@ protected:
             return test::ffprobePath();
         };
         services.quality = std::make_shared<QualityAnalysisService>(resolver);
+        if (quality)
+            *quality = services.quality;
         services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
         services.probeEnv = probeEnv;
+        services.registry = registry;
+        services.scanState = scanState;
         return std::make_unique<LibraryScanController>(std::move(services));
     }
 
@@ -122,6 +133,8 @@ protected:
     std::shared_ptr<ScanTestRootsSource> source;
     std::shared_ptr<int> probeRuns = std::make_shared<int>(0);
     std::optional<StorageProbeEnv> probeEnv;
+    std::shared_ptr<ScanRegistry> registry = std::make_shared<ScanRegistry>();
+    std::shared_ptr<ScanStateStore> scanState = std::make_shared<ScanStateStore>();
     std::unique_ptr<LibraryScanController> controller;
 };
 
@@ -207,8 +220,8 @@ TEST_F(LibraryScanTest, GeneratedTreeGetsItsRowsAndARescanProbesNothing)
         QStringLiteral("PXL 20230101 120000"));
     EXPECT_TRUE(syncWait(database->libraryRootById(root.id))->lastScan);
     EXPECT_EQ(*probeRuns, 3);
-    EXPECT_EQ(ScanStateStore::instance().value().lastOutcome.value(root.id), (RootScanOutcome{6, std::nullopt}));
-    EXPECT_FALSE(ScanStateStore::instance().value().scanningRoots.contains(root.id));
+    EXPECT_EQ(scanState->value().lastOutcome.value(root.id), (RootScanOutcome{6, std::nullopt}));
+    EXPECT_FALSE(scanState->value().scanningRoots.contains(root.id));
     EXPECT_FALSE(controller->busy());
 
     const auto again = run(controller->scanLibraryRoot(root));
@@ -246,7 +259,7 @@ TEST_F(LibraryScanTest, RefusalsGiveTitleMessageAndOutcome)
         EXPECT_EQ(r->title, c.title);
         EXPECT_EQ(r->message, c.message);
         EXPECT_EQ(r->newFiles, 0);
-        EXPECT_EQ(ScanStateStore::instance().value().lastOutcome.value(root.id), (RootScanOutcome{0, c.title}));
+        EXPECT_EQ(scanState->value().lastOutcome.value(root.id), (RootScanOutcome{0, c.title}));
     }
 }
 
@@ -353,6 +366,43 @@ TEST_F(LibraryScanTest, SecondScanOfTheSameRootIsTurnedAway)
         << "no ffprobe answer gives no integrity verdict";
 }
 
+TEST_F(LibraryScanTest, ControllersAnswerForTheirOwnScansWhichOutliveThem)
+{
+    std::weak_ptr<QualityAnalysisService> quality;
+    controller = makeController(false, &quality);
+    std::unique_ptr<LibraryScanController> other = makeController(false);
+    for (int i = 0; i < 60; ++i)
+        tree.write(QStringLiteral("Show/Season 1/Show.S01E%1.mkv").arg(i + 1, 2, 10, QLatin1Char('0')), "x");
+    const db::LibraryRoot root = addRoot(tree.path());
+    QList<bool> ownSignals, otherSignals;
+    QObject::connect(controller.get(), &LibraryScanController::busyChanged, [&](bool b) { ownSignals << b; });
+    QObject::connect(other.get(), &LibraryScanController::busyChanged, [&](bool b) { otherSignals << b; });
+
+    std::optional<RootScanResult> r;
+    {
+        auto scanning = controller->scanLibraryRoot(root);
+        EXPECT_TRUE(controller->busy());
+        EXPECT_TRUE(registry->busy());
+        EXPECT_FALSE(other->busy()) << "a controller answers for its own scans";
+        EXPECT_EQ(ownSignals, QList<bool>{true});
+        EXPECT_TRUE(otherSignals.isEmpty());
+
+        // The controller goes while its scan runs: the scan and the work it
+        // starts beside itself hold what they use.
+        controller.reset();
+        r = run(std::move(scanning));
+    }
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, RootScanStatus::ran);
+    EXPECT_EQ(r->newFiles, 60);
+    EXPECT_FALSE(registry->busy());
+    EXPECT_FALSE(scanState->value().scanningRoots.contains(root.id));
+    for (int i = 0; i < 1000 && !quality.expired(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(quality.expired()) << "the last task lets go of what the controller shared";
+    EXPECT_TRUE(otherSignals.isEmpty());
+}
+
 TEST_F(LibraryScanTest, StopReasonsEndTheScan)
 {
     for (const ScanStop reason : {ScanStop::removed, ScanStop::retyped}) {
@@ -365,24 +415,27 @@ TEST_F(LibraryScanTest, StopReasonsEndTheScan)
         int seen = 0;
         bool stopping = false;
         std::optional<RootScanResult> result;
-        auto scanTask = [&]() -> QCoro::Task<> {
+        // Named: a coroutine lambda's captures live in the closure, which must
+        // outlive the task it started.
+        auto scanning = [&]() -> QCoro::Task<> {
             try {
                 result = co_await controller->scanLibraryRoot(root, false, [&](int, const QString&) { ++seen; });
             } catch (...) {
             }
-        }();
+        };
         auto stopper = [&]() -> QCoro::Task<> {
             while (!result && !stopping) {
                 QEventLoop loop;
                 QTimer::singleShot(5, &loop, &QEventLoop::quit);
                 loop.exec();
-                if (ScanStateStore::instance().value().progress.value(root.id).processed > 20 || seen > 0) {
+                if (scanState->value().progress.value(root.id).processed > 20 || seen > 0) {
                     stopping = true;
-                    co_await stopRootScan(root.id, reason);
+                    co_await stopRootScan(registry, scanState, root.id, reason);
                 }
             }
-        }();
-        syncWait(std::move(stopper));
+        };
+        auto scanTask = scanning();
+        syncWait(stopper());
         syncWait(std::move(scanTask));
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, RootScanStatus::stopped);
@@ -461,8 +514,7 @@ TEST(ScanNamesTest, DeviceLikeNamesAndResolutions)
 
 TEST(ScanStateTest, ReportsForRootsNotScanningChangeNothing)
 {
-    auto& store = ScanStateStore::instance();
-    store.resetForTesting();
+    ScanStateStore store;
     store.reportProgress(1, 5, QStringLiteral("/a"), 5);
     store.setRootTotal(1, 10, true);
     EXPECT_TRUE(store.value().progress.isEmpty());
@@ -507,4 +559,45 @@ TEST_F(LibraryScanTest, HomeRootTurnsAutomaticVideoRowsIntoHomeVideos)
     }
     EXPECT_EQ(syncWait(database->libraryMediaItemByPath(fresh))->title, QStringLiteral("beach day"));
     EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM home_move_snapshots")), 1);
+}
+
+TEST_F(LibraryScanTest, NamesThatAreNotValidTextAreSkippedAndCounted)
+{
+    controller = makeController(false);
+    const QString good = tree.write(QStringLiteral("Films/Good.Film.2001.mkv"), "x");
+    // Latin-1 bytes from an old share: a film, a subtitle beside the good
+    // film, and a folder with a file in it.
+    const QByteArray films = QFile::encodeName(tree.filePath(QStringLiteral("Films")));
+    const QByteArray badFolder = films + "/S\xe9ries";
+    const QByteArray badFiles[] = {films + "/Caf\xe9.2001.mkv", films + "/Good.Film.2001.fr\xe9.srt",
+                                   badFolder + "/Show.S01E01.mkv"};
+    ASSERT_EQ(::mkdir(badFolder.constData(), 0755), 0);
+    // The temporary folder cannot remove what it cannot name.
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QByteArray& f : badFiles)
+            ::unlink(f.constData());
+        ::rmdir(badFolder.constData());
+    });
+    for (const QByteArray& f : badFiles) {
+        const int fd = ::open(f.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+
+    LogCapture log;
+    const auto r =
+        run(controller->scanLibraryRoot(addRoot(tree.filePath(QStringLiteral("Films")), QStringLiteral("Movie"))));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, RootScanStatus::ran);
+    EXPECT_EQ(r->newFiles, 1);
+    EXPECT_EQ(r->skipped, 3) << "two files and the folder";
+    EXPECT_EQ(log.lines().filter(QStringLiteral("is not valid UTF-8")).size(), 3);
+    const auto film = syncWait(database->movieByPath(good));
+    ASSERT_TRUE(film);
+    EXPECT_FALSE(film->hasSubtitle) << "a subtitle that cannot be named is not stored";
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_movies")), 1);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 0);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 0);
+    for (const QByteArray& f : badFiles)
+        EXPECT_EQ(::access(f.constData(), F_OK), 0) << "left alone";
 }
