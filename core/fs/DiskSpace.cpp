@@ -3,6 +3,7 @@
 
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
+#include "core/work/PreciseDeadline.h"
 
 #include <QCoro/QCoroProcess>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path, std::chr
         logLine(fs_space::kDiskLogSource, QStringLiteral("df could not be started for ") + path);
         co_return std::nullopt;
     }
-    const bool finished = co_await coProcess.waitForFinished(timeout);
+    const bool finished = co_await processFinishedWithin(process, timeout);
     co_return fs_space::finish(process, finished, path);
 }
 

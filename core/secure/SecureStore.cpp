@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/secure/SecureStore.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/work/PreciseDeadline.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QPointer>
@@ -44,10 +45,10 @@ QCoro::Task<SecureResult> KeychainSecureStore::read(const QString& key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     job->start();
-    const auto done = co_await qCoro(job.data(), &QKeychain::Job::finished, m_timeout);
+    const bool done = co_await signalWithin(job.data(), &QKeychain::Job::finished, m_timeout);
     if (!job)
         co_return resultOf(QKeychain::OtherError, true);
-    co_return resultOf(job->error(), !done.has_value(), job->errorString(), done ? job->textData() : QString());
+    co_return resultOf(job->error(), !done, job->errorString(), done ? job->textData() : QString());
 }
 
 QCoro::Task<SecureResult> KeychainSecureStore::write(const QString& key, const QString& value)
@@ -55,20 +56,20 @@ QCoro::Task<SecureResult> KeychainSecureStore::write(const QString& key, const Q
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     job->start();
-    const auto done = co_await qCoro(job.data(), &QKeychain::Job::finished, m_timeout);
+    const bool done = co_await signalWithin(job.data(), &QKeychain::Job::finished, m_timeout);
     if (!job)
         co_return resultOf(QKeychain::OtherError, true);
-    co_return resultOf(job->error(), !done.has_value(), job->errorString());
+    co_return resultOf(job->error(), !done, job->errorString());
 }
 
 QCoro::Task<SecureResult> KeychainSecureStore::remove(const QString& key)
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     job->start();
-    const auto done = co_await qCoro(job.data(), &QKeychain::Job::finished, m_timeout);
+    const bool done = co_await signalWithin(job.data(), &QKeychain::Job::finished, m_timeout);
     if (!job)
         co_return resultOf(QKeychain::OtherError, true);
-    co_return resultOf(job->error(), !done.has_value(), job->errorString());
+    co_return resultOf(job->error(), !done, job->errorString());
 }
 
 }  // namespace pel

@@ -235,8 +235,10 @@ std::optional<QString> SkippedRootsTally::summary(const QString& verb, const QSt
            parts.join(QStringLiteral("; ")) + u'.';
 }
 
-StorageHealth::StorageHealth(StorageProbeEnv probeEnv, QObject* parent)
-    : QObject(parent), m_probeEnv(std::move(probeEnv))
+StorageHealth::StorageHealth(StorageProbeEnv probeEnv, Clock now, QObject* parent)
+    : QObject(parent),
+      m_probeEnv(std::move(probeEnv)),
+      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); }))
 {}
 
 QCoro::Task<QList<CheckedFolder>> StorageHealth::gatherCheckedFolders(StorageHealthSources& sources)
@@ -433,7 +435,7 @@ QCoro::Task<> StorageHealth::performCheck(StorageHealthSources& sources,
         for (const auto& r : results)
             entries << *r;
         m_entries = entries;
-        m_lastCheckedAt = QDateTime::currentDateTime();
+        m_lastCheckedAt = m_now();
         rebuildLookup();
     } catch (const std::exception& e) {
         logLine(kHealthSource, QStringLiteral("check failed: ") + errorText(e));
@@ -450,8 +452,7 @@ QCoro::Task<> StorageHealth::refreshIfStale(StorageHealthSources& sources, std::
         co_await *m_inFlight;
         co_return;
     }
-    if (m_lastCheckedAt && maxAge.count() > 0 &&
-        m_lastCheckedAt->msecsTo(QDateTime::currentDateTime()) <= maxAge.count())
+    if (m_lastCheckedAt && maxAge.count() > 0 && m_lastCheckedAt->msecsTo(m_now()) <= maxAge.count())
         co_return;
     co_await run(sources);
 }

@@ -91,7 +91,10 @@ private:
 class StorageHealth : public QObject {
     Q_OBJECT
 public:
-    explicit StorageHealth(StorageProbeEnv probeEnv = {}, QObject* parent = nullptr);
+    // The time the last check is stamped with; tests give a clock of their own.
+    using Clock = std::function<QDateTime()>;
+
+    explicit StorageHealth(StorageProbeEnv probeEnv = {}, Clock now = {}, QObject* parent = nullptr);
 
     QCoro::Task<QList<StorageHealthEntry>> run(StorageHealthSources& sources);
     QCoro::Task<> refreshIfStale(StorageHealthSources& sources,
@@ -140,6 +143,7 @@ private:
     void rebuildLookup();
 
     StorageProbeEnv m_probeEnv;
+    Clock m_now;
     QList<StorageHealthEntry> m_entries;
     std::optional<QDateTime> m_lastCheckedAt;
     std::optional<QFuture<QList<StorageHealthEntry>>> m_inFlight;

@@ -2,6 +2,7 @@
 #include "library/storage/StorageProbe.h"
 
 #include "core/types/PelError.h"
+#include "core/work/PreciseDeadline.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QTimer>
-#include <QVariantList>
 
 #include <cerrno>
 #include <cstring>
@@ -62,13 +61,15 @@ QString secondsText(std::chrono::milliseconds ms)
     return QString::number(double(ms.count()) / 1000.0) + QStringLiteral(" seconds");
 }
 
-QVariant optionalText(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
+// What the worker tells the caller: first the network flag and anchor, read
+// before the listing starts, then the result, which is also its last word.
+struct ProbeEarly {
+    bool network = false;
+    std::optional<QString> anchor;
+};
 
 // The caller's end of one probe. It lives on the caller's thread until the
-// worker's end message arrives, even when the caller stopped waiting.
+// worker's result arrives, even when the caller stopped waiting.
 class ProbeChannel : public QObject {
 public:
     ProbeChannel(bool network, std::optional<QString> anchor, std::function<void()> onTimeout,
@@ -79,6 +80,7 @@ public:
           m_onLateExit(std::move(onLateExit))
     {
         m_promise.start();
+        QObject::connect(&m_deadline, &PreciseDeadline::expired, this, [this] { timedOut(); });
     }
 
     QFuture<ProbeResult> future() { return m_promise.future(); }
@@ -86,9 +88,7 @@ public:
     void startTimer(std::chrono::milliseconds timeout)
     {
         m_timeout = timeout;
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
-        m_timer.start(timeout);
+        m_deadline.start(timeout);
     }
 
     void failToStart(const QString& error)
@@ -96,48 +96,23 @@ public:
         complete({ProbeOutcome::failed, m_network, m_anchor, QStringLiteral("The check could not start: ") + error});
     }
 
-    // Messages from the worker: [0, network, anchor], [1, outcome, network,
-    // anchor, detail], or an empty list once the worker has ended.
-    void onMessage(const QVariantList& message)
+    void onEarly(const ProbeEarly& early)
     {
-        if (message.isEmpty()) {
-            if (m_timedOut && m_onLateExit)
-                m_onLateExit();
-            if (!m_completed)
-                complete({ProbeOutcome::failed, m_network, m_anchor,
-                          QStringLiteral("The check stopped without an answer.")});
-            deleteLater();
-            return;
-        }
-        if (message.size() == 3 && message[0].typeId() == QMetaType::Int && message[0].toInt() == 0) {
-            m_network = message[1].typeId() == QMetaType::Bool && message[1].toBool();
-            if (message[2].typeId() == QMetaType::QString)
-                m_anchor = message[2].toString();
-            return;
-        }
-        if (m_completed)
-            return;
-        complete(decodeFinal(message));
+        m_network = early.network;
+        if (early.anchor)
+            m_anchor = early.anchor;
+    }
+
+    // The worker's result; after it the worker only ends.
+    void onFinal(const ProbeResult& result)
+    {
+        if (m_timedOut && m_onLateExit)
+            m_onLateExit();
+        complete(result);
+        deleteLater();
     }
 
 private:
-    static ProbeResult decodeFinal(const QVariantList& m)
-    {
-        const bool valid = m.size() == 5 && m[0].typeId() == QMetaType::Int && m[0].toInt() == 1 &&
-                           m[1].typeId() == QMetaType::Int && m[1].toInt() >= 0 && m[1].toInt() <= 6;
-        if (!valid)
-            return {ProbeOutcome::failed, false, std::nullopt,
-                    QStringLiteral("The check returned an answer PEL could not read.")};
-        ProbeResult r;
-        r.outcome = ProbeOutcome(m[1].toInt());
-        r.network = m[2].typeId() == QMetaType::Bool && m[2].toBool();
-        if (m[3].typeId() == QMetaType::QString)
-            r.anchor = m[3].toString();
-        if (m[4].typeId() == QMetaType::QString)
-            r.detail = m[4].toString();
-        return r;
-    }
-
     void timedOut()
     {
         if (m_completed)
@@ -154,13 +129,13 @@ private:
         if (m_completed)
             return;
         m_completed = true;
-        m_timer.stop();
+        m_deadline.stop();
         m_promise.addResult(r);
         m_promise.finish();
     }
 
     QPromise<ProbeResult> m_promise;
-    QTimer m_timer;
+    PreciseDeadline m_deadline;
     std::chrono::milliseconds m_timeout{0};
     bool m_network;
     std::optional<QString> m_anchor;
@@ -169,12 +144,6 @@ private:
     bool m_timedOut = false;
     bool m_completed = false;
 };
-
-void post(ProbeChannel* channel, QVariantList message)
-{
-    QMetaObject::invokeMethod(
-        channel, [channel, message = std::move(message)] { channel->onMessage(message); }, Qt::QueuedConnection);
-}
 
 }  // namespace
 
@@ -351,18 +320,21 @@ QFuture<ProbeResult> launchProbe(const QString& path, std::function<void()> onTi
     try {
         std::thread worker([channel, path, env] {
             pthread_setname_np(pthread_self(), "storage-probe");
-            QVariantList final;
+            ProbeResult final;
             try {
-                const ProbeResult r =
-                    probeInWorker(path, env, [channel](bool network, const std::optional<QString>& anchor) {
-                        post(channel, {0, network, optionalText(anchor)});
-                    });
-                final = {1, int(r.outcome), r.network, optionalText(r.anchor), optionalText(r.detail)};
+                final = probeInWorker(path, env, [channel](bool network, const std::optional<QString>& anchor) {
+                    QMetaObject::invokeMethod(
+                        channel, [channel, early = ProbeEarly{network, anchor}] { channel->onEarly(early); },
+                        Qt::QueuedConnection);
+                });
             } catch (const std::exception& e) {
-                final = {1, int(ProbeOutcome::failed), false, QVariant(), errorText(e)};
+                final = {ProbeOutcome::failed, false, std::nullopt, errorText(e)};
+            } catch (...) {
+                final = {ProbeOutcome::failed, false, std::nullopt,
+                         QStringLiteral("The check stopped without an answer.")};
             }
-            post(channel, final);
-            post(channel, {});
+            QMetaObject::invokeMethod(
+                channel, [channel, final] { channel->onFinal(final); }, Qt::QueuedConnection);
         });
         worker.detach();
     } catch (const std::exception& e) {

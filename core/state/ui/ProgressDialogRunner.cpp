@@ -2,6 +2,7 @@
 #include "core/state/ui/ProgressDialogRunner.h"
 
 #include "core/ui/ProgressRing.h"
+#include "core/work/PreciseDeadline.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +51,7 @@ QCoro::Task<> closeProgressDialog(QPointer<ProgressDialog> dialog, QPointer<QWid
                                   std::chrono::milliseconds limit)
 {
     if (dialog && !dialog->wasShown())
-        co_await qCoro(dialog.data(), &ProgressDialog::firstShown, limit);
+        co_await signalWithin(dialog.data(), &ProgressDialog::firstShown, limit);
     if (!dialog)
         co_return;
     if (dialog->wasShown() && context) {

@@ -12,7 +12,7 @@
 #include <QHash>
 #include <QTest>
 
-#include <thread>
+#include <future>
 
 using namespace pel;
 
@@ -195,17 +195,20 @@ std::vector<ShareCase> shareCases()
     };
 }
 
-StorageProbeEnv shareEnv(const QString& mountsPath, const ShareCase& c)
+// A hung share's listing waits until the share wakes (`awake` is set).
+StorageProbeEnv shareEnv(const QString& mountsPath, const ShareCase& c,
+                         std::shared_future<void> awake = std::async(std::launch::deferred, [] {}).share())
 {
     StorageProbeEnv env;
     env.mountsPath = mountsPath;
     env.user = QString();
-    env.answerTimeout = std::chrono::milliseconds(80);
+    // Only a hung share meets the limit; the others have all the time they need.
+    env.answerTimeout = c.hangs ? std::chrono::milliseconds(80) : std::chrono::milliseconds(60000);
     const QHash<QString, FolderListing> fs = c.fs;
     const QString hungPath = c.hangs ? QString::fromLatin1(c.path) : QString();
-    env.lister = [fs, hungPath](const QString& path) {
+    env.lister = [fs, hungPath, awake](const QString& path) {
         if (!hungPath.isEmpty() && path == hungPath)
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            awake.wait();
         return fs.value(path, shareFailed(2));
     };
     return env;
@@ -216,12 +219,14 @@ TEST(NetworkShare, ProbeOutcomesBecomeProblemsAndTexts)
     test::TempDir dir;
     const QString mounts = dir.write("mounts", kShareMounts);
     for (const ShareCase& c : shareCases()) {
-        const StorageProbeEnv env = shareEnv(mounts, c);
+        std::promise<void> wake;
+        const StorageProbeEnv env = shareEnv(mounts, c, wake.get_future().share());
         EXPECT_TRUE(isNetworkPath(c.path, mounts)) << c.name;
 
         int timeouts = 0;
+        int lateExits = 0;
         const ProbeResult probe = test::await(probeFolder(
-            c.path, [&] { ++timeouts; }, {}, env));
+            c.path, [&] { ++timeouts; }, [&] { ++lateExits; }, env));
         EXPECT_EQ(probe.outcome, c.outcome) << c.name;
         EXPECT_EQ(probe.network, c.network) << c.name;
         EXPECT_EQ(probe.anchor, c.anchor) << c.name;
@@ -243,9 +248,18 @@ TEST(NetworkShare, ProbeOutcomesBecomeProblemsAndTexts)
         // A file under a folder with a problem is skipped, not taken for deleted.
         EXPECT_EQ(health.isUnreachable(QString::fromLatin1(c.path) + QStringLiteral("/a.mkv")), c.problem.has_value())
             << c.name;
-        // Let a stuck worker end before its listing's captures go.
-        if (c.hangs)
-            QTest::qWait(350);
+        // The share wakes; both stuck workers end before the case's state goes.
+        wake.set_value();
+        if (c.hangs) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return lateExits == 1; }, 30000)) << c.name;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto now = test::await(health.run(sources));
+                    return now[0].detail != QStringLiteral("Still waiting for an answer from the last check.");
+                },
+                30000))
+                << c.name;
+        }
     }
 }
 

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <sqlcipher/sqlite3.h>
 
 #include <atomic>
-#include <thread>
+#include <future>
 
 using namespace pel;
 
@@ -320,7 +319,8 @@ TEST(StorageHealthCheck, TwoRunsShareOneCheckAndStaleRefreshes)
 {
     FakeSources db;
     db.roots = {"/mnt/a"};
-    StorageHealth health(envWith({{"/mnt/a", ok(false)}}));
+    auto now = std::make_shared<QDateTime>(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+    StorageHealth health(envWith({{"/mnt/a", ok(false)}}), [now] { return *now; });
     auto first = health.run(db);
     auto second = health.run(db);
     EXPECT_TRUE(health.isChecking());
@@ -329,34 +329,40 @@ TEST(StorageHealthCheck, TwoRunsShareOneCheckAndStaleRefreshes)
     EXPECT_EQ(a, b);
     EXPECT_EQ(db.gathers, 1);
     EXPECT_FALSE(health.isChecking());
+    EXPECT_EQ(health.lastCheckedAt(), *now);
 
+    *now = now->addSecs(60);
     test::await(health.refreshIfStale(db));
-    EXPECT_EQ(db.gathers, 1);
-    test::await(health.refreshIfStale(db, std::chrono::milliseconds(0)));
+    EXPECT_EQ(db.gathers, 1) << "a check a minute old is still fresh";
+    *now = now->addMSecs(1);
+    test::await(health.refreshIfStale(db));
     EXPECT_EQ(db.gathers, 2);
+    test::await(health.refreshIfStale(db, std::chrono::milliseconds(0)));
+    EXPECT_EQ(db.gathers, 3);
 }
 
+// The hung listing blocks until the test lets it go: the answer can only come
+// from the time limit, and the folder is probed afresh only once the worker has ended.
 TEST(StorageHealthCheck, HungFolderTimesOutAndIsNotProbedTwice)
 {
     FakeSources db;
     db.roots = {"/mnt/nas/TV", "/mnt/fine"};
     std::atomic<int> hungCalls = 0;
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
     StorageProbeEnv env = envWith({});
-    env.answerTimeout = std::chrono::milliseconds(60);
-    env.lister = [&hungCalls](const QString& path) {
+    env.answerTimeout = std::chrono::milliseconds(500);
+    env.lister = [&hungCalls, released](const QString& path) {
         if (path.startsWith("/mnt/nas")) {
             ++hungCalls;
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            released.wait();
         }
         return ok(false);
     };
     StorageHealth health(env);
-    QElapsedTimer clock;
-    clock.start();
     const auto entries = test::await(health.run(db));
-    EXPECT_LT(clock.elapsed(), 400);
     EXPECT_EQ(entries[0].problem, StorageProblem::notAnswering);
-    EXPECT_EQ(entries[0].detail, "No answer within 0.06 seconds.");
+    EXPECT_EQ(entries[0].detail, "No answer within 0.5 seconds.");
     EXPECT_EQ(entries[1].problem, std::nullopt);
 
     const auto again = test::await(health.run(db));
@@ -364,9 +370,13 @@ TEST(StorageHealthCheck, HungFolderTimesOutAndIsNotProbedTwice)
     EXPECT_EQ(again[0].problem, StorageProblem::notAnswering);
     EXPECT_EQ(hungCalls.load(), 1);
 
-    // Once the stuck worker ends, the folder is probed afresh.
-    QTest::qWait(600);
-    test::await(health.run(db));
+    release->set_value();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto now = test::await(health.run(db));
+            return now[0].problem == std::nullopt;
+        },
+        30000));
     EXPECT_EQ(hungCalls.load(), 2);
 }
 

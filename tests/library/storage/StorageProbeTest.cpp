@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QTest>
 
-#include <thread>
+#include <future>
 
 using namespace pel;
 
@@ -147,40 +147,70 @@ TEST(StorageProbe, RealFoldersThroughTheWorker)
     EXPECT_EQ(test::await(probeFolder(dir.write("file.txt"))).outcome, ProbeOutcome::missing);  // ENOTDIR
 }
 
-TEST(StorageProbe, HungFolderIsAnsweredWithinTheTimeout)
+// The listing blocks until the test lets it go, so the answer can only have
+// come from the time limit, and the late exit only from the released worker.
+TEST(StorageProbe, HungFolderIsAnsweredByTheTimeLimit)
 {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
     StorageProbeEnv env;
     env.answerTimeout = std::chrono::milliseconds(50);
-    env.lister = [](const QString&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    env.lister = [released](const QString&) {
+        released.wait();
         return listed(false);
     };
     int timeouts = 0;
     int lateExits = 0;
-    QElapsedTimer clock;
-    clock.start();
     const ProbeResult r = test::await(probeFolder(
         "/mnt/sleepy/TV", [&] { ++timeouts; }, [&] { ++lateExits; }, env));
-    EXPECT_LT(clock.elapsed(), 300);
     EXPECT_EQ(r.outcome, ProbeOutcome::timedOut);
     EXPECT_EQ(r.anchor, "/mnt/sleepy");
     EXPECT_EQ(r.detail, "No answer within 0.05 seconds.");
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(lateExits, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lateExits == 1; }, 3000));
+    release->set_value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lateExits == 1; }, 30000));
     EXPECT_EQ(timeouts, 1);
 }
 
+// The worker's result is its last word: once it is in, no late exit can follow.
 TEST(StorageProbe, AnswerInTimeReportsNoLateExit)
 {
     StorageProbeEnv env;
     env.lister = [](const QString&) { return failedWith(13); };
+    int timeouts = 0;
     int lateExits = 0;
     const ProbeResult r = test::await(probeFolder(
-        "/mnt/x/y", {}, [&] { ++lateExits; }, env));
+        "/mnt/x/y", [&] { ++timeouts; }, [&] { ++lateExits; }, env));
     EXPECT_EQ(r.outcome, ProbeOutcome::denied);
-    QTest::qWait(50);
+    EXPECT_EQ(r.anchor, "/mnt/x");
+    EXPECT_EQ(r.detail, "Permission denied (error 13)");
+    EXPECT_EQ(timeouts, 0);
     EXPECT_EQ(lateExits, 0);
+}
+
+// A time limit is never cut short: the answer "no answer" never comes before it.
+TEST(StorageProbe, TimeLimitIsNeverCutShort)
+{
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    StorageProbeEnv env;
+    env.lister = [released](const QString&) {
+        released.wait();
+        return listed(false);
+    };
+    int lateExits = 0;
+    for (const int ms : {5, 20, 40}) {
+        env.answerTimeout = std::chrono::milliseconds(ms);
+        QElapsedTimer clock;
+        clock.start();
+        const ProbeResult r = test::await(probeFolder(
+            "/mnt/slow", {}, [&] { ++lateExits; }, env));
+        EXPECT_EQ(r.outcome, ProbeOutcome::timedOut);
+        EXPECT_GE(clock.nsecsElapsed(), qint64(ms) * 1000000) << ms;
+    }
+    release->set_value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lateExits == 3; }, 30000));
 }
 
 }  // namespace
