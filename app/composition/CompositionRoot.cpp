@@ -6,7 +6,6 @@
 
 #include "app/composition/GateWorkControl.h"
 #include "app/composition/StartupFirstFrameServices.h"
-#include "app/composition/StoreShellSettings.h"
 #include "app/composition/UnbuiltServices.h"
 #include "app/settings/IndexedSecureStore.h"
 #include "app/startup/ErrorReports.h"
@@ -35,7 +34,8 @@ CompositionRoot::CompositionRoot(Options options)
       m_locations(options.locations ? *options.locations : db::DatabaseLocations::platform()),
       m_keyTimings(options.keyTimings),
       m_secureStore(std::move(options.secureStore)),
-      m_settings(std::move(options.settings)),
+      m_ownSettings(std::move(options.settings)),
+      m_settings(m_ownSettings.get()),
       m_factoryReset(std::make_unique<UnbuiltFactoryReset>()),
       m_appLock(std::make_unique<NoAppLock>()),
       m_startup(std::make_unique<UnbuiltStartupServices>()),
@@ -44,7 +44,7 @@ CompositionRoot::CompositionRoot(Options options)
       m_background(std::make_unique<GateWorkControl>())
 {
     m_uiScale = std::make_unique<UiScaleController>(
-        [this](double v) { settings().setValue(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
+        [this](double v) { settings().setLater(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
     if (!m_secureStore) {
         m_keyring = std::make_unique<KeychainSecureStore>();
         settings();
@@ -65,7 +65,7 @@ CompositionRoot::~CompositionRoot()
         logLine(QStringLiteral("CompositionRoot"), QStringLiteral("a library scan was still running at the end"));
 }
 
-ShellSettings& CompositionRoot::settings()
+PreferencesAccess& CompositionRoot::settings()
 {
     if (m_settings)
         return *m_settings;
@@ -81,10 +81,12 @@ ShellSettings& CompositionRoot::settings()
                         .arg(path, QString::fromUtf8(e.what())));
         }
     }
-    if (store)
-        m_settings = std::make_unique<StoreShellSettings>(*store);
-    else
-        m_settings = std::make_unique<MemoryShellSettings>();
+    if (store) {
+        m_settings = store;
+    } else {
+        m_ownSettings = std::make_unique<MemoryPreferences>();
+        m_settings = m_ownSettings.get();
+    }
     return *m_settings;
 }
 

@@ -7,11 +7,11 @@
 #include "app/composition/ShellServices.h"
 #include "app/composition/TrackedWork.h"
 #include "app/shell/OnboardingCompletedState.h"
-#include "app/startup/ShellSettings.h"
 #include "app/startup/ShellTimings.h"
 #include "core/secure/SecureStore.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DatabaseFiles.h"
@@ -35,7 +35,8 @@ public:
         // Tests give their own; the desktop keyring otherwise, with the
         // names of the keys written kept in the preferences.
         std::unique_ptr<SecureStore> secureStore;
-        std::unique_ptr<ShellSettings> settings;
+        // Tests give their own; the preferences file otherwise.
+        std::unique_ptr<PreferencesAccess> settings;
         db::KeyReadTimings keyTimings;
     };
 
@@ -49,7 +50,7 @@ public:
 
     // The preferences store, loaded on first use (the shared one of the
     // process when none was given).
-    ShellSettings& settings();
+    PreferencesAccess& settings();
 
     // Whether the first-run setup is finished, over the settings; created on first use.
     OnboardingCompletedState& onboardingCompleted();
@@ -102,9 +103,10 @@ private:
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;
     db::KeyReadTimings m_keyTimings;
-    std::unique_ptr<SecureStore> m_keyring;      // the desktop keyring, when not given
-    std::unique_ptr<SecureStore> m_secureStore;  // what every service uses
-    std::unique_ptr<ShellSettings> m_settings;
+    std::unique_ptr<SecureStore> m_keyring;            // the desktop keyring, when not given
+    std::unique_ptr<SecureStore> m_secureStore;        // what every service uses
+    std::unique_ptr<PreferencesAccess> m_ownSettings;  // given, or memory when the file could not be read
+    PreferencesAccess* m_settings = nullptr;
     std::unique_ptr<OnboardingCompletedState> m_onboarding;
     ProcessingCenter m_processing;
     ThemeState m_theme;

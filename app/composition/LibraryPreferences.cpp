@@ -3,41 +3,19 @@
 
 namespace pel::app {
 
-QCoro::Task<std::optional<QString>> SettingsExclusions::readText(const QString& key)
-{
-    co_return m_settings.text(key);
-}
-
-QCoro::Task<std::optional<QStringList>> SettingsExclusions::readStringList(const QString& key)
-{
-    co_return m_settings.textList(key);
-}
-
-QCoro::Task<> SettingsExclusions::writeText(const QString& key, const QString& value)
-{
-    m_settings.setValue(key, value);
-    co_return;
-}
-
-QCoro::Task<> SettingsExclusions::remove(const QString& key)
-{
-    m_settings.remove(key);
-    co_return;
-}
-
-ScanSettings scanSettingsOf(const ShellSettings& settings)
+ScanSettings scanSettingsOf(const PreferencesAccess& settings)
 {
     ScanSettings s;
-    s.useOnlineMode = settings.flag(QStringLiteral("use_online_mode")).value_or(true);
-    s.useTvdb = settings.flag(QStringLiteral("use_tvdb")).value_or(false);
+    s.useOnlineMode = settings.getBool(QStringLiteral("use_online_mode")).value_or(true);
+    s.useTvdb = settings.getBool(QStringLiteral("use_tvdb")).value_or(false);
     return s;
 }
 
-QMap<QString, QString> textPreferencesOf(const ShellSettings& settings)
+QMap<QString, QString> textPreferencesOf(const PreferencesAccess& settings)
 {
     QMap<QString, QString> texts;
     for (const QString& key : settings.keys()) {
-        if (const auto text = settings.text(key))
+        if (const auto text = settings.getString(key))
             texts.insert(key, *text);
     }
     return texts;

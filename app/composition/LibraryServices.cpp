@@ -21,7 +21,7 @@ namespace pel::app {
 
 namespace library_services {
 
-QCoro::Task<QMap<QString, QString>> textPreferences(ShellSettings* settings)
+QCoro::Task<QMap<QString, QString>> textPreferences(PreferencesAccess* settings)
 {
     co_return textPreferencesOf(*settings);
 }
@@ -72,17 +72,16 @@ QCoro::Task<> waitWhilePausedUnlessClosing(BackgroundJobGate* gate, QFuture<void
 
 }  // namespace library_services
 
-LibraryServices::LibraryServices(Links links)
-    : m_links(std::move(links)), m_upkeep(*m_links.settings), m_exclusions(*m_links.settings)
+LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
 {
-    ShellSettings* settings = m_links.settings;
+    PreferencesAccess* settings = m_links.settings;
     DatabaseStorageSources::PreferenceTexts texts = [settings] { return library_services::textPreferences(settings); };
     m_sources = std::make_shared<DatabaseStorageSources>(*m_links.database, std::move(texts));
 
     ScanServices services;
     services.database = m_links.database.get();
     services.unreachableRootFor = reachabilityCheckOf(*m_links.health);
-    services.exclusionSettings = &m_exclusions;
+    services.exclusionSettings = settings;
     services.settings = [settings] { return scanSettingsOf(*settings); };
     BackgroundJobGate* gate = m_links.gate;
     QFuture<void> closing = m_links.work->closingFuture();

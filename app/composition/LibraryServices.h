@@ -22,13 +22,13 @@ class AppDatabase;
 namespace pel::app {
 
 // The library's services over the one database: the root-scan controller,
-// the storage-health check and the settings they keep between runs. Created
+// and the storage-health check. Created
 // once the database exists; each is handed on from here.
 class LibraryServices {
 public:
     struct Links {
         std::shared_ptr<db::AppDatabase> database;
-        ShellSettings* settings = nullptr;
+        PreferencesAccess* settings = nullptr;
         TrackedWork* work = nullptr;
         StorageHealth* health = nullptr;
         BackgroundJobGate* gate = nullptr;
@@ -40,8 +40,6 @@ public:
     ~LibraryServices();
 
     LibraryScanController& scanController() { return *m_scan; }
-    UpkeepPreferences& upkeepPreferences() { return m_upkeep; }
-    ExclusionSettings& exclusionSettings() { return m_exclusions; }
     StorageHealth& storageHealth() { return *m_links.health; }
 
     // The full storage-health check over this database, counted as tracked
@@ -53,8 +51,6 @@ public:
 
 private:
     Links m_links;
-    SettingsUpkeepPreferences m_upkeep;
-    SettingsExclusions m_exclusions;
     std::shared_ptr<StorageHealthSources> m_sources;
     std::unique_ptr<LibraryScanController> m_scan;
 };

@@ -6,7 +6,7 @@
 
 namespace pel {
 
-IndexedSecureStore::IndexedSecureStore(SecureStore& keyring, PreferencesStore& preferences)
+IndexedSecureStore::IndexedSecureStore(SecureStore& keyring, PreferencesAccess& preferences)
     : m_keyring(keyring), m_preferences(preferences)
 {}
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/settings/PreferencesStore.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/secure/SecureStore.h"
 
 #include <QCoro/QCoroTask>
@@ -18,7 +18,7 @@ class IndexedSecureStore final : public SecureStore {
 public:
     static constexpr const char* kIndexKey = "pel_secure_store_keys";
 
-    IndexedSecureStore(SecureStore& keyring, PreferencesStore& preferences);
+    IndexedSecureStore(SecureStore& keyring, PreferencesAccess& preferences);
 
     QCoro::Task<SecureResult> read(const QString& key) override;
     QCoro::Task<SecureResult> write(const QString& key, const QString& value) override;
@@ -33,7 +33,7 @@ private:
     QCoro::Task<> storeIndex(QStringList keys);
 
     SecureStore& m_keyring;
-    PreferencesStore& m_preferences;
+    PreferencesAccess& m_preferences;
 };
 
 }  // namespace pel

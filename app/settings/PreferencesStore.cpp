@@ -246,40 +246,6 @@ std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const
     return *it;
 }
 
-namespace prefs_store {
-template <typename T>
-std::optional<T> typed(const QHash<QString, PreferenceValue>& values, const QString& key)
-{
-    const auto it = values.constFind(key);
-    if (it == values.constEnd())
-        return std::nullopt;
-    if (const T* v = std::get_if<T>(&*it))
-        return *v;
-    return std::nullopt;
-}
-}  // namespace prefs_store
-
-std::optional<bool> PreferencesStore::getBool(const QString& key) const
-{
-    return prefs_store::typed<bool>(m_values, key);
-}
-std::optional<qint64> PreferencesStore::getInt(const QString& key) const
-{
-    return prefs_store::typed<qint64>(m_values, key);
-}
-std::optional<double> PreferencesStore::getDouble(const QString& key) const
-{
-    return prefs_store::typed<double>(m_values, key);
-}
-std::optional<QString> PreferencesStore::getString(const QString& key) const
-{
-    return prefs_store::typed<QString>(m_values, key);
-}
-std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const
-{
-    return prefs_store::typed<QStringList>(m_values, key);
-}
-
 QStringList PreferencesStore::keys() const
 {
     QStringList list = m_values.keys();
@@ -295,27 +261,6 @@ QCoro::Task<> PreferencesStore::set(QString key, PreferenceValue value)
     QFuture<QString> write = scheduleWrite();
     emit changed(key);
     co_await awaitWrite(std::move(write), key);
-}
-
-QCoro::Task<> PreferencesStore::setBool(QString key, bool value)
-{
-    return set(std::move(key), value);
-}
-QCoro::Task<> PreferencesStore::setInt(QString key, qint64 value)
-{
-    return set(std::move(key), value);
-}
-QCoro::Task<> PreferencesStore::setDouble(QString key, double value)
-{
-    return set(std::move(key), value);
-}
-QCoro::Task<> PreferencesStore::setString(QString key, QString value)
-{
-    return set(std::move(key), std::move(value));
-}
-QCoro::Task<> PreferencesStore::setStringList(QString key, QStringList value)
-{
-    return set(std::move(key), std::move(value));
 }
 
 QCoro::Task<> PreferencesStore::remove(QString key)
@@ -345,19 +290,6 @@ QCoro::Task<> PreferencesStore::flush()
         co_await awaitWrite(m_next->future, QStringLiteral("pending changes"));
     else if (m_running)
         co_await awaitWrite(m_running->future, QStringLiteral("pending changes"));
-}
-
-QCoro::Task<std::optional<QString>> PreferencesStore::readText(const QString& key)
-{
-    co_return getString(key);
-}
-QCoro::Task<std::optional<bool>> PreferencesStore::readBool(const QString& key)
-{
-    co_return getBool(key);
-}
-QCoro::Task<> PreferencesStore::writeText(const QString& key, const QString& value)
-{
-    return setString(key, value);
 }
 
 QFuture<QString> PreferencesStore::scheduleWrite()
@@ -407,25 +339,6 @@ QCoro::Task<> PreferencesStore::awaitWrite(QFuture<QString> write, QString what)
     const QString error = write.resultCount() > 0 ? write.result() : QStringLiteral("the write was abandoned");
     if (!error.isEmpty())
         throw PelError(QStringLiteral("PreferencesStore: could not store %1: %2").arg(what, error));
-}
-
-QString preferenceValueText(const PreferenceValue& value)
-{
-    return std::visit(
-        [](const auto& v) -> QString {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, bool>)
-                return v ? QStringLiteral("true") : QStringLiteral("false");
-            else if constexpr (std::is_same_v<T, qint64>)
-                return QString::number(v);
-            else if constexpr (std::is_same_v<T, double>)
-                return QString::number(v, 'g', 17);
-            else if constexpr (std::is_same_v<T, QString>)
-                return v;
-            else
-                return v.join(QStringLiteral(", "));
-        },
-        value);
 }
 
 }  // namespace pel

@@ -13,12 +13,8 @@
 
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace pel {
-
-// One stored value, kept as the kind it was written as.
-using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>;
 
 // The preferences store: every setting that is not a secret, as typed
 // key/value pairs in one JSON file of the application data folder. The whole
@@ -58,35 +54,17 @@ public:
 
     const QString& path() const { return m_path; }
 
-    // Nothing when the key is missing or holds another kind of value.
-    std::optional<PreferenceValue> value(const QString& key) const;
-    bool contains(const QString& key) const { return m_values.contains(key); }
-    std::optional<bool> getBool(const QString& key) const;
-    std::optional<qint64> getInt(const QString& key) const;
-    std::optional<double> getDouble(const QString& key) const;
-    std::optional<QString> getString(const QString& key) const;
-    std::optional<QStringList> getStringList(const QString& key) const;
-    QStringList keys() const;  // sorted
-
-    // Each completes when a file write holding the change has ended, and throws
-    // PelError when that write failed; memory keeps the new value either way.
-    QCoro::Task<> setBool(QString key, bool value);
-    QCoro::Task<> setInt(QString key, qint64 value);
+    // PreferencesAccess
+    std::optional<PreferenceValue> value(const QString& key) const override;
+    QStringList keys() const override;  // sorted
     // A NaN or infinite value throws PelError and changes nothing.
-    QCoro::Task<> setDouble(QString key, double value);
-    QCoro::Task<> setString(QString key, QString value);
-    QCoro::Task<> setStringList(QString key, QStringList value);
-    QCoro::Task<> set(QString key, PreferenceValue value);
-    QCoro::Task<> remove(QString key);
+    QCoro::Task<> set(QString key, PreferenceValue value) override;
+    QCoro::Task<> remove(QString key) override;
+
     // Removes every key (the factory reset's sweep).
     QCoro::Task<> clear();
     // Waits for every write started so far.
     QCoro::Task<> flush();
-
-    // PreferencesAccess
-    QCoro::Task<std::optional<QString>> readText(const QString& key) override;
-    QCoro::Task<std::optional<bool>> readBool(const QString& key) override;
-    QCoro::Task<> writeText(const QString& key, const QString& value) override;
 
     // The synchronous reads of the naming settings, over this store.
     const NamingPreferences& namingPreferences() const;
@@ -112,8 +90,5 @@ private:
     QFuture<QString> m_runningFuture;
     std::unique_ptr<NamingView> m_naming;
 };
-
-// Text of a stored value, for logs and diagnostics.
-QString preferenceValueText(const PreferenceValue& value);
 
 }  // namespace pel

@@ -2,7 +2,7 @@
 #include "app/shell/OnboardingCompletedState.h"
 
 #include "app/shell/StartedWork.h"
-#include "app/startup/ShellSettings.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 
@@ -12,7 +12,7 @@ namespace pel::app {
 
 namespace onboarding_state {
 
-QCoro::Task<bool> readCompleted(ShellSettings* settings)
+QCoro::Task<bool> readCompleted(PreferencesAccess* settings)
 {
     co_return onboardingCompleted(*settings);
 }
@@ -23,7 +23,7 @@ OnboardingCompletedState::OnboardingCompletedState(Reader read, QObject* parent)
     : QObject(parent), m_read(std::move(read))
 {}
 
-OnboardingCompletedState::OnboardingCompletedState(ShellSettings& settings, QObject* parent)
+OnboardingCompletedState::OnboardingCompletedState(PreferencesAccess& settings, QObject* parent)
     : OnboardingCompletedState([s = &settings] { return onboarding_state::readCompleted(s); }, parent)
 {}
 

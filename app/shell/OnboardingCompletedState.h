@@ -8,9 +8,11 @@
 
 #include <functional>
 
-namespace pel::app {
+namespace pel {
+class PreferencesAccess;
+}  // namespace pel
 
-class ShellSettings;
+namespace pel::app {
 
 // Whether the first-run setup has been finished: read from the preferences
 // when first asked for, and read again after `invalidate` (the reset of
@@ -22,7 +24,7 @@ public:
 
     explicit OnboardingCompletedState(Reader read, QObject* parent = nullptr);
     // `onboarding_completed` of the settings, false when absent.
-    explicit OnboardingCompletedState(ShellSettings& settings, QObject* parent = nullptr);
+    explicit OnboardingCompletedState(PreferencesAccess& settings, QObject* parent = nullptr);
 
     // The value as it stands; the first call starts the read.
     Holder<bool> value();

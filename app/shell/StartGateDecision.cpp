@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/StartGateDecision.h"
 
-#include "app/startup/ShellSettings.h"
+#include "core/types/PreferencesAccess.h"
 
 #include <QDateTime>
 
@@ -24,26 +24,26 @@ GatePage decideStartGatePage(const GateInputs& in)
     return in.onboardingCompleted.value ? GatePage::home : GatePage::onboarding;
 }
 
-bool termsAcceptanceNeeded(const ShellSettings& settings)
+bool termsAcceptanceNeeded(const PreferencesAccess& settings)
 {
-    const bool accepted = settings.flag(QStringLiteral("eula_accepted")).value_or(false);
-    const double version = settings.number(QStringLiteral("eula_accepted_version")).value_or(0);
+    const bool accepted = settings.getBool(QStringLiteral("eula_accepted")).value_or(false);
+    const double version = settings.getNumber(QStringLiteral("eula_accepted_version")).value_or(0);
     return !accepted || version < 1;
 }
 
-void acceptTerms(ShellSettings& settings)
+void acceptTerms(PreferencesAccess& settings)
 {
     const bool wasAccepted = !termsAcceptanceNeeded(settings);
-    settings.setValue(QStringLiteral("eula_accepted"), true);
-    if (settings.number(QStringLiteral("eula_accepted_version")).value_or(0) < 1)
-        settings.setValue(QStringLiteral("eula_accepted_version"), qint64(1));
+    settings.setLater(QStringLiteral("eula_accepted"), true);
+    if (settings.getNumber(QStringLiteral("eula_accepted_version")).value_or(0) < 1)
+        settings.setLater(QStringLiteral("eula_accepted_version"), qint64(1));
     if (!wasAccepted)
-        settings.setValue(QStringLiteral("eula_accepted_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        settings.setLater(QStringLiteral("eula_accepted_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
 }
 
-bool onboardingCompleted(const ShellSettings& settings)
+bool onboardingCompleted(const PreferencesAccess& settings)
 {
-    return settings.flag(QStringLiteral("onboarding_completed")).value_or(false);
+    return settings.getBool(QStringLiteral("onboarding_completed")).value_or(false);
 }
 
 }  // namespace pel::app

@@ -5,9 +5,11 @@
 
 #include <optional>
 
-namespace pel::app {
+namespace pel {
+class PreferencesAccess;
+}  // namespace pel
 
-class ShellSettings;
+namespace pel::app {
 
 enum class GatePage { progress, lock, terms, onboarding, home };
 
@@ -32,8 +34,8 @@ GatePage decideStartGatePage(const GateInputs& inputs);
 
 // Terms of use: needed while `eula_accepted` is not true or its version is
 // below 1; accepting stores the three keys.
-bool termsAcceptanceNeeded(const ShellSettings& settings);
-void acceptTerms(ShellSettings& settings);
-bool onboardingCompleted(const ShellSettings& settings);
+bool termsAcceptanceNeeded(const PreferencesAccess& settings);
+void acceptTerms(PreferencesAccess& settings);
+bool onboardingCompleted(const PreferencesAccess& settings);
 
 }  // namespace pel::app

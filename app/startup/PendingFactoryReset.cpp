@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup/PendingFactoryReset.h"
 
-#include "app/startup/ShellSettings.h"
 #include "core/fs/FileOperations.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 
@@ -31,7 +31,8 @@ ResetKind resetKindFromMarker(const QString& markerText)
     return ResetKind::factory;
 }
 
-QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset, ShellSettings& settings)
+QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset,
+                                            PreferencesAccess& settings)
 {
     const QString markerPath = QDir(appDataFolder).filePath(QString::fromLatin1(kFactoryResetMarker));
     ResetKind kind = ResetKind::factory;
@@ -56,7 +57,7 @@ QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetS
     removeFile(markerPath);
     if (kind == ResetKind::wrongAttempts) {
         try {
-            settings.setValue(QString::fromLatin1(kErasedNoticeKey),
+            settings.setLater(QString::fromLatin1(kErasedNoticeKey),
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         } catch (...) {
             logLine(kResetSource,

@@ -6,9 +6,11 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-namespace pel::app {
+namespace pel {
+class PreferencesAccess;
+}  // namespace pel
 
-class ShellSettings;
+namespace pel::app {
 
 inline constexpr const char* kFactoryResetMarker = "factory_reset.pending";
 inline constexpr const char* kErasedNoticeKey = "pel_erased_after_wrong_attempts";
@@ -18,6 +20,7 @@ ResetKind resetKindFromMarker(const QString& markerText);
 
 // Finishes a reset that an earlier run started; true when one was finished.
 // The marker stays when the sweep fails, so the next start tries again.
-QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset, ShellSettings& settings);
+QCoro::Task<bool> finishPendingFactoryReset(QString appDataFolder, FactoryResetService& reset,
+                                            PreferencesAccess& settings);
 
 }  // namespace pel::app

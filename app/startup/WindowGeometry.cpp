@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup/WindowGeometry.h"
 
-#include "app/startup/ShellSettings.h"
+#include "core/types/PreferencesAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,18 +36,18 @@ WindowOptions recoveryWindowOptions()
     return options;
 }
 
-SavedGeometry readSavedGeometry(const ShellSettings& settings)
+SavedGeometry readSavedGeometry(const PreferencesAccess& settings)
 {
-    return {settings.number(QString::fromLatin1(kWindowXKey)), settings.number(QString::fromLatin1(kWindowYKey)),
-            settings.number(QString::fromLatin1(kWindowWKey)), settings.number(QString::fromLatin1(kWindowHKey))};
+    return {settings.getNumber(QString::fromLatin1(kWindowXKey)), settings.getNumber(QString::fromLatin1(kWindowYKey)),
+            settings.getNumber(QString::fromLatin1(kWindowWKey)), settings.getNumber(QString::fromLatin1(kWindowHKey))};
 }
 
-void saveWindowGeometry(ShellSettings& settings, const QPointF& topLeft, const QSizeF& size)
+void saveWindowGeometry(PreferencesAccess& settings, const QPointF& topLeft, const QSizeF& size)
 {
-    settings.setValue(QString::fromLatin1(kWindowXKey), topLeft.x());
-    settings.setValue(QString::fromLatin1(kWindowYKey), topLeft.y());
-    settings.setValue(QString::fromLatin1(kWindowWKey), size.width());
-    settings.setValue(QString::fromLatin1(kWindowHKey), size.height());
+    settings.setLater(QString::fromLatin1(kWindowXKey), topLeft.x());
+    settings.setLater(QString::fromLatin1(kWindowYKey), topLeft.y());
+    settings.setLater(QString::fromLatin1(kWindowWKey), size.width());
+    settings.setLater(QString::fromLatin1(kWindowHKey), size.height());
 }
 
 }  // namespace pel::app

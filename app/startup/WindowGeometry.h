@@ -7,9 +7,11 @@
 
 #include <optional>
 
-namespace pel::app {
+namespace pel {
+class PreferencesAccess;
+}  // namespace pel
 
-class ShellSettings;
+namespace pel::app {
 
 inline constexpr double kMinWindowWidth = 800;
 inline constexpr double kMinWindowHeight = 500;
@@ -43,7 +45,7 @@ struct SavedGeometry {
 WindowOptions mainWindowOptions(const SavedGeometry& saved);
 WindowOptions recoveryWindowOptions();
 
-SavedGeometry readSavedGeometry(const ShellSettings& settings);
-void saveWindowGeometry(ShellSettings& settings, const QPointF& topLeft, const QSizeF& size);
+SavedGeometry readSavedGeometry(const PreferencesAccess& settings);
+void saveWindowGeometry(PreferencesAccess& settings, const QPointF& topLeft, const QSizeF& size);
 
 }  // namespace pel::app

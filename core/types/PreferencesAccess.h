@@ -1,37 +1,79 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The narrow view of the preferences store that shared services need. The
-// application's real store implements it; `MemoryPreferences` serves tests and
-// any service used before the store is wired in.
+// The one typed interface to the preferences: every service and screen reads
+// and writes settings through it. The application's `PreferencesStore`
+// implements it over its file; `MemoryPreferences` keeps the values in memory
+// for tests and for a session whose file could not be read.
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 
 #include <optional>
+#include <variant>
 
 namespace pel {
+
+// One stored value, kept as the kind it was written as.
+using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>;
+
+// Text of a stored value, for logs and diagnostics.
+QString preferenceValueText(const PreferenceValue& value);
 
 class PreferencesAccess {
 public:
     virtual ~PreferencesAccess() = default;
-    // Nothing when the key is not set (or holds another kind of value).
-    virtual QCoro::Task<std::optional<QString>> readText(const QString& key) = 0;
-    virtual QCoro::Task<std::optional<bool>> readBool(const QString& key) = 0;
-    // Completes when written.
-    virtual QCoro::Task<> writeText(const QString& key, const QString& value) = 0;
+
+    // Reads come from memory. Nothing when the key is missing.
+    virtual std::optional<PreferenceValue> value(const QString& key) const = 0;
+    virtual QStringList keys() const = 0;  // sorted
+
+    // Memory changes at once, so every later read sees the change; the task
+    // completes when the change is stored and throws PelError when storing failed.
+    virtual QCoro::Task<> set(QString key, PreferenceValue value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+
+    bool contains(const QString& key) const { return value(key).has_value(); }
+    // Nothing when the key is missing or holds another kind of value.
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    // A number stored as an integer or a real.
+    std::optional<double> getNumber(const QString& key) const;
+
+    QCoro::Task<> setBool(QString key, bool value) { return set(std::move(key), value); }
+    QCoro::Task<> setInt(QString key, qint64 value) { return set(std::move(key), value); }
+    QCoro::Task<> setDouble(QString key, double value) { return set(std::move(key), value); }
+    QCoro::Task<> setString(QString key, QString value) { return set(std::move(key), std::move(value)); }
+    QCoro::Task<> setStringList(QString key, QStringList value) { return set(std::move(key), std::move(value)); }
+
+    // Without waiting for the write: memory changes at once, a failed write
+    // is only logged. For callers that cannot wait (the interface thread's
+    // handlers, synchronous passes).
+    void setLater(const QString& key, PreferenceValue value);
+    void removeLater(const QString& key);
+
+    // Awaitable reads of texts and flags, for services written against a
+    // store that may answer later.
+    QCoro::Task<std::optional<QString>> readText(QString key);
+    QCoro::Task<std::optional<bool>> readBool(QString key);
+    QCoro::Task<> writeText(QString key, QString value) { return set(std::move(key), std::move(value)); }
 };
 
-class MemoryPreferences : public PreferencesAccess {
+// Kept in memory only. `values` may be seeded and inspected directly; `writes`
+// counts the sets and removals that went through the interface.
+class MemoryPreferences final : public PreferencesAccess {
 public:
-    QCoro::Task<std::optional<QString>> readText(const QString& key) override;
-    QCoro::Task<std::optional<bool>> readBool(const QString& key) override;
-    QCoro::Task<> writeText(const QString& key, const QString& value) override;
+    std::optional<PreferenceValue> value(const QString& key) const override;
+    QStringList keys() const override;
+    QCoro::Task<> set(QString key, PreferenceValue value) override;
+    QCoro::Task<> remove(QString key) override;
 
-    void set(const QString& key, const QVariant& value) { values.insert(key, value); }
-    QHash<QString, QVariant> values;
+    QHash<QString, PreferenceValue> values;
     int writes = 0;
 };
 

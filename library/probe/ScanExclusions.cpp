@@ -18,34 +18,6 @@ const QString kOldFilesKey = QStringLiteral("vtb_scan_exclusions_files");
 const QString kOldFoldersKey = QStringLiteral("vtb_scan_exclusions_folders");
 }  // namespace
 
-QCoro::Task<std::optional<QString>> MemoryExclusionSettings::readText(const QString& key)
-{
-    const auto it = values.constFind(key);
-    if (it == values.constEnd() || it->typeId() != QMetaType::QString)
-        co_return std::nullopt;
-    co_return it->toString();
-}
-
-QCoro::Task<std::optional<QStringList>> MemoryExclusionSettings::readStringList(const QString& key)
-{
-    const auto it = values.constFind(key);
-    if (it == values.constEnd() || it->typeId() != QMetaType::QStringList)
-        co_return std::nullopt;
-    co_return it->toStringList();
-}
-
-QCoro::Task<> MemoryExclusionSettings::writeText(const QString& key, const QString& value)
-{
-    values.insert(key, value);
-    co_return;
-}
-
-QCoro::Task<> MemoryExclusionSettings::remove(const QString& key)
-{
-    values.remove(key);
-    co_return;
-}
-
 QString exclusionIdentityKey(const ScanExclusionEntry& entry)
 {
     if (entry.source == ScanExclusionSource::removeAndIgnore)
@@ -126,19 +98,19 @@ QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries)
     return QString::fromStdString(list.dump());
 }
 
-QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(ExclusionSettings& settings)
+QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(PreferencesAccess& settings)
 {
     const QString entriesKey = QString::fromLatin1(kScanExclusionEntriesKey);
     QList<ScanExclusionEntry> entries;
-    if (const auto stored = co_await settings.readText(entriesKey))
+    if (const auto stored = settings.getString(entriesKey))
         entries = decodeScanExclusionEntries(*stored);
 
-    const auto oldList = co_await settings.readStringList(kOldListKey);
+    const auto oldList = settings.getStringList(kOldListKey);
     if (!oldList)
         co_return entries;
 
-    const auto oldFiles = co_await settings.readStringList(kOldFilesKey);
-    const auto oldFolders = co_await settings.readStringList(kOldFoldersKey);
+    const auto oldFiles = settings.getStringList(kOldFilesKey);
+    const auto oldFolders = settings.getStringList(kOldFoldersKey);
     const QSet<QString> files = oldFiles ? QSet<QString>(oldFiles->begin(), oldFiles->end()) : QSet<QString>{};
     const QSet<QString> folders = oldFolders ? QSet<QString>(oldFolders->begin(), oldFolders->end()) : QSet<QString>{};
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -175,14 +147,15 @@ QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(ExclusionSettings& s
         merged << e;
     }
 
-    co_await settings.writeText(entriesKey, encodeScanExclusionEntries(merged));
-    co_await settings.remove(kOldListKey);
-    co_await settings.remove(kOldFilesKey);
-    co_await settings.remove(kOldFoldersKey);
+    // Memory changes at once; a failed file write is only logged.
+    settings.setLater(entriesKey, encodeScanExclusionEntries(merged));
+    settings.removeLater(kOldListKey);
+    settings.removeLater(kOldFilesKey);
+    settings.removeLater(kOldFoldersKey);
     co_return merged;
 }
 
-QCoro::Task<ScanExclusions> ScanExclusions::create(ExclusionSettings& settings)
+QCoro::Task<ScanExclusions> ScanExclusions::create(PreferencesAccess& settings)
 {
     co_return fromEntries(co_await load(settings));
 }

@@ -5,6 +5,7 @@
 // over: its stored form, the one-time migration from the older three lists,
 // and the matcher a scan consults for every file.
 
+#include "core/types/PreferencesAccess.h"
 #include "core/types/ValueTypes.h"
 
 #include <QCoro/QCoroTask>
@@ -19,25 +20,6 @@
 
 namespace pel {
 
-// What the exclusion list needs of the preferences store.
-class ExclusionSettings {
-public:
-    virtual ~ExclusionSettings() = default;
-    virtual QCoro::Task<std::optional<QString>> readText(const QString& key) = 0;
-    virtual QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) = 0;
-    virtual QCoro::Task<> writeText(const QString& key, const QString& value) = 0;
-    virtual QCoro::Task<> remove(const QString& key) = 0;
-};
-
-class MemoryExclusionSettings : public ExclusionSettings {
-public:
-    QCoro::Task<std::optional<QString>> readText(const QString& key) override;
-    QCoro::Task<std::optional<QStringList>> readStringList(const QString& key) override;
-    QCoro::Task<> writeText(const QString& key, const QString& value) override;
-    QCoro::Task<> remove(const QString& key) override;
-    QHash<QString, QVariant> values;
-};
-
 inline constexpr auto kScanExclusionEntriesKey = "vtb_scan_exclusion_entries";
 
 // Identity key that keeps the list free of duplicates.
@@ -51,8 +33,8 @@ QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries);
 class ScanExclusions {
 public:
     // The stored entries, after migrating the older lists when present.
-    static QCoro::Task<QList<ScanExclusionEntry>> load(ExclusionSettings& settings);
-    static QCoro::Task<ScanExclusions> create(ExclusionSettings& settings);
+    static QCoro::Task<QList<ScanExclusionEntry>> load(PreferencesAccess& settings);
+    static QCoro::Task<ScanExclusions> create(PreferencesAccess& settings);
     static ScanExclusions fromEntries(const QList<ScanExclusionEntry>& entries);
 
     bool matches(const QString& path) const;

@@ -389,13 +389,6 @@ QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> r
 }
 
 // ---------------------------------------------------------------------------
-std::optional<qint64> MemoryUpkeepPreferences::readInt(const QString& key)
-{
-    if (!values.contains(key))
-        return std::nullopt;
-    return values.value(key);
-}
-
 ProbeBacklog::ProbeBacklog(Options options) : m_options(std::move(options))
 {
     if (!m_options.quality)
@@ -505,7 +498,7 @@ QCoro::Task<> ProbeBacklog::drainProbeBacklog()
         co_return;
     m_draining = true;
     if (m_options.preferences)
-        m_options.preferences->writeBool(QString::fromLatin1(kProbeDrainPendingKey), true);
+        m_options.preferences->setLater(QString::fromLatin1(kProbeDrainPendingKey), true);
     try {
         int n = co_await countProbeBacklog();
         for (int calls = 0; calls < 500; ++calls) {
@@ -518,7 +511,7 @@ QCoro::Task<> ProbeBacklog::drainProbeBacklog()
             n = m;
         }
         if (m_options.preferences)
-            m_options.preferences->remove(QString::fromLatin1(kProbeDrainPendingKey));
+            m_options.preferences->removeLater(QString::fromLatin1(kProbeDrainPendingKey));
     } catch (const std::exception& e) {
         logLine(QStringLiteral("drainProbeBacklog stopped"), QString::fromUtf8(e.what()));
     }
@@ -530,11 +523,11 @@ bool ProbeBacklog::runOncePerDay(const QString& key, bool force)
     if (force)
         return true;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 last = m_options.preferences ? m_options.preferences->readInt(key).value_or(0) : 0;
+    const qint64 last = m_options.preferences ? m_options.preferences->getInt(key).value_or(0) : 0;
     if (now - last < 86400000)
         return false;
     if (m_options.preferences)
-        m_options.preferences->writeInt(key, now);
+        m_options.preferences->setLater(key, now);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // the "File data" card, its counts and texts, and the codec backfill that
 // works the probe backlog off in bounded steps.
 
+#include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/QualityAnalysis.h"
 
@@ -106,24 +107,6 @@ private:
     QDateTime m_lastWrite;
 };
 
-// Settings the upkeep passes keep between runs.
-class UpkeepPreferences {
-public:
-    virtual ~UpkeepPreferences() = default;
-    virtual std::optional<qint64> readInt(const QString& key) = 0;
-    virtual void writeInt(const QString& key, qint64 value) = 0;
-    virtual void writeBool(const QString& key, bool value) = 0;
-    virtual void remove(const QString& key) = 0;
-};
-class MemoryUpkeepPreferences : public UpkeepPreferences {
-public:
-    std::optional<qint64> readInt(const QString& key) override;
-    void writeInt(const QString& key, qint64 value) override { values.insert(key, value); }
-    void writeBool(const QString& key, bool value) override { values.insert(key, value ? 1 : 0); }
-    void remove(const QString& key) override { values.remove(key); }
-    QHash<QString, qint64> values;
-};
-
 inline constexpr auto kProbeDrainPendingKey = "probe_drain_pending";
 
 // Works off rows that lack a codec, a track list or a frame rate.
@@ -132,7 +115,7 @@ public:
     struct Options {
         db::AppDatabase* database = nullptr;
         std::shared_ptr<QualityAnalysisService> quality;
-        UpkeepPreferences* preferences = nullptr;
+        PreferencesAccess* preferences = nullptr;  // where the passes keep their state between runs
         std::function<void(bool)> setBusy;
         std::function<void()> refreshStatsCache;
     };

@@ -134,7 +134,7 @@ struct ScanServices {
     db::AppDatabase* database = nullptr;
     ReachabilityCheck unreachableRootFor;  // none: nothing is unreachable
     PathAccessGuard* guard = nullptr;      // none: the shared guard
-    ExclusionSettings* exclusionSettings = nullptr;
+    PreferencesAccess* exclusionSettings = nullptr;
     std::shared_ptr<QualityAnalysisService> quality;  // none: the packaged ffprobe
     std::function<ScanSettings()> settings;
     // Waits while background work is paused; none: never paused.

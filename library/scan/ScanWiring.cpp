@@ -24,7 +24,7 @@ FileEnrichment::Options fileEnrichmentOptionsFrom(const ScanServices& services)
     return o;
 }
 
-ProbeBacklog::Options probeBacklogOptionsFrom(const ScanServices& services, UpkeepPreferences& preferences)
+ProbeBacklog::Options probeBacklogOptionsFrom(const ScanServices& services, PreferencesAccess& preferences)
 {
     ProbeBacklog::Options o;
     o.database = services.database;

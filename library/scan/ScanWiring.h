@@ -18,6 +18,6 @@ ReachabilityCheck reachabilityCheckOf(const StorageHealth& health);
 FileEnrichment::Options fileEnrichmentOptionsFrom(const ScanServices& services);
 
 // The codec backfill the same way, keeping its state in `preferences`.
-ProbeBacklog::Options probeBacklogOptionsFrom(const ScanServices& services, UpkeepPreferences& preferences);
+ProbeBacklog::Options probeBacklogOptionsFrom(const ScanServices& services, PreferencesAccess& preferences);
 
 }  // namespace pel

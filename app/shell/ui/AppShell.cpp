@@ -131,9 +131,11 @@ QCoro::Task<> AppShell::runMainApp()
     QPointer<AppShell> self(this);
     try {
         m_root.createDatabase();
-        auto access = std::make_shared<ShellPreferencesAccess>(m_root.settings());
+        PreferencesAccess* preferences = &m_root.settings();
         const QString version = m_options.version;
-        startWork([access, version]() -> QCoro::Task<> { co_await db::recordSchemaHistory(*access, version); });
+        startWork(
+            [preferences, version]() -> QCoro::Task<> { co_await db::recordSchemaHistory(*preferences, version); },
+            [](const QString& error) { logLine(QStringLiteral("SchemaHistory"), error); });
 
         co_await m_root.startup().initTelemetry();
         if (!self)
@@ -200,7 +202,7 @@ void AppShell::buildMainWindow()
     m_lifecycle = std::make_unique<WindowLifecycle>(root.appLock(), root.backgroundWork());
 
     // The stored interface scale, within its limits.
-    root.uiScale().applyStored(root.settings().number(QString::fromLatin1(UiScaleController::kPreferenceKey)));
+    root.uiScale().applyStored(root.settings().getNumber(QString::fromLatin1(UiScaleController::kPreferenceKey)));
 
     m_mainWindow = new MainWindow();
     auto* gate = new StartGate(root.appLock(), root.settings(), root.onboardingCompleted(), root.updateService(),

@@ -2,7 +2,7 @@
 #include "app/shell/ui/StartGate.h"
 
 #include "app/shell/StartedWork.h"
-#include "app/startup/ShellSettings.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
@@ -98,7 +98,7 @@ GateScreens unbuiltGateScreens()
     return s;
 }
 
-StartGate::StartGate(AppLockService& lock, ShellSettings& settings, OnboardingCompletedState& onboarding,
+StartGate::StartGate(AppLockService& lock, PreferencesAccess& settings, OnboardingCompletedState& onboarding,
                      UpdateService& updates, GateScreens screens, QWidget* parent)
     : QWidget(parent),
       m_lock(lock),

@@ -13,9 +13,11 @@
 
 class QStackedLayout;
 
-namespace pel::app {
+namespace pel {
+class PreferencesAccess;
+}  // namespace pel
 
-class ShellSettings;
+namespace pel::app {
 
 // The screens the gate chooses between; each builder gets the gate's
 // actions. Screens of later parts are replaced here by their owners.
@@ -40,7 +42,7 @@ GateScreens unbuiltGateScreens();
 class StartGate : public QWidget {
     Q_OBJECT
 public:
-    StartGate(AppLockService& lock, ShellSettings& settings, OnboardingCompletedState& onboarding,
+    StartGate(AppLockService& lock, PreferencesAccess& settings, OnboardingCompletedState& onboarding,
               UpdateService& updates, GateScreens screens, QWidget* parent = nullptr);
 
     GatePage currentPage() const { return m_page; }
@@ -62,7 +64,7 @@ private:
     QWidget* buildScreen(GatePage page);
 
     AppLockService& m_lock;
-    ShellSettings& m_settings;
+    PreferencesAccess& m_settings;
     OnboardingCompletedState& m_onboarding;
     UpdateService& m_updates;
     GateScreens m_screens;

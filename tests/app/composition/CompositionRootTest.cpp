@@ -35,7 +35,7 @@ protected:
         locations.legacyDataDir = m_data.filePath(QStringLiteral("legacy"));
         o.locations = locations;
         o.secureStore = std::make_unique<test::InMemorySecureStore>();
-        auto settings = std::make_unique<MemoryShellSettings>();
+        auto settings = std::make_unique<MemoryPreferences>();
         m_settings = settings.get();
         o.settings = std::move(settings);
         m_root = std::make_unique<CompositionRoot>(std::move(o));
@@ -60,7 +60,7 @@ protected:
 
     test::TempDir m_data;
     test::TempDir m_tree;
-    MemoryShellSettings* m_settings = nullptr;
+    MemoryPreferences* m_settings = nullptr;
     std::unique_ptr<CompositionRoot> m_root;
 };
 
@@ -108,14 +108,6 @@ TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)
     EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
     EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!scans.hasBackgroundWork(), 10000);
-
-    // The settings the upkeep passes keep go to the preferences.
-    UpkeepPreferences& upkeep = m_root->library()->upkeepPreferences();
-    upkeep.writeInt(QStringLiteral("probe_drain_pending"), 7);
-    EXPECT_EQ(m_settings->integer(QStringLiteral("probe_drain_pending")), 7);
-    EXPECT_EQ(upkeep.readInt(QStringLiteral("probe_drain_pending")), 7);
-    upkeep.remove(QStringLiteral("probe_drain_pending"));
-    EXPECT_FALSE(m_settings->values.contains(QStringLiteral("probe_drain_pending")));
 }
 
 TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)

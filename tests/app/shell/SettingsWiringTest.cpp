@@ -24,12 +24,12 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
         o.locations = locations;
         o.secureStore = std::make_unique<test::InMemorySecureStore>();
         CompositionRoot root(std::move(o));
-        ShellSettings& s = root.settings();
+        PreferencesAccess& s = root.settings();
         saveWindowGeometry(s, QPointF(12.5, 40), QSizeF(1000, 650));
-        s.setValue(QStringLiteral("eula_accepted"), true);
-        s.setValue(QStringLiteral("eula_accepted_version"), qint64(1));
-        s.setValue(QStringLiteral("language"), QStringLiteral("en-GB"));
-        s.setValue(QStringLiteral("folders"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+        s.setLater(QStringLiteral("eula_accepted"), true);
+        s.setLater(QStringLiteral("eula_accepted_version"), qint64(1));
+        s.setLater(QStringLiteral("language"), QStringLiteral("en-GB"));
+        s.setLater(QStringLiteral("folders"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
         test::await(PreferencesStore::sharedIfLoaded()->flush());
     }
     PreferencesStore::installShared(nullptr);
@@ -54,8 +54,8 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
     const WindowOptions options = mainWindowOptions(readSavedGeometry(root.settings()));
     EXPECT_EQ(options.size, QSizeF(1000, 650));
     EXPECT_EQ(options.position, QPointF(12.5, 40));
-    EXPECT_EQ(root.settings().number(QStringLiteral("eula_accepted_version")), 1.0);
-    EXPECT_EQ(root.settings().flag(QStringLiteral("eula_accepted")), true);
+    EXPECT_EQ(root.settings().getNumber(QStringLiteral("eula_accepted_version")), 1.0);
+    EXPECT_EQ(root.settings().getBool(QStringLiteral("eula_accepted")), true);
     PreferencesStore::installShared(nullptr);
 }
 

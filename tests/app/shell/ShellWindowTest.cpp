@@ -57,19 +57,19 @@ TEST(StartGateChoice, FirstMatchWins)
 
 TEST(StartGateChoice, AcceptingTheTermsStoresTheThreeKeysOnce)
 {
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     EXPECT_TRUE(termsAcceptanceNeeded(settings));
-    settings.setValue(QStringLiteral("eula_accepted"), true);
+    settings.setLater(QStringLiteral("eula_accepted"), true);
     EXPECT_TRUE(termsAcceptanceNeeded(settings));  // version below 1
     acceptTerms(settings);
     EXPECT_FALSE(termsAcceptanceNeeded(settings));
-    EXPECT_EQ(settings.number(QStringLiteral("eula_accepted_version")), 1.0);
-    const auto at = settings.text(QStringLiteral("eula_accepted_at"));
+    EXPECT_EQ(settings.getNumber(QStringLiteral("eula_accepted_version")), 1.0);
+    const auto at = settings.getString(QStringLiteral("eula_accepted_at"));
     ASSERT_TRUE(at.has_value());
     EXPECT_TRUE(QDateTime::fromString(*at, Qt::ISODate).isValid());
-    settings.setValue(QStringLiteral("eula_accepted_at"), QStringLiteral("kept"));
+    settings.setLater(QStringLiteral("eula_accepted_at"), QStringLiteral("kept"));
     acceptTerms(settings);
-    EXPECT_EQ(settings.text(QStringLiteral("eula_accepted_at")), QStringLiteral("kept"));
+    EXPECT_EQ(settings.getString(QStringLiteral("eula_accepted_at")), QStringLiteral("kept"));
 }
 
 class SwitchLock final : public AppLockService {
@@ -101,7 +101,7 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
 {
     SwitchLock lock;
     lock.set = true;
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     ScriptedUpdates updates;
     GateScreens screens = unbuiltGateScreens();
     std::optional<int> exitCode;
@@ -135,10 +135,10 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     ASSERT_NE(accept, nullptr);
     QTest::mouseClick(accept, Qt::LeftButton);
     EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
-    EXPECT_EQ(settings.flag(QStringLiteral("eula_accepted")), true);
+    EXPECT_EQ(settings.getBool(QStringLiteral("eula_accepted")), true);
 
     // The setting alone changes nothing until the holder is told to read again.
-    settings.setValue(QStringLiteral("onboarding_completed"), true);
+    settings.setLater(QStringLiteral("onboarding_completed"), true);
     gate.rebuild();
     EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
     onboarding.invalidate();
@@ -207,11 +207,11 @@ TEST(OnboardingHolder, ReadOnFirstQuestionAndAgainAfterInvalidation)
     QTRY_COMPARE(state.value().state, Holder<bool>::State::failed);
 
     // Over the settings: absent reads as false.
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     OnboardingCompletedState stored(settings);
     QTRY_COMPARE(stored.value().state, Holder<bool>::State::ready);
     EXPECT_FALSE(stored.value().value);
-    settings.setValue(QStringLiteral("onboarding_completed"), true);
+    settings.setLater(QStringLiteral("onboarding_completed"), true);
     stored.invalidate();
     QTRY_VERIFY(stored.value().value);
 }
@@ -219,7 +219,7 @@ TEST(OnboardingHolder, ReadOnFirstQuestionAndAgainAfterInvalidation)
 TEST(StartGateScreens, TheGateWaitsForTheOnboardingHolderAndAFailedOneShowsHome)
 {
     SwitchLock lock;
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     acceptTerms(settings);
     ScriptedUpdates updates;
     PendingReads reads;
@@ -238,7 +238,7 @@ TEST(StartGateScreens, TheGateWaitsForTheOnboardingHolderAndAFailedOneShowsHome)
 TEST(StartGateScreens, TheUpdateNoticeIsShownOncePerVersion)
 {
     SwitchLock lock;
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     ScriptedUpdates updates;
     OnboardingCompletedState onboarding(settings);
     StartGate gate(lock, settings, onboarding, updates, unbuiltGateScreens());
@@ -272,7 +272,7 @@ protected:
         locations.legacyDataDir = m_dir.filePath(QStringLiteral("legacy"));
         o.locations = locations;
         o.secureStore = store ? std::move(store) : std::make_unique<test::InMemorySecureStore>();
-        auto settings = std::make_unique<MemoryShellSettings>();
+        auto settings = std::make_unique<MemoryPreferences>();
         m_settings = settings.get();
         o.settings = std::move(settings);
         o.keyTimings.attemptTimeout = std::chrono::milliseconds(200);
@@ -295,7 +295,7 @@ protected:
     }
     test::TempDir m_dir;
     std::function<void(ShellTimings&)> m_adjustTimings;
-    MemoryShellSettings* m_settings = nullptr;
+    MemoryPreferences* m_settings = nullptr;
     test::InMemorySecureStore* m_store = nullptr;
     std::optional<int> m_exitCode;
 };
@@ -359,7 +359,7 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
         seen.contains(QStringLiteral("Closing now stops them. A library scan picks up where it left off next time.")));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(shell.closeGuard()->quitConfirmed());
-    EXPECT_EQ(m_settings->number(QStringLiteral("window_w")), 1280.0);
+    EXPECT_EQ(m_settings->getNumber(QStringLiteral("window_w")), 1280.0);
 
     answer = QStringLiteral("Close anyway");
     answerDialog();

@@ -2,7 +2,7 @@
 #include "app/composition/UnbuiltServices.h"
 #include "app/startup/DatabaseFailure.h"
 #include "app/startup/PendingFactoryReset.h"
-#include "app/startup/ShellSettings.h"
+#include "core/types/PreferencesAccess.h"
 #include "app/startup/StartupOptions.h"
 #include "app/startup/WindowGeometry.h"
 #include "core/log/Log.h"
@@ -110,14 +110,14 @@ TEST(MainWindowGeometry, SizeIsClampedAndPositionAcceptedOnlyOnScreen)
 
 TEST(MainWindowGeometry, SavedValuesRoundTripAndTextIsNotANumber)
 {
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     saveWindowGeometry(settings, QPointF(-20, 40), QSizeF(1000, 650));
     const SavedGeometry g = readSavedGeometry(settings);
     EXPECT_EQ(g.x, -20.0);
     EXPECT_EQ(g.y, 40.0);
     EXPECT_EQ(g.w, 1000.0);
     EXPECT_EQ(g.h, 650.0);
-    settings.setValue(QStringLiteral("window_x"), QStringLiteral("12"));
+    settings.setLater(QStringLiteral("window_x"), QStringLiteral("12"));
     EXPECT_EQ(readSavedGeometry(settings).x, std::nullopt);
     EXPECT_EQ(mainWindowOptions(readSavedGeometry(settings)).position, std::nullopt);
 }
@@ -189,13 +189,13 @@ TEST(PendingFactoryReset, FinishesTheResetAndLeavesTheNoticeAfterWrongAttempts)
     const QString marker =
         dir.write(QStringLiteral("factory_reset.pending"), "2026-05-01T10:00:00Z\nkind: wrongAttempts\n");
     RecordingReset reset;
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     LogCapture log;
     EXPECT_TRUE(test::await(finishPendingFactoryReset(dir.path(), reset, settings)));
     ASSERT_EQ(reset.sweeps.size(), 1);
     EXPECT_EQ(reset.sweeps[0].second, ResetKind::wrongAttempts);
     EXPECT_FALSE(QFile::exists(marker));
-    EXPECT_TRUE(settings.text(QStringLiteral("pel_erased_after_wrong_attempts")).has_value());
+    EXPECT_TRUE(settings.getString(QStringLiteral("pel_erased_after_wrong_attempts")).has_value());
     EXPECT_TRUE(log.contains(QStringLiteral(
         "FactoryResetService: finishing the reset the last run started (marker from 2026-05-01T10:00:00Z\nkind: "
         "wrongAttempts, wrongAttempts)")));
@@ -212,7 +212,7 @@ TEST(PendingFactoryReset, AFailedSweepKeepsTheMarkerAndLeavesNoNotice)
     const QString marker = dir.write(QStringLiteral("factory_reset.pending"), "t\nkind: factory\n");
     RecordingReset reset;
     reset.fail = true;
-    MemoryShellSettings settings;
+    MemoryPreferences settings;
     LogCapture log;
     EXPECT_FALSE(test::await(finishPendingFactoryReset(dir.path(), reset, settings)));
     EXPECT_TRUE(QFile::exists(marker));

@@ -12,7 +12,7 @@ namespace {
 
 QString stored(MemoryPreferences& p)
 {
-    return p.values.value(QStringLiteral("pel_schema_history")).toString();
+    return p.getString(QStringLiteral("pel_schema_history")).value_or(QString());
 }
 
 QString historyOf(int n)
@@ -30,12 +30,12 @@ TEST(SchemaHistory, RecordsOnceKeepsOrderAndTrimsToForty)
     MemoryPreferences prefs;
     syncWait(recordSchemaHistory(prefs, QStringLiteral("1.2.0")));
     EXPECT_EQ(stored(prefs), QStringLiteral("{\"1.2.0\":54}"));
-    prefs.set(QStringLiteral("pel_schema_history"), QStringLiteral("{\"1.0\":40,\"1.2.0\":50,\"1.3\":54}"));
+    prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("{\"1.0\":40,\"1.2.0\":50,\"1.3\":54}"));
     syncWait(recordSchemaHistory(prefs, QStringLiteral("1.2.0")));
     EXPECT_EQ(stored(prefs), QStringLiteral("{\"1.0\":40,\"1.2.0\":54,\"1.3\":54}"));
 
     for (int n : {40, 45}) {
-        prefs.set(QStringLiteral("pel_schema_history"), historyOf(n));
+        prefs.values.insert(QStringLiteral("pel_schema_history"), historyOf(n));
         syncWait(recordSchemaHistory(prefs, QStringLiteral("new")));
         const SchemaHistory h = syncWait(readSchemaHistory(prefs));
         ASSERT_EQ(h.size(), 40);
@@ -47,15 +47,15 @@ TEST(SchemaHistory, RecordsOnceKeepsOrderAndTrimsToForty)
 TEST(SchemaHistory, OddStoredValues)
 {
     MemoryPreferences prefs;
-    prefs.set(QStringLiteral("pel_schema_history"), QStringLiteral("[1,2]"));
+    prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("[1,2]"));
     syncWait(recordSchemaHistory(prefs, QStringLiteral("2.0")));
     EXPECT_EQ(stored(prefs), QStringLiteral("{\"2.0\":54}"));
 
-    prefs.set(QStringLiteral("pel_schema_history"), QStringLiteral("{\"a\":\"x\",\"b\":1.5,\"c\":3}"));
+    prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("{\"a\":\"x\",\"b\":1.5,\"c\":3}"));
     syncWait(recordSchemaHistory(prefs, QStringLiteral("2.0")));
     EXPECT_EQ(stored(prefs), QStringLiteral("{\"c\":3,\"2.0\":54}"));
 
-    prefs.set(QStringLiteral("pel_schema_history"), QStringLiteral("{not json"));
+    prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("{not json"));
     dbtest::LogCapture log;
     syncWait(recordSchemaHistory(prefs, QStringLiteral("2.0")));
     EXPECT_EQ(stored(prefs), QStringLiteral("{not json"));

@@ -112,9 +112,9 @@ TEST(MaintenanceScheduler, TickDoesNothingWhenSwitchedOff)
     QList<bool> ticks;
     QObject::connect(&scheduler, &BackgroundMaintenanceScheduler::ticked, [&](bool ran) { ticks << ran; });
     test::await(scheduler.tick());
-    prefs->set(QStringLiteral("pel_bg_scheduler_enabled"), false);
+    prefs->values.insert(QStringLiteral("pel_bg_scheduler_enabled"), false);
     test::await(scheduler.tick());
-    prefs->set(QStringLiteral("pel_bg_scheduler_enabled"), true);
+    prefs->values.insert(QStringLiteral("pel_bg_scheduler_enabled"), true);
     test::await(scheduler.tick());
     EXPECT_EQ(ticks, (QList<bool>{true, false, true}));
     EXPECT_EQ(runs, 2);

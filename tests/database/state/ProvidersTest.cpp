@@ -230,7 +230,7 @@ TEST(DatabaseProviders, ControllerAndMetadataClientStartInTheirInitialState)
     auto prefs = std::make_shared<MemoryPreferences>();
     controller.setPreferences(prefs);
     EXPECT_TRUE(syncWait(controller.useOnlineMode())) << "unset";
-    prefs->set(QStringLiteral("use_online_mode"), false);
+    prefs->values.insert(QStringLiteral("use_online_mode"), false);
     EXPECT_FALSE(syncWait(controller.useOnlineMode()));
 
     int heard = 0;

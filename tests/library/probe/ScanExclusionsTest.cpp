@@ -87,7 +87,7 @@ TEST(ScanExclusions, KindsAndIdentityKeys)
 
 TEST(ScanExclusions, OlderListsAreMigratedOnceAndRemoved)
 {
-    MemoryExclusionSettings settings;
+    MemoryPreferences settings;
     settings.values.insert("vtb_scan_exclusion_entries",
                            QString(R"([{"value":"keep","kind":"pattern","source":"typed","addedAt":5}])"));
     settings.values.insert("vtb_scan_exclusions", QStringList{"/m/a.mkv", "/m/a.mkv", "/m/Old", "KEEP", "", "junk"});
@@ -108,7 +108,8 @@ TEST(ScanExclusions, OlderListsAreMigratedOnceAndRemoved)
     EXPECT_FALSE(settings.values.contains("vtb_scan_exclusions"));
     EXPECT_FALSE(settings.values.contains("vtb_scan_exclusions_files"));
     EXPECT_FALSE(settings.values.contains("vtb_scan_exclusions_folders"));
-    EXPECT_EQ(decodeScanExclusionEntries(settings.values.value("vtb_scan_exclusion_entries").toString()), entries);
+    EXPECT_EQ(decodeScanExclusionEntries(settings.getString("vtb_scan_exclusion_entries").value_or(QString())),
+              entries);
 
     // Nothing to migrate the second time.
     EXPECT_EQ(test::await(ScanExclusions::load(settings)), entries);
@@ -118,10 +119,10 @@ TEST(ScanExclusions, OlderListsAreMigratedOnceAndRemoved)
 
 TEST(ScanExclusions, UnreadableStoredListIsEmptyAndNotOverwritten)
 {
-    MemoryExclusionSettings settings;
+    MemoryPreferences settings;
     settings.values.insert("vtb_scan_exclusion_entries", QString("{broken"));
     EXPECT_TRUE(test::await(ScanExclusions::load(settings)).isEmpty());
-    EXPECT_EQ(settings.values.value("vtb_scan_exclusion_entries").toString(), "{broken");
+    EXPECT_EQ(settings.getString("vtb_scan_exclusion_entries").value_or(QString()), "{broken");
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(FileDataTest, BacklogSkipsGoneFilesAndTheDrainStops)
 {
     for (int i = 0; i < 3; ++i)
         addEpisode(dir.filePath(QStringLiteral("gone%1.mkv").arg(i)));
-    MemoryUpkeepPreferences prefs;
+    MemoryPreferences prefs;
     int busy = 0;
     ProbeBacklog backlog({&*database,
                           std::make_shared<QualityAnalysisService>(scriptedProbe(test::ffprobePath(), runs)),
@@ -206,13 +206,13 @@ TEST_F(FileDataTest, BacklogSkipsGoneFilesAndTheDrainStops)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     prefs.values[key] = now - 23 * 3600000LL;
     EXPECT_FALSE(backlog.runOncePerDay(key, false));
-    EXPECT_EQ(prefs.values[key], now - 23 * 3600000LL);
+    EXPECT_EQ(prefs.getInt(key), now - 23 * 3600000LL);
     prefs.values[key] = now - 25 * 3600000LL;
     EXPECT_TRUE(backlog.runOncePerDay(key, false));
-    EXPECT_GE(prefs.values[key], now);
-    prefs.values[key] = 5;
+    EXPECT_GE(prefs.getInt(key).value_or(0), now);
+    prefs.values[key] = qint64(5);
     EXPECT_TRUE(backlog.runOncePerDay(key, true));
-    EXPECT_EQ(prefs.values[key], 5);
+    EXPECT_EQ(prefs.getInt(key), 5);
 }
 
 TEST_F(FileDataTest, BacklogFillsCodecDataOfEpisodesAndFilms)

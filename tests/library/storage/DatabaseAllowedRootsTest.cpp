@@ -22,7 +22,7 @@ TEST(DatabaseAllowedRoots, GuardAllowsWhatTheTablesConfigure)
     db::syncWait(database->runStatement(
         QStringLiteral("INSERT INTO watchfolder_configs(source_path, destination_root_path) VALUES (?, ?)"), watch));
     MemoryPreferences preferences;
-    preferences.set(QStringLiteral("vtb_backup_folder"), QStringLiteral("/backups/pelorin"));
+    preferences.values.insert(QStringLiteral("vtb_backup_folder"), QStringLiteral("/backups/pelorin"));
 
     PathAccessGuard guard;
     guard.setRootsSource(
