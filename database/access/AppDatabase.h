@@ -135,7 +135,7 @@ public:
     QCoro::Task<T> onWorker(std::function<T(SqliteConnection&)> fn)
     {
         std::shared_ptr<DatabaseWorker> worker = co_await m_connection->worker();
-        auto out = co_await worker->submit<T>(m_transaction, DatabaseWorker::Role::Plain, std::move(fn));
+        auto out = co_await takeResult(worker->submit<T>(m_transaction, DatabaseWorker::Role::Plain, std::move(fn)));
         if (out.error)
             std::rethrow_exception(out.error);
         if constexpr (!std::is_void_v<T>)
@@ -147,13 +147,21 @@ public:
     template <class Rec>
     QCoro::Task<QList<Rec>> selectRecords(QString tail = {}, Values args = {})
     {
-        const QString sql = QString::fromLatin1("SELECT * FROM ") +
-                            quoteIdentifier(QString::fromLatin1(Rec::table().name)) +
-                            (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
-        std::function<QList<Rec>(SqliteConnection&)> fn = [sql, args](SqliteConnection& c) {
+        const QString table = quoteIdentifier(QString::fromLatin1(Rec::table().name));
+        const QString sql =
+            QString::fromLatin1("SELECT * FROM ") + table + (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
+        // A whole table is counted first: growing the list row by row copies
+        // and touches a large table's records several times over.
+        const QString count = tail.isEmpty() ? QString::fromLatin1("SELECT count(*) FROM ") + table : QString();
+        std::function<QList<Rec>(SqliteConnection&)> fn = [sql, args, count](SqliteConnection& c) {
             QList<Rec> out;
+            if (!count.isEmpty()) {
+                const QueryResult counted = c.query(count);
+                if (!counted.rows.empty() && counted.rows.front().front().isInteger())
+                    out.reserve(qsizetype(counted.rows.front().front().integer()));
+            }
             c.queryEach(sql, args, [&out](const QStringList& labels, const Values& values) {
-                out.push_back(Rec::readRow(labels, values));
+                Rec::readRowInto(out.emplaceBack(), labels, values);
             });
             return out;
         };

@@ -23,6 +23,17 @@ struct PoolOutcome {
 };
 }  // namespace detail
 
+// Awaits a future and moves its one result out. Awaiting it directly copies
+// the result, and the future's own copy then lets go on whichever thread
+// drops the future last: for a large list, a pool thread freeing it while
+// the next read runs. Taken, the awaiting side is its only holder.
+template <class T>
+QCoro::Task<T> takeResult(QFuture<T> future)
+{
+    co_await QFuture<void>(future);
+    co_return future.takeResult();
+}
+
 // Runs a blocking function on a pool thread and awaits it without blocking
 // the caller; a failure comes back as the same exception.
 template <class Fn, class T = std::invoke_result_t<Fn>>
@@ -40,7 +51,7 @@ QCoro::Task<T> runInPool(Fn fn, QThreadPool* pool = QThreadPool::globalInstance(
         }
         return out;
     });
-    detail::PoolOutcome<T> out = co_await future;
+    detail::PoolOutcome<T> out = co_await takeResult(std::move(future));
     if (out.error)
         std::rethrow_exception(out.error);
     if constexpr (!std::is_void_v<T>)

@@ -57,37 +57,41 @@ namespace pel::db {
     }
 #define PEL_DB_ROWS_COMPANION_CompanionWithRowid(Rec, Comp, COLS) PEL_DB_ROWS_COMPANION_Companion(Rec, Comp, COLS)
 
-#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)                 \
-    Rec Rec::fromValues(const std::vector<Value>& values)                                             \
-    {                                                                                                 \
-        const TableDescriptor& t = table();                                                           \
-        if (values.size() != t.columns.size())                                                        \
-            detail::failColumnCount(t, values.size());                                                \
-        Rec r;                                                                                        \
-        size_t i = 0;                                                                                 \
-        COLS(PEL_DB_ROWS_READ)                                                                        \
-        return r;                                                                                     \
-    }                                                                                                 \
-    Rec Rec::readRow(const ResultRow& row, QStringView prefix)                                        \
-    {                                                                                                 \
-        return readRow(row.labels, row.values, prefix);                                               \
-    }                                                                                                 \
-    Rec Rec::readRow(const QStringList& labels, const std::vector<Value>& values, QStringView prefix) \
-    {                                                                                                 \
-        const TableDescriptor& t = table();                                                           \
-        const std::span<const int> at = t.resultPositions(labels, prefix);                            \
-        Rec r;                                                                                        \
-        size_t i = 0;                                                                                 \
-        COLS(PEL_DB_ROWS_READ_AT)                                                                     \
-        return r;                                                                                     \
-    }                                                                                                 \
-    std::vector<Value> Rec::toValues() const                                                          \
-    {                                                                                                 \
-        std::vector<Value> out;                                                                       \
-        out.reserve(table().columns.size());                                                          \
-        COLS(PEL_DB_ROWS_STORE)                                                                       \
-        return out;                                                                                   \
-    }                                                                                                 \
+#define PEL_TABLE(pos, sql, Plural, Rec, Comp, acc, Form, HasComp, Alias, COLS, UNIQ)                              \
+    Rec Rec::fromValues(const std::vector<Value>& values)                                                          \
+    {                                                                                                              \
+        const TableDescriptor& t = table();                                                                        \
+        if (values.size() != t.columns.size())                                                                     \
+            detail::failColumnCount(t, values.size());                                                             \
+        Rec r;                                                                                                     \
+        size_t i = 0;                                                                                              \
+        COLS(PEL_DB_ROWS_READ)                                                                                     \
+        return r;                                                                                                  \
+    }                                                                                                              \
+    Rec Rec::readRow(const ResultRow& row, QStringView prefix)                                                     \
+    {                                                                                                              \
+        return readRow(row.labels, row.values, prefix);                                                            \
+    }                                                                                                              \
+    Rec Rec::readRow(const QStringList& labels, const std::vector<Value>& values, QStringView prefix)              \
+    {                                                                                                              \
+        Rec r;                                                                                                     \
+        readRowInto(r, labels, values, prefix);                                                                    \
+        return r;                                                                                                  \
+    }                                                                                                              \
+    void Rec::readRowInto(Rec& r, const QStringList& labels, const std::vector<Value>& values, QStringView prefix) \
+    {                                                                                                              \
+        const TableDescriptor& t = table();                                                                        \
+        const std::span<const int> at = t.resultPositions(labels, prefix);                                         \
+        size_t i = 0;                                                                                              \
+        COLS(PEL_DB_ROWS_READ_AT)                                                                                  \
+    }                                                                                                              \
+    std::vector<Value> Rec::toValues() const                                                                       \
+    {                                                                                                              \
+        std::vector<Value> out;                                                                                    \
+        out.reserve(table().columns.size());                                                                       \
+        COLS(PEL_DB_ROWS_STORE)                                                                                    \
+        return out;                                                                                                \
+    }                                                                                                              \
     PEL_DB_ROWS_FORM_##Form(Rec, Comp, COLS) PEL_DB_ROWS_COMPANION_##HasComp(Rec, Comp, COLS)
 #include "database/schema/tables/AllTables.def"
 #undef PEL_TABLE

@@ -90,6 +90,9 @@ inline constexpr bool kNotNull = false;
         /* columns labelled by SQL name, or "<prefix>.<name>"; throws RecordError */                              \
         static Rec readRow(const ResultRow& row, QStringView prefix = {});                                        \
         static Rec readRow(const QStringList& labels, const std::vector<Value>& values, QStringView prefix = {}); \
+        /* the same, into a record in place (a default one, e.g. a list's new last element) */                    \
+        static void readRowInto(Rec& r, const QStringList& labels, const std::vector<Value>& values,              \
+                                QStringView prefix = {});                                                         \
         /* stored forms in column order, as bound to a statement */                                               \
         std::vector<Value> toValues() const;                                                                      \
         Json toJson() const;                                                                                      \
