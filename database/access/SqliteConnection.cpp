@@ -150,6 +150,14 @@ void SqliteConnection::openWith(const QString& path, int flags)
         throw DbError(rc, msg);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    setBusyTimeout(kBusyTimeout);
+}
+
+void SqliteConnection::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    if (!m_db)
+        throw DbClosedError();
+    sqlite3_busy_timeout(m_db, int(timeout.count()));
 }
 
 void SqliteConnection::close()

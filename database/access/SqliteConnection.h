@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <span>
 #include <vector>
@@ -50,6 +51,12 @@ public:
     void openExisting(const QString& path);
     bool isOpen() const { return m_db != nullptr; }
     void close();
+
+    // How long a statement waits for another connection's lock (a second copy
+    // of the program on the same file) before it fails as busy. Set on every
+    // opening; changeable while open.
+    static constexpr std::chrono::milliseconds kBusyTimeout{5000};
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // Runs the raw-key statement; its failure never echoes the key.
     void applyKey(const QString& hex);
