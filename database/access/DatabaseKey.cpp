@@ -2,6 +2,9 @@
 #include "database/access/DatabaseKey.h"
 #include "database/access/DbErrors.h"
 #include "database/access/DbLog.h"
+#include "database/access/SqlText.h"
+
+#include "core/log/Log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -56,6 +59,14 @@ QCoro::Task<SecureResult> readWithTimeout(SecureStore& store, QString key, std::
         r->settle(result);
     }(store, key, race);
     co_return co_await future;
+}
+
+// A key in any form it is ever written in (the hex of the key statement,
+// the Base64 of the keyring entry) is masked in every later log line.
+void maskKeyInLogs(const QByteArray& key)
+{
+    registerLogSecret(keyHex(key));
+    registerLogSecret(QString::fromLatin1(key.toBase64()));
 }
 
 }  // namespace
@@ -124,8 +135,14 @@ QCoro::Task<QByteArray> DatabaseKeyService::loadDatabaseKey(DatabaseExistsTest d
     if (!read.value && !read.definitelyAbsent)
         throw DbKeyUnavailableException(QString::fromUtf8(kKeyringSilentMessage));
     const DbKeyAction action = co_await decideDbKeyAction(read.value.has_value(), std::move(databaseExists));
+    if (read.value)
+        registerLogSecret(*read.value);  // also when it turns out not to be Base64
     switch (action) {
-        case DbKeyAction::useExisting: co_return decodeStoredKey(*read.value);
+        case DbKeyAction::useExisting: {
+            const QByteArray key = decodeStoredKey(*read.value);
+            maskKeyInLogs(key);
+            co_return key;
+        }
         case DbKeyAction::failUnavailable: throw DbKeyUnavailableException(QString::fromUtf8(kNoKeyMessage));
         case DbKeyAction::generate: break;
     }
@@ -133,6 +150,7 @@ QCoro::Task<QByteArray> DatabaseKeyService::loadDatabaseKey(DatabaseExistsTest d
     auto* rng = QRandomGenerator::system();
     for (auto& byte : key)
         byte = char(rng->bounded(256));
+    maskKeyInLogs(key);
     const SecureResult written =
         co_await m_store.write(QString::fromLatin1(kDbKeyEntry), QString::fromLatin1(key.toBase64()));
     if (!written.ok())

@@ -122,8 +122,7 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> openDatabaseIsolate(DatabaseOpenCon
     DatabaseKeyService keys(*config.store, config.timings);
     DatabaseExistsTest fileThere = [path]() -> QCoro::Task<bool> { co_return QFileInfo::exists(path); };
     const QByteArray key = co_await keys.loadDatabaseKey(std::move(fileThere));
-    const QString hex = keyHex(key);
-    registerLogSecret(hex);  // a line that ever carried the key is masked
+    const QString hex = keyHex(key);  // masked in the log by the key service
 
     auto worker = std::make_shared<DatabaseWorker>(hub);
     DatabaseWorker::Opener keyed = openKeyedDatabaseOnWorker(path, hex);

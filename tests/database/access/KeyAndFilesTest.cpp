@@ -7,10 +7,13 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
+#include "core/log/Log.h"
+
 #include <QDir>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,25 @@ TEST(DatabaseKey, NewKeyOnlyWhenTheKeyringSaysNotFound)
     EXPECT_TRUE(silent.written.isEmpty());
     ASSERT_EQ(log.lines().size(), 3);
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("PinService: db-key read attempt 1 timed out after ")));
+}
+
+// The key reaches memory as the keyring's Base64 text and is used as hex:
+// both forms are masked in log lines, for a stored key and for a new one.
+TEST(DatabaseKey, BothFormsOfTheKeyAreMaskedInTheLog)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored key" : "new key");
+        pel::test::InMemorySecureStore store;
+        if (stored) {
+            const QByteArray given = QUuid::createUuid().toRfc4122() + QUuid::createUuid().toRfc4122();
+            store.write(QString::fromLatin1(kDbKeyEntry), QString::fromLatin1(given.toBase64()));
+        }
+        DatabaseKeyService keys(store, fastTimings());
+        const QByteArray key = await(keys.loadDatabaseKey(answer(false)));
+        const QString base64 = QString::fromLatin1(key.toBase64());
+        EXPECT_EQ(pel::maskSecrets(QStringLiteral("entry ") + base64 + QLatin1Char('.')), QStringLiteral("entry ***."));
+        EXPECT_EQ(pel::maskSecrets(QStringLiteral("x'") + keyHex(key) + QLatin1Char('\'')), QStringLiteral("x'***'"));
+    }
 }
 
 TEST(DatabaseKey, WriteFailureAndBadBase64)
