@@ -12,7 +12,9 @@
 #include "database/access/AppDatabase.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/probe/ScanExclusions.h"
+#include "library/scan/FileIndexing.h"
 #include "library/scan/ScanQueries.h"
+#include "library/scan/ScanRegistry.h"
 #include "library/scan/ScanState.h"
 #include "library/scan/ScanSupport.h"
 #include "library/storage/StorageProbe.h"
@@ -28,101 +30,6 @@
 #include <optional>
 
 namespace pel {
-
-enum class ScanStop { removed, retyped };
-
-struct RootScanResult {
-    RootScanStatus status = RootScanStatus::ran;
-    int newFiles = 0;
-    int nowMissing = 0;
-    int back = 0;
-    // Files passed over because their names are not valid UTF-8.
-    int skipped = 0;
-    std::optional<QString> title;
-    std::optional<QString> message;
-};
-
-// A signal that fires once; any number of tasks may wait for it.
-class OneShot {
-public:
-    OneShot();
-    void fire();
-    bool fired() const { return m_fired; }
-    QFuture<void> future() const { return m_future; }
-
-private:
-    std::shared_ptr<QPromise<void>> m_promise;
-    QFuture<void> m_future;
-    bool m_fired = false;
-};
-
-struct ScanWriteBatch {
-    QList<db::LibraryEpisode> episodes;
-    QList<db::LibraryMovie> movies;
-    QList<db::LibraryMediaItem> mediaItems;
-    QStringList mediaItemPathsToDrop;
-    QDateTime lastFlushAt = QDateTime::currentDateTimeUtc();
-    bool closed = false;
-    int pending() const { return int(episodes.size() + movies.size() + mediaItems.size()); }
-    void clear();
-};
-
-class RootScanRun {
-public:
-    explicit RootScanRun(QString rootPath);
-    QString rootPath;
-    ScanWriteBatch writeBatch;
-    OneShot stopSignal;
-    std::optional<ScanStop> stopReason;
-    bool abandoned = false;
-
-    void requestStop(ScanStop reason);
-    void letGo();
-    bool isDone() const { return m_done; }
-    void complete(const RootScanResult& result);
-    QFuture<RootScanResult> result() const { return m_resultFuture; }
-    // Told when the stop signal fires (the running scan wakes its workers).
-    std::function<void()> onStop;
-
-private:
-    std::shared_ptr<QPromise<RootScanResult>> m_result;
-    QFuture<RootScanResult> m_resultFuture;
-    bool m_done = false;
-};
-
-RootScanResult scanStopReasonMessage(const RootScanRun& run, int newFiles);
-
-// Writes the batch when at least one row waited 1.5 s, when 200 rows wait, or
-// when forced. Rows are dropped once the batch is closed.
-QCoro::Task<> flushScanBatch(db::AppDatabase& db, ScanWriteBatch& batch, bool force = false);
-
-// Which roots are being scanned and which exclusive root operations run.
-// Created once by whoever assembles the program and shared by every
-// controller and by whoever stops scans.
-class ScanRegistry : public QObject {
-    Q_OBJECT
-public:
-    std::shared_ptr<RootScanRun> run(qint64 rootId) const { return m_runs.value(rootId); }
-    void registerRun(qint64 rootId, std::shared_ptr<RootScanRun> run);
-    // Removes the run when it is still the registered one.
-    void unregisterRun(qint64 rootId, const std::shared_ptr<RootScanRun>& run);
-    bool busy() const { return !m_runs.isEmpty(); }
-    void publishBusy() { emit busyChanged(busy()); }
-    QHash<qint64, std::shared_ptr<OneShot>> rootOperations;
-
-signals:
-    void busyChanged(bool busy);
-
-private:
-    QHash<qint64, std::shared_ptr<RootScanRun>> m_runs;
-};
-
-QCoro::Task<> runExclusiveRootOperation(std::shared_ptr<ScanRegistry> registry, qint64 rootId,
-                                        std::function<QCoro::Task<>()> body);
-// Asks the root's scan to stop and waits for it; after `timeout` lets go of
-// it and marks the root finished in `state`.
-QCoro::Task<> stopRootScan(std::shared_ptr<ScanRegistry> registry, std::shared_ptr<ScanStateStore> state, qint64 rootId,
-                           ScanStop reason, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 struct ScanSettings {
     bool useOnlineMode = true;
@@ -156,16 +63,8 @@ struct ScanServices {
 
 struct ScanContext;
 
+// Index workers of a scan when none are asked for.
 int scanWorkerCount(int logicalProcessors);
-std::optional<QString> resolutionFromName(const QString& name);
-struct IntegrityVerdictText {
-    QString detail;
-    QString status;
-};
-std::optional<IntegrityVerdictText> integrityVerdictFromAnalysis(const std::optional<QualityAnalysisResult>& analysis,
-                                                                 const QString& fingerprint, qint64 size,
-                                                                 const QString& path);
-bool isDeviceLikeName(const QString& name);
 
 class LibraryScanController : public QObject {
     Q_OBJECT

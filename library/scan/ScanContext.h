@@ -5,8 +5,12 @@
 // context, never the controller, so one that outlives the controller still
 // finds everything it uses.
 
+#include "library/parse/MediaName.h"
+#include "library/scan/FileListing.h"
 #include "library/scan/LibraryScanController.h"
 
+#include <atomic>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -32,17 +36,73 @@ struct ScanContext {
 
 namespace scan_work {
 
+inline const QString kLog = QStringLiteral("scanLibraryRoot");
+
+// One scan of one root: its state, caches and the context it works with.
+struct Scan {
+    std::shared_ptr<ScanContext> context;
+    qint64 rootId = 0;
+    QString rootPath;
+    QString kind;
+    std::shared_ptr<RootScanRun> run;
+    int newFiles = 0;
+    int skipped = 0;
+    QHash<QString, ExistingRowInfo> known;
+    QSet<QString> mediaPaths;
+    QSet<QString> untouched;
+    QList<db::IndexedSeriesRow> series;
+    std::optional<QHash<QString, QString>> displayPaths;
+    QHash<QString, SizeAndDate> stamps;
+    QHash<QString, QString> typeVerdicts;
+    QHash<QString, QString> canonicalNames;
+    ScanSettings settings;
+    ScanExclusions exclusions;
+    std::unique_ptr<ScanProgressPublisher> publisher;
+    QHash<QString, QStringList> folderNames;  // listings of folders asked about during this scan
+    std::shared_ptr<FileListing> listing;
+    std::deque<ListedFile> queue;
+    bool paused = false;
+    bool walkDone = false;
+    std::shared_ptr<OneShot> wake = std::make_shared<OneShot>();
+    std::shared_ptr<OneShot> resume = std::make_shared<OneShot>();
+    OneShot walkFinished;
+    std::shared_ptr<std::atomic<bool>> censusStop = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The run of a scan (LibraryScanController.cpp).
 // Started, not awaited: counted in the context's background work; a failure
 // is logged.
 void startBackground(std::shared_ptr<ScanContext> context, QCoro::Task<> task);
-
 QCoro::Task<RootScanResult> scanLibraryRoot(std::shared_ptr<ScanContext> context, db::LibraryRoot root,
                                             bool detectMissing, LibraryScanController::ProgressCallback onProgress);
+QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMissing);
+QCoro::Task<int> moveRootToHomeMedia(std::shared_ptr<ScanContext> context, QString rootPath);
+QCoro::Task<int> importEarlierHomeCopiesOnce(std::shared_ptr<ScanContext> context);
+
+// The passes around a scan (ScanHousekeeping.cpp).
 QCoro::Task<std::pair<int, int>> detectMissingAndBack(std::shared_ptr<ScanContext> context, QString rootPath);
 QCoro::Task<qint64> takePostScanSnapshot(std::shared_ptr<ScanContext> context);
 QCoro::Task<int> consolidateShowNames(std::shared_ptr<ScanContext> context);
-QCoro::Task<int> moveRootToHomeMedia(std::shared_ptr<ScanContext> context, QString rootPath);
-QCoro::Task<int> importEarlierHomeCopiesOnce(std::shared_ptr<ScanContext> context);
+
+// The walk (ScanWalk.cpp).
+QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<ScanExclusions> exclusions,
+                        QString rootPath, std::function<void(int, bool)> report, std::weak_ptr<RootScanRun> weakRun);
+QCoro::Task<> walkAndIndex(std::shared_ptr<Scan> scan);
+QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan);
+QCoro::Task<> indexWorker(std::shared_ptr<Scan> scan);
+
+// One file (FileIndexing.cpp).
+QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file);
+// Whether the file may be indexed as a film (asMovie) or an episode: not
+// when a hand-made match of the other kind holds its path, the write batch
+// has closed, or its row is already there. A row of the other kind that
+// nobody made by hand is stale and goes.
+QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie);
+QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia);
+QCoro::Task<int> indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia,
+                                  std::optional<QString> canonicalShow, const ParsedContext& parsedName);
+QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, QString ext,
+                                    std::optional<QString> reason = std::nullopt, bool checkVideoRows = false);
 
 }  // namespace scan_work
 
