@@ -406,9 +406,9 @@ public:
     std::shared_ptr<TableChangeHub> changeHub() const { return m_connection->hub(); }
 
     // --- off-thread work ------------------------------------------------------
-    // Runs `computation` on a pool thread with a short-lived database object
-    // of its own, forwarding to the same worker; inline while no worker runs
-    // (and inside a short-lived object).
+    // Runs `computation` on a thread of the worker's isolate pool with a
+    // short-lived database object of its own, forwarding to the same worker;
+    // inline while no worker runs (and inside a short-lived object).
     template <class T>
     QCoro::Task<T> runOffMainIsolate(std::function<QCoro::Task<T>(AppDatabase&)> computation)
     {
@@ -431,7 +431,7 @@ public:
                 throw;
             }
         };
-        co_return co_await runInPool(std::move(job));
+        co_return co_await runInPool(std::move(job), worker->isolatePool());
     }
 
     // Closes this object's connection; the start-up object also stops the

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/DatabaseWorker.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
 
 #include <atomic>
 
@@ -37,11 +39,24 @@ quint64 DatabaseWorker::newTransactionId()
     return g_nextTransaction.fetch_add(1);
 }
 
-DatabaseWorker::DatabaseWorker(std::shared_ptr<TableChangeHub> hub) : m_hub(std::move(hub)) {}
+DatabaseWorker::DatabaseWorker(std::shared_ptr<TableChangeHub> hub)
+    : m_hub(std::move(hub)), m_isolates(std::make_unique<QThreadPool>())
+{
+    m_isolates->setMaxThreadCount(kIsolateThreads);
+    m_isolates->setObjectName(QStringLiteral("DatabaseIsolates"));
+}
 
 DatabaseWorker::~DatabaseWorker()
 {
     stop();
+    if (m_isolates->contains(QThread::currentThread())) {
+        // The last holder let go on one of the pool's own threads, which the
+        // pool cannot wait for: it ends on the application's thread.
+        QThreadPool* pool = m_isolates.release();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [pool] { delete pool; }, Qt::QueuedConnection);
+    }
 }
 
 QFuture<Outcome<void>> DatabaseWorker::start(Opener opener)

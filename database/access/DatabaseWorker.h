@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <deque>
@@ -64,6 +65,12 @@ public:
     void stop();
     bool isRunning() const;
     std::shared_ptr<TableChangeHub> hub() const { return m_hub; }
+    // Threads for work that runs off the interface thread and mostly waits on
+    // this worker (AppDatabase::runOffMainIsolate). A pool of its own: each
+    // such computation holds its thread while it waits, and in the global
+    // pool that would stall the file passes.
+    QThreadPool* isolatePool() const { return m_isolates.get(); }
+    static constexpr int kIsolateThreads = 2;
 
     enum class Role { Plain, BeginTransaction, EndTransaction };
     // `owner` is 0 outside a transaction, else the transaction's id.
@@ -103,6 +110,7 @@ private:
     void loop(Opener opener, std::shared_ptr<QPromise<Outcome<void>>> opened);
 
     std::shared_ptr<TableChangeHub> m_hub;
+    std::unique_ptr<QThreadPool> m_isolates;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;

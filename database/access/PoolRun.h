@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFuture>
 #include <QThreadPool>
@@ -35,7 +36,10 @@ QCoro::Task<T> takeResult(QFuture<T> future)
 }
 
 // Runs a blocking function on a pool thread and awaits it without blocking
-// the caller; a failure comes back as the same exception.
+// the caller; a failure comes back as the same exception. A function that
+// waits in an event loop of its own (syncWait) holds its thread throughout:
+// such work goes to a pool of its own, not to the global one that file
+// passes share.
 template <class Fn, class T = std::invoke_result_t<Fn>>
 QCoro::Task<T> runInPool(Fn fn, QThreadPool* pool = QThreadPool::globalInstance())
 {
@@ -49,6 +53,10 @@ QCoro::Task<T> runInPool(Fn fn, QThreadPool* pool = QThreadPool::globalInstance(
         } catch (...) {
             out.error = std::current_exception();
         }
+        // A pool thread runs no event loop of its own: what the function's
+        // awaits left for deletion (QCoro's watchers and helpers) would wait
+        // there until the thread ends, or for ever.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return out;
     });
     detail::PoolOutcome<T> out = co_await takeResult(std::move(future));

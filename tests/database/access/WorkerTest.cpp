@@ -122,6 +122,39 @@ TEST(DatabaseWorker, RunOffMainIsolateIsInlineUntilTheWorkerRunsThenUsesShortLiv
     EXPECT_NO_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))));
 }
 
+// Isolate computations hold their thread while they wait on the worker: two
+// of them must not take the global pool's two threads (as on two cores) from
+// the file passes.
+TEST(DatabaseWorker, WaitingIsolateComputationsLeaveTheGlobalPoolFree)
+{
+    dbtest::StartupDatabase db;
+    syncWait(db->runStatement(QStringLiteral("SELECT 1")));  // the worker runs: computations go off the thread
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int threads = global->maxThreadCount();
+    global->setMaxThreadCount(2);
+    QPromise<void> gate;
+    gate.start();
+    const QFuture<void> opened = gate.future();
+    std::atomic<int> waiting{0};
+    std::function<QCoro::Task<int>(AppDatabase&)> wait = [opened, &waiting](AppDatabase& d) -> QCoro::Task<int> {
+        ++waiting;
+        QFuture<void> until = opened;
+        co_await until;
+        co_await d.runStatement(QStringLiteral("SELECT 1"));
+        co_return 1;
+    };
+    QCoro::Task<int> first = db->runOffMainIsolate(wait);
+    QCoro::Task<int> second = db->runOffMainIsolate(wait);
+    dbtest::spinUntil([&] { return waiting == 2; }, 10000);
+    ASSERT_EQ(waiting, 2);
+    QFuture<int> fileWork = QtConcurrent::run(global, [] { return 7; });
+    dbtest::spinUntil([&] { return fileWork.isFinished(); }, 10000);
+    EXPECT_TRUE(fileWork.isFinished()) << "the global pool's threads are held by waiting computations";
+    gate.finish();
+    EXPECT_EQ(syncWait(std::move(first)) + syncWait(std::move(second)), 2);
+    global->setMaxThreadCount(threads);
+}
+
 TEST(DatabaseWorker, ShortLivedObjectsInterleaveOnTheOneWorker)
 {
     // The two jobs go in lockstep: each inserts its row for a step, then waits
