@@ -68,7 +68,7 @@ private:
     static QString tracks()
     {
         static const QString text = [] {
-            const ProbeJson probe = ProbeJson::parse(R"({"streams": [
+            const Json probe = Json::parse(R"({"streams": [
         {"index": 0, "codec_type": "video", "codec_name": "h264", "width": 1920, "height": 1080},
         {"index": 1, "codec_type": "audio", "codec_name": "aac", "channels": 2, "tags": {"language": "eng"}},
         {"index": 2, "codec_type": "subtitle", "codec_name": "subrip", "tags": {"language": "eng"}}]})");

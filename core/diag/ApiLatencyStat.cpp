@@ -8,8 +8,6 @@
 namespace pel {
 namespace latency_stat_detail {
 
-using Json = nlohmann::ordered_json;
-
 constexpr qint64 kMicrosPerMs = 1000;
 constexpr UtcMicros kSixHours = 6LL * 3600 * 1000 * 1000;
 
@@ -100,7 +98,7 @@ ApiLatencyStat ApiLatencyStat::folded(const std::optional<ApiLatencyStat>& previ
     return s;
 }
 
-nlohmann::ordered_json ApiLatencyStat::toJson() const
+Json ApiLatencyStat::toJson() const
 {
     Json j = Json::object();
     j["count"] = count;
@@ -120,7 +118,7 @@ nlohmann::ordered_json ApiLatencyStat::toJson() const
     return j;
 }
 
-std::optional<ApiLatencyStat> ApiLatencyStat::fromJson(const nlohmann::ordered_json& j)
+std::optional<ApiLatencyStat> ApiLatencyStat::fromJson(const Json& j)
 {
     if (!j.is_object())
         return std::nullopt;

@@ -5,7 +5,7 @@
 
 #include "core/types/NetworkEnums.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QString>
 
@@ -34,9 +34,9 @@ struct ApiLatencyStat {
     static ApiLatencyStat folded(const std::optional<ApiLatencyStat>& previous, qint64 durationMs, qint64 status,
                                  UtcMicros now);
 
-    nlohmann::ordered_json toJson() const;
+    Json toJson() const;
     // Nothing when the four counts are not all integers.
-    static std::optional<ApiLatencyStat> fromJson(const nlohmann::ordered_json& j);
+    static std::optional<ApiLatencyStat> fromJson(const Json& j);
 
     friend bool operator==(const ApiLatencyStat&, const ApiLatencyStat&) = default;
 };

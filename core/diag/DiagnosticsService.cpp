@@ -49,7 +49,7 @@ void DiagnosticsService::trim(ApiLatencyMap& map)
 
 QString DiagnosticsService::toStoredText(const ApiLatencyMap& map)
 {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    Json j = Json::object();
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         j[it.key().toStdString()] = it->toJson();
     return QString::fromStdString(j.dump());
@@ -82,20 +82,17 @@ QCoro::Task<ApiLatencyMap> DiagnosticsService::load()
         co_return ApiLatencyMap(*m_cache);  // another caller finished loading meanwhile
     ApiLatencyMap map;
     if (stored && !stored->isEmpty()) {
-        try {
-            const auto root = nlohmann::ordered_json::parse(stored->toStdString());
-            if (root.is_object()) {
-                for (auto it = root.begin(); it != root.end(); ++it) {
-                    if (!it->is_object())
-                        continue;
-                    if (auto stat = ApiLatencyStat::fromJson(*it))
-                        map.insert(QString::fromStdString(it.key()), *stat);
-                }
+        QString error;
+        const std::optional<Json> root = parseJson(*stored, &error);
+        if (!root) {
+            logLine(QStringLiteral("DiagnosticsService"), QLatin1String("load failed, resetting: ") + error);
+        } else if (root->is_object()) {
+            for (auto it = root->begin(); it != root->end(); ++it) {
+                if (!it->is_object())
+                    continue;
+                if (auto stat = ApiLatencyStat::fromJson(*it))
+                    map.insert(QString::fromStdString(it.key()), *stat);
             }
-        } catch (const std::exception& e) {
-            logLine(QStringLiteral("DiagnosticsService"),
-                    QLatin1String("load failed, resetting: ") + QString::fromUtf8(e.what()));
-            map.clear();
         }
     }
     m_cache = map;

@@ -6,7 +6,7 @@
 
 #include "core/log/Log.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QDir>
 
@@ -53,9 +53,7 @@ bool alreadyCanonical(const QString& p)
     return true;
 }
 
-using OrderedJson = nlohmann::ordered_json;
-
-bool isAbsoluteText(const OrderedJson& v)
+bool isAbsoluteText(const Json& v)
 {
     if (!v.is_string())
         return false;
@@ -236,7 +234,11 @@ QCoro::Task<> PathAccessGuard::loadAllowedRoots()
         }
         const QStringList templates = co_await source->pipelineTemplateStepsJson();
         for (const QString& stepsJson : templates) {
-            const OrderedJson steps = OrderedJson::parse(stepsJson.toStdString());
+            QString error;
+            const std::optional<Json> parsed = parseJson(stepsJson, &error);
+            if (!parsed)
+                throw std::invalid_argument(error.toStdString());
+            const Json& steps = *parsed;
             if (!steps.is_array())
                 continue;
             for (const auto& step : steps) {

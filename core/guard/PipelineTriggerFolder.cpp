@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/guard/PipelineTriggerFolder.h"
 
+#include "core/json/Json.h"
 #include "core/log/Log.h"
-
-#include <nlohmann/json.hpp>
 
 namespace pel {
 
@@ -13,13 +12,11 @@ std::optional<QString> pipelineTriggerFolder(const QString& configJson, const QS
         logLine(logSource, QStringLiteral("pipeline trigger skipped: ") + why);
         return std::nullopt;
     };
-    const QByteArray utf8 = configJson.toUtf8();
-    nlohmann::ordered_json config;
-    try {
-        config = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size());
-    } catch (const nlohmann::ordered_json::exception& e) {
-        return skipped(QString::fromUtf8(e.what()));
-    }
+    QString error;
+    const std::optional<Json> parsed = parseJson(configJson, &error);
+    if (!parsed)
+        return skipped(error);
+    const Json& config = *parsed;
     if (!config.is_object())
         return skipped(QStringLiteral("its configuration is not an object"));
     const auto folder = config.find("folder");

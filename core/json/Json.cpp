@@ -49,4 +49,9 @@ std::optional<Json> parseJson(const QByteArray& utf8, QString* error)
     }
 }
 
+std::optional<Json> parseJson(const QString& text, QString* error)
+{
+    return parseJson(text.toUtf8(), error);
+}
+
 }  // namespace pel

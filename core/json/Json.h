@@ -30,6 +30,7 @@ QString jsonText(const Json& object, const char* key, const QString& fallback = 
 QByteArray dumpJson(const Json& value, int indent = 2);
 // Parses UTF-8 text; nothing on a syntax error, with the reason in `error`.
 std::optional<Json> parseJson(const QByteArray& utf8, QString* error = nullptr);
+std::optional<Json> parseJson(const QString& text, QString* error = nullptr);
 
 }  // namespace pel
 

@@ -3,9 +3,9 @@
 
 namespace pel {
 
-OrderedJson auditEntryToJson(const AuditEntryJsonFields& e)
+Json auditEntryToJson(const AuditEntryJsonFields& e)
 {
-    OrderedJson j = OrderedJson::object();
+    Json j = Json::object();
     j["id"] = e.id;
     j["timestamp"] = isoLocalText(e.timestamp).toStdString();
     j["operation"] = e.operation.toStdString();
@@ -15,7 +15,7 @@ OrderedJson auditEntryToJson(const AuditEntryJsonFields& e)
     return j;
 }
 
-std::optional<AuditEntryJsonFields> auditEntryFromJson(const OrderedJson& j)
+std::optional<AuditEntryJsonFields> auditEntryFromJson(const Json& j)
 {
     if (!j.is_object())
         return std::nullopt;

@@ -22,10 +22,10 @@ struct AuditEntryJsonFields {
 };
 
 // Keys "id", "timestamp", "operation", "targetPath", "details", "sessionId".
-OrderedJson auditEntryToJson(const AuditEntryJsonFields& e);
+Json auditEntryToJson(const AuditEntryJsonFields& e);
 
 // Takes every key but "id" (the entry read has id 0); nothing when "timestamp"
 // is not a readable text or "operation" is not a text.
-std::optional<AuditEntryJsonFields> auditEntryFromJson(const OrderedJson& j);
+std::optional<AuditEntryJsonFields> auditEntryFromJson(const Json& j);
 
 }  // namespace pel

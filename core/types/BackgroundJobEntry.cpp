@@ -24,9 +24,9 @@ PEL_WITH(FinishedAt, finishedAt, std::optional<QDateTime>)
 PEL_WITH(Error, error, std::optional<QString>)
 #undef PEL_WITH
 
-OrderedJson BackgroundJobEntry::toJson() const
+Json BackgroundJobEntry::toJson() const
 {
-    OrderedJson j = OrderedJson::object();
+    Json j = Json::object();
     j["id"] = id.toStdString();
     j["title"] = title.toStdString();
     j["step"] = step.toStdString();
@@ -43,7 +43,7 @@ OrderedJson BackgroundJobEntry::toJson() const
     return j;
 }
 
-std::optional<BackgroundJobEntry> BackgroundJobEntry::fromJson(const OrderedJson& j)
+std::optional<BackgroundJobEntry> BackgroundJobEntry::fromJson(const Json& j)
 {
     if (!j.is_object())
         return std::nullopt;

@@ -36,10 +36,10 @@ struct BackgroundJobEntry {
     BackgroundJobEntry withFinishedAt(std::optional<QDateTime> v) const;
     BackgroundJobEntry withError(std::optional<QString> v) const;
 
-    OrderedJson toJson() const;
+    Json toJson() const;
     // Nothing when a required key is missing or of the wrong kind; a missing
     // step reads as empty.
-    static std::optional<BackgroundJobEntry> fromJson(const OrderedJson& j);
+    static std::optional<BackgroundJobEntry> fromJson(const Json& j);
 };
 
 // Pure form of the list rule: the new entry goes to the end (replacing one with

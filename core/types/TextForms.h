@@ -12,8 +12,6 @@
 
 namespace pel {
 
-using OrderedJson = Json;
-
 // A real number as the platform writes it: shortest round-trip digits, and a
 // whole number keeps ".0" (1.0, 0.25, 1e-7).
 QString realText(double v);

@@ -101,9 +101,9 @@ QString ParsedContext::toString() const
 
 QString ContentAnalysisResult::toJsonText() const
 {
-    OrderedJson j;
-    j["season"] = season ? OrderedJson(*season) : OrderedJson(nullptr);
-    j["episode"] = episode ? OrderedJson(*episode) : OrderedJson(nullptr);
+    Json j;
+    j["season"] = season ? Json(*season) : Json(nullptr);
+    j["episode"] = episode ? Json(*episode) : Json(nullptr);
     j["confidence"] = confidence;
     j["source"] = source.toStdString();
     j["extractedText"] = jsonOrNull(extractedText);
@@ -319,7 +319,7 @@ size_t qHash(const MetadataTemplates& v, size_t seed)
 
 QString TranscriptionParams::toString() const
 {
-    OrderedJson j = OrderedJson::object();
+    Json j = Json::object();
     if (language)
         j["language"] = language->toStdString();
     j["threads"] = threads;

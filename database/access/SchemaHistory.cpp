@@ -3,7 +3,7 @@
 #include "database/access/DbLog.h"
 #include "database/schema/Schema.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <stdexcept>
 
@@ -15,15 +15,13 @@ QCoro::Task<SchemaHistory> readSchemaHistory(PreferencesAccess& preferences)
     SchemaHistory history;
     if (!stored || stored->isEmpty())
         co_return history;
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(stored->toStdString());
-    } catch (const nlohmann::json::exception& e) {
-        throw std::invalid_argument(std::string("schema history is not JSON: ") + e.what());
-    }
-    if (!json.is_object())
+    QString error;
+    const std::optional<Json> json = parseJson(*stored, &error);
+    if (!json)
+        throw std::invalid_argument("schema history is not JSON: " + error.toStdString());
+    if (!json->is_object())
         co_return history;
-    for (auto it = json.begin(); it != json.end(); ++it)
+    for (auto it = json->begin(); it != json->end(); ++it)
         if (it.value().is_number_integer())
             history.append({QString::fromStdString(it.key()), it.value().get<qint64>()});
     co_return history;
@@ -44,7 +42,7 @@ QCoro::Task<> recordSchemaHistory(PreferencesAccess& preferences, QString appVer
             history.append({appVersion, kSchemaVersion});
         while (history.size() > kSchemaHistoryLimit)
             history.removeFirst();
-        nlohmann::ordered_json json = nlohmann::ordered_json::object();
+        Json json = Json::object();
         for (const auto& entry : history)
             json[entry.first.toStdString()] = entry.second;
         co_await preferences.writeText(QString::fromLatin1(kSchemaHistoryKey), QString::fromStdString(json.dump()));

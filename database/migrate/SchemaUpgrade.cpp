@@ -6,7 +6,7 @@
 #include "database/migrate/SchemaIndexes.h"
 #include "database/schema/Schema.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QDateTime>
 
@@ -31,10 +31,10 @@ QString errorMessage(const std::exception& e)
 
 QString regexRenameStepsJson(qint64 renameProfileId)
 {
-    nlohmann::ordered_json step;
+    Json step;
     step["kind"] = "regex_rename";
-    step["settings"] = nlohmann::ordered_json{{"renameProfileId", renameProfileId}};
-    return QString::fromStdString(nlohmann::ordered_json::array({step}).dump());
+    step["settings"] = Json{{"renameProfileId", renameProfileId}};
+    return QString::fromStdString(Json::array({step}).dump());
 }
 
 void SchemaMigrator::createTable(const QString& table)

@@ -30,7 +30,10 @@ std::optional<HomeMoveSnapshot> HomeMoveSnapshot::fromRow(const HomeMoveSnapshot
     else
         return std::nullopt;
     try {
-        const auto decoded = decodePlainJsonObject(Json::parse(row.rowJson.toStdString()));
+        const std::optional<Json> parsed = parseJson(row.rowJson);
+        if (!parsed)
+            return std::nullopt;
+        const auto decoded = decodePlainJsonObject(*parsed);
         if (!decoded || !decoded->contains("file_path") || !(*decoded)["file_path"].is_string())
             return std::nullopt;
         s.filePath = row.filePath;

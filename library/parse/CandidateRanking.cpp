@@ -144,7 +144,7 @@ std::optional<RankedSeriesMatch> rankSeriesCandidates(const QList<SeriesCandidat
     return match;
 }
 
-std::optional<qint64> jsonIdOf(const nlohmann::ordered_json& record, std::initializer_list<const char*> keys)
+std::optional<qint64> jsonIdOf(const Json& record, std::initializer_list<const char*> keys)
 {
     if (!record.is_object())
         return std::nullopt;
@@ -161,7 +161,7 @@ std::optional<qint64> jsonIdOf(const nlohmann::ordered_json& record, std::initia
     return std::nullopt;
 }
 
-std::optional<QString> translationIn(const nlohmann::ordered_json& record, const QString& language)
+std::optional<QString> translationIn(const Json& record, const QString& language)
 {
     if (!record.is_object())
         return std::nullopt;
@@ -172,8 +172,7 @@ std::optional<QString> translationIn(const nlohmann::ordered_json& record, const
     return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
-std::optional<QString> translationLanguageOf(const nlohmann::ordered_json& record, const QString& name,
-                                             const QString& language)
+std::optional<QString> translationLanguageOf(const Json& record, const QString& name, const QString& language)
 {
     if (!record.is_object())
         return std::nullopt;
@@ -191,7 +190,7 @@ std::optional<QString> translationLanguageOf(const nlohmann::ordered_json& recor
     return std::nullopt;
 }
 
-bool primaryNameIsForeignTranslation(const nlohmann::ordered_json& record, const QString& language)
+bool primaryNameIsForeignTranslation(const Json& record, const QString& language)
 {
     const QString primary = jsonPrimaryName(record);
     const QString primaryLanguage = jsonMemberText(record, "primary_language").trimmed();
@@ -202,7 +201,7 @@ bool primaryNameIsForeignTranslation(const nlohmann::ordered_json& record, const
     return own != primary;
 }
 
-QString chooseDisplayTitle(const nlohmann::ordered_json& record, const QString& language, bool preferOriginalTitles,
+QString chooseDisplayTitle(const Json& record, const QString& language, bool preferOriginalTitles,
                            const std::optional<QString>& matchedName)
 {
     const QString primary = jsonPrimaryName(record);
@@ -218,7 +217,7 @@ QString chooseDisplayTitle(const nlohmann::ordered_json& record, const QString& 
     return primary;
 }
 
-QString candidateDisplayTitle(const nlohmann::ordered_json& record, const QString& matchedName, const QString& query,
+QString candidateDisplayTitle(const Json& record, const QString& matchedName, const QString& query,
                               const QString& language, bool preferOriginalTitles)
 {
     const QString chosen = chooseDisplayTitle(record, language, preferOriginalTitles, matchedName);
@@ -229,14 +228,14 @@ QString candidateDisplayTitle(const nlohmann::ordered_json& record, const QStrin
     return query;
 }
 
-std::optional<ExactNamePick> pickExactNameCandidate(const QString& query, const nlohmann::ordered_json& answers,
-                                                    const QString& language, bool preferOriginalTitles)
+std::optional<ExactNamePick> pickExactNameCandidate(const QString& query, const Json& answers, const QString& language,
+                                                    bool preferOriginalTitles)
 {
     using ranking_detail::noBlanks;
     const QString target = noBlanks(normalizeTitleForMatching(query));
     if (target.isEmpty() || !answers.is_array())
         return std::nullopt;
-    const nlohmann::ordered_json* picked = nullptr;
+    const Json* picked = nullptr;
     QString pickedName;
     qint64 pickedId = 0;
     for (const auto& answer : answers) {

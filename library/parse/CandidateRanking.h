@@ -3,7 +3,7 @@
 
 #include "library/parse/MatchConfidence.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QHash>
 #include <QList>
@@ -55,19 +55,18 @@ struct ExactNamePick {
     bool operator==(const ExactNamePick&) const = default;
 };
 
-std::optional<ExactNamePick> pickExactNameCandidate(const QString& query, const nlohmann::ordered_json& answers,
-                                                    const QString& language, bool preferOriginalTitles);
+std::optional<ExactNamePick> pickExactNameCandidate(const QString& query, const Json& answers, const QString& language,
+                                                    bool preferOriginalTitles);
 
-QString candidateDisplayTitle(const nlohmann::ordered_json& record, const QString& matchedName, const QString& query,
+QString candidateDisplayTitle(const Json& record, const QString& matchedName, const QString& query,
                               const QString& language, bool preferOriginalTitles);
 
-QString chooseDisplayTitle(const nlohmann::ordered_json& record, const QString& language, bool preferOriginalTitles,
+QString chooseDisplayTitle(const Json& record, const QString& language, bool preferOriginalTitles,
                            const std::optional<QString>& matchedName = std::nullopt);
 
-std::optional<QString> translationIn(const nlohmann::ordered_json& record, const QString& language);
-std::optional<QString> translationLanguageOf(const nlohmann::ordered_json& record, const QString& name,
-                                             const QString& language);
-bool primaryNameIsForeignTranslation(const nlohmann::ordered_json& record, const QString& language);
+std::optional<QString> translationIn(const Json& record, const QString& language);
+std::optional<QString> translationLanguageOf(const Json& record, const QString& name, const QString& language);
+bool primaryNameIsForeignTranslation(const Json& record, const QString& language);
 
 // Language codes suggested by the first non-Latin script found in the text.
 QStringList scriptLanguageCodes(const QString& text);
@@ -78,6 +77,6 @@ std::optional<QString> normalizedLanguageCode(const QString& code);
 std::optional<QString> firstLanguageCode(const QString& a, const QString& b);
 
 // An id member as an integer (a text is read as a decimal integer), or nothing.
-std::optional<qint64> jsonIdOf(const nlohmann::ordered_json& record, std::initializer_list<const char*> keys);
+std::optional<qint64> jsonIdOf(const Json& record, std::initializer_list<const char*> keys);
 
 }  // namespace pel

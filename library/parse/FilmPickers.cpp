@@ -15,7 +15,7 @@ namespace pel {
 
 namespace filmpick_detail {
 
-std::optional<int> yearOf(const nlohmann::ordered_json& result)
+std::optional<int> yearOf(const Json& result)
 {
     const auto y = jsonIdOf(result, {"year"});
     return y ? std::optional<int>(int(*y)) : std::nullopt;
@@ -51,8 +51,7 @@ double directedSimilarity(const QStringList& from, const QStringList& to)
 
 }  // namespace filmpick_detail
 
-std::optional<FilmChoice> pickExactFilm(const QString& title, std::optional<int> year,
-                                        const nlohmann::ordered_json& results)
+std::optional<FilmChoice> pickExactFilm(const QString& title, std::optional<int> year, const Json& results)
 {
     using namespace filmpick_detail;
     const QString key = compact(normalizeTitleForMatching(title));
@@ -91,8 +90,7 @@ double wordSimilarity(const QString& a, const QString& b)
     return std::min(filmpick_detail::directedSimilarity(wa, wb), filmpick_detail::directedSimilarity(wb, wa));
 }
 
-QList<FilmCandidate> fuzzyFilmCandidates(const QString& title, std::optional<int> year,
-                                         const nlohmann::ordered_json& results)
+QList<FilmCandidate> fuzzyFilmCandidates(const QString& title, std::optional<int> year, const Json& results)
 {
     using namespace filmpick_detail;
     QList<FilmCandidate> kept;
@@ -151,7 +149,7 @@ std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candi
     return left.first().candidate;
 }
 
-QString resultOverview(const nlohmann::ordered_json& results, int tvdbId)
+QString resultOverview(const Json& results, int tvdbId)
 {
     if (!results.is_array())
         return QString();
@@ -163,7 +161,7 @@ QString resultOverview(const nlohmann::ordered_json& results, int tvdbId)
     return QString();
 }
 
-std::optional<int> resultYear(const nlohmann::ordered_json& results, int tvdbId)
+std::optional<int> resultYear(const Json& results, int tvdbId)
 {
     if (!results.is_array())
         return std::nullopt;

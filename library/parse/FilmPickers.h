@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QHash>
 #include <QList>
@@ -25,12 +25,10 @@ struct FilmCandidate {
 };
 
 // Exact pick by normalised title, with the years (when both known) within one.
-std::optional<FilmChoice> pickExactFilm(const QString& title, std::optional<int> year,
-                                        const nlohmann::ordered_json& results);
+std::optional<FilmChoice> pickExactFilm(const QString& title, std::optional<int> year, const Json& results);
 
 // Results whose names come close to a long title (score 0.85 or more), best first.
-QList<FilmCandidate> fuzzyFilmCandidates(const QString& title, std::optional<int> year,
-                                         const nlohmann::ordered_json& results);
+QList<FilmCandidate> fuzzyFilmCandidates(const QString& title, std::optional<int> year, const Json& results);
 
 // Length-weighted word agreement, the smaller of both directions.
 double wordSimilarity(const QString& a, const QString& b);
@@ -40,7 +38,7 @@ std::optional<FilmCandidate> pickFilmByRuntime(const QList<FilmCandidate>& candi
                                                std::optional<double> localRuntime,
                                                const QHash<int, int>& expectedRuntimeById);
 
-QString resultOverview(const nlohmann::ordered_json& results, int tvdbId);
-std::optional<int> resultYear(const nlohmann::ordered_json& results, int tvdbId);
+QString resultOverview(const Json& results, int tvdbId);
+std::optional<int> resultYear(const Json& results, int tvdbId);
 
 }  // namespace pel

@@ -8,7 +8,7 @@
 
 namespace pel {
 
-QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle, nlohmann::ordered_json results,
+QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle, Json results,
                                                              LocalizedNameScorer scorer, LocalizedDetailsFetch details,
                                                              int minimumScore)
 {
@@ -18,12 +18,12 @@ QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle,
     std::optional<LocalizedHit> best;
     const std::size_t count = std::min<std::size_t>(results.size(), 3);
     for (std::size_t i = 0; i < count; ++i) {
-        const nlohmann::ordered_json& result = results.at(i);
+        const Json& result = results.at(i);
         const auto id = jsonIdOf(result, {"tvdb_id", "id", "tvdbId"});
         if (!id || *id == 0)
             continue;
         for (const QString& language : languages) {
-            std::optional<nlohmann::ordered_json> record;
+            std::optional<Json> record;
             try {
                 record = co_await details(int(*id), language);
             } catch (...) {

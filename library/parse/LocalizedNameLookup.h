@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -17,19 +17,18 @@ struct LocalizedHit {
     int tvdbId = 0;
     QString language;
     QString localizedName;
-    nlohmann::ordered_json result;
+    Json result;
     int score = 0;
 };
 
 using LocalizedNameScorer = std::function<int(const QString& localTitle, const QString& localizedName)>;
 // The record of an id in a language (with "name" or "title"), or nothing; may throw.
-using LocalizedDetailsFetch =
-    std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(int tvdbId, const QString& language)>;
+using LocalizedDetailsFetch = std::function<QCoro::Task<std::optional<Json>>(int tvdbId, const QString& language)>;
 
 // For titles in a non-Latin script: asks for the first three results' names in
 // the script's languages (at most two) and keeps the best one that scores at
 // least minimumScore. A Latin title gives nothing without any request.
-QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle, nlohmann::ordered_json results,
+QCoro::Task<std::optional<LocalizedHit>> localizedNameLookup(QString localTitle, Json results,
                                                              LocalizedNameScorer scorer, LocalizedDetailsFetch details,
                                                              int minimumScore = 60);
 

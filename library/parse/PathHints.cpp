@@ -123,7 +123,7 @@ std::optional<int> yearOfDate(const QString& dateText)
     return std::nullopt;
 }
 
-int pathHintScore(const PathHints& hints, const nlohmann::ordered_json& series)
+int pathHintScore(const PathHints& hints, const Json& series)
 {
     int points = 0;
     std::optional<int> seriesYear;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QHash>
 #include <QList>
@@ -25,7 +25,7 @@ PathHints pathHints(const QString& path);
 
 // Points of a series record (first_air_date/firstAired, networks, companies,
 // name/title) against the hints: 0 or more.
-int pathHintScore(const PathHints& hints, const nlohmann::ordered_json& series);
+int pathHintScore(const PathHints& hints, const Json& series);
 
 std::optional<int> yearOfDate(const QString& dateText);
 

@@ -188,7 +188,7 @@ QString normalizeTitleForMatching(const QString& title)
     return collapseWhitespace(t);
 }
 
-QString jsonValueText(const nlohmann::ordered_json& value)
+QString jsonValueText(const Json& value)
 {
     if (value.is_null())
         return QString();
@@ -204,7 +204,7 @@ QString jsonValueText(const nlohmann::ordered_json& value)
     return QString::fromStdString(value.dump());
 }
 
-QString jsonMemberText(const nlohmann::ordered_json& record, const char* key)
+QString jsonMemberText(const Json& record, const char* key)
 {
     if (!record.is_object())
         return QString();
@@ -214,7 +214,7 @@ QString jsonMemberText(const nlohmann::ordered_json& record, const char* key)
     return jsonValueText(*it);
 }
 
-QString jsonPrimaryName(const nlohmann::ordered_json& record)
+QString jsonPrimaryName(const Json& record)
 {
     const QString primary = jsonMemberText(record, "primary_name").trimmed();
     if (!primary.isEmpty())
@@ -227,7 +227,7 @@ QString jsonPrimaryName(const nlohmann::ordered_json& record)
     return jsonMemberText(record, "title").trimmed();
 }
 
-QStringList collectCandidateNames(const nlohmann::ordered_json& record)
+QStringList collectCandidateNames(const Json& record)
 {
     QStringList names;
     auto add = [&](const QString& raw) {
@@ -256,7 +256,7 @@ QStringList collectCandidateNames(const nlohmann::ordered_json& record)
     return names;
 }
 
-std::pair<int, QString> bestNameScore(const QString& query, const nlohmann::ordered_json& record)
+std::pair<int, QString> bestNameScore(const QString& query, const Json& record)
 {
     int best = -1;
     QString bestName = jsonPrimaryName(record);

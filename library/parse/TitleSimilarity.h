@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,18 +28,18 @@ QString normalizeTitleForMatching(const QString& title);
 QString titleKey(const QString& title);
 
 // Every name of a metadata record, trimmed, distinct, in a fixed order.
-QStringList collectCandidateNames(const nlohmann::ordered_json& record);
+QStringList collectCandidateNames(const Json& record);
 
 // The record's main name.
-QString jsonPrimaryName(const nlohmann::ordered_json& record);
+QString jsonPrimaryName(const Json& record);
 
 // The best titleMatchScore of the query over the record's names, and that name.
-std::pair<int, QString> bestNameScore(const QString& query, const nlohmann::ordered_json& record);
+std::pair<int, QString> bestNameScore(const QString& query, const Json& record);
 
 // Text form of a JSON value: strings as they are, numbers and booleans as
 // written, null or missing as the empty text.
-QString jsonValueText(const nlohmann::ordered_json& value);
+QString jsonValueText(const Json& value);
 // Text form of record[key]; the empty text when the key is absent or null.
-QString jsonMemberText(const nlohmann::ordered_json& record, const char* key);
+QString jsonMemberText(const Json& record, const char* key);
 
 }  // namespace pel

@@ -12,16 +12,16 @@ namespace pel {
 
 namespace {
 
-QString qs(const ProbeJson& v)
+QString qs(const Json& v)
 {
     return QString::fromStdString(v.get<std::string>());
 }
 
 // Texts, numbers and booleans as text; lists, maps and null are left out.
-void fillScalarMap(QMap<QString, QString>& out, const ProbeJson& object)
+void fillScalarMap(QMap<QString, QString>& out, const Json& object)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const ProbeJson& v = it.value();
+        const Json& v = it.value();
         const QString key = QString::fromStdString(it.key());
         if (v.is_string())
             out.insert(key, qs(v));
@@ -47,7 +47,7 @@ std::optional<double> parseDecimal(const QString& text)
 
 // The value as text the way ffprobe's JSON gives it: texts as they are, numbers
 // in their decimal form.
-std::optional<QString> asText(const ProbeJson& v)
+std::optional<QString> asText(const Json& v)
 {
     if (v.is_string())
         return qs(v);
@@ -62,13 +62,13 @@ std::optional<QString> asText(const ProbeJson& v)
     return std::nullopt;
 }
 
-const ProbeJson& memberOr(const ProbeJson& object, const char* key, const ProbeJson& fallback)
+const Json& memberOr(const Json& object, const char* key, const Json& fallback)
 {
     const auto it = object.find(key);
     return it == object.end() ? fallback : *it;
 }
 
-bool dispositionFlag(const ProbeJson& disposition, const char* key)
+bool dispositionFlag(const Json& disposition, const char* key)
 {
     const auto it = disposition.find(key);
     if (it == disposition.end())
@@ -82,7 +82,7 @@ bool dispositionFlag(const ProbeJson& disposition, const char* key)
     return false;
 }
 
-qint64 truncatedNumber(const ProbeJson& v)
+qint64 truncatedNumber(const Json& v)
 {
     if (v.is_number_integer())
         return v.get<qint64>();
@@ -102,14 +102,14 @@ std::optional<qint64> parseInteger(const std::optional<QString>& text)
 
 }  // namespace
 
-ProbeStreamSummary summarizeProbeStreams(const ProbeJson& probe)
+ProbeStreamSummary summarizeProbeStreams(const Json& probe)
 {
     ProbeStreamSummary s;
     if (!probe.is_object())
         return s;
     const auto streams = probe.find("streams");
     if (streams != probe.end() && streams->is_array()) {
-        for (const ProbeJson& element : *streams) {
+        for (const Json& element : *streams) {
             if (!element.is_object())
                 continue;
             const auto type = element.find("codec_type");
@@ -265,7 +265,7 @@ QualityVerdict qualityVerdictFromStored(const std::optional<QString>& text)
     return QualityVerdict::unknown;
 }
 
-TrackInventory TrackInventory::fromProbe(const ProbeJson& probe)
+TrackInventory TrackInventory::fromProbe(const Json& probe)
 {
     TrackInventory inv;
     if (!probe.is_object())
@@ -273,18 +273,18 @@ TrackInventory TrackInventory::fromProbe(const ProbeJson& probe)
     const auto streams = probe.find("streams");
     if (streams == probe.end() || !streams->is_array())
         return inv;
-    static const ProbeJson emptyObject = ProbeJson::object();
-    static const ProbeJson nullValue;
-    for (const ProbeJson& element : *streams) {
+    static const Json emptyObject = Json::object();
+    static const Json nullValue;
+    for (const Json& element : *streams) {
         if (!element.is_object())
             continue;
         const auto type = asText(memberOr(element, "codec_type", nullValue));
         if (!type || (*type != QLatin1String("audio") && *type != QLatin1String("subtitle")))
             continue;
-        const ProbeJson& tagsRaw = memberOr(element, "tags", nullValue);
-        const ProbeJson& tags = tagsRaw.is_object() ? tagsRaw : emptyObject;
-        const ProbeJson& dispRaw = memberOr(element, "disposition", nullValue);
-        const ProbeJson& disposition = dispRaw.is_object() ? dispRaw : emptyObject;
+        const Json& tagsRaw = memberOr(element, "tags", nullValue);
+        const Json& tags = tagsRaw.is_object() ? tagsRaw : emptyObject;
+        const Json& dispRaw = memberOr(element, "disposition", nullValue);
+        const Json& disposition = dispRaw.is_object() ? dispRaw : emptyObject;
 
         MediaTrack t;
         t.kind = *type;
@@ -333,9 +333,9 @@ TrackInventory TrackInventory::fromProbe(const ProbeJson& probe)
 
 QString TrackInventory::toJson() const
 {
-    ProbeJson list = ProbeJson::array();
+    Json list = Json::array();
     for (const MediaTrack& t : tracks) {
-        ProbeJson o = ProbeJson::object();
+        Json o = Json::object();
         o["i"] = t.index;
         o["k"] = t.kind.toStdString();
         o["c"] = t.codec.toStdString();
@@ -353,7 +353,7 @@ QString TrackInventory::toJson() const
             o["b"] = *t.bitrate;
         list.push_back(std::move(o));
     }
-    ProbeJson root = ProbeJson::object();
+    Json root = Json::object();
     root["schema"] = "pel-track-inventory";
     root["version"] = 1;
     root["tracks"] = std::move(list);
@@ -365,9 +365,10 @@ std::optional<TrackInventory> TrackInventory::decode(const std::optional<QString
     if (!stored || stored->isEmpty())
         return std::nullopt;
     try {
-        const ProbeJson root = ProbeJson::parse(stored->toStdString());
-        if (!root.is_object())
+        const std::optional<Json> parsed = parseJson(*stored);
+        if (!parsed || !parsed->is_object())
             return std::nullopt;
+        const Json& root = *parsed;
         const auto schema = root.find("schema");
         const auto version = root.find("version");
         const auto list = root.find("tracks");
@@ -378,7 +379,7 @@ std::optional<TrackInventory> TrackInventory::decode(const std::optional<QString
         if (list == root.end() || !list->is_array())
             return std::nullopt;
         TrackInventory inv;
-        for (const ProbeJson& e : *list) {
+        for (const Json& e : *list) {
             if (!e.is_object())
                 continue;
             MediaTrack t;

@@ -10,13 +10,11 @@
 #include <QMap>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <optional>
 
 namespace pel {
-
-using ProbeJson = nlohmann::ordered_json;
 
 struct ProbeStreamSummary {
     QMap<QString, QString> video;
@@ -24,7 +22,7 @@ struct ProbeStreamSummary {
     QMap<QString, QString> format;
 };
 
-ProbeStreamSummary summarizeProbeStreams(const ProbeJson& probe);
+ProbeStreamSummary summarizeProbeStreams(const Json& probe);
 std::optional<double> frameRateFromProbe(const QMap<QString, QString>& stream);
 QList<double> parseFrameTimes(const QString& output);
 std::optional<double> frameRateFromFrameTimes(const QList<double>& times);
@@ -59,7 +57,7 @@ public:
     bool isEmpty() const { return tracks.isEmpty(); }
 
     // Throws PelError when an index or channel count is neither missing nor a number.
-    static TrackInventory fromProbe(const ProbeJson& probe);
+    static TrackInventory fromProbe(const Json& probe);
     // Compact JSON, schema "pel-track-inventory" version 1, keys in their fixed order.
     QString toJson() const;
     // Nothing for a missing, empty or malformed text (never a partial list).

@@ -155,16 +155,14 @@ QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString pat
             co_await runProcessInWorker(*ffprobe, mainProbeArguments(path), m_timeLimit, m_children);
         logTimeout(run, path);
 
-        ProbeJson probe = ProbeJson::object();
+        Json probe = Json::object();
         if (run.exitCode == 0) {
-            try {
-                ProbeJson decoded = ProbeJson::parse(run.output.toStdString());
-                if (decoded.is_object())
-                    probe = std::move(decoded);
-            } catch (const std::exception& e) {
-                logLine(kSource, QStringLiteral("probe output unreadable for ") + path + QStringLiteral(": ") +
-                                     QString::fromUtf8(e.what()));
-            }
+            QString error;
+            std::optional<Json> decoded = parseJson(run.output, &error);
+            if (!decoded)
+                logLine(kSource, QStringLiteral("probe output unreadable for ") + path + QStringLiteral(": ") + error);
+            else if (decoded->is_object())
+                probe = std::move(*decoded);
         }
 
         const ProbeStreamSummary s = summarizeProbeStreams(probe);

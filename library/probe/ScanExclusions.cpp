@@ -11,7 +11,6 @@
 namespace pel {
 
 namespace {
-using ExclusionJson = nlohmann::ordered_json;
 
 const QString kOldListKey = QStringLiteral("vtb_scan_exclusions");
 const QString kOldFilesKey = QStringLiteral("vtb_scan_exclusions_files");
@@ -38,7 +37,7 @@ ScanExclusionKind classifyExclusionKind(const QString& text)
     return ScanExclusionKind::pattern;
 }
 
-std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const ExclusionJson& element)
+std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const Json& element)
 {
     if (!element.is_object())
         return std::nullopt;
@@ -61,9 +60,9 @@ std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const ExclusionJson
     return entry;
 }
 
-ExclusionJson scanExclusionEntryToJson(const ScanExclusionEntry& entry)
+Json scanExclusionEntryToJson(const ScanExclusionEntry& entry)
 {
-    ExclusionJson j = ExclusionJson::object();
+    Json j = Json::object();
     j["value"] = entry.value.toStdString();
     j["kind"] = enumName(entry.kind).toStdString();
     j["source"] = enumName(entry.source).toStdString();
@@ -74,11 +73,16 @@ ExclusionJson scanExclusionEntryToJson(const ScanExclusionEntry& entry)
 QList<ScanExclusionEntry> decodeScanExclusionEntries(const QString& stored)
 {
     QList<ScanExclusionEntry> out;
+    QString error;
+    const std::optional<Json> decoded = parseJson(stored, &error);
+    if (!decoded) {
+        logLine(QStringLiteral("ScanExclusions"), QStringLiteral("stored list unreadable: ") + error);
+        return out;
+    }
     try {
-        const ExclusionJson decoded = ExclusionJson::parse(stored.toStdString());
-        if (!decoded.is_array())
+        if (!decoded->is_array())
             return out;
-        for (const auto& element : decoded) {
+        for (const auto& element : *decoded) {
             if (auto entry = scanExclusionEntryFromJson(element))
                 out << *entry;
         }
@@ -92,7 +96,7 @@ QList<ScanExclusionEntry> decodeScanExclusionEntries(const QString& stored)
 
 QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries)
 {
-    ExclusionJson list = ExclusionJson::array();
+    Json list = Json::array();
     for (const auto& e : entries)
         list.push_back(scanExclusionEntryToJson(e));
     return QString::fromStdString(list.dump());

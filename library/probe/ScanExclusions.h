@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <optional>
 
@@ -25,8 +25,8 @@ inline constexpr auto kScanExclusionEntriesKey = "vtb_scan_exclusion_entries";
 // Identity key that keeps the list free of duplicates.
 QString exclusionIdentityKey(const ScanExclusionEntry& entry);
 ScanExclusionKind classifyExclusionKind(const QString& text);
-std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const nlohmann::ordered_json& element);
-nlohmann::ordered_json scanExclusionEntryToJson(const ScanExclusionEntry& entry);
+std::optional<ScanExclusionEntry> scanExclusionEntryFromJson(const Json& element);
+Json scanExclusionEntryToJson(const ScanExclusionEntry& entry);
 QList<ScanExclusionEntry> decodeScanExclusionEntries(const QString& stored);
 QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries);
 

@@ -46,13 +46,13 @@ EarlierHomeFile readEarlierHomeFile(const QString& path)
     }
     const QByteArray text = file.readAll();
     file.close();
-    Json doc;
-    try {
-        doc = Json::parse(text.toStdString());
-    } catch (const std::exception& e) {
-        out.error = QString::fromUtf8(e.what());
+    QString error;
+    std::optional<Json> parsed = parseJson(text, &error);
+    if (!parsed) {
+        out.error = error;
         return out;
     }
+    Json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("schema") || doc["schema"] != "pel-home-move-snapshots" ||
         !doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<qint64>() > 1) {
         out.error = QStringLiteral("not a copy file this build can read");

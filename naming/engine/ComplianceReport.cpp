@@ -10,9 +10,7 @@
 namespace pel {
 namespace compliance_detail {
 
-using OJson = nlohmann::ordered_json;
-
-std::optional<QString> textAt(const OJson& j, const char* key)
+std::optional<QString> textAt(const Json& j, const char* key)
 {
     const auto it = j.find(key);
     if (it == j.end() || !it->is_string())
@@ -20,7 +18,7 @@ std::optional<QString> textAt(const OJson& j, const char* key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<qint64> intAt(const OJson& j, const char* key)
+std::optional<qint64> intAt(const Json& j, const char* key)
 {
     const auto it = j.find(key);
     if (it == j.end() || !it->is_number_integer())
@@ -30,9 +28,9 @@ std::optional<qint64> intAt(const OJson& j, const char* key)
 
 }  // namespace compliance_detail
 
-nlohmann::ordered_json ComplianceDeviation::toJson() const
+Json ComplianceDeviation::toJson() const
 {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    Json j = Json::object();
     j["filePath"] = filePath.toStdString();
     j["currentFileName"] = currentFileName.toStdString();
     j["expectedFileName"] = expectedFileName.toStdString();
@@ -42,7 +40,7 @@ nlohmann::ordered_json ComplianceDeviation::toJson() const
     return j;
 }
 
-std::optional<ComplianceDeviation> ComplianceDeviation::fromJson(const nlohmann::ordered_json& json)
+std::optional<ComplianceDeviation> ComplianceDeviation::fromJson(const Json& json)
 {
     using namespace compliance_detail;
     if (!json.is_object())
@@ -58,13 +56,13 @@ std::optional<ComplianceDeviation> ComplianceDeviation::fromJson(const nlohmann:
     return ComplianceDeviation{*path, *current, *expected, compliant->get<bool>(), *type, *id};
 }
 
-nlohmann::ordered_json ComplianceReport::toJson() const
+Json ComplianceReport::toJson() const
 {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    Json j = Json::object();
     j["totalFiles"] = totalFiles;
     j["compliantFiles"] = compliantFiles;
     j["deviatingFiles"] = deviatingFiles;
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    Json list = Json::array();
     for (const ComplianceDeviation& d : deviations)
         list.push_back(d.toJson());
     j["deviations"] = list;
@@ -75,7 +73,7 @@ nlohmann::ordered_json ComplianceReport::toJson() const
     return j;
 }
 
-std::optional<ComplianceReport> ComplianceReport::fromJson(const nlohmann::ordered_json& json)
+std::optional<ComplianceReport> ComplianceReport::fromJson(const Json& json)
 {
     using namespace compliance_detail;
     if (!json.is_object())

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <functional>
 #include <optional>
@@ -24,8 +24,8 @@ struct ComplianceDeviation {
     QString mediaType;
     qint64 id = 0;
 
-    nlohmann::ordered_json toJson() const;
-    static std::optional<ComplianceDeviation> fromJson(const nlohmann::ordered_json& json);
+    Json toJson() const;
+    static std::optional<ComplianceDeviation> fromJson(const Json& json);
     bool operator==(const ComplianceDeviation&) const = default;
 };
 
@@ -37,8 +37,8 @@ struct ComplianceReport {
     std::optional<QDateTime> checkedAt;
 
     // "checkedAtMs" is whole milliseconds since the epoch, rounded towards the past, or null.
-    nlohmann::ordered_json toJson() const;
-    static std::optional<ComplianceReport> fromJson(const nlohmann::ordered_json& json);
+    Json toJson() const;
+    static std::optional<ComplianceReport> fromJson(const Json& json);
     bool operator==(const ComplianceReport&) const = default;
 };
 

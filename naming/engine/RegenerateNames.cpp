@@ -8,9 +8,7 @@
 namespace pel {
 namespace regenerate_detail {
 
-using OJson = nlohmann::ordered_json;
-
-std::optional<QString> nonBlankText(const OJson& obj, const char* key)
+std::optional<QString> nonBlankText(const Json& obj, const char* key)
 {
     const auto it = obj.find(key);
     if (it == obj.end() || !it->is_string())
@@ -23,10 +21,10 @@ std::optional<QString> nonBlankText(const OJson& obj, const char* key)
 
 QString candidateName(const QString& candidatesJson)
 {
-    const OJson list = decodeJsonList(candidatesJson);
+    const Json list = decodeJsonList(candidatesJson);
     if (list.empty() || !list.front().is_object())
         return QString();
-    const OJson& first = list.front();
+    const Json& first = list.front();
     for (const char* key : {"name", "title"}) {
         const auto it = first.find(key);
         if (it != first.end() && it->is_string() && !it->get<std::string>().empty())
@@ -42,9 +40,10 @@ std::optional<MovieNameFacts> MovieNameFacts::fromJson(const QString& text)
     using namespace regenerate_detail;
     if (text.isEmpty())
         return std::nullopt;
-    const OJson json = OJson::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    const std::optional<Json> parsed = parseJson(text);
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const Json& json = *parsed;
     MovieNameFacts f;
     f.title = nonBlankText(json, "title");
     if (f.title)
@@ -60,15 +59,15 @@ std::optional<MovieNameFacts> MovieNameFacts::fromJson(const QString& text)
     return f;
 }
 
-nlohmann::ordered_json decodeJsonList(const std::optional<QString>& text)
+Json decodeJsonList(const std::optional<QString>& text)
 {
     using namespace regenerate_detail;
     if (!text || text->isEmpty())
-        return OJson::array();
-    OJson json = OJson::parse(text->toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_array())
-        return OJson::array();
-    return json;
+        return Json::array();
+    std::optional<Json> json = parseJson(*text);
+    if (!json || !json->is_array())
+        return Json::array();
+    return std::move(*json);
 }
 
 ParsedEpisodeName parseEpisodeNameForNaming(const QString& fileName, const QString& path, bool knownEpisode)

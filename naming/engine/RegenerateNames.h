@@ -6,7 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <optional>
 
@@ -31,7 +31,7 @@ struct MovieNameFacts {
 };
 
 // An array when the text is a JSON array, else an empty list. Never fails.
-nlohmann::ordered_json decodeJsonList(const std::optional<QString>& text);
+Json decodeJsonList(const std::optional<QString>& text);
 
 struct NameFormatOptions {
     QString format;

@@ -16,7 +16,7 @@ QString cleanedDisplayText(const QString& text, int cap)
     return sanitizeDisplayText(text, qsizetype(cap));
 }
 
-QString textFormOf(const RuleJson& value)
+QString textFormOf(const Json& value)
 {
     if (value.is_null())
         return QString(QLatin1String(""));
@@ -43,12 +43,13 @@ QList<RenameRule> RenameProfile::rulesFromJson(const QString& rulesJson)
 {
     if (rulesJson.isEmpty())
         return {};
-    const RuleJson json = RuleJson::parse(rulesJson.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_array())
+    const std::optional<Json> parsed = parseJson(rulesJson);
+    if (!parsed || !parsed->is_array())
         return {};
+    const Json& json = *parsed;
     QList<RenameRule> rules;
     try {
-        for (const RuleJson& element : json) {
+        for (const Json& element : json) {
             if (!element.is_object())
                 return {};
             rules.append(RenameRule::fromJson(element));
@@ -67,11 +68,12 @@ void RenameProfile::setRules(const QList<RenameRule>& list)
 QStringList RenameProfile::extensionFilterList() const
 {
     const QStringList fallback{QStringLiteral("*")};
-    const RuleJson json = RuleJson::parse(extensionFilters.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_array())
+    const std::optional<Json> parsed = parseJson(extensionFilters);
+    if (!parsed || !parsed->is_array())
         return fallback;
+    const Json& json = *parsed;
     QStringList out;
-    for (const RuleJson& e : json) {
+    for (const Json& e : json) {
         if (!e.is_string())
             return fallback;
         out.append(QString::fromStdString(e.get<std::string>()));
@@ -81,7 +83,7 @@ QStringList RenameProfile::extensionFilterList() const
 
 void RenameProfile::setExtensionFilters(const QStringList& filters)
 {
-    RuleJson arr = RuleJson::array();
+    Json arr = Json::array();
     for (const QString& f : filters)
         arr.push_back(f.toStdString());
     extensionFilters = QString::fromStdString(arr.dump());
@@ -92,20 +94,20 @@ QString exportTimestamp(const QDateTime& when)
     return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-RuleJson RenameProfile::toExportJson(const QDateTime& exportedAt) const
+Json RenameProfile::toExportJson(const QDateTime& exportedAt) const
 {
     using namespace rename_profile_detail;
-    RuleJson j = RuleJson::object();
+    Json j = Json::object();
     j["schema"] = "pel-rename-profile";
     j["version"] = 1;
     j["name"] = utf8(name);
     j["description"] = utf8(description);
-    RuleJson exts = RuleJson::array();
+    Json exts = Json::array();
     for (const QString& e : extensionFilterList())
         exts.push_back(utf8(e));
     j["extensions"] = exts;
     j["autoApply"] = autoApply;
-    RuleJson rules = RuleJson::array();
+    Json rules = Json::array();
     for (const RenameRule& r : rulesFromJson(rulesJson))
         rules.push_back(r.toJson());
     j["rules"] = rules;
@@ -113,7 +115,7 @@ RuleJson RenameProfile::toExportJson(const QDateTime& exportedAt) const
     return j;
 }
 
-std::optional<RenameProfile> RenameProfile::fromExportJson(const RuleJson& json)
+std::optional<RenameProfile> RenameProfile::fromExportJson(const Json& json)
 {
     using namespace rename_profile_detail;
     if (!json.is_object())
@@ -144,7 +146,7 @@ std::optional<RenameProfile> RenameProfile::fromExportJson(const RuleJson& json)
         return std::nullopt;
     QList<RenameRule> rules;
     int taken = 0;
-    for (const RuleJson& element : *rulesIt) {
+    for (const Json& element : *rulesIt) {
         if (taken++ >= 50)
             break;
         if (!element.is_object())
@@ -156,7 +158,7 @@ std::optional<RenameProfile> RenameProfile::fromExportJson(const RuleJson& json)
     const auto exts = json.find("extensions");
     if (exts != json.end() && exts->is_array()) {
         int seen = 0;
-        for (const RuleJson& e : *exts) {
+        for (const Json& e : *exts) {
             if (seen++ >= 100)
                 break;
             const QString f = clampCodePoints(sanitizeDisplayText(textFormOf(e)), 20);
@@ -186,10 +188,10 @@ std::optional<RenameProfile> RenameProfile::fromExportJson(const RuleJson& json)
 
 QString encodeRenameProfilesExport(const QList<RenameProfile>& profiles, const QDateTime& exportedAt)
 {
-    RuleJson j = RuleJson::object();
+    Json j = Json::object();
     j["schema"] = "pel-rename-profiles";
     j["version"] = 1;
-    RuleJson list = RuleJson::array();
+    Json list = Json::array();
     for (const RenameProfile& p : profiles)
         list.push_back(p.toExportJson(exportedAt));
     j["profiles"] = list;

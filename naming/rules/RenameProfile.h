@@ -34,10 +34,10 @@ struct RenameProfile {
     QStringList extensionFilterList() const;
     void setExtensionFilters(const QStringList& filters);
 
-    RuleJson toExportJson(const QDateTime& exportedAt = QDateTime::currentDateTimeUtc()) const;
+    Json toExportJson(const QDateTime& exportedAt = QDateTime::currentDateTimeUtc()) const;
     // A new unstored profile, or nothing when the object is not a readable profile.
     // Throws RenameRuleFormatError when a rule field has the wrong JSON type.
-    static std::optional<RenameProfile> fromExportJson(const RuleJson& json);
+    static std::optional<RenameProfile> fromExportJson(const Json& json);
 };
 
 bool isValidExtensionFilter(const QString& filter);

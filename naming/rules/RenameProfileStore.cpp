@@ -30,7 +30,7 @@ ProfileExportParse fail(const QString& message)
 }
 
 // Any JSON integer as a signed value; huge unsigned ones saturate.
-qint64 integerOf(const RuleJson& v)
+qint64 integerOf(const Json& v)
 {
     if (v.is_number_unsigned())
         return qint64(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT64_MAX));
@@ -83,9 +83,10 @@ ProfileExportParse parseRenameProfileExport(const QString& text)
     using namespace profile_store_detail;
     if (text.size() > kMaxProfileExportSize)
         return fail(QStringLiteral("This file is too large to be a rename profile export."));
-    const RuleJson json = RuleJson::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    const std::optional<Json> parsed = parseJson(text);
+    if (!parsed || !parsed->is_object())
         return fail(notAnExport());
+    const Json& json = *parsed;
     const auto schemaIt = json.find("schema");
     const std::string schema = (schemaIt != json.end() && schemaIt->is_string()) ? schemaIt->get<std::string>() : "";
     if (schema != "pel-rename-profiles" && schema != "pel-rename-profile")
@@ -111,7 +112,7 @@ ProfileExportParse parseRenameProfileExport(const QString& text)
                                    "imported. Split the file and import each part.")
                         .arg(list->size())
                         .arg(kMaxProfilesPerImport));
-    for (const RuleJson& entry : *list) {
+    for (const Json& entry : *list) {
         if (!entry.is_object())
             continue;
         const auto v = entry.find("version");
@@ -119,7 +120,7 @@ ProfileExportParse parseRenameProfileExport(const QString& text)
             return fail(newerVersion());
     }
     QList<RenameProfile> profiles;
-    for (const RuleJson& entry : *list) {
+    for (const Json& entry : *list) {
         if (!entry.is_object())
             continue;
         if (auto p = RenameProfile::fromExportJson(entry))

@@ -21,7 +21,7 @@ QString toQ(const std::string& s)
 }
 
 // The text form of a JSON value; absent and null give "".
-QString textOf(const RuleJson& json, const char* key)
+QString textOf(const Json& json, const char* key)
 {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
@@ -31,7 +31,7 @@ QString textOf(const RuleJson& json, const char* key)
     return toQ(it->dump());
 }
 
-bool flagOf(const RuleJson& json, const char* key, bool fallback)
+bool flagOf(const Json& json, const char* key, bool fallback)
 {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
@@ -42,7 +42,7 @@ bool flagOf(const RuleJson& json, const char* key, bool fallback)
     return it->get<bool>();
 }
 
-int intOf(const RuleJson& json, const char* key)
+int intOf(const Json& json, const char* key)
 {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
@@ -108,9 +108,9 @@ QString clampRuleText(const QString& text, int maxCodePoints)
     return sanitizeDisplayText(text, qsizetype(maxCodePoints), false);
 }
 
-RuleJson RenameRule::toJson() const
+Json RenameRule::toJson() const
 {
-    RuleJson j = RuleJson::object();
+    Json j = Json::object();
     j["type"] = renameRuleTypeName(type).toStdString();
     j["pattern"] = pattern.toStdString();
     j["replacement"] = replacement.toStdString();
@@ -139,7 +139,7 @@ RuleJson RenameRule::toJson() const
     return j;
 }
 
-RenameRule RenameRule::fromJson(const RuleJson& json)
+RenameRule RenameRule::fromJson(const Json& json)
 {
     using namespace rename_rule_detail;
     if (!json.is_object())
@@ -170,7 +170,7 @@ RenameRule RenameRule::fromJson(const RuleJson& json)
     return r;
 }
 
-RenameRule RenameRule::fromSuggestionJson(const RuleJson& json)
+RenameRule RenameRule::fromSuggestionJson(const Json& json)
 {
     using namespace rename_rule_detail;
     RenameRule r;
@@ -189,7 +189,7 @@ RenameRule RenameRule::fromSuggestionJson(const RuleJson& json)
 
 QString encodeRenameRules(const QList<RenameRule>& rules)
 {
-    RuleJson arr = RuleJson::array();
+    Json arr = Json::array();
     for (const RenameRule& r : rules)
         arr.push_back(r.toJson());
     return QString::fromStdString(arr.dump());

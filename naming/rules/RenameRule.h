@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/json/Json.h"
 
 #include <optional>
 #include <stdexcept>
@@ -13,8 +13,6 @@
 #include "core/types/NamingEnums.h"
 
 namespace pel {
-
-using RuleJson = nlohmann::ordered_json;
 
 QString renameRuleTypeName(RenameRuleType type);
 std::optional<RenameRuleType> parseRenameRuleType(const QString& name);
@@ -52,13 +50,13 @@ struct RenameRule {
     bool operator==(const RenameRule&) const = default;
 
     // Sparse form: the five main keys always, the others only when not default.
-    RuleJson toJson() const;
+    Json toJson() const;
     // Cleans texts, applies the length limits and empties patterns that fail the
     // pattern gate. Throws RenameRuleFormatError for a flag or number of the wrong
     // JSON type.
-    static RenameRule fromJson(const RuleJson& json);
+    static RenameRule fromJson(const Json& json);
     // Lenient reader of a suggested rule: no cleaning, limits or pattern checks.
-    static RenameRule fromSuggestionJson(const RuleJson& json);
+    static RenameRule fromSuggestionJson(const Json& json);
 
     // The new file name by this rule. Never fails: anything that goes wrong gives
     // the name back unchanged.

@@ -94,7 +94,6 @@ TEST(ApiLatencyStatTest, JsonFormAndReading)
               R"("last_at":"2025-03-01T09:15:02.120357Z","last_contact_at":"2025-03-01T09:15:02.120357Z"})");
     EXPECT_EQ(ApiLatencyStat::fromJson(s.toJson()), s);
 
-    using Json = nlohmann::ordered_json;
     const auto read = [](const char* text) { return ApiLatencyStat::fromJson(Json::parse(text)); };
     const auto base = R"("count":2,"sum_ms":5,"min_ms":1,"max_ms":4)";
     auto withOk = read((std::string("{") + base + R"(,"last_ok_at":"2025-03-01T09:15:02.120Z"})").c_str());

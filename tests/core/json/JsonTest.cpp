@@ -44,9 +44,17 @@ TEST(Json, KeepsKeyOrderRealsAndText)
     EXPECT_EQ(pel::jsonText(*back, "missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
     EXPECT_EQ(pel::jsonText(*back, "zeta", QStringLiteral("dflt")), QStringLiteral("dflt"));
 
-    QString error;
-    EXPECT_FALSE(pel::parseJson("{\"a\":", &error).has_value());
-    EXPECT_FALSE(error.isEmpty());
+    // Stored texts come as QString: the same parse, in UTF-8.
+    const auto fromText = pel::parseJson(QString::fromUtf8(pel::dumpJson(j)));
+    ASSERT_TRUE(fromText.has_value());
+    EXPECT_EQ(*fromText, *back);
+
+    for (const QString& broken : {QStringLiteral("{\"a\":"), QString(), QStringLiteral("[1,]")}) {
+        QString error;
+        EXPECT_FALSE(pel::parseJson(broken, &error).has_value()) << broken.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(pel::parseJson(broken.toUtf8()).has_value());
+    }
 }
 
 JsonStoreFormat dismissals()

@@ -308,14 +308,13 @@ TEST(BackgroundJobEntryTest, JsonRoundTrip)
     EXPECT_EQ(back->total, 10);
     EXPECT_EQ(back->error, QString("boom"));
 
-    const auto noStep =
-        BackgroundJobEntry::fromJson(OrderedJson::parse(R"({"id":"a","title":"t","done":0,"state":"done"})"));
+    const auto noStep = BackgroundJobEntry::fromJson(Json::parse(R"({"id":"a","title":"t","done":0,"state":"done"})"));
     ASSERT_TRUE(noStep);
     EXPECT_EQ(noStep->step, "");
     for (const char* bad :
          {R"({"title":"t","done":0,"state":"done"})", R"({"id":"a","title":"t","done":0,"state":"gone"})",
           R"({"id":"a","title":"t","done":"0","state":"done"})", "[]"})
-        EXPECT_FALSE(BackgroundJobEntry::fromJson(OrderedJson::parse(bad))) << bad;
+        EXPECT_FALSE(BackgroundJobEntry::fromJson(Json::parse(bad))) << bad;
 }
 
 TEST(AuditEntryJsonTest, WriteAndRead)
@@ -326,7 +325,7 @@ TEST(AuditEntryJsonTest, WriteAndRead)
                            std::nullopt,
                            QString(R"({"ok":true})"),
                            std::nullopt};
-    const OrderedJson j = auditEntryToJson(e);
+    const Json j = auditEntryToJson(e);
     EXPECT_EQ(j.dump(), R"({"id":12,"timestamp":"2025-01-02T03:04:05.006","operation":"pin_check",)"
                         R"("targetPath":null,"details":"{\"ok\":true}","sessionId":null})");
     const auto back = auditEntryFromJson(j);
@@ -335,10 +334,9 @@ TEST(AuditEntryJsonTest, WriteAndRead)
     EXPECT_EQ(back->timestamp, e.timestamp);
     EXPECT_EQ(back->details, e.details);
     EXPECT_EQ(back->targetPath, std::nullopt);
-    EXPECT_FALSE(auditEntryFromJson(OrderedJson::parse(R"({"timestamp":5,"operation":"x"})")));
-    EXPECT_FALSE(auditEntryFromJson(OrderedJson::parse(R"({"timestamp":"not a time","operation":"x"})")));
-    const auto utc =
-        auditEntryFromJson(OrderedJson::parse(R"({"timestamp":"2025-01-02T03:04:05.006123Z","operation":"x"})"));
+    EXPECT_FALSE(auditEntryFromJson(Json::parse(R"({"timestamp":5,"operation":"x"})")));
+    EXPECT_FALSE(auditEntryFromJson(Json::parse(R"({"timestamp":"not a time","operation":"x"})")));
+    const auto utc = auditEntryFromJson(Json::parse(R"({"timestamp":"2025-01-02T03:04:05.006123Z","operation":"x"})"));
     ASSERT_TRUE(utc);
     EXPECT_EQ(utc->timestamp.toUTC(), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
 }

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 using namespace pel;
-using Json = nlohmann::ordered_json;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 using namespace pel;
-using Json = nlohmann::ordered_json;
 
 namespace {
 

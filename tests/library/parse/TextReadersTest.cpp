@@ -65,16 +65,15 @@ TEST(PathHints, Score)
 {
     PathHints hints;
     hints.years = {2005};
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"first_air_date": "2006-03-01"})")), 20);
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"firstAired": "2005"})")), 60);
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"firstAired": "2009"})")), 0);
+    EXPECT_EQ(pathHintScore(hints, Json::parse(R"({"first_air_date": "2006-03-01"})")), 20);
+    EXPECT_EQ(pathHintScore(hints, Json::parse(R"({"firstAired": "2005"})")), 60);
+    EXPECT_EQ(pathHintScore(hints, Json::parse(R"({"firstAired": "2009"})")), 0);
     hints.years.clear();
     hints.keywords = {"hbo"};
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"networks": [{"name": "HBO"}, 5], "name": "X"})")),
-              50);
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"name": "Rhbox"})")), 50);
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"companies": ["Hbo Max"]})")), 50);
-    EXPECT_EQ(pathHintScore(hints, nlohmann::ordered_json::parse(R"({"title": "Other"})")), 0);
+    EXPECT_EQ(pathHintScore(hints, Json::parse(R"({"networks": [{"name": "HBO"}, 5], "name": "X"})")), 50);
+    EXPECT_EQ(pathHintScore(hints, Json::parse(R"({"name": "Rhbox"})")), 50);
+    EXPECT_EQ(pathHintScore(hints, Json::parse(R"({"companies": ["Hbo Max"]})")), 50);
+    EXPECT_EQ(pathHintScore(hints, Json::parse(R"({"title": "Other"})")), 0);
 
     EXPECT_EQ(yearOfDate("2008-01-20"), 2008);
     EXPECT_EQ(yearOfDate("Jan 2008"), 2008);

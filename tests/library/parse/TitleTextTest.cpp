@@ -230,7 +230,7 @@ TEST(TitleSimilarity, NormalizeForMatching)
 
 TEST(TitleSimilarity, RecordNames)
 {
-    const auto record = nlohmann::ordered_json::parse(R"({
+    const auto record = Json::parse(R"({
         "name": " Some Show ", "title": "Some Show", "primary_name": "Ein Show",
         "translations": {"eng": "Some Show", "fra": "Le Show"},
         "aliases": ["Show Alias", {"name": "Object Alias"}, 42]
@@ -239,10 +239,10 @@ TEST(TitleSimilarity, RecordNames)
               (QStringList{"Some Show", "Ein Show", "Le Show", "Show Alias", "Object Alias", "42"}));
     EXPECT_EQ(jsonPrimaryName(record), "Ein Show");
     EXPECT_EQ(bestNameScore("Le Show", record), std::make_pair(100, QStringLiteral("Le Show")));
-    EXPECT_EQ(bestNameScore("x", nlohmann::ordered_json::object()), std::make_pair(0, QString()));
-    const auto titled = nlohmann::ordered_json::parse(R"({"name": null, "title": "Film"})");
+    EXPECT_EQ(bestNameScore("x", Json::object()), std::make_pair(0, QString()));
+    const auto titled = Json::parse(R"({"name": null, "title": "Film"})");
     EXPECT_EQ(jsonPrimaryName(titled), "Film");
-    const auto emptyName = nlohmann::ordered_json::parse(R"({"name": "", "title": "Film"})");
+    const auto emptyName = Json::parse(R"({"name": "", "title": "Film"})");
     EXPECT_EQ(jsonPrimaryName(emptyName), "");
 }
 

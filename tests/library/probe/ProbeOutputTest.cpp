@@ -7,14 +7,14 @@ using namespace pel;
 
 namespace {
 
-ProbeJson parse(const char* text)
+Json parse(const char* text)
 {
-    return ProbeJson::parse(text);
+    return Json::parse(text);
 }
 
 TEST(ProbeOutput, SummaryTakesFirstVideoAndAudioAndScalarFormatFields)
 {
-    const ProbeJson probe = parse(R"({
+    const Json probe = parse(R"({
     "streams": [
       "junk",
       {"index": 0, "codec_type": "subtitle", "codec_name": "subrip"},
@@ -43,7 +43,7 @@ TEST(ProbeOutput, SummaryTakesFirstVideoAndAudioAndScalarFormatFields)
 
 TEST(ProbeOutput, SubtitleAndDataStreamOnly)
 {
-    const ProbeJson probe = parse(R"({"streams": [
+    const Json probe = parse(R"({"streams": [
       {"index": 0, "codec_type": "subtitle", "codec_name": "ass"},
       {"index": 1, "codec_type": "data"}]})");
     const ProbeStreamSummary s = summarizeProbeStreams(probe);
@@ -168,7 +168,7 @@ TEST(ProbeOutput, StoredHdrAndVerdictTexts)
 
 TEST(ProbeOutput, TrackInventoryFromProbeAndItsStoredForm)
 {
-    const ProbeJson probe = parse(R"({"streams": [
+    const Json probe = parse(R"({"streams": [
       {"index": 0, "codec_type": "video", "codec_name": "h264"},
       {"index": 1, "codec_type": "audio", "codec_name": "aac", "channels": 6, "bit_rate": "384000",
        "tags": {"language": "ENG", "title": "Surround"}, "disposition": {"default": 1, "forced": 0}},

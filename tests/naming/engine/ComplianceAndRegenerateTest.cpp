@@ -27,7 +27,7 @@ TEST(ComplianceReport, JsonForm)
     r.checkedAt = QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC);
     EXPECT_EQ(r.toJson()["checkedAtMs"], -1);
     EXPECT_EQ(ComplianceReport::fromJson(r.toJson()), r);
-    EXPECT_FALSE(ComplianceReport::fromJson(nlohmann::ordered_json::array()));
+    EXPECT_FALSE(ComplianceReport::fromJson(Json::array()));
 }
 
 TEST(ComplianceReport, BackgroundRunUsesTheSnapshot)

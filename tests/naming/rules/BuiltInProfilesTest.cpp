@@ -34,7 +34,7 @@ TEST(BuiltInProfiles, ListAndReadBack)
         EXPECT_FALSE(p.autoApply);
         EXPECT_EQ(p.id, 0);
         // Every pattern survives the reading gate: the stored rules read back whole.
-        const RuleJson raw = RuleJson::parse(p.rulesJson.toStdString());
+        const Json raw = Json::parse(p.rulesJson.toStdString());
         ASSERT_EQ(int(raw.size()), ruleCounts[i]) << p.name.toStdString();
         const QList<RenameRule> rules = p.rules();
         ASSERT_EQ(rules.size(), ruleCounts[i]) << p.name.toStdString();

@@ -124,7 +124,7 @@ TEST_F(StoreTest, SaveDeleteAndExport)
     EXPECT_TRUE(QCoro::waitFor(store.hasUserProfiles()));
 
     const QString all = QCoro::waitFor(store.exportUserProfilesJson());
-    const RuleJson j = RuleJson::parse(all.toStdString());
+    const Json j = Json::parse(all.toStdString());
     ASSERT_EQ(j["profiles"].size(), 1u);
     EXPECT_EQ(j["profiles"][0]["name"], "Mine");
 
@@ -137,7 +137,7 @@ TEST_F(StoreTest, SaveDeleteAndExport)
     // A built-in exported alone comes back as a user profile with a suffix.
     const auto exported = QCoro::waitFor(store.exportProfileJson(1));
     ASSERT_TRUE(exported);
-    EXPECT_EQ(RuleJson::parse(exported->toStdString())["schema"], "pel-rename-profiles");
+    EXPECT_EQ(Json::parse(exported->toStdString())["schema"], "pel-rename-profiles");
     const ProfileImportResult r = import(*exported);
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(repo.rows.last().name, QStringLiteral("Remove Spaces (imported)"));

@@ -9,12 +9,12 @@ using namespace pel;
 
 namespace {
 
-RuleJson parse(const char* text)
+Json parse(const char* text)
 {
-    return RuleJson::parse(text);
+    return Json::parse(text);
 }
 
-QString keysOf(const RuleJson& j)
+QString keysOf(const Json& j)
 {
     QStringList keys;
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -97,7 +97,7 @@ TEST(RenameRuleJson, ReadingGate)
     EXPECT_EQ(counter.type, RenameRuleType::regexReplace);
     EXPECT_EQ(counter.scope, RenameRuleScope::filenameOnly);
 
-    RuleJson longPattern = RuleJson::object();
+    Json longPattern = Json::object();
     longPattern["pattern"] = std::string(1200, 'a');
     EXPECT_EQ(RenameRule::fromJson(longPattern).pattern, QString(1000, QLatin1Char('a')));
 
@@ -194,7 +194,7 @@ TEST(RenameProfileJson, ExportFormExactly)
 
 TEST(RenameProfileJson, ReadingSingleProfileObjects)
 {
-    auto read = [](const char* json) { return RenameProfile::fromExportJson(RuleJson::parse(json)); };
+    auto read = [](const char* json) { return RenameProfile::fromExportJson(Json::parse(json)); };
     EXPECT_FALSE(read(R"({"schema":"pel-rename-profile","version":2,"name":"a","rules":[]})"));
     EXPECT_FALSE(read(R"({"schema":"pel-rename-profile","version":"1","name":"a","rules":[]})"));
     EXPECT_FALSE(read(R"({"schema":"pel-rename-profile","name":"  ","rules":[]})"));
@@ -214,9 +214,9 @@ TEST(RenameProfileJson, ReadingSingleProfileObjects)
     EXPECT_FALSE(p->isBuiltIn);
     ASSERT_TRUE(p->createdAt);
 
-    RuleJson many = RuleJson::parse(R"({"schema":"pel-rename-profile","name":"n","rules":[]})");
+    Json many = Json::parse(R"({"schema":"pel-rename-profile","name":"n","rules":[]})");
     for (int i = 0; i < 60; ++i)
-        many["rules"].push_back(RuleJson::parse(R"({"type":"counter"})"));
+        many["rules"].push_back(Json::parse(R"({"type":"counter"})"));
     EXPECT_EQ(RenameProfile::fromExportJson(many)->rules().size(), 50);
 
     const auto noExts = read(R"({"schema":"pel-rename-profile","name":"n","rules":[],"extensions":["jpg"]})");
