@@ -14,13 +14,16 @@ endfunction()
 
 function(pel_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+  # Relative paths, so that a "ui" folder above the source root sorts nothing.
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
     ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
-  list(FILTER all_sources EXCLUDE REGEX "/${folder}/main\\.cpp$")
+  list(FILTER all_sources EXCLUDE REGEX "^${folder}/main\\.cpp$")
   set(service_sources ${all_sources})
   set(ui_sources ${all_sources})
   list(FILTER service_sources EXCLUDE REGEX "/ui/")
   list(FILTER ui_sources INCLUDE REGEX "/ui/")
+  list(TRANSFORM service_sources PREPEND ${CMAKE_SOURCE_DIR}/)
+  list(TRANSFORM ui_sources PREPEND ${CMAKE_SOURCE_DIR}/)
   set(libs ${PEL_ALL_LIBRARIES})
 
   set(svc pel_${folder})
