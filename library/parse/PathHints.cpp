@@ -4,8 +4,6 @@
 #include "library/parse/ParseRegex.h"
 #include "library/parse/TitleSimilarity.h"
 
-#include <QMutexLocker>
-
 #include <vector>
 
 namespace pel {
@@ -182,43 +180,22 @@ QHash<QString, double> englishWordWeights()
     return weights;
 }
 
-WordSegmenter& WordSegmenter::instance()
+WordSegmenter::WordSegmenter(QString language, QHash<QString, double> weights)
+    : m_language(std::move(language)), m_weights(std::move(weights))
+{}
+
+const WordSegmenter& WordSegmenter::english()
 {
-    static WordSegmenter segmenter;
-    return segmenter;
+    static const WordSegmenter table(QStringLiteral("en"), englishWordWeights());
+    return table;
 }
 
-void WordSegmenter::ensureLoaded()
+std::optional<double> WordSegmenter::weightOf(const QString& word) const
 {
-    if (!m_weights.isEmpty())
-        return;
-    if (m_language != QLatin1String("en")) {
-        m_weights = englishWordWeights();
-        m_language = QStringLiteral("en");
-    }
-}
-
-QString WordSegmenter::language() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_language;
-}
-
-std::optional<double> WordSegmenter::weightOf(const QString& word)
-{
-    QMutexLocker lock(&m_mutex);
-    ensureLoaded();
     const auto it = m_weights.constFind(word);
     if (it == m_weights.constEnd())
         return std::nullopt;
     return it.value();
-}
-
-int WordSegmenter::tableSize()
-{
-    QMutexLocker lock(&m_mutex);
-    ensureLoaded();
-    return int(m_weights.size());
 }
 
 QString splitCamelCase(const QString& text)
@@ -231,7 +208,7 @@ QString splitCamelCase(const QString& text)
 
 double wordScore(const QString& word)
 {
-    if (const auto w = WordSegmenter::instance().weightOf(word))
+    if (const auto w = WordSegmenter::english().weightOf(word))
         return *w + 1.5 * double(word.size());
     if (word.size() == 1)
         return -3.0;
@@ -279,7 +256,7 @@ QString segmentWords(const QString& title)
         if (token.isEmpty())
             continue;
         const QString lower = token.toLower();
-        if (PEL_RE(R"(^\d+$)", "").test(token) || token.size() < 4 || WordSegmenter::instance().weightOf(lower))
+        if (PEL_RE(R"(^\d+$)", "").test(token) || token.size() < 4 || WordSegmenter::english().weightOf(lower))
             out << token;
         else
             out << segmentToken(lower);

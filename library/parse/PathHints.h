@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -29,21 +28,20 @@ int pathHintScore(const PathHints& hints, const Json& series);
 
 std::optional<int> yearOfDate(const QString& dateText);
 
-// The shared word table behind segmentWords; loaded on first use.
+// The word table behind segmentWords: built on first use, never changed
+// afterwards, so any thread may read it without a lock.
 class WordSegmenter {
 public:
-    static WordSegmenter& instance();
-    QString language() const;
+    static const WordSegmenter& english();
+    QString language() const { return m_language; }
     // Weight of a lower-case word, or nothing when it is not in the table.
-    std::optional<double> weightOf(const QString& word);
-    int tableSize();
+    std::optional<double> weightOf(const QString& word) const;
+    int tableSize() const { return int(m_weights.size()); }
 
 private:
-    WordSegmenter() = default;
-    void ensureLoaded();
-    mutable QMutex m_mutex;
-    QString m_language;
-    QHash<QString, double> m_weights;
+    WordSegmenter(QString language, QHash<QString, double> weights);
+    const QString m_language;
+    const QHash<QString, double> m_weights;
 };
 
 // The English table: 595 common words weighted by rank, "a" and "i" raised.

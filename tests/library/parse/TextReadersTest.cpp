@@ -88,8 +88,8 @@ TEST(WordSegmentation, TableAndSplits)
     EXPECT_DOUBLE_EQ(table.value("the"), 5.0);
     EXPECT_DOUBLE_EQ(table.value("a"), 5.0 - 3.0 * 3 / 596 + 1);
     EXPECT_DOUBLE_EQ(table.value("run"), 5.0 - 3.0 * 236 / 596);
-    EXPECT_EQ(WordSegmenter::instance().tableSize(), 594);
-    EXPECT_EQ(WordSegmenter::instance().language(), "en");
+    EXPECT_EQ(WordSegmenter::english().tableSize(), 594);
+    EXPECT_EQ(WordSegmenter::english().language(), "en");
 
     EXPECT_EQ(splitCamelCase("TheOffice"), "The Office");
     EXPECT_EQ(splitCamelCase("HTMLParser"), "HTML Parser");
