@@ -5,6 +5,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/types/TextForms.h"
 
+#include <QHash>
 #include <QHashFunctions>
 
 #include <cmath>
@@ -53,8 +54,58 @@ QString mapText(const QList<std::pair<QString, QVariant>>& entries)
     return QLatin1Char('{') + parts.join(QLatin1String(", ")) + QLatin1Char('}');
 }
 
+namespace {
+
+const char* const kParsedKeyNames[kParsedKeyCount] = {"type",
+                                                      "showName",
+                                                      "s",
+                                                      "e",
+                                                      "eEnd",
+                                                      "allEpisodes",
+                                                      "part",
+                                                      "partLetter",
+                                                      "candidateTitle",
+                                                      "seasonInferred",
+                                                      "bareNumericSE",
+                                                      "showNameFromPath",
+                                                      "altSE",
+                                                      "year",
+                                                      "edition"};
+
+std::optional<ParsedKey> knownParsedKey(const QString& key)
+{
+    static const QHash<QString, ParsedKey> byName = [] {
+        QHash<QString, ParsedKey> h;
+        for (int i = 0; i < kParsedKeyCount; ++i)
+            h.insert(QString::fromLatin1(kParsedKeyNames[i]), ParsedKey(i));
+        return h;
+    }();
+    const auto it = byName.constFind(key);
+    return it == byName.constEnd() ? std::nullopt : std::optional(*it);
+}
+
+}  // namespace
+
+QString parsedKeyName(ParsedKey key)
+{
+    return QString::fromLatin1(kParsedKeyNames[size_t(key)]);
+}
+
+void ParsedContext::insert(ParsedKey key, const QVariant& value)
+{
+    qint16& at = m_slots[size_t(key)];
+    if (at >= 0) {
+        m_entries[at].second = value;
+        return;
+    }
+    at = qint16(m_entries.size());
+    m_entries.append({parsedKeyName(key), value});
+}
+
 QVariant ParsedContext::value(const QString& key) const
 {
+    if (const auto known = knownParsedKey(key))
+        return value(*known);
     for (const auto& e : m_entries)
         if (e.first == key)
             return e.second;
@@ -63,6 +114,8 @@ QVariant ParsedContext::value(const QString& key) const
 
 bool ParsedContext::contains(const QString& key) const
 {
+    if (const auto known = knownParsedKey(key))
+        return contains(*known);
     for (const auto& e : m_entries)
         if (e.first == key)
             return true;
@@ -71,6 +124,10 @@ bool ParsedContext::contains(const QString& key) const
 
 void ParsedContext::insert(const QString& key, const QVariant& value)
 {
+    if (const auto known = knownParsedKey(key)) {
+        insert(*known, value);
+        return;
+    }
     for (auto& e : m_entries)
         if (e.first == key) {
             e.second = value;
@@ -82,6 +139,15 @@ void ParsedContext::insert(const QString& key, const QVariant& value)
 void ParsedContext::remove(const QString& key)
 {
     m_entries.removeIf([&](const auto& e) { return e.first == key; });
+    reindex();
+}
+
+void ParsedContext::reindex()
+{
+    m_slots.fill(-1);
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (const auto known = knownParsedKey(m_entries[i].first))
+            m_slots[size_t(*known)] = qint16(i);
 }
 
 QStringList ParsedContext::keys() const

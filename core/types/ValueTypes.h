@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -21,9 +22,45 @@ namespace pel {
 
 class PreferencesAccess;
 
+// The facts the file-name parsers record, by name ("type", "showName", "s",
+// "e", "eEnd", "allEpisodes", "part", "partLetter", "candidateTitle",
+// "seasonInferred", "bareNumericSE", "showNameFromPath", "altSE", "year",
+// "edition"). Reads and writes through these go to a fixed slot instead of
+// comparing key texts.
+enum class ParsedKey : quint8 {
+    type,
+    showName,
+    s,
+    e,
+    eEnd,
+    allEpisodes,
+    part,
+    partLetter,
+    candidateTitle,
+    seasonInferred,
+    bareNumericSE,
+    showNameFromPath,
+    altSE,
+    year,
+    edition,
+};
+inline constexpr int kParsedKeyCount = int(ParsedKey::edition) + 1;
+QString parsedKeyName(ParsedKey key);
+
 // What the file-name parsers learned from one name: facts in insertion order.
+// A key present with no value (a null QVariant) differs from an absent one.
 class ParsedContext {
 public:
+    ParsedContext() { m_slots.fill(-1); }
+
+    QVariant value(ParsedKey key) const
+    {
+        const int at = m_slots[size_t(key)];
+        return at < 0 ? QVariant() : m_entries[at].second;
+    }
+    bool contains(ParsedKey key) const { return m_slots[size_t(key)] >= 0; }
+    void insert(ParsedKey key, const QVariant& value);  // replaces in place
+
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
     void insert(const QString& key, const QVariant& value);  // replaces in place
@@ -34,7 +71,10 @@ public:
     QString toString() const;
 
 private:
+    void reindex();
+
     QList<std::pair<QString, QVariant>> m_entries;
+    std::array<qint16, kParsedKeyCount> m_slots;  // index into m_entries of each known key, or -1
 };
 
 // The platform text of a map: {key: value, key: value}.

@@ -290,7 +290,7 @@ std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFo
         return std::nullopt;
 
     ParsedContext ctx;
-    ctx.insert(QStringLiteral("type"), QStringLiteral("TV"));
+    ctx.insert(ParsedKey::type, QStringLiteral("TV"));
 
     QString words = joinWords(entries, 0, std::min(firstMarker, tagIndex));
     if (words.isEmpty() && !leading)
@@ -303,19 +303,19 @@ std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFo
     }
     if (!show.isEmpty() && show == show.toLower())
         show = toTitleCase(show);
-    ctx.insert(QStringLiteral("showName"), show);
+    ctx.insert(ParsedKey::showName, show);
 
     const bool seasonInferred = !season.has_value();
     const int s = season.value_or(1);
-    ctx.insert(QStringLiteral("s"), s);
-    ctx.insert(QStringLiteral("e"), episodes.first());
+    ctx.insert(ParsedKey::s, s);
+    ctx.insert(ParsedKey::e, episodes.first());
     if (episodes.size() >= 2 && episodes.last() > episodes.first())
-        ctx.insert(QStringLiteral("eEnd"), episodes.last());
+        ctx.insert(ParsedKey::eEnd, episodes.last());
     else
-        ctx.insert(QStringLiteral("eEnd"), QVariant());
-    ctx.insert(QStringLiteral("allEpisodes"), toVariantList(episodes));
-    parsed::setOptionalInt(ctx, QStringLiteral("part"), part);
-    parsed::setOptionalText(ctx, QStringLiteral("partLetter"),
+        ctx.insert(ParsedKey::eEnd, QVariant());
+    ctx.insert(ParsedKey::allEpisodes, toVariantList(episodes));
+    parsed::setOptionalInt(ctx, ParsedKey::part, part);
+    parsed::setOptionalText(ctx, ParsedKey::partLetter,
                             partLetter.isEmpty() ? std::nullopt : std::optional(partLetter));
 
     QString candidate;
@@ -330,9 +330,9 @@ std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFo
         });
         candidate = onlyWebWords ? QString() : cleanEpisodeTitle(after.join(u' '));
     }
-    ctx.insert(QStringLiteral("candidateTitle"), candidate);
-    ctx.insert(QStringLiteral("seasonInferred"), seasonInferred);
-    ctx.insert(QStringLiteral("bareNumericSE"), bare);
+    ctx.insert(ParsedKey::candidateTitle, candidate);
+    ctx.insert(ParsedKey::seasonInferred, seasonInferred);
+    ctx.insert(ParsedKey::bareNumericSE, bare);
 
     QVariant alt;
     if (bare || seasonInferred) {
@@ -344,8 +344,8 @@ std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFo
                 alt = QVariantMap{{QStringLiteral("s"), as}, {QStringLiteral("e"), ae}};
         }
     }
-    ctx.insert(QStringLiteral("altSE"), alt);
-    parsed::setOptionalText(ctx, QStringLiteral("year"), yearToken ? yearToken : firstYearIn(stem));
+    ctx.insert(ParsedKey::altSE, alt);
+    parsed::setOptionalText(ctx, ParsedKey::year, yearToken ? yearToken : firstYearIn(stem));
     return ctx;
 }
 
@@ -500,30 +500,30 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
         ParsedContext ctx = *tokens;
         if (!parsed::eEnd(ctx)) {
             if (const auto last = lastRepeatedEpisodeMarker(stem, parsed::s(ctx), parsed::e(ctx)))
-                ctx.insert(QStringLiteral("eEnd"), *last);
+                ctx.insert(ParsedKey::eEnd, *last);
         }
         const QString show = parsed::showName(ctx).trimmed();
         if (show.isEmpty() || isGenericName(show)) {
             const QString fromFolders = showNameFromFolders(path);
             if (!fromFolders.isEmpty()) {
-                ctx.insert(QStringLiteral("showName"), fromFolders);
-                ctx.insert(QStringLiteral("showNameFromPath"), true);
+                ctx.insert(ParsedKey::showName, fromFolders);
+                ctx.insert(ParsedKey::showNameFromPath, true);
             }
         }
         if (parsed::seasonInferred(ctx) && tvFolder) {
             if (const auto s = seasonFromPath(path))
-                ctx.insert(QStringLiteral("s"), *s);
+                ctx.insert(ParsedKey::s, *s);
         }
         if (parsed::bareNumericSE(ctx) && tvFolder) {
             const auto folderSeason = seasonFromPath(path);
             const EcmaMatch lead = PEL_RE(R"(^(\d{1,2})(?!\d))", "").match(nameWithoutExtension(fileName).trimmed());
             if (folderSeason && lead.matched && lead.captured(1).toInt() > 0) {
                 const int ep = lead.captured(1).toInt();
-                ctx.insert(QStringLiteral("s"), *folderSeason);
-                ctx.insert(QStringLiteral("e"), ep);
-                ctx.insert(QStringLiteral("eEnd"), QVariant());
-                ctx.insert(QStringLiteral("allEpisodes"), QVariantList{ep});
-                ctx.insert(QStringLiteral("seasonInferred"), false);
+                ctx.insert(ParsedKey::s, *folderSeason);
+                ctx.insert(ParsedKey::e, ep);
+                ctx.insert(ParsedKey::eEnd, QVariant());
+                ctx.insert(ParsedKey::allEpisodes, QVariantList{ep});
+                ctx.insert(ParsedKey::seasonInferred, false);
             }
         }
         return ctx;
@@ -628,18 +628,18 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
         episodeEnd = lastRepeatedEpisodeMarker(work, season, episode);
 
     ParsedContext ctx;
-    ctx.insert(QStringLiteral("type"), QStringLiteral("TV"));
+    ctx.insert(ParsedKey::type, QStringLiteral("TV"));
     if (!showTitle.trimmed().isEmpty()) {
-        ctx.insert(QStringLiteral("showName"), showTitle);
-        ctx.insert(QStringLiteral("showNameFromPath"), false);
+        ctx.insert(ParsedKey::showName, showTitle);
+        ctx.insert(ParsedKey::showNameFromPath, false);
     } else {
         const QString fromFolders = showNameFromFolders(path);
         if (!fromFolders.isEmpty()) {
-            ctx.insert(QStringLiteral("showName"), fromFolders);
-            ctx.insert(QStringLiteral("showNameFromPath"), true);
+            ctx.insert(ParsedKey::showName, fromFolders);
+            ctx.insert(ParsedKey::showNameFromPath, true);
         } else {
-            ctx.insert(QStringLiteral("showName"), showTitle);
-            ctx.insert(QStringLiteral("showNameFromPath"), false);
+            ctx.insert(ParsedKey::showName, showTitle);
+            ctx.insert(ParsedKey::showNameFromPath, false);
         }
     }
     if (!season) {
@@ -647,14 +647,14 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
         if (season)
             seasonInferred = true;
     }
-    parsed::setOptionalInt(ctx, QStringLiteral("s"), season);
-    parsed::setOptionalInt(ctx, QStringLiteral("e"), episode);
-    parsed::setOptionalInt(ctx, QStringLiteral("eEnd"), episodeEnd);
-    parsed::setOptionalInt(ctx, QStringLiteral("part"), part);
-    ctx.insert(QStringLiteral("partLetter"), QVariant());
-    ctx.insert(QStringLiteral("candidateTitle"), cleanEpisodeTitle(episodeText));
-    ctx.insert(QStringLiteral("seasonInferred"), seasonInferred);
-    parsed::setOptionalText(ctx, QStringLiteral("year"), firstYearIn(work));
+    parsed::setOptionalInt(ctx, ParsedKey::s, season);
+    parsed::setOptionalInt(ctx, ParsedKey::e, episode);
+    parsed::setOptionalInt(ctx, ParsedKey::eEnd, episodeEnd);
+    parsed::setOptionalInt(ctx, ParsedKey::part, part);
+    ctx.insert(ParsedKey::partLetter, QVariant());
+    ctx.insert(ParsedKey::candidateTitle, cleanEpisodeTitle(episodeText));
+    ctx.insert(ParsedKey::seasonInferred, seasonInferred);
+    parsed::setOptionalText(ctx, ParsedKey::year, firstYearIn(work));
     return ctx;
 }
 

@@ -50,15 +50,14 @@ ParsedContext parseMovieFileName(const QString& fileName, int currentYear)
     title = cleanTitle(title);
 
     ParsedContext ctx;
-    ctx.insert(QStringLiteral("type"), QStringLiteral("Movie"));
-    ctx.insert(QStringLiteral("showName"), title);
-    ctx.insert(QStringLiteral("s"), QVariant());
-    ctx.insert(QStringLiteral("e"), QVariant());
-    ctx.insert(QStringLiteral("eEnd"), QVariant());
-    ctx.insert(QStringLiteral("candidateTitle"), title);
-    parsed::setOptionalText(ctx, QStringLiteral("year"),
-                            accepted ? std::optional(accepted->captured(0)) : std::nullopt);
-    parsed::setOptionalText(ctx, QStringLiteral("edition"), edition);
+    ctx.insert(ParsedKey::type, QStringLiteral("Movie"));
+    ctx.insert(ParsedKey::showName, title);
+    ctx.insert(ParsedKey::s, QVariant());
+    ctx.insert(ParsedKey::e, QVariant());
+    ctx.insert(ParsedKey::eEnd, QVariant());
+    ctx.insert(ParsedKey::candidateTitle, title);
+    parsed::setOptionalText(ctx, ParsedKey::year, accepted ? std::optional(accepted->captured(0)) : std::nullopt);
+    parsed::setOptionalText(ctx, ParsedKey::edition, edition);
     return ctx;
 }
 

@@ -6,7 +6,7 @@
 
 namespace pel::parsed {
 
-std::optional<int> intOf(const ParsedContext& ctx, const QString& key)
+std::optional<int> intOf(const ParsedContext& ctx, ParsedKey key)
 {
     const QVariant v = ctx.value(key);
     if (!v.isValid() || v.isNull())
@@ -16,13 +16,13 @@ std::optional<int> intOf(const ParsedContext& ctx, const QString& key)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-QString textOf(const ParsedContext& ctx, const QString& key)
+QString textOf(const ParsedContext& ctx, ParsedKey key)
 {
     const QVariant v = ctx.value(key);
     return (v.isValid() && !v.isNull()) ? v.toString() : QString();
 }
 
-std::optional<QString> optionalTextOf(const ParsedContext& ctx, const QString& key)
+std::optional<QString> optionalTextOf(const ParsedContext& ctx, ParsedKey key)
 {
     const QVariant v = ctx.value(key);
     if (!v.isValid() || v.isNull())
@@ -30,7 +30,7 @@ std::optional<QString> optionalTextOf(const ParsedContext& ctx, const QString& k
     return v.toString();
 }
 
-bool boolOf(const ParsedContext& ctx, const QString& key)
+bool boolOf(const ParsedContext& ctx, ParsedKey key)
 {
     const QVariant v = ctx.value(key);
     return v.isValid() && !v.isNull() && v.toBool();
@@ -39,26 +39,26 @@ bool boolOf(const ParsedContext& ctx, const QString& key)
 QList<int> allEpisodes(const ParsedContext& c)
 {
     QList<int> out;
-    for (const QVariant& v : c.value(QStringLiteral("allEpisodes")).toList())
+    for (const QVariant& v : c.value(ParsedKey::allEpisodes).toList())
         out << v.toInt();
     return out;
 }
 
 std::optional<std::pair<int, int>> altSE(const ParsedContext& c)
 {
-    const QVariant v = c.value(QStringLiteral("altSE"));
+    const QVariant v = c.value(ParsedKey::altSE);
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     const QVariantMap map = v.toMap();
     return std::make_pair(map.value(QStringLiteral("s")).toInt(), map.value(QStringLiteral("e")).toInt());
 }
 
-void setOptionalInt(ParsedContext& c, const QString& key, std::optional<int> v)
+void setOptionalInt(ParsedContext& c, ParsedKey key, std::optional<int> v)
 {
     c.insert(key, v ? QVariant(*v) : QVariant());
 }
 
-void setOptionalText(ParsedContext& c, const QString& key, const std::optional<QString>& v)
+void setOptionalText(ParsedContext& c, ParsedKey key, const std::optional<QString>& v)
 {
     c.insert(key, v ? QVariant(*v) : QVariant());
 }

@@ -16,69 +16,69 @@ namespace pel {
 // and a key present with no value (a null QVariant) both read as no value.
 namespace parsed {
 
-std::optional<int> intOf(const ParsedContext& ctx, const QString& key);
-QString textOf(const ParsedContext& ctx, const QString& key);
-std::optional<QString> optionalTextOf(const ParsedContext& ctx, const QString& key);
-bool boolOf(const ParsedContext& ctx, const QString& key);
+std::optional<int> intOf(const ParsedContext& ctx, ParsedKey key);
+QString textOf(const ParsedContext& ctx, ParsedKey key);
+std::optional<QString> optionalTextOf(const ParsedContext& ctx, ParsedKey key);
+bool boolOf(const ParsedContext& ctx, ParsedKey key);
 
 inline QString type(const ParsedContext& c)
 {
-    return textOf(c, QStringLiteral("type"));
+    return textOf(c, ParsedKey::type);
 }
 inline QString showName(const ParsedContext& c)
 {
-    return textOf(c, QStringLiteral("showName"));
+    return textOf(c, ParsedKey::showName);
 }
 inline std::optional<int> s(const ParsedContext& c)
 {
-    return intOf(c, QStringLiteral("s"));
+    return intOf(c, ParsedKey::s);
 }
 inline std::optional<int> e(const ParsedContext& c)
 {
-    return intOf(c, QStringLiteral("e"));
+    return intOf(c, ParsedKey::e);
 }
 inline std::optional<int> eEnd(const ParsedContext& c)
 {
-    return intOf(c, QStringLiteral("eEnd"));
+    return intOf(c, ParsedKey::eEnd);
 }
 inline std::optional<int> part(const ParsedContext& c)
 {
-    return intOf(c, QStringLiteral("part"));
+    return intOf(c, ParsedKey::part);
 }
 inline QString candidateTitle(const ParsedContext& c)
 {
-    return textOf(c, QStringLiteral("candidateTitle"));
+    return textOf(c, ParsedKey::candidateTitle);
 }
 inline std::optional<QString> year(const ParsedContext& c)
 {
-    return optionalTextOf(c, QStringLiteral("year"));
+    return optionalTextOf(c, ParsedKey::year);
 }
 inline std::optional<QString> edition(const ParsedContext& c)
 {
-    return optionalTextOf(c, QStringLiteral("edition"));
+    return optionalTextOf(c, ParsedKey::edition);
 }
 inline std::optional<QString> partLetter(const ParsedContext& c)
 {
-    return optionalTextOf(c, QStringLiteral("partLetter"));
+    return optionalTextOf(c, ParsedKey::partLetter);
 }
 inline bool seasonInferred(const ParsedContext& c)
 {
-    return boolOf(c, QStringLiteral("seasonInferred"));
+    return boolOf(c, ParsedKey::seasonInferred);
 }
 inline bool bareNumericSE(const ParsedContext& c)
 {
-    return boolOf(c, QStringLiteral("bareNumericSE"));
+    return boolOf(c, ParsedKey::bareNumericSE);
 }
 inline bool showNameFromPath(const ParsedContext& c)
 {
-    return boolOf(c, QStringLiteral("showNameFromPath"));
+    return boolOf(c, ParsedKey::showNameFromPath);
 }
 QList<int> allEpisodes(const ParsedContext& c);
 // (s, e) of the other reading of a dotted season.episode number.
 std::optional<std::pair<int, int>> altSE(const ParsedContext& c);
 
-void setOptionalInt(ParsedContext& c, const QString& key, std::optional<int> v);
-void setOptionalText(ParsedContext& c, const QString& key, const std::optional<QString>& v);
+void setOptionalInt(ParsedContext& c, ParsedKey key, std::optional<int> v);
+void setOptionalText(ParsedContext& c, ParsedKey key, const std::optional<QString>& v);
 
 }  // namespace parsed
 }  // namespace pel

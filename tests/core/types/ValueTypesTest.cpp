@@ -174,6 +174,35 @@ TEST(ValueTypesTest, TextForms)
     EXPECT_TRUE((DriftSegment{0, 1, 0.5, 1}.needsCorrection()));
 }
 
+// Facts written by name or by key text land in the same place; the stored form
+// (keys in insertion order, null values kept) is the same either way.
+TEST(ValueTypesTest, ParsedContextKeysAndTextsAgree)
+{
+    ParsedContext ctx;
+    ctx.insert(ParsedKey::type, QString("TV"));
+    ctx.insert("custom", 1);
+    ctx.insert("s", 3);
+    ctx.insert(ParsedKey::eEnd, QVariant());
+    ctx.insert(ParsedKey::s, 4);
+    EXPECT_EQ(ctx.keys(), (QStringList{"type", "custom", "s", "eEnd"}));
+    EXPECT_EQ(ctx.value("s"), QVariant(4));
+    EXPECT_EQ(ctx.value(ParsedKey::type), QVariant(QString("TV")));
+    EXPECT_TRUE(ctx.contains(ParsedKey::eEnd));
+    EXPECT_TRUE(ctx.value(ParsedKey::eEnd).isNull());
+    EXPECT_FALSE(ctx.contains(ParsedKey::e));
+    EXPECT_FALSE(ctx.value(ParsedKey::e).isValid());
+    EXPECT_EQ(ctx.toString(), "ParsedContext({type: TV, custom: 1, s: 4, eEnd: null})");
+
+    ctx.remove("custom");  // later keys move up; their slots follow
+    EXPECT_EQ(ctx.value(ParsedKey::s), QVariant(4));
+    EXPECT_TRUE(ctx.contains("eEnd"));
+    ctx.remove("type");
+    EXPECT_FALSE(ctx.contains(ParsedKey::type));
+    EXPECT_EQ(ctx.keys(), (QStringList{"s", "eEnd"}));
+    for (int i = 0; i < kParsedKeyCount; ++i)
+        EXPECT_EQ(ctx.contains(ParsedKey(i)), ctx.contains(parsedKeyName(ParsedKey(i)))) << i;
+}
+
 TEST(ValueTypesTest, AttentionFlagsSum)
 {
     const auto item = [](bool noSubs, const QString& integrity) {
