@@ -56,28 +56,33 @@ QString mapText(const QList<std::pair<QString, QVariant>>& entries)
 
 namespace {
 
-const char* const kParsedKeyNames[kParsedKeyCount] = {"type",
-                                                      "showName",
-                                                      "s",
-                                                      "e",
-                                                      "eEnd",
-                                                      "allEpisodes",
-                                                      "part",
-                                                      "partLetter",
-                                                      "candidateTitle",
-                                                      "seasonInferred",
-                                                      "bareNumericSE",
-                                                      "showNameFromPath",
-                                                      "altSE",
-                                                      "year",
-                                                      "edition"};
+// Literals: a name handed out shares static data, with no allocation per fact.
+const std::array<QString, kParsedKeyCount>& parsedKeyNames()
+{
+    static const std::array<QString, kParsedKeyCount> names = {QStringLiteral("type"),
+                                                               QStringLiteral("showName"),
+                                                               QStringLiteral("s"),
+                                                               QStringLiteral("e"),
+                                                               QStringLiteral("eEnd"),
+                                                               QStringLiteral("allEpisodes"),
+                                                               QStringLiteral("part"),
+                                                               QStringLiteral("partLetter"),
+                                                               QStringLiteral("candidateTitle"),
+                                                               QStringLiteral("seasonInferred"),
+                                                               QStringLiteral("bareNumericSE"),
+                                                               QStringLiteral("showNameFromPath"),
+                                                               QStringLiteral("altSE"),
+                                                               QStringLiteral("year"),
+                                                               QStringLiteral("edition")};
+    return names;
+}
 
 std::optional<ParsedKey> knownParsedKey(const QString& key)
 {
     static const QHash<QString, ParsedKey> byName = [] {
         QHash<QString, ParsedKey> h;
         for (int i = 0; i < kParsedKeyCount; ++i)
-            h.insert(QString::fromLatin1(kParsedKeyNames[i]), ParsedKey(i));
+            h.insert(parsedKeyNames()[size_t(i)], ParsedKey(i));
         return h;
     }();
     const auto it = byName.constFind(key);
@@ -86,9 +91,9 @@ std::optional<ParsedKey> knownParsedKey(const QString& key)
 
 }  // namespace
 
-QString parsedKeyName(ParsedKey key)
+const QString& parsedKeyName(ParsedKey key)
 {
-    return QString::fromLatin1(kParsedKeyNames[size_t(key)]);
+    return parsedKeyNames()[size_t(key)];
 }
 
 void ParsedContext::insert(ParsedKey key, const QVariant& value)

@@ -45,7 +45,7 @@ enum class ParsedKey : quint8 {
     edition,
 };
 inline constexpr int kParsedKeyCount = int(ParsedKey::edition) + 1;
-QString parsedKeyName(ParsedKey key);
+const QString& parsedKeyName(ParsedKey key);
 
 // What the file-name parsers learned from one name: facts in insertion order.
 // A key present with no value (a null QVariant) differs from an absent one.
