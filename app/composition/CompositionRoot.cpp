@@ -106,7 +106,6 @@ UpdateService& CompositionRoot::updateService()
 
 QCoro::Task<> CompositionRoot::preflightDatabase()
 {
-    // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
     db::PreflightContext context{db::DatabaseFiles(m_locations), *m_secureStore, m_keyTimings};
     co_await db::preflightDatabase(std::move(context));
 }

@@ -55,7 +55,6 @@ QString DiagnosticsService::toStoredText(const ApiLatencyMap& map)
     return QString::fromStdString(j.dump());
 }
 
-// Kept out of the coroutines below: GCC 12 mishandles some temporaries there.
 void DiagnosticsService::foldCall(ApiLatencyMap& map, const QString& host, qint64 durationMs, qint64 status,
                                   UtcMicros now)
 {
@@ -67,10 +66,7 @@ void DiagnosticsService::foldCall(ApiLatencyMap& map, const QString& host, qint6
     trim(map);
 }
 
-// Awaited results land in named variables: GCC 12 may destroy temporaries of a
-// co_await expression twice.
-// QCoro 0.8 moves from a non-const lvalue handed to co_return, so the cache is
-// returned through an explicit copy.
+// The cache is returned through an explicit copy (co_return of a member moves it).
 QCoro::Task<ApiLatencyMap> DiagnosticsService::load()
 {
     if (m_cache)

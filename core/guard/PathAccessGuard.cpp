@@ -179,8 +179,6 @@ QCoro::Task<> PathAccessGuard::loadAllowedRoots()
     ++m_loadsRunning;
     const RunningLoad running{m_loadsRunning};
 
-    // Awaited results land in named variables: GCC 12 may destroy temporaries of
-    // a co_await expression twice.
     QStringList found;
     try {
         const std::optional<QString> appData = co_await source->appDataDirectory();

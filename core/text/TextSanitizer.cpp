@@ -99,13 +99,6 @@ const QRegularExpression& unquotedPathStart()
     return re;
 }
 
-// A frame of our own sources in a stack trace: package, file, line.
-const QRegularExpression& stackFramePattern()
-{
-    static const QRegularExpression re(QStringLiteral("package:corvallo/([^" PEL_JS_WS ":)]+\\.(?:cpp|h)):(\\d+)"));
-    return re;
-}
-
 #undef PEL_PATH_START
 #undef PEL_JS_WS
 
@@ -325,21 +318,6 @@ QString logSafeText(const QString& text)
         out.truncate(cut);
     }
     return out;
-}
-
-std::optional<QString> formatStackWhere(const std::optional<QString>& stackTrace)
-{
-    if (!stackTrace)
-        return std::nullopt;
-    QStringList places;
-    auto it = stackFramePattern().globalMatch(*stackTrace);
-    while (it.hasNext() && places.size() < 3) {
-        const QRegularExpressionMatch m = it.next();
-        places.append(m.captured(1) + QLatin1Char(':') + m.captured(2));
-    }
-    if (places.isEmpty())
-        return std::nullopt;
-    return places.join(QLatin1String(" < "));
 }
 
 }  // namespace pel

@@ -30,10 +30,6 @@ QString singleLineText(const QString& text, qsizetype maximum = 200);
 // cut to 300 UTF-16 units (never inside a surrogate pair).
 QString logSafeText(const QString& text);
 
-// Up to three "file:line" places of our own frames in a stack trace, joined by
-// " < "; nothing when there is no trace or no such frame.
-std::optional<QString> formatStackWhere(const std::optional<QString>& stackTrace);
-
 // White space as JavaScript's \s and String.prototype.trim understand it.
 bool isEcmaWhiteSpace(char16_t c);
 

@@ -337,8 +337,6 @@ const QString MetadataTemplates::kDefaultMovieDescription =
     QStringLiteral("{description|\"No description available.\"}");
 const QString MetadataTemplates::kDefaultShowDescription = QStringLiteral("{description}");
 
-// Every awaited call below takes named values only and its result lands in a
-// named variable: GCC 12 may destroy temporaries of a co_await expression twice.
 QCoro::Task<MetadataTemplates> MetadataTemplates::load(PreferencesAccess& prefs)
 {
     MetadataTemplates t;

@@ -61,8 +61,6 @@ void logTimeout(const ProcessResult& run, const QString& path)
         logLine(kSource, QStringLiteral("FFprobe timed out on ") + path);
 }
 
-// Argument lists are built outside the coroutine: GCC 12 mishandles braced
-// lists that live across a suspension point.
 QStringList mainProbeArguments(const QString& path)
 {
     return {QStringLiteral("-v"),

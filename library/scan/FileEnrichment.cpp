@@ -468,7 +468,6 @@ QCoro::Task<int> ProbeBacklog::backfillCodecData()
     const QString tail =
         QStringLiteral("WHERE ") + QString::fromLatin1(kBacklogCondition) + QStringLiteral(" LIMIT 1200");
     try {
-        // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
         const QString episodeKind = QStringLiteral("episode");
         const QString movieKind = QStringLiteral("movie");
         co_await backfillTable<db::LibraryEpisode>(tail, episodeKind, &updated, &episodes, &movies);

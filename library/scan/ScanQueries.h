@@ -35,8 +35,6 @@ inline constexpr LibraryTable kVideoTables[] = {LibraryTable::episodes, LibraryT
 inline constexpr LibraryTable kFilmAndMediaTables[] = {LibraryTable::movies, LibraryTable::mediaItems};
 inline constexpr bool kEpisodesThenFilms[] = {true, false};
 
-// Statement arguments without a braced list: GCC 12 cannot keep the array
-// behind an initializer list alive across a co_await.
 template <class... A>
 db::Values sqlArgs(const A&... a)
 {

@@ -38,7 +38,6 @@ bool containsAnyDamagePhrase(const QString& lower)
     return false;
 }
 
-// Built outside the coroutine (GCC 12 and braced lists across a suspension).
 QStringList readabilityArguments(const QString& path)
 {
     return {QStringLiteral("-v"),

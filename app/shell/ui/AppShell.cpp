@@ -58,8 +58,6 @@ AppShell::~AppShell()
 QCoro::Task<> AppShell::start()
 {
     QPointer<AppShell> self(this);
-    // Arguments are named first: GCC 12 may destroy a temporary of a co_await
-    // expression twice.
     const QString appData = m_root.appDataFolder();
     co_await finishPendingFactoryReset(appData, m_root.factoryReset(), m_root.settings());
     if (!self)

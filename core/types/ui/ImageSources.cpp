@@ -22,8 +22,6 @@ QImage loadCoverFileImage(const CoverFileImage& source)
     return decodePictureFile(source.filePath, int(source.side));
 }
 
-// Awaited results land in named variables: GCC 12 may destroy temporaries of a
-// co_await expression twice.
 QCoro::Task<QImage> loadLibraryThumbImage(LibraryThumbImage source, ThumbnailLookup& cache)
 {
     const QString path = source.path;

@@ -111,20 +111,5 @@ TEST(LogSafeTextTest, SanitisesAndCaps)
     EXPECT_EQ(logSafeText(QString(QChar(0xD800)) + " at /a/b/c.mkv"), QString(QChar(0xFFFD)) + " at <path>");
 }
 
-TEST(FormatStackWhereTest, Cases)
-{
-    EXPECT_EQ(formatStackWhere(std::nullopt), std::nullopt);
-    EXPECT_EQ(formatStackWhere(QString("#0 main (dart:core/x.dart:3)")), std::nullopt);
-    const QString trace =
-        "#0 A (package:corvallo/library/scan/Scanner.cpp:12:5)\n"
-        "#1 B (package:other/x.cpp:3)\n"
-        "#2 C (package:corvallo/core/a.h:7)\n"
-        "#3 D (package:corvallo/app/Main.cpp:99)\n"
-        "#4 E (dart:async/zone.dart:1)\n"
-        "#5 F (package:corvallo/app/Late.cpp:1)\n"
-        "#6 G (package:corvallo/app/Later.cpp:2)\n";
-    EXPECT_EQ(formatStackWhere(trace), "library/scan/Scanner.cpp:12 < core/a.h:7 < app/Main.cpp:99");
-}
-
 }  // namespace
 }  // namespace pel

@@ -17,7 +17,6 @@ db::Values textValues(const QStringList& texts)
     return out;
 }
 
-// Statement arguments are made outside the coroutine (GCC 12 and braced lists).
 QCoro::Task<> seed(db::AppDatabase& database, QString emptyRoot, QString fullRoot)
 {
     const QString astral = emptyRoot + "/" + QString::fromUcs4(U"\U0001F600") + " film.mkv";

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Three forms that GCC 12 with QCoro 0.8 miscompiles (seen under
+// AddressSanitizer); everything else about coroutines behaves as written.
+//
+// 1. A braced aggregate bound to a `const&` parameter of an awaited coroutine
+//    is freed before the coroutine is done with it:
+//        co_await run(Options{path, 5});       // use after free
+//        const Options options{path, 5};
+//        co_await run(options);                // fine
+// 2. A capturing coroutine lambda passed straight into an awaited call loses
+//    its captures when the temporary lambda dies at the first suspension:
+//        co_await retry([this]() -> QCoro::Task<> { ... });   // use after free
+//        const auto step = [this]() -> QCoro::Task<> { ... };
+//        co_await retry(step);                                 // fine
+// 3. `co_return member;` moves the member out of the object:
+//        co_return m_cache;                    // leaves m_cache empty
+//        co_return Cache(m_cache);             // returns a copy
