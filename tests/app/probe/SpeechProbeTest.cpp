@@ -55,9 +55,8 @@ int64_t fakeStat(const std::string& variant, const std::string& backend, const c
     if (!handle)
         return -100;
     auto stat = reinterpret_cast<int64_t (*)(const char*)>(::dlsym(handle, "fakewhisper_stat"));
-    const int64_t value = stat ? stat(name) : -100;
-    ::dlclose(handle);
-    return value;
+    // Not closed: the program never unloads a speech library, and neither do its tests.
+    return stat ? stat(name) : -100;
 }
 
 struct ProbeCase {

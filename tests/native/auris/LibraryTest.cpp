@@ -141,17 +141,15 @@ TEST(AurisLibrary, ExportsExactlyTheInterface)
     EXPECT_EQ(defined, expected);
 }
 
+// Loaded once and never unloaded, as the program does: the engine's OpenMP
+// threads outlive a transcription, and unloading under them can crash.
 class AurisLoaded : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        static void* const loaded = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle = loaded;
         ASSERT_NE(handle, nullptr) << dlerror();
-    }
-    void TearDown() override
-    {
-        if (handle != nullptr)
-            dlclose(handle);
     }
     template <typename Fn>
     Fn bind(const char* name)
