@@ -2,7 +2,6 @@
 #include "core/regex/EcmaRegex.h"
 
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrent>
 
 #include <numeric>
@@ -489,17 +488,20 @@ TEST(EcmaRegexLimit, RunawayBacktrackingReadsAsNoMatch)
 {
     const QString subject = QString(5000, QLatin1Char('a')) + QLatin1Char('b');
     const QString words = QStringLiteral("word ").repeated(40) + QLatin1Char('!');
+    // Each subject gets past the engine's quick checks (a required "c", a
+    // minimum length), so that backtracking is what has to give up.
+    const QString withC = QString(5000, QLatin1Char('a')) + QStringLiteral("bbc");
+    const QString almost = QString(39, QLatin1Char('a')) + QLatin1Char('b');
     const std::pair<const char16_t*, QString> catastrophic[] = {
-        {u"(a+)+$", subject},      {u"(a|aa)+$", subject},   {u"(a*)*b(?!b)c", subject},
-        {u"^(\\w+\\s?)*$", words}, {u"(.*a){12}c", subject}, {u"^(a?){40}a{40}$", QString(40, u'a').chopped(1)},
+        {u"(a+)+$", subject},      {u"(a|aa)+$", subject}, {u"(a*)*b(?!b)c", withC},
+        {u"^(\\w+\\s?)*$", words}, {u"(.*a){12}c", withC}, {u"^(a?){40}a{40}$", almost},
     };
     for (const auto& [p, text] : catastrophic) {
+        // The limit, not the clock, is what stops them (a loaded machine is slow).
         const EcmaRegex re(qs(p));
         ASSERT_TRUE(re.isValid()) << qs(p).toStdString();
-        QElapsedTimer timer;
-        timer.start();
         EXPECT_FALSE(re.test(text)) << qs(p).toStdString();
-        EXPECT_LT(timer.elapsed(), 100) << qs(p).toStdString();
+        EXPECT_TRUE(re.hitMatchLimit()) << qs(p).toStdString();
     }
     const EcmaRegex re(QStringLiteral("(a+)+$"));
     EXPECT_FALSE(re.test(subject));
