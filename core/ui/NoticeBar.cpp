@@ -42,11 +42,11 @@ NoticeBar::NoticeBar(NoticeSeverity severity, const QString& title, QWidget* con
     QBoxLayout* body =
         longLayout ? static_cast<QBoxLayout*>(new QVBoxLayout) : static_cast<QBoxLayout*>(new QHBoxLayout);
     body->setSpacing(longLayout ? 4 : 10);
-    body->addWidget(m_title, 0, longLayout ? Qt::Alignment() : Qt::AlignTop);
+    // A title alone takes the whole width: as a word-wrapped label beside a
+    // stretch it would be given only its narrow preferred width.
+    body->addWidget(m_title, content ? 0 : 1, longLayout ? Qt::Alignment() : Qt::AlignTop);
     if (content)
         body->addWidget(content, 1);
-    else if (!longLayout)
-        body->addStretch(1);
     row->addLayout(body, 1);
     if (action)
         row->addWidget(action, 0, Qt::AlignTop);

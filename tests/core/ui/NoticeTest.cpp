@@ -2,6 +2,7 @@
 #include "core/ui/AppNotice.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,37 @@ TEST_F(NoticeFixture, TitleOnlyGivesAOneLineErrorBarForEightSeconds)
     EXPECT_FALSE(bar->isLongLayout());
     EXPECT_EQ(overlay->bars(), QList<NoticeBar*>{bar});
     EXPECT_EQ(NoticeOverlay::install(&page), overlay);
+}
+
+// A bar with only a title once wrapped it into a narrow column while a
+// trailing stretch took the spare width.
+TEST(NoticeBarLayout, TitleAloneUsesTheWholeWidthOnOneLine)
+{
+    KitTheme::instance().apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
+    for (const int width : {560, 800, 1280}) {
+        for (const bool closable : {true, false}) {
+            QWidget host;
+            auto* layout = new QVBoxLayout(&host);
+            auto* bar = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Still couldn't unlock the database."),
+                                      QString());
+            bar->setClosable(closable);
+            layout->addWidget(bar);
+            layout->addStretch(1);
+            host.resize(width, 300);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            QLabel* title = nullptr;
+            for (QLabel* l : bar->findChildren<QLabel*>())
+                if (l->text() == bar->title())
+                    title = l;
+            ASSERT_NE(title, nullptr);
+            const QFontMetrics metrics(title->font());
+            EXPECT_GE(title->width(), metrics.horizontalAdvance(bar->title())) << width;
+            EXPECT_LT(title->height(), 2 * metrics.lineSpacing()) << width;
+            // The title runs up to the close button, not a fixed column.
+            EXPECT_GT(title->width(), bar->width() / 2) << width;
+        }
+    }
 }
 
 TEST_F(NoticeFixture, ErrorTextIsTrimmedAndCopyableInTheShortLayout)
