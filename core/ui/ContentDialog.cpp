@@ -4,6 +4,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/UiScaleScope.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,7 +13,10 @@ namespace pel {
 
 ContentDialog::ContentDialog(const QString& title, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(title);
+    // The heading shows the title; the window's own title names the program,
+    // so that a decorated dialog does not say it twice.
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setAccessibleName(title);
     setModal(true);
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
@@ -53,8 +57,30 @@ ContentDialog::ContentDialog(const QString& title, QWidget* parent) : QDialog(pa
         f.setPointSizeF(s.fontSize(14));
         f.setBold(true);
         m_title->setFont(f);
-        setMinimumWidth(qRound(s.dimension(360)));
+        m_scale = s;
+        updateMinimumWidth();
     });
+}
+
+QString ContentDialog::title() const
+{
+    return m_title->text();
+}
+
+void ContentDialog::updateMinimumWidth()
+{
+    // A text reads in lines of a comfortable length instead of the narrow
+    // column a word-wrapped label asks for (the font does not shrink with the
+    // window, so neither does the line); short texts keep the base width.
+    int width = qRound(m_scale.dimension(kMinimumWidth));
+    if (auto* label = qobject_cast<QLabel*>(m_content.data()); label && label->wordWrap()) {
+        const QFontMetrics metrics = label->fontMetrics();
+        const int line = qMin(metrics.horizontalAdvance(label->text()), metrics.averageCharWidth() * kLineLength);
+        width = qMax(width, line + 2 * qRound(m_scale.space(24)));
+        if (const QWidget* owner = parentWidget())
+            width = qMin(width, owner->window()->width() - 2 * qRound(m_scale.space(24)));
+    }
+    setMinimumWidth(width);
 }
 
 void ContentDialog::setContent(QWidget* content)
@@ -64,6 +90,7 @@ void ContentDialog::setContent(QWidget* content)
     m_content = content;
     if (content)
         m_body->addWidget(content);
+    updateMinimumWidth();
 }
 
 void ContentDialog::setContentText(const QString& text)

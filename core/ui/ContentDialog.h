@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/theme/UiScale.h"
+
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QVBoxLayout;
@@ -17,7 +20,14 @@ class ContentDialog : public QDialog {
 public:
     enum class Result { None, Primary, Secondary };
 
+    // Base width before the interface scale, and the characters of a line a
+    // longer text grows the dialog to; a caller with a stated size sets its own.
+    static constexpr double kMinimumWidth = 360;
+    static constexpr int kLineLength = 66;
+
     explicit ContentDialog(const QString& title, QWidget* parent = nullptr);
+
+    QString title() const;
 
     void setContent(QWidget* content);
     void setContentText(const QString& text);
@@ -41,10 +51,12 @@ signals:
 
 private:
     void finishWith(Result r);
+    void updateMinimumWidth();
     Result m_result = Result::None;
+    UiScale m_scale;
     QLabel* m_title;
     QVBoxLayout* m_body;
-    QWidget* m_content = nullptr;
+    QPointer<QWidget> m_content;
     KitButton* m_primary;
     KitButton* m_secondary;
     KitButton* m_close;

@@ -6,10 +6,12 @@
 #include "core/ui/NavigationPane.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +99,38 @@ TEST(ContentDialogButtons, EmptyTextsHideButtonsAndPrimaryIsAccent)
     EXPECT_EQ(d.primaryButton()->kind(), KitButton::Kind::Accent);
     d.setPrimaryButtonText(QStringLiteral("Go"));
     EXPECT_FALSE(d.primaryButton()->isHidden());
+}
+
+// A long text once opened in a narrow column of many lines, under a heading
+// that repeated the window's title.
+TEST(ContentDialogLayout, ALongTextReadsInFewLinesUnderItsHeadingOnly)
+{
+    const QString text = QStringLiteral(
+        "Your current database file will be kept next to the new one with a .bak ending — nothing is deleted. The "
+        "app will start with an empty library. If you exported a backup earlier, you can restore it afterwards from "
+        "Settings.");
+    for (const QSize window : {QSize(1280, 720), QSize(800, 500)}) {
+        QWidget owner;
+        owner.resize(window);
+        ContentDialog dialog(QStringLiteral("Start fresh?"), &owner);
+        dialog.setContentText(text);
+        dialog.setPrimaryButtonText(QStringLiteral("Start fresh"));
+        dialog.setCloseButtonText(QStringLiteral("Cancel"));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.title(), QStringLiteral("Start fresh?"));
+        EXPECT_NE(dialog.windowTitle(), dialog.title());
+        auto* label = qobject_cast<QLabel*>(dialog.content());
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing(), 4) << window.width();
+        EXPECT_LE(dialog.width(), window.width()) << window.width();
+        dialog.close();
+    }
+    // A short text keeps the base width.
+    ContentDialog small(QStringLiteral("Remove?"));
+    small.setContentText(QStringLiteral("Remove it?"));
+    small.show();
+    EXPECT_EQ(small.minimumWidth(), qRound(uiScaleOf(&small).dimension(ContentDialog::kMinimumWidth)));
 }
 
 TEST(NavigationPaneClicks, SelectsEntriesAndSignalsChanges)

@@ -170,7 +170,7 @@ TEST_F(WatchfoldersPanelTest, DeleteAsksFirstAndRemovesOnlyOnRemove)
     panel->rowViews().front()->deleteButton()->click();
     auto* dialog = panel->findChild<ContentDialog*>();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Remove watchfolder?"));
+    EXPECT_EQ(dialog->title(), QStringLiteral("Remove watchfolder?"));
     EXPECT_EQ(labelTexts(dialog->content()),
               (QStringList{"This watchfolder will stop running:", "Source: /srv/in", "Pipeline: (deleted template #99)",
                            "Destination: /srv/out", "Files already inside the source folder will not be touched."}));
@@ -187,7 +187,7 @@ TEST_F(WatchfoldersPanelTest, DeleteAsksFirstAndRemovesOnlyOnRemove)
 TEST_F(WatchfoldersPanelTest, AddDialogValidatesCleansAndConfirms)
 {
     AddWatchfolderDialog* dialog = panel->openAddDialog();
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add watchfolder"));
+    EXPECT_EQ(dialog->title(), QStringLiteral("Add watchfolder"));
     EXPECT_TRUE(labelTexts(dialog->content()).contains(QStringLiteral("Source directory (monitored)")));
     EXPECT_TRUE(
         labelTexts(dialog->content()).contains(QStringLiteral("Destination Root (optional — relocate after rename)")));
