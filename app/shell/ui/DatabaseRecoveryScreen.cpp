@@ -72,7 +72,6 @@ DatabaseRecoveryScreen::DatabaseRecoveryScreen(std::exception_ptr failure, Recov
     col->setSpacing(12);
 
     m_icon = new QLabel(column);
-    m_icon->setPixmap(kitIconPixmap(QStringLiteral("warning"), recovery_screen::iconColor(), 44, devicePixelRatioF()));
     m_icon->setFixedHeight(44);
     col->addWidget(m_icon);
 
@@ -116,7 +115,6 @@ DatabaseRecoveryScreen::DatabaseRecoveryScreen(std::exception_ptr failure, Recov
                              13, false, false, m_advanced));
     m_startFresh = new KitButton(QStringLiteral("Start fresh (keeps the old file as .bak)"), KitButton::Kind::Standard,
                                  m_advanced);
-    m_startFresh->setStyleSheet(QStringLiteral("color: %1;").arg(recovery_screen::iconColor().name()));
     adv->addWidget(m_startFresh, 0, Qt::AlignLeft);
     m_advanced->setVisible(false);
     col->addWidget(m_advanced);
@@ -124,6 +122,9 @@ DatabaseRecoveryScreen::DatabaseRecoveryScreen(std::exception_ptr failure, Recov
     m_details = textLabel({}, 11, false, true, column);
     col->addWidget(m_details);
     col->addStretch(1);
+
+    restyle();
+    connect(&KitTheme::instance(), &KitTheme::changed, this, &DatabaseRecoveryScreen::restyle);
 
     connect(m_advancedToggle, &QToolButton::toggled, this, [this](bool open) {
         m_advanced->setVisible(open);
@@ -133,6 +134,14 @@ DatabaseRecoveryScreen::DatabaseRecoveryScreen(std::exception_ptr failure, Recov
     connect(m_startFresh, &QPushButton::clicked, this, [this] { startFresh(); });
 
     showFailure(m_failure);
+}
+
+void DatabaseRecoveryScreen::restyle()
+{
+    const QColor red = recovery_screen::iconColor();
+    m_icon->setPixmap(kitIconPixmap(QStringLiteral("warning"), red, 44, devicePixelRatioF()));
+    // Red only while it can be pressed: disabled, the kit's muted text applies.
+    m_startFresh->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(red.name()));
 }
 
 QString DatabaseRecoveryScreen::titleText() const

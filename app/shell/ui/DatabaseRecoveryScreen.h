@@ -58,6 +58,7 @@ public:
 
 private:
     void setBusy(bool busy);
+    void restyle();
     void showFailure(std::exception_ptr failure);
     void setNotice(std::optional<QString> notice);
 

@@ -2,6 +2,7 @@
 #include "app/shell/ui/DatabaseRecoveryScreen.h"
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
 #include "database/access/DbErrors.h"
 #include "database/access/Preflight.h"
 #include "tests/support/TestSupport.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <QCoro/QCoroSignal>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -162,6 +165,46 @@ TEST(RecoveryWindow, StartFreshThatFailsShowsTheNotice)
     EXPECT_EQ(screen.notice(), QStringLiteral("Starting fresh failed — nothing was changed."));
     EXPECT_EQ(screen.detailsText(), QStringLiteral("Details: still broken"));
     EXPECT_FALSE(screen.isBusy());
+}
+
+// Pixels of the button where red clearly leads: its text while enabled.
+int reddishPixels(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > c.green() + 40 && c.red() > c.blue() + 40;
+        }
+    return n;
+}
+
+TEST(RecoveryWindow, StartFreshIsRedOnlyWhileItCanBePressed)
+{
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        KitTheme::instance().apply(buildAppPalette({}, brightness), effectiveAccentSwatch({}));
+        QTimer release;
+        release.setSingleShot(true);
+        Script script;
+        script.mainFailure = keyringFailure();  // so that the screen comes back idle
+        RecoveryActions actions = script.actions();
+        actions.preflight = [&release]() -> QCoro::Task<> { co_await qCoro(&release, &QTimer::timeout); };
+        DatabaseRecoveryScreen screen(keyringFailure(), actions);
+        screen.resize(1000, 700);
+        screen.show();
+        QTest::mouseClick(screen.advancedToggle(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        EXPECT_GT(reddishPixels(screen.startFreshButton()), 0);
+
+        QCoro::Task<> running = screen.retry();
+        ASSERT_TRUE(screen.isBusy());
+        EXPECT_FALSE(screen.startFreshButton()->isEnabled());
+        EXPECT_EQ(reddishPixels(screen.startFreshButton()), 0);
+        release.start(0);
+        test::await(std::move(running));
+        EXPECT_GT(reddishPixels(screen.startFreshButton()), 0);
+    }
 }
 
 TEST(RecoveryWindow, ConfirmationDialogHasItsTitleAndButtons)
