@@ -13,7 +13,6 @@
 #include "core/process/ChildProcesses.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
-#include "database/services/AppController.h"
 #include "database/state/DatabaseProviders.h"
 #include "library/scan/LibraryScanController.h"
 #include "core/work/BackgroundJobGate.h"
@@ -166,9 +165,10 @@ void CompositionRoot::installProviders()
         const std::shared_ptr<ScanRegistry> registry = weak.lock();
         return BackgroundJobGate::instance().running() > 0 || (registry && registry->busy());
     });
+    m_appController = std::make_unique<AppController>(m_database, &providers.metadataProxyClient());
     if (PreferencesStore* store = PreferencesStore::sharedIfLoaded()) {
         // The store outlives every root of the process; nothing to own here.
-        providers.appController().setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
+        m_appController->setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
     }
     QObject::connect(scans.get(), &ScanRegistry::busyChanged, &providers.backgroundActivity(), [&providers](bool busy) {
         if (!busy)

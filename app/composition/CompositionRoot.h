@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/composition/LibraryServices.h"
+#include "app/control/AppController.h"
 #include "app/composition/NamingServices.h"
 #include "app/composition/RenameProfiles.h"
 #include "app/composition/ShellServices.h"
@@ -86,6 +87,7 @@ public:
     // Which configured folders can be reached; one for the program's life.
     StorageHealth& storageHealth() { return m_storageHealth; }
     NamingServices* naming() { return m_naming.get(); }
+    AppController* appController() { return m_appController.get(); }
     // Stops the views' live values (row lists, path sets) before the
     // database closes; on the interface thread.
     void releaseProviders();
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<RenameProfiles> m_renameProfiles;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<NamingServices> m_naming;
+    std::unique_ptr<AppController> m_appController;
 };
 
 }  // namespace pel::app

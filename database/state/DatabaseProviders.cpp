@@ -2,7 +2,6 @@
 #include "database/state/DatabaseProviders.h"
 
 #include "core/state/ProviderErrors.h"
-#include "database/services/AppController.h"
 #include "database/services/MetadataProxyClient.h"
 
 namespace pel::db {
@@ -196,15 +195,6 @@ MetadataProxyClient& DatabaseProviders::metadataProxyClient()
     if (!m_metadataClient)
         m_metadataClient = std::make_unique<MetadataProxyClient>(database.read());
     return *m_metadataClient;
-}
-
-AppController& DatabaseProviders::appController()
-{
-    if (!m_appController) {
-        std::shared_ptr<AppDatabase> db = database.read();
-        m_appController = std::make_unique<AppController>(std::move(db), &metadataProxyClient());
-    }
-    return *m_appController;
 }
 
 void DatabaseProviders::dispose()

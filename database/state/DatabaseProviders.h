@@ -16,7 +16,6 @@
 
 namespace pel::db {
 
-class AppController;
 class MetadataProxyClient;
 class DatabaseProviders;
 
@@ -77,7 +76,6 @@ public:
     StreamProvider<QSet<QString>>& shrinkCandidatePaths();
 
     MetadataProxyClient& metadataProxyClient();
-    AppController& appController();
 
     // Stops every stream, drops the held future values and disposes the
     // metadata client (the window closes, or the database is about to).
@@ -99,7 +97,6 @@ private:
     std::unique_ptr<StreamProvider<QSet<QString>>> m_audioFlagged;
     std::unique_ptr<StreamProvider<QSet<QString>>> m_shrinkCandidates;
     std::unique_ptr<MetadataProxyClient> m_metadataClient;
-    std::unique_ptr<AppController> m_appController;
 };
 
 // The root scope's database provider.

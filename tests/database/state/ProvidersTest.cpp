@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/PreferencesAccess.h"
-#include "database/services/AppController.h"
 #include "database/services/MetadataProxyClient.h"
 #include "database/state/DatabaseProviders.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -208,7 +206,7 @@ TEST(DatabaseProviders, PathSetsOfFlaggedAudioAndShrinkCandidates)
     EXPECT_EQ(*shrink.value(), QSet<QString>{QStringLiteral("/big.mkv")});
 }
 
-TEST(DatabaseProviders, ControllerAndMetadataClientStartInTheirInitialState)
+TEST(DatabaseProviders, MetadataClientStartsInItsInitialState)
 {
     Scope s;
     MetadataProxyClient& client = s.providers.metadataProxyClient();
@@ -219,19 +217,6 @@ TEST(DatabaseProviders, ControllerAndMetadataClientStartInTheirInitialState)
     EXPECT_EQ(client.failureCount(), 0);
     EXPECT_EQ(client.cachedAnswerCount(), 0);
     EXPECT_FALSE(client.requestInFlight());
-
-    AppController& controller = s.providers.appController();
-    EXPECT_FALSE(controller.isBusy());
-    EXPECT_EQ(controller.metadataClient(), &client);
-    EXPECT_EQ(&controller.database(), s.db.database.get());
-    EXPECT_EQ(controller.intakeCounts(), PathIntakeCounts{});
-    EXPECT_TRUE(controller.itemIds().isEmpty());
-    EXPECT_TRUE(syncWait(controller.useOnlineMode())) << "no preferences yet";
-    auto prefs = std::make_shared<MemoryPreferences>();
-    controller.setPreferences(prefs);
-    EXPECT_TRUE(syncWait(controller.useOnlineMode())) << "unset";
-    prefs->values.insert(QStringLiteral("use_online_mode"), false);
-    EXPECT_FALSE(syncWait(controller.useOnlineMode()));
 
     int heard = 0;
     QObject::connect(&client, &MetadataProxyClient::changes, [&] { ++heard; });

@@ -16,33 +16,36 @@ class PreferencesAccess;
 }
 
 namespace pel::db {
-
 class AppDatabase;
 class MetadataProxyClient;
+}  // namespace pel::db
 
-// The application controller in the state its provider creates it in: the
-// busy flag, the database object, the metadata client, the tally of dropped
-// paths and empty per-item bookkeeping. Its start-up work hands it the
+namespace pel::app {
+
+// The application controller in the state the composition root creates it in:
+// the busy flag, the database object, the metadata client, the tally of
+// dropped paths and empty per-item bookkeeping. Its start-up work hands it the
 // preferences later.
 class AppController : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kOnlineModeKey = "use_online_mode";
 
-    AppController(std::shared_ptr<AppDatabase> database, MetadataProxyClient* client, QObject* parent = nullptr);
+    AppController(std::shared_ptr<db::AppDatabase> database, db::MetadataProxyClient* client,
+                  QObject* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy);
 
-    AppDatabase& database() const { return *m_database; }
-    MetadataProxyClient* metadataClient() const { return m_client; }
+    db::AppDatabase& database() const { return *m_database; }
+    db::MetadataProxyClient* metadataClient() const { return m_client; }
 
     void setPreferences(std::shared_ptr<PreferencesAccess> preferences) { m_preferences = std::move(preferences); }
     // The online-mode switch: the stored `use_online_mode`, true while unset
     // (also before the start-up work has handed over the preferences).
     QCoro::Task<bool> useOnlineMode();
 
-    PathIntakeCounts& intakeCounts() { return m_intake; }
+    db::PathIntakeCounts& intakeCounts() { return m_intake; }
     QSet<qint64>& itemIds() { return m_itemIds; }
     QHash<qint64, QVariant>& itemsById() { return m_itemsById; }
 
@@ -50,13 +53,13 @@ signals:
     void busyChanged(bool busy);
 
 private:
-    std::shared_ptr<AppDatabase> m_database;
-    MetadataProxyClient* m_client;
+    std::shared_ptr<db::AppDatabase> m_database;
+    db::MetadataProxyClient* m_client;
     std::shared_ptr<PreferencesAccess> m_preferences;
     bool m_busy = false;
-    PathIntakeCounts m_intake;
+    db::PathIntakeCounts m_intake;
     QSet<qint64> m_itemIds;
     QHash<qint64, QVariant> m_itemsById;
 };
 
-}  // namespace pel::db
+}  // namespace pel::app

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/services/AppController.h"
+#include "app/control/AppController.h"
 
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 
-namespace pel::db {
+namespace pel::app {
 
-AppController::AppController(std::shared_ptr<AppDatabase> database, MetadataProxyClient* client, QObject* parent)
+AppController::AppController(std::shared_ptr<db::AppDatabase> database, db::MetadataProxyClient* client,
+                             QObject* parent)
     : QObject(parent), m_database(std::move(database)), m_client(client)
 {}
 
@@ -28,4 +29,4 @@ QCoro::Task<bool> AppController::useOnlineMode()
     co_return stored.value_or(true);
 }
 
-}  // namespace pel::db
+}  // namespace pel::app
