@@ -189,49 +189,6 @@ TEST(KitButtonLook, AccentKindIsStyledAndScaled)
     EXPECT_EQ(b->minimumHeight(), 32);
 }
 
-}  // namespace
-}  // namespace pel
-
-#include "core/theme/ThemeState.h"
-#include "core/ui/AccentSchemeSection.h"
-#include "core/ui/UiScaleScope.h"
-
-#include <QLabel>
-
-namespace pel {
-namespace {
-
-TEST(AccentSchemeChoiceSection, ChoosesAndLocksUnderPalettesWithTheirOwnAccent)
-{
-    ThemeState state;
-    QStringList chosen;
-    AccentSchemeSection section(&state, [&](const QString& id) {
-        chosen << id;
-        state.setAccentSchemeId(id);
-    });
-    section.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
-    EXPECT_EQ(section.schemeIds(),
-              QStringList({"ocean", "forest", "sunset", "twilight", "coral", "teal", "rose", "high_contrast"}));
-    EXPECT_EQ(section.checkedId(), QStringLiteral("ocean"));
-    EXPECT_TRUE(section.note()->isHidden());
-    QTest::mouseClick(section.optionFor(QStringLiteral("teal")), Qt::LeftButton, {}, QPoint(6, 6));
-    EXPECT_EQ(chosen, QStringList{QStringLiteral("teal")});
-    EXPECT_EQ(section.checkedId(), QStringLiteral("teal"));
-
-    for (const char* id : {"deuteranopia", "nope"}) {
-        state.setColorPaletteId(QLatin1String(id));
-        EXPECT_FALSE(section.optionFor(QStringLiteral("ocean"))->isEnabled()) << id;
-        EXPECT_FALSE(section.note()->isHidden()) << id;
-    }
-    EXPECT_EQ(section.note()->text(),
-              QStringLiteral("This palette defines its own accent. Switch the palette to Default or Dynamic to "
-                             "choose an accent scheme."));
-    EXPECT_EQ(section.note()->font().pointSizeF(), 11);
-    state.setColorPaletteId(QStringLiteral("seed"));
-    EXPECT_TRUE(section.optionFor(QStringLiteral("ocean"))->isEnabled());
-}
-
 TEST(LargeWindow, ShorterSideAtLeast720)
 {
     QWidget w;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ui/CleanupPage.h"
+#include "views/browser/ui/CleanupPage.h"
 
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"

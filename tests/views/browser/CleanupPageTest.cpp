@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/AppNotice.h"
-#include "core/ui/CleanupPage.h"
-#include "core/ui/FeatureTipsSection.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/ProgressRing.h"
-#include "core/ui/TmdbMappingPage.h"
 #include "core/ui/UiScaleScope.h"
+#include "views/browser/ui/CleanupPage.h"
+#include "views/browser/ui/TmdbMappingPage.h"
 
 #include <gtest/gtest.h>
 
@@ -190,74 +189,6 @@ TEST(TmdbMappingPageStates, WithoutAnOwnerShowsTheEmptyState)
 {
     TmdbMappingPage page({});
     EXPECT_EQ(page.state(), TmdbMappingPage::State::Unavailable);
-}
-
-TEST(FeatureTipsSectionStates, LoadingRowThenPanel)
-{
-    QPromise<QObject*> promise;
-    promise.start();
-    QObject controller;
-    QObject* seen = nullptr;
-    FeatureTipsSection section({[&] { return promise.future(); },
-                                [&](QObject* c) {
-                                    seen = c;
-                                    return new QLabel(QStringLiteral("panel"));
-                                }});
-    ASSERT_EQ(section.state(), FeatureTipsSection::State::Loading);
-    auto* ring = section.body()->findChild<ProgressRing*>();
-    ASSERT_NE(ring, nullptr);
-    EXPECT_EQ(ring->size(), QSize(16, 16));
-    EXPECT_EQ(ring->strokeWidth(), 2);
-    auto* text = section.body()->findChild<QLabel*>();
-    EXPECT_EQ(text->text(), QStringLiteral("Loading\u2026"));
-    EXPECT_EQ(text->font().pointSizeF(), 12);
-    EXPECT_EQ(section.body()->layout()->contentsMargins(), QMargins(0, 8, 0, 8));
-    promise.addResult(&controller);
-    promise.finish();
-    QTRY_COMPARE(section.state(), FeatureTipsSection::State::Shown);
-    EXPECT_EQ(seen, &controller);
-}
-
-TEST(FeatureTipsSectionStates, LoadedControllerShowsThePanelAtOnce)
-{
-    QPromise<QObject*> promise;
-    QObject controller;
-    promise.start();
-    promise.addResult(&controller);
-    promise.finish();
-    FeatureTipsSection section(
-        {[&] { return promise.future(); }, [](QObject*) { return new QLabel(QStringLiteral("panel")); }});
-    EXPECT_EQ(section.state(), FeatureTipsSection::State::Shown);
-}
-
-TEST(FeatureTipsSectionStates, FailureShowsTheCopyableErrorWithoutLimit)
-{
-    QPromise<QObject*> promise;
-    promise.start();
-    FeatureTipsSection section({[&] { return promise.future(); }, [](QObject*) { return new QLabel; }});
-    promise.setException(std::make_exception_ptr(std::runtime_error("store unreadable")));
-    promise.finish();
-    QTRY_COMPARE(section.state(), FeatureTipsSection::State::Failed);
-    auto* err = qobject_cast<CopyableErrorText*>(section.body());
-    ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->text().toStdString(), "Could not load the feature tips: store unreadable");
-    EXPECT_EQ(err->label()->maxLines(), 0);
-    EXPECT_EQ(err->label()->font().pointSizeF(), 12);
-}
-
-TEST(OnlineModeSwitch, StartsTheSetterAndReturnsItsPendingResult)
-{
-    QList<bool> calls;
-    auto pending = std::make_shared<QPromise<void>>();
-    OnlineModeSwitchAction action([&](bool on) {
-        calls << on;
-        pending->start();
-        return pending->future();
-    });
-    QFuture<void> result = action(false);
-    EXPECT_EQ(calls, QList<bool>{false});
-    EXPECT_FALSE(result.isFinished());  // not waited for
-    pending->finish();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ui/AccentSchemeSection.h"
+#include "views/settings/ui/AccentSchemeSection.h"
 
 #include "core/theme/ThemeState.h"
 #include "core/ui/KitTheme.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ui/BodyHost.h"
+
 #include <QFuture>
-#include <QFutureWatcher>
-#include <QWidget>
 
 #include <functional>
 
@@ -19,24 +19,22 @@ struct CoachTipSource {
 };
 
 // Body of the "Feature tips" section of the General settings page.
-class FeatureTipsSection : public QWidget {
+class FeatureTipsSection : public BodyHost {
     Q_OBJECT
 public:
     enum class State { Loading, Failed, Shown, Unavailable };
     explicit FeatureTipsSection(CoachTipSource source, QWidget* parent = nullptr);
     State state() const { return m_state; }
-    QWidget* body() const { return m_body; }
 
     static QString failurePrefix() { return QStringLiteral("Could not load the feature tips: "); }
     static QString loadingText() { return QStringLiteral("Loading\u2026"); }
 
 private:
     void setBody(QWidget* body, State state);
-    void finished();
+    QCoro::Task<> showWhenLoaded(QFuture<QObject*> controller);
+    void showOutcome(const FutureOutcome<QObject*>& outcome);
 
     CoachTipSource m_source;
-    QFutureWatcher<QObject*> m_watcher;
-    QWidget* m_body = nullptr;
     State m_state = State::Loading;
 };
 

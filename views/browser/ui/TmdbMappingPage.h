@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ui/BodyHost.h"
+
 #include <QColor>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QVariant>
-#include <QWidget>
 
 #include <functional>
 
@@ -27,25 +27,22 @@ struct TmdbReportSource {
 
 // Frame of the "TMDB mapping" tab: a progress ring while the report is
 // computed, a fixed sentence when that failed, else the report's view.
-class TmdbMappingPage : public QWidget {
+class TmdbMappingPage : public BodyHost {
     Q_OBJECT
 public:
     enum class State { Computing, Failed, Shown, Unavailable };
 
     explicit TmdbMappingPage(TmdbReportSource source, QWidget* parent = nullptr);
     State state() const { return m_state; }
-    QWidget* body() const { return m_body; }
     PageTextStyle textStyle() const { return m_style; }
 
     static QString failureText();
 
 private:
     void setBody(QWidget* body, State state);
-    void finished();
+    QCoro::Task<> showWhenComputed(QFuture<QVariant> report);
 
     TmdbReportSource m_source;
-    QFutureWatcher<QVariant> m_watcher;
-    QWidget* m_body = nullptr;
     State m_state = State::Computing;
     PageTextStyle m_style;
 };

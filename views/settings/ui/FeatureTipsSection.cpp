@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ui/FeatureTipsSection.h"
+#include "views/settings/ui/FeatureTipsSection.h"
 
 #include "core/types/PelError.h"
 #include "core/ui/AppNotice.h"
-#include "core/ui/CleanupPage.h"
+#include "views/browser/ui/CleanupPage.h"
 #include "core/ui/ProgressRing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QUnhandledException>
 #include <QVBoxLayout>
 
@@ -16,18 +17,16 @@
 namespace pel {
 
 FeatureTipsSection::FeatureTipsSection(CoachTipSource source, QWidget* parent)
-    : QWidget(parent), m_source(std::move(source))
+    : BodyHost(parent), m_source(std::move(source))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     if (!m_source.isSet()) {
         setBody(new QLabel(CleanupPage::emptyStateText()), State::Unavailable);
         return;
     }
     const QFuture<QObject*> future = m_source.controller();
     if (future.isFinished()) {
-        m_watcher.setFuture(future);
-        finished();
+        // A loaded controller shows its panel at once, without a loading row.
+        showWhenLoaded(future);
         return;
     }
     // Fixed sizes: this row does not follow the interface scale.
@@ -43,40 +42,38 @@ FeatureTipsSection::FeatureTipsSection(CoachTipSource source, QWidget* parent)
     h->addWidget(text);
     h->addStretch(1);
     setBody(row, State::Loading);
-    connect(&m_watcher, &QFutureWatcher<QObject*>::finished, this, &FeatureTipsSection::finished);
-    m_watcher.setFuture(future);
+    showWhenLoaded(future);
 }
 
 void FeatureTipsSection::setBody(QWidget* body, State state)
 {
-    if (m_body) {
-        layout()->removeWidget(m_body);
-        m_body->deleteLater();
-    }
-    m_body = body;
     m_state = state;
-    body->setParent(this);
-    layout()->addWidget(body);
-    body->show();
+    BodyHost::setBody(body);
 }
 
-void FeatureTipsSection::finished()
+QCoro::Task<> FeatureTipsSection::showWhenLoaded(QFuture<QObject*> controller)
 {
-    const QFuture<QObject*> future = m_watcher.future();
+    QPointer<FeatureTipsSection> self(this);
+    const FutureOutcome<QObject*> outcome = co_await settle(controller);
+    if (self)
+        showOutcome(outcome);
+}
+
+void FeatureTipsSection::showOutcome(const FutureOutcome<QObject*>& outcome)
+{
     QString error;
-    QObject* controller = nullptr;
-    try {
-        QFuture<QObject*> f = future;
-        f.waitForFinished();  // rethrows a stored failure
-        if (f.resultCount() > 0)
-            controller = f.result();
-        else
-            error = QStringLiteral("cancelled");
-    } catch (const QUnhandledException& e) {
-        // Work run through QtConcurrent wraps what it threw; show the original text.
-        error = e.exception() ? errorText(e.exception()) : QStringLiteral("unknown error");
-    } catch (...) {
-        error = errorText(std::current_exception());
+    QObject* controller = outcome.value.value_or(nullptr);
+    if (outcome.failure) {
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const QUnhandledException& e) {
+            // Work run through QtConcurrent wraps what it threw; show the original text.
+            error = e.exception() ? errorText(e.exception()) : QStringLiteral("unknown error");
+        } catch (...) {
+            error = errorText(std::current_exception());
+        }
+    } else if (!outcome.value) {
+        error = QStringLiteral("cancelled");
     }
     if (!controller && error.isEmpty())
         error = QStringLiteral("no controller");
