@@ -126,13 +126,13 @@ CopyableErrorText::CopyableErrorText(const QString& text, double size, int maxLi
         if (NoticeOverlay* overlay = NoticeOverlay::of(this))
             overlay->showBar(new NoticeBar(NoticeSeverity::Success, QStringLiteral("Error copied")));
     });
-    connect(&KitTheme::instance(), &KitTheme::changed, this, &CopyableErrorText::restyle);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &CopyableErrorText::restyle);
     restyle();
 }
 
 void CopyableErrorText::restyle()
 {
-    m_label->setColor(toQColor(errorTextColor(KitTheme::instance().isDark())));
+    m_label->setColor(toQColor(errorTextColor(KitTheme::current().isDark())));
 }
 
 IconButton* dismissAction(std::function<void()> close, QWidget* parent)

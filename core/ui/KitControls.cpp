@@ -62,7 +62,7 @@ IconButton::IconButton(const QString& iconName, const QString& toolTip, QWidget*
     setAccessibleName(toolTip);
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
-    connect(&KitTheme::instance(), &KitTheme::changed, this, &IconButton::refresh);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &IconButton::refresh);
     watchUiScale(this, [this](const UiScale& s) {
         m_iconSize = qRound(s.iconSize(kDesignIconSize));
         refresh();
@@ -89,7 +89,7 @@ void IconButton::setFixedIconSize(int px)
 
 void IconButton::refresh()
 {
-    const KitTheme& t = KitTheme::instance();
+    const KitTheme& t = KitTheme::current();
     ColorF c;
     switch (m_tint) {
         case Tint::Primary: c = t.palette().primaryTextColor(); break;
@@ -142,7 +142,7 @@ KitLabel::KitLabel(const QString& text, Role role, double designPointSize, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label);
     auto recolour = [label, role] {
-        const AppPalette& p = KitTheme::instance().palette();
+        const AppPalette& p = KitTheme::current().palette();
         const ColorF c = role == Role::Primary     ? p.primaryTextColor()
                          : role == Role::Secondary ? p.secondaryTextColor()
                                                    : p.mutedTextColor();
@@ -151,7 +151,7 @@ KitLabel::KitLabel(const QString& text, Role role, double designPointSize, QWidg
         label->setPalette(pal);
     };
     recolour();
-    connect(&KitTheme::instance(), &KitTheme::changed, label, recolour);
+    connect(&KitTheme::current(), &KitTheme::changed, label, recolour);
     watchUiScale(this, [label, designPointSize](const UiScale& s) {
         kit_controls_detail::setPointSize(label, s.fontSize(designPointSize));
     });

@@ -23,17 +23,50 @@ QColor toQColor(const ColorF& c)
     return QColor::fromRgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, (v >> 24) & 0xFF);
 }
 
-KitTheme& KitTheme::instance()
-{
-    static KitTheme* theme = new KitTheme;  // lives for the whole run
-    return *theme;
-}
+namespace kit_theme_detail {
+constexpr const char* kInstalledProperty = "pelKitTheme";
+constexpr const char* kFallbackName = "pelDefaultKitTheme";
 
-KitTheme::KitTheme()
+KitTheme* installed()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app ? qobject_cast<KitTheme*>(app->property(kInstalledProperty).value<QObject*>()) : nullptr;
+}
+}  // namespace kit_theme_detail
+
+KitTheme::KitTheme(QObject* parent) : QObject(parent)
 {
     const ThemeChoice defaults;
     m_palette = buildAppPalette(defaults, Brightness::Dark);
     m_accent = effectiveAccentSwatch(defaults);
+}
+
+KitTheme::~KitTheme()
+{
+    if (kit_theme_detail::installed() == this)
+        QCoreApplication::instance()->setProperty(kit_theme_detail::kInstalledProperty, QVariant());
+}
+
+void KitTheme::install()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    Q_ASSERT(app);
+    app->setProperty(kit_theme_detail::kInstalledProperty, QVariant::fromValue<QObject*>(this));
+    apply(m_palette, m_accent, m_focusGlow);
+}
+
+KitTheme& KitTheme::current()
+{
+    if (KitTheme* theme = kit_theme_detail::installed())
+        return *theme;
+    QCoreApplication* app = QCoreApplication::instance();
+    auto* fallback = app->findChild<KitTheme*>(kit_theme_detail::kFallbackName, Qt::FindDirectChildrenOnly);
+    if (!fallback) {
+        fallback = new KitTheme(app);
+        fallback->setObjectName(kit_theme_detail::kFallbackName);
+    }
+    fallback->install();
+    return *fallback;
 }
 
 ColorF KitTheme::kitAccent() const
@@ -46,7 +79,8 @@ void KitTheme::apply(const AppPalette& palette, const AccentSwatch& accent, doub
     m_palette = palette;
     m_accent = accent;
     m_focusGlow = palette.isDark() ? focusGlowFactor : 0.0;
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app && kit_theme_detail::installed() == this) {
         app->setPalette(qPalette(m_palette, kitAccent()));
         app->setStyleSheet(styleSheet(m_palette, kitAccent()));
     }

@@ -18,10 +18,23 @@ QColor toQColor(const ColorF& c);
 // The control kit's current look: the AppPalette of the current brightness and
 // the accent swatch of buttons, switches and selection. Applying it sets the
 // application's QPalette and the one style sheet generated from the palette.
+//
+// The shell makes one and installs it on the application object. The
+// application is its scope because what it styles (the application's palette
+// and style sheet) is the application's; widgets read it from there, as most
+// kit controls are built before they have a parent or window to ask.
 class KitTheme : public QObject {
     Q_OBJECT
 public:
-    static KitTheme& instance();
+    explicit KitTheme(QObject* parent = nullptr);
+    ~KitTheme() override;
+
+    // Makes this the application's theme and applies it; it stays so until
+    // another is installed or it is destroyed.
+    void install();
+    // The installed theme; where none is (the kit in a test or a tool), a
+    // default one owned by the application object is installed first.
+    static KitTheme& current();
 
     const AppPalette& palette() const { return m_palette; }
     const AccentSwatch& accentSwatch() const { return m_accent; }
@@ -39,15 +52,14 @@ public:
     static QString styleSheet(const AppPalette& palette, const ColorF& accent);
     static QLinearGradient toQGradient(const LinearGradientSpec& spec, const QRectF& box);
 
-    // The AppPalette for a widget: the kit's current one (the whole application,
-    // dialogs included, shares one).
-    static const AppPalette& of(const QWidget*) { return instance().palette(); }
+    // The AppPalette for a widget: the installed theme's (the whole
+    // application, dialogs included, shares one).
+    static const AppPalette& of(const QWidget*) { return current().palette(); }
 
 signals:
     void changed();
 
 private:
-    KitTheme();
     AppPalette m_palette;
     AccentSwatch m_accent;
     double m_focusGlow = 0.0;

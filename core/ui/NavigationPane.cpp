@@ -43,7 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const KitTheme& t = KitTheme::instance();
+        const KitTheme& t = KitTheme::current();
         const AppPalette& p = t.palette();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -81,10 +81,10 @@ NavigationPane::NavigationPane(QWidget* parent) : QWidget(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 8, 0, 8);
     m_layout->setSpacing(2);
-    connect(&KitTheme::instance(), &KitTheme::changed, this, [this] {
+    connect(&KitTheme::current(), &KitTheme::changed, this, [this] {
         for (QLabel* h : m_headers) {
             QPalette pal = h->palette();
-            pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
+            pal.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().mutedTextColor()));
             h->setPalette(pal);
         }
         update();
@@ -98,7 +98,7 @@ void NavigationPane::addHeader(const QString& text)
     h->setTextFormat(Qt::PlainText);
     h->setContentsMargins(16, 12, 8, 4);
     QPalette pal = h->palette();
-    pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
+    pal.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().mutedTextColor()));
     h->setPalette(pal);
     watchUiScale(h, [h](const UiScale& s) {
         QFont f = h->font();
@@ -142,7 +142,7 @@ void NavigationPane::setCurrentKey(const QString& key)
 void NavigationPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), toQColor(KitTheme::instance().palette().insetBackgroundColor()));
+    painter.fillRect(rect(), toQColor(KitTheme::current().palette().insetBackgroundColor()));
 }
 
 }  // namespace pel

@@ -52,7 +52,7 @@ NoticeBar::NoticeBar(NoticeSeverity severity, const QString& title, QWidget* con
         row->addWidget(action, 0, Qt::AlignTop);
     row->addWidget(m_close, 0, Qt::AlignTop);
 
-    connect(&KitTheme::instance(), &KitTheme::changed, this, &NoticeBar::restyle);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &NoticeBar::restyle);
     restyle();
     watchUiScale(this, [this](const UiScale& s) {
         QFont f = font();
@@ -102,7 +102,7 @@ void NoticeBar::setClosable(bool closable)
 
 ColorF NoticeBar::fillColor(NoticeSeverity severity)
 {
-    const AppPalette& p = KitTheme::instance().palette();
+    const AppPalette& p = KitTheme::current().palette();
     switch (severity) {
         case NoticeSeverity::Info: return p.infoTintColor();
         case NoticeSeverity::Success: return p.successBackground();
@@ -114,7 +114,7 @@ ColorF NoticeBar::fillColor(NoticeSeverity severity)
 
 ColorF NoticeBar::inkColor(NoticeSeverity severity)
 {
-    const AppPalette& p = KitTheme::instance().palette();
+    const AppPalette& p = KitTheme::current().palette();
     switch (severity) {
         case NoticeSeverity::Info: return p.infoInkColor();
         case NoticeSeverity::Success: return p.successForeground();
@@ -159,7 +159,7 @@ void NoticeBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(toQColor(KitTheme::instance().palette().borderColor()), 1));
+    painter.setPen(QPen(toQColor(KitTheme::current().palette().borderColor()), 1));
     painter.setBrush(toQColor(fillColor(m_severity)));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }

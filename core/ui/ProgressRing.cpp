@@ -32,7 +32,7 @@ ProgressRing::ProgressRing(int size, double strokeWidth, QWidget* parent) : QWid
 {
     setFixedSize(size, size);
     m_spin = progress_detail::loop(this, 1200, [this](double v) { m_angle = v * 360.0; });
-    connect(&KitTheme::instance(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
+    connect(&KitTheme::current(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ProgressRing::setValue(std::optional<double> fraction)
@@ -72,7 +72,7 @@ void ProgressRing::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = m_stroke / 2 + 0.5;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPen pen(toQColor(KitTheme::instance().kitAccent()), m_stroke, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(toQColor(KitTheme::current().kitAccent()), m_stroke, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
     if (m_value) {
         painter.drawArc(box, 90 * 16, -qRound(*m_value * 360.0 * 16));
@@ -86,7 +86,7 @@ ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent)
     setFixedHeight(kDefaultHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_move = progress_detail::loop(this, 1600, [this](double v) { m_phase = v; });
-    connect(&KitTheme::instance(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
+    connect(&KitTheme::current(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ProgressBar::setValue(std::optional<double> fraction)
@@ -117,7 +117,7 @@ void ProgressBar::hideEvent(QHideEvent*)
 
 void ProgressBar::paintEvent(QPaintEvent*)
 {
-    const KitTheme& t = KitTheme::instance();
+    const KitTheme& t = KitTheme::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

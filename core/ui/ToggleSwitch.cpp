@@ -14,7 +14,7 @@ ToggleSwitch::ToggleSwitch(const QString& label, QWidget* parent) : QAbstractBut
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    connect(&KitTheme::instance(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
+    connect(&KitTheme::current(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
     watchUiScale(this, [this](const UiScale& s) {
         m_trackWidth = s.dimension(kDesignTrackWidth);
         m_trackHeight = s.dimension(kDesignTrackHeight);
@@ -47,7 +47,7 @@ bool ToggleSwitch::hitButton(const QPoint& pos) const
 
 void ToggleSwitch::paintEvent(QPaintEvent*)
 {
-    const KitTheme& theme = KitTheme::instance();
+    const KitTheme& theme = KitTheme::current();
     const AppPalette& p = theme.palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -123,7 +123,7 @@ FileDataCard::FileDataCard(FileEnrichment* enrichment, CountsLoader loadCounts, 
         connect(m_enrichment, &FileEnrichment::stateChanged, this, &FileDataCard::rebuild);
         connect(m_enrichment, &FileEnrichment::countsNeedReload, this, &FileDataCard::reloadCounts);
     }
-    connect(&KitTheme::instance(), &KitTheme::changed, this, &FileDataCard::rebuild);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &FileDataCard::rebuild);
     watchUiScale(this, [this](const UiScale& s) {
         const int icon = int(std::lround(s.iconSize(18)));
         m_icon->setPixmap(kitIconPixmap(QStringLiteral("info"), toQColor(KitTheme::of(this).primaryTextColor()), icon));

@@ -46,7 +46,9 @@ AppShell::AppShell(CompositionRoot& root, Options options, QObject* parent)
 {
     if (!m_options.exitProcess)
         m_options.exitProcess = [](int code) { ::_exit(code); };
-    KitTheme::instance().follow(&m_root.theme());
+    m_kitTheme = std::make_unique<KitTheme>();
+    m_kitTheme->install();
+    m_kitTheme->follow(&m_root.theme());
 }
 
 AppShell::~AppShell()
@@ -253,10 +255,10 @@ void AppShell::buildMainWindow()
 
     CloseGuard* guard = m_closeGuard.get();
     m_mainWindow->onCloseRequest = [guard] { startWork([guard] { return guard->onWindowClose(); }); };
-    m_mainWindow->onGeometryChanged = [&root](QPointF topLeft, QSizeF size) {
+    m_mainWindow->onGeometryChanged = [&root, theme = m_kitTheme.get()](QPointF topLeft, QSizeF size) {
         saveWindowGeometry(root.settings(), topLeft, size);
         // The dark theme's focus glow shows only on windows of some size.
-        KitTheme& kit = KitTheme::instance();
+        KitTheme& kit = *theme;
         const double glow = std::min(size.width(), size.height()) >= 720 ? 2.0 : 0.0;
         if (kit.isDark() && kit.focusGlowFactor() != glow)
             kit.apply(kit.palette(), kit.accentSwatch(), glow);

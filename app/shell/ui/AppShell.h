@@ -16,6 +16,10 @@
 
 #include <memory>
 
+namespace pel {
+class KitTheme;
+}
+
 namespace pel::app {
 
 // The windowed half of the start: the pre-flight, then either the recovery
@@ -62,6 +66,8 @@ private:
 
     CompositionRoot& m_root;
     Options m_options;
+    // The windows' look; made here, with the windows, and installed on the application.
+    std::unique_ptr<KitTheme> m_kitTheme;
     QPointer<DatabaseRecoveryScreen> m_recoveryWindow;
     QPointer<MainWindow> m_mainWindow;
     QPointer<AppRootView> m_rootView;

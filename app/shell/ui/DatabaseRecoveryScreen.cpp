@@ -23,7 +23,7 @@ namespace recovery_screen {
 
 QColor iconColor()
 {
-    return KitTheme::instance().isDark() ? QColor(0xFC, 0xA5, 0xA5) : QColor(0x99, 0x1B, 0x1B);
+    return KitTheme::current().isDark() ? QColor(0xFC, 0xA5, 0xA5) : QColor(0x99, 0x1B, 0x1B);
 }
 
 QLabel* textLabel(const QString& text, int pixelSize, bool semiBold, bool muted, QWidget* parent)
@@ -38,7 +38,7 @@ QLabel* textLabel(const QString& text, int pixelSize, bool semiBold, bool muted,
     label->setFont(f);
     if (muted) {
         QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().mutedTextColor()));
+        p.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().mutedTextColor()));
         label->setPalette(p);
     }
     return label;
@@ -124,7 +124,7 @@ DatabaseRecoveryScreen::DatabaseRecoveryScreen(std::exception_ptr failure, Recov
     col->addStretch(1);
 
     restyle();
-    connect(&KitTheme::instance(), &KitTheme::changed, this, &DatabaseRecoveryScreen::restyle);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &DatabaseRecoveryScreen::restyle);
 
     connect(m_advancedToggle, &QToolButton::toggled, this, [this](bool open) {
         m_advanced->setVisible(open);

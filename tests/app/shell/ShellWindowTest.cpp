@@ -322,9 +322,9 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
     EXPECT_EQ(shell.rootView()->gate()->currentPage(), GatePage::terms);
 
     window->resize(1280, 720);
-    EXPECT_EQ(KitTheme::instance().focusGlowFactor(), 2.0);
+    EXPECT_EQ(KitTheme::current().focusGlowFactor(), 2.0);
     window->resize(1280, 700);
-    EXPECT_EQ(KitTheme::instance().focusGlowFactor(), 0.0);
+    EXPECT_EQ(KitTheme::current().focusGlowFactor(), 0.0);
     window->resize(1280, 720);
     saveShot(window, "pel-main-window.png");
 

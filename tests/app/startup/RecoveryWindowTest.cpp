@@ -183,7 +183,7 @@ int reddishPixels(QWidget* w)
 TEST(RecoveryWindow, StartFreshIsRedOnlyWhileItCanBePressed)
 {
     for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
-        KitTheme::instance().apply(buildAppPalette({}, brightness), effectiveAccentSwatch({}));
+        KitTheme::current().apply(buildAppPalette({}, brightness), effectiveAccentSwatch({}));
         QTimer release;
         release.setSingleShot(true);
         Script script;

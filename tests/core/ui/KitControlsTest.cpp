@@ -45,14 +45,38 @@ TEST(KitIcons, EveryIconRendersInItsColour)
 TEST(KitThemeApply, SetsPaletteAndStyleSheetFromRoles)
 {
     const AppPalette light = buildAppPalette({}, Brightness::Light);
-    KitTheme::instance().apply(light, effectiveAccentSwatch({}));
+    KitTheme::current().apply(light, effectiveAccentSwatch({}));
     EXPECT_EQ(qApp->palette().color(QPalette::Window), toQColor(light.panelBackgroundColor()));
     EXPECT_EQ(qApp->palette().color(QPalette::Highlight).name().toUpper(), QStringLiteral("#0066B4"));
     EXPECT_TRUE(qApp->styleSheet().contains(toQColor(light.borderColor()).name()));
     EXPECT_FALSE(qApp->styleSheet().contains(QLatin1Char('%')));
-    KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}), 2.0);
-    EXPECT_EQ(KitTheme::instance().focusGlowFactor(), 2.0);
-    EXPECT_EQ(KitTheme::instance().kitAccent().toHex(), QStringLiteral("#4CA0E0"));
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}), 2.0);
+    EXPECT_EQ(KitTheme::current().focusGlowFactor(), 2.0);
+    EXPECT_EQ(KitTheme::current().kitAccent().toHex(), QStringLiteral("#4CA0E0"));
+}
+
+TEST(KitThemeInstall, TheInstalledThemeStylesTheApplicationUntilItGoes)
+{
+    const AppPalette light = buildAppPalette({}, Brightness::Light);
+    const AppPalette dark = buildAppPalette({}, Brightness::Dark);
+    KitTheme::current().apply(dark, effectiveAccentSwatch({}));
+    {
+        KitTheme mine;
+        mine.apply(light, effectiveAccentSwatch({}));
+        EXPECT_NE(&KitTheme::current(), &mine);
+        EXPECT_EQ(qApp->palette().color(QPalette::Window), toQColor(dark.panelBackgroundColor()))
+            << "a theme not installed leaves the application alone";
+        QSignalSpy changed(&mine, &KitTheme::changed);
+        mine.install();
+        EXPECT_EQ(&KitTheme::current(), &mine);
+        EXPECT_EQ(qApp->palette().color(QPalette::Window), toQColor(light.panelBackgroundColor()));
+        EXPECT_EQ(changed.count(), 1);
+    }
+    // Gone: the application's default one answers again, never the dead one.
+    KitTheme& fallback = KitTheme::current();
+    EXPECT_EQ(fallback.parent(), qApp);
+    EXPECT_EQ(&KitTheme::current(), &fallback);
+    EXPECT_EQ(qApp->palette().color(QPalette::Window), toQColor(dark.panelBackgroundColor()));
 }
 
 TEST(ToggleSwitchClicks, TogglesOnClickAndSpace)

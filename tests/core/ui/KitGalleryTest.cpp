@@ -127,7 +127,7 @@ TEST_P(KitGallery, RendersWithThemeColoursAndScaledSizes)
     ThemeChoice choice;
     choice.mode = c.mode;
     const AppPalette palette = buildAppPalette(choice, c.mode);
-    KitTheme::instance().apply(palette, effectiveAccentSwatch(choice));
+    KitTheme::current().apply(palette, effectiveAccentSwatch(choice));
     Gallery g(c.size);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.window));
     QApplication::processEvents();
@@ -148,14 +148,14 @@ TEST_P(KitGallery, RendersWithThemeColoursAndScaledSizes)
     EXPECT_EQ(img.pixelColor(img.width() - 3, img.height() - 3), toQColor(palette.panelBackgroundColor()));
     // Accent button filled with the kit accent; error notice with the error fill.
     EXPECT_EQ(pixelAt(img, g.accent, &g.window, {6, g.accent->height() / 2}),
-              toQColor(KitTheme::instance().kitAccent()));
+              toQColor(KitTheme::current().kitAccent()));
     NoticeBar* error = g.notices.last();
     EXPECT_EQ(pixelAt(img, error, &g.window, {error->width() / 2, error->height() - 4}),
               toQColor(palette.errorBackground()));
     // The switch that is on shows the accent in its track.
     const QRect track = g.on->trackRect();
     EXPECT_EQ(pixelAt(img, g.on, &g.window, {track.left() + 4, track.center().y()}),
-              toQColor(KitTheme::instance().kitAccent()));
+              toQColor(KitTheme::current().kitAccent()));
 
     ContentDialog dialog(QStringLiteral("Delete 3 files for good?"), &g.window);
     dialog.setContentText(QStringLiteral("They will not go to the trash."));

@@ -25,7 +25,7 @@ struct NoticeFixture : ::testing::Test {
 
     void SetUp() override
     {
-        KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+        KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
         auto* l = new QVBoxLayout(&page);
         l->addWidget(inner);
         overlay = NoticeOverlay::install(&page);
@@ -62,7 +62,7 @@ TEST_F(NoticeFixture, TitleOnlyGivesAOneLineErrorBarForEightSeconds)
 // trailing stretch took the spare width.
 TEST(NoticeBarLayout, TitleAloneUsesTheWholeWidthOnOneLine)
 {
-    KitTheme::instance().apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
     for (const int width : {560, 800, 1280}) {
         for (const bool closable : {true, false}) {
             QWidget host;
@@ -202,13 +202,13 @@ TEST(NoticeColours, SeverityFillsAndErrorTextRedFollowBrightness)
         {Brightness::Light, NoticeSeverity::Info, "#CCE5FF", "#003366"},
     };
     for (const Case& c : cases) {
-        KitTheme::instance().apply(buildAppPalette({}, c.mode), effectiveAccentSwatch({}));
+        KitTheme::current().apply(buildAppPalette({}, c.mode), effectiveAccentSwatch({}));
         EXPECT_EQ(NoticeBar::fillColor(c.severity).toHex(), c.fill);
         EXPECT_EQ(NoticeBar::inkColor(c.severity).toHex(), c.ink);
     }
     EXPECT_EQ(CopyableErrorText::errorTextColor(true).toHex(), "#FCA5A5");
     EXPECT_EQ(CopyableErrorText::errorTextColor(false).toHex(), "#991B1B");
-    KitTheme::instance().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
 }
 
 }  // namespace

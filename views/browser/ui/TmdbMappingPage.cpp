@@ -20,7 +20,7 @@ QString TmdbMappingPage::failureText()
 TmdbMappingPage::TmdbMappingPage(TmdbReportSource source, QWidget* parent)
     : BodyHost(parent), m_source(std::move(source))
 {
-    m_style.color = toQColor(KitTheme::instance().palette().mutedTextColor());
+    m_style.color = toQColor(KitTheme::current().palette().mutedTextColor());
     watchUiScale(this, [this](const UiScale& s) {
         m_style.pointSize = s.fontSize(12);
         QFont f = font();

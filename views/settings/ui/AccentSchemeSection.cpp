@@ -75,7 +75,7 @@ AccentSchemeSection::AccentSchemeSection(ThemeState* state, Chooser choose, QWid
     m_note->setFont(f);
     column->addWidget(m_note);
     connect(m_state, &ThemeState::changed, this, &AccentSchemeSection::sync);
-    connect(&KitTheme::instance(), &KitTheme::changed, this, &AccentSchemeSection::sync);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &AccentSchemeSection::sync);
     sync();
 }
 
@@ -112,7 +112,7 @@ void AccentSchemeSection::sync()
         gap->changeSize(0, enabled ? 0 : 6, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout()->invalidate();
     QPalette pal = m_note->palette();
-    pal.setColor(QPalette::WindowText, toQColor(KitTheme::instance().palette().secondaryTextColor()));
+    pal.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().secondaryTextColor()));
     m_note->setPalette(pal);
     for (QAbstractButton* b : m_group->buttons())
         b->setChecked(b->property("pelScheme").toString() == c.accentSchemeId);
