@@ -8,6 +8,7 @@
 #include "library/storage/StorageHealth.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
 
@@ -238,20 +239,23 @@ QCoro::Task<> FileEnrichment::writePending(bool force)
     m_lastWrite = QDateTime::currentDateTimeUtc();
     QList<db::LibraryEpisode> episodes = std::exchange(m_episodes, {});
     QList<db::LibraryMovie> movies = std::exchange(m_movies, {});
+    db::AppDatabase* database = m_options.database;
     if (!episodes.isEmpty())
-        co_await m_options.database->saveLibraryEpisodes(std::move(episodes));
+        co_await database->saveLibraryEpisodes(std::move(episodes));
     if (!movies.isEmpty())
-        co_await m_options.database->saveLibraryMovies(std::move(movies));
+        co_await database->saveLibraryMovies(std::move(movies));
 }
 
 template <class Row>
 QCoro::Task<> FileEnrichment::refreshRow(Row row)
 {
+    // The object may go while a row waits; nothing of it is touched then.
+    const QPointer<FileEnrichment> self(this);
     if (m_stopRequested)
         co_return;
     if (m_options.waitWhilePaused)
         co_await m_options.waitWhilePaused();
-    if (m_stopRequested)
+    if (!self || m_stopRequested)
         co_return;
     // Other rows move the counters while this one waits: count this row apart.
     FileDataRefreshState next;
@@ -260,6 +264,8 @@ QCoro::Task<> FileEnrichment::refreshRow(Row row)
         const QDateTime noted = QDateTime::currentDateTimeUtc();
         try {
             const QualityAnalysisResult r = co_await m_options.quality->scoreFile(path);
+            if (!self)
+                co_return;
             if (r.probeFailed()) {
                 // Stored data stays: a tool that is missing, slow or silent says
                 // nothing about the file.
@@ -296,6 +302,8 @@ QCoro::Task<> FileEnrichment::refreshRow(Row row)
     } else {
         ++next.notOnDisk;
     }
+    if (!self)
+        co_return;
     FileDataRefreshState now = m_state;
     now.updated += next.updated;
     now.failed += next.failed;
@@ -308,12 +316,15 @@ QCoro::Task<> FileEnrichment::refreshRow(Row row)
 template <class Row>
 QCoro::Task<> FileEnrichment::refreshPage(QList<Row> page, int workers)
 {
+    const QPointer<FileEnrichment> self(this);
     for (qsizetype i = 0; i < page.size(); i += workers) {
         std::vector<QCoro::Task<>> running;
         for (qsizetype j = i; j < std::min(page.size(), i + workers); ++j)
             running.push_back(refreshRow(page[j]));
         for (auto& t : running)
             co_await std::move(t);
+        if (!self)
+            co_return;
     }
 }
 
@@ -321,6 +332,8 @@ QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> r
 {
     if (m_state.running)
         co_return;
+    // Checked after every wait: the object may go while it runs.
+    const QPointer<FileEnrichment> self(this);
     m_stopRequested = false;
     std::exception_ptr failure;
     m_episodes.clear();
@@ -334,6 +347,8 @@ QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> r
     }
     try {
         const auto [episodes, movies] = co_await countFileDataCandidates(*m_options.database, onlyMissing, roots);
+        if (!self)
+            co_return;
         FileDataRefreshState s = m_state;
         s.total = int(episodes + movies);
         publish(s);
@@ -344,17 +359,25 @@ QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> r
                 if (doingEpisodes) {
                     const QList<db::LibraryEpisode> page =
                         co_await getLibraryEpisodesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
+                    if (!self)
+                        co_return;
                     if (page.isEmpty())
                         break;
                     lastId = page.back().id;
                     co_await refreshPage(page, workers);
+                    if (!self)
+                        co_return;
                 } else {
                     const QList<db::LibraryMovie> page =
                         co_await getLibraryMoviesNeedingFileData(*m_options.database, lastId, onlyMissing, roots);
+                    if (!self)
+                        co_return;
                     if (page.isEmpty())
                         break;
                     lastId = page.back().id;
                     co_await refreshPage(page, workers);
+                    if (!self)
+                        co_return;
                 }
             }
             if (m_stopRequested)
@@ -369,6 +392,8 @@ QCoro::Task<> FileEnrichment::run(bool onlyMissing, std::optional<QStringList> r
         logLine(QStringLiteral("FileEnrichment"),
                 QStringLiteral("final flush failed — ") + QString::fromUtf8(e.what()));
     }
+    if (!self)
+        co_return;
     FileDataRefreshState end = m_state;
     end.running = false;
     end.current.clear();
@@ -395,6 +420,11 @@ ProbeBacklog::ProbeBacklog(Options options) : m_options(std::move(options))
         m_options.quality = std::make_shared<QualityAnalysisService>();
 }
 
+ProbeBacklog::~ProbeBacklog()
+{
+    *m_alive = false;
+}
+
 namespace {
 const char* const kBacklogCondition =
     "(video_codec IS NULL OR video_codec = '' OR tracks_json IS NULL OR frame_rate IS NULL) AND is_missing = 0";
@@ -416,13 +446,14 @@ QCoro::Task<> ProbeBacklog::writePending(QList<db::LibraryEpisode>& episodes, QL
         co_return;
     QList<db::LibraryEpisode> e = std::exchange(episodes, {});
     QList<db::LibraryMovie> m = std::exchange(movies, {});
+    db::AppDatabase* database = m_options.database;
     std::function<QCoro::Task<>(db::AppDatabase&)> action = [e, m](db::AppDatabase& tx) -> QCoro::Task<> {
         if (!e.isEmpty())
             co_await tx.saveLibraryEpisodes(e);
         if (!m.isEmpty())
             co_await tx.saveLibraryMovies(m);
     };
-    co_await m_options.database->transaction(std::move(action));
+    co_await database->transaction(std::move(action));
 }
 
 template <class Rec>
@@ -434,8 +465,11 @@ QCoro::Task<> ProbeBacklog::backfillTable(QString tail, QString kind, int* updat
         pending = episodes;
     else
         pending = movies;
+    const std::shared_ptr<bool> alive = m_alive;
     const QList<Rec> rows = co_await m_options.database->selectRecords<Rec>(tail);
     for (Rec row : rows) {
+        if (!*alive)
+            co_return;
         if (*updated >= 300)
             break;
         if (row.videoCodec && !row.videoCodec->isEmpty() && row.tracksJson && row.frameRate)
@@ -443,6 +477,8 @@ QCoro::Task<> ProbeBacklog::backfillTable(QString tail, QString kind, int* updat
         if (!QFileInfo::exists(row.filePath))
             continue;
         const QualityAnalysisResult r = co_await m_options.quality->scoreFile(row.filePath);
+        if (!*alive)
+            co_return;
         if (r.probeFailed()) {
             logLine(QStringLiteral("backfillCodecData"),
                     QStringLiteral("%1 %2 failed — %3")
@@ -461,6 +497,7 @@ QCoro::Task<int> ProbeBacklog::backfillCodecData()
 {
     if (m_options.setBusy)
         m_options.setBusy(true);
+    const std::shared_ptr<bool> alive = m_alive;
     int updated = 0;
     QList<db::LibraryEpisode> episodes;
     QList<db::LibraryMovie> movies;
@@ -471,16 +508,20 @@ QCoro::Task<int> ProbeBacklog::backfillCodecData()
         const QString episodeKind = QStringLiteral("episode");
         const QString movieKind = QStringLiteral("movie");
         co_await backfillTable<db::LibraryEpisode>(tail, episodeKind, &updated, &episodes, &movies);
-        co_await backfillTable<db::LibraryMovie>(tail, movieKind, &updated, &episodes, &movies);
+        if (*alive)
+            co_await backfillTable<db::LibraryMovie>(tail, movieKind, &updated, &episodes, &movies);
     } catch (...) {
         failure = std::current_exception();
     }
     try {
-        co_await writePending(episodes, movies);
+        if (*alive)
+            co_await writePending(episodes, movies);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
+    if (!*alive)
+        co_return updated;
     if (m_options.setBusy)
         m_options.setBusy(false);
     if (failure)
@@ -495,26 +536,30 @@ QCoro::Task<> ProbeBacklog::drainProbeBacklog()
 {
     if (m_draining)
         co_return;
+    const std::shared_ptr<bool> alive = m_alive;
     m_draining = true;
     if (m_options.preferences)
         m_options.preferences->setLater(QString::fromLatin1(kProbeDrainPendingKey), true);
     try {
         int n = co_await countProbeBacklog();
-        for (int calls = 0; calls < 500; ++calls) {
+        for (int calls = 0; calls < 500 && *alive; ++calls) {
             const int updated = co_await backfillCodecData();
-            if (updated == 0)
+            if (updated == 0 || !*alive)
                 break;
             const int m = co_await countProbeBacklog();
-            if (m >= n)
+            if (m >= n || !*alive)
                 break;
             n = m;
         }
+        if (!*alive)
+            co_return;
         if (m_options.preferences)
             m_options.preferences->removeLater(QString::fromLatin1(kProbeDrainPendingKey));
     } catch (const std::exception& e) {
         logLine(QStringLiteral("drainProbeBacklog stopped"), QString::fromUtf8(e.what()));
     }
-    m_draining = false;
+    if (*alive)
+        m_draining = false;
 }
 
 bool ProbeBacklog::runOncePerDay(const QString& key, bool force)

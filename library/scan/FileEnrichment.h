@@ -120,6 +120,9 @@ public:
         std::function<void()> refreshStatsCache;
     };
     explicit ProbeBacklog(Options options);
+    ~ProbeBacklog();
+    ProbeBacklog(const ProbeBacklog&) = delete;
+    ProbeBacklog& operator=(const ProbeBacklog&) = delete;
 
     QCoro::Task<int> backfillCodecData();
     QCoro::Task<> drainProbeBacklog();
@@ -135,6 +138,8 @@ private:
                                 QList<db::LibraryMovie>* movies);
     Options m_options;
     bool m_draining = false;
+    // Read after every wait of a pass: the object may go while one runs.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace pel

@@ -6,6 +6,9 @@
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPromise>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace pel;
@@ -20,6 +23,33 @@ ToolResolver scriptedProbe(const QString& script, std::shared_ptr<int> runs)
         ++*runs;
         return script;
     };
+}
+
+QCoro::Task<> waitFor(QFuture<void> gate)
+{
+    co_await gate;
+}
+
+// Holds every file at the gate; says when one arrived there.
+class GatedProbe final : public QualityAnalysisService {
+public:
+    explicit GatedProbe(QFuture<void> gate) : m_gate(std::move(gate)) {}
+    QCoro::Task<QualityAnalysisResult> scoreFile(QString path) const override
+    {
+        *asked = true;
+        co_await waitFor(m_gate);
+        co_return QualityAnalysisResult::bare(path);
+    }
+    std::shared_ptr<bool> asked = std::make_shared<bool>(false);
+
+private:
+    QFuture<void> m_gate;
+};
+
+void waitUntil(const std::shared_ptr<bool>& flag)
+{
+    for (int i = 0; i < 500 && !*flag; ++i)
+        QTest::qWait(10);
 }
 
 }  // namespace
@@ -102,6 +132,49 @@ TEST_F(FileDataTest, ToolMissingLeavesRowsUntouchedAndCountsFailed)
     const auto row = syncWait(database->episodeByPath(a));
     EXPECT_FALSE(row->fileDataCheckedAt);
     EXPECT_EQ(row->integrityStatus, QStringLiteral("Unknown"));
+}
+
+// The refresh and the backlog drain may lose their object while a file
+// waits; they end then without touching it (AddressSanitizer watches).
+TEST_F(FileDataTest, PassesWhoseObjectGoesWhileAFileWaitsEndQuietly)
+{
+    const QString a = dir.write(QStringLiteral("a.mkv"), "x");
+    addEpisode(a);
+    {
+        QPromise<void> gate;
+        gate.start();
+        auto paused = std::make_shared<bool>(false);
+        FileEnrichment::Options options;
+        options.database = &*database;
+        options.quality = std::make_shared<QualityAnalysisService>([] { return std::optional<QString>(); });
+        const QFuture<void> opened = gate.future();
+        options.waitWhilePaused = [opened, paused] {
+            *paused = true;
+            return waitFor(opened);
+        };
+        auto enrichment = std::make_unique<FileEnrichment>(options);
+        auto running = enrichment->run(false);
+        waitUntil(paused);
+        ASSERT_TRUE(*paused);
+        enrichment.reset();
+        gate.finish();
+        syncWait(std::move(running));
+    }
+    {
+        QPromise<void> gate;
+        gate.start();
+        MemoryPreferences prefs;
+        auto probe = std::make_shared<GatedProbe>(gate.future());
+        auto backlog = std::make_unique<ProbeBacklog>(ProbeBacklog::Options{&*database, probe, &prefs, {}, {}});
+        auto draining = backlog->drainProbeBacklog();
+        waitUntil(probe->asked);
+        ASSERT_TRUE(*probe->asked);
+        backlog.reset();
+        gate.finish();
+        syncWait(std::move(draining));
+        EXPECT_TRUE(prefs.values.contains(QString::fromLatin1(kProbeDrainPendingKey))) << "the drain is still due";
+    }
+    EXPECT_FALSE(syncWait(database->episodeByPath(a))->fileDataCheckedAt);
 }
 
 TEST(FileDataTextTest, ProbeFailureDescriptions)
