@@ -87,7 +87,7 @@ Loaded readFile(const QString& path)
         // Keep the damaged file: the next write would otherwise replace it.
         const QString aside =
             path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        const bool moved = QFile::rename(path, aside);
+        const bool moved = renameNoReplace(path, aside).ok();
         logLine(kSource,
                 QStringLiteral("%1 is not a preferences file (%2); %3, starting with defaults")
                     .arg(path, parseError.isEmpty() ? QStringLiteral("unexpected shape") : parseError,
