@@ -42,13 +42,14 @@ public:
 };
 
 // Stops FFmpeg processes an earlier run left behind; runs beside the start.
-void reapLeftovers()
+void reapLeftovers(pel::ChildProcesses& children)
 {
     try {
         const QString records =
             QDir(pel::db::appDataDirectory()).filePath(QString::fromLatin1(pel::ChildProcessRecords::kFileName));
         const QString ffmpeg = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ffmpeg/ffmpeg"));
-        pel::startLeftoverReaper(records, QFileInfo::exists(ffmpeg) ? std::optional<QString>(ffmpeg) : std::nullopt);
+        pel::startLeftoverReaper(records, QFileInfo::exists(ffmpeg) ? std::optional<QString>(ffmpeg) : std::nullopt,
+                                 children);
     } catch (const std::exception& e) {
         pel::logLine(QStringLiteral("OrphanFfmpegReaper"), QString::fromUtf8(e.what()));
     }
@@ -86,21 +87,20 @@ int main(int argc, char** argv)
         return InstanceLock::kAlreadyRunningExitCode;
     }
 
-    pel::ChildProcesses::instance().installSignalWatchers();
-    reapLeftovers();
-    installToolkitErrorHandler();
-
     CompositionRoot::Options options;
     CompositionRoot root(std::move(options));
-    root.setChildProcessKiller([] { return pel::ChildProcesses::instance().killAll(); });
+    root.childProcesses().installSignalWatchers();
+    reapLeftovers(root.childProcesses());
+    installToolkitErrorHandler();
+
     AppShell::Options shellOptions;
     shellOptions.version = QCoreApplication::applicationVersion();
-    shellOptions.startStallWatchdog = [] { pel::UiStallWatchdog::instance().start(); };
+    shellOptions.startStallWatchdog = [&root] { root.stallWatchdog().start(); };
     AppShell shell(root, std::move(shellOptions));
     startWork([&shell] { return shell.start(); }, [](const QString& error) { reportUncaughtError(error); });
     const int code = app.exec();
     // The last window geometry and any other late setting reach the file.
-    if (pel::PreferencesStore* store = pel::PreferencesStore::sharedIfLoaded()) {
+    if (pel::PreferencesStore* store = root.preferencesStore()) {
         // syncWait, not QCoro::waitFor: a failed write must reach the log, and
         // waitFor never returns when the awaited task throws.
         try {

@@ -40,15 +40,15 @@ CompositionRoot::CompositionRoot(Options options)
       m_startup(std::make_unique<UnbuiltStartupServices>()),
       m_firstFrame(std::make_unique<StartupFirstFrameServices>(std::make_unique<UnbuiltFirstFrameServices>(),
                                                                [this] { return runStorageHealthCheck(); })),
-      m_background(std::make_unique<GateWorkControl>())
+      m_background(std::make_unique<GateWorkControl>(m_gate))
 {
     m_uiScale = std::make_unique<UiScaleController>(
         [this](double v) { settings().setLater(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
     if (!m_secureStore) {
         m_keyring = std::make_unique<KeychainSecureStore>();
         settings();
-        if (PreferencesStore* preferences = PreferencesStore::sharedIfLoaded())
-            m_secureStore = std::make_unique<IndexedSecureStore>(*m_keyring, *preferences);
+        if (m_store)
+            m_secureStore = std::make_unique<IndexedSecureStore>(*m_keyring, *m_store);
         else
             m_secureStore = std::move(m_keyring);
     }
@@ -68,20 +68,16 @@ PreferencesAccess& CompositionRoot::settings()
 {
     if (m_settings)
         return *m_settings;
-    PreferencesStore* store = PreferencesStore::sharedIfLoaded();
-    if (!store) {
-        const QString path = QDir(m_locations.appDataDir).filePath(QString::fromLatin1(PreferencesStore::kFileName));
-        try {
-            PreferencesStore::installShared(PreferencesStore::load(path));
-            store = PreferencesStore::sharedIfLoaded();
-        } catch (const std::exception& e) {
-            logLine(QStringLiteral("PreferencesStore"),
-                    QStringLiteral("could not read %1 — %2; settings of this session are not saved")
-                        .arg(path, QString::fromUtf8(e.what())));
-        }
+    const QString path = QDir(m_locations.appDataDir).filePath(QString::fromLatin1(PreferencesStore::kFileName));
+    try {
+        m_store = PreferencesStore::load(path);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("PreferencesStore"),
+                QStringLiteral("could not read %1 — %2; settings of this session are not saved")
+                    .arg(path, QString::fromUtf8(e.what())));
     }
-    if (store) {
-        m_settings = store;
+    if (m_store) {
+        m_settings = m_store.get();
     } else {
         m_ownSettings = std::make_unique<MemoryPreferences>();
         m_settings = m_ownSettings.get();
@@ -123,8 +119,8 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         config.store = m_secureStore.get();
         config.timings = m_keyTimings;
         m_database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
-        PathAccessGuard::instance().setRootsSource(std::make_shared<DatabaseAllowedRoots>(
-            m_database, m_locations.appDataDir, PreferencesStore::sharedIfLoaded()));
+        m_guard.setRootsSource(
+            std::make_shared<DatabaseAllowedRoots>(m_database, m_locations.appDataDir, m_store.get()));
         std::function<bool()> closing = m_work.stopCheck();
         m_renameProfiles = std::make_unique<RenameProfiles>(m_database, m_work, [closing](const QString& error) {
             if (closing())
@@ -137,14 +133,16 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         links.settings = &settings();
         links.work = &m_work;
         links.health = &m_storageHealth;
-        links.children = &ChildProcesses::instance();
-        links.gate = &BackgroundJobGate::instance();
+        links.children = &m_children;
+        links.gate = &m_gate;
+        links.guard = &m_guard;
+        links.postIndexHook = [this] { return m_postIndexHook; };
         links.appDataFolder = m_locations.appDataDir;
         m_library = std::make_unique<LibraryServices>(std::move(links));
 
         NamingServices::Links naming;
         naming.database = m_database;
-        naming.store = PreferencesStore::sharedIfLoaded();
+        naming.store = m_store.get();
         naming.theme = &m_theme;
         naming.secure = m_secureStore.get();
         naming.appDataFolder = m_locations.appDataDir;
@@ -161,14 +159,15 @@ void CompositionRoot::installProviders()
     providers.database.install(m_database);
     // The row lists reload less often while a job holds the gate or a root is scanned.
     const std::shared_ptr<ScanRegistry> scans = m_library->scanController().registry();
-    providers.backgroundActivity().setBusyCheck([weak = std::weak_ptr<ScanRegistry>(scans)] {
+    BackgroundJobGate* gate = &m_gate;
+    providers.backgroundActivity().setBusyCheck([gate, weak = std::weak_ptr<ScanRegistry>(scans)] {
         const std::shared_ptr<ScanRegistry> registry = weak.lock();
-        return BackgroundJobGate::instance().running() > 0 || (registry && registry->busy());
+        return gate->running() > 0 || (registry && registry->busy());
     });
     m_appController = std::make_unique<AppController>(m_database, &providers.metadataProxyClient());
-    if (PreferencesStore* store = PreferencesStore::sharedIfLoaded()) {
-        // The store outlives every root of the process; nothing to own here.
-        m_appController->setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
+    if (m_store) {
+        // The store is the root's, as is the controller; nothing to own here.
+        m_appController->setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), m_store.get()));
     }
     QObject::connect(scans.get(), &ScanRegistry::busyChanged, &providers.backgroundActivity(), [&providers](bool busy) {
         if (!busy)
@@ -209,9 +208,26 @@ QCoro::Task<> CompositionRoot::runStorageHealthCheck()
     return m_library->runStorageHealthCheck();
 }
 
-int CompositionRoot::killChildProcesses()
+UiStallWatchdog& CompositionRoot::stallWatchdog()
 {
-    return m_killChildren ? m_killChildren() : 0;
+    if (!m_stallWatchdog) {
+        BackgroundJobGate* gate = &m_gate;
+        UiStallSources sources;
+        sources.runningLabels = [gate] { return gate->runningLabels(); };
+        sources.waitingLabels = [gate] { return gate->waitingLabels(); };
+        m_stallWatchdog = std::make_unique<UiStallWatchdog>(sources);
+    }
+    return *m_stallWatchdog;
+}
+
+DiagnosticsService& CompositionRoot::diagnostics()
+{
+    if (!m_diagnostics) {
+        // The settings live as long as the root; nothing to own here.
+        m_diagnostics = std::make_unique<DiagnosticsService>(
+            std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), &settings()));
+    }
+    return *m_diagnostics;
 }
 
 }  // namespace pel::app

@@ -7,13 +7,20 @@
 #include "app/composition/RenameProfiles.h"
 #include "app/composition/ShellServices.h"
 #include "app/composition/TrackedWork.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/shell/OnboardingCompletedState.h"
+#include "app/startup/StartupHooks.h"
+#include "app/watchdog/UiStallWatchdog.h"
 #include "app/startup/ShellTimings.h"
+#include "core/diag/DiagnosticsService.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/process/ChildProcesses.h"
 #include "core/secure/SecureStore.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
+#include "core/work/BackgroundJobGate.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DatabaseFiles.h"
 
@@ -49,9 +56,12 @@ public:
     QString appDataFolder() const { return m_locations.appDataDir; }
     SecureStore& secureStore() { return *m_secureStore; }
 
-    // The preferences store, loaded on first use (the shared one of the
-    // process when none was given).
+    // The preferences, loaded from the data folder's file on first use when
+    // none were given.
     PreferencesAccess& settings();
+    // The file behind the settings; null when they were given or the file
+    // could not be read.
+    PreferencesStore* preferencesStore() { return m_store.get(); }
 
     // Whether the first-run setup is finished, over the settings; created on first use.
     OnboardingCompletedState& onboardingCompleted();
@@ -96,8 +106,23 @@ public:
     QCoro::Task<> runStorageHealthCheck();
 
     // Child processes started by the program; stopped at exit. Gives the number stopped.
-    int killChildProcesses();
-    void setChildProcessKiller(std::function<int()> killer) { m_killChildren = std::move(killer); }
+    ChildProcesses& childProcesses() { return m_children; }
+    int killChildProcesses() { return m_children.killAll(); }
+
+    // The one gate of the file passes and the one guard of file access.
+    BackgroundJobGate& jobGate() { return m_gate; }
+    PathAccessGuard& pathGuard() { return m_guard; }
+    // Request timings per host, kept in the settings; created on first use.
+    DiagnosticsService& diagnostics();
+    // Notes freezes of the interface thread with what held the gate; created on first use.
+    UiStallWatchdog& stallWatchdog();
+
+    // What the lock runs when wrong attempts reach the erase limit, and what
+    // a root scan runs after indexing; installed by the shell at its start.
+    void setEraseHook(EraseHook hook) { m_eraseHook = std::move(hook); }
+    const EraseHook& eraseHook() const { return m_eraseHook; }
+    void setPostIndexHook(PostIndexHook hook) { m_postIndexHook = std::move(hook); }
+    const PostIndexHook& postIndexHook() const { return m_postIndexHook; }
 
 private:
     void installProviders();
@@ -105,10 +130,19 @@ private:
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;
     db::KeyReadTimings m_keyTimings;
+    // First made, last gone: every service below may hold these.
+    std::unique_ptr<PreferencesStore> m_store;  // the preferences file, once read
+    BackgroundJobGate m_gate;
+    ChildProcesses m_children;
+    PathAccessGuard m_guard;
+    EraseHook m_eraseHook;
+    PostIndexHook m_postIndexHook;
     std::unique_ptr<SecureStore> m_keyring;            // the desktop keyring, when not given
     std::unique_ptr<SecureStore> m_secureStore;        // what every service uses
     std::unique_ptr<PreferencesAccess> m_ownSettings;  // given, or memory when the file could not be read
     PreferencesAccess* m_settings = nullptr;
+    std::unique_ptr<DiagnosticsService> m_diagnostics;
+    std::unique_ptr<UiStallWatchdog> m_stallWatchdog;
     std::unique_ptr<OnboardingCompletedState> m_onboarding;
     ProcessingCenter m_processing;
     ThemeState m_theme;
@@ -120,7 +154,6 @@ private:
     std::unique_ptr<BackgroundWorkControl> m_background;
     std::unique_ptr<UpdateService> m_update;
     std::shared_ptr<db::AppDatabase> m_database;
-    std::function<int()> m_killChildren;
     TrackedWork m_work;
     StorageHealth m_storageHealth;  // outlives the library services that hold it
     std::unique_ptr<RenameProfiles> m_renameProfiles;

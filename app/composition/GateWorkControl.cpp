@@ -7,17 +7,17 @@ namespace pel::app {
 
 void GateWorkControl::setPaused(bool paused)
 {
-    BackgroundJobGate::instance().setPaused(paused);
+    m_gate.setPaused(paused);
 }
 
 int GateWorkControl::playbackHolds() const
 {
-    return BackgroundJobGate::instance().playbackHolds();
+    return m_gate.playbackHolds();
 }
 
 void GateWorkControl::clearPlaybackHolds()
 {
-    BackgroundJobGate::instance().clearPlaybackHolds();
+    m_gate.clearPlaybackHolds();
 }
 
 }  // namespace pel::app

@@ -36,9 +36,9 @@ QCoro::Task<> runHealthCheck(StorageHealth* health, std::shared_ptr<StorageHealt
 
 // The scan's hook after indexing a root: the post-index hook that the start
 // installed, looked up when it is needed.
-QCoro::Task<> runInstalledPostIndexHook(int newFiles, QString rootPath)
+QCoro::Task<> runInstalledPostIndexHook(std::function<PostIndexHook()> installed, int newFiles, QString rootPath)
 {
-    const PostIndexHook hook = postIndexHook();
+    const PostIndexHook hook = installed ? installed() : PostIndexHook();
     if (!hook) {
         logLine(QStringLiteral("LibraryScanController"),
                 QStringLiteral("no post-index hook installed; post-index jobs not run"));
@@ -91,7 +91,11 @@ LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
     services.refreshStorageHealth = [this] { return runStorageHealthCheck(); };
     // The other hooks belong to later parts of the program; the scan says in
     // the log that they are not installed.
-    services.hooks.postIndex = &library_services::runInstalledPostIndexHook;
+    std::function<PostIndexHook()> installed = m_links.postIndexHook;
+    services.hooks.postIndex = [installed](int newFiles, QString rootPath) {
+        return library_services::runInstalledPostIndexHook(installed, newFiles, std::move(rootPath));
+    };
+    services.guard = m_links.guard;
     services.appDataFolder = m_links.appDataFolder;
     services.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, m_links.children);
     services.registry = std::make_shared<ScanRegistry>();

@@ -3,6 +3,7 @@
 
 #include "app/composition/LibraryPreferences.h"
 #include "app/composition/TrackedWork.h"
+#include "app/startup/StartupHooks.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/storage/StorageHealth.h"
 
@@ -21,9 +22,9 @@ class AppDatabase;
 
 namespace pel::app {
 
-// The library's services over the one database: the root-scan controller,
-// and the storage-health check. Created
-// once the database exists; each is handed on from here.
+// The library's services over the one database: the root-scan controller and
+// the storage-health check. Created once the database exists; each is handed
+// on from here.
 class LibraryServices {
 public:
     struct Links {
@@ -33,6 +34,9 @@ public:
         StorageHealth* health = nullptr;
         BackgroundJobGate* gate = nullptr;
         ChildProcesses* children = nullptr;  // tracks the ffprobe runs of the scan
+        PathAccessGuard* guard = nullptr;
+        // The post-index hook as installed when a scan asks for it.
+        std::function<PostIndexHook()> postIndexHook;
         QString appDataFolder;
     };
 

@@ -88,13 +88,14 @@ int OrphanFfmpegReaper::run(const OrphanReaperInputs& inputs, const KillFunction
     }
 }
 
-QFuture<int> startLeftoverReaper(const QString& recordsPath, const std::optional<QString>& ffmpegPath)
+QFuture<int> startLeftoverReaper(const QString& recordsPath, const std::optional<QString>& ffmpegPath,
+                                 ChildProcesses& children)
 {
     auto records = std::make_shared<ChildProcessRecords>(recordsPath);
     OrphanReaperInputs inputs;
     inputs.records = records->readPrevious();
     inputs.ffmpegPath = ffmpegPath.value_or(QString());
-    ChildProcesses::instance().setRecords(records);
+    children.setRecords(records);
     return QtConcurrent::run([inputs] { return OrphanFfmpegReaper::run(inputs); });
 }
 

@@ -12,6 +12,8 @@
 
 namespace pel {
 
+class ChildProcesses;
+
 // What the reaper looks at; the defaults describe this process.
 struct OrphanReaperInputs {
     // The packaged FFmpeg of this installation; empty or without a slash: no
@@ -43,8 +45,9 @@ public:
 };
 
 // Start-up's step: reads the previous run's records from `recordsPath`, hands
-// a fresh record file to the tracker, and runs the reaper on a worker thread
+// a fresh record file to `children`, and runs the reaper on a worker thread
 // (not to be waited for). Returns the reaper's count.
-QFuture<int> startLeftoverReaper(const QString& recordsPath, const std::optional<QString>& ffmpegPath);
+QFuture<int> startLeftoverReaper(const QString& recordsPath, const std::optional<QString>& ffmpegPath,
+                                 ChildProcesses& children);
 
 }  // namespace pel

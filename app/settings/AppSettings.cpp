@@ -475,17 +475,6 @@ QCoro::Task<> AppSettings::afterNamingChange()
     m_links.naming->clearComplianceReport();
 }
 
-QCoro::Task<bool> isOnlineModeEnabled()
-{
-    PreferencesStore* store = co_await PreferencesStore::shared();
-    co_return isOnlineModeEnabled(*store);
-}
-
-bool isOnlineModeEnabled(const PreferencesStore& store)
-{
-    return store.getBool(QStringLiteral("use_online_mode")).value_or(true);
-}
-
 void loadUiScaleFactor(UiScaleController& holder, const PreferencesStore& store)
 {
     if (const auto stored = store.getDouble(QString::fromLatin1(UiScaleController::kPreferenceKey)))

@@ -166,10 +166,6 @@ private:
     bool m_tick = false;
 };
 
-// The store's online-mode switch, for code without a controller at hand.
-QCoro::Task<bool> isOnlineModeEnabled();
-bool isOnlineModeEnabled(const PreferencesStore& store);
-
 // The interface-scale holder and its stored factor: applied at creation
 // (clamped to 0.6..2.0 by the holder), saved after each change without waiting.
 void loadUiScaleFactor(UiScaleController& holder, const PreferencesStore& store);

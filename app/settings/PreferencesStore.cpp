@@ -5,7 +5,6 @@
 #include "core/json/Json.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "database/access/DatabaseFiles.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -128,9 +127,6 @@ QString writeBytes(const QString& path, const QByteArray& bytes)
     return r.ok() ? QString() : r.message();
 }
 
-std::unique_ptr<PreferencesStore> g_shared;
-std::optional<QFuture<Loaded>> g_loading;
-
 }  // namespace prefs_store
 
 struct PreferencesStore::WriteBatch {
@@ -200,42 +196,6 @@ QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::loadAsync(QStri
     if (!loaded.error.isEmpty())
         throw PelError(loaded.error);
     co_return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(loaded.values)));
-}
-
-QCoro::Task<PreferencesStore*> PreferencesStore::shared()
-{
-    using namespace prefs_store;
-    if (g_shared)
-        co_return g_shared.get();
-    if (!g_loading) {
-        QString path;
-        try {
-            path = QDir(db::appDataDirectory()).filePath(QString::fromLatin1(kFileName));
-        } catch (const std::exception& e) {
-            throw PelError(QStringLiteral("PreferencesStore: ") + errorText(e));
-        }
-        g_loading = QtConcurrent::run([path] { return readFileReporting(path); });
-    }
-    QFuture<Loaded> loading = *g_loading;
-    co_await qCoro(loading).waitForFinished();
-    if (g_shared)
-        co_return g_shared.get();  // another waiter got there first
-    g_loading.reset();
-    Loaded loaded = loading.result();
-    if (!loaded.error.isEmpty())
-        throw PelError(loaded.error);
-    g_shared.reset(new PreferencesStore(loaded.path, std::move(loaded.values)));
-    co_return g_shared.get();
-}
-
-PreferencesStore* PreferencesStore::sharedIfLoaded()
-{
-    return prefs_store::g_shared.get();
-}
-
-void PreferencesStore::installShared(std::unique_ptr<PreferencesStore> store)
-{
-    prefs_store::g_shared = std::move(store);
 }
 
 std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const

@@ -40,15 +40,6 @@ public:
     // The same, with the file read on a worker thread.
     static QCoro::Task<std::unique_ptr<PreferencesStore>> loadAsync(QString path);
 
-    // The one store of the process: `kFileName` in the application data folder,
-    // loaded on first use and kept. A failed load reaches every waiter and is
-    // not remembered, so the next call loads again.
-    static QCoro::Task<PreferencesStore*> shared();
-    // The shared store when it has been loaded (or installed), else null.
-    static PreferencesStore* sharedIfLoaded();
-    // Makes `store` the shared one (composition root, tests); null forgets it.
-    static void installShared(std::unique_ptr<PreferencesStore> store);
-
     // Finishes pending writes before it returns.
     ~PreferencesStore() override;
 

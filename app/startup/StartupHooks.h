@@ -14,9 +14,4 @@ using EraseHook = std::function<QCoro::Task<>()>;
 // Called by a root scan after indexing, with the new files and the root.
 using PostIndexHook = std::function<QCoro::Task<>(int newFiles, std::optional<QString> root)>;
 
-void installEraseHook(EraseHook hook);
-EraseHook eraseHook();
-void installPostIndexHook(PostIndexHook hook);
-PostIndexHook postIndexHook();
-
 }  // namespace pel::app

@@ -5,7 +5,6 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
-#include "core/work/BackgroundJobGate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,17 +77,6 @@ Json UiStall::toJson() const
     j["running"] = running;
     j["waiting"] = waiting;
     return j;
-}
-
-UiStallWatchdog& UiStallWatchdog::instance()
-{
-    static UiStallWatchdog* watchdog = [] {
-        UiStallSources sources;
-        sources.runningLabels = [] { return BackgroundJobGate::instance().runningLabels(); };
-        sources.waitingLabels = [] { return BackgroundJobGate::instance().waitingLabels(); };
-        return new UiStallWatchdog(sources);  // lives until the process ends
-    }();
-    return *watchdog;
 }
 
 UiStallWatchdog::UiStallWatchdog(Sources sources, Timing timing, QObject* parent)

@@ -56,9 +56,6 @@ public:
     using Timing = UiStallTiming;
     using Sources = UiStallSources;
 
-    // The one watchdog of the process, reading the shared background work gate.
-    static UiStallWatchdog& instance();
-
     explicit UiStallWatchdog(Sources sources = {}, Timing timing = {}, QObject* parent = nullptr);
     ~UiStallWatchdog() override;  // waits for a running write
 

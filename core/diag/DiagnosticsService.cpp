@@ -9,12 +9,6 @@
 
 namespace pel {
 
-DiagnosticsService& DiagnosticsService::instance()
-{
-    static DiagnosticsService* service = new DiagnosticsService;  // lives for the whole run
-    return *service;
-}
-
 DiagnosticsService::DiagnosticsService(std::shared_ptr<PreferencesAccess> prefs, std::function<UtcMicros()> clock)
     : m_prefs(prefs ? std::move(prefs) : std::make_shared<MemoryPreferences>()),
       m_clock(clock ? std::move(clock) : &DiagnosticsService::systemNow)

@@ -25,9 +25,7 @@ public:
     static constexpr int kMaxHosts = 32;
     static inline const QString kSettingKey = QStringLiteral("pel_diagnostics_api_latency_v1");
 
-    // The shared instance. Until preferences are set it keeps counters in memory.
-    static DiagnosticsService& instance();
-
+    // Until preferences are set it keeps counters in memory.
     explicit DiagnosticsService(std::shared_ptr<PreferencesAccess> prefs = {}, std::function<UtcMicros()> clock = {});
     ~DiagnosticsService();
 

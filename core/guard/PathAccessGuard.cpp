@@ -119,12 +119,6 @@ struct PathAccessGuard::RootSet {
     }
 };
 
-PathAccessGuard& PathAccessGuard::instance()
-{
-    static PathAccessGuard* guard = new PathAccessGuard;  // lives for the whole process
-    return *guard;
-}
-
 PathAccessGuard::PathAccessGuard() : m_roots(std::make_shared<RootSet>(QStringList{})) {}
 
 PathAccessGuard::~PathAccessGuard() = default;

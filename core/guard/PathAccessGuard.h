@@ -18,11 +18,9 @@ namespace pel {
 
 class PathAccessGuard {
 public:
-    // The process's guard, made on first use and never freed.
-    static PathAccessGuard& instance();
-
-    // A guard with no roots that is not loaded. Besides the shared instance,
-    // only workers that ask `protectedSystemPathReason` make their own.
+    // A guard with no roots that is not loaded. The composition root makes the
+    // program's one guard; only workers that ask `protectedSystemPathReason`
+    // make their own.
     PathAccessGuard();
     ~PathAccessGuard();
     PathAccessGuard(const PathAccessGuard&) = delete;

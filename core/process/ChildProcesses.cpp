@@ -19,8 +19,12 @@ namespace pel {
 
 namespace child_signals {
 
-// Written by the signal handler, read in the event loop.
+// The one process-wide piece: a signal handler can reach no object, so it
+// writes the signal into this pipe, and the tracker that installed the
+// watchers reads it in its event loop. Signal dispositions belong to the
+// process, so only the first tracker to ask installs them.
 int g_pipe[2] = {-1, -1};
+bool g_installed = false;
 
 constexpr std::array<int, 3> kWatched = {SIGTERM, SIGINT, SIGHUP};
 
@@ -41,12 +45,6 @@ void exitNow(int code)
 }  // namespace child_signals
 
 ChildProcesses::ChildProcesses(QObject* parent) : QObject(parent), m_exit(&child_signals::exitNow) {}
-
-ChildProcesses& ChildProcesses::instance()
-{
-    static ChildProcesses* tracker = new ChildProcesses();  // lives until the process ends
-    return *tracker;
-}
 
 QProcess* ChildProcesses::track(QProcess* process)
 {
@@ -96,9 +94,9 @@ int ChildProcesses::killAll()
 void ChildProcesses::installSignalWatchers()
 {
     using namespace child_signals;
-    if (m_watchersInstalled)
+    if (g_installed)
         return;
-    m_watchersInstalled = true;
+    g_installed = true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) {
         const QString error = QString::fromLocal8Bit(std::strerror(errno));
         for (int s : kWatched)
@@ -153,11 +151,6 @@ QString ChildProcesses::signalName(int signalNumber)
         case SIGHUP: return QStringLiteral("SIGHUP");
         default: return QStringLiteral("signal %1").arg(signalNumber);
     }
-}
-
-QProcess* trackChildProcess(QProcess* process)
-{
-    return ChildProcesses::instance().track(process);
 }
 
 }  // namespace pel

@@ -26,7 +26,7 @@ class ChildProcesses : public QObject {
 public:
     using ExitFunction = std::function<void(int code)>;
 
-    static ChildProcesses& instance();
+    explicit ChildProcesses(QObject* parent = nullptr);
 
     // Adds a started process; it leaves the list as soon as it finishes, fails
     // or is destroyed. Returns the same process.
@@ -39,7 +39,8 @@ public:
 
     int trackedCount() const { return int(m_tracked.size()); }
 
-    // Once per process: on SIGTERM, SIGINT or SIGHUP, `killAll`, log
+    // Once per process (a second tracker's call does nothing): on SIGTERM,
+    // SIGINT or SIGHUP, `killAll`, log
     // "ChildProcesses: <SIGNAL>, stopped <n> process(es)" and end the process with
     // 128 + the signal number. The signal is noted by an async-signal-safe
     // handler and acted on in the event loop of the calling thread.
@@ -57,18 +58,13 @@ public:
     static QString signalName(int signalNumber);
 
 private:
-    explicit ChildProcesses(QObject* parent = nullptr);
     void forget(QProcess* process);
     void onSignalReadable();
 
     QList<QPointer<QProcess>> m_tracked;
-    bool m_watchersInstalled = false;
     QSocketNotifier* m_notifier = nullptr;
     ExitFunction m_exit;
     std::shared_ptr<ChildProcessRecords> m_records;
 };
-
-// Registers a started child with the tracker; returns it.
-QProcess* trackChildProcess(QProcess* process);
 
 }  // namespace pel

@@ -19,12 +19,6 @@ QCoro::Task<> yieldToEventLoop()
 
 BackgroundJobGate::BackgroundJobGate(QObject* parent) : QObject(parent) {}
 
-BackgroundJobGate& BackgroundJobGate::instance()
-{
-    static BackgroundJobGate* gate = new BackgroundJobGate();
-    return *gate;
-}
-
 BackgroundJobGate::Waiter BackgroundJobGate::newWaiter()
 {
     auto w = std::make_shared<QPromise<void>>();

@@ -24,7 +24,6 @@ public:
     static constexpr int kSlots = 2;
 
     explicit BackgroundJobGate(QObject* parent = nullptr);
-    static BackgroundJobGate& instance();
 
     // Runs the job once the gate is open and a slot is free; its failure is
     // passed on after the slot has been given back.

@@ -174,7 +174,8 @@ QCoro::Task<std::optional<RootScanResult>> checkRootReadable(Scan& scan)
     const bool exists = co_await inPool<bool>(std::move(isFolder));
     if (!exists)
         co_return refuse(notFoundTitle, notFound);
-    PathAccessGuard& guard = services.guard ? *services.guard : PathAccessGuard::instance();
+    PathAccessGuard ownGuard;  // the protected folders need no roots
+    PathAccessGuard& guard = services.guard ? *services.guard : ownGuard;
     std::optional<QString> protectedReason;
     try {
         protectedReason = guard.protectedSystemPathReason(path);

@@ -40,7 +40,7 @@ struct ScanSettings {
 struct ScanServices {
     db::AppDatabase* database = nullptr;
     ReachabilityCheck unreachableRootFor;  // none: nothing is unreachable
-    PathAccessGuard* guard = nullptr;      // none: the shared guard
+    PathAccessGuard* guard = nullptr;      // none: one with no roots
     PreferencesAccess* exclusionSettings = nullptr;
     std::shared_ptr<QualityAnalysisService> quality;  // none: the packaged ffprobe
     std::function<ScanSettings()> settings;

@@ -67,7 +67,7 @@ QCoro::Task<> AppShell::start()
 
     CompositionRoot* root = &m_root;
     auto exitProcess = m_options.exitProcess;
-    installEraseHook([root, exitProcess]() -> QCoro::Task<> {
+    m_root.setEraseHook([root, exitProcess]() -> QCoro::Task<> {
         try {
             root->releaseProviders();
             root->closeDatabase();
@@ -78,7 +78,7 @@ QCoro::Task<> AppShell::start()
         co_await root->factoryReset().reset(ResetKind::wrongAttempts);
         exitProcess(0);
     });
-    installPostIndexHook([root](int newFiles, std::optional<QString> rootPath) {
+    m_root.setPostIndexHook([root](int newFiles, std::optional<QString> rootPath) {
         return root->startup().runPostIndexJobs(newFiles, std::move(rootPath));
     });
 

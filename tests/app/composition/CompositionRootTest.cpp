@@ -41,11 +41,7 @@ protected:
         m_root = std::make_unique<CompositionRoot>(std::move(o));
         test::await(m_root->preflightDatabase());
     }
-    void TearDown() override
-    {
-        m_root.reset();
-        BackgroundJobGate::instance().setPaused(false);
-    }
+    void TearDown() override { m_root.reset(); }
 
     QString write(const QString& relative, const QByteArray& content) { return m_tree.write(relative, content); }
     db::LibraryRoot addRoot()
@@ -54,7 +50,7 @@ protected:
         root.path = m_tree.path();
         root.type = QStringLiteral("TV");
         test::await(m_root->database()->upsertLibraryRoot(root));
-        test::await(PathAccessGuard::instance().loadAllowedRoots());
+        test::await(m_root->pathGuard().loadAllowedRoots());
         return root;
     }
 
@@ -99,15 +95,37 @@ TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)
     write(QStringLiteral("Photos/pic.jpg"), "not really a jpeg");
     write(QStringLiteral("Thumbs.db"), "junk");
     const db::LibraryRoot root = addRoot();
+    // The hook the shell installs after the library exists is the one the scan runs.
+    std::optional<std::pair<int, std::optional<QString>>> indexed;
+    m_root->setPostIndexHook([&indexed](int newFiles, std::optional<QString> rootPath) -> QCoro::Task<> {
+        indexed = {newFiles, rootPath};
+        co_return;
+    });
 
     LibraryScanController& scans = m_root->library()->scanController();
     const RootScanResult result = test::await(scans.scanLibraryRoot(root));
     EXPECT_EQ(result.status, RootScanStatus::ran);
     EXPECT_EQ(result.newFiles, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(indexed.has_value(), 10000);
+    EXPECT_EQ(indexed->first, 2);
+    EXPECT_EQ(indexed->second, root.path);
     db::AppDatabase& database = *m_root->database();
     EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
     EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!scans.hasBackgroundWork(), 10000);
+}
+
+TEST_F(RootWithLibrary, ItsSharedServicesAreMadeOnceAndKeepTheirStateInItsSettings)
+{
+    EXPECT_EQ(&m_root->diagnostics(), &m_root->diagnostics());
+    test::await(m_root->diagnostics().record(5, QStringLiteral("example.org"), 200));
+    EXPECT_TRUE(m_settings->contains(DiagnosticsService::kSettingKey));
+    EXPECT_EQ(&m_root->stallWatchdog(), &m_root->stallWatchdog());
+    // What the shell pauses is the gate the library waits on.
+    m_root->backgroundWork().setPaused(true);
+    EXPECT_TRUE(m_root->jobGate().paused());
+    m_root->backgroundWork().setPaused(false);
+    EXPECT_TRUE(m_root->jobGate().isOpen());
 }
 
 TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)
@@ -135,7 +153,7 @@ TEST_F(RootWithLibrary, AScanHeldByPausedWorkEndsWhenTheDatabaseCloses)
     const db::LibraryRoot root = addRoot();
     LibraryScanController& scans = m_root->library()->scanController();
 
-    BackgroundJobGate::instance().setPaused(true);
+    m_root->jobGate().setPaused(true);
     bool ended = false;
     startWork([&]() -> QCoro::Task<> {
         try {

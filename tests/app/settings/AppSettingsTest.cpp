@@ -87,7 +87,6 @@ TEST_F(AppSettingsTest, FreshInstallationReadsTheDefaults)
     EXPECT_EQ(settings.captureDateFormat(), CaptureDateFormat::iso);
     EXPECT_TRUE(settings.photoAppendDimensions());
     EXPECT_EQ(settings.namingAppendText(), QString());
-    EXPECT_TRUE(isOnlineModeEnabled(*store));
 }
 
 TEST_F(AppSettingsTest, GoingOfflineTurnsTvdbOffAndOnlineLeavesItOff)

@@ -16,7 +16,6 @@ namespace {
 TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
 {
     test::TempDir dir;
-    PreferencesStore::installShared(nullptr);
     {
         CompositionRoot::Options o;
         db::DatabaseLocations locations;
@@ -30,9 +29,9 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
         s.setLater(QStringLiteral("eula_accepted_version"), qint64(1));
         s.setLater(QStringLiteral("language"), QStringLiteral("en-GB"));
         s.setLater(QStringLiteral("folders"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
-        test::await(PreferencesStore::sharedIfLoaded()->flush());
+        ASSERT_NE(root.preferencesStore(), nullptr);
+        test::await(root.preferencesStore()->flush());
     }
-    PreferencesStore::installShared(nullptr);
     const auto reread = PreferencesStore::load(QDir(dir.path()).filePath(QStringLiteral("preferences.json")));
     EXPECT_EQ(reread->getDouble(QStringLiteral("window_x")), 12.5);
     EXPECT_EQ(reread->getDouble(QStringLiteral("window_w")), 1000.0);
@@ -43,8 +42,6 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
     // And the shell reads them back as the kinds it asks for.
-    PreferencesStore::installShared(
-        PreferencesStore::load(QDir(dir.path()).filePath(QStringLiteral("preferences.json"))));
     CompositionRoot::Options o;
     db::DatabaseLocations locations;
     locations.appDataDir = dir.path();
@@ -56,7 +53,6 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
     EXPECT_EQ(options.position, QPointF(12.5, 40));
     EXPECT_EQ(root.settings().getNumber(QStringLiteral("eula_accepted_version")), 1.0);
     EXPECT_EQ(root.settings().getBool(QStringLiteral("eula_accepted")), true);
-    PreferencesStore::installShared(nullptr);
 }
 
 }  // namespace

@@ -366,8 +366,7 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
     window->close();
     QTRY_VERIFY(shell.closeGuard()->quitConfirmed());
     QTRY_VERIFY(root->database()->isClosed());
-    EXPECT_TRUE(BackgroundJobGate::instance().paused());
-    BackgroundJobGate::instance().setPaused(false);
+    EXPECT_TRUE(root->jobGate().paused());
     EXPECT_FALSE(window->isVisible());
     QTRY_COMPARE(m_exitCode, std::optional<int>(0));
 }

@@ -37,13 +37,8 @@ bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
 
 class ChildProcessesTest : public ::testing::Test {
 protected:
-    void SetUp() override { ChildProcesses::instance().killAll(); }
-    void TearDown() override
-    {
-        ChildProcesses::instance().killAll();
-        ChildProcesses::instance().setRecords(nullptr);
-        ChildProcesses::instance().setExitFunction({});
-    }
+    void TearDown() override { tracker.killAll(); }
+    ChildProcesses tracker;
 };
 
 TEST_F(ChildProcessesTest, KillAllStopsRunningChildrenAndCountsEndedOnes)
@@ -52,7 +47,6 @@ TEST_F(ChildProcessesTest, KillAllStopsRunningChildrenAndCountsEndedOnes)
     auto b = startSleep();
     auto ended = startSleep(QStringLiteral("0"));
     ended->waitForFinished();
-    auto& tracker = ChildProcesses::instance();
     // Tracked while still unaware that `ended` has finished, so it counts.
     tracker.track(a.get());
     tracker.track(ended.get());
@@ -67,9 +61,8 @@ TEST_F(ChildProcessesTest, KillAllStopsRunningChildrenAndCountsEndedOnes)
 
 TEST_F(ChildProcessesTest, AFinishedOrDestroyedChildLeavesTheList)
 {
-    auto& tracker = ChildProcesses::instance();
     auto quick = startSleep(QStringLiteral("0.05"));
-    EXPECT_EQ(trackChildProcess(quick.get()), quick.get());
+    EXPECT_EQ(tracker.track(quick.get()), quick.get());
     auto slow = startSleep();
     tracker.track(slow.get());
     EXPECT_EQ(tracker.trackedCount(), 2);
@@ -80,7 +73,6 @@ TEST_F(ChildProcessesTest, AFinishedOrDestroyedChildLeavesTheList)
 
 TEST_F(ChildProcessesTest, EachWatchedSignalStopsChildrenAndExitsWith128PlusItsNumber)
 {
-    auto& tracker = ChildProcesses::instance();
     std::optional<int> exitCode;
     tracker.setExitFunction([&](int code) { exitCode = code; });
     tracker.installSignalWatchers();
@@ -115,9 +107,9 @@ TEST_F(ChildProcessesTest, TrackedChildrenAreRecordedWithStartTimesUntilTheyEnd)
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("child_processes.json"));
     auto records = std::make_shared<ChildProcessRecords>(path);
-    ChildProcesses::instance().setRecords(records);
+    tracker.setRecords(records);
     auto child = startSleep();
-    ChildProcesses::instance().track(child.get());
+    tracker.track(child.get());
     ASSERT_EQ(records->current().size(), 1);
     const ChildProcessRecord recorded = records->current().first();
     EXPECT_EQ(recorded.pid, child->processId());

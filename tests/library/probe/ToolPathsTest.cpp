@@ -97,7 +97,7 @@ TEST(ToolPaths, RunProcessNeverTimesOutBeforeTheLimit)
 // A run is tracked while it lasts, so that stopping the program's children stops it.
 TEST(ToolPaths, RunProcessRegistersWithTheChildTracker)
 {
-    ChildProcesses& children = ChildProcesses::instance();
+    ChildProcesses children;
     const int before = children.trackedCount();
     QCoro::Task<ProcessResult> running =
         runProcessInWorker("/bin/sh", {"-c", "exec sleep 60"}, std::chrono::seconds(60), &children);
