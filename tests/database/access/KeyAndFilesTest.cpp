@@ -9,10 +9,12 @@
 
 #include "core/log/Log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPromise>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -34,14 +36,28 @@ DatabaseExistsTest answer(bool v)
     return [v]() -> QCoro::Task<bool> { co_return v; };
 }
 
-// A keyring that never answers reads; writes go through.
+// A keyring that answers reads only when told to (after every time-out of
+// the test has passed); writes go through.
 class SilentStore final : public SecureStore {
 public:
+    SilentStore() { m_answer.start(); }
     QCoro::Task<SecureResult> read(const QString&) override
     {
-        co_await QCoro::sleepFor(std::chrono::hours(1));
-        co_return SecureResult::failure(SecureResult::Status::Error, QStringLiteral("never"));
+        ++m_waiting;
+        QFuture<void> answered = m_answer.future();
+        co_await answered;
+        --m_waiting;
+        co_return SecureResult::failure(SecureResult::Status::Error, QStringLiteral("too late"));
     }
+    // Answers the reads that the key service gave up on, and waits until
+    // they have ended: nothing of them outlives the test.
+    void answerLate()
+    {
+        m_answer.finish();
+        dbtest::spinUntil([this] { return m_waiting == 0; }, 60000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    int waiting() const { return m_waiting; }
     QCoro::Task<SecureResult> write(const QString& k, const QString& v) override
     {
         written.insert(k, v);
@@ -49,6 +65,10 @@ public:
     }
     QCoro::Task<SecureResult> remove(const QString&) override { co_return SecureResult::success(); }
     QHash<QString, QString> written;
+
+private:
+    QPromise<void> m_answer;
+    int m_waiting = 0;
 };
 
 // No entry on read; every write fails.
@@ -140,6 +160,9 @@ TEST(DatabaseKey, NewKeyOnlyWhenTheKeyringSaysNotFound)
     EXPECT_TRUE(silent.written.isEmpty());
     ASSERT_EQ(log.lines().size(), 3);
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("PinService: db-key read attempt 1 timed out after ")));
+    EXPECT_EQ(silent.waiting(), 3) << "each timed-out read is left to finish on its own";
+    silent.answerLate();
+    EXPECT_EQ(silent.waiting(), 0);
 }
 
 // The key reaches memory as the keyring's Base64 text and is used as hex:
