@@ -1,17 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/TableWatch.h"
 
+#include "core/work/PreciseDeadline.h"
+
 namespace pel::db {
+
+namespace {
+
+class SteadyTimer final : public WatchClock::Timer {
+public:
+    explicit SteadyTimer(std::function<void()> fire)
+    {
+        // Reloads must keep their distance: a plain timer may fire a little early.
+        QObject::connect(&m_deadline, &PreciseDeadline::expired, &m_deadline, std::move(fire));
+    }
+    void start(std::chrono::milliseconds wait) override { m_deadline.start(wait); }
+    void stop() override { m_deadline.stop(); }
+    bool isActive() const override { return m_deadline.isActive(); }
+
+private:
+    PreciseDeadline m_deadline;
+};
+
+}  // namespace
+
+std::chrono::milliseconds SteadyWatchClock::now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::unique_ptr<WatchClock::Timer> SteadyWatchClock::timer(std::function<void()> fire)
+{
+    return std::make_unique<SteadyTimer>(std::move(fire));
+}
 
 TableWatch::TableWatch(AppDatabase& database, const QString& table, Loader loader, std::function<bool()> isBusy,
                        TableWatchWaits waits, QObject* parent)
-    : QObject(parent), m_loader(std::move(loader)), m_isBusy(std::move(isBusy)), m_waits(waits)
+    : QObject(parent), m_loader(std::move(loader)), m_isBusy(std::move(isBusy)), m_waits(std::move(waits))
 {
-    m_timer.setSingleShot(true);
-    // A coarse timer may fire a little early; reloads must keep their distance.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TableWatch::runLoad);
+    if (!m_waits.clock)
+        m_waits.clock = std::make_shared<SteadyWatchClock>();
+    m_timer = m_waits.clock->timer([this] { runLoad(); });
     database.onTableChanges(this, table, std::nullopt, [this] { onChange(); });
+}
+
+std::chrono::milliseconds TableWatch::sinceLoadStart(std::chrono::milliseconds none) const
+{
+    return m_loadStartedAt ? m_waits.clock->now() - *m_loadStartedAt : none;
 }
 
 void TableWatch::start()
@@ -21,17 +56,17 @@ void TableWatch::start()
 
 void TableWatch::busyEnded()
 {
-    if (!m_timer.isActive())
+    if (!m_timer->isActive())
         return;
-    m_timer.stop();
+    m_timer->stop();
     // Scans are over: the pending reload waits only the idle wait.
-    const qint64 elapsed = m_sinceLoadStart.isValid() ? m_sinceLoadStart.elapsed() : m_waits.idle.count();
-    m_timer.start(std::chrono::milliseconds(std::max<qint64>(0, m_waits.idle.count() - elapsed)));
+    const auto elapsed = sinceLoadStart(m_waits.idle);
+    m_timer->start(std::max(std::chrono::milliseconds(0), m_waits.idle - elapsed));
 }
 
 void TableWatch::onChange()
 {
-    if (m_timer.isActive())
+    if (m_timer->isActive())
         return;
     if (m_loading) {
         m_again = true;
@@ -43,8 +78,8 @@ void TableWatch::onChange()
 void TableWatch::schedule()
 {
     const auto wait = m_isBusy && m_isBusy() ? m_waits.busy : m_waits.idle;
-    const qint64 elapsed = m_sinceLoadStart.isValid() ? m_sinceLoadStart.elapsed() : wait.count();
-    m_timer.start(std::chrono::milliseconds(std::max<qint64>(0, wait.count() - elapsed)));
+    const auto elapsed = sinceLoadStart(wait);
+    m_timer->start(std::max(std::chrono::milliseconds(0), wait - elapsed));
 }
 
 void TableWatch::runLoad()
@@ -57,7 +92,7 @@ QCoro::Task<> TableWatch::load()
     QPointer<TableWatch> self(this);
     m_loading = true;
     m_again = false;
-    m_sinceLoadStart.start();
+    m_loadStartedAt = m_waits.clock->now();
     ++m_loads;
     emit loadStarted();
     QString error;
@@ -75,7 +110,7 @@ QCoro::Task<> TableWatch::load()
         emit loadFailed(error);
     else
         emit loaded();
-    if (m_again && !m_timer.isActive())
+    if (m_again && !m_timer->isActive())
         schedule();
 }
 

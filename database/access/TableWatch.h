@@ -3,19 +3,51 @@
 
 #include "database/access/AppDatabase.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace pel::db {
 
+// Time as table watches see it: a monotonic clock and one-shot timers on it.
+// The program's runs on the steady clock; tests move one by hand.
+class WatchClock {
+public:
+    class Timer {
+    public:
+        virtual ~Timer() = default;
+        // (Re)starts the one pending call after `wait`.
+        virtual void start(std::chrono::milliseconds wait) = 0;
+        virtual void stop() = 0;
+        virtual bool isActive() const = 0;
+    };
+    virtual ~WatchClock() = default;
+    virtual std::chrono::milliseconds now() const = 0;
+    // A timer that calls `fire` on the thread that made it.
+    virtual std::unique_ptr<Timer> timer(std::function<void()> fire) = 0;
+};
+
+// The steady clock, with timers that never fire before their wait has passed.
+class SteadyWatchClock final : public WatchClock {
+public:
+    std::chrono::milliseconds now() const override;
+    std::unique_ptr<Timer> timer(std::function<void()> fire) override;
+};
+
 struct TableWatchWaits {
-    std::chrono::milliseconds busy{4000};
-    std::chrono::milliseconds idle{400};
+    TableWatchWaits(std::chrono::milliseconds busyWait = std::chrono::milliseconds(4000),
+                    std::chrono::milliseconds idleWait = std::chrono::milliseconds(400),
+                    std::shared_ptr<WatchClock> onClock = {})
+        : busy(busyWait), idle(idleWait), clock(std::move(onClock))
+    {}
+    std::chrono::milliseconds busy;
+    std::chrono::milliseconds idle;
+    // What the waits are measured on; the steady clock when none is given.
+    std::shared_ptr<WatchClock> clock;
 };
 
 // Reloads a value whenever one table changes, at most once per wait: the busy
@@ -47,11 +79,14 @@ private:
     void runLoad();
     QCoro::Task<> load();
 
+    // Time since the last load started; `none` before the first.
+    std::chrono::milliseconds sinceLoadStart(std::chrono::milliseconds none) const;
+
     Loader m_loader;
     std::function<bool()> m_isBusy;
     Waits m_waits;
-    QTimer m_timer;
-    QElapsedTimer m_sinceLoadStart;
+    std::unique_ptr<WatchClock::Timer> m_timer;
+    std::optional<std::chrono::milliseconds> m_loadStartedAt;
     bool m_loading = false;
     bool m_again = false;
     int m_loads = 0;

@@ -4,7 +4,6 @@
 #include "tests/database/access/DbTestHelpers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +14,75 @@ namespace providers_state_test {
 
 using dbtest::spin;
 
-// The loads here wait longer than the shared default.
+// The loads are awaited themselves; the bound only ends a failing test.
 template <class F>
-void spinUntil(F done, int ms = 5000)
+void spinUntil(F done, int ms = 60000)
 {
     dbtest::spinUntil(std::move(done), ms);
 }
+
+// A clock the test moves by hand: a reload is due only when the test says
+// so, however slowly the machine runs.
+class ManualWatchClock final : public WatchClock {
+public:
+    class ManualTimer final : public Timer {
+    public:
+        ManualTimer(ManualWatchClock& clock, std::function<void()> fire) : m_clock(clock), m_fire(std::move(fire))
+        {
+            m_clock.m_timers.push_back(this);
+        }
+        ~ManualTimer() override { m_clock.m_timers.removeOne(this); }
+        void start(std::chrono::milliseconds wait) override { m_due = m_clock.m_now + wait; }
+        void stop() override { m_due.reset(); }
+        bool isActive() const override { return m_due.has_value(); }
+
+    private:
+        friend class ManualWatchClock;
+        ManualWatchClock& m_clock;
+        std::function<void()> m_fire;
+        std::optional<std::chrono::milliseconds> m_due;
+    };
+
+    std::chrono::milliseconds now() const override { return m_now; }
+    std::unique_ptr<Timer> timer(std::function<void()> fire) override
+    {
+        return std::make_unique<ManualTimer>(*this, std::move(fire));
+    }
+
+    // Moves the time on, firing each timer that falls due on the way.
+    void advance(std::chrono::milliseconds by)
+    {
+        const auto until = m_now + by;
+        for (;;) {
+            ManualTimer* next = nullptr;
+            for (ManualTimer* t : std::as_const(m_timers))
+                if (t->m_due && *t->m_due <= until && (!next || *t->m_due < *next->m_due))
+                    next = t;
+            if (!next)
+                break;
+            m_now = *next->m_due;
+            next->m_due.reset();
+            next->m_fire();
+        }
+        m_now = until;
+    }
+    // How long until the first pending reload; none when nothing is pending.
+    std::optional<std::chrono::milliseconds> nextDue() const
+    {
+        QCoreApplication::processEvents();  // notices still on their way
+        std::optional<std::chrono::milliseconds> first;
+        for (const ManualTimer* t : m_timers)
+            if (t->m_due && (!first || *t->m_due < *first))
+                first = t->m_due;
+        if (first)
+            *first -= m_now;
+        return first;
+    }
+
+private:
+    std::chrono::milliseconds m_now{1'000'000};
+    QList<ManualTimer*> m_timers;
+};
 
 LibraryEpisode episodeRow(int i)
 {
@@ -38,24 +100,21 @@ void addReport(AppDatabase& db, const QString& path, const QString& severity, bo
                         std::move(args), TableUpdate{QStringLiteral("audio_balance_reports"), UpdateKind::Insert}));
 }
 
-// A scope over a started test database, with short row waits.
+using std::chrono::milliseconds;
+
+// A scope over a started test database whose row waits run on a clock the
+// test moves.
 struct Scope {
-    explicit Scope(TableWatchWaits waits = {std::chrono::milliseconds(600), std::chrono::milliseconds(120)})
+    explicit Scope(milliseconds busy = milliseconds(600), milliseconds idle = milliseconds(120))
     {
         syncWait(db->runStatement(QStringLiteral("SELECT 1")));  // the worker runs: loads go to pool threads
         providers.database.install(std::shared_ptr<AppDatabase>(db.database.get(), [](AppDatabase*) {}));
-        providers.setRowWaits(waits);
+        providers.setRowWaits({busy, idle, clock});
     }
     ~Scope() { providers.dispose(); }
     dbtest::StartupDatabase db;
+    std::shared_ptr<ManualWatchClock> clock = std::make_shared<ManualWatchClock>();
     DatabaseProviders providers;
-};
-
-// Start times of the loads of one row provider.
-struct LoadStarts {
-    QList<qint64> at;
-    QElapsedTimer clock;
-    LoadStarts() { clock.start(); }
 };
 
 }  // namespace providers_state_test
@@ -77,60 +136,64 @@ TEST(DatabaseProviders, EpisodeListFollowsBurstsOfSavesAtTheIdleWait)
     Scope s;
     auto& episodes = s.providers.libraryEpisodes();
     EXPECT_TRUE(syncWait(episodes.first()).isEmpty());
-    // The spacing of the loads' starts is the table watch's; see its own test.
     QList<int> sizes;
     QObject::connect(&episodes, &StreamProviderBase::valueChanged, [&] { sizes << int(episodes.value()->size()); });
     for (int i = 0; i < 100; ++i) {
         LibraryEpisode e = episodeRow(i);
         syncWait(s.db->upsertLibraryEpisode(e));
     }
-    spinUntil([&] { return !sizes.isEmpty() && sizes.last() == 100; });
-    spin(300);
-    ASSERT_FALSE(sizes.isEmpty());
-    EXPECT_EQ(sizes.last(), 100);
-    EXPECT_LE(sizes.size(), 15) << "a few reloads, not one per save";
+    // The whole burst waits for one reload, due the idle wait after the last load began.
+    EXPECT_EQ(s.clock->nextDue(), milliseconds(120));
+    s.clock->advance(milliseconds(119));
+    EXPECT_TRUE(sizes.isEmpty());
+    s.clock->advance(milliseconds(1));
+    spinUntil([&] { return !sizes.isEmpty(); });
+    EXPECT_EQ(sizes, QList<int>{100});
+    EXPECT_EQ(s.clock->nextDue(), std::nullopt);
 
     // An update of an id that no row has changes nothing and reloads nothing.
-    const qsizetype before = sizes.size();
     LibraryEpisode ghost = episodeRow(1000);
     ghost.id = 999999;
     syncWait(s.db->upsertLibraryEpisode(ghost));
-    spin(300);
-    EXPECT_EQ(sizes.size(), before);
+    EXPECT_EQ(s.clock->nextDue(), std::nullopt);
 
     // A clear with rows present empties the list after the wait.
     EXPECT_EQ(syncWait(s.db->deleteAllLibraryEpisodes()), 100);
-    spinUntil([&] { return sizes.last() == 0; });
-    EXPECT_EQ(sizes.last(), 0);
+    ASSERT_TRUE(s.clock->nextDue());
+    s.clock->advance(*s.clock->nextDue());
+    spinUntil([&] { return sizes.size() == 2; });
+    EXPECT_EQ(sizes, (QList<int>{100, 0}));
 }
 
 TEST(DatabaseProviders, ReloadsKeepTheBusyWaitWhileWorkRunsAndCatchUpWhenScansEnd)
 {
-    Scope s({std::chrono::milliseconds(700), std::chrono::milliseconds(50)});
+    Scope s(milliseconds(700), milliseconds(50));
     bool busy = true;
     s.providers.backgroundActivity().setBusyCheck([&] { return busy; });
     auto& episodes = s.providers.libraryEpisodes();
     syncWait(episodes.first());
-    LoadStarts starts;
-    QObject::connect(&episodes, &StreamProviderBase::valueChanged, [&] { starts.at << starts.clock.elapsed(); });
+    int values = 0;
+    QObject::connect(&episodes, &StreamProviderBase::valueChanged, [&] { ++values; });
     for (int round = 0; round < 2; ++round) {
         LibraryEpisode e = episodeRow(round);
         syncWait(s.db->upsertLibraryEpisode(e));
-        spinUntil([&] { return starts.at.size() == round + 1; }, 3000);
+        EXPECT_EQ(s.clock->nextDue(), milliseconds(700)) << "round " << round;
+        s.clock->advance(milliseconds(700));
+        spinUntil([&] { return values == round + 1; });
+        ASSERT_EQ(values, round + 1);
     }
-    ASSERT_EQ(starts.at.size(), 2);
-    EXPECT_GE(starts.at[1] - starts.at[0], 650);
 
     // The end of a scan moves a scheduled reload up to the idle wait, even
-    // while a background job still runs.
+    // while a background job still runs; the wait counts from the last load's start.
     LibraryEpisode e = episodeRow(7);
     syncWait(s.db->upsertLibraryEpisode(e));
-    spin(100);
-    starts.clock.restart();
+    s.clock->advance(milliseconds(20));
+    EXPECT_EQ(s.clock->nextDue(), milliseconds(680));
     s.providers.backgroundActivity().announceScansEnded();
-    spinUntil([&] { return episodes.value()->size() == 3; }, 3000);
+    EXPECT_EQ(s.clock->nextDue(), milliseconds(30));
+    s.clock->advance(milliseconds(30));
+    spinUntil([&] { return episodes.value()->size() == 3; });
     EXPECT_EQ(episodes.value()->size(), 3);
-    EXPECT_LT(starts.clock.elapsed(), 400);
 }
 
 TEST(DatabaseProviders, AFailedLoadIsDeliveredAndTheStreamStaysOpen)
@@ -142,12 +205,14 @@ TEST(DatabaseProviders, AFailedLoadIsDeliveredAndTheStreamStaysOpen)
     QObject::connect(&movies, &StreamProviderBase::errorReported, [&](const QString& e) { errors << e; });
     syncWait(s.db->runStatement(QStringLiteral("ALTER TABLE library_movies RENAME TO library_movies_away")));
     s.db->notifyTableUpdates({TableUpdate{QStringLiteral("library_movies"), UpdateKind::Insert}});
+    s.clock->advance(milliseconds(120));
     spinUntil([&] { return !errors.isEmpty(); });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(movies.lastError());
 
     syncWait(s.db->runStatement(QStringLiteral("ALTER TABLE library_movies_away RENAME TO library_movies")));
     s.db->notifyTableUpdates({TableUpdate{QStringLiteral("library_movies"), UpdateKind::Insert}});
+    s.clock->advance(milliseconds(120));
     spinUntil([&] { return !movies.lastError(); });
     EXPECT_FALSE(movies.lastError());
     EXPECT_TRUE(movies.value()->isEmpty());
@@ -157,7 +222,9 @@ TEST(DatabaseProviders, AFailedLoadIsDeliveredAndTheStreamStaysOpen)
     QObject::connect(&movies, &StreamProviderBase::valueChanged, [&] { ++values; });
     movies.dispose();
     s.db->notifyTableUpdates({TableUpdate{QStringLiteral("library_movies"), UpdateKind::Insert}});
-    spin(300);
+    EXPECT_EQ(s.clock->nextDue(), std::nullopt) << "no reload is scheduled";
+    s.clock->advance(milliseconds(120));
+    QCoreApplication::processEvents();
     EXPECT_EQ(values, 0);
 }
 
