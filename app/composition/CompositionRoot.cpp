@@ -40,7 +40,8 @@ CompositionRoot::CompositionRoot(Options options)
       m_startup(std::make_unique<UnbuiltStartupServices>()),
       m_firstFrame(std::make_unique<StartupFirstFrameServices>(std::make_unique<UnbuiltFirstFrameServices>(),
                                                                [this] { return runStorageHealthCheck(); })),
-      m_background(std::make_unique<GateWorkControl>(m_gate))
+      m_background(std::make_unique<GateWorkControl>(m_gate)),
+      m_providers(std::make_unique<db::DatabaseProviders>())
 {
     m_uiScale = std::make_unique<UiScaleController>(
         [this](double v) { settings().setLater(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });
@@ -155,7 +156,7 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
 
 void CompositionRoot::installProviders()
 {
-    db::DatabaseProviders& providers = db::DatabaseProviders::root();
+    db::DatabaseProviders& providers = *m_providers;
     providers.database.install(m_database);
     // The row lists reload less often while a job holds the gate or a root is scanned.
     const std::shared_ptr<ScanRegistry> scans = m_library->scanController().registry();
@@ -177,9 +178,8 @@ void CompositionRoot::installProviders()
 
 void CompositionRoot::releaseProviders()
 {
-    db::DatabaseProviders& providers = db::DatabaseProviders::root();
-    if (providers.database.hasValue() && providers.database.read() == m_database)
-        providers.dispose();
+    if (m_providers->database.hasValue())
+        m_providers->dispose();
 }
 
 void CompositionRoot::closeDatabase()

@@ -30,6 +30,10 @@
 #include <memory>
 #include <optional>
 
+namespace pel::db {
+class DatabaseProviders;
+}
+
 namespace pel::app {
 
 // Creates every service of the program once and hands each on by
@@ -98,6 +102,10 @@ public:
     StorageHealth& storageHealth() { return m_storageHealth; }
     NamingServices* naming() { return m_naming.get(); }
     AppController* appController() { return m_appController.get(); }
+    // The values views read from the database (row lists, path sets, the
+    // metadata client): one scope, made here and handed on; the database goes
+    // in when it is created.
+    db::DatabaseProviders& providers() { return *m_providers; }
     // Stops the views' live values (row lists, path sets) before the
     // database closes; on the interface thread.
     void releaseProviders();
@@ -154,6 +162,7 @@ private:
     std::unique_ptr<BackgroundWorkControl> m_background;
     std::unique_ptr<UpdateService> m_update;
     std::shared_ptr<db::AppDatabase> m_database;
+    std::unique_ptr<db::DatabaseProviders> m_providers;  // goes before the database
     TrackedWork m_work;
     StorageHealth m_storageHealth;  // outlives the library services that hold it
     std::unique_ptr<RenameProfiles> m_renameProfiles;

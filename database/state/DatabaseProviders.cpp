@@ -53,12 +53,6 @@ DatabaseProviders::~DatabaseProviders()
     dispose();
 }
 
-DatabaseProviders& DatabaseProviders::root()
-{
-    static DatabaseProviders* scope = new DatabaseProviders();  // lives as long as the process
-    return *scope;
-}
-
 template <class Rec>
 std::unique_ptr<StreamProvider<QList<Rec>>> DatabaseProviders::makeRowsProvider(const QString& name)
 {

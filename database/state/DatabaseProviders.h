@@ -37,19 +37,16 @@ public:
     QCoro::Task<StatsSummaryValue> loadStatsSummary(DatabaseProviders& providers) override;
 };
 
-// The values views and services read from the database layer. One root
-// scope lives for the process (`root()`); tests make scopes of their own.
-// Each provider is made on its first use; `dispose()` stops them all.
+// The values views and services read from the database layer. The
+// composition root makes the program's one scope and hands it on; tests make
+// scopes of their own. Each provider is made on its first use; `dispose()`
+// stops them all.
 class DatabaseProviders {
 public:
     DatabaseProviders();
     ~DatabaseProviders();
     DatabaseProviders(const DatabaseProviders&) = delete;
     DatabaseProviders& operator=(const DatabaseProviders&) = delete;
-
-    // The process's scope. Start-up installs the one database object:
-    //   DatabaseProviders::root().database.install(database);
-    static DatabaseProviders& root();
 
     // The one database object; reading it before start-up installed it fails.
     PlainProvider<std::shared_ptr<AppDatabase>> database;
@@ -98,11 +95,5 @@ private:
     std::unique_ptr<StreamProvider<QSet<QString>>> m_shrinkCandidates;
     std::unique_ptr<MetadataProxyClient> m_metadataClient;
 };
-
-// The root scope's database provider.
-inline PlainProvider<std::shared_ptr<AppDatabase>>& databaseProvider()
-{
-    return DatabaseProviders::root().database;
-}
 
 }  // namespace pel::db

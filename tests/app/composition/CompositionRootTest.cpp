@@ -64,18 +64,20 @@ TEST_F(RootWithLibrary, NothingOfTheLibraryExistsBeforeTheDatabase)
 {
     EXPECT_EQ(m_root->library(), nullptr);
     EXPECT_EQ(m_root->renameProfiles(), nullptr);
+    EXPECT_FALSE(m_root->providers().database.hasValue());
+    EXPECT_THROW((void)m_root->providers().database.read(), ProviderNotReady);
     EXPECT_THROW(test::await(m_root->firstFrame().startStorageHealthCheck()), std::runtime_error);
 }
 
 TEST_F(RootWithLibrary, TheDatabaseItMakesIsTheOneViewsReadAndNamingRegeneratesOverIt)
 {
     auto database = m_root->createDatabase();
-    EXPECT_EQ(db::databaseProvider().read(), database);
+    EXPECT_EQ(m_root->providers().database.read(), database);
     ASSERT_NE(m_root->naming(), nullptr);
     // No queue items yet: regeneration has nothing to change and succeeds.
     test::await(m_root->naming()->namingChange().regenerateNames());
 
-    auto& movies = db::DatabaseProviders::root().libraryMovies();
+    auto& movies = m_root->providers().libraryMovies();
     int lists = 0;
     QObject::connect(&movies, &StreamProviderBase::valueChanged, [&lists] { ++lists; });
     m_root->releaseProviders();

@@ -294,17 +294,3 @@ TEST(DatabaseProviders, MetadataClientStartsInItsInitialState)
     client.setTitleLanguage(QStringLiteral("deu"));
     EXPECT_EQ(heard, 0) << "the change stream is closed";
 }
-
-TEST(DatabaseProviders, TheRootScopeHoldsTheOneDatabaseOnceInstalled)
-{
-    PlainProvider<std::shared_ptr<AppDatabase>>& provider = databaseProvider();
-    EXPECT_EQ(&provider, &DatabaseProviders::root().database);
-    ASSERT_FALSE(provider.hasValue());
-    EXPECT_THROW((void)provider.read(), ProviderNotReady);
-    dbtest::StartupDatabase db;
-    auto shared = std::shared_ptr<AppDatabase>(db.database.get(), [](AppDatabase*) {});
-    DatabaseProviders::root().database.install(shared);
-    EXPECT_EQ(databaseProvider().read().get(), db.database.get());
-    DatabaseProviders::root().dispose();
-    DatabaseProviders::root().database.uninstall();
-}
