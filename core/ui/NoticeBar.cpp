@@ -6,12 +6,12 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
+#include "core/work/PreciseDeadline.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pel {
@@ -206,11 +206,10 @@ void NoticeOverlay::showBar(NoticeBar* bar, int durationMs)
     m_stack->addWidget(bar);
     bar->show();
     connect(bar, &NoticeBar::closeRequested, this, [this, bar] { removeBar(bar); });
-    QPointer<NoticeBar> guard(bar);
-    QTimer::singleShot(durationMs, this, [this, guard] {
-        if (guard)
-            removeBar(guard);
-    });
+    // The stated display time is a floor: a coarse timer could end it early.
+    auto* shownFor = new PreciseDeadline(bar);
+    connect(shownFor, &PreciseDeadline::expired, this, [this, bar] { removeBar(bar); });
+    shownFor->start(std::chrono::milliseconds(durationMs));
     show();
     raise();
     relayout();

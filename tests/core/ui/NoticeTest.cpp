@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -45,6 +47,21 @@ struct NoticeFixture : ::testing::Test {
         return out;
     }
 };
+
+// A bar stays for its whole display time, never less.
+TEST_F(NoticeFixture, ABarStaysForItsWholeDisplayTime)
+{
+    for (const int ms : {5, 30, 60}) {
+        auto* bar = new NoticeBar(NoticeSeverity::Success, QStringLiteral("Saved"));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 removedAfter = -1;
+        QObject::connect(bar, &NoticeBar::removed, [&] { removedAfter = clock.nsecsElapsed(); });
+        overlay->showBar(bar, ms);
+        QTRY_VERIFY_WITH_TIMEOUT(removedAfter >= 0, 30000);
+        EXPECT_GE(removedAfter, qint64(ms) * 1000000) << ms;
+    }
+}
 
 TEST_F(NoticeFixture, TitleOnlyGivesAOneLineErrorBarForEightSeconds)
 {
