@@ -96,18 +96,19 @@ int main(int argc, char** argv)
     AppShell::Options shellOptions;
     shellOptions.version = QCoreApplication::applicationVersion();
     shellOptions.startStallWatchdog = [&root] { root.stallWatchdog().start(); };
-    AppShell shell(root, std::move(shellOptions));
-    startWork([&shell] { return shell.start(); }, [](const QString& error) { reportUncaughtError(error); });
-    const int code = app.exec();
-    // The last window geometry and any other late setting reach the file.
-    if (pel::PreferencesStore* store = root.preferencesStore()) {
-        // syncWait, not QCoro::waitFor: a failed write must reach the log, and
-        // waitFor never returns when the awaited task throws.
-        try {
-            pel::db::syncWait(store->flush());
-        } catch (const std::exception& e) {
-            pel::logLine(QStringLiteral("PreferencesStore"), QString::fromUtf8(e.what()));
-        }
+    int code = 0;
+    {
+        AppShell shell(root, std::move(shellOptions));
+        startWork([&shell] { return shell.start(); }, [](const QString& error) { reportUncaughtError(error); });
+        code = app.exec();
+    }
+    // The shell is gone; the root closes what it made. syncWait, not
+    // QCoro::waitFor: a failure must reach the log, and waitFor never returns
+    // when the awaited task throws.
+    try {
+        pel::db::syncWait(root.shutdown());
+    } catch (const std::exception& e) {
+        pel::logLine(QStringLiteral("CompositionRoot"), QString::fromUtf8(e.what()));
     }
     return code;
 }

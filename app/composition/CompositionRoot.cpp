@@ -57,12 +57,40 @@ CompositionRoot::CompositionRoot(Options options)
 
 CompositionRoot::~CompositionRoot()
 {
+    if (!m_shutDown && m_database)
+        logLine(QStringLiteral("CompositionRoot"),
+                QStringLiteral("destroyed before its shutdown step; closing the database without waiting"));
     releaseProviders();
-    closeDatabase();
+    m_work.beginClosing();
+    closeOpenDatabase();
+}
+
+QCoro::Task<> CompositionRoot::shutdown()
+{
+    if (m_shutDown)
+        co_return;
+    m_shutDown = true;
+    releaseProviders();
+    m_work.beginClosing();
+    const std::chrono::milliseconds limit = m_timings.databaseCloseLimit;
+    if (!co_await m_work.idleWithin(limit))
+        logLine(QStringLiteral("CompositionRoot"),
+                QStringLiteral("%1 background task(s) still running after %2 ms; closing the database anyway")
+                    .arg(m_work.running())
+                    .arg(limit.count()));
+    closeOpenDatabase();
     // A scan fails on the closed database at its next statement; its
     // controller must outlive that.
-    if (m_library && !m_library->waitForScans(m_timings.databaseCloseLimit))
+    if (m_library && !co_await m_library->scansEndedWithin(limit))
         logLine(QStringLiteral("CompositionRoot"), QStringLiteral("a library scan was still running at the end"));
+    // The last window geometry and any other late setting reach the file.
+    if (m_store) {
+        try {
+            co_await m_store->flush();
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("PreferencesStore"), QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 PreferencesAccess& CompositionRoot::settings()
@@ -192,6 +220,11 @@ void CompositionRoot::closeDatabase()
                 QStringLiteral("%1 background task(s) still running after %2 ms; closing the database anyway")
                     .arg(m_work.running())
                     .arg(m_timings.databaseCloseLimit.count()));
+    closeOpenDatabase();
+}
+
+void CompositionRoot::closeOpenDatabase()
+{
     std::shared_ptr<db::AppDatabase> database;
     {
         QMutexLocker lock(&composition::databaseMutex);

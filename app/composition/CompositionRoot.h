@@ -53,7 +53,14 @@ public:
     };
 
     explicit CompositionRoot(Options options);
+    // Closes without waiting what `shutdown` did not close.
     ~CompositionRoot();
+
+    // The last step, once the shell is gone: stops the views, waits for the
+    // tracked work (at most the close limit), closes the database, waits for
+    // the scans to end on it (at most the close limit again) and writes the
+    // last settings to the file. Once only; later calls do nothing.
+    QCoro::Task<> shutdown();
 
     const ShellTimings& timings() const { return m_timings; }
     const db::DatabaseLocations& locations() const { return m_locations; }
@@ -134,6 +141,7 @@ public:
 
 private:
     void installProviders();
+    void closeOpenDatabase();
 
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;
@@ -169,6 +177,7 @@ private:
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<NamingServices> m_naming;
     std::unique_ptr<AppController> m_appController;
+    bool m_shutDown = false;
 };
 
 }  // namespace pel::app

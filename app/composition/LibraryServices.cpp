@@ -11,7 +11,8 @@
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
-#include <QEventLoop>
+#include <QCoroTimer>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -70,6 +71,11 @@ QCoro::Task<> waitWhilePausedUnlessClosing(BackgroundJobGate* gate, QFuture<void
     co_await woken;
 }
 
+bool scansBusy(const QPointer<LibraryScanController>& scan)
+{
+    return scan && (scan->busy() || scan->hasBackgroundWork());
+}
+
 }  // namespace library_services
 
 LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
@@ -116,16 +122,17 @@ QCoro::Task<> LibraryServices::runStorageHealthCheck()
     co_await m_links.work->run(std::move(check));
 }
 
-bool LibraryServices::waitForScans(std::chrono::milliseconds limit)
+QCoro::Task<bool> LibraryServices::scansEndedWithin(std::chrono::milliseconds limit)
 {
-    auto busy = [this] { return m_scan->busy() || m_scan->hasBackgroundWork(); };
-    const QDeadlineTimer deadline(limit);
-    QEventLoop loop;
-    while (busy() && !deadline.hasExpired()) {
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
+    const QDeadlineTimer deadline(limit, Qt::PreciseTimer);
+    QPointer<LibraryScanController> scan(m_scan.get());
+    while (library_services::scansBusy(scan) && !deadline.hasExpired()) {
+        QTimer tick;
+        tick.setSingleShot(true);
+        tick.start(std::chrono::milliseconds(10));
+        co_await tick;
     }
-    return !busy();
+    co_return !library_services::scansBusy(scan);
 }
 
 }  // namespace pel::app

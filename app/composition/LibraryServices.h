@@ -49,9 +49,9 @@ public:
     // The full storage-health check over this database, counted as tracked
     // work; waits for it.
     QCoro::Task<> runStorageHealthCheck();
-    // Turns the event loop until no scan and none of its side work runs, or
-    // until `limit` has passed; true when nothing runs.
-    bool waitForScans(std::chrono::milliseconds limit);
+    // Completes once no scan and none of its side work runs (true), or once
+    // `limit` has passed (false).
+    QCoro::Task<bool> scansEndedWithin(std::chrono::milliseconds limit);
 
 private:
     Links m_links;

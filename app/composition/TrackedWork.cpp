@@ -2,6 +2,7 @@
 #include "app/composition/TrackedWork.h"
 
 #include "app/shell/StartedWork.h"
+#include "core/work/PreciseDeadline.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -94,6 +95,22 @@ std::function<bool()> TrackedWork::stopCheck() const
 {
     std::shared_ptr<State> state = m_state;
     return [state] { return state->closing.load(); };
+}
+
+QCoro::Task<bool> TrackedWork::idleWithin(std::chrono::milliseconds limit)
+{
+    using namespace std::chrono;
+    const steady_clock::time_point due = steady_clock::now() + limit;
+    QPointer<TrackedWork> self(this);
+    while (self && self->running() > 0) {
+        const milliseconds left = ceil<milliseconds>(due - steady_clock::now());
+        if (left <= milliseconds(0))
+            co_return false;
+        // Short slices: the last work may leave on another thread just before
+        // this wait connects to its signal.
+        co_await signalWithin(self.data(), &TrackedWork::becameIdle, std::min(left, milliseconds(50)));
+    }
+    co_return true;
 }
 
 bool TrackedWork::waitUntilIdle(std::chrono::milliseconds limit)

@@ -56,6 +56,9 @@ public:
     // On this object's thread the event loop turns meanwhile (the work needs
     // it); any other thread is blocked.
     bool waitUntilIdle(std::chrono::milliseconds limit);
+    // The same without blocking, on this object's thread: completes once
+    // nothing runs (true) or `limit` has passed (false, never earlier).
+    QCoro::Task<bool> idleWithin(std::chrono::milliseconds limit);
 
 signals:
     void becameIdle();

@@ -2,6 +2,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "app/shell/StartedWork.h"
 #include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
 #include "core/work/BackgroundJobGate.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QCoroTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +44,12 @@ protected:
         m_root = std::make_unique<CompositionRoot>(std::move(o));
         test::await(m_root->preflightDatabase());
     }
-    void TearDown() override { m_root.reset(); }
+    void TearDown() override
+    {
+        if (m_root)
+            test::await(m_root->shutdown());
+        m_root.reset();
+    }
 
     QString write(const QString& relative, const QByteArray& content) { return m_tree.write(relative, content); }
     db::LibraryRoot addRoot()
@@ -128,6 +136,46 @@ TEST_F(RootWithLibrary, ItsSharedServicesAreMadeOnceAndKeepTheirStateInItsSettin
     EXPECT_TRUE(m_root->jobGate().paused());
     m_root->backgroundWork().setPaused(false);
     EXPECT_TRUE(m_root->jobGate().isOpen());
+}
+
+QCoro::Task<> sleepOnTheLoop(std::chrono::milliseconds wait)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(wait);
+    co_await timer;
+}
+
+// The work it waits for needs the event loop, so the wait must not block it.
+TEST_F(RootWithLibrary, ShutdownAwaitsTrackedWorkThenClosesTheDatabaseOnce)
+{
+    auto database = m_root->createDatabase();
+    bool ended = false;
+    ASSERT_TRUE(m_root->trackedWork().start([&ended]() -> QCoro::Task<> {
+        co_await sleepOnTheLoop(std::chrono::milliseconds(50));
+        ended = true;
+    }));
+    test::await(m_root->shutdown());
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(database->isClosed());
+    EXPECT_FALSE(m_root->trackedWork().start([]() -> QCoro::Task<> { co_return; }));
+    test::await(m_root->shutdown());  // a second call does nothing
+}
+
+TEST_F(RootWithLibrary, DestroyedWithoutItsShutdownItClosesWithoutTurningTheEventLoop)
+{
+    auto database = m_root->createDatabase();
+    ASSERT_TRUE(m_root->trackedWork().waitUntilIdle(std::chrono::seconds(10)));  // the seeding
+    m_root->trackedWork().start([]() -> QCoro::Task<> { co_await sleepOnTheLoop(std::chrono::milliseconds(100)); });
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    LogCapture log;
+    m_root.reset();
+    EXPECT_FALSE(turned);
+    EXPECT_TRUE(database->isClosed());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("CompositionRoot: destroyed before its shutdown step; closing the database without waiting")));
+    QTest::qWait(150);  // the work ends by itself
 }
 
 TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)

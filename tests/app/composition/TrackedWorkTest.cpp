@@ -57,6 +57,22 @@ TEST(TrackedWork, AnotherThreadBlocksUntilTheWorkHasEndedOrTheLimit)
     EXPECT_TRUE(work.waitUntilIdle(std::chrono::seconds(5)));
 }
 
+TEST(TrackedWork, AwaitingIdleEndsWithTheWorkOrAfterTheWholeLimit)
+{
+    using namespace std::chrono;
+    TrackedWork work;
+    EXPECT_TRUE(test::await(work.idleWithin(milliseconds(0))));  // nothing runs
+    work.start([]() -> QCoro::Task<> { co_await sleepFor(milliseconds(40)); });
+    EXPECT_TRUE(test::await(work.idleWithin(seconds(5))));
+
+    work.start([]() -> QCoro::Task<> { co_await sleepFor(milliseconds(400)); });
+    const steady_clock::time_point start = steady_clock::now();
+    EXPECT_FALSE(test::await(work.idleWithin(milliseconds(120))));
+    EXPECT_GE(steady_clock::now() - start, milliseconds(120));
+    EXPECT_EQ(work.running(), 1);
+    EXPECT_TRUE(test::await(work.idleWithin(seconds(5))));
+}
+
 TEST(TrackedWork, ClosingRefusesNewWorkAndTellsRunningWorkToStop)
 {
     TrackedWork work;

@@ -259,7 +259,8 @@ TEST(StartGateScreens, TheUpdateNoticeIsShownOncePerVersion)
 // The whole windowed start over a temporary data folder and an in-memory keyring.
 class ShellStart : public ::testing::Test {
 protected:
-    std::unique_ptr<CompositionRoot> makeRoot(std::unique_ptr<test::InMemorySecureStore> store = nullptr)
+    // The root lives until the test's shell is gone; then it is shut down.
+    CompositionRoot* makeRoot(std::unique_ptr<test::InMemorySecureStore> store = nullptr)
     {
         m_store = store.get();
         CompositionRoot::Options o;
@@ -277,7 +278,15 @@ protected:
         o.settings = std::move(settings);
         o.keyTimings.attemptTimeout = std::chrono::milliseconds(200);
         o.keyTimings.backoffStep = std::chrono::milliseconds(5);
-        return std::make_unique<CompositionRoot>(std::move(o));
+        m_root = std::make_unique<CompositionRoot>(std::move(o));
+        return m_root.get();
+    }
+    void TearDown() override { dropRoot(); }
+    void dropRoot()
+    {
+        if (m_root)
+            test::await(m_root->shutdown());
+        m_root.reset();
     }
     AppShell::Options shellOptions()
     {
@@ -298,6 +307,7 @@ protected:
     MemoryPreferences* m_settings = nullptr;
     test::InMemorySecureStore* m_store = nullptr;
     std::optional<int> m_exitCode;
+    std::unique_ptr<CompositionRoot> m_root;
 };
 
 TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
@@ -410,7 +420,7 @@ TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
     EXPECT_EQ(db::databaseWorkerHandle(), nullptr);
     // Nothing started after the close.
     EXPECT_FALSE(root->trackedWork().start([]() -> QCoro::Task<> { co_return; }));
-    root.reset();
+    dropRoot();
     QTest::qWait(50);
 }
 
@@ -420,7 +430,7 @@ TEST_F(ShellStart, ClosingFromAnotherThreadWaitsForTheSeedingToo)
     auto root = makeRoot();
     AppShell shell(*root, shellOptions());
     test::await(shell.start());
-    CompositionRoot* r = root.get();
+    CompositionRoot* r = root;
     QFuture<void> closing = QtConcurrent::run([r] { r->closeDatabase(); });
     QTRY_VERIFY_WITH_TIMEOUT(closing.isFinished(), 10000);
     EXPECT_EQ(root->trackedWork().running(), 0);
