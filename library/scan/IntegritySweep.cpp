@@ -54,9 +54,19 @@ Value optionalValue(const std::optional<QString>& v)
 
 QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int batchSize)
 {
-    if (m_options.refreshStorageHealth)
-        co_await m_options.refreshStorageHealth();
-    const QString extra = m_options.excludeDirs ? m_options.excludeDirs() : QString();
+    return sweep(m_options, batchSize);
+}
+
+QCoro::Task<int> IntegritySweep::readabilityCheckJob(std::chrono::seconds limit)
+{
+    return readabilityCheck(m_options, limit);
+}
+
+QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweep(Options options, int batchSize)
+{
+    if (options.refreshStorageHealth)
+        co_await options.refreshStorageHealth();
+    const QString extra = options.excludeDirs ? options.excludeDirs() : QString();
     Counts counts;
     int skippedUnreachable = 0;
     QHash<LibraryTable, QList<PendingIntegrity>> pending;
@@ -66,7 +76,7 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int ba
             int checked = 0;
             qint64 lastId = 0;
             while (checked < batchSize) {
-                const db::QueryResult page = co_await m_options.database->select(
+                const db::QueryResult page = co_await options.database->select(
                     QStringLiteral("SELECT id, file_path, integrity_hash FROM ") + libraryTableName(table) +
                         QStringLiteral(" WHERE is_missing = 0 AND (integrity_checked_at IS NULL OR file_modified_at > "
                                        "integrity_checked_at) AND id > ? ORDER BY id LIMIT ?"),
@@ -82,17 +92,17 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int ba
                     const QString path = row[1].text();
                     if (isIntegrityExcludedPath(path, extra))
                         continue;
-                    if (m_options.unreachableRootFor) {
-                        if (const auto entry = m_options.unreachableRootFor(path)) {
+                    if (options.unreachableRootFor) {
+                        if (const auto entry = options.unreachableRootFor(path)) {
                             ++skippedUnreachable;
-                            if (m_options.tallySkipped)
-                                m_options.tallySkipped(path, *entry);
+                            if (options.tallySkipped)
+                                options.tallySkipped(path, *entry);
                             continue;
                         }
                     }
                     const std::optional<QString> expected =
                         row[2].isText() ? std::optional(row[2].text()) : std::nullopt;
-                    const IntegrityCheckResult result = co_await m_options.integrity->hashFile(path, expected);
+                    const IntegrityCheckResult result = co_await options.integrity->hashFile(path, expected);
                     pending[table].append(PendingIntegrity{
                         lastId, enumKey(result.status), result.fingerprint, result.detail,
                         result.checkedAt.isValid() ? result.checkedAt : QDateTime::currentDateTimeUtc()});
@@ -100,8 +110,8 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int ba
                     ++counts.probed;
                     if (result.status != IntegrityStatus::ok && result.status != IntegrityStatus::unknown)
                         ++counts.flagged;
-                    if (m_options.waitWhilePaused)
-                        co_await m_options.waitWhilePaused();
+                    if (options.waitWhilePaused)
+                        co_await options.waitWhilePaused();
                 }
                 if (int(page.rows.size()) < batchSize)
                     break;
@@ -121,12 +131,12 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int ba
                                   Value(db::dateTimeToStoredSeconds(p.checkedAt)), Value(p.id)),
                           db::TableUpdate{libraryTableName(table), db::UpdateKind::Update});
         };
-        co_await m_options.database->batch(std::move(fill));
+        co_await options.database->batch(std::move(fill));
     }
     if (failure)
         std::rethrow_exception(failure);
     if (skippedUnreachable > 0) {
-        const std::optional<QString> summary = m_options.tallySummary ? m_options.tallySummary() : std::nullopt;
+        const std::optional<QString> summary = options.tallySummary ? options.tallySummary() : std::nullopt;
         logLine(QStringLiteral("sweepIntegrityBacklog"),
                 summary ? *summary
                         : QStringLiteral("%1 files were not checked because their storage cannot be reached")
@@ -135,13 +145,13 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int ba
     co_return counts;
 }
 
-QCoro::Task<int> IntegritySweep::readabilityCheckJob(std::chrono::seconds limit)
+QCoro::Task<int> IntegritySweep::readabilityCheck(Options options, std::chrono::seconds limit)
 {
     QElapsedTimer started;
     started.start();
     int probed = 0, flagged = 0;
     while (true) {
-        const Counts c = co_await sweepIntegrityBacklog(200);
+        const Counts c = co_await sweep(options, 200);
         probed += c.probed;
         flagged += c.flagged;
         if (c.probed < 200 || started.elapsed() > qint64(limit.count()) * 1000)

@@ -48,6 +48,10 @@ public:
     QCoro::Task<int> readabilityCheckJob(std::chrono::seconds limit = std::chrono::seconds(1200));
 
 private:
+    // A pass holds its own copy of the options, never the object, which may
+    // go while the pass runs.
+    static QCoro::Task<Counts> sweep(Options options, int batchSize);
+    static QCoro::Task<int> readabilityCheck(Options options, std::chrono::seconds limit);
     Options m_options;
 };
 

@@ -8,7 +8,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QPromise>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -87,4 +89,37 @@ TEST(IntegritySweepTest, SkippedRowsDoNotStarveTheBacklog)
     syncWait(
         database->execute(QStringLiteral("UPDATE library_episodes SET file_modified_at = integrity_checked_at - 5")));
     EXPECT_EQ(syncWait(sweep.sweepIntegrityBacklog()).probed, 0);
+}
+
+namespace {
+QCoro::Task<> waitForGate(QFuture<void> gate)
+{
+    co_await gate;
+}
+}  // namespace
+
+// The job may lose its object while it waits; it goes on with its own copy
+// of what it was given (AddressSanitizer watches).
+TEST(IntegritySweepTest, AJobOutlivesItsSweepObject)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryEpisode row = test::videoRow<db::LibraryEpisode>(QStringLiteral("/srv/pel-sweep-test/gone.mkv"));
+    const qint64 gone = syncWait(database->upsertLibraryEpisode(row));
+    QPromise<void> gate;
+    gate.start();
+    IntegritySweep::Options options;
+    options.database = &*database;
+    options.integrity = std::make_shared<IntegrityService>([] { return std::optional<QString>(); });
+    const QFuture<void> opened = gate.future();
+    options.refreshStorageHealth = [opened] { return waitForGate(opened); };
+    auto sweep = std::make_unique<IntegritySweep>(options);
+    auto job = sweep->readabilityCheckJob();
+    sweep.reset();
+    gate.finish();
+    EXPECT_EQ(syncWait(std::move(job)), 1);
+    EXPECT_EQ(syncWait(database->select(QStringLiteral("SELECT integrity_status FROM library_episodes WHERE id = ?"),
+                                        sqlArgs(gone)))
+                  .rows[0][0]
+                  .text(),
+              QStringLiteral("FileNotFound"));
 }
