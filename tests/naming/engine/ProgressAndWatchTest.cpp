@@ -116,7 +116,9 @@ TEST(DebouncedTableWatch, ChangeDuringReadGivesOneMoreRead)
 TEST(DebouncedTableWatch, SlowWaitWhileBusyAndErrors)
 {
     WatchProbe p;
-    DebouncedTableWatch<int> watch(optionsFor(p, 20, 300));
+    // The slow wait is far longer than any stall of a loaded machine, so both
+    // the "not yet" and the "rescheduled" checks have wide margins.
+    DebouncedTableWatch<int> watch(optionsFor(p, 20, 60000));
     QTRY_COMPARE_WITH_TIMEOUT(p.values.size(), 1, 1000);
     p.busy = true;
     watch.notifyChange();
@@ -126,7 +128,7 @@ TEST(DebouncedTableWatch, SlowWaitWhileBusyAndErrors)
     // The scan ends: the pending read is rescheduled with the short wait.
     p.busy = false;
     watch.scanStateChanged(true, false);
-    QTRY_COMPARE_WITH_TIMEOUT(p.values.size(), 2, 150);
+    QTRY_COMPARE_WITH_TIMEOUT(p.values.size(), 2, 10000);
 
     p.fail = true;
     watch.notifyChange();
