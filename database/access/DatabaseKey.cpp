@@ -5,6 +5,7 @@
 #include "database/access/SqlText.h"
 
 #include "core/log/Log.h"
+#include "core/work/PreciseDeadline.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -46,7 +47,7 @@ QCoro::Task<SecureResult> readWithTimeout(SecureStore& store, QString key, std::
     auto race = std::make_shared<ReadRace>();
     race->promise.start();
     QFuture<SecureResult> future = race->promise.future();
-    QTimer::singleShot(timeout, [race] {
+    callAfter(timeout, nullptr, [race] {
         race->settle(SecureResult::failure(SecureResult::Status::TimedOut, QStringLiteral("timed out")));
     });
     [](SecureStore& s, QString k, std::shared_ptr<ReadRace> r) -> QCoro::Task<> {

@@ -2,6 +2,7 @@
 #include "library/scan/ScanRegistry.h"
 
 #include "core/log/Log.h"
+#include "core/work/PreciseDeadline.h"
 #include "library/scan/ScanState.h"
 
 #include <QCoro/QCoroFuture>
@@ -127,7 +128,7 @@ QCoro::Task<> stopRootScan(std::shared_ptr<ScanRegistry> registryHeld, std::shar
         co_return;
     run->requestStop(reason);
     auto timer = std::make_shared<OneShot>();
-    QTimer::singleShot(timeout, [timer]() { timer->fire(); });
+    callAfter(timeout, nullptr, [timer]() { timer->fire(); });
     QFuture<RootScanResult> result = run->result();
     QFuture<void> resultDone = result.then([](const RootScanResult&) {});
     co_await waitForEither(resultDone, timer->future());
