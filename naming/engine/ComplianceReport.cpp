@@ -2,9 +2,11 @@
 #include "naming/engine/ComplianceReport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+
+#include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 
 namespace pel {
@@ -118,12 +120,9 @@ QString ComplianceCacheService::cacheFilePath(const QString& appDataDirectory)
 
 void ComplianceCacheService::invalidate(const QString& appDataDirectory)
 {
-    const QString path = cacheFilePath(appDataDirectory);
-    QFile file(path);
-    if (!file.exists())
-        return;
-    if (!file.remove())
-        logLine(QStringLiteral("ComplianceCacheService.invalidate error"), file.errorString());
+    const FsResult removed = removeFile(cacheFilePath(appDataDirectory));
+    if (!removed.ok() && removed.error != ENOENT)
+        logLine(QStringLiteral("ComplianceCacheService.invalidate error"), removed.message());
 }
 
 }  // namespace pel
