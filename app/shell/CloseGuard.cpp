@@ -3,8 +3,8 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/work/PreciseDeadline.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
@@ -86,16 +86,22 @@ QCoro::Task<> CloseGuard::onWindowClose()
     if (m_closing)
         co_return;
     m_closing = true;
+    // The shell may destroy the guard while the sequence waits.
+    QPointer<CloseGuard> self(this);
     try {
         co_await runGuard();
     } catch (...) {
         logLine(close_guard::kSource, errorText(std::current_exception()));
     }
+    if (!self)
+        co_return;
     m_closing = false;
 }
 
 QCoro::Task<> CloseGuard::runGuard()
 {
+    // Nothing of this object is touched after the awaits below: the quit
+    // sequence checks its own liveness and each branch ends with it.
     if (m_quitConfirmed) {
         co_await quitApplication();
         co_return;
@@ -151,18 +157,17 @@ QCoro::Task<> CloseGuard::quitApplication()
         // The close runs on a pool thread so that a hanging worker cannot
         // hold the shutdown past its limit.
         auto close = m_actions.closeDatabase;
+        const std::chrono::milliseconds limit = m_timings.databaseCloseLimit;
         QFuture<void> closing = QtConcurrent::run([close] { close(); });
-        auto* watcher = new QFutureWatcher<void>();
-        watcher->setFuture(closing);
-        std::optional<std::tuple<>> finished;
-        if (!closing.isFinished())
-            finished = co_await qCoro(watcher, &QFutureWatcher<void>::finished, m_timings.databaseCloseLimit);
-        else
-            finished.emplace();
-        watcher->deleteLater();
+        // Lives in this frame, so it outlasts the guard when the guard goes first.
+        QFutureWatcher<void> watcher;
+        watcher.setFuture(closing);
+        bool finished = closing.isFinished();
+        if (!finished)
+            finished = co_await signalWithin(&watcher, &QFutureWatcher<void>::finished, limit);
         if (!finished) {
-            logLine(close_guard::kSource, QStringLiteral("db close did not finish cleanly — timed out after %1 ms")
-                                              .arg(m_timings.databaseCloseLimit.count()));
+            logLine(close_guard::kSource,
+                    QStringLiteral("db close did not finish cleanly — timed out after %1 ms").arg(limit.count()));
         } else {
             try {
                 closing.waitForFinished();

@@ -5,9 +5,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace pel::app {
 namespace {
@@ -91,8 +92,13 @@ struct Recorder {
     QStringList steps;
     int asks = 0;
     std::function<bool(const RunningWorkDialogText&)> answer = [](const RunningWorkDialogText&) { return false; };
-    int closeMillis = 0;
     std::optional<int> exitCode;
+    // The database close runs on a pool thread; when held it waits for
+    // `releaseClose`, and `closeEnded` tells when it has recorded its step.
+    bool holdClose = false;
+    std::promise<void> releaseClose;
+    std::shared_future<void> closeReleased = releaseClose.get_future().share();
+    std::promise<void> closeEnded;
 
     CloseActions actions()
     {
@@ -111,9 +117,12 @@ struct Recorder {
             return 2;
         };
         a.hideWindow = [this] { steps << QStringLiteral("hide"); };
-        a.closeDatabase = [this] {
-            QThread::msleep(closeMillis);
+        a.closeDatabase = [this, hold = holdClose, released = closeReleased] {
+            if (hold)
+                released.wait();
             steps << QStringLiteral("db");
+            if (hold)
+                closeEnded.set_value();
         };
         a.requestExit = [this](int code) {
             steps << QStringLiteral("exit%1").arg(code);
@@ -190,15 +199,36 @@ TEST(CloseGuardFlow, AFailingDialogQuitsAndASlowDatabaseIsLeftBehind)
     Recorder r;
     r.running = {work("x", "Backup")};
     r.answer = [](const RunningWorkDialogText&) -> bool { throw std::runtime_error("no screen"); };
-    r.closeMillis = 500;
+    r.holdClose = true;
     CloseGuard guard(r.actions(), fastTimings());
     LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
     test::await(guard.onWindowClose());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));  // the whole limit
     EXPECT_TRUE(log.contains(QStringLiteral("onWindowClose: could not ask about running work — no screen")));
-    EXPECT_TRUE(log.contains(QStringLiteral("onWindowClose: db close did not finish cleanly — ")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("onWindowClose: db close did not finish cleanly — timed out after 100 ms")));
     EXPECT_TRUE(r.steps.contains(QStringLiteral("exit0")));
-    EXPECT_FALSE(r.steps.contains(QStringLiteral("db")));
-    QTest::qWait(600);  // let the abandoned close end before the recorder goes
+    EXPECT_FALSE(r.steps.contains(QStringLiteral("db")));  // the held close has not written yet
+    // The abandoned close ends before the recorder goes.
+    r.releaseClose.set_value();
+    r.closeEnded.get_future().wait();
+    EXPECT_EQ(r.steps.last(), QStringLiteral("db"));
+}
+
+// The shell may destroy the guard while its quit sequence waits for the close.
+TEST(CloseGuardFlow, AGuardDestroyedDuringTheCloseIsNotTouchedAfterwards)
+{
+    Recorder r;
+    r.holdClose = true;
+    auto guard = std::make_unique<CloseGuard>(r.actions(), fastTimings());
+    QCoro::Task<> closing = guard->onWindowClose();
+    QTRY_VERIFY(r.steps.contains(QStringLiteral("hide")));
+    guard.reset();
+    r.releaseClose.set_value();
+    r.closeEnded.get_future().wait();
+    test::await(std::move(closing));
+    EXPECT_FALSE(r.steps.contains(QStringLiteral("exit0")));
 }
 
 TEST(CloseGuardFlow, ARefusedExitDestroysTheWindowAndAFailedDestroyExitsDirectly)
