@@ -70,9 +70,6 @@ public:
     // The preferences, loaded from the data folder's file on first use when
     // none were given.
     PreferencesAccess& settings();
-    // The file behind the settings; null when they were given or the file
-    // could not be read.
-    PreferencesStore* preferencesStore() { return m_store.get(); }
 
     // Whether the first-run setup is finished, over the settings; created on first use.
     OnboardingCompletedState& onboardingCompleted();

@@ -475,25 +475,4 @@ QCoro::Task<> AppSettings::afterNamingChange()
     m_links.naming->clearComplianceReport();
 }
 
-void loadUiScaleFactor(UiScaleController& holder, const PreferencesStore& store)
-{
-    if (const auto stored = store.getDouble(QString::fromLatin1(UiScaleController::kPreferenceKey)))
-        holder.applyStored(stored);
-}
-
-UiScaleController::Saver uiScaleFactorSaver(PreferencesStore& store)
-{
-    return [&store](double value) {
-        auto write = [](PreferencesStore& s, double v) -> QCoro::Task<> {
-            try {
-                co_await s.setDouble(QString::fromLatin1(UiScaleController::kPreferenceKey), v);
-            } catch (const std::exception& e) {
-                logLine(QStringLiteral("UiScaleController"),
-                        QStringLiteral("could not save the scale — ") + errorText(e));
-            }
-        };
-        write(store, value);
-    };
-}
-
 }  // namespace pel

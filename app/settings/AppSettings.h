@@ -166,9 +166,4 @@ private:
     bool m_tick = false;
 };
 
-// The interface-scale holder and its stored factor: applied at creation
-// (clamped to 0.6..2.0 by the holder), saved after each change without waiting.
-void loadUiScaleFactor(UiScaleController& holder, const PreferencesStore& store);
-UiScaleController::Saver uiScaleFactorSaver(PreferencesStore& store);
-
 }  // namespace pel

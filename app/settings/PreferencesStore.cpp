@@ -105,19 +105,6 @@ Loaded readFile(const QString& path)
     return loaded;
 }
 
-// For worker threads, where an exception would arrive wrapped and nameless.
-Loaded readFileReporting(const QString& path)
-{
-    try {
-        return readFile(path);
-    } catch (const std::exception& e) {
-        Loaded failed;
-        failed.path = path;
-        failed.error = errorText(e);
-        return failed;
-    }
-}
-
 QString writeBytes(const QString& path, const QByteArray& bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -186,16 +173,6 @@ std::unique_ptr<PreferencesStore> PreferencesStore::load(const QString& path)
 {
     prefs_store::Loaded loaded = prefs_store::readFile(path);
     return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(loaded.values)));
-}
-
-QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::loadAsync(QString path)
-{
-    QFuture<prefs_store::Loaded> future = QtConcurrent::run([path] { return prefs_store::readFileReporting(path); });
-    co_await qCoro(future).waitForFinished();
-    prefs_store::Loaded loaded = future.result();
-    if (!loaded.error.isEmpty())
-        throw PelError(loaded.error);
-    co_return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(loaded.values)));
 }
 
 std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const

@@ -37,8 +37,6 @@ public:
     // is set aside as "<path>.unreadable-<ms since epoch>" (logged), so the next
     // write cannot destroy what may still be recovered, and the store starts empty.
     static std::unique_ptr<PreferencesStore> load(const QString& path);
-    // The same, with the file read on a worker thread.
-    static QCoro::Task<std::unique_ptr<PreferencesStore>> loadAsync(QString path);
 
     // Finishes pending writes before it returns.
     ~PreferencesStore() override;

@@ -36,7 +36,6 @@ public:
     // Nothing when the path may be used, else the reason. While no load has
     // completed every non-empty path is refused and a load is started.
     std::optional<QString> denialReason(const QString& path);
-    bool isPathAllowed(const QString& path) { return !denialReason(path).has_value(); }
 
     // Nothing, or why the path lies in a protected system folder. Needs no roots.
     // Throws when a relative path meets an unknown working folder.

@@ -46,7 +46,6 @@ public:
     std::optional<double> getNumber(const QString& key) const;
 
     QCoro::Task<> setBool(QString key, bool value) { return set(std::move(key), value); }
-    QCoro::Task<> setInt(QString key, qint64 value) { return set(std::move(key), value); }
     QCoro::Task<> setDouble(QString key, double value) { return set(std::move(key), value); }
     QCoro::Task<> setString(QString key, QString value) { return set(std::move(key), std::move(value)); }
     QCoro::Task<> setStringList(QString key, QStringList value) { return set(std::move(key), std::move(value)); }

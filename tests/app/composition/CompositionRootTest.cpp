@@ -131,6 +131,9 @@ TEST_F(RootWithLibrary, ItsSharedServicesAreMadeOnceAndKeepTheirStateInItsSettin
     test::await(m_root->diagnostics().record(5, QStringLiteral("example.org"), 200));
     EXPECT_TRUE(m_settings->contains(DiagnosticsService::kSettingKey));
     EXPECT_EQ(&m_root->stallWatchdog(), &m_root->stallWatchdog());
+    // The interface scale is kept as a real number.
+    m_root->uiScale().set(1.5);
+    EXPECT_EQ(m_settings->getDouble(QStringLiteral("ui_scale_factor")), 1.5);
     // What the shell pauses is the gate the library waits on.
     m_root->backgroundWork().setPaused(true);
     EXPECT_TRUE(m_root->jobGate().paused());

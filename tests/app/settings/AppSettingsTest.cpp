@@ -181,28 +181,6 @@ TEST_F(AppSettingsTest, ResetRemovesItsKeysKeepsTheOthersAndResetsHolders)
                            QStringLiteral("title_original_language"), QStringLiteral("ui_scale_factor")}));
 }
 
-TEST_F(AppSettingsTest, ScaleFactorIsClampedAtLoadAndSavedAsADouble)
-{
-    const struct {
-        std::optional<double> stored;
-        double loaded;
-    } cases[] = {{5.0, 2.0}, {0.1, 0.6}, {1.25, 1.25}, {std::nullopt, 1.0}};
-    for (const auto& c : cases) {
-        if (c.stored)
-            put("ui_scale_factor", *c.stored);
-        else
-            syncWait(store->remove(QStringLiteral("ui_scale_factor")));
-        UiScaleController holder;
-        loadUiScaleFactor(holder, *store);
-        EXPECT_DOUBLE_EQ(holder.value(), c.loaded);
-    }
-    UiScaleController holder(uiScaleFactorSaver(*store));
-    holder.set(1.5);
-    EXPECT_EQ(store->getDouble(QStringLiteral("ui_scale_factor")), 1.5);
-    syncWait(store->flush());
-    EXPECT_EQ(PreferencesStore::load(store->path())->getDouble(QStringLiteral("ui_scale_factor")), 1.5);
-}
-
 TEST(NamingPresetTest, DerivationFromPlatformAndFormat)
 {
     const struct {

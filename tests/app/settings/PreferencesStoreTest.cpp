@@ -34,7 +34,7 @@ TEST_F(PreferencesStoreTest, EveryKindComesBackAsItsOwnKindAfterReload)
     {
         auto store = PreferencesStore::load(file());
         db::syncWait(store->setBool(QStringLiteral("b"), false));
-        db::syncWait(store->setInt(QStringLiteral("i"), qint64(1) << 40));
+        db::syncWait(store->set(QStringLiteral("i"), qint64(1) << 40));
         db::syncWait(store->setDouble(QStringLiteral("d"), 2.0));
         db::syncWait(store->setString(QStringLiteral("s"), QStringLiteral("Zoë · 東京")));
         db::syncWait(store->setStringList(QStringLiteral("l"), {QStringLiteral("1"), QStringLiteral("x y")}));
@@ -76,10 +76,10 @@ TEST_F(PreferencesStoreTest, WritesShowInMemoryAtOnceAndTheLastOfQuickWritesWins
     auto store = PreferencesStore::load(file());
     int signals_ = 0;
     QObject::connect(store.get(), &PreferencesStore::changed, [&](const QString&) { ++signals_; });
-    auto first = store->setInt(QStringLiteral("n"), 1);
+    auto first = store->set(QStringLiteral("n"), qint64(1));
     EXPECT_EQ(store->getInt(QStringLiteral("n")), 1);  // before any file write finished
-    auto second = store->setInt(QStringLiteral("n"), 2);
-    auto third = store->setInt(QStringLiteral("n"), 3);
+    auto second = store->set(QStringLiteral("n"), qint64(2));
+    auto third = store->set(QStringLiteral("n"), qint64(3));
     EXPECT_EQ(store->getInt(QStringLiteral("n")), 3);
     db::syncWait(std::move(first));
     db::syncWait(std::move(second));
@@ -159,17 +159,16 @@ TEST_F(PreferencesStoreTest, UnreadableFileFailsTheLoad)
     const QString path = dir.write(QStringLiteral("data/preferences.json"), "{}");
     QFile::setPermissions(path, QFileDevice::Permissions());
     EXPECT_THROW(PreferencesStore::load(path), PelError);
-    EXPECT_THROW(db::syncWait(PreferencesStore::loadAsync(path)), PelError);
 }
 
-TEST_F(PreferencesStoreTest, AsyncLoadAndTheNarrowInterfacesReadTheSameValues)
+TEST_F(PreferencesStoreTest, TheNarrowInterfacesReadTheSameValues)
 {
     {
         auto store = PreferencesStore::load(file());
         db::syncWait(store->writeText(QStringLiteral("format"), QStringLiteral("Scene")));
         db::syncWait(store->setBool(QStringLiteral("movies_include_year"), false));
     }
-    auto store = db::syncWait(PreferencesStore::loadAsync(file()));
+    auto store = PreferencesStore::load(file());
     EXPECT_EQ(db::syncWait(store->readText(QStringLiteral("format"))), QStringLiteral("Scene"));
     EXPECT_EQ(db::syncWait(store->readBool(QStringLiteral("movies_include_year"))), false);
     EXPECT_EQ(store->namingPreferences().readText(QStringLiteral("format")), QStringLiteral("Scene"));

@@ -29,8 +29,7 @@ TEST(SettingsWiring, ShellValuesRoundTripThroughThePreferencesFile)
         s.setLater(QStringLiteral("eula_accepted_version"), qint64(1));
         s.setLater(QStringLiteral("language"), QStringLiteral("en-GB"));
         s.setLater(QStringLiteral("folders"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
-        ASSERT_NE(root.preferencesStore(), nullptr);
-        test::await(root.preferencesStore()->flush());
+        test::await(root.shutdown());  // its last step writes the file
     }
     const auto reread = PreferencesStore::load(QDir(dir.path()).filePath(QStringLiteral("preferences.json")));
     EXPECT_EQ(reread->getDouble(QStringLiteral("window_x")), 12.5);

@@ -98,7 +98,7 @@ TEST_F(PathAccessGuardTest, RefusesEverythingUntilTheFirstLoadThenAnswersFromRoo
 
     // The fake answers at once, so the started load has completed.
     EXPECT_TRUE(guard.isLoaded());
-    EXPECT_TRUE(guard.isPathAllowed("/media/films/a.mkv"));
+    EXPECT_TRUE(!guard.denialReason("/media/films/a.mkv").has_value());
     EXPECT_EQ(guard.denialReason(""), QString("Empty path"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(PathAccessGuardTest, RootMatchingIsExactCaseSensitiveAndByWholeSegment)
         {"/media/films/sub\\dir/a.mkv", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(guard.isPathAllowed(c.path), c.allowed) << c.path;
+        EXPECT_EQ(!guard.denialReason(c.path).has_value(), c.allowed) << c.path;
     EXPECT_EQ(guard.allowedRoots(),
               (QStringList{"/media/films", "/mnt/tier1", "/srv/share", "/watch/in", "/watch/out", "/watch/two"}));
 }
@@ -155,7 +155,7 @@ TEST_F(PathAccessGuardTest, EmptyStoredPathDoesNotAllowTheWorkingFolder)
     load();
     EXPECT_TRUE(guard.isLoaded());
     EXPECT_TRUE(guard.allowedRoots().isEmpty());
-    EXPECT_FALSE(guard.isPathAllowed(QDir::currentPath() + "/a.mkv"));
+    EXPECT_FALSE(!guard.denialReason(QDir::currentPath() + "/a.mkv").has_value());
 }
 
 TEST_F(PathAccessGuardTest, RefusalQuotesThePathAsGiven)
@@ -174,14 +174,15 @@ TEST_F(PathAccessGuardTest, RelativePathsAndLinksAreJudgedByText)
     ASSERT_TRUE(QFile::link(elsewhere.path(), root.filePath("link")));
     source->libraryRoots = {root.path()};
     load();
-    EXPECT_TRUE(guard.isPathAllowed(root.filePath("link/inside.mkv")));  // the link's target is not looked at
-    EXPECT_FALSE(guard.isPathAllowed(elsewhere.filePath("inside.mkv")));
+    EXPECT_TRUE(
+        !guard.denialReason(root.filePath("link/inside.mkv")).has_value());  // the link's target is not looked at
+    EXPECT_FALSE(!guard.denialReason(elsewhere.filePath("inside.mkv")).has_value());
 
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root.path()));
-    EXPECT_TRUE(guard.isPathAllowed("sub/a.mkv"));
-    EXPECT_TRUE(guard.isPathAllowed("."));
-    EXPECT_FALSE(guard.isPathAllowed("../a.mkv"));
+    EXPECT_TRUE(!guard.denialReason("sub/a.mkv").has_value());
+    EXPECT_TRUE(!guard.denialReason(".").has_value());
+    EXPECT_FALSE(!guard.denialReason("../a.mkv").has_value());
     QDir::setCurrent(before);
 }
 
@@ -258,8 +259,8 @@ TEST_F(PathAccessGuardTest, FailedTableReadKeepsTheOldRoots)
     source->libraryRoots = {"/media/other"};
     source->libraryReadFails = true;
     EXPECT_EQ(QCoro::waitFor(loadFailure(&guard)), QString("database is locked"));
-    EXPECT_TRUE(guard.isPathAllowed("/media/films/a.mkv"));
-    EXPECT_FALSE(guard.isPathAllowed("/media/other/a.mkv"));
+    EXPECT_TRUE(!guard.denialReason("/media/films/a.mkv").has_value());
+    EXPECT_FALSE(!guard.denialReason("/media/other/a.mkv").has_value());
 
     PathAccessGuard fresh;
     fresh.setRootsSource(source);

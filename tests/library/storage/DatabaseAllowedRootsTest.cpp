@@ -27,7 +27,8 @@ TEST(DatabaseAllowedRoots, GuardAllowsWhatTheTablesConfigure)
     PathAccessGuard guard;
     guard.setRootsSource(
         std::make_shared<DatabaseAllowedRoots>(shared, QStringLiteral("/home/u/.local/share/pelorin"), &preferences));
-    EXPECT_FALSE(guard.isPathAllowed(QStringLiteral("/media/films/a.mkv"))) << "refused until the first load";
+    EXPECT_FALSE(!guard.denialReason(QStringLiteral("/media/films/a.mkv")).has_value())
+        << "refused until the first load";
     db::syncWait(guard.loadAllowedRoots());
 
     const struct {
@@ -42,5 +43,5 @@ TEST(DatabaseAllowedRoots, GuardAllowsWhatTheTablesConfigure)
                  {"/etc/passwd", false},
                  {"/media/films/../secret", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(guard.isPathAllowed(QString::fromLatin1(c.path)), c.allowed) << c.path;
+        EXPECT_EQ(!guard.denialReason(QString::fromLatin1(c.path)).has_value(), c.allowed) << c.path;
 }
