@@ -30,16 +30,6 @@ void PreciseDeadline::check()
     emit expired();
 }
 
-void callAfter(std::chrono::milliseconds limit, QObject* context, std::function<void()> fn)
-{
-    auto* deadline = new PreciseDeadline(context);
-    QObject::connect(deadline, &PreciseDeadline::expired, deadline, [deadline, fn = std::move(fn)] {
-        deadline->deleteLater();
-        fn();
-    });
-    deadline->start(limit);
-}
-
 QCoro::Task<bool> processFinishedWithin(QProcess& process, std::chrono::milliseconds limit)
 {
     if (process.state() == QProcess::NotRunning)

@@ -44,10 +44,6 @@ private:
     TimePoint m_due;
 };
 
-// Calls `fn` once, when `limit` has passed (never before); dropped when
-// `context` goes first.
-void callAfter(std::chrono::milliseconds limit, QObject* context, std::function<void()> fn);
-
 // Waits for `signal` of `sender`, or for `limit` (never less); true when the
 // signal came first.
 template <class T, class Signal>

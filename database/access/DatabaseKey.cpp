@@ -47,9 +47,12 @@ QCoro::Task<SecureResult> readWithTimeout(SecureStore& store, QString key, std::
     auto race = std::make_shared<ReadRace>();
     race->promise.start();
     QFuture<SecureResult> future = race->promise.future();
-    callAfter(timeout, nullptr, [race] {
+    // Owned by this wait, so nothing of it outlives an answer that came in time.
+    PreciseDeadline deadline;
+    QObject::connect(&deadline, &PreciseDeadline::expired, &deadline, [race] {
         race->settle(SecureResult::failure(SecureResult::Status::TimedOut, QStringLiteral("timed out")));
     });
+    deadline.start(timeout);
     [](SecureStore& s, QString k, std::shared_ptr<ReadRace> r) -> QCoro::Task<> {
         SecureResult result;
         try {

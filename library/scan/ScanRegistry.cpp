@@ -128,7 +128,9 @@ QCoro::Task<> stopRootScan(std::shared_ptr<ScanRegistry> registryHeld, std::shar
         co_return;
     run->requestStop(reason);
     auto timer = std::make_shared<OneShot>();
-    callAfter(timeout, nullptr, [timer]() { timer->fire(); });
+    PreciseDeadline deadline;
+    QObject::connect(&deadline, &PreciseDeadline::expired, &deadline, [timer]() { timer->fire(); });
+    deadline.start(timeout);
     QFuture<RootScanResult> result = run->result();
     QFuture<void> resultDone = result.then([](const RootScanResult&) {});
     co_await waitForEither(resultDone, timer->future());

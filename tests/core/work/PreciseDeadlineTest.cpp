@@ -57,27 +57,6 @@ TEST(PreciseDeadline, SignalWithinNeverEndsBeforeTheLimit)
     }
 }
 
-TEST(PreciseDeadline, CallAfterRunsOnceNeverEarlyAndNotAfterItsContextWent)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 calledAt = -1;
-    int calls = 0;
-    callAfter(30ms, nullptr, [&] {
-        calledAt = clock.nsecsElapsed();
-        ++calls;
-    });
-    auto context = std::make_unique<QObject>();
-    bool dropped = true;
-    callAfter(10ms, context.get(), [&] { dropped = false; });
-    context.reset();
-    QTRY_COMPARE(calls, 1);
-    EXPECT_GE(calledAt, std::chrono::nanoseconds(30ms).count());
-    QTest::qWait(40);
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(dropped);
-}
-
 TEST(PreciseDeadline, SignalWithinEndsWhenTheSignalComes)
 {
     QObject renamed;
