@@ -408,6 +408,9 @@ TEST_F(ShellStart, TheBuiltInRenameProfilesAreStoredOnceTheDatabaseExists)
 // start must wait for it instead of closing under it.
 TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
 {
+    // The wait is what is tested, not its limit: a loaded machine may take
+    // seconds to seed.
+    m_adjustTimings = [](ShellTimings& t) { t.databaseCloseLimit = std::chrono::seconds(60); };
     auto root = makeRoot();
     {
         AppShell shell(*root, shellOptions());
@@ -427,6 +430,9 @@ TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
 // The close guard closes the database on a pool thread.
 TEST_F(ShellStart, ClosingFromAnotherThreadWaitsForTheSeedingToo)
 {
+    // The wait is what is tested, not its limit: a loaded machine may take
+    // seconds to seed.
+    m_adjustTimings = [](ShellTimings& t) { t.databaseCloseLimit = std::chrono::seconds(60); };
     auto root = makeRoot();
     AppShell shell(*root, shellOptions());
     test::await(shell.start());
