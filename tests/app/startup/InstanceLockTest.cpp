@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup/InstanceLock.h"
 #include "database/access/SqliteConnection.h"
+#include "tests/app/startup/ProgramEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -18,14 +19,7 @@ class ProgramCopy {
 public:
     explicit ProgramCopy(const test::TempDir& home)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath("no-bus"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(test_env::programWithoutKeyring(home));
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(PEL_APP_BINARY), {});
     }

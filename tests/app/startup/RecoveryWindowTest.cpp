@@ -5,6 +5,7 @@
 #include "core/ui/KitTheme.h"
 #include "database/access/DbErrors.h"
 #include "database/access/Preflight.h"
+#include "tests/app/startup/ProgramEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -255,14 +256,7 @@ TEST(ProgramStart, WithoutAKeyringTheRecoveryWindowOpens)
 {
     test::TempDir home;
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath("no-bus"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DISPLAY"));
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(test_env::programWithoutKeyring(home));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(PEL_APP_BINARY), {});
     ASSERT_TRUE(app.waitForStarted(10000));
