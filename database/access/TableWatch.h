@@ -3,13 +3,16 @@
 
 #include "database/access/AppDatabase.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pel::db {
 
@@ -92,6 +95,22 @@ private:
     int m_loads = 0;
 };
 
+// Frees a value that may be a large list (100,000 rows take ~70 ms to free)
+// on a pool thread. The holders that copied it let go of their copies while
+// the new value is delivered, so the last reference is dropped only once
+// that delivery is over.
+template <class T>
+void releaseOffInterfaceThread(T value)
+{
+    auto held = std::make_shared<T>(std::move(value));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [held]() mutable {
+            QThreadPool::globalInstance()->start([last = std::move(held)]() mutable { last.reset(); });
+        },
+        Qt::QueuedConnection);
+}
+
 // A value computed from the database and recomputed after each change of
 // one table, off the interface thread.
 template <class T>
@@ -117,7 +136,7 @@ private:
         Compute compute = m_compute;
         T value = co_await m_database.runOffMainIsolate(std::move(compute));
         if (alive)
-            m_value = std::move(value);
+            releaseOffInterfaceThread(std::exchange(m_value, std::move(value)));
     }
 
     AppDatabase& m_database;

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +44,7 @@ TEST(TableWatch, BurstsOfChangesGiveFewRateLimitedReloads)
         LibraryRoot r = root(i);
         syncWait(db->upsertLibraryRoot(r));
     }
-    spin(600);
+    spinUntil([&] { return roots.rows().size() == 100; }, 30000);
     EXPECT_EQ(roots.rows().size(), 100);
     EXPECT_LE(roots.watch().loadCount(), 12);
     EXPECT_GE(roots.watch().loadCount(), 2);
@@ -62,7 +65,7 @@ TEST(TableWatch, BusyWaitAppliesWhileBackgroundWorkRuns)
     dbtest::StartupDatabase db;
     bool busy = true;
     WatchedRows<LibraryRoot> roots(*db, [&] { return busy; },
-                                   {std::chrono::milliseconds(2000), std::chrono::milliseconds(50)});
+                                   {std::chrono::milliseconds(60000), std::chrono::milliseconds(50)});
     int loaded = 0;
     QObject::connect(&roots.watch(), &TableWatch::loaded, [&] { ++loaded; });
     roots.start();
@@ -73,8 +76,46 @@ TEST(TableWatch, BusyWaitAppliesWhileBackgroundWorkRuns)
     EXPECT_TRUE(roots.rows().isEmpty()) << "the busy wait has not passed";
     busy = false;
     roots.watch().busyEnded();
-    spinUntil([&] { return roots.rows().size() == 1; });
+    spinUntil([&] { return roots.rows().size() == 1; }, 30000);
     EXPECT_EQ(roots.rows().size(), 1);
+}
+
+// Named, not anonymous: a coroutine frame holds it.
+namespace table_watch_test {
+std::atomic<QThread*> g_freedOn{nullptr};
+struct RecordsWhereItIsFreed {
+    ~RecordsWhereItIsFreed() { g_freedOn = QThread::currentThread(); }
+};
+}  // namespace table_watch_test
+using table_watch_test::g_freedOn;
+using table_watch_test::RecordsWhereItIsFreed;
+
+// A reload's previous value may be 100,000 rows: once the holders that
+// copied it have taken the new one, it is freed on a pool thread.
+TEST(TableWatch, ThePreviousValueIsFreedOffTheInterfaceThread)
+{
+    dbtest::StartupDatabase db;
+    using Value = std::shared_ptr<RecordsWhereItIsFreed>;
+    WatchedValue<Value> watched(
+        *db, QStringLiteral("library_roots"),
+        [](AppDatabase&) -> QCoro::Task<Value> { co_return std::make_shared<RecordsWhereItIsFreed>(); }, {},
+        {std::chrono::milliseconds(20), std::chrono::milliseconds(20)});
+    Value viewCopy;  // what a view keeps of the value
+    int loaded = 0;
+    QObject::connect(&watched.watch(), &TableWatch::loaded, [&] {
+        viewCopy = watched.value();
+        ++loaded;
+    });
+    watched.start();
+    spinUntil([&] { return loaded >= 1; }, 30000);
+    ASSERT_EQ(loaded, 1);
+    ASSERT_EQ(g_freedOn.load(), nullptr);
+    LibraryRoot r = root(1);
+    syncWait(db->upsertLibraryRoot(r));
+    spinUntil([&] { return g_freedOn.load() != nullptr; }, 30000);
+    EXPECT_EQ(loaded, 2);
+    ASSERT_NE(g_freedOn.load(), nullptr);
+    EXPECT_NE(g_freedOn.load(), QThread::currentThread());
 }
 
 TEST(TableWatch, FlaggedReportsFollowTheirTable)
