@@ -177,17 +177,12 @@ std::unique_ptr<PreferencesStore> PreferencesStore::load(const QString& path)
 
 std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    return *it;
+    return preferenceIn(m_values, key);
 }
 
 QStringList PreferencesStore::keys() const
 {
-    QStringList list = m_values.keys();
-    std::sort(list.begin(), list.end());
-    return list;
+    return sortedPreferenceKeys(m_values);
 }
 
 QCoro::Task<> PreferencesStore::set(QString key, PreferenceValue value)

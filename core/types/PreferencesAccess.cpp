@@ -86,7 +86,7 @@ QCoro::Task<std::optional<bool>> PreferencesAccess::readBool(QString key)
     co_return getBool(key);
 }
 
-std::optional<PreferenceValue> MemoryPreferences::value(const QString& key) const
+std::optional<PreferenceValue> preferenceIn(const QHash<QString, PreferenceValue>& values, const QString& key)
 {
     const auto it = values.constFind(key);
     if (it == values.constEnd())
@@ -94,11 +94,21 @@ std::optional<PreferenceValue> MemoryPreferences::value(const QString& key) cons
     return *it;
 }
 
-QStringList MemoryPreferences::keys() const
+QStringList sortedPreferenceKeys(const QHash<QString, PreferenceValue>& values)
 {
     QStringList list = values.keys();
     std::sort(list.begin(), list.end());
     return list;
+}
+
+std::optional<PreferenceValue> MemoryPreferences::value(const QString& key) const
+{
+    return preferenceIn(values, key);
+}
+
+QStringList MemoryPreferences::keys() const
+{
+    return sortedPreferenceKeys(values);
 }
 
 QCoro::Task<> MemoryPreferences::set(QString key, PreferenceValue value)

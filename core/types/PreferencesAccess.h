@@ -63,6 +63,10 @@ public:
     QCoro::Task<> writeText(QString key, QString value) { return set(std::move(key), std::move(value)); }
 };
 
+// Reading a map of values, as both implementations keep them.
+std::optional<PreferenceValue> preferenceIn(const QHash<QString, PreferenceValue>& values, const QString& key);
+QStringList sortedPreferenceKeys(const QHash<QString, PreferenceValue>& values);
+
 // Kept in memory only. `values` may be seeded and inspected directly; `writes`
 // counts the sets and removals that went through the interface.
 class MemoryPreferences final : public PreferencesAccess {
