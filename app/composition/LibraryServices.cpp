@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/LibraryServices.h"
 
-#include "app/shell/StartedWork.h"
 #include "app/startup/StartupHooks.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
@@ -62,10 +61,9 @@ QCoro::Task<> waitWhilePausedUnlessClosing(BackgroundJobGate* gate, QFuture<void
         if (!once->exchange(true))
             either->finish();
     };
-    startWork([gate, finish]() -> QCoro::Task<> {
-        co_await gate->waitWhilePaused();
-        finish();
-    });
+    // Chained, not awaited: a gate still paused at exit leaves no suspended
+    // coroutine behind.
+    gate->resumed().then(QtFuture::Launch::Sync, [finish] { finish(); });
     closing.then(QtFuture::Launch::Sync, [finish] { finish(); });
     QFuture<void> woken = either->future();
     co_await woken;

@@ -32,13 +32,21 @@ void BackgroundJobGate::complete(const Waiter& w)
         w->finish();
 }
 
+QFuture<void> BackgroundJobGate::resumed()
+{
+    if (isOpen())
+        return QtFuture::makeReadyFuture();
+    const Waiter w = newWaiter();
+    m_pauseWaiters << w;
+    return w->future();
+}
+
 QCoro::Task<> BackgroundJobGate::waitWhilePaused()
 {
     if (isOpen())
         co_return;
-    const Waiter w = newWaiter();
-    m_pauseWaiters << w;
-    co_await w->future();
+    const QFuture<void> open = resumed();
+    co_await open;
 }
 
 QCoro::Task<> BackgroundJobGate::acquireSlot()

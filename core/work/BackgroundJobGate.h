@@ -31,6 +31,10 @@ public:
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> job, QString label = QStringLiteral("background job"));
 
     QCoro::Task<> waitWhilePaused();
+    // Finished once work may run again (at once while the gate is open), for
+    // callers that chain on it: nothing of theirs stays suspended when the
+    // gate goes while still paused.
+    QFuture<void> resumed();
     QCoro::Task<> acquireSlot();
     void releaseSlot();
     QCoro::Task<> yieldToWaiters();
