@@ -12,10 +12,7 @@
 #include <QDeadlineTimer>
 #include <QCoroTimer>
 #include <QPointer>
-#include <QPromise>
 #include <QTimer>
-
-#include <atomic>
 
 namespace pel::app {
 
@@ -54,19 +51,10 @@ QCoro::Task<> waitWhilePausedUnlessClosing(BackgroundJobGate* gate, QFuture<void
 {
     if (gate->isOpen() || closing.isFinished())
         co_return;
-    auto either = std::make_shared<QPromise<void>>();
-    either->start();
-    auto once = std::make_shared<std::atomic<bool>>(false);
-    std::function<void()> finish = [either, once] {
-        if (!once->exchange(true))
-            either->finish();
-    };
-    // Chained, not awaited: a gate still paused at exit leaves no suspended
-    // coroutine behind.
-    gate->resumed().then(QtFuture::Launch::Sync, [finish] { finish(); });
-    closing.then(QtFuture::Launch::Sync, [finish] { finish(); });
-    QFuture<void> woken = either->future();
-    co_await woken;
+    // Both are chained, not awaited: a gate still paused at exit leaves no
+    // suspended coroutine behind.
+    const QFuture<void> resumed = gate->resumed();
+    co_await QtFuture::whenAny(resumed, closing);
 }
 
 bool scansBusy(const QPointer<LibraryScanController>& scan)
