@@ -26,9 +26,20 @@ QString fromJson(const Json& value);
 // A JSON string, or `fallback` for a missing key or another kind of value.
 QString jsonText(const Json& object, const char* key, const QString& fallback = {});
 
+// A JSON integer that fits in qint64; nothing for any other value. Non-negative
+// integers are stored unsigned, so reading a large one as signed would wrap.
+std::optional<qint64> jsonInteger(const Json& value);
+
 // Two-space indents (the stored formats) or compact with indent < 0.
 QByteArray dumpJson(const Json& value, int indent = 2);
-// Parses UTF-8 text; nothing on a syntax error, with the reason in `error`.
+// Lists and objects nested deeper than this are refused by parseJson: copying,
+// comparing and writing a document recurse once per level, so a file of a few
+// hundred kilobytes of brackets would otherwise end the program on its stack.
+// No stored or wire format comes near it.
+inline constexpr int kMaxJsonNesting = 256;
+
+// Parses UTF-8 text; nothing on a syntax error or nesting deeper than
+// kMaxJsonNesting, with the reason in `error`.
 std::optional<Json> parseJson(const QByteArray& utf8, QString* error = nullptr);
 std::optional<Json> parseJson(const QString& text, QString* error = nullptr);
 

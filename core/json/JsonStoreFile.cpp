@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace pel {
 
 JsonStoreFile::JsonStoreFile(QString path, JsonStoreFormat format, QString owner)
@@ -40,10 +42,12 @@ JsonStoreContents JsonStoreFile::read() const
         const auto version = doc->find("version");
         if (version == doc->end() || !version->is_number_integer())
             return unreadable(QStringLiteral("version is not an integer"));
-        const qint64 v = version->get<qint64>();
-        if (v > m_format.version)
-            return unreadable(QStringLiteral("version %1 is newer than %2").arg(v).arg(m_format.version));
-        contents.version = int(v);
+        const std::optional<qint64> v = jsonInteger(*version);
+        if (!v || *v > m_format.version)
+            return unreadable(QStringLiteral("version %1 is newer than %2")
+                                  .arg(QString::fromStdString(version->dump()))
+                                  .arg(m_format.version));
+        contents.version = int(std::max<qint64>(*v, std::numeric_limits<int>::min()));
     }
     const std::string payloadKey = toJsonString(m_format.payloadKey);
     const auto payload = doc->find(payloadKey);

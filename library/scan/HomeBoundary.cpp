@@ -54,7 +54,7 @@ EarlierHomeFile readEarlierHomeFile(const QString& path)
     }
     Json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("schema") || doc["schema"] != "pel-home-move-snapshots" ||
-        !doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<qint64>() > 1) {
+        !doc.contains("version") || jsonInteger(doc["version"]).value_or(2) > 1) {
         out.error = QStringLiteral("not a copy file this build can read");
         return out;
     }

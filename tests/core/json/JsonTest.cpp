@@ -119,6 +119,8 @@ TEST(JsonStoreFile, UnreadableFileIsLoggedAndEmpty)
         {"{\"schema\": \"pel-other\", \"version\": 1, \"entries\": []}", "schema is not pel-review-dismissals"},
         {"{\"schema\": \"pel-review-dismissals\", \"version\": 2, \"entries\": []}", "version 2 is newer"},
         {"{\"schema\": \"pel-review-dismissals\", \"version\": \"1\", \"entries\": []}", "version is not an integer"},
+        {"{\"schema\": \"pel-review-dismissals\", \"version\": 18446744073709551615, \"entries\": []}",
+         "version 18446744073709551615 is newer"},
         {"{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": {}}", "\"entries\" is not a list"},
         {"\xff\xfe garbage", "parse"},
     };
@@ -137,6 +139,54 @@ TEST(JsonStoreFile, UnreadableFileIsLoggedAndEmpty)
         // The unreadable file is left as it was for the next write to replace.
         EXPECT_EQ(fileBytes(path), QByteArray(c.content));
     }
+}
+
+QByteArray nested(int levels, const QByteArray& before = {}, const QByteArray& after = {})
+{
+    return before + QByteArray(levels, '[') + QByteArray(levels, ']') + after;
+}
+
+TEST(Json, NestingBeyondTheLimitIsRefusedNotACrash)
+{
+    const int limit = pel::kMaxJsonNesting;
+    struct Case {
+        QByteArray text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {nested(limit), true},
+        {nested(limit - 1, "{\"a\":", ",\"b\":1}"), true},
+        {nested(limit + 1), false},
+        {nested(limit, "{\"a\":", "}"), false},
+        // A deep member followed by another: the object's growth copies it.
+        {nested(100'000, "{\"a\":", ",\"b\":1}"), false},
+        {nested(100'000, "{\"rules\":[{\"pattern\":", "}]}"), false},
+        // Brackets inside texts are not nesting.
+        {"[\"" + QByteArray(100'000, '[') + "\\\"{\"]", true},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto parsed = pel::parseJson(c.text, &error);
+        EXPECT_EQ(parsed.has_value(), c.parses) << c.text.left(40).constData();
+        if (!c.parses)
+            EXPECT_TRUE(error.contains(QStringLiteral("nested deeper than 256"))) << error.toStdString();
+        else
+            EXPECT_FALSE(pel::dumpJson(*parsed, -1).isEmpty());
+    }
+}
+
+TEST(JsonStoreFile, DeeplyNestedFileIsUnreadableNotACrash)
+{
+    pel::test::TempDir dir;
+    const QByteArray content =
+        nested(100'000, "{\"schema\": \"pel-review-dismissals\", \"version\": 1, \"entries\": [", "], \"more\": 1}");
+    const QString path = dir.write(QStringLiteral("review_dismissals.json"), content);
+    pel::LogCapture log;
+    const auto contents = JsonStoreFile(path, dismissals(), QStringLiteral("ReviewDismissalStore")).read();
+    EXPECT_FALSE(contents.present);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("review_dismissals.json unreadable, treated as empty: lists and objects "
+                                    "nested deeper than 256 levels")));
 }
 
 TEST(JsonStoreFile, FileThatCannotBeOpenedIsLoggedAndEmpty)
