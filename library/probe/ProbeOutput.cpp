@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pel {
 
@@ -27,10 +28,10 @@ void fillScalarMap(QMap<QString, QString>& out, const Json& object)
             out.insert(key, qs(v));
         else if (v.is_boolean())
             out.insert(key, v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false"));
-        else if (v.is_number_integer())
-            out.insert(key, QString::number(v.get<qint64>()));
         else if (v.is_number_unsigned())
             out.insert(key, QString::number(v.get<quint64>()));
+        else if (v.is_number_integer())
+            out.insert(key, QString::number(v.get<qint64>()));
         else if (v.is_number_float())
             out.insert(key, QString::number(v.get<double>(), 'g', 17));
     }
@@ -51,10 +52,11 @@ std::optional<QString> asText(const Json& v)
 {
     if (v.is_string())
         return qs(v);
-    if (v.is_number_integer())
-        return QString::number(v.get<qint64>());
+    // Unsigned first: an unsigned number also counts as an integer.
     if (v.is_number_unsigned())
         return QString::number(v.get<quint64>());
+    if (v.is_number_integer())
+        return QString::number(v.get<qint64>());
     if (v.is_number_float())
         return QString::number(v.get<double>(), 'g', 17);
     if (v.is_boolean())
@@ -82,14 +84,31 @@ bool dispositionFlag(const Json& disposition, const char* key)
     return false;
 }
 
-qint64 truncatedNumber(const Json& v)
+// A number cut toward zero when it lies in [lo, hi]; nothing for one that does
+// not fit or is not a number.
+std::optional<qint64> truncatedNumber(const Json& v, qint64 lo, qint64 hi)
 {
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_unsigned())
-        return qint64(v.get<quint64>());
-    return qint64(std::trunc(v.get<double>()));
+    if (v.is_number_unsigned()) {
+        const quint64 u = v.get<quint64>();
+        return u <= quint64(std::max<qint64>(hi, 0)) ? std::optional<qint64>(qint64(u)) : std::nullopt;
+    }
+    if (v.is_number_integer()) {
+        const qint64 i = v.get<qint64>();
+        return i >= lo && i <= hi ? std::optional<qint64>(i) : std::nullopt;
+    }
+    if (!v.is_number_float())
+        return std::nullopt;
+    const double d = std::trunc(v.get<double>());
+    // 2^63 itself is the first double past the end of qint64.
+    if (!(d >= double(lo) && d <= double(hi) && d < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(d);
 }
+
+constexpr qint64 kIntMin = std::numeric_limits<int>::min();
+constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+constexpr qint64 kInt64Min = std::numeric_limits<qint64>::min();
+constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
 
 std::optional<qint64> parseInteger(const std::optional<QString>& text)
 {
@@ -299,10 +318,11 @@ TrackInventory TrackInventory::fromProbe(const Json& probe)
         const auto index = element.find("index");
         if (index == element.end() || index->is_null()) {
             t.index = int(inv.tracks.size());
-        } else if (index->is_number()) {
-            t.index = int(truncatedNumber(*index));
+        } else if (const auto n = truncatedNumber(*index, kIntMin, kIntMax)) {
+            t.index = int(*n);
         } else {
-            throw PelError(QStringLiteral("stream index is not a number"));
+            throw PelError(index->is_number() ? QStringLiteral("stream index is out of range")
+                                              : QStringLiteral("stream index is not a number"));
         }
         t.codec = asText(memberOr(element, "codec_name", nullValue)).value_or(QString());
         t.title = asText(memberOr(tags, "title", nullValue));
@@ -310,9 +330,11 @@ TrackInventory TrackInventory::fromProbe(const Json& probe)
             t.title = asText(memberOr(tags, "TITLE", nullValue));
         const auto channels = element.find("channels");
         if (channels != element.end() && !channels->is_null()) {
-            if (!channels->is_number())
-                throw PelError(QStringLiteral("channel count is not a number"));
-            t.channels = int(truncatedNumber(*channels));
+            const auto n = truncatedNumber(*channels, kIntMin, kIntMax);
+            if (!n)
+                throw PelError(channels->is_number() ? QStringLiteral("channel count is out of range")
+                                                     : QStringLiteral("channel count is not a number"));
+            t.channels = int(*n);
         }
         t.isDefault = dispositionFlag(disposition, "default");
         t.isForced = dispositionFlag(disposition, "forced");
@@ -374,7 +396,7 @@ std::optional<TrackInventory> TrackInventory::decode(const std::optional<QString
         const auto list = root.find("tracks");
         if (schema == root.end() || !schema->is_string() || schema->get<std::string>() != "pel-track-inventory")
             return std::nullopt;
-        if (version == root.end() || !version->is_number_integer() || version->get<qint64>() > 1)
+        if (version == root.end() || !version->is_number_integer() || !truncatedNumber(*version, kInt64Min, 1))
             return std::nullopt;
         if (list == root.end() || !list->is_array())
             return std::nullopt;
@@ -385,9 +407,10 @@ std::optional<TrackInventory> TrackInventory::decode(const std::optional<QString
             MediaTrack t;
             const auto i = e.find("i");
             const auto k = e.find("k");
-            if (i == e.end() || !i->is_number() || k == e.end() || !k->is_string())
+            const auto index = i == e.end() ? std::nullopt : truncatedNumber(*i, kIntMin, kIntMax);
+            if (!index || k == e.end() || !k->is_string())
                 return std::nullopt;
-            t.index = int(truncatedNumber(*i));
+            t.index = int(*index);
             t.kind = qs(*k);
             if (const auto c = e.find("c"); c != e.end()) {
                 if (!c->is_string())
@@ -403,14 +426,15 @@ std::optional<TrackInventory> TrackInventory::decode(const std::optional<QString
                 *slot = qs(*v);
             }
             if (const auto ch = e.find("ch"); ch != e.end()) {
-                if (!ch->is_number())
+                const auto n = truncatedNumber(*ch, kIntMin, kIntMax);
+                if (!n)
                     return std::nullopt;
-                t.channels = int(truncatedNumber(*ch));
+                t.channels = int(*n);
             }
             if (const auto b = e.find("b"); b != e.end()) {
-                if (!b->is_number())
+                t.bitrate = truncatedNumber(*b, kInt64Min, kInt64Max);
+                if (!t.bitrate)
                     return std::nullopt;
-                t.bitrate = truncatedNumber(*b);
             }
             if (const auto d = e.find("d"); d != e.end())
                 t.isDefault = d->is_boolean() && d->get<bool>();

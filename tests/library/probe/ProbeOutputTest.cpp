@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace pel;
 
 namespace {
@@ -200,6 +202,46 @@ TEST(ProbeOutput, TrackInventoryReadingFailsOnNonNumericIndexOrChannels)
     EXPECT_THROW(TrackInventory::fromProbe(parse(R"({"streams":[{"codec_type":"audio","channels":"2"}]})")),
                  std::exception);
     EXPECT_TRUE(TrackInventory::fromProbe(parse(R"({"streams": {}})")).isEmpty());
+}
+
+TEST(ProbeOutput, NumbersOutsideTheirRangeAreRefusedNotWrapped)
+{
+    // A huge unsigned number keeps its digits instead of reading as -1.
+    const ProbeStreamSummary s =
+        summarizeProbeStreams(parse(R"({"format": {"size": 18446744073709551615, "start": -5, "duration": 1e300}})"));
+    EXPECT_EQ(s.format.value("size"), "18446744073709551615");
+    EXPECT_EQ(s.format.value("start"), "-5");
+    EXPECT_EQ(s.format.value("duration"), "1.0000000000000001e+300");
+
+    const char* refused[] = {
+        R"({"streams":[{"index":1e300,"codec_type":"audio"}]})",
+        R"({"streams":[{"index":-1e300,"codec_type":"audio"}]})",
+        R"({"streams":[{"index":2147483648,"codec_type":"audio"}]})",
+        R"({"streams":[{"index":0,"codec_type":"audio","channels":18446744073709551615}]})",
+        R"({"streams":[{"index":0,"codec_type":"audio","channels":9e18}]})",
+    };
+    for (const char* text : refused)
+        EXPECT_THROW(TrackInventory::fromProbe(parse(text)), std::exception) << text;
+    const auto edge = TrackInventory::fromProbe(
+        parse(R"({"streams":[{"index":2147483647,"codec_type":"audio","channels":-2147483648.5}]})"));
+    ASSERT_EQ(edge.tracks.size(), 1);
+    EXPECT_EQ(edge.tracks[0].index, 2147483647);
+    EXPECT_EQ(edge.tracks[0].channels, -2147483648);
+
+    const char* stored[] = {
+        R"({"schema":"pel-track-inventory","version":18446744073709551615,"tracks":[]})",
+        R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":1e300,"k":"audio"}]})",
+        R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":0,"k":"audio","b":1e300}]})",
+        R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":0,"k":"audio","b":9223372036854775808}]})",
+        R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":0,"k":"audio","b":9.3e18}]})",
+        R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":0,"k":"audio","ch":4294967296}]})",
+    };
+    for (const char* text : stored)
+        EXPECT_EQ(TrackInventory::decode(QString::fromUtf8(text)), std::nullopt) << text;
+    const auto largest = TrackInventory::decode(QString::fromUtf8(
+        R"({"schema":"pel-track-inventory","version":1,"tracks":[{"i":0,"k":"audio","b":9223372036854775807}]})"));
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->tracks[0].bitrate, std::numeric_limits<qint64>::max());
 }
 
 TEST(ProbeOutput, TrackInventoryDecodeRefusesBadStoredTexts)
