@@ -7,6 +7,8 @@
 #include "library/probe/ToolPaths.h"
 #include "library/storage/StorageHealth.h"
 
+#include <QRegularExpression>
+
 namespace pel {
 
 using db::Value;
