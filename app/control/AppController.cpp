@@ -19,6 +19,14 @@ void AppController::setBusy(bool busy)
     emit busyChanged(busy);
 }
 
+void AppController::markReady()
+{
+    if (m_ready)
+        return;
+    m_ready = true;
+    emit readyChanged();
+}
+
 QCoro::Task<bool> AppController::useOnlineMode()
 {
     std::shared_ptr<PreferencesAccess> preferences = m_preferences;

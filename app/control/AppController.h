@@ -41,6 +41,12 @@ public:
     db::MetadataProxyClient* metadataClient() const { return m_client; }
 
     void setPreferences(std::shared_ptr<PreferencesAccess> preferences) { m_preferences = std::move(preferences); }
+    // The preferences once the start-up work has handed them over; null before.
+    const std::shared_ptr<PreferencesAccess>& preferences() const { return m_preferences; }
+    // Set once the start-up work has the preferences; screens that read the
+    // controller's settings show nothing before.
+    bool isReady() const { return m_ready; }
+    void markReady();
     // The online-mode switch: the stored `use_online_mode`, true while unset
     // (also before the start-up work has handed over the preferences).
     QCoro::Task<bool> useOnlineMode();
@@ -51,12 +57,14 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    void readyChanged();
 
 private:
     std::shared_ptr<db::AppDatabase> m_database;
     db::MetadataProxyClient* m_client;
     std::shared_ptr<PreferencesAccess> m_preferences;
     bool m_busy = false;
+    bool m_ready = false;
     db::PathIntakeCounts m_intake;
     QSet<qint64> m_itemIds;
     QHash<qint64, QVariant> m_itemsById;

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/StartupRepairs.h"
+
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "library/parse/MediaName.h"
+#include "library/parse/ParsedFacts.h"
+
+#include <QRegularExpression>
+
+namespace pel::app {
+
+namespace startup_repairs {
+
+const QString kNameRepairFlag = QStringLiteral("pel_show_name_repair_v1");
+
+struct Correction {
+    qint64 id = 0;
+    QString oldName;
+    QString newName;
+};
+
+}  // namespace startup_repairs
+
+using startup_repairs::Correction;
+
+QCoro::Task<int> recoverOrphanedProcessingItems(db::AppDatabase& database)
+{
+    int recovered = 0;
+    try {
+        const db::Values args{db::Value(QStringLiteral("Processing..."))};
+        const db::QueryResult rows =
+            co_await database.select(QStringLiteral("SELECT id, new_name FROM media_items WHERE status = ?"), args);
+        if (rows.rows.empty())
+            co_return 0;
+        for (const db::Values& row : rows.rows) {
+            const qint64 id = row.at(0).integer();
+            const bool placeholder = row.at(1).isText() && (row.at(1).text() == QLatin1String("Fetching details...") ||
+                                                            row.at(1).text() == QLatin1String("Queued..."));
+            const QString sql =
+                placeholder ? QStringLiteral("UPDATE media_items SET status = 'Pending', new_name = NULL WHERE id = ?")
+                            : QStringLiteral("UPDATE media_items SET status = 'Pending' WHERE id = ?");
+            const db::Values ids{db::Value(id)};
+            const db::TableUpdate update{QStringLiteral("media_items"), db::UpdateKind::Update};
+            co_await database.execute(sql, ids, update);
+            ++recovered;
+        }
+        logTagged(QStringLiteral("Startup"),
+                  QStringLiteral("Recovered %1 orphaned \"Processing\" item(s) → Pending.").arg(rows.rows.size()));
+    } catch (...) {
+        logTagged(QStringLiteral("Startup"),
+                  QStringLiteral("orphaned-processing recovery failed: ") + errorText(std::current_exception()));
+    }
+    co_return recovered;
+}
+
+QString numericShowNameOf(const QString& filePath)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    if (filePath.isEmpty())
+        return {};
+    const qsizetype cut = std::max(filePath.lastIndexOf(QLatin1Char('/')), filePath.lastIndexOf(QLatin1Char('\\')));
+    const QString fileName = cut < 0 ? filePath : filePath.mid(cut + 1);
+    const QString candidate = parsed::showName(parseMediaFileName(fileName, filePath)).trimmed();
+    if (!digits.match(candidate).hasMatch())
+        return {};
+    return candidate;
+}
+
+QCoro::Task<NameRepairOutcome> runLibraryNameRepair(db::AppDatabase& database)
+{
+    std::function<QCoro::Task<NameRepairOutcome>(db::AppDatabase&)> repair =
+        [](db::AppDatabase& worker) -> QCoro::Task<NameRepairOutcome> {
+        const QList<db::LibraryEpisode> rows = co_await worker.allLibraryEpisodes();
+        QList<Correction> corrections;
+        for (const db::LibraryEpisode& row : rows) {
+            const QString candidate = numericShowNameOf(row.filePath);
+            if (candidate.isEmpty() || candidate == row.showName)
+                continue;
+            corrections.append({row.id, row.showName.value_or(QString()), candidate});
+        }
+        NameRepairOutcome outcome;
+        if (corrections.isEmpty())
+            co_return outcome;
+        std::function<void(db::WriteBatch&)> fill = [&corrections](db::WriteBatch& batch) {
+            const QString sql = QStringLiteral("UPDATE library_episodes SET show_name = ? WHERE id = ?");
+            for (const Correction& c : corrections)
+                batch.add(sql, {db::Value(c.newName), db::Value(c.id)},
+                          db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
+        };
+        co_await worker.batch(std::move(fill));
+        outcome.corrected = int(corrections.size());
+        for (const Correction& c : corrections) {
+            if (outcome.examples.size() >= 5)
+                break;
+            outcome.examples.append(c.oldName + QStringLiteral(" → ") + c.newName);
+        }
+        co_return outcome;
+    };
+    const NameRepairOutcome outcome = co_await database.runOffMainIsolate(std::move(repair));
+    if (outcome.corrected > 0)
+        logLine(QStringLiteral("LibraryNameRepair"), QStringLiteral("corrected %1 show name(s) (%2)")
+                                                         .arg(outcome.corrected)
+                                                         .arg(outcome.examples.join(QStringLiteral(", "))));
+    co_return outcome;
+}
+
+QCoro::Task<> runLibraryNameRepairOnce(db::AppDatabase& database, PreferencesAccess& preferences)
+{
+    if (preferences.getBool(startup_repairs::kNameRepairFlag).value_or(false))
+        co_return;
+    co_await runLibraryNameRepair(database);
+    co_await preferences.setBool(startup_repairs::kNameRepairFlag, true);
+}
+
+QCoro::Task<> resumeIncompleteIndexing(db::AppDatabase& database, RootScan scan)
+{
+    const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
+    for (const db::LibraryRoot& root : roots) {
+        if (root.lastScan.has_value())
+            continue;
+        logLine(QStringLiteral("Startup"), QStringLiteral("resuming incomplete index for ") + root.path);
+        try {
+            co_await scan(root);
+        } catch (...) {
+            logLine(QStringLiteral("Startup index resume failed for ") + root.path,
+                    errorText(std::current_exception()));
+        }
+    }
+}
+
+}  // namespace pel::app

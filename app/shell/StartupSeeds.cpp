@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/StartupSeeds.h"
+
+#include "core/json/Json.h"
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+
+#include <QFileInfo>
+
+namespace pel::app {
+
+namespace startup_seeds {
+
+QDateTime nowFrom(const std::function<QDateTime()>& clock)
+{
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+struct SweptItem {
+    QString path;
+    qint64 ageDays = 0;
+    qint64 pendingItemId = 0;
+    qint64 pipelineRunId = 0;
+};
+
+}  // namespace startup_seeds
+
+using startup_seeds::nowFrom;
+using startup_seeds::SweptItem;
+
+QCoro::Task<> seedDefaultWorkflowRules(db::AppDatabase& database, QDateTime now)
+{
+    const db::QueryResult counted = co_await database.select(QStringLiteral("SELECT COUNT(*) FROM workflow_rules"));
+    if (!counted.rows.empty() && counted.rows.front().front().integer() >= 1)
+        co_return;
+    struct Rule {
+        const char* name;
+        const char* trigger;
+        const char* conditions;
+        const char* actions;
+    };
+    static const Rule rules[] = {
+        {"Auto-approve high-confidence English", "subtitle.generation.completed",
+         R"({"and":[{"eq":["track.language","en"]},{"gte":["track.avg_word_confidence",0.85]}]})",
+         R"([{"type":"auto_approve"}])"},
+        {"Auto-approve high-confidence CJK + RTL", "subtitle.generation.completed",
+         R"({"and":[{"in":["track.language",["ja","zh","ko","ar","he","fa"]]},{"gte":["track.avg_word_confidence",0.9]}]})",
+         R"([{"type":"auto_approve"}])"},
+        {"Route low-confidence subtitles to review", "subtitle.confidence.below_threshold", "true",
+         R"([{"type":"route_to_review"}])"},
+    };
+    std::function<void(db::WriteBatch&)> fill = [now](db::WriteBatch& batch) {
+        for (const Rule& rule : rules) {
+            db::WorkflowRulesCompanion c;
+            c.name = QString::fromUtf8(rule.name);
+            c.trigger = QString::fromUtf8(rule.trigger);
+            c.conditionsJson = QString::fromUtf8(rule.conditions);
+            c.actionsJson = QString::fromUtf8(rule.actions);
+            c.scopeJson = QStringLiteral(R"({"type":"global"})");
+            c.enabled = true;
+            c.isBuiltIn = true;
+            c.createdAt = now;
+            c.updatedAt = now;
+            batch.insert(c);
+        }
+    };
+    co_await database.batch(std::move(fill));
+}
+
+QCoro::Task<std::optional<qint64>> dedupeCachedEpisodesOnce(db::AppDatabase& database, PreferencesAccess& preferences)
+{
+    const QString flag = QStringLiteral("pel_cached_episode_dedupe_v1");
+    if (preferences.getBool(flag).value_or(false))
+        co_return std::nullopt;
+    const QString sql = QStringLiteral(
+        "DELETE FROM cached_episodes WHERE id NOT IN (SELECT MAX(id) FROM cached_episodes "
+        "GROUP BY series_tvdb_id, season, episode)");
+    const db::TableUpdate update{QStringLiteral("cached_episodes"), db::UpdateKind::Delete};
+    const db::ExecResult removed = co_await database.execute(sql, db::Values(), update);
+    co_await preferences.setBool(flag, true);
+    const qint64 count = removed.changes;
+    if (count > 0)
+        logLine(QStringLiteral("SeriesMetadataCache"),
+                QStringLiteral("removed %1 duplicate cached episode row(s)").arg(count));
+    co_return count;
+}
+
+QCoro::Task<int> refreshStaleSeries(db::AppDatabase& database, PreferencesAccess& preferences, SeriesSeeder seed,
+                                    std::function<QDateTime()> clock)
+{
+    try {
+        co_await dedupeCachedEpisodesOnce(database, preferences);
+    } catch (...) {
+        logLine(QStringLiteral("SeriesMetadataCache"),
+                QStringLiteral("duplicate cleanup failed: ") + errorText(std::current_exception()));
+    }
+    const QDateTime cutoff = nowFrom(clock).addDays(-7);
+    const QList<db::CachedSeriesRow> rows = co_await database.allCachedSeries();
+    int refreshed = 0;
+    for (db::CachedSeriesRow row : rows) {
+        if (row.lastRefreshed && *row.lastRefreshed >= cutoff)
+            continue;
+        if (co_await seed(row.tvdbId)) {
+            ++refreshed;
+        } else {
+            row.lastRefreshed = nowFrom(clock);
+            co_await database.upsertCachedSeries(row);
+        }
+    }
+    co_return refreshed;
+}
+
+QCoro::Task<> sweepStaleSmartRenameItems(db::AppDatabase& database, const PreferencesAccess& preferences,
+                                         bool writeTrackRecord, std::function<QDateTime()> clock)
+{
+    const qint64 days = preferences.getInt(QStringLiteral("smart_rename_queue_retention_days")).value_or(60);
+    const QDateTime start = nowFrom(clock);
+    const QDateTime cutoff = start.addSecs(-days * 24 * 3600);
+    const db::Values cutoffArgs{db::Value(db::dateTimeToStoredSeconds(cutoff))};
+    const db::QueryResult stale = co_await database.select(
+        QStringLiteral(
+            "SELECT id FROM smart_rename_queue_items WHERE state = 'awaiting_user' AND last_activity_at < ?"),
+        cutoffArgs);
+    if (stale.rows.empty())
+        co_return;
+    QList<SweptItem> swept;
+    for (const db::Values& idRow : stale.rows) {
+        const qint64 id = idRow.front().integer();
+        const QDateTime now = nowFrom(clock);
+        std::function<QCoro::Task<std::optional<SweptItem>>(db::AppDatabase&)> sweepOne =
+            [id, now](db::AppDatabase& tx) -> QCoro::Task<std::optional<SweptItem>> {
+            const db::Values itemArgs{db::Value(id)};
+            const std::optional<db::SmartRenameQueueItem> item =
+                co_await tx.selectSingle<db::SmartRenameQueueItem>(QStringLiteral("WHERE id = ?"), itemArgs);
+            if (!item || item->state != QLatin1String("awaiting_user"))
+                co_return std::nullopt;
+            const db::Value stamp(db::dateTimeToStoredSeconds(now));
+            std::optional<SweptItem> noted;
+            if (item->pendingItemId) {
+                const db::Values pendingArgs{db::Value(*item->pendingItemId)};
+                const std::optional<db::PipelinePendingItem> pending =
+                    co_await tx.selectSingle<db::PipelinePendingItem>(QStringLiteral("WHERE id = ?"), pendingArgs);
+                if (pending && pending->status == QLatin1String("waiting")) {
+                    const db::Values rejectArgs{
+                        stamp, stamp,
+                        db::Value(QStringLiteral(R"({"decision":"reject","cancelReason":"retention_sweep"})")),
+                        db::Value(pending->id)};
+                    const db::TableUpdate rejectUpdate{QStringLiteral("pipeline_pending_items"),
+                                                       db::UpdateKind::Update};
+                    co_await tx.execute(
+                        QStringLiteral("UPDATE pipeline_pending_items SET status = 'cancelled', last_activity_at = ?, "
+                                       "resolved_at = ?, resolution_json = ? WHERE id = ?"),
+                        rejectArgs, rejectUpdate);
+                    SweptItem s;
+                    s.path = item->itemPath;
+                    s.ageDays = item->lastActivityAt.secsTo(now) / (24 * 3600);
+                    s.pendingItemId = pending->id;
+                    s.pipelineRunId = pending->pipelineRunId;
+                    noted = s;
+                }
+            }
+            const db::Values cancelArgs{stamp, db::Value(id)};
+            const db::TableUpdate cancelUpdate{QStringLiteral("smart_rename_queue_items"), db::UpdateKind::Update};
+            co_await tx.execute(QStringLiteral("UPDATE smart_rename_queue_items SET state = 'cancelled', "
+                                               "cancel_reason = 'retention_sweep', last_activity_at = ? WHERE id = ?"),
+                                cancelArgs, cancelUpdate);
+            co_return noted;
+        };
+        const std::optional<SweptItem> noted = co_await database.transaction(std::move(sweepOne));
+        if (noted)
+            swept.append(*noted);
+    }
+    if (!writeTrackRecord)
+        co_return;
+    for (const SweptItem& item : swept) {
+        db::TrackRecordEntry entry;
+        entry.id = 0;
+        entry.sourcePath = item.path;
+        entry.targetPath = item.path;
+        entry.originalFileName = QFileInfo(item.path).fileName();
+        entry.newFileName = entry.originalFileName;
+        entry.sourceDirectory = QFileInfo(item.path).path();
+        entry.changedAt = start;
+        entry.source = QStringLiteral("Workflow");
+        entry.changeType = QStringLiteral("workflow_hold_swept");
+        Json details = Json::object();
+        details["pendingItemId"] = item.pendingItemId;
+        details["pipelineRunId"] = item.pipelineRunId;
+        details["ageAtSweepDays"] = item.ageDays;
+        details["schemaVersion"] = 1;
+        entry.details = QString::fromStdString(details.dump());
+        try {
+            co_await database.upsertTrackRecordEntry(entry);
+        } catch (...) {
+            logLine(QStringLiteral("SmartRenameQueue"),
+                    QStringLiteral("track record entry failed: ") + errorText(std::current_exception()));
+        }
+    }
+}
+
+}  // namespace pel::app

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariantMap>
+
+namespace pel {
+
+// Where the program's notification events go (in-app notices and the user's
+// endpoints). Callers know only the event id and its details.
+class NotificationSink {
+public:
+    virtual ~NotificationSink() = default;
+    // Failures reach the caller.
+    virtual QCoro::Task<> notify(QString event, QVariantMap details) = 0;
+};
+
+// Until notifications are built: every event fails with "Notifications is
+// not available in this build", so nobody believes one was shown.
+class UnbuiltNotificationSink final : public NotificationSink {
+public:
+    QCoro::Task<> notify(QString event, QVariantMap details) override;
+};
+
+}  // namespace pel

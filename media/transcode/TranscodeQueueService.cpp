@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/transcode/TranscodeQueueService.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace pel {
+
+TranscodeStatus transcodeStatusFromText(const QString& text)
+{
+    static const QList<std::pair<QString, TranscodeStatus>> table = {
+        {QStringLiteral("queued"), TranscodeStatus::queued},
+        {QStringLiteral("running"), TranscodeStatus::running},
+        {QStringLiteral("completed"), TranscodeStatus::completed},
+        {QStringLiteral("failed"), TranscodeStatus::failed},
+        {QStringLiteral("cancelled"), TranscodeStatus::cancelled},
+        {QStringLiteral("pending"), TranscodeStatus::pending},
+    };
+    for (const auto& [name, status] : table)
+        if (name == text)
+            return status;
+    return TranscodeStatus::queued;
+}
+
+QString transcodeStatusText(TranscodeStatus status)
+{
+    switch (status) {
+        case TranscodeStatus::pending: return QStringLiteral("pending");
+        case TranscodeStatus::queued: return QStringLiteral("queued");
+        case TranscodeStatus::running: return QStringLiteral("running");
+        case TranscodeStatus::completed: return QStringLiteral("completed");
+        case TranscodeStatus::failed: return QStringLiteral("failed");
+        case TranscodeStatus::cancelled: return QStringLiteral("cancelled");
+    }
+    return QStringLiteral("queued");
+}
+
+TranscodeQueueService::TranscodeQueueService(std::shared_ptr<db::AppDatabase> database, PathAccessGuard& guard,
+                                             QObject* parent)
+    : QObject(parent), m_database(std::move(database)), m_guard(guard)
+{}
+
+QCoro::Task<> TranscodeQueueService::loadFromDb()
+{
+    QPointer<TranscodeQueueService> self(this);
+    try {
+        const QList<db::TranscodeQueueItem> rows = co_await m_database->selectRecords<db::TranscodeQueueItem>();
+        if (!self)
+            co_return;
+        for (const db::TranscodeQueueItem& row : rows) {
+            if (row.status == QLatin1String("completed") || row.status == QLatin1String("failed") ||
+                row.status == QLatin1String("cancelled"))
+                continue;
+            TranscodeJob job;
+            job.dbId = row.id;
+            job.inputPath = row.inputPath;
+            job.outputPath = row.outputPath;
+            job.profileId = row.profileId;
+            job.profileName = row.profileName;
+            job.versionTag = row.versionTag;
+            job.progress = row.progress;
+            job.inputSizeBytes = row.inputSizeBytes.value_or(0);
+            job.queuedAt = row.queuedAt;
+            job.audioPreset = row.audioPreset;
+            job.sourceBitrateKbps = row.sourceBitrateKbps;
+            job.sourceDurationSec = row.sourceDurationSec;
+            job.sourceCodec = row.sourceCodec;
+            job.sourceFps = row.sourceFps;
+            job.sourceHeight = row.sourceHeight;
+            job.kind = row.kind;
+            job.surgeryJson = row.surgeryJson;
+            job.hdrLost = row.hdrLost;
+            job.status = transcodeStatusFromText(row.status);
+            job.outputMode = row.outputMode == QLatin1String("replaceOriginal") ? TranscodeOutputMode::replaceOriginal
+                                                                                : TranscodeOutputMode::spawnVersion;
+            job.originalsPolicy = OriginalsPolicy::keepLocalKeepFolders;
+            job.displayName = QFileInfo(row.inputPath).fileName();
+            if (job.status == TranscodeStatus::running) {
+                job.status = TranscodeStatus::queued;
+                job.progress = 0;
+                if (job.outputMode == TranscodeOutputMode::spawnVersion) {
+                    co_await deleteInterruptedOutput(job);
+                    if (!self)
+                        co_return;
+                }
+            }
+            job.jobNumber = ++m_counter;
+            m_jobs.append(job);
+        }
+        if (m_jobs.isEmpty())
+            co_return;
+        logLine(QStringLiteral("TranscodeQueueService"),
+                QStringLiteral("restored %1 pending job(s) from DB").arg(m_jobs.size()));
+        co_await notifyChanged();
+    } catch (...) {
+        logLine(QStringLiteral("TranscodeQueueService"),
+                QStringLiteral("loadFromDb failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> TranscodeQueueService::deleteInterruptedOutput(TranscodeJob job)
+{
+    const QString path = job.outputPath;
+    try {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            co_return;
+        const std::optional<QString> output = PathAccessGuard::canonicalPath(path);
+        const std::optional<QString> input = PathAccessGuard::canonicalPath(job.inputPath);
+        if (!output || (input && *input == *output))
+            throw PelError(QStringLiteral("the output is the job's input"));
+        if (!m_guard.isLoaded())
+            co_await m_guard.loadAllowedRoots();
+        if (const std::optional<QString> denied = m_guard.denialReason(*output))
+            throw PelError(*denied);
+        const FsResult removed = removeFile(*output);
+        if (!removed.ok())
+            throw PelError(removed.message());
+        logLine(QStringLiteral("TranscodeQueueService"),
+                QStringLiteral("deleted the interrupted output at %1; the job runs again from the start.").arg(path));
+    } catch (...) {
+        logLine(QStringLiteral("TranscodeQueueService"),
+                QStringLiteral("could not delete the interrupted output at %1: %2")
+                    .arg(path, errorText(std::current_exception())));
+    }
+}
+
+QCoro::Task<> TranscodeQueueService::notifyChanged()
+{
+    const QList<TranscodeJob> items = m_jobs;
+    emit queueChanged(items);
+    std::function<void(db::WriteBatch&)> fill = [items](db::WriteBatch& batch) {
+        const QString sql = QStringLiteral("UPDATE transcode_queue_items SET status = ?, progress = ? WHERE id = ?");
+        for (const TranscodeJob& job : items)
+            if (job.dbId)
+                batch.add(sql,
+                          {db::Value(transcodeStatusText(job.status)), db::Value(job.progress), db::Value(*job.dbId)},
+                          db::TableUpdate{QStringLiteral("transcode_queue_items"), db::UpdateKind::Update});
+    };
+    co_await m_database->batch(std::move(fill));
+}
+
+}  // namespace pel

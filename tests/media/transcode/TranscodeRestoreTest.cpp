@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
+#include "library/storage/DatabaseAllowedRoots.h"
+#include "media/transcode/TranscodeQueueService.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace transcode_restore_test {
+
+struct Fixture {
+    dbtest::StartupDatabase db;
+    std::shared_ptr<db::AppDatabase> shared{db.database.get(), [](db::AppDatabase*) {}};
+    test::TempDir media;
+    PathAccessGuard guard;
+    TranscodeQueueService queue{shared, guard};
+
+    Fixture()
+    {
+        db::LibraryRoot root;
+        root.path = media.path();
+        root.type = QStringLiteral("tv");
+        test::await(db->upsertLibraryRoot(root));
+        guard.setRootsSource(
+            std::make_shared<DatabaseAllowedRoots>(shared, db.dir.filePath(QStringLiteral("app")), nullptr));
+    }
+    void addRow(const QString& input, const QString& output, const QString& status, const QString& mode,
+                double progress = 0.5)
+    {
+        db::TranscodeQueueItem row;
+        row.inputPath = input;
+        row.outputPath = output;
+        row.profileId = 2;
+        row.profileName = QStringLiteral("HEVC");
+        row.status = status;
+        row.outputMode = mode;
+        row.progress = progress;
+        row.kind = QStringLiteral("transcode");
+        row.queuedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+        test::await(db->upsertTranscodeQueueItem(row));
+    }
+};
+
+TEST(TranscodeRestore, StatusTextsMapExactly)
+{
+    const std::pair<const char*, TranscodeStatus> cases[] = {
+        {"queued", TranscodeStatus::queued},
+        {"running", TranscodeStatus::running},
+        {"completed", TranscodeStatus::completed},
+        {"failed", TranscodeStatus::failed},
+        {"cancelled", TranscodeStatus::cancelled},
+        {"pending", TranscodeStatus::pending},
+        {"paused", TranscodeStatus::queued},
+        {"Running", TranscodeStatus::queued},
+        {"", TranscodeStatus::queued},
+    };
+    for (const auto& [text, status] : cases)
+        EXPECT_EQ(transcodeStatusFromText(QString::fromLatin1(text)), status) << text;
+}
+
+TEST(TranscodeRestore, UnfinishedJobsComeBackAndInterruptedVersionsLoseTheirOutput)
+{
+    Fixture f;
+    const QString spawnOut = f.media.write(QStringLiteral("a [HEVC].mkv"), "partial");
+    const QString replaceOut = f.media.write(QStringLiteral("b.tmp.mkv"), "partial");
+    f.addRow(f.media.filePath(QStringLiteral("a.mkv")), spawnOut, QStringLiteral("running"),
+             QStringLiteral("spawnVersion"));
+    f.addRow(f.media.filePath(QStringLiteral("b.mkv")), replaceOut, QStringLiteral("running"),
+             QStringLiteral("replaceOriginal"));
+    f.addRow(f.media.filePath(QStringLiteral("c.mkv")), QStringLiteral("/x/c.out"), QStringLiteral("completed"),
+             QStringLiteral("replaceOriginal"));
+    f.addRow(f.media.filePath(QStringLiteral("d.mkv")), QStringLiteral("/x/d.out"), QStringLiteral("paused"),
+             QStringLiteral("spawnVersion"), 0.25);
+    f.addRow(f.media.filePath(QStringLiteral("e.mkv")), QStringLiteral("/x/e.out"), QStringLiteral("cancelled"),
+             QStringLiteral("spawnVersion"));
+    QSignalSpy published(&f.queue, &TranscodeQueueService::queueChanged);
+    LogCapture log;
+    test::await(f.queue.loadFromDb());
+
+    const QList<TranscodeJob> jobs = f.queue.jobs();
+    ASSERT_EQ(jobs.size(), 3);
+    EXPECT_EQ(jobs[0].displayName, QStringLiteral("a.mkv"));
+    EXPECT_EQ(jobs[0].status, TranscodeStatus::queued);
+    EXPECT_EQ(jobs[0].progress, 0);
+    EXPECT_EQ(jobs[0].outputMode, TranscodeOutputMode::spawnVersion);
+    EXPECT_FALSE(QFile::exists(spawnOut)) << "the half-written version is gone";
+    EXPECT_EQ(jobs[1].status, TranscodeStatus::queued);
+    EXPECT_TRUE(QFile::exists(replaceOut)) << "replace-original outputs are left alone";
+    EXPECT_EQ(jobs[2].status, TranscodeStatus::queued) << "an unknown status comes back queued";
+    EXPECT_EQ(jobs[2].progress, 0.25);
+    EXPECT_EQ((QList<int>{jobs[0].jobNumber, jobs[1].jobNumber, jobs[2].jobNumber}), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(f.queue.jobCounter(), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("TranscodeQueueService: restored 3 pending job(s) from DB")));
+    EXPECT_TRUE(log.contains(QStringLiteral("TranscodeQueueService: deleted the interrupted output at ") + spawnOut +
+                             QStringLiteral("; the job runs again from the start.")));
+    EXPECT_EQ(published.count(), 1);
+}
+
+TEST(TranscodeRestore, AnEmptyTableGivesNoLineAndNoPublication)
+{
+    Fixture f;
+    QSignalSpy published(&f.queue, &TranscodeQueueService::queueChanged);
+    LogCapture log;
+    test::await(f.queue.loadFromDb());
+    EXPECT_TRUE(f.queue.jobs().isEmpty());
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_FALSE(log.contains(QStringLiteral("restored")));
+}
+
+TEST(TranscodeRestore, TheInterruptedOutputIsNeverTheInputNorOutsideTheAllowedFolders)
+{
+    Fixture f;
+    const QString input = f.media.write(QStringLiteral("same.mkv"), "original");
+    TranscodeJob job;
+    job.inputPath = input;
+    job.outputPath = input;
+    LogCapture log;
+    test::await(f.queue.deleteInterruptedOutput(job));
+    EXPECT_TRUE(QFile::exists(input));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("TranscodeQueueService: could not delete the interrupted output at ") + input));
+
+    job.inputPath = f.media.filePath(QStringLiteral("other.mkv"));
+    job.outputPath = QStringLiteral("/etc/hostname");
+    test::await(f.queue.deleteInterruptedOutput(job));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/etc/hostname")) || !QFile::exists(QStringLiteral("/etc")));
+    EXPECT_TRUE(log.contains(QStringLiteral("could not delete the interrupted output at /etc/hostname")));
+}
+
+}  // namespace transcode_restore_test
+}  // namespace pel
