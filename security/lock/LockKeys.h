@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Where the app lock keeps its values: secure store keys, then preference keys.
+
+namespace pel::security::keys {
+
+inline constexpr const char* pinHash = "app_pin_hash";
+inline constexpr const char* pinSalt = "app_pin_salt";
+inline constexpr const char* passwordHash = "app_password_hash";
+inline constexpr const char* passwordSalt = "app_password_salt";
+inline constexpr const char* batchFailures = "pin_lock_failures";
+inline constexpr const char* cooldownBatches = "pin_lock_cooldown_batches";
+inline constexpr const char* cooldownEndMs = "pin_lock_cooldown_end_ms";
+inline constexpr const char* totalFailures = "pin_total_failures";
+inline constexpr const char* lockoutBaseSeconds = "pin_lockout_base_seconds";
+inline constexpr const char* eraseAfter = "pin_erase_after";
+inline constexpr const char* requirePinForDelete = "require_pin_for_delete";
+inline constexpr const char* requirePinForAdmin = "require_pin_for_admin";
+
+inline constexpr const char* pinLockEnabled = "pin_lock_enabled";
+inline constexpr const char* passwordLockEnabled = "password_lock_enabled";
+inline constexpr const char* pinLength = "pin_length";
+inline constexpr const char* sessionTimeoutMinutes = "pin_session_timeout_minutes";
+inline constexpr const char* lockOnMinimize = "lock_on_minimize";
+inline constexpr const char* lockOnMinimizeDelaySeconds = "lock_on_minimize_delay_seconds";
+inline constexpr const char* biometricLockEnabled = "biometric_lock_enabled";
+inline constexpr const char* erasedAfterWrongAttempts = "pel_erased_after_wrong_attempts";
+
+}  // namespace pel::security::keys
