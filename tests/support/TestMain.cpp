@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <gmock/gmock.h>
 
+#include <clocale>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
+    // The application object took the user's locale; libmpv refuses to start
+    // unless numbers are read the C way, as the program's main also sets.
+    std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setOrganizationName(QStringLiteral("pelorin-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("pelorin-tests"));
     return RUN_ALL_TESTS();
