@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/FakeHttpServer.h"
 
+#include "tests/support/TestCertificates.h"
+
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -40,16 +43,25 @@ QByteArray FakeHttpServer::Recorded::header(const QByteArray& name) const
     return {};
 }
 
-FakeHttpServer::FakeHttpServer(QObject* parent) : QAbstractHttpServer(parent)
+FakeHttpServer::FakeHttpServer(QObject* parent) : FakeHttpServer(Listen{}, parent) {}
+
+FakeHttpServer::FakeHttpServer(Listen how, QObject* parent) : QAbstractHttpServer(parent), m_address(how.address)
 {
-    m_port = listen(QHostAddress::LocalHost, 0);
+    if (how.tls) {
+        sslSetup(how.tls->certificate, how.tls->key);
+        m_tls = true;
+    }
+    m_port = listen(m_address, 0);
 }
 
 FakeHttpServer::~FakeHttpServer() = default;
 
 QUrl FakeHttpServer::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    return QUrl(QStringLiteral("%1://%2:%3%4")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), m_address.toString())
+                    .arg(m_port)
+                    .arg(path));
 }
 
 void FakeHttpServer::enqueue(const QByteArray& method, const QString& path, Answer answer)
@@ -84,6 +96,7 @@ FakeHttpServer::Answer FakeHttpServer::answerFor(const Recorded& r)
 bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     Recorded r;
+    r.at = std::chrono::steady_clock::now();
     r.method = methodName(request.method());
     r.path = request.url().path();
     r.query = request.url().query(QUrl::FullyEncoded);
@@ -96,6 +109,18 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
 
     if (answer.dropConnection) {
         socket->abort();
+        return true;
+    }
+    if (answer.stall)
+        return true;
+    if (!answer.chunks.isEmpty()) {
+        if (answer.delay.count() > 0)
+            QTimer::singleShot(answer.delay, this, [this, s = QPointer<QTcpSocket>(socket), answer] {
+                if (s)
+                    sendChunked(s, answer);
+            });
+        else
+            sendChunked(socket, answer);
         return true;
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
@@ -112,6 +137,38 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     else
         send();
     return true;
+}
+
+void FakeHttpServer::sendChunked(QTcpSocket* socket, const Answer& answer)
+{
+    qsizetype total = 0;
+    for (const QByteArray& c : answer.chunks)
+        total += c.size();
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: " + answer.contentType + "\r\n";
+    if (answer.announceLength)
+        head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+    else
+        head += "Connection: close\r\n";
+    for (const auto& h : answer.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    socket->write(head + "\r\n");
+    QPointer<QTcpSocket> guarded(socket);
+    for (qsizetype i = 0; i < answer.chunks.size(); ++i) {
+        const QByteArray chunk = answer.chunks[i];
+        const bool last = i + 1 == answer.chunks.size();
+        const auto send = [guarded, chunk, last, close = !answer.announceLength] {
+            if (!guarded)
+                return;
+            guarded->write(chunk);
+            if (last && close)
+                guarded->disconnectFromHost();
+        };
+        if (answer.chunkDelay.count() > 0)
+            QTimer::singleShot(answer.chunkDelay * (i + 1), this, send);
+        else
+            send();
+    }
 }
 
 void FakeHttpServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)

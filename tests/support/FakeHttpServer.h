@@ -3,6 +3,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QList>
 #include <QMultiMap>
@@ -15,12 +16,21 @@
 
 namespace pel::test {
 
-// A peer on 127.0.0.1 with a free port. Records every request and answers
-// from a script: per method and path, in order, else the fallback answer.
+struct TestTls;
+
+// A peer on the loopback range with a free port (127.0.0.1 unless told
+// otherwise; guarded outbound paths refuse that one, so their fakes listen on
+// 127.0.0.2), over TLS when given certificates. Records every request and
+// answers from a script: per method and path, in order, else the fallback.
 class FakeHttpServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
+    struct Listen {
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+        const TestTls* tls = nullptr;  // https with this server certificate
+    };
     struct Recorded {
+        std::chrono::steady_clock::time_point at;
         QByteArray method;
         QString path;
         QString query;
@@ -35,10 +45,18 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         std::chrono::milliseconds delay{0};
         bool dropConnection = false;  // close without any answer
+        bool stall = false;           // keep the connection open and never answer
+        // When set, the body is sent in these pieces, `chunkDelay` apart
+        // (Content-Length still announces the whole of them unless
+        // `announceLength` is false).
+        QList<QByteArray> chunks = {};
+        std::chrono::milliseconds chunkDelay{0};
+        bool announceLength = true;
     };
     using Handler = std::function<Answer(const Recorded&)>;
 
     explicit FakeHttpServer(QObject* parent = nullptr);
+    explicit FakeHttpServer(Listen listen, QObject* parent = nullptr);
     ~FakeHttpServer() override;
 
     quint16 port() const { return m_port; }
@@ -62,11 +80,21 @@ protected:
 
 private:
     Answer answerFor(const Recorded& r);
+    void sendChunked(QTcpSocket* socket, const Answer& answer);
     quint16 m_port = 0;
+    QHostAddress m_address;
+    bool m_tls = false;
     QList<Recorded> m_requests;
     QMultiMap<QString, Answer> m_queued;  // "METHOD path" -> answers, oldest first
     QList<QPair<QString, Handler>> m_handlers;
-    Answer m_fallback{404, "{}", "application/json", {}, std::chrono::milliseconds(0), false};
+    Answer m_fallback = notFound();
+    static Answer notFound()
+    {
+        Answer a;
+        a.status = 404;
+        a.body = "{}";
+        return a;
+    }
 };
 
 }  // namespace pel::test
