@@ -2,7 +2,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "library/storage/DatabaseAllowedRoots.h"
-#include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/TranscodeQueueState.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,7 +19,7 @@ struct Fixture {
     std::shared_ptr<db::AppDatabase> shared{db.database.get(), [](db::AppDatabase*) {}};
     test::TempDir media;
     PathAccessGuard guard;
-    TranscodeQueueService queue{shared, guard};
+    TranscodeQueueState queue{shared, guard};
 
     Fixture()
     {
@@ -50,15 +50,11 @@ struct Fixture {
 TEST(TranscodeRestore, StatusTextsMapExactly)
 {
     const std::pair<const char*, TranscodeStatus> cases[] = {
-        {"queued", TranscodeStatus::queued},
-        {"running", TranscodeStatus::running},
-        {"completed", TranscodeStatus::completed},
-        {"failed", TranscodeStatus::failed},
-        {"cancelled", TranscodeStatus::cancelled},
-        {"pending", TranscodeStatus::pending},
-        {"paused", TranscodeStatus::queued},
-        {"Running", TranscodeStatus::queued},
-        {"", TranscodeStatus::queued},
+        {"queued", TranscodeStatus::queued},       {"running", TranscodeStatus::running},
+        {"completed", TranscodeStatus::completed}, {"failed", TranscodeStatus::failed},
+        {"cancelled", TranscodeStatus::cancelled}, {"pending", TranscodeStatus::pending},
+        {"paused", TranscodeStatus::queued},       {"analyzing", TranscodeStatus::queued},
+        {"Running", TranscodeStatus::queued},      {"", TranscodeStatus::queued},
     };
     for (const auto& [text, status] : cases)
         EXPECT_EQ(transcodeStatusFromText(QString::fromLatin1(text)), status) << text;
@@ -79,13 +75,13 @@ TEST(TranscodeRestore, UnfinishedJobsComeBackAndInterruptedVersionsLoseTheirOutp
              QStringLiteral("spawnVersion"), 0.25);
     f.addRow(f.media.filePath(QStringLiteral("e.mkv")), QStringLiteral("/x/e.out"), QStringLiteral("cancelled"),
              QStringLiteral("spawnVersion"));
-    QSignalSpy published(&f.queue, &TranscodeQueueService::queueChanged);
+    QSignalSpy published(&f.queue, &TranscodeQueueState::queueChanged);
     LogCapture log;
     test::await(f.queue.loadFromDb());
 
     const QList<TranscodeJob> jobs = f.queue.jobs();
     ASSERT_EQ(jobs.size(), 3);
-    EXPECT_EQ(jobs[0].displayName, QStringLiteral("a.mkv"));
+    EXPECT_EQ(jobs[0].fileName, QStringLiteral("a.mkv"));
     EXPECT_EQ(jobs[0].status, TranscodeStatus::queued);
     EXPECT_EQ(jobs[0].progress, 0);
     EXPECT_EQ(jobs[0].outputMode, TranscodeOutputMode::spawnVersion);
@@ -105,7 +101,7 @@ TEST(TranscodeRestore, UnfinishedJobsComeBackAndInterruptedVersionsLoseTheirOutp
 TEST(TranscodeRestore, AnEmptyTableGivesNoLineAndNoPublication)
 {
     Fixture f;
-    QSignalSpy published(&f.queue, &TranscodeQueueService::queueChanged);
+    QSignalSpy published(&f.queue, &TranscodeQueueState::queueChanged);
     LogCapture log;
     test::await(f.queue.loadFromDb());
     EXPECT_TRUE(f.queue.jobs().isEmpty());

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/TranscodeQueueState.h"
 
 #include "core/fs/FileOperations.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
+#include "core/types/Enum.h"
 #include "core/types/PelError.h"
 
 #include <QFileInfo>
@@ -27,27 +28,14 @@ TranscodeStatus transcodeStatusFromText(const QString& text)
     return TranscodeStatus::queued;
 }
 
-QString transcodeStatusText(TranscodeStatus status)
-{
-    switch (status) {
-        case TranscodeStatus::pending: return QStringLiteral("pending");
-        case TranscodeStatus::queued: return QStringLiteral("queued");
-        case TranscodeStatus::running: return QStringLiteral("running");
-        case TranscodeStatus::completed: return QStringLiteral("completed");
-        case TranscodeStatus::failed: return QStringLiteral("failed");
-        case TranscodeStatus::cancelled: return QStringLiteral("cancelled");
-    }
-    return QStringLiteral("queued");
-}
-
-TranscodeQueueService::TranscodeQueueService(std::shared_ptr<db::AppDatabase> database, PathAccessGuard& guard,
-                                             QObject* parent)
+TranscodeQueueState::TranscodeQueueState(std::shared_ptr<db::AppDatabase> database, PathAccessGuard& guard,
+                                         QObject* parent)
     : QObject(parent), m_database(std::move(database)), m_guard(guard)
 {}
 
-QCoro::Task<> TranscodeQueueService::loadFromDb()
+QCoro::Task<> TranscodeQueueState::loadFromDb()
 {
-    QPointer<TranscodeQueueService> self(this);
+    QPointer<TranscodeQueueState> self(this);
     try {
         const QList<db::TranscodeQueueItem> rows = co_await m_database->selectRecords<db::TranscodeQueueItem>();
         if (!self)
@@ -57,7 +45,7 @@ QCoro::Task<> TranscodeQueueService::loadFromDb()
                 row.status == QLatin1String("cancelled"))
                 continue;
             TranscodeJob job;
-            job.dbId = row.id;
+            job.id = row.id;
             job.inputPath = row.inputPath;
             job.outputPath = row.outputPath;
             job.profileId = row.profileId;
@@ -66,6 +54,7 @@ QCoro::Task<> TranscodeQueueService::loadFromDb()
             job.progress = row.progress;
             job.inputSizeBytes = row.inputSizeBytes.value_or(0);
             job.queuedAt = row.queuedAt;
+            job.durationSeconds = row.sourceDurationSec;
             job.audioPreset = row.audioPreset;
             job.sourceBitrateKbps = row.sourceBitrateKbps;
             job.sourceDurationSec = row.sourceDurationSec;
@@ -78,8 +67,8 @@ QCoro::Task<> TranscodeQueueService::loadFromDb()
             job.status = transcodeStatusFromText(row.status);
             job.outputMode = row.outputMode == QLatin1String("replaceOriginal") ? TranscodeOutputMode::replaceOriginal
                                                                                 : TranscodeOutputMode::spawnVersion;
-            job.originalsPolicy = OriginalsPolicy::keepLocalKeepFolders;
-            job.displayName = QFileInfo(row.inputPath).fileName();
+            job.originalsPolicy = OriginalsPolicy();
+            job.fileName = QFileInfo(row.inputPath).fileName();
             if (job.status == TranscodeStatus::running) {
                 job.status = TranscodeStatus::queued;
                 job.progress = 0;
@@ -103,7 +92,7 @@ QCoro::Task<> TranscodeQueueService::loadFromDb()
     }
 }
 
-QCoro::Task<> TranscodeQueueService::deleteInterruptedOutput(TranscodeJob job)
+QCoro::Task<> TranscodeQueueState::deleteInterruptedOutput(TranscodeJob job)
 {
     const QString path = job.outputPath;
     try {
@@ -129,16 +118,15 @@ QCoro::Task<> TranscodeQueueService::deleteInterruptedOutput(TranscodeJob job)
     }
 }
 
-QCoro::Task<> TranscodeQueueService::notifyChanged()
+QCoro::Task<> TranscodeQueueState::notifyChanged()
 {
     const QList<TranscodeJob> items = m_jobs;
     emit queueChanged(items);
     std::function<void(db::WriteBatch&)> fill = [items](db::WriteBatch& batch) {
         const QString sql = QStringLiteral("UPDATE transcode_queue_items SET status = ?, progress = ? WHERE id = ?");
         for (const TranscodeJob& job : items)
-            if (job.dbId)
-                batch.add(sql,
-                          {db::Value(transcodeStatusText(job.status)), db::Value(job.progress), db::Value(*job.dbId)},
+            if (job.id)
+                batch.add(sql, {db::Value(enumName(job.status)), db::Value(job.progress), db::Value(*job.id)},
                           db::TableUpdate{QStringLiteral("transcode_queue_items"), db::UpdateKind::Update});
     };
     co_await m_database->batch(std::move(fill));

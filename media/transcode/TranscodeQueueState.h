@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "database/access/AppDatabase.h"
+#include "media/transcode/TranscodeJob.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+class PathAccessGuard;
+
+// Exact, case-sensitive; any other text (paused, analyzing, unknown) is queued.
+TranscodeStatus transcodeStatusFromText(const QString& text);
+
+// The transcode queue's state as start-up restores it: the in-memory job
+// list, the job counter and the publication of the list. Running the jobs
+// belongs to the queue service, which holds this state.
+class TranscodeQueueState : public QObject {
+    Q_OBJECT
+public:
+    TranscodeQueueState(std::shared_ptr<db::AppDatabase> database, PathAccessGuard& guard, QObject* parent = nullptr);
+
+    const QList<TranscodeJob>& jobs() const { return m_jobs; }
+    // An unmodifiable copy of the current items.
+    QList<TranscodeJob> snapshot() const { return m_jobs; }
+    int jobCounter() const { return m_counter; }
+    int parallelJobs() const { return m_parallel; }
+    bool isRunning() const { return m_running; }
+
+    // Rebuilds the unfinished jobs from the table after a restart; interrupted
+    // jobs go back in the queue from the start. Never fails.
+    QCoro::Task<> loadFromDb();
+    // Deletes the job's half-written output (never its input, and only where
+    // the path guard allows it). Never fails.
+    QCoro::Task<> deleteInterruptedOutput(TranscodeJob job);
+    // Publishes the list and stores the jobs' state in the table.
+    QCoro::Task<> notifyChanged();
+
+signals:
+    void queueChanged(const QList<pel::TranscodeJob>& items);
+
+private:
+    std::shared_ptr<db::AppDatabase> m_database;
+    PathAccessGuard& m_guard;
+    QList<TranscodeJob> m_jobs;
+    int m_counter = 0;
+    int m_parallel = 1;
+    bool m_running = false;
+};
+
+}  // namespace pel
