@@ -160,20 +160,33 @@ FsResult syncDirectory(const QString& directory)
     return FsResult::success();
 }
 
+QString partialCopyPath(const QString& target)
+{
+    const qsizetype slash = target.lastIndexOf(u'/');
+    return target.left(slash + 1) + u'.' + target.mid(slash + 1) + QStringLiteral(".pel-copy");
+}
+
 FsResult copyFileDurably(const QString& from, const QString& to)
 {
     const QByteArray f = fs_ops::nativePath(from), t = fs_ops::nativePath(to);
+    // The copy is written under a hidden name and only renamed into place once
+    // it is whole and on disk, so a crash never leaves a short file at `to`.
+    const QByteArray temp = fs_ops::nativePath(partialCopyPath(to));
+    struct stat st;
+    if (::lstat(t.constData(), &st) == 0)
+        return FsResult{EEXIST};
     fs_ops::FdCloser in{::open(f.constData(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
         return fs_ops::lastError();
-    struct stat st;
     if (::fstat(in.fd, &st) != 0)
         return fs_ops::lastError();
     if (!S_ISREG(st.st_mode))
         return FsResult{EINVAL};
+    // A left-over of an earlier, interrupted copy to the same target.
+    ::unlink(temp.constData());
     FsResult result;
     {
-        fs_ops::FdCloser out{::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+        fs_ops::FdCloser out{::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
         if (out.fd < 0)
             return fs_ops::lastError();
         const timespec times[2] = {st.st_atim, st.st_mtim};
@@ -184,11 +197,15 @@ FsResult copyFileDurably(const QString& from, const QString& to)
             result = fs_ops::lastError();
         out.fd = -1;
     }
-    if (result.ok()) {
-        result = syncDirectory(fs_ops::parentOf(to));
-        if (result.error == EINVAL)
-            result = FsResult::success();
+    if (result.ok())
+        result = renameNoReplace(QFile::decodeName(temp), to);
+    if (!result.ok()) {
+        ::unlink(temp.constData());
+        return result;
     }
+    result = syncDirectory(fs_ops::parentOf(to));
+    if (result.error == EINVAL)
+        result = FsResult::success();
     if (!result.ok())
         ::unlink(t.constData());
     return result;
@@ -217,6 +234,11 @@ FsResult writeFileAtomically(const QString& path, const QByteArray& data)
     }
     syncDirectory(fs_ops::parentOf(path));  // the content is already safe; this only hurries the name
     return FsResult::success();
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    return lexicalCanonicalPath(a) == lexicalCanonicalPath(b);
 }
 
 QString lexicalCanonicalPath(const QString& path, const QString& base)

@@ -27,9 +27,12 @@ FsResult renameNoReplaceWithoutRenameat2(const QString& from, const QString& to)
 FsResult removeFile(const QString& path);
 
 // Copies a regular file to a new path (never over an existing one), keeping
-// its permission bits and times, and syncs the copy and its folder to disk
-// before returning. A half-written copy is removed on failure.
+// its permission bits and times. The bytes go to partialCopyPath(to) first,
+// are synced, and are then renamed into place without replacing, so `to`
+// only ever holds a whole copy. A half-written copy is removed on failure.
 FsResult copyFileDurably(const QString& from, const QString& to);
+// The hidden name a copy to `target` is written under: ".<name>.pel-copy".
+QString partialCopyPath(const QString& target);
 
 // Writes `<path>.tmp`, syncs it, renames it over `path` and syncs the folder,
 // so that a crash leaves either the old or the new content.
@@ -42,5 +45,9 @@ FsResult syncDirectory(const QString& directory);
 // file need not exist. A relative path is taken against `base` (the current
 // folder when empty). An empty path stays empty.
 QString lexicalCanonicalPath(const QString& path, const QString& base = {});
+
+// Whether two paths name the same place once both are made lexically
+// canonical (links not followed, case kept).
+bool samePath(const QString& a, const QString& b);
 
 }  // namespace pel

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/fs/MoveJournal.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/fs/MoveFileSafely.h"
+#include "core/fs/OperationId.h"
+#include "core/log/Log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace pel {
+
+namespace move_journal {
+
+const QString kLog = QStringLiteral("MoveJournal");
+const QString kSuffix = QStringLiteral(".move.json");
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Byte for byte, in blocks; false when either cannot be read.
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 block = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(block);
+        const QByteArray y = fb.read(block);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            break;
+    }
+    return true;
+}
+
+}  // namespace move_journal
+
+Json MoveIntent::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = toJsonString(id);
+    json["kind"] = toJsonString(kind);
+    json["from"] = toJsonString(from);
+    json["to"] = toJsonString(to);
+    json["payload"] = payload.is_object() ? payload : Json::object();
+    return json;
+}
+
+std::optional<MoveIntent> MoveIntent::fromJson(const Json& json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    for (const char* key : {"id", "kind", "from", "to"})
+        if (!json.contains(key) || !json[key].is_string())
+            return std::nullopt;
+    MoveIntent intent;
+    intent.id = jsonText(json, "id");
+    intent.kind = jsonText(json, "kind");
+    intent.from = jsonText(json, "from");
+    intent.to = jsonText(json, "to");
+    if (json.contains("payload") && json["payload"].is_object())
+        intent.payload = json["payload"];
+    if (intent.id.isEmpty() || intent.from.isEmpty() || intent.to.isEmpty())
+        return std::nullopt;
+    return intent;
+}
+
+MoveJournal::MoveJournal(QString folder) : m_folder(std::move(folder)) {}
+
+QString MoveJournal::notePath(const QString& id) const
+{
+    return m_folder + u'/' + id + move_journal::kSuffix;
+}
+
+QString MoveJournal::begin(MoveIntent intent)
+{
+    intent.id = newOperationId();
+    if (!QDir().mkpath(m_folder))
+        throw MoveBackError(QStringLiteral("Could not note the move: the folder ") + m_folder +
+                            QStringLiteral(" cannot be made"));
+    // writeFileAtomically syncs the note and its folder before the move starts.
+    const FsResult written = writeFileAtomically(notePath(intent.id), dumpJson(intent.toJson(), -1));
+    if (!written.ok())
+        throw MoveBackError(QStringLiteral("Could not note the move: ") + written.message());
+    return intent.id;
+}
+
+void MoveJournal::finish(const QString& id)
+{
+    if (id.isEmpty())
+        return;
+    const FsResult removed = removeFile(notePath(id));
+    if (!removed.ok()) {
+        logLine(move_journal::kLog,
+                QStringLiteral("could not drop the note ") + id + QStringLiteral(": ") + removed.message());
+        return;
+    }
+    syncDirectory(m_folder);
+}
+
+QList<MoveIntent> MoveJournal::pending() const
+{
+    QList<MoveIntent> out;
+    const QDir dir(m_folder);
+    const QFileInfoList notes =
+        dir.entryInfoList({QStringLiteral("*") + move_journal::kSuffix}, QDir::Files, QDir::Name);
+    for (const QFileInfo& note : notes) {
+        QFile file(note.absoluteFilePath());
+        std::optional<MoveIntent> intent;
+        if (file.open(QIODevice::ReadOnly)) {
+            if (const std::optional<Json> json = parseJson(file.readAll()))
+                intent = MoveIntent::fromJson(*json);
+        }
+        if (!intent) {
+            // A note cut short by a crash was written before its move began
+            // (the rename into place is atomic), so no move depends on it.
+            logLine(move_journal::kLog, QStringLiteral("unreadable note dropped: ") + note.fileName());
+            removeFile(note.absoluteFilePath());
+            continue;
+        }
+        out.push_back(*intent);
+    }
+    // Ids start with the time in base 36, of equal length for centuries.
+    std::sort(out.begin(), out.end(), [](const MoveIntent& a, const MoveIntent& b) { return a.id < b.id; });
+    return out;
+}
+
+MoveOutcome MoveJournal::settleOnDisk(const MoveIntent& intent)
+{
+    using namespace move_journal;
+    const QString partial = partialCopyPath(intent.to);
+    if (exists(partial))
+        removeFile(partial);
+    const bool atFrom = exists(intent.from);
+    const bool atTo = exists(intent.to);
+    if (atFrom && !atTo)
+        return MoveOutcome::notMoved;
+    if (!atFrom && atTo)
+        return MoveOutcome::moved;
+    if (!atFrom && !atTo) {
+        logLine(kLog,
+                QStringLiteral("neither path holds the file: ") + intent.from + QStringLiteral(" -> ") + intent.to);
+        return MoveOutcome::unclear;
+    }
+    // Both: a whole copy that was put in place before the source went, or a
+    // hard link whose old name was not yet removed.
+    if (isRegularFile(intent.from) && isRegularFile(intent.to) && sameContent(intent.from, intent.to)) {
+        const FsResult removed = removeFile(intent.from);
+        if (removed.ok()) {
+            const qsizetype slash = intent.from.lastIndexOf(u'/');
+            syncDirectory(slash > 0 ? intent.from.left(slash) : QStringLiteral("/"));
+            return MoveOutcome::moved;
+        }
+        logLine(kLog, QStringLiteral("could not remove the moved file's source ") + intent.from + QStringLiteral(": ") +
+                          removed.message());
+        return MoveOutcome::unclear;
+    }
+    logLine(kLog, QStringLiteral("both paths hold different files, both kept: ") + intent.from +
+                      QStringLiteral(" -> ") + intent.to);
+    return MoveOutcome::unclear;
+}
+
+void MoveJournal::setFinisher(const QString& kind, Finisher finisher)
+{
+    std::lock_guard lock(m_mutex);
+    m_finishers.insert(kind, std::move(finisher));
+}
+
+QCoro::Task<int> MoveJournal::recover()
+{
+    const QList<MoveIntent> intents = co_await QtConcurrent::run(&MoveJournal::pending, this);
+    int dropped = 0;
+    for (const MoveIntent& intent : intents) {
+        const MoveOutcome outcome = co_await QtConcurrent::run(&MoveJournal::settleOnDisk, intent);
+        Finisher finisher;
+        {
+            std::lock_guard lock(m_mutex);
+            finisher = m_finishers.value(intent.kind);
+        }
+        if (finisher) {
+            try {
+                co_await finisher(intent, outcome);
+            } catch (const std::exception& error) {
+                logLine(move_journal::kLog, QStringLiteral("records of an interrupted move not finished, kept for "
+                                                           "the next start: ") +
+                                                intent.to + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+                continue;
+            }
+        }
+        logLine(move_journal::kLog, QStringLiteral("interrupted move settled (%1): %2 -> %3")
+                                        .arg(outcome == MoveOutcome::moved      ? QStringLiteral("moved")
+                                             : outcome == MoveOutcome::notMoved ? QStringLiteral("not moved")
+                                                                                : QStringLiteral("unclear"))
+                                        .arg(intent.from, intent.to));
+        finish(intent.id);
+        ++dropped;
+    }
+    co_return dropped;
+}
+
+}  // namespace pel

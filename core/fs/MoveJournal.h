@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/json/Json.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+namespace pel {
+
+// One file move about to happen, noted on disk before the move starts so that
+// a crash part-way can be finished or dropped at the next start.
+struct MoveIntent {
+    QString id;    // given by MoveJournal::begin
+    QString kind;  // who moves and why; picks the finisher at recovery
+    QString from;
+    QString to;
+    Json payload = Json::object();  // what the finisher needs to write its records
+
+    Json toJson() const;
+    static std::optional<MoveIntent> fromJson(const Json& json);
+};
+
+// What the disk shows of an interrupted move once recovery has settled it.
+enum class MoveOutcome {
+    notMoved,  // the file is at `from` (a stray copy, if any, is gone)
+    moved,     // the file is at `to` only
+    unclear,   // neither path holds it, or both hold different files
+};
+
+// The move journal: one small JSON file per move in progress, in a folder of
+// the program's data. An intent is written and synced before its move and
+// removed once the caller has written the records of the move.
+class MoveJournal {
+public:
+    explicit MoveJournal(QString folder);
+
+    const QString& folder() const { return m_folder; }
+
+    // Notes the intent on disk and returns its id; throws MoveBackError
+    // ("Could not note the move: ...") when it cannot be written, so that no
+    // move runs unrecorded.
+    QString begin(MoveIntent intent);
+    // Drops a finished intent; a failure is only logged (recovery finds the
+    // move done and drops it then).
+    void finish(const QString& id);
+    // Intents on disk, oldest first; unreadable notes are logged and removed.
+    QList<MoveIntent> pending() const;
+
+    // Settles what an interrupted move left: removes the hidden partial copy,
+    // and when both paths hold the same bytes deletes the source. Blocking.
+    static MoveOutcome settleOnDisk(const MoveIntent& intent);
+
+    // Called at recovery with each intent of `kind` and its outcome, so that
+    // the owner makes its records agree with the disk. A throw keeps the
+    // intent for the next start.
+    using Finisher = std::function<QCoro::Task<>(MoveIntent, MoveOutcome)>;
+    void setFinisher(const QString& kind, Finisher finisher);
+
+    // Settles every pending intent (on a pool thread), runs its finisher and
+    // drops it. Returns how many intents were dropped. Runs once at start-up,
+    // before anything else moves files.
+    QCoro::Task<int> recover();
+
+private:
+    QString notePath(const QString& id) const;
+
+    QString m_folder;
+    mutable std::mutex m_mutex;
+    QHash<QString, Finisher> m_finishers;
+};
+
+}  // namespace pel

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/fs/FileOperations.h"
+#include "core/fs/LeasedMove.h"
+#include "core/fs/MoveJournal.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using pel::FsResult;
+using pel::MoveBackError;
+using pel::MoveFileSystem;
+using pel::MoveIntent;
+using pel::MoveJournal;
+using pel::MoveOutcome;
+using pel::PathLockRegistry;
+using pel::test::TempDir;
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString refusal(const std::function<void()>& move)
+{
+    try {
+        move();
+    } catch (const MoveBackError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(moved)");
+}
+
+TEST(LeasedMove, RefusalsLeaveEverythingInPlace)
+{
+    TempDir dir;
+    PathLockRegistry locks;
+    MoveJournal journal(dir.filePath(QStringLiteral("journal")));
+    const pel::MoveNote note{&journal, QStringLiteral("test"), pel::Json::object()};
+    const QString from = dir.write(QStringLiteral("a.mkv"), "video");
+    const QString taken = dir.write(QStringLiteral("b.mkv"), "other");
+    const QString held = dir.filePath(QStringLiteral("held/c.mkv"));
+    auto lease = locks.tryAcquire(held);
+
+    struct Case {
+        QString to;
+        QString from;
+        QString message;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("x.mkv")), dir.filePath(QStringLiteral("gone.mkv")),
+         QStringLiteral("The file is no longer on disk: ") + dir.filePath(QStringLiteral("gone.mkv"))},
+        {dir.path() + QStringLiteral("/./a.mkv"), from, QStringLiteral("The file is already there.")},
+        {dir.path() + QStringLiteral("/held//c.mkv"), from, pel::busyTargetMessage(held, QStringLiteral("moved"))},
+        {taken, from, QStringLiteral("A file is already there: ") + taken},
+        {dir.filePath(QStringLiteral("b.mkv/inside/d.mkv")), from,
+         QStringLiteral("Could not create the folder: Not a directory")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal([&] { pel::moveFileUnderLease(locks, c.from, c.to, note); }), c.message);
+    EXPECT_EQ(bytesOf(from), "video");
+    EXPECT_EQ(bytesOf(taken), "other");
+    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_TRUE(journal.pending().isEmpty());
+    EXPECT_FALSE(locks.isHeld(dir.filePath(QStringLiteral("x.mkv"))));
+}
+
+TEST(LeasedMove, MovesIntoNewFoldersAndKeepsTheNoteUntilFinished)
+{
+    TempDir dir;
+    PathLockRegistry locks;
+    MoveJournal journal(dir.filePath(QStringLiteral("journal")));
+    const QString from = dir.write(QStringLiteral("a.mkv"), "video");
+    const QString to = dir.filePath(QStringLiteral("Show/Season 01/a.mkv"));
+    QString intent;
+    const pel::FileMoveResult moved =
+        pel::moveFileUnderLease(locks, from, to, {&journal, QStringLiteral("test"), {{"entry", 7}}}, &intent);
+    EXPECT_FALSE(moved.copied);
+    EXPECT_EQ(bytesOf(to), "video");
+    EXPECT_FALSE(locks.isHeld(to));
+    const QList<MoveIntent> pending = journal.pending();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending.front().id, intent);
+    EXPECT_EQ(pending.front().payload.value("entry", 0), 7);
+    journal.finish(intent);
+    EXPECT_TRUE(journal.pending().isEmpty());
+}
+
+TEST(CopyFileDurably, AStaleHiddenCopyNeverBlocksAndNeverShows)
+{
+    TempDir dir;
+    const QString from = dir.write(QStringLiteral("a.bin"), QByteArray(5000, 'a'));
+    const QString to = dir.filePath(QStringLiteral("b.bin"));
+    dir.write(QStringLiteral(".b.bin.pel-copy"), "half");
+    ASSERT_TRUE(pel::copyFileDurably(from, to).ok());
+    EXPECT_EQ(bytesOf(to), QByteArray(5000, 'a'));
+    EXPECT_FALSE(QFileInfo::exists(pel::partialCopyPath(to)));
+}
+
+// Where the child dies during a move.
+enum class KillAt {
+    afterNote,    // intent written, nothing moved
+    midCopy,      // half the bytes in the hidden copy
+    afterCopy,    // whole copy in place, source still there
+    afterRemove,  // source gone, note still there
+    afterRename,  // same volume: renamed, note still there
+};
+
+[[noreturn]] void die()
+{
+    ::kill(::getpid(), SIGKILL);
+    for (;;)
+        ::pause();
+}
+
+MoveFileSystem dyingAt(KillAt step, bool acrossVolumes)
+{
+    MoveFileSystem fs;
+    fs.rename = [step, acrossVolumes](const QString& a, const QString& b) {
+        if (step == KillAt::afterNote)
+            die();
+        const FsResult r = pel::renameNoReplace(a, b);
+        if (r.ok() && step == KillAt::afterRename && !acrossVolumes)
+            die();
+        return r;
+    };
+    fs.copy = [step](const QString& a, const QString& b) {
+        if (step == KillAt::midCopy) {
+            const QByteArray half = bytesOf(a).left(bytesOf(a).size() / 2);
+            const int fd = ::open(QFile::encodeName(pel::partialCopyPath(b)).constData(), O_WRONLY | O_CREAT, 0600);
+            (void)!::write(fd, half.constData(), size_t(half.size()));
+            die();
+        }
+        const FsResult r = pel::copyFileDurably(a, b);
+        if (step == KillAt::afterCopy)
+            die();
+        return r;
+    };
+    fs.remove = [step](const QString& path) {
+        const FsResult r = pel::removeFile(path);
+        if (step == KillAt::afterRemove)
+            die();
+        return r;
+    };
+    return fs;
+}
+
+struct KillCase {
+    const char* name;
+    KillAt step;
+    bool acrossVolumes;
+    MoveOutcome expected;
+};
+
+TEST(MoveJournal, KilledAtEachStepTheNextStartFindsTheFileOnceWithItsBytes)
+{
+    TempDir dir;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/pel-journal-XXXXXX"));
+    struct stat a, b;
+    const bool twoVolumes = shm.isValid() && ::stat(QFile::encodeName(dir.path()).constData(), &a) == 0 &&
+                            ::stat(QFile::encodeName(shm.path()).constData(), &b) == 0 && a.st_dev != b.st_dev;
+    const KillCase cases[] = {
+        {"note written", KillAt::afterNote, true, MoveOutcome::notMoved},
+        {"mid copy", KillAt::midCopy, true, MoveOutcome::notMoved},
+        {"copy in place", KillAt::afterCopy, true, MoveOutcome::moved},
+        {"source removed", KillAt::afterRemove, true, MoveOutcome::moved},
+        {"renamed", KillAt::afterRename, false, MoveOutcome::moved},
+        {"note written, same volume", KillAt::afterNote, false, MoveOutcome::notMoved},
+    };
+    QByteArray bytes(300000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 253);
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.acrossVolumes && !twoVolumes) {
+            ADD_FAILURE() << "no second file system at /dev/shm";
+            continue;
+        }
+        const QString from = dir.write(QStringLiteral("src/%1.mkv").arg(int(c.step)), bytes);
+        const QString to = (c.acrossVolumes ? shm.path() : dir.path()) +
+                           QStringLiteral("/dst/%1/%2.mkv").arg(QString::number(c.acrossVolumes)).arg(int(c.step));
+        MoveJournal journal(dir.filePath(QStringLiteral("journal")));
+        const pel::MoveNote note{&journal, QStringLiteral("test"), {{"case", c.name}}};
+        const MoveFileSystem fs = dyingAt(c.step, c.acrossVolumes);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PathLockRegistry locks;
+            QString intent;
+            try {
+                pel::moveFileUnderLease(locks, from, to, note, &intent, fs);
+            } catch (...) {
+            }
+            ::_exit(3);  // the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_EQ(journal.pending().size(), 1);
+
+        QList<MoveOutcome> seen;
+        journal.setFinisher(QStringLiteral("test"), [&seen](MoveIntent, MoveOutcome outcome) -> QCoro::Task<> {
+            seen.push_back(outcome);
+            co_return;
+        });
+        EXPECT_EQ(pel::test::await(journal.recover()), 1);
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen.front(), c.expected);
+        const bool atFrom = QFileInfo::exists(from), atTo = QFileInfo::exists(to);
+        EXPECT_NE(atFrom, atTo);
+        EXPECT_EQ(bytesOf(atFrom ? from : to), bytes);
+        EXPECT_EQ(atTo, c.expected == MoveOutcome::moved);
+        EXPECT_FALSE(QFileInfo::exists(pel::partialCopyPath(to)));
+        EXPECT_TRUE(journal.pending().isEmpty());
+    }
+}
+
+TEST(MoveJournal, RecoveryNeverOverwritesAndKeepsNotesWhoseRecordsFailed)
+{
+    TempDir dir;
+    MoveJournal journal(dir.filePath(QStringLiteral("journal")));
+    const QString from = dir.write(QStringLiteral("a.mkv"), "mine");
+    const QString to = dir.write(QStringLiteral("b.mkv"), "someone else's");
+    journal.begin({QString(), QStringLiteral("test"), from, to, pel::Json::object()});
+    journal.begin({QString(), QStringLiteral("failing"), dir.write(QStringLiteral("c.mkv"), "c"),
+                   dir.filePath(QStringLiteral("d.mkv")), pel::Json::object()});
+    dir.write(QStringLiteral("journal/garbage.move.json"), "{not json");
+
+    QList<MoveOutcome> seen;
+    journal.setFinisher(QStringLiteral("test"), [&seen](MoveIntent, MoveOutcome outcome) -> QCoro::Task<> {
+        seen.push_back(outcome);
+        co_return;
+    });
+    journal.setFinisher(QStringLiteral("failing"), [](MoveIntent, MoveOutcome) -> QCoro::Task<> {
+        throw std::runtime_error("database closed");
+        co_return;
+    });
+    EXPECT_EQ(pel::test::await(journal.recover()), 1);
+    EXPECT_EQ(seen, QList<MoveOutcome>{MoveOutcome::unclear});
+    EXPECT_EQ(bytesOf(from), "mine");
+    EXPECT_EQ(bytesOf(to), "someone else's");
+    const QList<MoveIntent> left = journal.pending();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.front().kind, QStringLiteral("failing"));
+}
+
+}  // namespace
