@@ -69,6 +69,9 @@ public:
     void start();
     // Scanning ended: a scheduled reload is moved up to the idle wait.
     void busyEnded();
+    // As a change of the table does: a load after the wait, or after the
+    // running load.
+    void requestLoad() { onChange(); }
     int loadCount() const { return m_loads; }
 
 signals:

@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/track_record/FileMoves.h"
+
+#include "core/log/Log.h"
+#include "library/probe/FileRules.h"
+#include "library/scan/ScanSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pel {
+
+namespace file_moves {
+
+const QStringList kSubtitleExtensions = {QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"),
+                                         QStringLiteral("sub"), QStringLiteral("idx"), QStringLiteral("vtt"),
+                                         QStringLiteral("mks")};
+const QStringList kOtherSidecarExtensions = {QStringLiteral("nfo"), QStringLiteral("jpg"), QStringLiteral("png")};
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString stemOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString extensionOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.mid(dot) : QString();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// One extra file moved under its own lease; skipped when held, present or failing.
+bool moveOne(const MoveLayer& layer, const QString& from, const QString& to)
+{
+    std::optional<PathLease> lease = layer.locks.tryAcquire(to);
+    if (!lease || pathExists(to))
+        return false;
+    try {
+        moveNotedHoldingLease(from, to, MoveNote{layer.journal, kSidecarMoveKind, Json::object()}, nullptr);
+        return true;
+    } catch (const MoveBackError& error) {
+        logLine(QStringLiteral("moveSidecarFiles"), from + QStringLiteral(": ") + error.message());
+        return false;
+    }
+}
+
+// The display path after a move: rebuilt in the new folder when it lay in the
+// old file's folder, renamed in place when only the name changed.
+std::optional<QString> followDisplayPath(const std::optional<QString>& display, const QString& oldPath,
+                                         const QString& newPath)
+{
+    if (!display || display->isEmpty())
+        return display;
+    if (*display == oldPath || folderOf(*display) == folderOf(oldPath))
+        return newPath;
+    if (folderOf(oldPath) == folderOf(newPath))
+        return folderOf(*display) + u'/' + nameOf(newPath);
+    return newPath;
+}
+
+}  // namespace file_moves
+
+QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QString& oldVideo,
+                                                const QString& newVideo, bool includeSubtitles)
+{
+    using namespace file_moves;
+    QList<QPair<QString, QString>> moved;
+    const QString oldFolder = folderOf(oldVideo);
+    const QString newFolder = folderOf(newVideo);
+    const QString oldStem = stemOf(nameOf(oldVideo));
+    const QString newStem = stemOf(nameOf(newVideo));
+    const QStringList names = filesIn(oldFolder);
+    // Videos whose stem starts with this one's: their sidecars are theirs.
+    QStringList longerStems;
+    for (const QString& name : names) {
+        const QString stem = stemOf(name);
+        if (stem.size() > oldStem.size() && stem.startsWith(oldStem + u'.') &&
+            isIndexableVideoPath(oldFolder + u'/' + name))
+            longerStems.push_back(stem);
+    }
+    for (const QString& name : names) {
+        if (!name.startsWith(oldStem + u'.') || name == nameOf(oldVideo))
+            continue;
+        const QString extension = extensionOf(name).mid(1).toLower();
+        const bool subtitle = kSubtitleExtensions.contains(extension);
+        const bool speech = name.endsWith(QStringLiteral(".pel-speech.json"));
+        if (!(subtitle || speech || kOtherSidecarExtensions.contains(extension)))
+            continue;
+        if (subtitle && !includeSubtitles)
+            continue;
+        bool othersSidecar = false;
+        for (const QString& stem : longerStems)
+            othersSidecar = othersSidecar || name.startsWith(stem + u'.');
+        if (othersSidecar)
+            continue;
+        const QString from = oldFolder + u'/' + name;
+        const QString to = newFolder + u'/' + newStem + name.mid(oldStem.size());
+        if (samePath(from, to))
+            continue;
+        if (moveOne(layer, from, to))
+            moved.push_back({from, to});
+    }
+    return moved;
+}
+
+std::optional<QString> companionNameFor(const QString& fileName, const QString& newStem)
+{
+    const QString lower = fileName.toLower();
+    if (lower == QStringLiteral("movie.nfo"))
+        return newStem + QStringLiteral(".nfo");
+    const QString extension = file_moves::extensionOf(lower);
+    if (extension != QStringLiteral(".jpg") && extension != QStringLiteral(".jpeg") &&
+        extension != QStringLiteral(".png"))
+        return std::nullopt;
+    const QString stem = file_moves::stemOf(lower);
+    static const QStringList main = {QStringLiteral("poster"), QStringLiteral("cover"), QStringLiteral("folder"),
+                                     QStringLiteral("default"), QStringLiteral("movie")};
+    static const QStringList fanart = {QStringLiteral("fanart"), QStringLiteral("backdrop"),
+                                       QStringLiteral("background"), QStringLiteral("art")};
+    static const QStringList named = {QStringLiteral("banner"), QStringLiteral("clearart"), QStringLiteral("clearlogo"),
+                                      QStringLiteral("disc"),   QStringLiteral("discart"),  QStringLiteral("landscape"),
+                                      QStringLiteral("logo"),   QStringLiteral("thumb")};
+    if (main.contains(stem))
+        return newStem + extension;
+    if (fanart.contains(stem))
+        return newStem + QStringLiteral("-fanart") + extension;
+    if (named.contains(stem))
+        return newStem + u'-' + stem + extension;
+    return std::nullopt;
+}
+
+QList<QPair<QString, QString>> moveFolderCompanions(const MoveLayer& layer, const QString& oldVideo,
+                                                    const QString& newVideo)
+{
+    using namespace file_moves;
+    QList<QPair<QString, QString>> moved;
+    const QString folder = folderOf(oldVideo);
+    if (!QFileInfo(folder).isDir())
+        return moved;
+    const QStringList names = filesIn(folder);
+    for (const QString& name : names) {
+        const QString path = folder + u'/' + name;
+        if (name != nameOf(oldVideo) && isIndexableVideoPath(path))
+            return {};
+    }
+    const QString newStem = stemOf(nameOf(newVideo));
+    for (const QString& name : names) {
+        const std::optional<QString> target = companionNameFor(name, newStem);
+        if (!target)
+            continue;
+        const QString from = folder + u'/' + name;
+        const QString to = folderOf(newVideo) + u'/' + *target;
+        if (moveOne(layer, from, to))
+            moved.push_back({from, to});
+    }
+    return moved;
+}
+
+FileMoveResult moveMediaFile(const MoveLayer& layer, const QString& from, const QString& to, bool moveSidecars,
+                             bool moveCompanions, const QString& noteKind, const Json& notePayload, QString* intentId)
+{
+    FileMoveResult result =
+        moveFileUnderLease(layer.locks, from, to, MoveNote{layer.journal, noteKind, notePayload}, intentId);
+    if (moveSidecars) {
+        result.sidecars = moveSidecarFiles(layer, from, to);
+        if (moveCompanions)
+            result.sidecars += moveFolderCompanions(layer, from, to);
+    }
+    return result;
+}
+
+QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath)
+{
+    const QString canonical = lexicalCanonicalPath(newPath);
+    const QString newName = file_moves::nameOf(canonical);
+    const QString newExtension = file_moves::extensionOf(newName);
+    const bool extensionChanged =
+        file_moves::extensionOf(file_moves::nameOf(oldPath)).compare(newExtension, Qt::CaseInsensitive) != 0;
+    std::function<QCoro::Task<bool>(db::AppDatabase&)> body =
+        [oldPath, canonical, newName, newExtension, extensionChanged](db::AppDatabase& tx) -> QCoro::Task<bool> {
+        const QStringList fileTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
+                                        QStringLiteral("library_media_items")};
+        for (const QString& name : fileTables) {
+            const db::QueryResult rows = co_await tx.select(
+                QStringLiteral("SELECT id, display_path FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
+                sqlArgs(db::Value(oldPath)));
+            for (const auto& row : rows.rows) {
+                const std::optional<QString> display =
+                    row[1].isNull() ? std::nullopt : std::optional<QString>(row[1].text());
+                const std::optional<QString> followed = file_moves::followDisplayPath(display, oldPath, canonical);
+                QString sql = QStringLiteral("UPDATE ") + name +
+                              QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
+                db::Values args = sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr),
+                                          db::Value(newName));
+                if (extensionChanged) {
+                    sql += QStringLiteral(", extension = ?");
+                    args.push_back(db::Value(newExtension));
+                }
+                sql += QStringLiteral(" WHERE id = ?");
+                args.push_back(db::Value(row[0].integer()));
+                co_await tx.execute(sql, args, db::TableUpdate{name, db::UpdateKind::Update});
+            }
+        }
+        const QStringList subtitleTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
+        for (const QString& name : subtitleTables) {
+            co_await tx.execute(
+                QStringLiteral("UPDATE ") + name + QStringLiteral(" SET subtitle_path = ? WHERE subtitle_path = ?"),
+                sqlArgs(db::Value(canonical), db::Value(oldPath)), db::TableUpdate{name, db::UpdateKind::Update});
+        }
+        co_return true;
+    };
+    try {
+        co_await database.transaction(std::move(body));
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("followSubtitlePaths"), QStringLiteral("Library row did not follow ") + oldPath +
+                                                           QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+                                        FileMoveResult result)
+{
+    const QString table = kind == LibraryRowKind::home    ? QStringLiteral("library_media_items")
+                          : kind == LibraryRowKind::movie ? QStringLiteral("library_movies")
+                                                          : QStringLiteral("library_episodes");
+    const bool hasSubtitle = kind != LibraryRowKind::home;
+    try {
+        const db::QueryResult rows = co_await database.select(
+            QStringLiteral("SELECT display_path") + (hasSubtitle ? QStringLiteral(", subtitle_path") : QString()) +
+                QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id = ?"),
+            sqlArgs(db::Value(itemId)));
+        if (rows.rows.empty())
+            co_return;
+        const auto& row = rows.rows.front();
+        const QString canonical = lexicalCanonicalPath(result.to);
+        const std::optional<QString> display = row[0].isNull() ? std::nullopt : std::optional<QString>(row[0].text());
+        const std::optional<QString> followed = file_moves::followDisplayPath(display, result.from, canonical);
+        QString sql =
+            QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
+        db::Values args = sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr),
+                                  db::Value(file_moves::nameOf(canonical)));
+        if (hasSubtitle && !row[1].isNull() && !row[1].text().isEmpty()) {
+            for (const auto& [oldSidecar, newSidecar] : result.sidecars) {
+                if (samePath(row[1].text(), oldSidecar)) {
+                    sql += QStringLiteral(", subtitle_path = ?");
+                    args.push_back(db::Value(newSidecar));
+                    break;
+                }
+            }
+        }
+        sql += QStringLiteral(" WHERE id = ?");
+        args.push_back(db::Value(itemId));
+        co_await database.execute(sql, args, db::TableUpdate{table, db::UpdateKind::Update});
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("updateLibraryRowAfterMove"), table + QStringLiteral(" row ") + QString::number(itemId) +
+                                                                 QStringLiteral(": ") +
+                                                                 QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<qint64> saveSubtitleReviewItem(db::AppDatabase& database, db::SubtitleReviewItem& row)
+{
+    co_return co_await database.saveRecord(row, db::InsertMode::Plain);
+}
+
+QString formatThousands(qint64 value)
+{
+    const bool negative = value < 0;
+    QString digits = QString::number(negative ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return negative ? u'-' + digits : digits;
+}
+
+QString formatFileCount(qint64 count)
+{
+    return formatThousands(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+}  // namespace pel

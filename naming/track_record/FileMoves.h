@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Moving a media file with the files that belong to it, and making the
+// library rows follow.
+
+#include "core/fs/LeasedMove.h"
+#include "database/access/AppDatabase.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace pel {
+
+// Statement arguments built outside the awaiting expression: a braced list
+// held across a co_await trips GCC 12.
+template <class... V>
+db::Values sqlArgs(V&&... values)
+{
+    db::Values out;
+    out.reserve(sizeof...(V));
+    (out.push_back(db::Value(std::forward<V>(values))), ...);
+    return out;
+}
+
+// The shared parts of every media move: the program's one lock registry and
+// its move journal (none in tests that do not look at crashes).
+struct MoveLayer {
+    PathLockRegistry& locks;
+    MoveJournal* journal = nullptr;
+};
+
+// Journal kind of a sidecar or companion moved with its video: recovery only
+// settles the disk, the records follow from the main file's entry.
+inline const QString kSidecarMoveKind = QStringLiteral("sidecar");
+
+// Moves the sidecars of a video (its folder's files named after it: the
+// video's stem, a dot, the rest, with a subtitle, .nfo, .jpg or .png
+// extension, or ending in .pel-speech.json; those named after a longer-named
+// other video of the folder stay) to the new video's stem in its folder. Each
+// under its target's lease; a target that exists or a move that fails is
+// skipped. Returns the (old, new) pairs moved. Blocking.
+QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QString& oldVideo,
+                                                const QString& newVideo, bool includeSubtitles = true);
+
+// The companion name of a film's folder-level file (movie.nfo, poster.jpg,
+// fanart.png, ...) after the new stem, or nothing when it is no companion.
+std::optional<QString> companionNameFor(const QString& fileName, const QString& newStem);
+
+// Moves the film folder's companions after the film, unless the folder holds
+// another video. Returns the pairs moved. Blocking.
+QList<QPair<QString, QString>> moveFolderCompanions(const MoveLayer& layer, const QString& oldVideo,
+                                                    const QString& newVideo);
+
+// The shared media move: the file under its target's lease (refusals as
+// MoveBackError, see moveFileUnderLease), then its sidecars and, on request,
+// its folder companions. The note (kind, payload) is journalled before the
+// move; its id goes to `intentId` to finish once the caller's records are
+// written (finished at once when `intentId` is null). Blocking.
+FileMoveResult moveMediaFile(const MoveLayer& layer, const QString& from, const QString& to, bool moveSidecars = true,
+                             bool moveCompanions = false, const QString& noteKind = QString(),
+                             const Json& notePayload = Json::object(), QString* intentId = nullptr);
+
+// Points the library rows whose file_path is `oldPath` at `newPath` (file
+// name, extension and display path following) and subtitle links to the old
+// path at the new one, in one transaction. Failures are logged, never raised.
+QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath);
+
+// The library table an organised item lives in.
+enum class LibraryRowKind { episode, movie, home };
+
+// After an organise move: the item's row points at the new file and, for
+// episodes and films, its subtitle link follows a moved sidecar. A missing row
+// or a failed save changes nothing; the move stands.
+QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+                                        FileMoveResult result);
+
+// Saves a subtitle review row: updates it when its id is above 0, else
+// inserts it and stores the new id in the row. Returns the id.
+QCoro::Task<qint64> saveSubtitleReviewItem(db::AppDatabase& database, db::SubtitleReviewItem& row);
+
+// "1,234,567"; negative numbers are shown as they are.
+QString formatThousands(qint64 value);
+// "1 file", "0 files", "1,500 files".
+QString formatFileCount(qint64 count);
+
+}  // namespace pel

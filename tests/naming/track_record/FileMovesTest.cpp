@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/naming/track_record/TrackRecordTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pel;
+using pel::trtest::content;
+using pel::trtest::StoreFixture;
+
+TEST(CompanionNames, Table)
+{
+    const std::pair<const char*, const char*> cases[] = {{"movie.nfo", "Film (2020).nfo"},
+                                                         {"Poster.JPG", "Film (2020).jpg"},
+                                                         {"cover.jpeg", "Film (2020).jpeg"},
+                                                         {"fanart.png", "Film (2020)-fanart.png"},
+                                                         {"backdrop.jpg", "Film (2020)-fanart.jpg"},
+                                                         {"clearlogo.png", "Film (2020)-clearlogo.png"},
+                                                         {"thumb.jpg", "Film (2020)-thumb.jpg"},
+                                                         {"poster.gif", nullptr},
+                                                         {"notes.nfo", nullptr},
+                                                         {"random.jpg", nullptr}};
+    for (const auto& [name, expected] : cases) {
+        const std::optional<QString> got = companionNameFor(QString::fromLatin1(name), QStringLiteral("Film (2020)"));
+        if (expected)
+            EXPECT_EQ(got, QString::fromLatin1(expected)) << name;
+        else
+            EXPECT_FALSE(got) << name;
+    }
+}
+
+TEST(MoveBack, FilmTakesItsCompanionsUnlessTheFolderHoldsAnotherVideo)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const QString film = f.file(QStringLiteral("in/Film/film.mkv"), "film");
+    for (const char* name : {"poster.jpg", "fanart.png", "clearlogo.png", "movie.nfo", "film.en.srt"})
+        f.file(QStringLiteral("in/Film/") + QString::fromLatin1(name), name);
+    f.file(QStringLiteral("films/Film (2020)-fanart.png"), "already there");
+    const QString to = f.library + QStringLiteral("/films/Film (2020).mkv");
+    const FileMoveResult r = test::await(store->moveBack(film, to, true, true));
+    EXPECT_EQ(content(to), "film");
+    EXPECT_FALSE(r.copied);
+    QStringList targets;
+    for (const auto& pair : r.sidecars)
+        targets.push_back(pair.second.section(u'/', -1));
+    targets.sort();
+    EXPECT_EQ(targets, (QStringList{QStringLiteral("Film (2020)-clearlogo.png"), QStringLiteral("Film (2020).en.srt"),
+                                    QStringLiteral("Film (2020).jpg"), QStringLiteral("Film (2020).nfo")}));
+    EXPECT_EQ(content(f.library + QStringLiteral("/films/Film (2020)-fanart.png")), "already there");
+    EXPECT_TRUE(QFile::exists(f.library + QStringLiteral("/in/Film/fanart.png")));
+
+    const QString one = f.file(QStringLiteral("in/Two/one.mkv"), "1");
+    f.file(QStringLiteral("in/Two/two.mkv"), "2");
+    f.file(QStringLiteral("in/Two/poster.jpg"), "p");
+    const FileMoveResult shared =
+        test::await(store->moveBack(one, f.library + QStringLiteral("/films/One.mkv"), true, true));
+    EXPECT_TRUE(shared.sidecars.isEmpty());
+    EXPECT_TRUE(QFile::exists(f.library + QStringLiteral("/in/Two/poster.jpg")));
+}
+
+TEST(MoveBack, RefusalsAndTheBusyTarget)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const QString file = f.file(QStringLiteral("a.mkv"), "a");
+    auto refusal = [&](const QString& from, const QString& to) {
+        try {
+            test::await(store->moveBack(from, to));
+        } catch (const MoveBackError& e) {
+            return e.message();
+        }
+        return QStringLiteral("(moved)");
+    };
+    EXPECT_EQ(refusal(file, f.library + QStringLiteral("//a.mkv")), QStringLiteral("The file is already there."));
+    const QString target = f.library + QStringLiteral("/b.mkv");
+    auto held = f.locks.tryAcquire(target);
+    EXPECT_EQ(refusal(file, target), busyTargetMessage(target, QStringLiteral("moved")));
+    held->release();
+    EXPECT_EQ(refusal(file, target), QStringLiteral("(moved)"));
+    EXPECT_EQ(refusal(file, target), QStringLiteral("The file is no longer on disk: ") + file);
+}
+
+TEST(MoveSidecarFiles, NamedAfterTheVideoButNotAfterALongerNamedOne)
+{
+    StoreFixture f;
+    const QString video = f.file(QStringLiteral("d/Show.mkv"), "v");
+    f.file(QStringLiteral("d/Show.Extended.mkv"), "other video");
+    for (const char* name :
+         {"Show.en.srt", "Show.nfo", "Show.pel-speech.json", "Show.Extended.srt", "Show.txt", "Shows.srt"})
+        f.file(QStringLiteral("d/") + QString::fromLatin1(name), name);
+    const QString to = f.library + QStringLiteral("/e/New.mkv");
+    QDir().mkpath(f.library + QStringLiteral("/e"));
+    const auto pairs = moveSidecarFiles(MoveLayer{f.locks, nullptr}, video, to);
+    QStringList moved;
+    for (const auto& pair : pairs)
+        moved.push_back(pair.second.section(u'/', -1));
+    moved.sort();
+    EXPECT_EQ(moved, (QStringList{QStringLiteral("New.en.srt"), QStringLiteral("New.nfo"),
+                                  QStringLiteral("New.pel-speech.json")}));
+    EXPECT_TRUE(QFile::exists(f.library + QStringLiteral("/d/Show.Extended.srt")));
+    const auto none = moveSidecarFiles(MoveLayer{f.locks, nullptr}, f.library + QStringLiteral("/nowhere/x.mkv"), to);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(LibraryRowAfterMove, PathNameAndSubtitleFollow)
+{
+    StoreFixture f;
+    auto addMovie = [&](const QString& path, const std::optional<QString>& subtitle) {
+        db::LibraryMovie m;
+        m.filePath = path;
+        m.displayPath = path;
+        m.fileName = path.section(u'/', -1);
+        m.extension = QStringLiteral(".mkv");
+        m.subtitlePath = subtitle;
+        m.matchStatus = QStringLiteral("Unknown");
+        m.integrityStatus = QStringLiteral("Unknown");
+        m.qualityVerdict = QStringLiteral("unknown");
+        return db::syncWait(f.database->upsertLibraryMovie(m));
+    };
+    const qint64 withMoved = addMovie(QStringLiteral("/lib/a/film.mkv"), QStringLiteral("/lib/a/film.en.srt"));
+    const qint64 withOther = addMovie(QStringLiteral("/lib/a/other.mkv"), QStringLiteral("/lib/a/other.srt"));
+    FileMoveResult moved{QStringLiteral("/lib/a/film.mkv"),
+                         QStringLiteral("/lib/b/Film.mkv"),
+                         {{QStringLiteral("/lib/a//film.en.srt"), QStringLiteral("/lib/b/Film.en.srt")}},
+                         false};
+    test::await(updateLibraryRowAfterMove(*f.database, withMoved, LibraryRowKind::movie, moved));
+    moved.from = QStringLiteral("/lib/a/other.mkv");
+    moved.to = QStringLiteral("/lib/b/Other.mkv");
+    test::await(updateLibraryRowAfterMove(*f.database, withOther, LibraryRowKind::movie, moved));
+    test::await(updateLibraryRowAfterMove(*f.database, 999, LibraryRowKind::movie, moved));
+    const auto rows = db::syncWait(f.database->allLibraryMovies());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].filePath, QStringLiteral("/lib/b/Film.mkv"));
+    EXPECT_EQ(rows[0].displayPath, QStringLiteral("/lib/b/Film.mkv"));
+    EXPECT_EQ(rows[0].fileName, QStringLiteral("Film.mkv"));
+    EXPECT_EQ(rows[0].subtitlePath, QStringLiteral("/lib/b/Film.en.srt"));
+    EXPECT_EQ(rows[1].filePath, QStringLiteral("/lib/b/Other.mkv"));
+    EXPECT_EQ(rows[1].subtitlePath, QStringLiteral("/lib/a/other.srt"));
+}
+
+}  // namespace

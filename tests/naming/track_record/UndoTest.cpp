@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/naming/track_record/TrackRecordTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace pel;
+using pel::trtest::content;
+using pel::trtest::StoreFixture;
+
+// Records the order of the calls the undo hands to other owners.
+class RecordingUndo : public TrackRecordUndoServices {
+public:
+    QStringList calls;
+    int restoredRemovals = 0;
+    QCoro::Task<LibraryRemovalUndoOutcome> undoLibraryRemovals(QList<TrackRecordEntry> entries) override
+    {
+        QStringList names;
+        for (const TrackRecordEntry& e : entries)
+            names.push_back(e.originalFileName);
+        calls.push_back(QStringLiteral("removals:") + names.join(u','));
+        co_return LibraryRemovalUndoOutcome{{}, int(entries.size())};
+    }
+    QCoro::Task<std::optional<QString>> undoTitleOverride(TrackRecordEntry e) override
+    {
+        calls.push_back(QStringLiteral("name:") + e.originalFileName);
+        co_return std::nullopt;
+    }
+};
+
+TEST(TrackRecordUndo, FollowsAChainAndUndoesNewestFirst)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const QString a = f.library + QStringLiteral("/A.mkv"), b = f.library + QStringLiteral("/B.mkv");
+    const QString c = f.file(QStringLiteral("sub/C.mkv"), "bytes");
+    const qint64 first = f.record(a, b, change_type::rename, 10);
+    const qint64 second = f.record(b, c, change_type::move, 5);
+
+    // Only the first: the file now at C goes back to A; the second stays active.
+    TrackRecordUndoResult r = test::await(store->undo({first}));
+    EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
+    EXPECT_EQ(r.undone, 1);
+    EXPECT_EQ(content(a), "bytes");
+    EXPECT_FALSE(QFile::exists(c));
+    EXPECT_TRUE(f.entry(first).revertedAt);
+    EXPECT_FALSE(f.entry(second).revertedAt);
+    EXPECT_EQ(store->entries().size(), 2);
+
+    // Undone once: a second undo of it does nothing and says nothing.
+    r = test::await(store->undo({first}));
+    EXPECT_EQ(r.undone, 0);
+    EXPECT_TRUE(r.failures.isEmpty());
+}
+
+TEST(TrackRecordUndo, BothOfAChainGoBackInTurn)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const QString a = f.library + QStringLiteral("/A.mkv"), b = f.library + QStringLiteral("/B.mkv");
+    const QString c = f.file(QStringLiteral("C.mkv"), "bytes");
+    const qint64 first = f.record(a, b, change_type::rename, 10);
+    const qint64 second = f.record(b, c, change_type::rename, 5);
+    const TrackRecordUndoResult r = test::await(store->undo({first, second}));
+    EXPECT_EQ(r.undone, 2) << r.failures.join(u'\n').toStdString();
+    EXPECT_EQ(content(a), "bytes");
+    EXPECT_FALSE(QFile::exists(b));
+}
+
+TEST(TrackRecordUndo, AChainStopsWhereAnotherFileArrived)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const QString a = f.library + QStringLiteral("/A.mkv"), b = f.library + QStringLiteral("/B.mkv");
+    const QString x = f.library + QStringLiteral("/X.mkv"), c = f.library + QStringLiteral("/C.mkv");
+    // A -> B, then B went elsewhere by hand, X -> B, then B -> C moved X.
+    f.file(QStringLiteral("C.mkv"), "x bytes");
+    const qint64 first = f.record(a, b, change_type::rename, 10);
+    f.record(x, b, change_type::rename, 7);
+    f.record(b, c, change_type::rename, 5);
+    const TrackRecordUndoResult r = test::await(store->undo({first}));
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_EQ(r.failures[0], QStringLiteral("Not found: ") + b);
+    EXPECT_EQ(content(c), "x bytes");
+    EXPECT_FALSE(QFile::exists(a));
+}
+
+TEST(TrackRecordUndo, RefusalsChangeNothingAndNeverStopTheOthers)
+{
+    StoreFixture f({QStringLiteral("/nonexistent-root")});
+    auto store = f.makeStore();
+    const QString there = f.file(QStringLiteral("there.mkv"), "old one");
+    const QString moved = f.file(QStringLiteral("moved.mkv"), "mine");
+    const QString okFile = f.file(QStringLiteral("ok-new.mkv"), "ok");
+    struct Case {
+        qint64 id;
+        QString failure;
+    };
+    const QString gone = f.library + QStringLiteral("/gone.mkv");
+    const QList<Case> cases = {
+        {f.record(f.library + QStringLiteral("/a.mkv"), gone, change_type::rename, 9),
+         QStringLiteral("Not found: ") + gone},
+        {f.record(there, moved, change_type::rename, 8), QStringLiteral("Destination already exists: ") + there},
+        {f.record(QStringLiteral("/etc/x.mkv"), moved, change_type::move, 7),
+         QStringLiteral("Path outside sandbox: x.mkv")},
+        {f.record(moved, moved, change_type::deleted, 6),
+         QStringLiteral("moved.mkv: the file was deleted for good, so it cannot be put back")},
+        {f.record(moved, moved, change_type::workflowHoldSwept, 5),
+         QStringLiteral("moved.mkv: a swept hold cannot be undone")},
+        {f.record(moved, f.library + QStringLiteral("/moved.srt"), change_type::transcodeExtractSubtitle, 4),
+         QStringLiteral("moved.mkv: the video is still there; delete the subtitle file if you do not want it")},
+        {f.record(moved, moved, change_type::serverMatch, 3),
+         QStringLiteral("moved.mkv: Putting a server match back is not available yet")},
+    };
+    const qint64 ok = f.record(f.library + QStringLiteral("/ok.mkv"), okFile, change_type::rename, 1);
+    QSet<qint64> ids = {ok};
+    for (const Case& c : cases)
+        ids.insert(c.id);
+    const TrackRecordUndoResult r = test::await(store->undo(ids));
+    EXPECT_EQ(r.undone, 1);
+    QStringList expected;
+    for (const Case& c : cases)
+        expected.push_back(c.failure);
+    std::reverse(expected.begin(), expected.end());  // newest first
+    EXPECT_EQ(r.failures, expected);
+    EXPECT_EQ(content(there), "old one");
+    EXPECT_EQ(content(moved), "mine");
+    EXPECT_EQ(content(f.library + QStringLiteral("/ok.mkv")), "ok");
+    for (const Case& c : cases)
+        EXPECT_FALSE(f.entry(c.id).revertedAt);
+}
+
+TEST(TrackRecordUndo, RemovalsFirstThenNewestFirstAndRenamesOnly)
+{
+    StoreFixture f;
+    auto undo = std::make_shared<RecordingUndo>();
+    auto store = f.makeStore(undo);
+    const QString renamed = f.file(QStringLiteral("r2.mkv"), "r");
+    const qint64 rename = f.record(f.library + QStringLiteral("/r1.mkv"), renamed, change_type::rename, 1);
+    const qint64 name = f.record(QStringLiteral("/tv/Show"), QStringLiteral("/tv/Show"), change_type::titleOverride, 2);
+    QSet<qint64> ids = {rename, name};
+    for (int i = 0; i < 3; ++i)
+        ids.insert(f.record(QStringLiteral("/tv/e%1.mkv").arg(i), QStringLiteral("/tv/e%1.mkv").arg(i),
+                            change_type::libraryRemove, 10 + i));
+    const qint64 move =
+        f.record(f.library + QStringLiteral("/m1.mkv"), f.file(QStringLiteral("m2.mkv"), "m"), change_type::move, 3);
+
+    TrackRecordUndoResult r = test::await(store->undo({move, rename}, true));
+    EXPECT_EQ(r.undone, 1);
+    EXPECT_TRUE(QFile::exists(f.library + QStringLiteral("/m2.mkv")));
+    EXPECT_TRUE(QFile::exists(f.library + QStringLiteral("/r1.mkv")));
+
+    r = test::await(store->undo(ids));
+    EXPECT_EQ(r.undone, 4);
+    EXPECT_EQ(undo->calls, (QStringList{QStringLiteral("removals:e0.mkv,e1.mkv,e2.mkv"), QStringLiteral("name:Show")}));
+    EXPECT_EQ(f.refreshes, 1);
+    EXPECT_EQ(f.relabels, 1);
+}
+
+TEST(TrackRecordUndo, AcrossVolumesAndTheRowsFollow)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/pel-undo-XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    StoreFixture f({shm.path()});
+    auto store = f.makeStore();
+    const QString now = shm.path() + QStringLiteral("/Film (2020).mkv");
+    {
+        QFile out(now);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(200000, 'f'));
+    }
+    const QString back = f.library + QStringLiteral("/films/old name.mkv");
+    db::LibraryMovie movie;
+    movie.filePath = now;
+    movie.fileName = QStringLiteral("Film (2020).mkv");
+    movie.extension = QStringLiteral(".mkv");
+    movie.subtitlePath = now;
+    movie.matchStatus = QStringLiteral("Unknown");
+    movie.integrityStatus = QStringLiteral("Unknown");
+    movie.qualityVerdict = QStringLiteral("unknown");
+    const qint64 row = db::syncWait(f.database->upsertLibraryMovie(movie));
+    const qint64 id = f.record(back, now, change_type::move, 1);
+    const TrackRecordUndoResult r = test::await(store->undo({id}));
+    EXPECT_EQ(r.undone, 1) << r.failures.join(u'\n').toStdString();
+    EXPECT_EQ(content(back), QByteArray(200000, 'f'));
+    EXPECT_FALSE(QFile::exists(now));
+    const auto moved =
+        db::syncWait(f.database->selectSingle<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), {db::Value(row)}));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->filePath, back);
+    EXPECT_EQ(moved->fileName, QStringLiteral("old name.mkv"));
+    EXPECT_EQ(moved->subtitlePath, back);
+    EXPECT_TRUE(f.journal->pending().isEmpty());
+}
+
+TEST(TrackRecordUndo, TrashUndoReopensTheRejectedReview)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    db::SubtitleReviewItem review;
+    review.videoPath = QStringLiteral("/lib/v.mkv");
+    review.videoFileName = QStringLiteral("v.mkv");
+    review.subtitleContent = QStringLiteral("1\n");
+    review.format = QStringLiteral("srt");
+    review.language = QStringLiteral("en");
+    review.status = QStringLiteral("Rejected");
+    review.reviewedAt = QDateTime::currentDateTime();
+    const qint64 reviewId = test::await(saveSubtitleReviewItem(*f.database, review));
+    ASSERT_GT(reviewId, 0);
+    EXPECT_EQ(review.id, reviewId);
+    const QString inTrash = f.file(QStringLiteral(".pel-trash/v.srt"), "sub");
+    const qint64 id = f.record(f.library + QStringLiteral("/v.srt"), inTrash, change_type::trash, 1,
+                               QStringLiteral("{\"schemaVersion\":1,\"reviewItemId\":%1}").arg(reviewId));
+    const TrackRecordUndoResult r = test::await(store->undo({id}));
+    EXPECT_EQ(r.undone, 1) << r.failures.join(u'\n').toStdString();
+    const auto reopened = db::syncWait(
+        f.database->selectSingle<db::SubtitleReviewItem>(QStringLiteral("WHERE id = ?"), {db::Value(reviewId)}));
+    EXPECT_EQ(reopened->status, QStringLiteral("Pending"));
+    EXPECT_FALSE(reopened->reviewedAt);
+}
+
+TEST(TrackRecordUndo, AMoveBackCutShortIsFinishedAtTheNextStart)
+{
+    StoreFixture f;
+    const QString back = f.library + QStringLiteral("/orig.mkv");
+    const QString now = f.file(QStringLiteral("renamed.mkv"), "v");
+    const qint64 id = f.record(back, now, change_type::rename, 1);
+    db::LibraryEpisode episode;
+    episode.filePath = now;
+    episode.fileName = QStringLiteral("renamed.mkv");
+    episode.extension = QStringLiteral(".mkv");
+    episode.showName = QStringLiteral("Show");
+    episode.matchStatus = QStringLiteral("Unknown");
+    episode.integrityStatus = QStringLiteral("Unknown");
+    episode.qualityVerdict = QStringLiteral("unknown");
+    db::syncWait(f.database->upsertLibraryEpisode(episode));
+    // The move happened and was noted; the program died before its records.
+    Json payload = Json::object();
+    payload["entryId"] = id;
+    QString intent;
+    moveNotedHoldingLease(now, back, MoveNote{f.journal.get(), TrackRecord::kUndoMoveKind, payload}, &intent);
+
+    auto store = f.makeStore();
+    store->registerRecovery(*f.journal);
+    EXPECT_EQ(test::await(f.journal->recover()), 1);
+    EXPECT_TRUE(f.entry(id).revertedAt);
+    EXPECT_TRUE(db::syncWait(f.database->episodeByPath(back)));
+    EXPECT_TRUE(f.journal->pending().isEmpty());
+}
+
+TEST(TrackRecordUndo, ASecondUndoWaitsForTheFirst)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const qint64 one =
+        f.record(f.library + QStringLiteral("/1.mkv"), f.file(QStringLiteral("1b.mkv"), "1"), change_type::rename, 2);
+    const qint64 two =
+        f.record(f.library + QStringLiteral("/2.mkv"), f.file(QStringLiteral("2b.mkv"), "2"), change_type::rename, 1);
+    QList<int> order;
+    const QSet<qint64> firstIds = {one}, secondIds = {two, one};
+    auto first = [&]() -> QCoro::Task<> {
+        co_await store->undo(firstIds);
+        order.push_back(1);
+    };
+    auto second = [&]() -> QCoro::Task<> {
+        co_await store->undo(secondIds);
+        order.push_back(2);
+    };
+    auto a = first();
+    auto b = second();
+    ASSERT_TRUE(trtest::waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QList<int>{1, 2}));
+    EXPECT_TRUE(QFile::exists(f.library + QStringLiteral("/1.mkv")));
+    EXPECT_TRUE(QFile::exists(f.library + QStringLiteral("/2.mkv")));
+}
+
+}  // namespace
