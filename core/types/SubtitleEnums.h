@@ -76,15 +76,15 @@ struct EnumInfo<SegmentKind> {
 };
 
 // Result of an audio-sync check over several samples: they agree on one offset; the offset drifts along the file; the offsets scatter; too …
-enum class MultiSampleVerdict { agreed, drift, scatter, insufficient };
+enum class MultiSampleVerdict { insufficient, agreed, drift, scatter };
 template <>
 struct EnumInfo<MultiSampleVerdict> {
     static constexpr const char* typeName = "MultiSampleVerdict";
     static constexpr EnumEntry entries[] = {
+        {"insufficient"},
         {"agreed"},
         {"drift"},
         {"scatter"},
-        {"insufficient"},
     };
 };
 

@@ -403,22 +403,57 @@ QString Silence::toString() const
     return QStringLiteral("Silence(%1..%2 ms)").arg(startMs).arg(endMs);
 }
 
+AudioSyncResult AudioSyncResult::failed(const QString& videoPath, const QString& subtitlePath, const QString& note,
+                                        const QString& debugLog)
+{
+    AudioSyncResult r;
+    r.videoPath = videoPath;
+    r.subtitlePath = subtitlePath;
+    r.note = note;
+    r.debugLog = debugLog;
+    return r;
+}
+
+AudioSyncResult AudioSyncResult::manual(const QString& debugLog, const QString& subtitlePath, const QString& videoPath,
+                                        double offset)
+{
+    AudioSyncResult r;
+    r.videoPath = videoPath;
+    r.subtitlePath = subtitlePath;
+    r.suggestedOffset = offset;
+    r.confidence = 1;
+    r.debugLog = debugLog;
+    return r;
+}
+
+bool AudioSyncResult::cacheable() const
+{
+    return !note ||
+           (*note != QLatin1String("FFmpeg not available") && *note != QLatin1String("Subtitle file not found"));
+}
+
+bool AudioSyncResult::needsShift() const
+{
+    // A NaN offset fails both comparisons.
+    return std::abs(suggestedOffset) >= 0.5 && confidence >= 0.6;
+}
+
 QString AudioSyncResult::toString() const
 {
-    return QLatin1String("AudioSyncResult(offset=") + realText(offsetSeconds) + QLatin1String("s, confidence=") +
+    return QLatin1String("AudioSyncResult(offset=") + realText(suggestedOffset) + QLatin1String("s, confidence=") +
            QString::number(confidence * 100, 'f', 0) + QLatin1String("%, pairs=") + QString::number(matchedPairs) +
            QLatin1Char('/') + QString::number(totalCues) + QLatin1Char(')');
 }
 
 bool DriftSegment::needsCorrection() const
 {
-    return std::abs(offsetSeconds) >= 0.5;
+    return std::abs(localOffsetSec) >= 0.5;
 }
 
 QString DriftSegment::toString() const
 {
-    return QLatin1String("DriftSegment(") + QString::number(startSeconds, 'f', 0) + QLatin1String("s-") +
-           QString::number(endSeconds, 'f', 0) + QLatin1String("s, offset=") + QString::number(offsetSeconds, 'f', 2) +
+    return QLatin1String("DriftSegment(") + QString::number(startSec, 'f', 0) + QLatin1String("s-") +
+           QString::number(endSec, 'f', 0) + QLatin1String("s, offset=") + QString::number(localOffsetSec, 'f', 2) +
            QLatin1String("s, confidence=") + QString::number(confidence * 100, 'f', 0) +
            QLatin1String("%, needsCorrection=") + (needsCorrection() ? QLatin1String("true") : QLatin1String("false")) +
            QLatin1Char(')');

@@ -189,42 +189,66 @@ struct MetadataTemplates {
 };
 size_t qHash(const MetadataTemplates& v, size_t seed = 0);
 
+// Decoding choices handed to the speech engine.
 struct TranscriptionParams {
-    std::optional<QString> language;
-    qint64 threads = 0;
-    double temperature = 0;
-    bool translate = false;
-    qint64 maxTokensPerSegment = 0;
-    QString toString() const;  // JSON text
+    std::optional<QString> language;  // none: the engine's own default
+    qint64 threads = 0;               // below 1: automatic
+    double temperature = 0;           // 0.0: the engine's default
+    bool translate = false;           // into English
+    qint64 maxTokensPerSegment = 0;   // 0 or less: the engine's default
+    QString toString() const;         // JSON text
+    friend bool operator==(const TranscriptionParams&, const TranscriptionParams&) = default;
 };
 
+// A silence in a file, milliseconds from its start.
 struct Silence {
     qint64 startMs = 0;
     qint64 endMs = 0;
     QString toString() const;
+    friend bool operator==(const Silence&, const Silence&) = default;
 };
 
+// A stretch of a subtitle timed against the speech of its own part of the video.
+struct DriftSegment {
+    double startSec = 0;
+    double endSec = 0;
+    double localOffsetSec = 0;
+    double confidence = 0;  // 0..1
+    bool needsCorrection() const;
+    QString toString() const;
+    friend bool operator==(const DriftSegment&, const DriftSegment&) = default;
+};
+
+// What a subtitle timing check found: the offset that moves the cues onto the
+// speech (seconds, positive moves them later) and how far it can be trusted.
 struct AudioSyncResult {
-    double offsetSeconds = 0;
-    double confidence = 0;
-    qint64 matchedPairs = 0;
-    qint64 totalCues = 0;
-    // Read only by the audio-sync service.
     QString videoPath;
     QString subtitlePath;
-    qint64 speechOnsets = 0;
-    QString note;
-    QString diagnosticLog;
-    QVariant analysisDetails;
-    QString toString() const;
-};
+    double suggestedOffset = 0;
+    double confidence = 0;  // 0..1
+    qint64 matchedPairs = 0;
+    qint64 totalSpeechOnsets = 0;
+    qint64 totalCues = 0;
+    std::optional<QString> note;  // for the user
+    QString debugLog;
+    QList<DriftSegment> driftSegments;
+    QList<double> speechOnsets;
+    QList<double> cueStarts;
+    QList<double> windowOffsets;
+    std::optional<QString> multiSampleVerdict;  // the verdict's name; none without a vote
+    double globalOffset = 0;
+    double globalConfidence = 0;
+    qint64 globalMatchedPairs = 0;
+    std::optional<double> lowConfidenceGuess;
 
-struct DriftSegment {
-    double startSeconds = 0;
-    double endSeconds = 0;
-    double offsetSeconds = 0;
-    double confidence = 0;
-    bool needsCorrection() const;
+    static AudioSyncResult failed(const QString& videoPath, const QString& subtitlePath, const QString& note,
+                                  const QString& debugLog);
+    static AudioSyncResult manual(const QString& debugLog, const QString& subtitlePath, const QString& videoPath,
+                                  double offset);
+    // Failures of a missing tool or file are worth checking again; all else is kept.
+    bool cacheable() const;
+    // Offset of at least 0.5 s either way at a confidence of at least 0.6.
+    bool needsShift() const;
     QString toString() const;
 };
 

@@ -90,36 +90,67 @@ QString withTrailingSeparator(const QString& path)
     return clean;
 }
 
-QCoro::Task<ProcessResult> runProcessInWorker(QString executable, QStringList arguments,
-                                              std::chrono::milliseconds limit, ChildProcesses* children)
+static void drainErrorOutput(QProcess& process, QByteArray& collected, const ToolRun& run)
+{
+    const QByteArray chunk = process.readAllStandardError();
+    if (chunk.isEmpty())
+        return;
+    if (run.keepErrorOutput)
+        collected += chunk;
+    if (run.onErrorOutput)
+        run.onErrorOutput(chunk);
+}
+
+QCoro::Task<ToolRunResult> runTool(ToolRun run)
 {
     QProcess process;
-    process.setProgram(executable);
-    process.setArguments(arguments);
+    process.setProgram(run.executable);
+    process.setArguments(run.arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!run.keepStandardOutput)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    QByteArray errorOutput;
+    if (run.onErrorOutput)
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [&process, &errorOutput, &run] { drainErrorOutput(process, errorOutput, run); });
     // Starting is fork and exec, answered within milliseconds; waiting here
     // (rather than on the started signal) also sees a start that failed.
     process.start();
     if (!process.waitForStarted(5000))
         throw PelError(process.errorString());
-    if (children)
-        children->track(&process);
+    if (run.children)
+        run.children->track(&process);
+    if (run.started)
+        run.started(process);
 
-    ProcessResult result;
-    const bool finished = co_await processFinishedWithin(process, limit);
-    bool timedOut = false;
+    ToolRunResult result;
+    const bool finished = co_await processFinishedWithin(process, run.limit);
     if (!finished) {
-        timedOut = true;
+        result.timedOut = true;
         process.kill();
         // The output a killed tool leaves behind is taken if it arrives quickly.
         co_await qCoro(process).waitForFinished(std::chrono::milliseconds(2000));
-        result.exitCode = 124;
-    } else {
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    result.errorText = timedOut ? QStringLiteral("timeout") : err;
+    result.exitCode = (finished && process.exitStatus() == QProcess::NormalExit) ? process.exitCode() : -1;
+    result.output = process.readAllStandardOutput();
+    drainErrorOutput(process, errorOutput, run);
+    result.errorOutput = errorOutput;
+    co_return result;
+}
+
+QCoro::Task<ProcessResult> runProcessInWorker(QString executable, QStringList arguments,
+                                              std::chrono::milliseconds limit, ChildProcesses* children)
+{
+    ToolRun run;
+    run.executable = std::move(executable);
+    run.arguments = std::move(arguments);
+    run.limit = limit;
+    run.children = children;
+    const ToolRunResult ran = co_await runTool(std::move(run));
+    ProcessResult result;
+    result.exitCode = ran.timedOut ? 124 : ran.exitCode;
+    result.output = QString::fromUtf8(ran.output);
+    result.errorText = ran.timedOut ? QStringLiteral("timeout") : QString::fromUtf8(ran.errorOutput);
     co_return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,32 @@ struct ProcessResult {
 };
 
 inline constexpr std::chrono::milliseconds kToolTimeLimit{30000};
+
+// One run of a tool, in bytes. The error output is collected and, when
+// `onErrorOutput` is given, also handed over chunk by chunk as it arrives;
+// `started` sees the process once it runs (a caller's own stop may kill it).
+struct ToolRun {
+    QString executable;
+    QStringList arguments;
+    std::chrono::milliseconds limit = kToolTimeLimit;
+    ChildProcesses* children = nullptr;
+    bool keepStandardOutput = true;  // false: read and thrown away
+    bool keepErrorOutput = true;     // false: only handed to `onErrorOutput`
+    std::function<void(const QByteArray& chunk)> onErrorOutput;
+    std::function<void(QProcess& process)> started;
+};
+
+struct ToolRunResult {
+    int exitCode = 0;  // -1 when the tool was killed or crashed
+    bool timedOut = false;
+    QByteArray output;
+    QByteArray errorOutput;
+};
+
+// Runs a program (no shell) without blocking the caller's event loop, tracked
+// with `children` when given. A run that passes the limit (never sooner) is
+// killed (SIGKILL). Throws PelError when the program cannot be started.
+QCoro::Task<ToolRunResult> runTool(ToolRun run);
 
 // Runs a program (no shell) without blocking the caller's event loop. A run
 // that passes the limit (never sooner) is killed and answers 124 / "timeout".

@@ -109,7 +109,7 @@ TEST(FreeSpaceCheckTest, RuleAndDescription)
 AudioSyncResult syncResult(double offset, double confidence, qint64 pairs, qint64 cues)
 {
     AudioSyncResult r;
-    r.offsetSeconds = offset;
+    r.suggestedOffset = offset;
     r.confidence = confidence;
     r.matchedPairs = pairs;
     r.totalCues = cues;
