@@ -2,7 +2,7 @@
 #include "media/player/CompareFacts.h"
 
 #include "core/types/PelError.h"
-#include "library/probe/ProbeOutput.h"
+#include "library/probe/VideoEfficiency.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -267,7 +267,7 @@ BitrateEfficiency bitrateEfficiencyOf(const KeyValues& video, const KeyValues& c
 {
     const auto width = parseInteger(video.value(QStringLiteral("width")));
     const auto height = parseInteger(video.value(QStringLiteral("height")));
-    const auto rate = frameRateFromProbe(video);
+    const auto rate = streamFrameRate(video);
     auto bitrate = parseInteger(video.value(QStringLiteral("bit_rate")));
     if (!bitrate)
         bitrate = parseInteger(container.value(QStringLiteral("bit_rate")));
@@ -277,12 +277,12 @@ BitrateEfficiency bitrateEfficiencyOf(const KeyValues& video, const KeyValues& c
     if (!(pixels > 0))
         return BitrateEfficiency::unknown;
     const QString codec = video.value(QStringLiteral("codec_name"));
-    const auto verdict =
-        bitrateVerdict(codec.isEmpty() ? std::nullopt : std::optional<QString>(codec), double(*bitrate) / pixels);
-    switch (verdict) {
-        case QualityVerdict::good: return BitrateEfficiency::good;
-        case QualityVerdict::overCompressed: return BitrateEfficiency::overCompressed;
-        case QualityVerdict::largerThanNeeded: return BitrateEfficiency::largerThanNeeded;
+    const auto band =
+        bitsPerPixelBand(codec.isEmpty() ? std::nullopt : std::optional<QString>(codec), double(*bitrate) / pixels);
+    switch (band) {
+        case BitsPerPixelBand::withinBand: return BitrateEfficiency::good;
+        case BitsPerPixelBand::belowBand: return BitrateEfficiency::overCompressed;
+        case BitsPerPixelBand::aboveBand: return BitrateEfficiency::largerThanNeeded;
         default: return BitrateEfficiency::unknown;
     }
 }

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -108,8 +109,8 @@ TEST(PlayerSession, MissingFilesAreNotFoundButAddressesAreNeverLookedUp)
     rig.missing = {QStringLiteral("/m/gone.mkv"), QStringLiteral("http://server/x.mkv")};
     auto& s = rig.open(
         {PlayerRig::source(QStringLiteral("/m/gone.mkv")), PlayerRig::source(QStringLiteral("http://server/x.mkv"))});
-    for (int i = 0; i < 20 && s.loadState(0)->phase() != PelPlayerLoadPhase::notFound; ++i)
-        PlayerRig::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.loadState(0)->phase() == PelPlayerLoadPhase::notFound; }, 5000));
+    PlayerRig::settle();
     EXPECT_EQ(s.loadState(0)->phase(), PelPlayerLoadPhase::notFound);
     EXPECT_EQ(s.loadState(1)->phase(), PelPlayerLoadPhase::loading);
 }
@@ -148,8 +149,7 @@ TEST(PlayerSession, SidecarSubtitlesPreferEnglishAndTheOffsetWritesAndReplacesAS
     env.tempFolder = dir.path();
     PlayerSession session(env, options);
     session.open();
-    for (int i = 0; i < 50 && !session.selectedSubtitle(0); ++i)
-        PlayerRig::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.selectedSubtitle(0).has_value(); }, 5000));
     EXPECT_EQ(session.subtitleCandidates(0).size(), 2);
     EXPECT_EQ(session.selectedSubtitle(0), en);
     EXPECT_TRUE(rig.A().calls.contains(QStringLiteral("sub ") + en));
@@ -190,8 +190,7 @@ TEST(PlayerSession, SubtitleOffsetFailureShowsItsNoticeOnceUntilASuccess)
     player::PlayerSource src = PlayerRig::source(dir.filePath(QStringLiteral("Film.mkv")));
     src.subtitlePath = gone;
     auto& s = rig.open({src});
-    for (int i = 0; i < 20 && !s.selectedSubtitle(0); ++i)
-        PlayerRig::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.selectedSubtitle(0).has_value(); }, 5000));
     QStringList notices;
     QObject::connect(&s, &PlayerSession::noticeRequested,
                      [&](const QString& title, const QString& text) { notices << title + u'|' + text; });
