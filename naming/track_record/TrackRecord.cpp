@@ -364,6 +364,19 @@ QString TrackRecord::resolveCurrentPath(const TrackRecordEntry& entry, const Tra
 
 QCoro::Task<TrackRecordUndoResult> TrackRecord::undo(QSet<qint64> ids, bool renamesOnly)
 {
+    if (!m_services.runTracked)
+        co_return co_await undoNow(std::move(ids), renamesOnly);
+    auto result = std::make_shared<TrackRecordUndoResult>();
+    std::function<QCoro::Task<>()> work = [this, result, ids, renamesOnly]() -> QCoro::Task<> {
+        *result = co_await undoNow(ids, renamesOnly);
+    };
+    co_await m_services.runTracked(std::move(work));
+    TrackRecordUndoResult out = *result;
+    co_return out;
+}
+
+QCoro::Task<TrackRecordUndoResult> TrackRecord::undoNow(QSet<qint64> ids, bool renamesOnly)
+{
     std::shared_ptr<bool> alive = m_alive;
     while (m_undoRunning) {
         co_await qCoro(this, &TrackRecord::undoFinished);

@@ -51,6 +51,9 @@ struct TrackRecordServices {
     std::function<QCoro::Task<>()> refreshLibrary;
     std::function<QCoro::Task<>()> relabelQueue;
     std::chrono::milliseconds reloadSpacing{400};
+    // Runs an undo as counted work of the program, so that the database is
+    // not closed under it; none: runs it directly.
+    std::function<QCoro::Task<>(std::function<QCoro::Task<>()>)> runTracked;
 };
 
 // The Track Record store: every entry of `track_record_entries`, in the order
@@ -116,6 +119,7 @@ signals:
 
 private:
     QCoro::Task<> replaceWithAll();
+    QCoro::Task<TrackRecordUndoResult> undoNow(QSet<qint64> ids, bool renamesOnly);
     struct UndoCall;
     QCoro::Task<std::optional<QString>> undoOne(TrackRecordEntry entry, std::shared_ptr<UndoCall> call);
     QCoro::Task<std::optional<QString>> moveFileBack(TrackRecordEntry entry, std::shared_ptr<UndoCall> call);
