@@ -127,6 +127,22 @@ OffsetSearchResult searchWholeFile(const QList<double>& onsets, const QList<doub
                     fixed(atZero.sum, 1));
     const double searchWinner = round1(best.offset);
 
+    // Within 1.5 s of the true offset every true onset still finds its cue, so
+    // the match count is flat there and only spurious onsets tip it: the scan's
+    // winner lies anywhere on that plateau. It is taken to the centre of the
+    // on-speech plateau nearby when that fits at least as many onsets as
+    // nearly and closer.
+    if (best.count > 0) {
+        const double centred = refineOffset(onsets, cues, best.offset);
+        const OffsetScore there = scoreOffset(onsets, cues, centred);
+        if (centred != best.offset && there.count >= qint64(std::floor(0.95 * double(best.count))) &&
+            there.sum / double(std::max<qint64>(there.count, 1)) < best.sum / double(best.count)) {
+            log << QStringLiteral("[AudioSync] Search winner centred on the speech @%1s: %2 matches, residual %3s.")
+                       .arg(fixed(centred, 1), count(there.count), fixed(there.sum, 1));
+            best = ScanBest{centred, there.count, there.sum};
+        }
+    }
+
     const double bestRpm = best.count > 0 ? best.sum / double(best.count) : 0;
     const double zeroRpm = atZero.count > 0 ? atZero.sum / double(atZero.count) : kInfinity;
     if (best.offset != 0 && best.count > 0 && atZero.count >= qint64(std::floor(0.95 * double(best.count))) &&
