@@ -16,6 +16,20 @@ void BM_EcmaRegexCatastrophic(benchmark::State& state)
 }
 BENCHMARK(BM_EcmaRegexCatastrophic)->Arg(30)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// A pattern that passes the rules' pattern gate but backtracks a few million
+// steps at every start position of a 255-character name: one call shares one
+// budget across all of them (target: at most 50 ms per call).
+void BM_EcmaRegexGatePassingWorstCase(benchmark::State& state)
+{
+    // Repeat counts around 12 use nearly the whole budget, higher ones give up
+    // at the first position.
+    const pel::EcmaRegex re(QStringLiteral("(?:a|.){0,%1}$").arg(state.range(0)));
+    const QString subject(255, QLatin1Char('a'));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(re.replace(subject, QStringLiteral("x"), true));
+}
+BENCHMARK(BM_EcmaRegexGatePassingWorstCase)->DenseRange(11, 13)->Arg(20)->Unit(benchmark::kMillisecond);
+
 void BM_EcmaRegexFileName(benchmark::State& state)
 {
     const pel::EcmaRegex re(QStringLiteral("^(?<show>.+?)[. _-]+S(?<s>\\d{1,2})E(?<e>\\d{2})\\b"), QStringLiteral("i"));

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -17,13 +19,22 @@ namespace regex_impl {
 // matching can set its own backtracking limit and use code-unit (non-UTF)
 // semantics, neither of which QRegularExpression exposes.
 
-// Backtracking budgets of one search, each some 10-30 ms (the interpreter is
-// about ten times slower per step than JIT code), well inside the 100 ms a
-// caller may wait. Ordinary patterns on file names and subtitle lines stay far
-// below either.
+// Backtracking budgets of one search from one start position, each some
+// 10-30 ms (the interpreter is about ten times slower per step than JIT code),
+// well inside the 100 ms a caller may wait. Ordinary patterns on file names and
+// subtitle lines stay far below either.
 constexpr uint32_t kJitMatchLimit = 5'000'000;
 constexpr uint32_t kInterpreterMatchLimit = 1'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
+// PCRE2 counts its limit afresh at every start position, so a pattern that
+// backtracks a few million steps at each of 250 positions ran for seconds
+// without reaching it. One call (test, match, matchAll, replace, split) shares
+// this budget across all its start positions and searches instead: each
+// search spreads what is left evenly over the positions it may try. An
+// ordinary pattern on a file name needs well under a hundred steps per
+// position.
+constexpr uint64_t kJitCallBudget = 8'000'000;
+constexpr uint64_t kInterpreterCallBudget = 1'000'000;
 
 // The translation's "(?C{E})" ends each optional iteration of a repeated part
 // that can match nothing; E numbers an empty helper group set where the
@@ -88,6 +99,7 @@ struct EcmaRegex::Compiled {
     EcmaTranslation translation;
     pcre2_code_16* code = nullptr;
     bool jit = false;
+    bool anchored = false;  // only ever tried at the start position
     ~Compiled()
     {
         if (code)
@@ -99,17 +111,37 @@ namespace regex_impl {
 
 enum class ExecResult { Match, NoMatch, Limit };
 
-ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, EcmaMatch& out,
+// What is left of one call's backtracking budget.
+struct CallBudget {
+    uint64_t left;
+    explicit CallBudget(const EcmaRegex::Compiled& c) : left(c.jit ? kJitCallBudget : kInterpreterCallBudget) {}
+};
+
+ExecResult execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, EcmaMatch& out, CallBudget& budget,
                   bool anchoredWhenSticky = true)
 {
     ThreadMatchState& state = threadState();
+    const bool anchored = c.anchored || (c.flags.sticky && anchoredWhenSticky);
+    const uint64_t positions = anchored ? 1 : uint64_t(s.size() - from) + 1;
+    const uint64_t perPosition =
+        std::min<uint64_t>(c.jit ? kJitMatchLimit : kInterpreterMatchLimit, budget.left / positions);
+    if (perPosition == 0) {
+        state.hitLimit = true;
+        budget.left = 0;
+        return ExecResult::Limit;
+    }
     pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(c.code, nullptr);
     if (!md)
         return ExecResult::NoMatch;
     const uint32_t options = c.flags.sticky && anchoredWhenSticky ? PCRE2_ANCHORED : 0;
-    pcre2_set_match_limit_16(state.context, c.jit ? kJitMatchLimit : kInterpreterMatchLimit);
+    pcre2_set_match_limit_16(state.context, uint32_t(perPosition));
     const int rc = pcre2_match_16(c.code, reinterpret_cast<PCRE2_SPTR16>(s.utf16()), PCRE2_SIZE(s.size()),
                                   PCRE2_SIZE(from), options, md, state.context);
+    // Charged as if every position tried had used its whole share: the
+    // positions after a match are left for the next search of the call.
+    const uint64_t tried =
+        rc >= 0 && !anchored ? uint64_t(pcre2_get_ovector_pointer_16(md)[0] - PCRE2_SIZE(from)) + 1 : positions;
+    budget.left -= std::min(budget.left, tried * perPosition);
     ExecResult result = ExecResult::NoMatch;
     if (rc >= 0) {
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(md);
@@ -165,10 +197,11 @@ qsizetype advanceIndex(const QString& s, qsizetype i, bool unicode)
 // empty match steps one position on. False when the limit stopped the search.
 bool collectMatches(const EcmaRegex::Compiled& c, const QString& s, QList<EcmaMatch>& out, bool all)
 {
+    CallBudget budget(c);
     qsizetype index = 0;
     while (index <= s.size()) {
         EcmaMatch m;
-        const ExecResult r = execAt(c, s, index, m);
+        const ExecResult r = execAt(c, s, index, m, budget);
         if (r == ExecResult::Limit)
             return false;
         if (r == ExecResult::NoMatch)
@@ -286,11 +319,14 @@ EcmaRegex::EcmaRegex(const QString& pattern, const QString& flags) : m_pattern(p
     }
     // Without JIT code (unsupported pattern or platform) the interpreter runs it.
     const bool jit = pcre2_jit_compile_16(re, PCRE2_JIT_COMPLETE) == 0;
+    uint32_t compiledOptions = 0;
+    pcre2_pattern_info_16(re, PCRE2_INFO_ALLOPTIONS, &compiledOptions);
     auto c = std::make_shared<Compiled>();
     c->flags = f;
     c->translation = std::move(t);
     c->code = re;
     c->jit = jit;
+    c->anchored = (compiledOptions & PCRE2_ANCHORED) != 0;
     m_compiled = std::move(c);
 }
 
@@ -346,7 +382,8 @@ EcmaMatch EcmaRegex::match(const QString& s, qsizetype from) const
     EcmaMatch m;
     if (!m_compiled || from < 0 || from > s.size())
         return m;
-    if (regex_impl::execAt(*m_compiled, s, from, m) != regex_impl::ExecResult::Match)
+    regex_impl::CallBudget budget(*m_compiled);
+    if (regex_impl::execAt(*m_compiled, s, from, m, budget) != regex_impl::ExecResult::Match)
         return EcmaMatch{};
     return m;
 }
@@ -394,16 +431,17 @@ QStringList EcmaRegex::split(const QString& s) const
         return {s};
     const Compiled& c = *m_compiled;
     const qsizetype size = s.size();
+    regex_impl::CallBudget budget(c);
     EcmaMatch m;
     if (size == 0) {
         // An empty text splits to nothing only when the pattern matches it.
-        const regex_impl::ExecResult r = regex_impl::execAt(c, s, 0, m, false);
+        const regex_impl::ExecResult r = regex_impl::execAt(c, s, 0, m, budget, false);
         return r == regex_impl::ExecResult::Match ? QStringList{} : QStringList{s};
     }
     QStringList out;
     qsizetype p = 0, q = 0;
     while (q < size) {
-        const regex_impl::ExecResult r = regex_impl::execAt(c, s, q, m, false);
+        const regex_impl::ExecResult r = regex_impl::execAt(c, s, q, m, budget, false);
         if (r == regex_impl::ExecResult::Limit)
             return {s};
         if (r == regex_impl::ExecResult::NoMatch || m.start >= size)

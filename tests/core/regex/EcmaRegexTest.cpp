@@ -2,6 +2,7 @@
 #include "core/regex/EcmaRegex.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrent>
 
 #include <numeric>
@@ -514,6 +515,39 @@ TEST(EcmaRegexLimit, RunawayBacktrackingReadsAsNoMatch)
     // An ordinary call afterwards clears the flag.
     EXPECT_TRUE(re.test(QStringLiteral("aaa")));
     EXPECT_FALSE(re.hitMatchLimit());
+}
+
+TEST(EcmaRegexLimit, OneBudgetCoversEveryStartPositionOfACall)
+{
+    // Each start position stays under the per-search limit, but 250 of them
+    // together ran for seconds and still reported a match.
+    const EcmaRegex re(QStringLiteral("(?:a|.){0,20}$"));
+    ASSERT_TRUE(re.isValid());
+    const QString letters(250, QLatin1Char('a'));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(re.test(letters));
+    EXPECT_TRUE(re.hitMatchLimit());
+    EXPECT_EQ(re.replace(letters, QStringLiteral("x"), true), letters);
+    EXPECT_TRUE(re.hitMatchLimit());
+    EXPECT_TRUE(re.matchAll(letters).isEmpty());
+    EXPECT_EQ(re.split(letters), QStringList{letters});
+    EXPECT_TRUE(re.hitMatchLimit());
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    // Ordinary texts keep their results, also where a call searches many times.
+    const QString name = QStringLiteral("The.Long.Show.Name.S03E07.1080p.WEB-DL.x264-GROUP.mkv");
+    EXPECT_EQ(re.match(name).captured(0), name.right(20));
+    EXPECT_FALSE(re.hitMatchLimit());
+    const QString words = QStringLiteral("word ").repeated(800);
+    EXPECT_EQ(EcmaRegex(QStringLiteral("\\s+")).replace(words, QStringLiteral("_"), true),
+              QStringLiteral("word_").repeated(800));
+    EXPECT_EQ(EcmaRegex(QStringLiteral("(\\w+)")).matchAll(words).size(), 800);
+    EXPECT_EQ(EcmaRegex(QStringLiteral("o")).split(words).size(), 801);
+    const EcmaRegex anchored(QStringLiteral("^(.*)\\.(\\w+)$"));
+    const QString longName = QStringLiteral("a.b-c ").repeated(680) + QStringLiteral(".mkv");
+    EXPECT_EQ(anchored.match(longName).captured(2), QStringLiteral("mkv"));
+    EXPECT_FALSE(anchored.hitMatchLimit());
 }
 
 TEST(EcmaRegexCache, SharedAcrossThreads)
