@@ -210,7 +210,7 @@ BackendError backendErrorForNetworkFailure(QNetworkReply::NetworkError error, co
         case BackendFailureKind::InsecureConnection: e.code = QStringLiteral("insecure_connection"); break;
         case BackendFailureKind::ClientError:
             e.code = QStringLiteral("client_error");
-            e.details = description;
+            e.detail = description;
             break;
     }
     return e;

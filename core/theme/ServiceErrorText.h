@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/types/Failures.h"
+
 #include <QNetworkReply>
 #include <QString>
 
@@ -9,15 +11,7 @@
 namespace pel {
 
 // The failure of one call of the metadata-service client.
-struct BackendError {
-    QString code;
-    bool retryable = false;
-    std::optional<QString> userMessage;
-    std::optional<QString> incident;
-    std::optional<int> retryAfterSec;
-    std::optional<int> http;
-    std::optional<QString> details;
-};
+using BackendError = ProxyErrorInfo;
 
 struct ServiceErrorText {
     bool retryable = false;

@@ -31,6 +31,7 @@ struct ProxyErrorInfo {
     std::optional<QString> incident;
     std::optional<qint64> retryAfterSec;
     std::optional<int> httpStatus;
+    std::optional<QString> detail;  // technical description of a transport failure
     friend bool operator==(const ProxyErrorInfo&, const ProxyErrorInfo&) = default;
 };
 
@@ -41,6 +42,9 @@ public:
     static inline const QString kBadResponse = QStringLiteral("bad_response");
     static inline const QString kAuthUnavailable = QStringLiteral("auth_unavailable");
     static inline const QString kUnknownError = QStringLiteral("unknown_error");
+    static inline const QString kUnauthorized = QStringLiteral("unauthorized");
+    static inline const QString kNotFound = QStringLiteral("not_found");
+    static inline const QString kQueryHasNoLetters = QStringLiteral("query_has_no_letters");
 
     ProxyException(QString code, QString message, std::optional<ProxyErrorInfo> info = std::nullopt);
     static ProxyException offline();

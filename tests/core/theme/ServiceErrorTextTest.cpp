@@ -165,7 +165,7 @@ TEST(NetworkErrors, MapToFailureKindsAndReasons)
         const BackendError e = backendErrorForNetworkFailure(c.error, QString::fromUtf8(c.qtText));
         EXPECT_EQ(e.code, QString::fromUtf8(c.code)) << c.qtText;
         EXPECT_EQ(e.retryable, e.code == QLatin1String("unreachable")) << c.qtText;
-        EXPECT_EQ(e.details.has_value(), e.code == QLatin1String("client_error")) << c.qtText;
+        EXPECT_EQ(e.detail.has_value(), e.code == QLatin1String("client_error")) << c.qtText;
         const auto reason = friendlyErrorReason(networkErrorText(c.error, QString::fromUtf8(c.qtText)));
         if (c.reason) {
             ASSERT_TRUE(reason) << c.qtText;
