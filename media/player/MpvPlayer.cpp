@@ -107,6 +107,8 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : PlayerBackend(parent), 
     opt("load-scripts", "no");
     opt("ytdl", "no");
     opt("hwdec", "no");
+    // Subtitle files beside a video are the surface's to choose.
+    opt("sub-auto", "no");
     opt("pause", "yes");
     opt("vo", m_options.videoOutput ? "libmpv" : "null");
     if (!m_options.audioOutput.isEmpty())
