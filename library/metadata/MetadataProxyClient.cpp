@@ -4,11 +4,13 @@
 #include "core/diag/ErrorJournal.h"
 #include "core/net/HttpClient.h"
 #include "core/net/NetworkFailure.h"
+#include "core/theme/ServiceErrorText.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/Jitter.h"
 #include "core/work/PreciseDeadline.h"
 #include "database/access/AppDatabase.h"
 #include "library/metadata/MetadataToken.h"
+#include "library/metadata/ServiceStatus.h"
 #include "library/parse/CandidateRanking.h"
 
 #include <QCoro/QCoroFuture>
@@ -126,6 +128,20 @@ ProxyErrorInfo proxyErrorFromTransport(ErrorJournal* journal, const std::excepti
     }
     return proxyErrorFromAnswer(journal, std::nullopt, std::nullopt, QStringLiteral("client_error"),
                                 net::describeNetworkFailure(transportError));
+}
+
+QString degradedBannerText(const ProxyHealth& health, const std::optional<ServiceStatusSnapshot>& snapshot,
+                           const QDateTime& now)
+{
+    if (const auto notice = serviceNoticeFor(snapshot, QStringLiteral("metadata"), now))
+        return *notice;
+    if (health.lastError)
+        return QStringLiteral("Metadata lookups degraded — ") + describeBackendError(*health.lastError).message +
+               QStringLiteral(" Results may be less accurate until the service recovers.");
+    if (health.message && !health.message->isEmpty())
+        return QStringLiteral("Metadata lookups degraded — ") + *health.message +
+               QStringLiteral(". Results may be less accurate until the service recovers.");
+    return QStringLiteral("Metadata lookups degraded — results may be less accurate until the service recovers.");
 }
 
 MetadataProxyClient::MetadataProxyClient(Setup setup, QObject* parent) : QObject(parent), m_setup(std::move(setup))

@@ -68,6 +68,13 @@ ProxyErrorInfo proxyErrorFromAnswer(ErrorJournal* journal, std::optional<int> ht
                                     std::optional<QString> detail = std::nullopt);
 ProxyErrorInfo proxyErrorFromTransport(ErrorJournal* journal, const std::exception_ptr& transportError);
 
+struct ServiceStatusSnapshot;
+
+// The degraded banner's text for a degraded health: the status document's
+// notice for "metadata" when it has one, else the reason.
+QString degradedBannerText(const ProxyHealth& health, const std::optional<ServiceStatusSnapshot>& snapshot,
+                           const QDateTime& now);
+
 class MetadataProxyClient : public QObject {
     Q_OBJECT
 public:
