@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <vector>
+
 #include "core/regex/EcmaRegex.h"
 #include "core/text/TitleText.h"
 #include "naming/engine/LdmlDateFormat.h"
@@ -197,9 +199,13 @@ QString evaluateTemplateCondition(const QString& body)
     return !value.isEmpty() ? parts[1] : joinFrom(2);
 }
 
-std::optional<QString> evaluateTemplateToken(const QString& token, const QString& stem, const TemplateContext& ctx)
+namespace template_engine_detail {
+
+// `tooLong` is set, and nothing returned, when the value would pass the
+// rendering's cap; it is checked before the text is built.
+std::optional<QString> evaluateToken(const QString& token, const QString& stem, const TemplateContext& ctx,
+                                     bool& tooLong)
 {
-    using namespace template_engine_detail;
     const QString empty(QLatin1String(""));
     if (token == QLatin1String("name"))
         return stem;
@@ -275,8 +281,16 @@ std::optional<QString> evaluateTemplateToken(const QString& token, const QString
                 if (isLineTerminator(c))
                     clean = false;
             if (clean) {
+                const QString from = spec.left(colon);
+                // An empty A is found before every character and at the end.
+                const qint64 found = from.isEmpty() ? qint64(stem.size()) + 1 : qint64(stem.count(from));
+                if (qint64(stem.size()) + found * (qint64(to.size()) - qint64(from.size())) >
+                    kMaxRenderedTemplateLength) {
+                    tooLong = true;
+                    return std::nullopt;
+                }
                 QString out = stem;
-                return out.replace(spec.left(colon), to);
+                return out.replace(from, to);
             }
         }
     }
@@ -298,44 +312,74 @@ std::optional<QString> evaluateTemplateToken(const QString& token, const QString
     return std::nullopt;
 }
 
-QString renderTemplate(const QString& templ, const TemplateContext& context)
+}  // namespace template_engine_detail
+
+std::optional<QString> evaluateTemplateToken(const QString& token, const QString& stem, const TemplateContext& ctx)
+{
+    bool tooLong = false;
+    return template_engine_detail::evaluateToken(token, stem, ctx, tooLong);
+}
+
+std::optional<QString> renderTemplateWithin(const QString& templ, const TemplateContext& context)
 {
     using namespace template_engine_detail;
     const QString stem = templateStem(context.text);
     QString current = templ;
+    // Marks the characters that came from a placeholder's value. Their braces
+    // are text: a file named "{name}{name}.mkv" rendered again and again grew
+    // to millions of characters.
+    std::vector<bool> fromValue(size_t(current.size()), false);
+    auto isBrace = [&](qsizetype k, char16_t brace) { return current.at(k) == brace && !fromValue[size_t(k)]; };
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         QString next;
+        std::vector<bool> nextFromValue;
         next.reserve(current.size());
+        nextFromValue.reserve(size_t(current.size()));
+        auto copy = [&](qsizetype from, qsizetype to) {
+            next += QStringView(current).mid(from, to - from);
+            nextFromValue.insert(nextFromValue.end(), fromValue.begin() + from, fromValue.begin() + to);
+        };
         qsizetype i = 0;
         const qsizetype n = current.size();
         while (i < n) {
-            const QChar c = current.at(i);
-            if (c != QLatin1Char('{')) {
-                next.append(c);
+            if (!isBrace(i, u'{')) {
+                copy(i, i + 1);
                 ++i;
                 continue;
             }
             qsizetype j = i + 1;
-            while (j < n && current.at(j) != QLatin1Char('{') && current.at(j) != QLatin1Char('}'))
+            while (j < n && !isBrace(j, u'{') && !isBrace(j, u'}'))
                 ++j;
-            if (j < n && current.at(j) == QLatin1Char('}') && j > i + 1) {
-                const QString token = current.mid(i + 1, j - i - 1);
-                const auto value = evaluateTemplateToken(token, stem, context);
-                if (value)
+            if (j < n && isBrace(j, u'}') && j > i + 1) {
+                bool tooLong = false;
+                const auto value = evaluateToken(current.mid(i + 1, j - i - 1), stem, context, tooLong);
+                if (tooLong)
+                    return std::nullopt;
+                if (value) {
                     next += *value;
-                else
-                    next += QStringView(current).mid(i, j - i + 1);
+                    nextFromValue.insert(nextFromValue.end(), size_t(value->size()), true);
+                } else {
+                    copy(i, j + 1);
+                }
                 i = j + 1;
             } else {
-                next += QStringView(current).mid(i, j - i);
+                copy(i, j);
                 i = j;
             }
+            if (next.size() > kMaxRenderedTemplateLength)
+                return std::nullopt;
         }
         if (next == current)
             break;
         current = std::move(next);
+        fromValue = std::move(nextFromValue);
     }
     return current;
+}
+
+QString renderTemplate(const QString& templ, const TemplateContext& context)
+{
+    return renderTemplateWithin(templ, context).value_or(templ);
 }
 
 bool RegexTranslation::hasErrors() const

@@ -28,9 +28,18 @@ struct TemplateContext {
 // segment, unless that dot starts the segment (".hidden" stays whole).
 QString templateStem(const QString& text);
 
-// Replaces placeholders innermost first, at most 20 passes. Never fails: a
-// placeholder that cannot be evaluated stays as typed.
+// Longest text a rendering may reach, well above any file or path name: nested
+// {replace:…} multiplies the stem's length at each level.
+inline constexpr qsizetype kMaxRenderedTemplateLength = 8192;
+
+// Replaces placeholders innermost first, at most 20 passes. A placeholder's
+// value (the stem, a capture, a folder name) is data: braces in it are never
+// read as placeholders. Never fails: a placeholder that cannot be evaluated
+// stays as typed, and a text that would grow past kMaxRenderedTemplateLength
+// gives the template as typed.
 QString renderTemplate(const QString& templ, const TemplateContext& context);
+// The same, but nothing when the text would grow past kMaxRenderedTemplateLength.
+std::optional<QString> renderTemplateWithin(const QString& templ, const TemplateContext& context);
 
 // The value of the text between one pair of braces, or nothing when it stays as typed.
 std::optional<QString> evaluateTemplateToken(const QString& token, const QString& stem, const TemplateContext& context);

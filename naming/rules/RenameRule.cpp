@@ -66,6 +66,25 @@ qsizetype clampPosition(qint64 position, qsizetype length)
     return qsizetype(std::clamp<qint64>(p, 0, length));
 }
 
+// Thrown when a template's result passes the rendering cap; apply() turns it
+// into the name as it was.
+struct RenderedTooLong {};
+
+void logTooLong(const QString& fileName)
+{
+    logLine(QStringLiteral("RenameRule"), QStringLiteral("result longer than %1 characters, name left unchanged: %2")
+                                              .arg(kMaxRenderedTemplateLength)
+                                              .arg(fileName));
+}
+
+QString renderOrThrow(const QString& templ, const TemplateContext& ctx)
+{
+    std::optional<QString> out = renderTemplateWithin(templ, ctx);
+    if (!out)
+        throw RenderedTooLong{};
+    return std::move(*out);
+}
+
 TemplateContext ruleContext(const QString& text, qint64 counter, const QString& extension,
                             const std::optional<QDateTime>& fileDate, const std::optional<QString>& filePath)
 {
@@ -240,10 +259,23 @@ QString guardedRegexReplace(const RenameRule& rule, const QString& text, qint64 
         return text;
 
     const TemplateContext ctx = ruleContext(window, counter, extension, fileDate, filePath);
+    bool tooLong = false;
+    qsizetype rendered = 0;
     auto render = [&](const EcmaMatch& m) {
+        if (tooLong)
+            return QString();
         TemplateContext local = ctx;
         local.match = &m;
-        return renderTemplate(rule.replacement, local);
+        std::optional<QString> out = renderTemplateWithin(rule.replacement, local);
+        // Every match's replacement counts: "a" -> "{name}" on a long name
+        // grows with the square of its length.
+        rendered += out ? out->size() : 0;
+        tooLong = !out || rendered > kMaxRenderedTemplateLength;
+        return tooLong ? QString() : std::move(*out);
+    };
+    auto unchanged = [&] {
+        logTooLong(text);
+        return text;
     };
 
     QString replaced;
@@ -254,10 +286,14 @@ QString guardedRegexReplace(const RenameRule& rule, const QString& text, qint64 
         if (!m.matched)
             return text;
         replaced = window.left(m.start) + render(m) + window.mid(m.end);
+        if (tooLong)
+            return unchanged();
     } else {
         replaced = re.replace(window, render, true);
         if (re.hitMatchLimit())
             return text;
+        if (tooLong)
+            return unchanged();
     }
 
     const qint64 ms = watch.elapsed();
@@ -276,6 +312,20 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
     using namespace rename_rule_detail;
     if (!enabled)
         return fileName;
+    try {
+        return applyEnabled(fileName, counter, fileDate, filePath);
+    } catch (const RenderedTooLong&) {
+        logTooLong(fileName);
+    } catch (const std::bad_alloc&) {
+        logLine(QStringLiteral("RenameRule"), QStringLiteral("out of memory, name left unchanged: ") + fileName);
+    }
+    return fileName;
+}
+
+QString RenameRule::applyEnabled(const QString& fileName, qint64 counter, const std::optional<QDateTime>& fileDate,
+                                 const std::optional<QString>& filePath) const
+{
+    using namespace rename_rule_detail;
 
     if (!fileFilter.isEmpty()) {
         const EcmaRegex filter = EcmaRegex::cached(fileFilter, QStringLiteral("i"));
@@ -288,10 +338,10 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
     // Conditions see the whole name; the rule itself then works on its scope.
     TemplateContext ctx = ruleContext(fileName, counter, extension, fileDate, filePath);
     if (!condition.isEmpty()) {
-        const QString value = renderTemplate(condition, ctx);
+        const QString value = renderOrThrow(condition, ctx);
         bool holds = conditionOperator == QLatin1String("truthy")
                          ? !value.trimmed().isEmpty()
-                         : compareTemplateValues(conditionOperator, value, renderTemplate(conditionValue, ctx));
+                         : compareTemplateValues(conditionOperator, value, renderOrThrow(conditionValue, ctx));
         if (conditionNegate)
             holds = !holds;
         if (!holds)
@@ -307,7 +357,7 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
 
     ctx.text = t;
     auto renderOr = [&](const char* fallback) {
-        return renderTemplate(replacement.isEmpty() ? QString::fromUtf8(fallback) : replacement, ctx);
+        return renderOrThrow(replacement.isEmpty() ? QString::fromUtf8(fallback) : replacement, ctx);
     };
 
     QString result;
@@ -334,7 +384,7 @@ QString RenameRule::apply(const QString& fileName, qint64 counter, const std::op
         case RenameRuleType::dateInsert: result = renderOr("{date:yyyy-MM-dd} {name}"); break;
         case RenameRuleType::metadataInsert: result = renderOr("{name}"); break;
         case RenameRuleType::conditional:
-        case RenameRuleType::template_: result = renderTemplate(replacement, ctx); break;
+        case RenameRuleType::template_: result = renderOrThrow(replacement, ctx); break;
         case RenameRuleType::insert:
             if (replacement.isEmpty()) {
                 result = t;

@@ -62,6 +62,10 @@ struct RenameRule {
     // the name back unchanged.
     QString apply(const QString& fileName, qint64 counter = 1, const std::optional<QDateTime>& fileDate = {},
                   const std::optional<QString>& filePath = {}) const;
+
+private:
+    QString applyEnabled(const QString& fileName, qint64 counter, const std::optional<QDateTime>& fileDate,
+                         const std::optional<QString>& filePath) const;
 };
 
 // Compact JSON text of the rules, in order.

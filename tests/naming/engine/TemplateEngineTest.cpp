@@ -115,6 +115,68 @@ TEST(TemplateEngine, BoundedPassesAndWidths)
     EXPECT_EQ(renderTemplate(QStringLiteral("{pad:999999999999999}"), contextFor(QStringLiteral("7"))).size(), 255);
 }
 
+TEST(TemplateEngine, ValuesFromTheFileAreNeverReadAsPlaceholders)
+{
+    struct Case {
+        const char* templ;
+        const char* text;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{counter:3:1} - {name}{ext}", "{name}{name}{name}.mkv", "", "001 - {name}{name}{name}.mkv"},
+        {"{name}", "{name}{name}.mkv", "", "{name}{name}"},
+        {"{parent} - {name}{ext}", "f.mkv", "/media/{parent}{parent}/f.mkv", "{parent}{parent} - f.mkv"},
+        {"{upper:{name}}", "a}b{c.txt", "", "A}B{C"},
+        {"{upper:{name}}{lower:X}", "{lower:Y}.txt", "", "{LOWER:Y}x"},
+        {"{if:{name}:yes:no}", "{trim}.txt", "", "yes"},
+        {"{left:3}-{right:3}", "{{{name}}}.txt", "", "{{{-}}}"},
+        // The template's own nesting still resolves from the inside out.
+        {"{upper:{replace:.:_}}", "a.b.c.txt", "", "A_B_C"},
+    };
+    for (const Case& c : cases) {
+        TemplateContext ctx = contextFor(QString::fromUtf8(c.text));
+        if (*c.path)
+            ctx.filePath = QString::fromUtf8(c.path);
+        EXPECT_EQ(renderTemplate(QString::fromUtf8(c.templ), ctx), QString::fromUtf8(c.expected)) << c.templ;
+    }
+    const EcmaRegex re(QStringLiteral("(.+)"));
+    const EcmaMatch m = re.match(QStringLiteral("{name}{name}"));
+    TemplateContext captured = contextFor(QStringLiteral("{name}{name}"));
+    captured.match = &m;
+    EXPECT_EQ(renderTemplate(QStringLiteral("{$1}{$1}"), captured), QStringLiteral("{name}{name}{name}{name}"));
+}
+
+TEST(TemplateEngine, RenderedTextIsCapped)
+{
+    auto nestedReplace = [](int levels) {
+        QString t = QStringLiteral("{name}");
+        for (int i = 0; i < levels; ++i)
+            t = QStringLiteral("{replace:a:") + t + QLatin1Char('}');
+        return t;
+    };
+    struct Case {
+        QString templ;
+        QString text;
+    };
+    const Case overflowing[] = {
+        {nestedReplace(3), QString(250, QLatin1Char('a'))},
+        {nestedReplace(4), QString(40, QLatin1Char('a'))},
+        {QStringLiteral("{replace::{name}}"), QString(200, QLatin1Char('b'))},
+        {QStringLiteral("{name}{name}{name}"), QString(3000, QLatin1Char('c'))},
+    };
+    for (const Case& c : overflowing) {
+        const TemplateContext ctx = contextFor(c.text);
+        EXPECT_EQ(renderTemplateWithin(c.templ, ctx), std::nullopt) << c.templ.toStdString();
+        EXPECT_EQ(renderTemplate(c.templ, ctx), c.templ);
+    }
+    // Up to the cap the result is whole.
+    EXPECT_EQ(renderTemplateWithin(nestedReplace(1), contextFor(QString(90, QLatin1Char('a')))),
+              QString(8100, QLatin1Char('a')));
+    EXPECT_EQ(renderTemplate(QStringLiteral("{replace::-}"), contextFor(QStringLiteral("ab"))),
+              QStringLiteral("-a-b-"));
+}
+
 TEST(TemplateEngine, CompareAndLooseNumbers)
 {
     EXPECT_TRUE(compareTemplateValues(QStringLiteral("startsWith"), QStringLiteral("Hello"), QStringLiteral("he")));

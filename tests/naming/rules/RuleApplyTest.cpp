@@ -3,6 +3,8 @@
 
 #include "tests/naming/NamingTestPrint.h"
 
+#include "core/log/Log.h"
+#include "naming/rules/BuiltInProfiles.h"
 #include "naming/rules/RenameProfile.h"
 
 using namespace pel;
@@ -138,6 +140,38 @@ TEST(RuleApply, GuardedReplacementLimits)
     evil.replacement = QStringLiteral("x");
     const QString input = QString(40, QLatin1Char('a')) + QLatin1Char('!');
     EXPECT_EQ(evil.apply(input), input);
+}
+
+TEST(RuleApply, HostileNamesAndTemplatesLeaveTheNameUnchanged)
+{
+    auto profile = [](const char* name) {
+        for (const RenameProfile& p : builtInRenameProfiles())
+            if (p.name == QLatin1String(name))
+                return p;
+        return RenameProfile{};
+    };
+    EXPECT_EQ(applyRenameProfile(profile("Number Files"), QStringLiteral("{name}{name}{name}.mkv"), 4),
+              QStringLiteral("004 - {name}{name}{name}.mkv"));
+    EXPECT_EQ(applyRenameProfile(profile("Folder Name Prefix"), QStringLiteral("ep.mkv"), 1,
+                                 QStringLiteral("/tv/{parent}{parent}/ep.mkv")),
+              QStringLiteral("{parent}{parent} - ep.mkv"));
+
+    // A result past the rendering cap: the rule leaves the name as it was and says why.
+    const QString letters = QString(250, QLatin1Char('a')) + QStringLiteral(".mkv");
+    const RenameRule rules[] = {
+        rule(RenameRuleType::template_, "{replace:a:{replace:a:{replace:a:{name}}}}"),
+        rule(RenameRuleType::regexReplace, "{replace:a:{name}}", RenameRuleScope::filenameOnly, "a+"),
+        rule(RenameRuleType::regexReplace, "{name}", RenameRuleScope::filenameOnly, "a"),
+    };
+    for (const RenameRule& r : rules) {
+        pel::LogCapture log;
+        EXPECT_EQ(r.apply(letters), letters) << r.replacement.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("RenameRule: result longer than 8192 characters, name left unchanged")))
+            << r.replacement.toStdString();
+    }
+    RenameRule condition = rule(RenameRuleType::template_, "x");
+    condition.condition = QStringLiteral("{replace:a:{replace:a:{name}}}");
+    EXPECT_EQ(condition.apply(letters), letters);
 }
 
 TEST(RuleApply, ProfileInOrder)
