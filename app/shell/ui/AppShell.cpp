@@ -206,7 +206,7 @@ void AppShell::buildMainWindow()
 
     m_mainWindow = new MainWindow();
     auto* gate = new StartGate(root.appLock(), root.settings(), root.onboardingCompleted(), root.updateService(),
-                               m_options.screens);
+                               m_options.screensFor ? m_options.screensFor(root) : m_options.screens);
     m_rootView = new AppRootView(gate, root.uiScale(), *m_firstFrame);
     m_mainWindow->setCentralWidget(m_rootView);
 

@@ -29,6 +29,9 @@ class AppShell : public QObject {
 public:
     struct Options {
         GateScreens screens = unbuiltGateScreens();
+        // When given, the screens are made from the root once its services
+        // exist (the program's own screens), in place of `screens`.
+        std::function<GateScreens(CompositionRoot&)> screensFor;
         // The application's version for the schema history.
         QString version;
         // Closing ends the process for real (off in tests).

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/ControllerStartupParts.h"
+
+#include "app/settings/AppSettings.h"
+#include "core/state/ProviderErrors.h"
+#include "database/services/MetadataProxyClient.h"
+
+namespace pel::app {
+
+namespace startup_parts {
+
+class ClientLanguage final : public MetadataLanguageSink {
+public:
+    explicit ClientLanguage(db::MetadataProxyClient* client) : m_client(client) {}
+    void setLookupLanguage(const QString& code) override
+    {
+        if (m_client)
+            m_client->setTitleLanguage(code);
+    }
+    void setOriginalLanguageTitles(bool on) override
+    {
+        if (m_client)
+            m_client->setPreferOriginalTitles(on);
+    }
+
+private:
+    db::MetadataProxyClient* m_client;
+};
+
+}  // namespace startup_parts
+
+ControllerStartupParts::ControllerStartupParts(Links links)
+    : m_links(std::move(links)),
+      m_language(std::make_unique<startup_parts::ClientLanguage>(m_links.metadataClient)),
+      m_enrichment(std::make_unique<UnbuiltQueueEnrichment>()),
+      m_watcher(std::make_unique<UnbuiltFolderWatcher>()),
+      m_pipelines(std::make_unique<UnbuiltPipelineRunner>()),
+      m_notifications(std::make_unique<UnbuiltNotificationSink>()),
+      m_originals(std::make_unique<UnbuiltOriginalsScanner>()),
+      m_telemetry(std::make_unique<UnbuiltUsageTelemetry>()),
+      m_transcode(std::make_unique<TranscodeQueueState>(m_links.database, *m_links.guard))
+{
+    AppControllerStartup::Links l;
+    l.controller = m_links.controller;
+    l.database = m_links.database;
+    PreferencesAccess* preferences = m_links.preferences;
+    l.preferences = [preferences]() -> QCoro::Task<std::shared_ptr<PreferencesAccess>> {
+        // The store is the composition root's; nothing to own here.
+        co_return std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), preferences);
+    };
+    l.theme = m_links.theme;
+    l.secure = m_links.secure;
+    l.metadata = m_language.get();
+    l.scanRoot = m_links.scanRoot;
+    l.enrichment = m_enrichment.get();
+    l.watcher = m_watcher.get();
+    l.pipelines = m_pipelines.get();
+    l.notifications = m_notifications.get();
+    l.originals = m_originals.get();
+    l.telemetry = m_telemetry.get();
+    l.namingPreset = m_links.namingPreset;
+    l.start = m_links.start;
+    m_startup = std::make_unique<AppControllerStartup>(std::move(l));
+}
+
+ControllerStartupParts::~ControllerStartupParts() = default;
+
+QCoro::Task<> ControllerStartupParts::initAppController()
+{
+    return m_startup->init();
+}
+
+QCoro::Task<> ControllerStartupParts::restoreTranscodeQueue()
+{
+    return m_transcode->loadFromDb();
+}
+
+QCoro::Task<> ControllerStartupParts::seedDefaultWorkflowRules()
+{
+    return app::seedDefaultWorkflowRules(*m_links.database);
+}
+
+QCoro::Task<> ControllerStartupParts::sweepSmartRenameQueue()
+{
+    return sweepStaleSmartRenameItems(*m_links.database, *m_links.preferences, true);
+}
+
+QCoro::Task<int> ControllerStartupParts::refreshStaleSeries()
+{
+    SeriesSeeder seed = [](qint64) -> QCoro::Task<bool> {
+        throw ServiceUnavailable(QStringLiteral("Fetching series details"));
+        co_return false;
+    };
+    return app::refreshStaleSeries(*m_links.database, *m_links.preferences, seed);
+}
+
+}  // namespace pel::app

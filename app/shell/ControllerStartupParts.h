@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/shell/AppControllerStartup.h"
+#include "app/shell/StartupSeeds.h"
+#include "core/notify/NotificationSink.h"
+#include "media/transcode/TranscodeQueueState.h"
+
+#include <memory>
+
+namespace pel {
+class PathAccessGuard;
+namespace db {
+class MetadataProxyClient;
+}
+}  // namespace pel
+
+namespace pel::app {
+
+// The controller's start-up work and the start-up seeds over one database,
+// with the stand-ins of the parts they reach that this build does not have.
+// Made once the database exists; the first frame's list starts its steps.
+class ControllerStartupParts {
+public:
+    struct Links {
+        AppController* controller = nullptr;
+        std::shared_ptr<db::AppDatabase> database;
+        PreferencesAccess* preferences = nullptr;
+        ThemeState* theme = nullptr;
+        SecureStore* secure = nullptr;
+        db::MetadataProxyClient* metadataClient = nullptr;
+        PathAccessGuard* guard = nullptr;
+        RootScan scanRoot;
+        AppControllerStartup::Starter start;
+        std::function<QString()> namingPreset;
+    };
+
+    explicit ControllerStartupParts(Links links);
+    ~ControllerStartupParts();
+
+    AppControllerStartup& startup() { return *m_startup; }
+    TranscodeQueueState& transcodeQueue() { return *m_transcode; }
+    QueueEnrichment& enrichment() { return *m_enrichment; }
+    NotificationSink& notifications() { return *m_notifications; }
+
+    // The steps of the first frame's list.
+    QCoro::Task<> initAppController();
+    QCoro::Task<> restoreTranscodeQueue();
+    QCoro::Task<> seedDefaultWorkflowRules();
+    QCoro::Task<> sweepSmartRenameQueue();
+    QCoro::Task<int> refreshStaleSeries();
+
+private:
+    Links m_links;
+    std::unique_ptr<MetadataLanguageSink> m_language;
+    std::unique_ptr<QueueEnrichment> m_enrichment;
+    std::unique_ptr<FolderWatcher> m_watcher;
+    std::unique_ptr<PipelineRunner> m_pipelines;
+    std::unique_ptr<NotificationSink> m_notifications;
+    std::unique_ptr<OriginalsScanner> m_originals;
+    std::unique_ptr<UsageTelemetry> m_telemetry;
+    std::unique_ptr<TranscodeQueueState> m_transcode;
+    std::unique_ptr<AppControllerStartup> m_startup;
+};
+
+}  // namespace pel::app

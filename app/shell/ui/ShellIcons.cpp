@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/ui/ShellIcons.h"
+
+#include "core/ui/KitTheme.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+static void pelInitShellIconResources()
+{
+    Q_INIT_RESOURCE(pel_app_shell_icons);
+}
+
+namespace pel::app {
+
+namespace shell_icons {
+
+QByteArray svgOf(const QString& name)
+{
+    static const bool registered = [] {
+        pelInitShellIconResources();
+        return true;
+    }();
+    (void)registered;
+    QFile f(QStringLiteral(":/pel/shell-icons/%1.svg").arg(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QPixmap render(QByteArray svg, int size, qreal dpr, qreal opacity = 1.0)
+{
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.fill(Qt::transparent);
+    pm.setDevicePixelRatio(dpr);
+    if (svg.isEmpty())
+        return pm;
+    QSvgRenderer renderer(svg);
+    QPainter painter(&pm);
+    painter.setOpacity(opacity);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    return pm;
+}
+
+}  // namespace shell_icons
+
+QPixmap shellIconPixmap(const QString& name, const QColor& color, int size, qreal dpr)
+{
+    QByteArray svg = shell_icons::svgOf(name);
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    return shell_icons::render(svg, size, dpr, color.alphaF());
+}
+
+QPixmap productMarkPixmap(int size, qreal dpr)
+{
+    return shell_icons::render(shell_icons::svgOf(QStringLiteral("logo")), size, dpr);
+}
+
+ShellIconButton::ShellIconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
+    : QToolButton(parent), m_icon(iconName)
+{
+    setToolTip(toolTip);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(18, 18));
+    setFixedSize(34, 34);
+    refresh();
+}
+
+void ShellIconButton::setIconName(const QString& name)
+{
+    m_icon = name;
+    refresh();
+}
+
+void ShellIconButton::setBadge(const QString& text)
+{
+    m_badge = text;
+    update();
+}
+
+void ShellIconButton::refresh()
+{
+    const QColor color = toQColor(KitTheme::current().palette().secondaryTextColor());
+    setIcon(QIcon(shellIconPixmap(m_icon, color, 18, devicePixelRatioF())));
+}
+
+void ShellIconButton::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        refresh();
+}
+
+void ShellIconButton::paintEvent(QPaintEvent* event)
+{
+    QToolButton::paintEvent(event);
+    if (m_badge.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f = font();
+    f.setPixelSize(9);
+    f.setWeight(QFont::Bold);
+    p.setFont(f);
+    const int w = std::max(14, QFontMetrics(f).horizontalAdvance(m_badge) + 6);
+    const QRectF box(width() - w - 1, 1, w, 14);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD1, 0x34, 0x38));
+    p.drawRoundedRect(box, 7, 7);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, m_badge);
+}
+
+ProductMark::ProductMark(int designSize, QWidget* parent) : QWidget(parent), m_size(designSize)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ProductMark::setDesignSize(int size)
+{
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
+QSize ProductMark::sizeHint() const
+{
+    QFont f = font();
+    f.setPixelSize(m_size);
+    f.setWeight(QFont::Bold);
+    const int text = QFontMetrics(f).horizontalAdvance(QStringLiteral("Pelorin"));
+    const int icon = int(m_size * 1.25);
+    return {icon + m_size / 3 + text + 2, int(m_size * 1.4)};
+}
+
+void ProductMark::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int icon = int(m_size * 1.25);
+    const int top = (height() - icon) / 2;
+    p.drawPixmap(0, top, productMarkPixmap(icon, devicePixelRatioF()));
+    QFont f = font();
+    f.setPixelSize(m_size);
+    f.setWeight(QFont::Bold);
+    p.setFont(f);
+    p.setPen(toQColor(KitTheme::current().palette().primaryTextColor()));
+    p.drawText(QRect(icon + m_size / 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("Pelorin"));
+}
+
+}  // namespace pel::app

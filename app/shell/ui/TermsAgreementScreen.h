@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/screens/ui/ScreenState.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QStackedLayout;
+class QTextBrowser;
+
+namespace pel::app {
+
+// The licence and the terms of use, to be accepted before the program can be
+// used. Both texts are the program's own, shipped as resources.
+class TermsAgreementScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLicence = 0;
+    static constexpr int kTerms = 1;
+
+    TermsAgreementScreen(std::function<void()> agree, std::function<void()> quit, QWidget* parent = nullptr);
+
+    // The selected document and its text (none while loading).
+    int selectedDocument() const;
+    std::optional<QString> documentText() const;
+    // Loads the selected document; a late text for a document the user has
+    // left is dropped.
+    void loadDocument(int index);
+
+    // The resource path of a document.
+    static QString documentPath(int index);
+
+private:
+    struct State {
+        int selected = kLicence;
+        std::optional<QString> text;
+    };
+    void showText();
+
+    std::function<void()> m_agree;
+    std::function<void()> m_quit;
+    QPushButton* m_tabs[2] = {nullptr, nullptr};
+    QStackedLayout* m_box = nullptr;
+    QTextBrowser* m_browser = nullptr;
+    ScreenState<State> m_state;
+};
+
+}  // namespace pel::app
