@@ -91,6 +91,30 @@ QStringList SpeechOnsetDetector::silenceArguments(const QString& videoPath, doub
 QCoro::Task<OnsetDetection> SpeechOnsetDetector::energyVadPass(QString ffmpegPath, OnsetProgress progress,
                                                                std::chrono::milliseconds timeLimit, QString videoPath)
 {
+    return runEnergyPass(m_children, std::move(ffmpegPath), std::move(progress), timeLimit, std::move(videoPath));
+}
+
+QCoro::Task<OnsetDetection> SpeechOnsetDetector::silenceDetectPass(QString ffmpegPath, OnsetProgress progress,
+                                                                   QString passName,
+                                                                   std::chrono::milliseconds timeLimit,
+                                                                   QString videoPath, double minSilenceSeconds,
+                                                                   double thresholdDb)
+{
+    return runSilencePass(m_children, std::move(ffmpegPath), std::move(progress), std::move(passName), timeLimit,
+                          std::move(videoPath), minSilenceSeconds, thresholdDb);
+}
+
+QCoro::Task<OnsetDetection> SpeechOnsetDetector::findSpeechOnsets(QString videoPath, QString ffmpegPath,
+                                                                  std::chrono::milliseconds timeLimit,
+                                                                  OnsetProgress progress)
+{
+    return runDetection(m_children, std::move(videoPath), std::move(ffmpegPath), timeLimit, std::move(progress));
+}
+
+QCoro::Task<OnsetDetection> SpeechOnsetDetector::runEnergyPass(ChildProcesses* children, QString ffmpegPath,
+                                                               OnsetProgress progress,
+                                                               std::chrono::milliseconds timeLimit, QString videoPath)
+{
     OnsetDetection result;
     auto state = std::make_shared<OnsetReaderState>();
     state->progress = progress;
@@ -99,7 +123,7 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::energyVadPass(QString ffmpegPat
     run.executable = ffmpegPath;
     run.arguments = energyArguments(videoPath);
     run.limit = timeLimit;
-    run.children = m_children;
+    run.children = children;
     run.keepStandardOutput = false;
     run.keepErrorOutput = false;
     run.onErrorOutput = [feed](const QByteArray& chunk) { feed->add(chunk); };
@@ -138,11 +162,10 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::energyVadPass(QString ffmpegPat
     co_return result;
 }
 
-QCoro::Task<OnsetDetection> SpeechOnsetDetector::silenceDetectPass(QString ffmpegPath, OnsetProgress progress,
-                                                                   QString passName,
-                                                                   std::chrono::milliseconds timeLimit,
-                                                                   QString videoPath, double minSilenceSeconds,
-                                                                   double thresholdDb)
+QCoro::Task<OnsetDetection> SpeechOnsetDetector::runSilencePass(ChildProcesses* children, QString ffmpegPath,
+                                                                OnsetProgress progress, QString passName,
+                                                                std::chrono::milliseconds timeLimit, QString videoPath,
+                                                                double minSilenceSeconds, double thresholdDb)
 {
     OnsetDetection result;
     auto state = std::make_shared<OnsetReaderState>();
@@ -153,7 +176,7 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::silenceDetectPass(QString ffmpe
     run.executable = ffmpegPath;
     run.arguments = silenceArguments(videoPath, minSilenceSeconds, thresholdDb);
     run.limit = timeLimit;
-    run.children = m_children;
+    run.children = children;
     run.keepStandardOutput = false;
     run.keepErrorOutput = false;
     run.onErrorOutput = [feed](const QByteArray& chunk) { feed->add(chunk); };
@@ -182,12 +205,12 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::silenceDetectPass(QString ffmpe
     co_return result;
 }
 
-QCoro::Task<OnsetDetection> SpeechOnsetDetector::findSpeechOnsets(QString videoPath, QString ffmpegPath,
-                                                                  std::chrono::milliseconds timeLimit,
-                                                                  OnsetProgress progress)
+QCoro::Task<OnsetDetection> SpeechOnsetDetector::runDetection(ChildProcesses* children, QString videoPath,
+                                                              QString ffmpegPath, std::chrono::milliseconds timeLimit,
+                                                              OnsetProgress progress)
 {
     OnsetDetection all;
-    const OnsetDetection energy = co_await energyVadPass(ffmpegPath, progress, timeLimit, videoPath);
+    const OnsetDetection energy = co_await runEnergyPass(children, ffmpegPath, progress, timeLimit, videoPath);
     all.log << energy.log;
     if (energy.onsets.size() >= kEnoughEnergyOnsets) {
         all.log << QStringLiteral("[AudioSync] Using energy-VAD onsets (%1).").arg(energy.onsets.size());
@@ -197,8 +220,8 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::findSpeechOnsets(QString videoP
     all.log << QStringLiteral("[AudioSync] Energy-VAD produced %1 onsets (< %2) — falling back to silencedetect.")
                    .arg(energy.onsets.size())
                    .arg(kEnoughEnergyOnsets);
-    const OnsetDetection strict =
-        co_await silenceDetectPass(ffmpegPath, progress, QStringLiteral("strict"), timeLimit, videoPath, 0.4, -35.0);
+    const OnsetDetection strict = co_await runSilencePass(children, ffmpegPath, progress, QStringLiteral("strict"),
+                                                          timeLimit, videoPath, 0.4, -35.0);
     all.log << strict.log;
     if (!strict.onsets.isEmpty()) {
         all.onsets = strict.onsets;
@@ -206,8 +229,8 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::findSpeechOnsets(QString videoP
     }
     all.log << QStringLiteral(
         "[AudioSync] Strict pass found 0 onsets — retrying with permissive thresholds (-25 dB / 0.2 s).");
-    const OnsetDetection permissive = co_await silenceDetectPass(ffmpegPath, progress, QStringLiteral("permissive"),
-                                                                 timeLimit, videoPath, 0.2, -25.0);
+    const OnsetDetection permissive = co_await runSilencePass(
+        children, ffmpegPath, progress, QStringLiteral("permissive"), timeLimit, videoPath, 0.2, -25.0);
     all.log << permissive.log;
     all.onsets = permissive.onsets;
     co_return all;
@@ -216,7 +239,7 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::findSpeechOnsets(QString videoP
 QCoro::Task<std::pair<QList<double>, QString>> SpeechOnsetDetector::detectSpeechOnsets(
     QString videoPath, QString ffmpegPath, std::chrono::milliseconds timeout)
 {
-    const OnsetDetection found = co_await findSpeechOnsets(videoPath, ffmpegPath, timeout);
+    const OnsetDetection found = co_await runDetection(m_children, videoPath, ffmpegPath, timeout, {});
     co_return std::pair<QList<double>, QString>(found.onsets, found.log.join(u'\n'));
 }
 

@@ -59,6 +59,18 @@ public:
     static QStringList silenceArguments(const QString& videoPath, double minSilenceSeconds, double thresholdDb);
 
 private:
+    // The passes touch nothing of the detector once they run, so a detection
+    // may outlive it.
+    static QCoro::Task<OnsetDetection> runEnergyPass(ChildProcesses* children, QString ffmpegPath,
+                                                     OnsetProgress progress, std::chrono::milliseconds timeLimit,
+                                                     QString videoPath);
+    static QCoro::Task<OnsetDetection> runSilencePass(ChildProcesses* children, QString ffmpegPath,
+                                                      OnsetProgress progress, QString passName,
+                                                      std::chrono::milliseconds timeLimit, QString videoPath,
+                                                      double minSilenceSeconds, double thresholdDb);
+    static QCoro::Task<OnsetDetection> runDetection(ChildProcesses* children, QString videoPath, QString ffmpegPath,
+                                                    std::chrono::milliseconds timeLimit, OnsetProgress progress);
+
     ChildProcesses* m_children;
     ToolResolver m_ffprobe;
 };
