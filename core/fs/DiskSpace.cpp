@@ -98,4 +98,11 @@ QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path, std::chr
     co_return fs_space::finish(process, finished, path);
 }
 
+QCoro::Task<FreeSpaceCheck> checkFreeSpace(QString path, qint64 bytesNeeded, std::chrono::milliseconds timeout)
+{
+    const std::optional<DiskSpace> space = co_await queryDiskSpaceAsync(path, timeout);
+    co_return FreeSpaceCheck::forRequest(bytesNeeded,
+                                         space ? std::optional<qint64>(space->availableBytes) : std::nullopt);
+}
+
 }  // namespace pel

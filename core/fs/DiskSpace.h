@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/types/FreeSpaceCheck.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -31,5 +33,11 @@ std::optional<DiskSpace> queryDiskSpace(const QString& path,
                                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path,
                                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Whether `bytesNeeded` plus the reserve fit on the volume that will hold
+// `path` (its nearest existing folder is measured). A volume that cannot be
+// measured fits: the check never blocks work because it could not read.
+QCoro::Task<FreeSpaceCheck> checkFreeSpace(QString path, qint64 bytesNeeded,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace pel

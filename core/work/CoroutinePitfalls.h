@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Three forms that GCC 12 with QCoro 0.8 miscompiles (seen under
+// Forms that GCC 12 with QCoro 0.8 miscompiles (seen under
 // AddressSanitizer); everything else about coroutines behaves as written.
 //
 // 1. A braced aggregate bound to a `const&` parameter of an awaited coroutine
@@ -17,3 +17,6 @@
 // 3. `co_return member;` moves the member out of the object:
 //        co_return m_cache;                    // leaves m_cache empty
 //        co_return Cache(m_cache);             // returns a copy
+// 4. A `co_await` inside a conditional expression destroys a temporary twice:
+//        Caps caps = gpu ? co_await gpu->get() : Caps();   // double free
+//        Caps caps; if (gpu) caps = co_await gpu->get();   // fine

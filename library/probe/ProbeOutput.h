@@ -55,6 +55,17 @@ class TrackInventory {
 public:
     QList<MediaTrack> tracks;
     bool isEmpty() const { return tracks.isEmpty(); }
+    // The tracks of one kind, in inventory order.
+    QList<MediaTrack> subtitleTracks() const { return ofKind(QStringLiteral("subtitle")); }
+    QList<MediaTrack> audioTracks() const { return ofKind(QStringLiteral("audio")); }
+    QList<MediaTrack> ofKind(const QString& kind) const
+    {
+        QList<MediaTrack> out;
+        for (const MediaTrack& t : tracks)
+            if (t.kind == kind)
+                out.append(t);
+        return out;
+    }
 
     // Throws PelError when an index or channel count is neither missing nor a number.
     static TrackInventory fromProbe(const Json& probe);

@@ -102,12 +102,24 @@ QString makeMedia(const QString& outputPath, const MediaSpec& spec, QString* las
              << QStringLiteral("sine=frequency=%1:duration=%2").arg(440 + 110 * i).arg(secs);
         ++inputs;
     }
+    for (int i = 0; i < spec.subtitleCodecs.size(); ++i) {
+        const QString cues = outputPath + QStringLiteral(".%1.srt").arg(i);
+        QFile file(cues);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QStringLiteral("1\n00:00:00,100 --> 00:00:01,000\nTrack %1\n\n").arg(i).toUtf8());
+        file.close();
+        args << QStringLiteral("-i") << cues;
+        ++inputs;
+    }
     for (int i = 0; i < inputs; ++i)
         args << QStringLiteral("-map") << QString::number(i);
     if (!spec.videoCodec.isEmpty())
-        args << QStringLiteral("-c:v") << spec.videoCodec << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        args << QStringLiteral("-c:v") << spec.videoCodec << QStringLiteral("-pix_fmt") << spec.pixelFormat;
     if (spec.audioTracks > 0)
         args << QStringLiteral("-c:a") << spec.audioCodec;
+    for (int i = 0; i < spec.subtitleCodecs.size(); ++i)
+        args << QStringLiteral("-c:s:%1").arg(i) << spec.subtitleCodecs[i];
     for (int i = 0; i < spec.audioLanguages.size() && i < spec.audioTracks; ++i)
         args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=%1").arg(spec.audioLanguages[i]);
     args << spec.extraArgs << outputPath;

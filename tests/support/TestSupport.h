@@ -68,6 +68,10 @@ struct MediaSpec {
     int audioTracks = 1;         // sine tones
     QStringList audioLanguages;  // one per track, may be shorter
     QString audioCodec = QStringLiteral("aac");
+    QString pixelFormat = QStringLiteral("yuv420p");
+    // One text subtitle track per entry, encoded with that codec ("subrip",
+    // "ass", "mov_text"), each from a small cue file written beside the output.
+    QStringList subtitleCodecs;
     QStringList extraArgs;  // before the output path
 };
 QString makeMedia(const QString& outputPath, const MediaSpec& spec = {}, QString* lastError = nullptr);
