@@ -18,7 +18,7 @@ const QString kGpuLog = QStringLiteral("GpuCapabilityService");
 
 namespace gpu_detail {
 
-struct ToolRun {
+struct DetectionRun {
     bool started = false;
     bool timedOut = false;
     int exitCode = 0;
@@ -28,9 +28,9 @@ struct ToolRun {
 
 // A plain run with a limit; never throws, so that concurrent runs can all be
 // awaited before any outcome is judged.
-QCoro::Task<ToolRun> runTool(QString program, QStringList arguments, std::chrono::milliseconds limit)
+QCoro::Task<DetectionRun> runDetectionTool(QString program, QStringList arguments, std::chrono::milliseconds limit)
 {
-    ToolRun run;
+    DetectionRun run;
     try {
         const ProcessResult r = co_await runProcessInWorker(program, arguments, limit, nullptr);
         run.started = true;
@@ -46,12 +46,12 @@ QCoro::Task<ToolRun> runTool(QString program, QStringList arguments, std::chrono
 
 }  // namespace gpu_detail
 
-using gpu_detail::runTool;
-using gpu_detail::ToolRun;
+using gpu_detail::DetectionRun;
+using gpu_detail::runDetectionTool;
 
 namespace {
 
-QString listOutput(const ToolRun& run, const char* what)
+QString listOutput(const DetectionRun& run, const char* what)
 {
     if (!run.started)
         throw std::runtime_error(std::string("ffmpeg ") + what + " could not be started: " + run.error.toStdString());
@@ -187,7 +187,7 @@ std::optional<GpuCapabilities> GpuCapabilityService::cached() const
 
 QCoro::Task<std::optional<QString>> GpuCapabilityService::readGpuName()
 {
-    const ToolRun run = co_await runTool(m_state->lspci, QStringList(), m_state->limits.list);
+    const DetectionRun run = co_await runDetectionTool(m_state->lspci, QStringList(), m_state->limits.list);
     if (!run.started || run.timedOut || run.exitCode != 0)
         co_return std::nullopt;
     co_return gpuNameFromLspci(run.output);
@@ -198,7 +198,7 @@ QCoro::Task<QStringList> GpuCapabilityService::validateEncoders(QString ffmpeg, 
     const std::chrono::milliseconds limit = m_state->limits.testEncode;
     QStringList verified;
     for (const HwCodecEntry& e : encoders) {
-        const ToolRun run = co_await runTool(ffmpeg, testEncodeArguments(e.name), limit);
+        const DetectionRun run = co_await runDetectionTool(ffmpeg, testEncodeArguments(e.name), limit);
         if (!run.started) {
             logLine(kGpuLog, e.name + QStringLiteral(" validation error: ") + run.error);
             continue;
@@ -225,11 +225,11 @@ QCoro::Task<GpuCapabilities> GpuCapabilityService::detect()
         QStringList encoderArgs, decoderArgs;
         encoderArgs << QStringLiteral("-hide_banner") << QStringLiteral("-encoders");
         decoderArgs << QStringLiteral("-hide_banner") << QStringLiteral("-decoders");
-        auto encodersRun = runTool(*ffmpeg, encoderArgs, state->limits.list);
-        auto decodersRun = runTool(*ffmpeg, decoderArgs, state->limits.list);
+        auto encodersRun = runDetectionTool(*ffmpeg, encoderArgs, state->limits.list);
+        auto decodersRun = runDetectionTool(*ffmpeg, decoderArgs, state->limits.list);
         auto nameRun = readGpuName();
-        const ToolRun encoderList = co_await std::move(encodersRun);
-        const ToolRun decoderList = co_await std::move(decodersRun);
+        const DetectionRun encoderList = co_await std::move(encodersRun);
+        const DetectionRun decoderList = co_await std::move(decodersRun);
         const std::optional<QString> gpuName = co_await std::move(nameRun);
         if (!state->alive)
             co_return GpuCapabilities::empty();
