@@ -41,6 +41,10 @@ constexpr uint kSurrogateFirst = 0xD800, kSurrogateLast = 0xDFFF;
 // Past this size a repeated part that can match nothing is not copied for the
 // empty-iteration check (nested copies would grow the pattern quickly).
 constexpr qsizetype kMaxCopiedAtom = 4000;
+// The translation recurses once per nested group. PCRE2 refuses more than 250
+// levels anyway; stopping just above keeps the stack safe for any pattern
+// text and leaves PCRE2's own verdict for everything it would still take.
+constexpr int kMaxGroupNesting = 256;
 
 UnitRanges normalised(UnitRanges r)
 {
@@ -124,6 +128,10 @@ const UnitRanges& lineTerminatorUnits()
 struct CaseTables {
     std::vector<char16_t> canon;                  // unit -> canonical unit
     QHash<char16_t, std::vector<char16_t>> same;  // canonical unit -> every unit with it (when > 1)
+    // Units that have another unit of the same case, ascending, and those units:
+    // a wide range is closed by visiting only these rather than each of its units.
+    std::vector<char16_t> cased;
+    std::vector<std::vector<char16_t>> partners;
 };
 
 const CaseTables& caseTables()
@@ -152,6 +160,13 @@ const CaseTables& caseTables()
             if (members.size() > 1)
                 t.same.insert(it.key(), members);
         }
+        for (uint c = 0; c <= 0xFFFF; ++c) {
+            const auto it = t.same.constFind(t.canon[c]);
+            if (it == t.same.constEnd())
+                continue;
+            t.cased.push_back(char16_t(c));
+            t.partners.push_back(it.value());
+        }
         return t;
     }();
     return tables;
@@ -161,15 +176,14 @@ const CaseTables& caseTables()
 UnitRanges caseClosure(const UnitRanges& r)
 {
     const CaseTables& t = caseTables();
-    UnitRanges out = r;
-    for (const auto& [a, b] : normalised(r)) {
-        for (uint c = a; c <= b && c <= 0xFFFF; ++c) {
-            const auto it = t.same.constFind(t.canon[c]);
-            if (it == t.same.constEnd())
-                continue;
-            for (char16_t m : it.value())
-                out.emplace_back(m, m);
-        }
+    const UnitRanges ranges = normalised(r);
+    UnitRanges out = ranges;
+    for (const auto& [a, b] : ranges) {
+        auto i = size_t(std::lower_bound(t.cased.begin(), t.cased.end(), a) - t.cased.begin());
+        for (; i < t.cased.size() && t.cased[i] <= b; ++i)
+            for (char16_t m : t.partners[i])
+                if (m < a || m > b)
+                    out.emplace_back(m, m);
     }
     return normalised(out);
 }
@@ -383,6 +397,7 @@ private:
     int m_groupCount = 0;
     int m_groupsOpened = 0;
     int m_helperGroups = 0;  // groups of our own that the empty-iteration check needs
+    int m_groupDepth = 0;
     QStringList m_names{QString()};
     bool m_hasNamed = false;
 
@@ -806,6 +821,16 @@ private:
     }
 
     bool parseGroup(bool& quantifiable, bool& nullable)
+    {
+        if (m_groupDepth >= kMaxGroupNesting)
+            return fail(QStringLiteral("Groups nested too deeply"), m_pos);
+        ++m_groupDepth;
+        const bool parsed = parseGroupBody(quantifiable, nullable);
+        --m_groupDepth;
+        return parsed;
+    }
+
+    bool parseGroupBody(bool& quantifiable, bool& nullable)
     {
         const qsizetype start = m_pos;
         if (peek(1) != u'?') {

@@ -550,6 +550,34 @@ TEST(EcmaRegexLimit, OneBudgetCoversEveryStartPositionOfACall)
     EXPECT_FALSE(anchored.hitMatchLimit());
 }
 
+TEST(EcmaRegexSyntax, DeepNestingAndLargeCaselessClassesStayCheap)
+{
+    // The translation recursed once per group: ten thousand levels ran off the stack.
+    for (const QString& open : {QStringLiteral("("), QStringLiteral("(?:"), QStringLiteral("(?=")}) {
+        const QString deep = open.repeated(10'000) + QStringLiteral("a") + QStringLiteral(")").repeated(10'000);
+        const EcmaRegex re(deep);
+        EXPECT_FALSE(re.isValid());
+        EXPECT_TRUE(re.errorString().contains(QStringLiteral("nested too deeply"))) << re.errorString().toStdString();
+    }
+    const QString fine = QStringLiteral("(?:").repeated(100) + QStringLiteral("a") + QStringLiteral(")").repeated(100);
+    EXPECT_TRUE(EcmaRegex(fine).test(QStringLiteral("a")));
+
+    // Wide classes without regard to case, as a pattern tester compiles them
+    // on every keystroke.
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& piece :
+         {QStringLiteral("\\D"), QStringLiteral("[\\0-\\uffff]"), QStringLiteral("[^a]"), QStringLiteral("[\\W\\d]")}) {
+        const QString pattern = piece.repeated(1000 / piece.size());
+        const EcmaRegex re(pattern, QStringLiteral("i"));
+        EXPECT_TRUE(re.isValid()) << re.errorString().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_TRUE(EcmaRegex(QStringLiteral("[^\\d]\\W"), QStringLiteral("i")).test(QStringLiteral("k!")));
+    EXPECT_FALSE(EcmaRegex(QStringLiteral("^[a-z]+$"), QStringLiteral("i")).test(QStringLiteral("ÄBC")));
+    EXPECT_TRUE(EcmaRegex(QStringLiteral("^[à-ÿ]+$"), QStringLiteral("i")).test(QStringLiteral("ÀÉ")));
+}
+
 TEST(EcmaRegexCache, SharedAcrossThreads)
 {
     const QString pattern = QStringLiteral("^(?<t>.+?)[. ](?<y>(?:19|20)\\d{2})\\b");
