@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Library removals and their putting back, and the undo of show merges: the
+// change types whose undo works on library rows only.
+
+#include "naming/track_record/UndoServices.h"
+
+#include "core/types/LibraryEnums.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace pel {
+
+QString libraryRemovalTableName(LibraryRemovalTable table);  // "episode", "movie", "home"
+QString libraryRemovalSqlTable(LibraryRemovalTable table);   // "library_episodes", ...
+
+// The details of a "library_remove" entry as read back.
+struct LibraryRemovalChange {
+    LibraryRemovalTable table = LibraryRemovalTable::episode;
+    Json row = Json::object();
+    std::optional<QString> ignoreKind;
+    std::optional<QString> ignorePath;
+    static std::optional<LibraryRemovalChange> parse(const std::optional<QString>& details);
+};
+
+// What putting a saved row back did.
+enum class RestoredRow {
+    inserted,      // with its own id when free, else a new one
+    matchGiven,    // the file was scanned in again unmatched: it got the saved match
+    keptOwnMatch,  // scanned in again and matched meanwhile: left as it is
+};
+
+// Puts a removed library row back (in the caller's transaction). Only the
+// table's own columns are written. Throws on a failed statement.
+QCoro::Task<RestoredRow> restoreLibraryRow(db::AppDatabase& tx, LibraryRemovalTable table, Json row);
+
+// Removes the rows of `ids` and writes one "library_remove" entry per row that
+// has a file path, in one transaction; afterwards adds the scan exclusions
+// asked for. Returns the ids of the entries written.
+QCoro::Task<QList<qint64>> removeFromLibrary(db::AppDatabase& database, PreferencesAccess& preferences,
+                                             LibraryRemovalTable table, QList<qint64> ids, bool keepOutOfScans,
+                                             std::optional<QString> folderToIgnore = std::nullopt);
+
+// Takes the exclusions whose path key (by `key`) is one of the paths' keys
+// off the list; saves only when something went.
+QCoro::Task<> removeFromScanExclusions(PreferencesAccess& preferences, QStringList paths,
+                                       std::function<QString(const QString&)> key);
+QString exclusionFileKey(const QString& path);
+QString exclusionFolderKey(const QString& path);
+
+// The undo services this folder builds over the database: library removals
+// and show merges; the others stay with the base class until their owners
+// provide them.
+class DatabaseUndoServices : public TrackRecordUndoServices {
+public:
+    DatabaseUndoServices(db::AppDatabase& database, PreferencesAccess& preferences);
+
+    QCoro::Task<LibraryRemovalUndoOutcome> undoLibraryRemovals(QList<TrackRecordEntry> entries) override;
+    QCoro::Task<std::optional<QString>> undoShowMerge(TrackRecordEntry entry) override;
+
+private:
+    db::AppDatabase& m_database;
+    PreferencesAccess& m_preferences;
+};
+
+}  // namespace pel
