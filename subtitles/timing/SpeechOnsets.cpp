@@ -4,6 +4,7 @@
 #include "subtitles/timing/TextScan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -19,11 +20,25 @@ bool isDecimalChar(QChar c)
     return isDigit(c) || c == u'.';
 }
 
+// The number texts here are short runs of digits, dots and a sign: read
+// from a stack copy, without a heap allocation per line.
 std::optional<double> toReal(QStringView text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    char buffer[64];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u > 0x7F)
+            return std::nullopt;
+        buffer[i] = char(u);
+    }
+    double value = 0;
+    const char* end = buffer + text.size();
+    const auto [ptr, ec] = std::from_chars(buffer, end, value);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
 }
 
 // "label\s*(\d+):(\d+):([\d.]+)" first match in the line, as seconds.
@@ -105,6 +120,27 @@ QList<QStringView> decimalsAfter(QStringView text, QStringView label, bool space
     return found;
 }
 
+namespace {
+
+// The first match of `label` + "([\d.]+)" in a line.
+std::optional<QStringView> firstDecimalAfter(QStringView line, QStringView label)
+{
+    qsizetype from = 0;
+    qsizetype at;
+    while ((at = line.indexOf(label, from)) >= 0) {
+        from = at + 1;
+        qsizetype p = at + label.size();
+        const qsizetype start = p;
+        while (p < line.size() && isDecimalChar(line[p]))
+            ++p;
+        if (p > start)
+            return line.mid(start, p - start);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 QList<double> silenceEndsIn(QStringView text)
 {
     QList<double> ends;
@@ -120,9 +156,8 @@ void readEnvelopeLines(OnsetReaderState& state, QStringView chunk)
     forEachLine(chunk, [&state](QStringView line) {
         if (!state.duration)
             state.duration = clockAfter(line, u"Duration:");
-        const QList<QStringView> times = decimalsAfter(line, u"pts_time:", false);
-        if (!times.isEmpty()) {
-            state.frameTime = toReal(times.first());
+        if (const std::optional<QStringView> time = firstDecimalAfter(line, u"pts_time:")) {
+            state.frameTime = toReal(*time);
             if (state.frameTime)
                 report(state, *state.frameTime);
         }

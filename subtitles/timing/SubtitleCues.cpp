@@ -298,8 +298,11 @@ QList<double> parseSubtitleCueTimes(const QString& text, const QString& format)
         while ((d = t.indexOf(dialogue, from)) >= 0) {
             from = d + 1;
             // ".*?" stays on the line.
-            for (qsizetype k = d + dialogue.size(); k < t.size() && !isLineTerminator(t[k]); ++k) {
-                if (!isDigit(t[k]))
+            const qsizetype first = d + dialogue.size();
+            for (qsizetype k = first; k < t.size() && !isLineTerminator(t[k]); ++k) {
+                // Inside a run of digits "\d+" ends where it ended from the
+                // run's start, which already failed: only run starts are tried.
+                if (!isDigit(t[k]) || (k > first && isDigit(t[k - 1])))
                     continue;
                 qsizetype end = 0;
                 qint64 h, m, s, cs;
@@ -561,7 +564,7 @@ std::optional<AssLineMatch> matchAssLine(QStringView line)
 
 // "(?:(\d+):)?(\d{2}):(\d{2})\.(\d{3})" at pos: the forms with and without
 // hours, in the order the pattern tries them.
-int vttTimes(QStringView s, qsizetype pos, std::array<std::pair<qsizetype, qint64>, 2>& found)
+int vttTimes(QStringView s, qsizetype pos, std::array<std::pair<qsizetype, qint64>, 2>& found, bool withHours = true)
 {
     int count = 0;
     const auto minutesOn = [&](qsizetype p, qint64 hours) {
@@ -573,7 +576,7 @@ int vttTimes(QStringView s, qsizetype pos, std::array<std::pair<qsizetype, qint6
     qsizetype hoursEnd = 0;
     qint64 hours = 0;
     bool parsable = true;
-    if (digitRun(s, pos, hoursEnd, hours, parsable) && hasAt(s, hoursEnd, u":") && parsable)
+    if (withHours && digitRun(s, pos, hoursEnd, hours, parsable) && hasAt(s, hoursEnd, u":") && parsable)
         minutesOn(hoursEnd + 1, hours);
     minutesOn(pos, 0);
     return count;
@@ -589,8 +592,11 @@ std::optional<VttLineMatch> matchVttLine(QStringView line)
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (!isDigit(line[i]))
             continue;
+        // The form with hours can only first match at the start of a run of
+        // digits (see parseSubtitleCueTimes); testing it only there keeps a
+        // line of digits linear.
         std::array<std::pair<qsizetype, qint64>, 2> starts{};
-        const int startCount = vttTimes(line, i, starts);
+        const int startCount = vttTimes(line, i, starts, i == 0 || !isDigit(line[i - 1]));
         for (int a = 0; a < startCount; ++a) {
             qsizetype p = skipSpaces(line, starts[a].first);
             if (!hasAt(line, p, u"-->"))

@@ -20,7 +20,8 @@ struct CorpusFile {
     QString name;
     QString format;
     QByteArray bytes;
-    bool wellFormed = true;  // its bytes are a faithful encoding of some text
+    bool wellFormed = true;      // its bytes are a faithful encoding of some text
+    bool oracleTooSlow = false;  // lines the pattern engine gives up on
 };
 
 QString srtBody(int cues, const QString& eol, bool blankLines = true, int firstIndex = 1)
@@ -101,6 +102,12 @@ QList<CorpusFile> corpus()
                   QByteArray("\xEF\xBB\xBF"
                              "caf\xE9"),
                   false});
+    // Lines of nothing but digits, where a pattern retried at every position
+    // of the run is quadratic.
+    const QByteArray digits(200000, '7');
+    files.append({"digits.vtt", "vtt", digits + "\n00:01.000 --> 00:02.000\nx\n", true, true});
+    files.append(
+        {"digits.ass", "ass", "Dialogue: " + digits + "\nDialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,x\n", true, true});
     files.append({"empty.srt", "srt", QByteArray()});
     files.append({"bom-only.srt", "srt", QByteArray("\xEF\xBB\xBF")});
     return files;
@@ -115,6 +122,14 @@ TEST(SubtitleCorpus, ReadsShiftsAndWritesBackEveryFile)
             EXPECT_EQ(encodeSubtitleText(text, encoding), file.bytes);
         }
 
+        QElapsedTimer clock;
+        clock.start();
+        if (file.oracleTooSlow) {
+            EXPECT_EQ(parseSubtitleCueTimes(text, "ass").size(), file.format == "ass" ? 1 : 0);
+            EXPECT_EQ(shiftSubtitleText(text, file.format, 1).second, 1);
+            EXPECT_LT(clock.elapsed(), 2000);
+            continue;
+        }
         if (file.format == "srt") {
             const test::OracleResult oracle = test::oracleSrtCues(text);
             if (!oracle.limitHit) {
