@@ -1,0 +1,477 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/control/AppController.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/FirstRunSetup.h"
+#include "app/shell/HomeCardLayout.h"
+#include "app/shell/ui/CustomizeDashboardDialog.h"
+#include "app/shell/ui/HomeView.h"
+#include "app/shell/ui/OnboardingScreen.h"
+#include "app/shell/ui/ShellIcons.h"
+#include "app/shell/ui/TermsAgreementScreen.h"
+#include "core/log/Log.h"
+#include "core/theme/ThemeState.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/ToggleSwitch.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel::app {
+namespace home_screens_test {
+
+QString entriesText(const QList<HomeCardEntry>& entries)
+{
+    QStringList out;
+    for (const HomeCardEntry& e : entries)
+        out << QStringLiteral("%1:%2:%3:%4").arg(e.id).arg(e.visible ? 1 : 0).arg(e.order).arg(e.size);
+    return out.join(QLatin1Char(' '));
+}
+
+TEST(HomeCardLayoutRead, StoredLayoutsAreReadForgivingly)
+{
+    const QString defaults = QStringLiteral("sortbay:1:0:standard vestibra:1:1:standard track_record:1:2:standard");
+    struct Case {
+        std::optional<QString> stored;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {std::nullopt, defaults},
+        {QStringLiteral(R"([{"id":"track_record","order":0},{"id":"sortbay","visible":false,"order":1}])"),
+         QStringLiteral("track_record:1:0:standard sortbay:0:1:standard vestibra:1:2:standard")},
+        {QStringLiteral(R"([{"id":"nothing","order":0}])"), defaults},
+        {QStringLiteral(R"({"id":"sortbay"})"), defaults},
+        {QStringLiteral(R"([{"id":"sortbay","order":"1"}])"), defaults},
+        {QStringLiteral(R"([{"id":"sortbay","visible":"yes"}])"), defaults},
+        {QStringLiteral(R"([{"order":1}])"), defaults},
+        {QStringLiteral("not json"), defaults},
+        {QStringLiteral(R"([{"id":"sortbay","order":5},{"id":"vestibra","order":7,"size":"large"}])"),
+         QStringLiteral("track_record:1:2:standard sortbay:1:5:standard vestibra:1:7:large")},
+        {QStringLiteral(R"([{"id":"sortbay","visible":null,"order":null,"size":null}])"),
+         QStringLiteral("sortbay:1:0:standard vestibra:1:1:standard track_record:1:2:standard")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(entriesText(decodeHomeCardLayout(c.stored)), c.expected)
+            << c.stored.value_or(QStringLiteral("<none>")).toStdString();
+    EXPECT_EQ(entriesText(decodeHomeCardLayout(encodeHomeCardLayout(decodeHomeCardLayout(cases[8].stored)))),
+              cases[8].expected)
+        << "the stored form reads back";
+}
+
+TEST(HomeGrid, ColumnsFocusStepsAndBadges)
+{
+    EXPECT_EQ(homeGridColumns(639), 1);
+    EXPECT_EQ(homeGridColumns(640), 2);
+    struct Step {
+        int focus, dx, dy, columns, count, expected;
+    };
+    const Step steps[] = {
+        {-1, 1, 0, 2, 3, 0},  // no focus: the first card gets it
+        {1, 0, 1, 2, 3, 1},   // "down" from the second card of three: nothing below
+        {1, 1, 0, 2, 3, 2},   // "right" from the last column goes to the next row
+        {0, 0, 1, 2, 3, 2},  {2, 0, -1, 2, 3, 0}, {0, -1, 0, 2, 3, 0}, {2, 1, 0, 1, 3, 2}, {-1, 0, 1, 2, 0, -1},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(homeFocusAfterStep(s.focus, s.dx, s.dy, s.columns, s.count), s.expected)
+            << s.focus << " " << s.dx << "," << s.dy;
+    const std::pair<int, const char*> badges[] = {{0, ""}, {1, "1"}, {9, "9"}, {10, "9+"}, {42, "9+"}};
+    for (const auto& [count, text] : badges)
+        EXPECT_EQ(supportBadgeText(count), QString::fromLatin1(text)) << count;
+    EXPECT_EQ(supportToolTip(0), QStringLiteral("Support & feature requests"));
+    EXPECT_EQ(supportToolTip(10), QStringLiteral("Support — 10 case(s) have a new reply"));
+}
+
+struct HomeFixture {
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    AppController controller{nullptr, nullptr};
+    ThemeState theme;
+    HomeCardLayout layout{*prefs};
+    QStringList opened;
+    QStringList shortcuts;
+    int unseen = 0;
+
+    std::unique_ptr<HomeView> make()
+    {
+        HomeView::Links l;
+        l.controller = &controller;
+        l.theme = &theme;
+        l.layout = &layout;
+        l.unseenSupportReplies = [this] { return unseen; };
+        l.openTool = [this](const QString& id) { opened << id; };
+        l.showKeyboardShortcuts = [this](std::optional<QString> section) {
+            shortcuts << section.value_or(QStringLiteral("<none>"));
+        };
+        auto view = std::make_unique<HomeView>(std::move(l));
+        view->resize(1000, 700);
+        view->show();
+        return view;
+    }
+};
+
+TEST(HomeViewScreen, KeyboardMovesTheFocusOverTheShownCardsAndEnterOpensThem)
+{
+    HomeFixture f;
+    // Track Record first by layout order.
+    test::await(f.layout.save({{QStringLiteral("sortbay"), true, 1, QStringLiteral("standard")},
+                               {QStringLiteral("vestibra"), true, 2, QStringLiteral("standard")},
+                               {QStringLiteral("track_record"), true, 0, QStringLiteral("standard")}}));
+    auto view = f.make();
+    ASSERT_EQ(view->cards().size(), 3);
+    EXPECT_EQ(view->columns(), 2);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("track_record")})
+        << "Enter without focus opens the first shown card";
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(view->focusedCard(), 0) << "the first arrow only gives the focus";
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->focusedCard(), 1) << "nothing below the second card";
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(view->focusedCard(), 2);
+    EXPECT_TRUE(view->cards()[2]->isEmphasised());
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    EXPECT_EQ(f.opened.last(), QStringLiteral("vestibra"));
+    QTest::keyClick(view.get(), Qt::Key_Question, Qt::ShiftModifier);
+    EXPECT_EQ(f.shortcuts, QStringList{QStringLiteral("Dashboard")});
+    QTest::mouseClick(view->cards()[1], Qt::LeftButton);
+    EXPECT_EQ(f.opened.last(), QStringLiteral("sortbay"));
+
+    view->resize(639, 700);
+    EXPECT_EQ(view->columns(), 1);
+    view->resize(640, 700);
+    EXPECT_EQ(view->columns(), 2);
+}
+
+TEST(HomeViewScreen, AllCardsHiddenShowsTheEmptyStateAndKeysDoNothing)
+{
+    HomeFixture f;
+    QList<HomeCardEntry> hidden = defaultHomeCardLayout();
+    for (HomeCardEntry& e : hidden)
+        e.visible = false;
+    test::await(f.layout.save(hidden));
+    auto view = f.make();
+    EXPECT_TRUE(view->emptyStateShown());
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(view->focusedCard(), -1);
+    EXPECT_TRUE(f.opened.isEmpty());
+    test::await(f.layout.save(defaultHomeCardLayout()));
+    EXPECT_FALSE(view->emptyStateShown()) << "the view follows the holder";
+}
+
+TEST(HomeViewScreen, TheChipSaysWhatIsOffOnceTheControllerIsReady)
+{
+    struct Case {
+        std::optional<bool> online, tvdb;
+        QString label;  // empty: no chip
+    };
+    const QList<Case> cases = {
+        {true, true, {}},
+        {true, false, QStringLiteral("Lookups off")},
+        {std::nullopt, std::nullopt, QStringLiteral("Lookups off")},
+        {false, true, QStringLiteral("Offline")},
+        {false, false, QStringLiteral("Offline")},
+    };
+    for (const Case& c : cases) {
+        HomeFixture f;
+        if (c.online)
+            f.prefs->values.insert(QStringLiteral("use_online_mode"), *c.online);
+        if (c.tvdb)
+            f.prefs->values.insert(QStringLiteral("use_tvdb"), *c.tvdb);
+        auto view = f.make();
+        EXPECT_FALSE(view->chipShown()) << "not before the controller is ready";
+        f.controller.setPreferences(f.prefs);
+        f.controller.markReady();
+        EXPECT_EQ(view->chipShown(), !c.label.isEmpty()) << c.label.toStdString();
+        if (!c.label.isEmpty()) {
+            EXPECT_EQ(view->chipLabel(), c.label);
+        }
+    }
+}
+
+TEST(HomeViewScreen, SupportBadgeAndThemeButtonFollowTheirState)
+{
+    HomeFixture f;
+    f.unseen = 10;
+    auto view = f.make();
+    EXPECT_EQ(view->supportButton()->badge(), QStringLiteral("9+"));
+    EXPECT_EQ(view->supportButton()->toolTip(), QStringLiteral("Support — 10 case(s) have a new reply"));
+    EXPECT_EQ(view->themeButton()->toolTip(), QStringLiteral("Switch to light mode"));
+    f.theme.setThemeMode(Brightness::Light);
+    EXPECT_EQ(view->themeButton()->toolTip(), QStringLiteral("Switch to dark mode"));
+}
+
+TEST(CustomizeDashboard, TheWorkingCopyIsEditedAndOnlySaveStoresIt)
+{
+    MemoryPreferences prefs;
+    HomeCardLayout layout(prefs);
+    {
+        CustomizeDashboardDialog dialog(layout);
+        dialog.moveEntry(0, 3);
+        EXPECT_EQ(entriesText(dialog.working()),
+                  QStringLiteral("vestibra:1:0:standard track_record:1:1:standard sortbay:1:2:standard"));
+        dialog.moveEntry(2, 0);
+        EXPECT_EQ(entriesText(dialog.working()),
+                  QStringLiteral("sortbay:1:0:standard vestibra:1:1:standard track_record:1:2:standard"));
+        dialog.setVisibleAt(1, false);
+        QCoreApplication::processEvents();
+        auto* size = dialog.rows()[1]->findChild<QComboBox*>(QStringLiteral("sizeBox"));
+        ASSERT_TRUE(size);
+        EXPECT_FALSE(size->isEnabled()) << "a hidden card's size cannot be picked";
+        auto* visible = dialog.rows()[1]->findChild<ToggleSwitch*>(QStringLiteral("visibleSwitch"));
+        visible->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.rows()[1]->findChild<QComboBox*>(QStringLiteral("sizeBox"))->isEnabled());
+        dialog.resetToDefaults();
+        dialog.findChild<QPushButton*>(QStringLiteral("cancelLayout"))->click();
+        EXPECT_FALSE(prefs.contains(QString::fromLatin1(HomeCardLayout::kKey))) << "Cancel stores nothing";
+    }
+    CustomizeDashboardDialog dialog(layout);
+    dialog.setVisibleAt(0, false);
+    dialog.setSizeAt(2, QStringLiteral("large"));
+    QSignalSpy changed(&layout, &HomeCardLayout::changed);
+    dialog.findChild<QPushButton*>(QStringLiteral("saveLayout"))->click();
+    EXPECT_EQ(changed.count(), 1) << "the holder has the new list at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entriesText(decodeHomeCardLayout(prefs.getString(QString::fromLatin1(HomeCardLayout::kKey)))),
+              QStringLiteral("sortbay:0:0:standard vestibra:1:1:standard track_record:1:2:large"));
+}
+
+// --- first-run setup ------------------------------------------------------------
+
+class CountingNaming final : public NamingChangeHandler {
+public:
+    QCoro::Task<> regenerateNames() override
+    {
+        ++regenerations;
+        if (fail)
+            throw PelError(QStringLiteral("The organise step is not available in this build"));
+        co_return;
+    }
+    void invalidateComplianceCache() override { ++invalidations; }
+    void clearComplianceReport() override {}
+    int regenerations = 0;
+    int invalidations = 0;
+    bool fail = false;
+};
+
+struct SetupFixture {
+    test::TempDir dir;
+    std::unique_ptr<PreferencesStore> store;
+    ThemeState theme;
+    CountingNaming naming;
+    std::unique_ptr<AppSettings> settings;
+    int onboardingChanges = 0;
+
+    explicit SetupFixture(bool brokenStore = false)
+    {
+        QString path = dir.filePath(QStringLiteral("preferences.json"));
+        if (brokenStore)
+            path = dir.write(QStringLiteral("blocker"), "file") + QStringLiteral("/preferences.json");
+        store = PreferencesStore::load(path);
+        AppSettings::Links l;
+        l.theme = &theme;
+        l.naming = &naming;
+        settings = std::make_unique<AppSettings>(*store, l);
+    }
+    FirstRunLinks links()
+    {
+        FirstRunLinks l;
+        l.settings = settings.get();
+        l.theme = &theme;
+        l.naming = &naming;
+        l.onboardingChanged = [this] { ++onboardingChanges; };
+        return l;
+    }
+};
+
+TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
+{
+    SetupFixture f;
+    test::await(f.store->setString(QStringLiteral("organize_movies"), QStringLiteral("titleFolder")));
+    FirstRunChoices c;
+    c.theme = QStringLiteral("light");
+    c.accentScheme = QStringLiteral("custom");
+    c.namingPresetId = QStringLiteral("jellyfin_dots");
+    c.tvFolderOrganisation = QStringLiteral("Season");
+    c.trashRetentionDays = 120;
+    c.onlineMode = false;
+    test::await(applyFirstRunChoices(f.links(), c));
+    const PreferencesAccess& s = *f.store;
+    EXPECT_EQ(s.getString(QStringLiteral("naming_preset")), QStringLiteral("jellyfin_dots"));
+    EXPECT_EQ(s.getString(QStringLiteral("format")), QStringLiteral("Scene"));
+    EXPECT_EQ(s.getString(QStringLiteral("platform")), QStringLiteral("Jellyfin"));
+    EXPECT_EQ(s.getString(QStringLiteral("organize_tv")), QStringLiteral("showSeason"));
+    EXPECT_EQ(s.getString(QStringLiteral("organize_movies")), QStringLiteral("titleFolder")) << "the film layout stays";
+    EXPECT_EQ(s.getInt(QStringLiteral("custom_accent")), std::optional<qint64>(4278221012LL));
+    EXPECT_EQ(s.getInt(QStringLiteral("trash_retention_days")), std::optional<qint64>(90));
+    EXPECT_EQ(s.getBool(QStringLiteral("use_online_mode")), std::optional<bool>(false));
+    EXPECT_EQ(s.getString(QStringLiteral("installation_context")), QStringLiteral("single_machine"));
+    EXPECT_EQ(s.getBool(QStringLiteral("telemetry_opt_in")), std::optional<bool>(false));
+    EXPECT_EQ(s.getBool(QStringLiteral("trash_enabled")), std::optional<bool>(true));
+    EXPECT_EQ(s.getBool(QStringLiteral("onboarding_completed")), std::optional<bool>(true));
+    EXPECT_EQ(f.theme.choice().mode, Brightness::Light);
+    EXPECT_EQ(f.theme.choice().customAccent, std::optional<std::uint32_t>(0xFF0078D4u));
+    EXPECT_EQ(f.naming.regenerations, 1);
+    EXPECT_EQ(f.naming.invalidations, 1) << "format and platform changed";
+    EXPECT_EQ(f.onboardingChanges, 1);
+
+    const std::pair<int, int> clamps[] = {{3, 7}, {7, 7}, {30, 30}, {90, 90}, {120, 90}};
+    for (const auto& [given, stored] : clamps)
+        EXPECT_EQ(clampTrashRetentionDays(given), stored) << given;
+}
+
+TEST(FirstRunSetup, OtherAccentsLeaveTheCustomColourAndAnUnknownPresetIsPlexStandard)
+{
+    SetupFixture f;
+    FirstRunChoices c;
+    c.namingPresetId = QStringLiteral("no_such_preset");
+    test::await(applyFirstRunChoices(f.links(), c));
+    EXPECT_FALSE(f.store->contains(QStringLiteral("custom_accent")));
+    EXPECT_EQ(f.store->getString(QStringLiteral("naming_preset")), QStringLiteral("plex_standard"));
+    EXPECT_EQ(f.store->getString(QStringLiteral("organize_tv")), QStringLiteral("inPlace"));
+    EXPECT_EQ(f.naming.invalidations, 0) << "the stored naming was the default already";
+}
+
+TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
+{
+    SetupFixture f;
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    test::await(f.store->setBool(QStringLiteral("pel_erased_after_wrong_attempts"), true));
+    OnboardingScreen screen(l);
+    screen.resize(900, 700);
+    screen.show();
+    EXPECT_EQ(screen.choices(), FirstRunChoices()) << "the page opens with every start value selected";
+    auto* finish = screen.findChild<QPushButton*>(QStringLiteral("finishSetup"));
+    finish->click();
+    finish->click();
+    QTRY_VERIFY(!screen.isBusy() && f.store->getBool(QStringLiteral("onboarding_completed")).value_or(false));
+    EXPECT_EQ(f.naming.regenerations, 1) << "a double press applies once";
+    EXPECT_FALSE(f.store->contains(QStringLiteral("pel_erased_after_wrong_attempts")));
+
+    SetupFixture failing;
+    failing.naming.fail = true;
+    OnboardingScreen::Links fl;
+    fl.firstRun = failing.links();
+    fl.preferences = failing.store.get();
+    OnboardingScreen second(fl);
+    second.show();
+    LogCapture log;
+    test::await(second.finish());
+    EXPECT_FALSE(second.isBusy());
+    EXPECT_FALSE(failing.store->contains(QStringLiteral("onboarding_completed")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[OnboardingScreen] finish failed: The organise step is not available in this build")));
+    EXPECT_EQ(second.choices(), FirstRunChoices()) << "the choices stay for another try";
+}
+
+TEST(FirstRunSetup, AStoreThatCannotBeWrittenStopsBeforeTheSetupIsMarkedDone)
+{
+    SetupFixture f(true);
+    LogCapture log;
+    EXPECT_ANY_THROW(test::await(applyFirstRunChoices(f.links(), FirstRunChoices())));
+    EXPECT_EQ(f.onboardingChanges, 0);
+}
+
+TEST(FirstRunSetup, SwitchingToTheShownChannelWritesNothing)
+{
+    SetupFixture f;
+    QList<OnboardingScreen::UpdateChannel> handed;
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    l.setChannel = [&handed](OnboardingScreen::UpdateChannel c) -> QCoro::Task<> {
+        handed.append(c);
+        co_return;
+    };
+    OnboardingScreen screen(l);
+    test::await(screen.switchUpdateChannel(OnboardingScreen::UpdateChannel::stable));
+    EXPECT_FALSE(f.store->contains(QStringLiteral("update_channel")));
+    EXPECT_TRUE(handed.isEmpty());
+    test::await(screen.switchUpdateChannel(OnboardingScreen::UpdateChannel::beta));
+    EXPECT_EQ(f.store->getString(QStringLiteral("update_channel")), QStringLiteral("beta"));
+    EXPECT_EQ(handed.size(), 1);
+}
+
+TEST(TermsScreen, OpensOnTheLicenceAndKeepsOnlyTheLastChosenText)
+{
+    int agreed = 0, quit = 0;
+    TermsAgreementScreen screen([&] { ++agreed; }, [&] { ++quit; });
+    screen.resize(900, 600);
+    screen.show();
+    EXPECT_EQ(screen.selectedDocument(), TermsAgreementScreen::kLicence);
+    QTRY_VERIFY(screen.documentText().has_value());
+    EXPECT_TRUE(screen.documentText()->contains(QStringLiteral("GPL-3.0-or-later")));
+    screen.findChild<QPushButton*>(QStringLiteral("termsTab"))->click();
+    screen.findChild<QPushButton*>(QStringLiteral("licenceTab"))->click();
+    screen.findChild<QPushButton*>(QStringLiteral("termsTab"))->click();
+    QTRY_VERIFY(screen.documentText().has_value());
+    QTest::qWait(100);
+    EXPECT_EQ(screen.selectedDocument(), TermsAgreementScreen::kTerms);
+    EXPECT_TRUE(screen.documentText()->startsWith(QStringLiteral("# Terms of use")));
+    screen.findChild<QPushButton*>(QStringLiteral("acceptTerms"))->click();
+    screen.findChild<QPushButton*>(QStringLiteral("declineTerms"))->click();
+    EXPECT_EQ(agreed, 1);
+    EXPECT_EQ(quit, 1);
+}
+
+// --- renders of the screens (looked at, never compared) ---------------------------
+
+TEST(ShellScreenShots, RenderInBothThemesAndSizes)
+{
+    const QByteArray dir = qgetenv("PEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PEL_SCREENSHOT_DIR not set";
+    ThemeState theme;
+    KitTheme kit;
+    kit.install();
+    kit.follow(&theme);
+    for (const Brightness mode : {Brightness::Dark, Brightness::Light}) {
+        theme.setThemeMode(mode);
+        const QString tag = mode == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+            const QString suffix = QStringLiteral("%1-%2x%3.png").arg(tag).arg(size.width()).arg(size.height());
+            auto save = [&](QWidget& w, const QString& name) {
+                w.resize(size);
+                w.show();
+                QTest::qWait(300);
+                w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QLatin1Char('-') + suffix));
+            };
+            HomeFixture f;
+            f.prefs->values.insert(QStringLiteral("use_online_mode"), false);
+            f.controller.setPreferences(f.prefs);
+            f.controller.markReady();
+            f.unseen = 3;
+            auto home = f.make();
+            QTest::keyClick(home.get(), Qt::Key_Right);
+            save(*home, QStringLiteral("home"));
+            SetupFixture s;
+            OnboardingScreen::Links l;
+            l.firstRun = s.links();
+            OnboardingScreen setup(l);
+            save(setup, QStringLiteral("setup"));
+            TermsAgreementScreen terms([] {}, [] {});
+            save(terms, QStringLiteral("terms"));
+            MemoryPreferences prefs;
+            HomeCardLayout layout(prefs);
+            CustomizeDashboardDialog dialog(layout);
+            dialog.setVisibleAt(1, false);
+            dialog.show();
+            QTest::qWait(200);
+            dialog.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("customize-") + suffix));
+        }
+    }
+}
+
+}  // namespace home_screens_test
+}  // namespace pel::app
