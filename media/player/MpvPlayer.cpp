@@ -107,8 +107,14 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : PlayerBackend(parent), 
     opt("load-scripts", "no");
     opt("ytdl", "no");
     opt("hwdec", "no");
-    // Subtitle files beside a video are the surface's to choose.
+    // Subtitle files beside a video are the surface's to choose; shown in
+    // white on a band of two-thirds black, 24 from the bottom.
     opt("sub-auto", "no");
+    opt("sub-font-size", "32");
+    opt("sub-color", "#FFFFFFFF");
+    opt("sub-back-color", "#AA000000");
+    opt("sub-margin-y", "24");
+    opt("sub-margin-x", "16");
     opt("pause", "yes");
     opt("vo", m_options.videoOutput ? "libmpv" : "null");
     if (!m_options.audioOutput.isEmpty())
@@ -214,7 +220,7 @@ void MpvPlayer::drainEvents()
                 const auto* msg = static_cast<mpv_event_log_message*>(event->data);
                 const QString text =
                     QString::fromUtf8(msg->prefix) + QStringLiteral(": ") + QString::fromUtf8(msg->text);
-                emit errorReported(text.trimmed());
+                emit errorReported(withoutAddressSecrets(text.trimmed()));
                 break;
             }
             case MPV_EVENT_FILE_LOADED:

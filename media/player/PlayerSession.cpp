@@ -142,7 +142,8 @@ void PlayerSession::open()
     }
     for (int i = 0; i < n; ++i) {
         const PlayerSource& s = m_options.sources[i];
-        auto state = std::make_unique<PlayerLoadState>(s.path, playerSourceLabel(s), m_env.clock);
+        // An address is shown and copied without its user info or query.
+        auto state = std::make_unique<PlayerLoadState>(loggablePath(s.path), playerSourceLabel(s), m_env.clock);
         connect(state.get(), &PlayerLoadState::changed, this, &PlayerSession::viewChanged);
         m_loadStates.push_back(std::move(state));
     }
@@ -612,10 +613,11 @@ QCoro::Task<> PlayerSession::setSubtitleOffset(int sourceIndex, double seconds)
         } else {
             const QString path = *selected;
             const QString folder = tempFolder();
-            const std::function<QString()> job = [path, seconds, folder]() {
+            // The path written, or the error (thrown across the pool it would lose its text).
+            const std::function<std::pair<QString, QString>()> job = [path, seconds, folder]() {
                 QFile in(path);
                 if (!in.open(QIODevice::ReadOnly))
-                    throw PelError(QStringLiteral("Could not read ") + path);
+                    return std::pair<QString, QString>({}, QStringLiteral("Could not read ") + path);
                 const QString suffix = QFileInfo(path).suffix().toLower();
                 const bool ass = suffix == QLatin1String("ass") || suffix == QLatin1String("ssa");
                 const QString shifted = shiftSubtitleText(QString::fromUtf8(in.readAll()), seconds, ass);
@@ -623,10 +625,12 @@ QCoro::Task<> PlayerSession::setSubtitleOffset(int sourceIndex, double seconds)
                                    (ass ? suffix : QStringLiteral("srt")));
                 out.setAutoRemove(false);
                 if (!out.open() || out.write(shifted.toUtf8()) < 0 || !out.flush())
-                    throw PelError(QStringLiteral("Could not write the shifted subtitles"));
-                return out.fileName();
+                    return std::pair<QString, QString>({}, QStringLiteral("Could not write the shifted subtitles"));
+                return std::pair<QString, QString>(out.fileName(), {});
             };
-            const QString written = co_await QtConcurrent::run(job);
+            const auto [written, failure] = co_await QtConcurrent::run(job);
+            if (written.isEmpty())
+                throw PelError(failure);
             if (!*alive) {
                 removeFile(written);
                 co_return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/player/PlayerTypes.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -31,6 +32,20 @@ QString loggablePath(const QString& path)
     if (!url.isValid())
         return QStringLiteral("<address>");
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+QString withoutAddressSecrets(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s'\"<>]+"));
+    QString out;
+    qsizetype last = 0;
+    auto it = address.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last) + loggablePath(m.captured(0));
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
 }
 
 static QString two(qint64 v)

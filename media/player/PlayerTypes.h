@@ -38,6 +38,8 @@ QString lastPathSegment(const QString& path);
 
 // A URL with its user info and query left out, for logs.
 QString loggablePath(const QString& path);
+// Every address inside a text cut the same way (player messages may quote one).
+QString withoutAddressSecrets(const QString& text);
 
 // mm:ss under an hour, else hh:mm:ss.
 QString formatPlayerClock(double ms);

@@ -71,6 +71,8 @@ TEST(CompareFormats, Tables)
         {formatByteSizeOrDash(-1), dash},
         {lastPathSegment(QStringLiteral("C:\\v\\a.mkv")), QStringLiteral("a.mkv")},
         {loggablePath(QStringLiteral("http://u:p@host/x.mkv?token=1")), QStringLiteral("http://host/x.mkv")},
+        {withoutAddressSecrets(QStringLiteral("Failed to open https://srv:8096/v.mkv?api_key=s3cret now")),
+         QStringLiteral("Failed to open https://srv:8096/v.mkv now")},
     };
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cases[i].got, cases[i].want) << i;
