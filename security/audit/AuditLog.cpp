@@ -124,4 +124,28 @@ QCoro::Task<QString> AuditLog::exportJson()
     co_return QString::fromStdString(array.dump());
 }
 
+QCoro::Task<> recordAuditGuarded(std::shared_ptr<db::AppDatabase> database, QString operation,
+                                 std::optional<QString> targetPath, std::optional<Json> details)
+{
+    try {
+        if (!database)
+            throw std::runtime_error("no database is open");
+        AuditLog log(*database);
+        co_await log.record(operation, std::move(targetPath), std::move(details));
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("AuditLog"),
+                operation + QStringLiteral(" entry not written: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> recordFactoryResetAudit(std::shared_ptr<db::AppDatabase> database, QString auditKind)
+{
+    if (!database)
+        co_return;
+    Json details = Json::object();
+    details["kind"] = auditKind.toStdString();
+    AuditLog log(*database);
+    co_await log.record(QStringLiteral("factory_reset"), std::nullopt, details);
+}
+
 }  // namespace pel::security

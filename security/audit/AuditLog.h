@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pel::db {
@@ -45,5 +46,13 @@ private:
     db::AppDatabase& m_database;
     Clock m_now;
 };
+
+// For writers that must not stop on a failed audit write: records and logs
+// "AuditLog: <operation> entry not written: <error>" instead of failing.
+QCoro::Task<> recordAuditGuarded(std::shared_ptr<db::AppDatabase> database, QString operation,
+                                 std::optional<QString> targetPath, std::optional<Json> details);
+
+// The "factory_reset" entry of a reset, with its audit kind; nothing without a database.
+QCoro::Task<> recordFactoryResetAudit(std::shared_ptr<db::AppDatabase> database, QString auditKind);
 
 }  // namespace pel::security
