@@ -102,8 +102,9 @@ TEST(ShowMergeUndo, SeparatesWhatWasNotChangedSince)
     const qint64 a = addEpisode(f, QStringLiteral("/tv/A/1.mkv"), QStringLiteral("Joint"), 5);
     const qint64 b = addEpisode(f, QStringLiteral("/tv/B/1.mkv"), QStringLiteral("Joint"), 5);
     const qint64 c = addEpisode(f, QStringLiteral("/tv/B/2.mkv"), QStringLiteral("Renamed later"), 9);
-    db::syncWait(f.database->execute(QStringLiteral("UPDATE library_episodes SET match_source = 'user', "
-                                                    "match_confidence = 100")));
+    db::syncWait(
+        f.database->execute(QStringLiteral("UPDATE library_episodes SET match_source = 'user', "
+                                           "match_confidence = 100")));
     const Json wrote = {{"show_name", "Joint"},      {"series_tvdb_id", 5},    {"series_tmdb_id", nullptr},
                         {"match_status", "Matched"}, {"match_source", "user"}, {"match_confidence", 100}};
     const Json beforeA = {{"show_name", "A"},          {"series_tvdb_id", 1},    {"series_tmdb_id", nullptr},

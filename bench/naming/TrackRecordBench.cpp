@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Track Record store over a real SQLCipher library of 100k entries: a
+// reload and how long it holds the interface thread, the undo of 1,000
+// renames, and the reload spacing under a burst of writes.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/guard/PathAccessGuard.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "naming/track_record/TrackRecord.h"
+
+using namespace pel;
+
+namespace track_record_bench {
+
+using pel::bench::application;
+using KeyMemory = pel::bench::MemoryKeyStore;
+
+class Roots : public AllowedRootsSource {
+public:
+    QStringList roots;
+    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
+    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
+    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
+    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
+    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+};
+
+// A library of `count` entries (renames over /media/...), plus what the test adds.
+struct Library {
+    QTemporaryDir dir;
+    KeyMemory keys;
+    std::unique_ptr<db::AppDatabase> database;
+    MemoryPreferences preferences;
+    PathAccessGuard guard;
+    PathLockRegistry locks;
+
+    explicit Library(int count, const QStringList& roots = {})
+    {
+        db::DatabaseOpenConfig config;
+        config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
+        config.store = &keys;
+        database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+        auto source = std::make_shared<Roots>();
+        source->roots = roots;
+        guard.setRootsSource(source);
+        db::syncWait(guard.loadAllowedRoots());
+        const QDateTime base = QDateTime::currentDateTime().addDays(-30);
+        std::function<void(db::WriteBatch&)> fill = [count, base](db::WriteBatch& batch) {
+            for (int i = 0; i < count; ++i) {
+                TrackRecordEntry e = makeTrackRecordEntry(
+                    QStringLiteral("/media/tv/Show %1/old %2.mkv").arg(i / 100).arg(i),
+                    QStringLiteral("/media/tv/Show %1/Show - S01E%2.mkv").arg(i / 100).arg(i % 100),
+                    change_type::rename, QStringLiteral("Sortbay"), std::nullopt,
+                    QStringLiteral("batch-%1").arg(i / 50));
+                e.changedAt = base.addSecs(i);
+                batch.insert(e.toCompanion());
+            }
+        };
+        db::syncWait(database->batch(std::move(fill)));
+    }
+    ~Library() { database->close(); }
+
+    std::unique_ptr<TrackRecord> store()
+    {
+        TrackRecordServices s;
+        s.database = database.get();
+        s.preferences = &preferences;
+        s.guard = &guard;
+        s.locks = &locks;
+        return std::make_unique<TrackRecord>(std::move(s));
+    }
+};
+
+// The longest gap between the ticks of a 1 ms timer on the interface thread
+// while `task` runs: how long the thread was held at once.
+template <class T>
+qint64 longestStallMs(QCoro::Task<T>&& task)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start(1);
+    db::syncWait(std::move(task));
+    longest = std::max(longest, clock.elapsed() - last);
+    return longest;
+}
+
+void BM_TrackRecordReload100k(benchmark::State& state)
+{
+    application();
+    Library library(100000);
+    auto store = library.store();
+    qint64 stall = 0;
+    for (auto _ : state) {
+        stall = std::max(stall, longestStallMs(store->reload()));
+        if (store->entries().size() != 100000)
+            state.SkipWithError("not every entry was read");
+    }
+    state.counters["interface_stall_ms"] = double(stall);
+}
+BENCHMARK(BM_TrackRecordReload100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TrackRecordUndo1000Renames(benchmark::State& state)
+{
+    application();
+    // Files on tmpfs, so that the figure is the undo's own work.
+    QTemporaryDir files(QStringLiteral("/dev/shm/pel-undo-bench-XXXXXX"));
+    Library library(99000, {files.path()});
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSet<qint64> ids;
+        std::function<QCoro::Task<bool>(db::AppDatabase&)> add;
+        QList<TrackRecordEntry> renames;
+        const QString round = QString::number(QDateTime::currentMSecsSinceEpoch());
+        for (int i = 0; i < 1000; ++i) {
+            const QString now = files.filePath(QStringLiteral("%1-new-%2.mkv").arg(round).arg(i));
+            QFile(now).open(QIODevice::WriteOnly);
+            renames.push_back(makeTrackRecordEntry(files.filePath(QStringLiteral("%1-old-%2.mkv").arg(round).arg(i)),
+                                                   now, change_type::rename, QStringLiteral("Sortbay")));
+        }
+        auto store = library.store();
+        db::syncWait(store->addAll(renames));
+        for (const TrackRecordEntry& e : store->entries())
+            if (e.sourcePath.startsWith(files.path()) && !e.revertedAt)
+                ids.insert(e.id);
+        state.ResumeTiming();
+        const TrackRecordUndoResult result = db::syncWait(store->undo(ids));
+        if (result.undone != 1000)
+            state.SkipWithError(qPrintable(
+                QStringLiteral("undone %1, first failure: %2").arg(result.undone).arg(result.failures.value(0))));
+    }
+}
+BENCHMARK(BM_TrackRecordUndo1000Renames)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_TrackRecordBurstOf5000Writes(benchmark::State& state)
+{
+    application();
+    Library library(100000);
+    double reloads = 0, closest = 1e9;
+    for (auto _ : state) {
+        auto store = library.store();
+        store->start();
+        while (store->reloadCount() < 1 || store->isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const int before = store->reloadCount();
+        QList<QDateTime> starts;
+        QObject::connect(store.get(), &TrackRecord::entriesChanged,
+                         [&] { starts.push_back(store->lastReloadStarted()); });
+        for (int i = 0; i < 5000; ++i) {
+            TrackRecordEntry e =
+                makeTrackRecordEntry(QStringLiteral("/burst/%1").arg(i), QStringLiteral("/burst/n%1").arg(i),
+                                     change_type::rename, QStringLiteral("Watch"));
+            db::syncWait(library.database->upsertTrackRecordEntry(e));
+        }
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 3000 && (store->isLoading() || store->entries().size() < 105000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        reloads = store->reloadCount() - before;
+        for (int i = 1; i < starts.size(); ++i)
+            closest = std::min(closest, double(starts[i - 1].msecsTo(starts[i])));
+        store->dispose();
+    }
+    state.counters["reloads"] = reloads;
+    state.counters["closest_reloads_ms"] = closest;
+}
+BENCHMARK(BM_TrackRecordBurstOf5000Writes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace track_record_bench
