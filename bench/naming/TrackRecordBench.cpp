@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <ctime>
+
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
@@ -84,6 +86,14 @@ struct Library {
     }
 };
 
+// CPU time of the calling (interface) thread, whatever the machine's load.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 // The longest gap between the ticks of a 1 ms timer on the interface thread
 // while `task` runs: how long the thread was held at once.
 template <class T>
@@ -111,12 +121,16 @@ void BM_TrackRecordReload100k(benchmark::State& state)
     Library library(100000);
     auto store = library.store();
     qint64 stall = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = threadCpuMs();
         stall = std::max(stall, longestStallMs(store->reload()));
+        cpu = std::max(cpu, threadCpuMs() - before);
         if (store->entries().size() != 100000)
             state.SkipWithError("not every entry was read");
     }
     state.counters["interface_stall_ms"] = double(stall);
+    state.counters["interface_cpu_ms"] = cpu;
 }
 BENCHMARK(BM_TrackRecordReload100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

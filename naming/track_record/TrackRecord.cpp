@@ -586,7 +586,20 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
         co_return disk.failure;
     std::optional<QString> failure;
     try {
-        co_await followSubtitlePaths(*m_services.database, now, back);
+        // The rows follow and the entry is marked in one commit.
+        TrackRecordEntry undone = e;
+        undone.revertedAt = QDateTime::currentDateTime();
+        std::function<QCoro::Task<bool>(db::AppDatabase&)> records =
+            [now, back, undone](db::AppDatabase& tx) -> QCoro::Task<bool> {
+            co_await followSubtitlePaths(tx, now, back);
+            TrackRecordEntry saved = undone;
+            co_await tx.upsertTrackRecordEntry(saved);
+            co_return true;
+        };
+        if (e.changeType != change_type::trash)
+            co_await m_services.database->transaction(std::move(records));
+        else
+            co_await followSubtitlePaths(*m_services.database, now, back);
         if (e.changeType == change_type::trash) {
             try {
                 co_await call->services->restoreTrashedLibraryRow(e.details.value_or(QString()), back);
@@ -594,8 +607,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
                 // The file is back; the entry must say so whatever the row did.
                 failure = orig + QStringLiteral(": ") + track_record::errorText(error);
             }
+            co_await markUndone(e);
         }
-        co_await markUndone(e);
     } catch (const std::exception& error) {
         // The journal note stays: the next start finishes the records.
         co_return orig + QStringLiteral(": ") + track_record::errorText(error);
