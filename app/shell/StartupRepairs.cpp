@@ -8,6 +8,7 @@
 #include "library/parse/ParsedFacts.h"
 
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 namespace pel::app {
 
@@ -73,9 +74,13 @@ QCoro::Task<NameRepairOutcome> runLibraryNameRepair(db::AppDatabase& database)
     std::function<QCoro::Task<NameRepairOutcome>(db::AppDatabase&)> repair =
         [](db::AppDatabase& worker) -> QCoro::Task<NameRepairOutcome> {
         const QList<db::LibraryEpisode> rows = co_await worker.allLibraryEpisodes();
+        // Parsing is the cost of the pass; the pool's threads share it.
+        const QList<QString> candidates = QtConcurrent::blockingMapped<QList<QString>>(
+            rows, [](const db::LibraryEpisode& row) { return numericShowNameOf(row.filePath); });
         QList<Correction> corrections;
-        for (const db::LibraryEpisode& row : rows) {
-            const QString candidate = numericShowNameOf(row.filePath);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const db::LibraryEpisode& row = rows[i];
+            const QString& candidate = candidates[i];
             if (candidate.isEmpty() || candidate == row.showName)
                 continue;
             corrections.append({row.id, row.showName.value_or(QString()), candidate});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/AppRootView.h"
 
+#include "app/shell/ui/MovedInstallNotice.h"
 #include "core/ui/UiScaleScope.h"
 
 #include <QEvent>
@@ -10,14 +11,15 @@
 
 namespace pel::app {
 
-AppRootView::AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameStartup& firstFrame, QWidget* parent)
+AppRootView::AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameStartup& firstFrame,
+                         std::optional<QString> movedFrom, QWidget* parent)
     : QWidget(parent), m_gate(gate), m_firstFrame(firstFrame)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scope = new UiScaleScope(this);
     scope->bindController(&scale);
-    scope->setContent(gate);
+    scope->setContent(new MovedInstallNotice(gate, std::move(movedFrom)));
     layout->addWidget(new UiScaleZoomHandler(&scale, scope, this));
     QPointer<AppRootView> self(this);
     m_firstFrame.setMountedCheck([self] { return self && self->isVisible(); });

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace pel {
 class UiScaleController;
 class UiScaleScope;
@@ -18,7 +20,10 @@ namespace pel::app {
 class AppRootView : public QWidget {
     Q_OBJECT
 public:
-    AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameStartup& firstFrame, QWidget* parent = nullptr);
+    // `movedFrom`: where the library was carried forward from (the moved-install
+    // notice shows above the gate), nothing when it was not.
+    AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameStartup& firstFrame,
+                std::optional<QString> movedFrom = std::nullopt, QWidget* parent = nullptr);
 
     StartGate* gate() const { return m_gate; }
     bool firstFrameSeen() const { return m_firstFrameSeen; }

@@ -42,7 +42,10 @@ LifecycleState lifecycleOf(Qt::ApplicationState state)
 }  // namespace app_shell
 
 AppShell::AppShell(CompositionRoot& root, Options options, QObject* parent)
-    : QObject(parent), m_root(root), m_options(std::move(options))
+    : QObject(parent),
+      m_root(root),
+      m_options(std::move(options)),
+      m_migrationNote([&root] { return db::DatabaseFiles(root.locations()).readBundleMigrationMarker(); })
 {
     if (!m_options.exitProcess)
         m_options.exitProcess = [](int code) { ::_exit(code); };
@@ -207,7 +210,8 @@ void AppShell::buildMainWindow()
     m_mainWindow = new MainWindow();
     auto* gate = new StartGate(root.appLock(), root.settings(), root.onboardingCompleted(), root.updateService(),
                                m_options.screensFor ? m_options.screensFor(root) : m_options.screens);
-    m_rootView = new AppRootView(gate, root.uiScale(), *m_firstFrame);
+    // The marker of a carried-forward database is read (and consumed) once per process.
+    m_rootView = new AppRootView(gate, root.uiScale(), *m_firstFrame, m_migrationNote.value());
     m_mainWindow->setCentralWidget(m_rootView);
 
     QPointer<MainWindow> window = m_mainWindow;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/composition/CompositionRoot.h"
+#include "app/shell/ActiveSubtitleJobs.h"
 #include "app/shell/CloseGuard.h"
 #include "app/shell/FirstFrameStartup.h"
 #include "app/shell/WindowLifecycle.h"
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<FirstFrameStartup> m_firstFrame;
     std::unique_ptr<CloseGuard> m_closeGuard;
     std::unique_ptr<WindowLifecycle> m_lifecycle;
+    BundleMigrationNote m_migrationNote;
     bool m_mainStarting = false;
     bool m_mainStarted = false;
 };
