@@ -83,6 +83,10 @@ TEST(ProfileExportParse, Messages)
          QStringLiteral("None of the profiles in this file could be read.")},
         {single("  "), QStringLiteral("The profile in this file could not be read.")},
         {QString(524289, QLatin1Char(' ')), QStringLiteral("This file is too large to be a rename profile export.")},
+        // Nested to the stack's end inside a rule field: unreadable, not a crash.
+        {QStringLiteral(R"({"schema":"pel-rename-profile","name":"n","rules":[{"pattern":)") +
+             QString(100'000, QLatin1Char('[')) + QString(100'000, QLatin1Char(']')) + QStringLiteral("}]}"),
+         kNotExport},
     };
     for (const auto& c : cases) {
         const ProfileExportParse parsed = parseRenameProfileExport(c.text);
