@@ -106,30 +106,53 @@ QString cleanStatusText(const Json& value, int limit)
     QString text = fromJson(value);
     if (text.size() > 4 * limit)
         text.truncate(4 * limit);
+    // One pass over code points: blanks folded, unwanted characters dropped,
+    // and the code points kept counted so the cut needs no second pass.
     QString out;
     out.reserve(text.size());
-    const QList<uint> points = text.toUcs4();
-    bool lastBlank = false;
-    for (uint p : points) {
-        char32_t c = p;
+    bool pendingBlank = false;
+    int points = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && points <= limit; ++i) {
+        char32_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
         if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
             c = ' ';
-        if ((c < 0x20 && c != ' ') || c == 0x7F || isEmojiOrInvisible(c))
-            continue;
-        const bool blank = QChar::isSpace(c);
-        if (blank) {
-            if (lastBlank)
-                continue;
-            out.append(u' ');
-        } else {
-            out.append(QString::fromUcs4(&c, 1));
+        const bool drop = (c < 0x20 && c != ' ') || c == 0x7F || isEmojiOrInvisible(c);
+        if (!drop) {
+            if (QChar::isSpace(c)) {
+                pendingBlank = !out.isEmpty();
+            } else {
+                if (pendingBlank) {
+                    out.append(u' ');
+                    ++points;
+                    pendingBlank = false;
+                }
+                if (points >= limit) {
+                    ++points;
+                    break;
+                }
+                if (pair) {
+                    out.append(text[i]);
+                    out.append(text[i + 1]);
+                } else {
+                    out.append(QChar(char16_t(c)));
+                }
+                ++points;
+            }
         }
-        lastBlank = blank;
+        if (pair)
+            ++i;
     }
-    out = out.trimmed();
-    const QList<uint> cut = out.toUcs4();
-    if (cut.size() > limit)
-        out = QString::fromUcs4(reinterpret_cast<const char32_t*>(cut.constData()), limit);
+    if (points > limit) {
+        // Cut at `limit` code points.
+        qsizetype units = 0;
+        for (int p = 0; p < limit && units < out.size(); ++p)
+            units += out[units].isHighSurrogate() && units + 1 < out.size() ? 2 : 1;
+        out.truncate(units);
+    }
     return out.trimmed();
 }
 
