@@ -130,3 +130,28 @@ TEST(ToolPaths, RunProcessFailsWhenTheProgramCannotStart)
 }
 
 }  // namespace
+
+namespace {
+
+// The byte form keeps output that is not text, and hands the error stream
+// over as it arrives.
+TEST(ToolPaths, RunToolKeepsBytesAndStreamsErrors)
+{
+    pel::ToolRun run;
+    run.executable = "/bin/sh";
+    run.arguments = {"-c", "printf 'a\\000\\377b'; printf 'one\\n' >&2; sleep 0.1; printf 'two\\n' >&2"};
+    run.limit = std::chrono::milliseconds(5000);
+    QByteArray streamed;
+    run.onErrorOutput = [&streamed](const QByteArray& chunk) { streamed += chunk; };
+    run.keepErrorOutput = false;
+    const pel::ToolRunResult r = pel::test::await(pel::runTool(std::move(run)));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.output, QByteArray("a\0\xFF"
+                                   "b",
+                                   4));
+    EXPECT_EQ(streamed, "one\ntwo\n");
+    EXPECT_TRUE(r.errorOutput.isEmpty());
+}
+
+}  // namespace
