@@ -191,7 +191,9 @@ void MpvPlayer::requireAlive() const
         throw PelError(QStringLiteral("The player was already disposed."));
 }
 
-void MpvPlayer::throwMpv(const char* what, int error) const
+// Free of the player: the coroutines call it after their waits, when the
+// player may already be gone.
+[[noreturn]] static void throwMpv(const char* what, int error)
 {
     throw PelError(QString::fromLatin1(what) + QStringLiteral(" failed: ") +
                    QString::fromUtf8(mpv_error_string(error)));

@@ -77,7 +77,6 @@ private:
     QCoro::Task<Reply> setPropertyAsync(QString name, QString value);
     void finishReply(quint64 id, int error, const mpv_node* result);
     void failAllPending();
-    [[noreturn]] void throwMpv(const char* what, int error) const;
     void requireAlive() const;
 
     mpv_handle* m_mpv = nullptr;

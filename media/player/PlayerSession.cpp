@@ -342,7 +342,7 @@ void PlayerSession::watchComparePair()
 
 void PlayerSession::onComparePlayingChanged()
 {
-    if (!m_shown || !isCompare())
+    if (!m_shown || !isCompare() || !m_players[0] || !m_players[1])
         return;
     const bool a = m_players[0]->isPlaying();
     const bool b = m_players[1]->isPlaying();
@@ -364,7 +364,7 @@ void PlayerSession::onComparePlayingChanged()
 void PlayerSession::loneSideTimerFired()
 {
     m_loneSideTimer->stop();
-    if (!m_shown || !isCompare())
+    if (!m_shown || !isCompare() || !m_players[0] || !m_players[1])
         return;
     const bool a = m_players[0]->isPlaying();
     const bool b = m_players[1]->isPlaying();
@@ -509,6 +509,12 @@ QCoro::Task<> PlayerSession::endDrag(double ms)
 
 // --- handlers ---------------------------------------------------------------------
 
+void PlayerSession::requirePair() const
+{
+    if (!m_players.size() || m_players.size() < 2 || !m_players[0] || !m_players[1])
+        throw PelError(QStringLiteral("The video players of this comparison could not be started."));
+}
+
 qint64 PlayerSession::reportedMs(int i) const
 {
     const PlayerBackend* p = player(i);
@@ -518,20 +524,23 @@ qint64 PlayerSession::reportedMs(int i) const
 QCoro::Task<> PlayerSession::play()
 {
     if (isCompare()) {
+        requirePair();
         auto alive = m_alive;
         co_await requestRealign(std::nullopt, true);
         if (*alive)
             startDriftMonitor();
         co_return;
     }
-    for (auto& p : m_players)
-        if (p)
+    auto alive = m_alive;
+    for (size_t i = 0; *alive && i < m_players.size(); ++i)
+        if (PlayerBackend* p = m_players[i].get())
             co_await p->play();
 }
 
 QCoro::Task<> PlayerSession::pause()
 {
     if (isCompare()) {
+        requirePair();
         stopDriftMonitor();
         auto a = m_players[0]->pause();
         auto b = m_players[1]->pause();
@@ -539,8 +548,9 @@ QCoro::Task<> PlayerSession::pause()
         co_await b;
         co_return;
     }
-    for (auto& p : m_players)
-        if (p)
+    auto alive = m_alive;
+    for (size_t i = 0; *alive && i < m_players.size(); ++i)
+        if (PlayerBackend* p = m_players[i].get())
             co_await p->pause();
 }
 
@@ -550,8 +560,10 @@ QCoro::Task<> PlayerSession::seek(qint64 targetUs)
         co_await requestRealign(double(targetUs / 1000), false);
         co_return;
     }
+    // The surface may go while a player seeks: nothing of it is touched then.
+    auto alive = m_alive;
     const qint64 ms = targetUs / 1000;
-    for (int i = 0; i < sourceCount(); ++i)
+    for (int i = 0; *alive && i < sourceCount(); ++i)
         if (PlayerBackend* p = player(i))
             co_await p->seek(std::max<qint64>(0, ms + m_offsets[i]));
 }
@@ -671,6 +683,7 @@ QCoro::Task<> PlayerSession::setOffsetMsHandler(int sourceIndex, int ms)
 
 QCoro::Task<> PlayerSession::nudgeOffsetMs(int deltaMs)
 {
+    requirePair();
     m_offsets[1] += deltaMs;
     if (m_options.controller)
         m_options.controller->setOffsetMsValue(m_offsets[1]);
@@ -701,6 +714,7 @@ QCoro::Task<> PlayerSession::captureSyncPoint()
 
 QCoro::Task<> PlayerSession::scrubSide(bool sideIsA, int deltaMs)
 {
+    requirePair();
     auto alive = m_alive;
     m_realigning = true;
     const int side = sideIsA ? 0 : 1;
@@ -787,6 +801,7 @@ QCoro::Task<> PlayerSession::runQueued(CompletionPtr previous, CompletionPtr min
 
 QCoro::Task<> PlayerSession::realignBoth(std::optional<double> targetMs, bool resume)
 {
+    requirePair();
     auto alive = m_alive;
     m_realigning = true;
     ++m_realignmentsRun;
@@ -897,7 +912,7 @@ bool PlayerSession::driftMonitorRunning() const
 
 void PlayerSession::checkDrift()
 {
-    if (!m_shown || m_realigning || !isCompare())
+    if (!m_shown || m_realigning || !isCompare() || m_players.size() < 2 || !m_players[0] || !m_players[1])
         return;
     if (m_pendingAdoption) {
         const bool reported = m_scrubTime && m_lastReportA && m_lastReportB && *m_lastReportA > *m_scrubTime &&
@@ -931,7 +946,7 @@ void PlayerSession::checkDrift()
 
 void PlayerSession::lightRealign(const QString& reason)
 {
-    if (!isCompare())
+    if (!isCompare() || m_players.size() < 2 || !m_players[1])
         return;
     qint64 target = expectedPositionB(reportedMs(0)) + m_leadMs;
     const qint64 lengthB = m_durationB / 1000;

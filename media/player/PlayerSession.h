@@ -179,6 +179,7 @@ private:
     QCoro::Task<> sleepFor(std::chrono::milliseconds wait);
     void reportError(int i, const QString& text);
     qint64 reportedMs(int i) const;
+    void requirePair() const;
     void detach(QCoro::Task<> task, const char* what);
     QString tempFolder() const;
 

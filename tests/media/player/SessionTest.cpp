@@ -209,3 +209,20 @@ TEST(SubtitleShift, AssDialogueAndNegativeTimesClampAtZero)
     EXPECT_EQ(shiftSubtitleText(QStringLiteral("00:00:01,000 --> 00:00:02,000"), -1.5, false),
               QStringLiteral("00:00:00,000 --> 00:00:00,500"));
 }
+
+TEST(PlayerSession, APlayerThatCannotBeMadeFailsItsSourceAndTheCompareOperations)
+{
+    PlayerRig rig;
+    player::PlayerSessionOptions options;
+    options.sources = {PlayerRig::source(QStringLiteral("/m/a.mkv")), PlayerRig::source(QStringLiteral("/m/b.mkv"))};
+    options.controller = &rig.controller;
+    auto env = rig.environment();
+    env.makePlayer = []() -> std::unique_ptr<PlayerBackend> { throw PelError(QStringLiteral("no libmpv")); };
+    PlayerSession session(env, options);
+    session.open();
+    EXPECT_EQ(session.loadState(0)->phase(), PelPlayerLoadPhase::failed);
+    EXPECT_EQ(session.loadState(1)->errorText(), QStringLiteral("The video player could not be started."));
+    EXPECT_THROW(pel::test::await(rig.controller.play()), PelError);
+    EXPECT_THROW(pel::test::await(rig.controller.scrubSide(true, 10)), PelError);
+    EXPECT_NO_THROW(pel::test::await(rig.controller.captureSyncPoint()));
+}
