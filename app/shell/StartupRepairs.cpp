@@ -73,17 +73,21 @@ QCoro::Task<NameRepairOutcome> runLibraryNameRepair(db::AppDatabase& database)
 {
     std::function<QCoro::Task<NameRepairOutcome>(db::AppDatabase&)> repair =
         [](db::AppDatabase& worker) -> QCoro::Task<NameRepairOutcome> {
-        const QList<db::LibraryEpisode> rows = co_await worker.allLibraryEpisodes();
+        // Only the three columns the repair reads: the whole rows cost more to read than to parse.
+        const db::QueryResult read =
+            co_await worker.select(QStringLiteral("SELECT id, file_path, show_name FROM library_episodes"));
         // Parsing is the cost of the pass; the pool's threads share it.
         const QList<QString> candidates = QtConcurrent::blockingMapped<QList<QString>>(
-            rows, [](const db::LibraryEpisode& row) { return numericShowNameOf(row.filePath); });
+            read.rows,
+            [](const db::Values& row) { return numericShowNameOf(row[1].isText() ? row[1].text() : QString()); });
         QList<Correction> corrections;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const db::LibraryEpisode& row = rows[i];
-            const QString& candidate = candidates[i];
-            if (candidate.isEmpty() || candidate == row.showName)
+        for (size_t i = 0; i < read.rows.size(); ++i) {
+            const db::Values& row = read.rows[i];
+            const QString& candidate = candidates[qsizetype(i)];
+            const QString old = row[2].isText() ? row[2].text() : QString();
+            if (candidate.isEmpty() || (row[2].isText() && candidate == old))
                 continue;
-            corrections.append({row.id, row.showName.value_or(QString()), candidate});
+            corrections.append({row[0].integer(), old, candidate});
         }
         NameRepairOutcome outcome;
         if (corrections.isEmpty())
