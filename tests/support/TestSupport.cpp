@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace pel::test {
@@ -85,6 +86,44 @@ bool encoderAvailable(const QString& encoder)
     return false;
 }
 
+namespace {
+
+// A VobSub pair (.idx and .sub) holding one 2x2 picture cue from 0.1 s for
+// about a second: FFmpeg cannot draw text into picture subtitles, so the
+// bitmap track of a fixture comes from this hand-made DVD subtitle unit.
+bool writeVobSub(const QString& idxPath)
+{
+    const QByteArray spu = QByteArray::fromHex(
+        "0024"            // unit size
+        "0006"            // where the first control sequence starts
+        "9090"            // top and bottom field: two pixels of colour 1 each
+        "0000001e"        // first sequence: at once, the next one at 30
+        "033210"          // palette
+        "04fff0"          // alpha
+        "05000001000001"  // area 0..1 x 0..1
+        "0600040005"      // where the two fields start
+        "01ff"            // show
+        "0064001e02ff");  // after 100 ticks: hide
+    // PES header with the presentation time 0.1 s (9000 ticks), then the DVD subtitle substream 0x20.
+    const QByteArray pes = QByteArray::fromHex("8180052100014651") + QByteArray::fromHex("20") + spu;
+    QByteArray pack = QByteArray::fromHex("000001ba4400040004010189c3f8") + QByteArray::fromHex("000001bd");
+    pack.append(char((pes.size() >> 8) & 0xff)).append(char(pes.size() & 0xff)).append(pes);
+    pack.append(QByteArray(2048 - pack.size(), '\0'));
+    QString subPath = idxPath;
+    subPath.replace(QRegularExpression(QStringLiteral("\\.idx$")), QStringLiteral(".sub"));
+    QFile sub(subPath), idx(idxPath);
+    if (!sub.open(QIODevice::WriteOnly) || !idx.open(QIODevice::WriteOnly))
+        return false;
+    sub.write(pack);
+    idx.write(
+        "# VobSub index file, v7 (do not modify this line!)\nsize: 160x120\npalette: 000000, ffffff, 808080, "
+        "ff0000, 000000, 000000, 000000, 000000, 000000, 000000, 000000, 000000, 000000, 000000, 000000, "
+        "000000\n\nid: en, index: 0\ntimestamp: 00:00:00:100, filepos: 000000000\n");
+    return true;
+}
+
+}  // namespace
+
 QString makeMedia(const QString& outputPath, const MediaSpec& spec, QString* lastError)
 {
     QDir().mkpath(QFileInfo(outputPath).absolutePath());
@@ -103,6 +142,14 @@ QString makeMedia(const QString& outputPath, const MediaSpec& spec, QString* las
         ++inputs;
     }
     for (int i = 0; i < spec.subtitleCodecs.size(); ++i) {
+        if (spec.subtitleCodecs[i] == QLatin1String("dvdsub")) {
+            const QString idx = outputPath + QStringLiteral(".%1.idx").arg(i);
+            if (!writeVobSub(idx))
+                return {};
+            args << QStringLiteral("-i") << idx;
+            ++inputs;
+            continue;
+        }
         const QString cues = outputPath + QStringLiteral(".%1.srt").arg(i);
         QFile file(cues);
         if (!file.open(QIODevice::WriteOnly))
@@ -119,7 +166,8 @@ QString makeMedia(const QString& outputPath, const MediaSpec& spec, QString* las
     if (spec.audioTracks > 0)
         args << QStringLiteral("-c:a") << spec.audioCodec;
     for (int i = 0; i < spec.subtitleCodecs.size(); ++i)
-        args << QStringLiteral("-c:s:%1").arg(i) << spec.subtitleCodecs[i];
+        args << QStringLiteral("-c:s:%1").arg(i)
+             << (spec.subtitleCodecs[i] == QLatin1String("dvdsub") ? QStringLiteral("copy") : spec.subtitleCodecs[i]);
     for (int i = 0; i < spec.audioLanguages.size() && i < spec.audioTracks; ++i)
         args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=%1").arg(spec.audioLanguages[i]);
     args << spec.extraArgs << outputPath;

@@ -69,8 +69,9 @@ struct MediaSpec {
     QStringList audioLanguages;  // one per track, may be shorter
     QString audioCodec = QStringLiteral("aac");
     QString pixelFormat = QStringLiteral("yuv420p");
-    // One text subtitle track per entry, encoded with that codec ("subrip",
-    // "ass", "mov_text"), each from a small cue file written beside the output.
+    // One subtitle track per entry: a text track encoded with that codec
+    // ("subrip", "ass", "mov_text") from a small cue file written beside the
+    // output, or "dvdsub", a picture track (standing in for disc subtitles).
     QStringList subtitleCodecs;
     QStringList extraArgs;  // before the output path
 };

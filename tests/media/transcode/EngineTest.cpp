@@ -44,7 +44,9 @@ TEST(FfmpegEngine, TranscodeReportsProgressWhileTracked)
     const QString input = test::makeMedia(dir.filePath(QStringLiteral("in.mkv")), spec);
     ASSERT_FALSE(input.isEmpty());
     ChildProcesses children;
-    FfmpegEngine engine(&children);
+    FfmpegEngine engine(&children, resolveBundledFfmpegPath, [](QString, qint64 bytes) -> QCoro::Task<FreeSpaceCheck> {
+        co_return FreeSpaceCheck::forRequest(bytes, std::nullopt);
+    });
     QList<FfmpegProgress> seen;
     QList<int> trackedDuring;
     const QString output = dir.filePath(QStringLiteral("out.mkv"));

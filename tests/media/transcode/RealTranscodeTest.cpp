@@ -12,8 +12,8 @@ using namespace pel;
 using namespace pel::transcodetest;
 
 // One source and the capabilities this computer really has, shared by the
-// suite: a short clip with two audio tracks and a SubRip subtitle, and a
-// 10-bit HDR10 HEVC clip.
+// suite: a short clip with two audio tracks, a SubRip and a picture subtitle,
+// and a 10-bit HDR10 HEVC clip.
 class RealTranscodes : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -25,7 +25,7 @@ protected:
         spec.size = QStringLiteral("160x120");
         spec.audioTracks = 2;
         spec.audioLanguages = {QStringLiteral("eng"), QStringLiteral("fra")};
-        spec.subtitleCodecs = {QStringLiteral("subrip")};
+        spec.subtitleCodecs = {QStringLiteral("subrip"), QStringLiteral("dvdsub")};
         QString error;
         source = test::makeMedia(media->filePath(QStringLiteral("source.mkv")), spec, &error);
         ASSERT_FALSE(source.isEmpty()) << error.toStdString();
@@ -63,7 +63,11 @@ protected:
     int transcode(const TranscodeProfile& profile, const QString& input, const QString& output,
                   const std::optional<QString>& hdr = std::nullopt, const std::optional<QString>& preset = std::nullopt)
     {
-        FfmpegEngine engine(&children);
+        // The free-space guard has its own test; these runs write a few kilobytes.
+        FfmpegEngine engine(&children, resolveBundledFfmpegPath,
+                            [](QString, qint64 bytes) -> QCoro::Task<FreeSpaceCheck> {
+                                co_return FreeSpaceCheck::forRequest(bytes, std::nullopt);
+                            });
         return test::await(engine.transcode(profile, input, output, preset, std::nullopt, *caps,
                                             input == source ? std::optional<TrackInventory>(*inventory) : std::nullopt,
                                             {}, hdr));
@@ -100,17 +104,23 @@ TEST_F(RealTranscodes, EveryCpuBuiltInGivesWhatItPromises)
         qint64 id;
         const char* video;
         const char* audio;
-        int audioTracks;
-        const char* subtitle;  // nullptr: none
+        const char* subtitles;  // comma-separated
         const char* format;
     } expected[] = {
-        {-1, "h264", "aac", 2, "mov_text", "mov,mp4"},     {-2, "hevc", "aac", 2, "subrip", "matroska"},
-        {-3, "hevc", "aac", 2, "subrip", "matroska"},      {-4, "h264", "aac", 2, "mov_text", "mov,mp4"},
-        {-5, "h264", "aac", 2, nullptr, "mov,mp4"},        {-6, "av1", "opus", 2, "subrip", "matroska"},
-        {-11, "av1", "aac", 2, "subrip", "matroska"},      {-12, "av1", "aac", 2, "subrip", "matroska"},
-        {-13, "av1", "opus", 2, nullptr, "matroska,webm"}, {-14, "av1", "aac", 2, "subrip", "matroska"},
-        {-7, "hevc", "aac", 2, "subrip", "matroska"},      {-8, "h264", "aac", 2, "subrip", "matroska"},
-        {-9, "h264", "aac", 2, nullptr, "mov,mp4"},        {-10, "hevc", "aac", 2, "subrip", "matroska"},
+        {-1, "h264", "aac", "mov_text", "mov,mp4"},
+        {-2, "hevc", "aac", "subrip,dvd_subtitle", "matroska"},
+        {-3, "hevc", "aac", "subrip,dvd_subtitle", "matroska"},
+        {-4, "h264", "aac", "mov_text", "mov,mp4"},
+        {-5, "h264", "aac", "", "mov,mp4"},
+        {-6, "av1", "opus", "subrip,dvd_subtitle", "matroska"},
+        {-11, "av1", "aac", "subrip,dvd_subtitle", "matroska"},
+        {-12, "av1", "aac", "subrip,dvd_subtitle", "matroska"},
+        {-13, "av1", "opus", "", "matroska,webm"},
+        {-14, "av1", "aac", "subrip,dvd_subtitle", "matroska"},
+        {-7, "hevc", "aac", "subrip,dvd_subtitle", "matroska"},
+        {-8, "h264", "aac", "subrip,dvd_subtitle", "matroska"},
+        {-9, "h264", "aac", "", "mov,mp4"},
+        {-10, "hevc", "aac", "subrip,dvd_subtitle", "matroska"},
     };
     test::TempDir out;
     for (const auto& e : expected) {
@@ -119,10 +129,8 @@ TEST_F(RealTranscodes, EveryCpuBuiltInGivesWhatItPromises)
         ASSERT_EQ(transcode(profile, source, output), 0) << profile.name.toStdString();
         const Json probe = probeStreams(output);
         EXPECT_EQ(streamCodecs(probe, "video"), QStringList{QString::fromLatin1(e.video)}) << e.id;
-        EXPECT_EQ(streamCodecs(probe, "audio"), QStringList(e.audioTracks, QString::fromLatin1(e.audio))) << e.id;
-        EXPECT_EQ(streamCodecs(probe, "subtitle"),
-                  e.subtitle ? QStringList{QString::fromLatin1(e.subtitle)} : QStringList())
-            << e.id;
+        EXPECT_EQ(streamCodecs(probe, "audio"), QStringList(2, QString::fromLatin1(e.audio))) << e.id;
+        EXPECT_EQ(streamCodecs(probe, "subtitle").join(u','), QLatin1String(e.subtitles)) << e.id;
         EXPECT_TRUE(QString::fromStdString(probe["format"].value("format_name", std::string()))
                         .startsWith(QLatin1String(e.format)))
             << e.id;
