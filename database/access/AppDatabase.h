@@ -304,6 +304,9 @@ public:
                                                                   QString language = QStringLiteral("eng"));
     QCoro::Task<> saveLibraryMediaItems(QList<LibraryMediaItem> rows);
     QCoro::Task<qint64> upsertLibraryMediaItem(LibraryMediaItem& record);
+    // The save of a whole queue row: every column is written as the record
+    // holds it; id 0 inserts and the record takes the new id.
+    QCoro::Task<qint64> putMediaItem(MediaItem& record);
     QCoro::Task<qint64> deleteLibraryMediaItem(qint64 id);
     QCoro::Task<qint64> upsertCachedSeries(CachedSeriesRow& record);
     QCoro::Task<> replaceCachedEpisodes(qint64 seriesTvdbId, QList<CachedEpisode> episodes);

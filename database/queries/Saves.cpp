@@ -137,6 +137,11 @@ QCoro::Task<qint64> AppDatabase::upsertLibraryMediaItem(LibraryMediaItem& r)
     co_return co_await saveRecord(r, InsertMode::OrReplace, filePathKey());
 }
 
+QCoro::Task<qint64> AppDatabase::putMediaItem(MediaItem& r)
+{
+    co_return co_await saveRecord(r, InsertMode::Plain);
+}
+
 QCoro::Task<qint64> AppDatabase::upsertPreservedOriginal(PreservedOriginal& r)
 {
     // The upsert clause names the key; a stored original of the same

@@ -4,6 +4,8 @@
 #include "database/access/AppDatabase.h"
 #include "naming/engine/DatabaseChosenNames.h"
 
+#include <functional>
+
 namespace pel {
 namespace db_regenerate_detail {
 
@@ -165,14 +167,50 @@ bool DatabaseRegenerateNamesServices::isInTargetFolder(const QueueNamingItem& it
 
 QCoro::Task<qint64> DatabaseRegenerateNamesServices::putMediaItem(QueueNamingItem item)
 {
-    const db::MediaItemsCompanion companion = toCompanion(item);
-    if (item.id > 0) {
-        const qint64 id = item.id;
-        co_await m_database.updateCompanionById(companion, id);
+    // The item carries only the naming columns: a stored row is read first so
+    // that the whole-row save keeps the rest of it.
+    std::function<QCoro::Task<qint64>(db::AppDatabase&)> save = [item](db::AppDatabase& tx) -> QCoro::Task<qint64> {
+        db::MediaItem record;
+        if (item.id > 0) {
+            db::Values args;
+            args.push_back(db::Value(item.id));
+            std::optional<db::MediaItem> stored =
+                co_await tx.selectSingle<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+            if (!stored) {
+                const qint64 gone = item.id;
+                co_return gone;
+            }
+            record = *stored;
+        }
+        applyItem(record, item);
+        const qint64 id = co_await tx.putMediaItem(record);
         co_return id;
-    }
-    const qint64 id = co_await m_database.insertCompanion(companion, db::InsertMode::Plain);
+    };
+    const qint64 id = co_await m_database.transaction(std::move(save));
     co_return id;
+}
+
+void DatabaseRegenerateNamesServices::applyItem(db::MediaItem& r, const QueueNamingItem& item)
+{
+    r.originalPath = item.originalPath;
+    r.fileName = item.fileName;
+    r.extension = item.extension;
+    r.type = item.type;
+    r.status = item.status;
+    r.newName = item.newName;
+    r.destinationPath = item.destinationPath;
+    r.season = item.season ? std::optional<qint64>(*item.season) : std::nullopt;
+    r.episode = item.episode ? std::optional<qint64>(*item.episode) : std::nullopt;
+    r.episodeEnd = item.episodeEnd ? std::optional<qint64>(*item.episodeEnd) : std::nullopt;
+    r.part = item.part ? std::optional<qint64>(*item.part) : std::nullopt;
+    r.episodeTitle = item.episodeTitle;
+    r.customNameApplied = item.customNameApplied;
+    // The item holds these two as plain texts; an empty one leaves the stored
+    // value alone rather than turning NULL into "".
+    if (!item.candidatesJson.isEmpty())
+        r.candidatesJson = item.candidatesJson;
+    if (!item.namePartsJson.isEmpty())
+        r.namePartsJson = item.namePartsJson;
 }
 
 }  // namespace pel

@@ -48,12 +48,14 @@ public:
     bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions& options,
                         bool force) const override;
     bool isInTargetFolder(const QueueNamingItem& item, const QString& layoutsKey) const override;
-    // Updates the row of an id above 0 (its other columns stay as stored), else
-    // inserts a new row; the answer is the item's id.
+    // Saves the whole row of an id above 0 with the item's columns laid over
+    // the stored ones (a row that went stays gone), else inserts a new row; the
+    // answer is the item's id.
     QCoro::Task<qint64> putMediaItem(QueueNamingItem item) override;
 
     static QueueNamingItem fromRecord(const db::MediaItem& record);
     static db::MediaItemsCompanion toCompanion(const QueueNamingItem& item);
+    static void applyItem(db::MediaItem& record, const QueueNamingItem& item);
 
 private:
     db::AppDatabase& m_database;

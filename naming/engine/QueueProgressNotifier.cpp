@@ -28,6 +28,30 @@ void QueueProgressNotifier::setItemProgress(qint64 itemId, const QString& fileNa
     }
 }
 
+void QueueProgressNotifier::removeItemProgress(qint64 itemId)
+{
+    const auto gone = std::remove_if(m_pending.begin(), m_pending.end(),
+                                     [itemId](const QueueItemProgress& e) { return e.itemId == itemId; });
+    if (gone == m_pending.end())
+        return;
+    m_pending.erase(gone, m_pending.end());
+    if (!m_timerRunning) {
+        m_timerRunning = true;
+        QTimer::singleShot(m_intervalMs, this, [this] { publish(); });
+    }
+}
+
+void QueueProgressNotifier::clear()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_pending.clear();
+    if (!m_timerRunning) {
+        m_timerRunning = true;
+        QTimer::singleShot(m_intervalMs, this, [this] { publish(); });
+    }
+}
+
 std::function<void(const QString&)> QueueProgressNotifier::progressCallback(qint64 itemId, const QString& fileName)
 {
     QPointer<QueueProgressNotifier> self(this);

@@ -26,6 +26,8 @@ public:
     explicit QueueProgressNotifier(QObject* parent = nullptr, int intervalMs = 100);
 
     void setItemProgress(qint64 itemId, const QString& fileName, const QString& statusText);
+    void removeItemProgress(qint64 itemId);
+    void clear();
     // A callback for one item that takes only the status text.
     std::function<void(const QString&)> progressCallback(qint64 itemId, const QString& fileName);
 
