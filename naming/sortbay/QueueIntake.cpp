@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/QueueIntake.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/guard/PathAccessGuard.h"
+#include "library/parse/MediaName.h"
+#include "library/probe/FileRules.h"
+#include "library/storage/Fingerprint.h"
+#include "naming/sortbay/QueueStatus.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace pel {
+
+std::optional<QString> validateImportPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("Path is empty.");
+    if (path.contains(QChar(0)))
+        return QStringLiteral("Path contains invalid characters.");
+    static const QRegularExpression traversal(QStringLiteral(R"((?:^|[/\\])\.\.(?:[/\\]|$))"));
+    if (traversal.match(path).hasMatch())
+        return QStringLiteral("Path contains a directory traversal sequence (../).");
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString extension = name.mid(dot).toLower();
+        if (isBlockedExtension(extension))
+            return QStringLiteral("File type \"") + extension + QStringLiteral("\" is not permitted for import.");
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Runs `work` on a thread that is left behind when it does not answer in time.
+template <class T>
+std::optional<T> withinLimit(std::function<T()> work, std::chrono::milliseconds limit)
+{
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
+    std::future<T> answer = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (answer.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    try {
+        return answer.get();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void listWithQt(const QString& folder, const std::function<bool(const IntakeListingEntry&)>& sink)
+{
+    if (!QFileInfo(folder).isReadable())
+        throw std::runtime_error("folder cannot be read");
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        IntakeListingEntry entry;
+        entry.path = info.filePath();
+        entry.relativePath = entry.path.startsWith(prefix) ? entry.path.mid(prefix.size()) : info.fileName();
+        entry.regularFile = info.isFile() && !info.isSymLink();
+        if (!sink(entry))
+            return;
+    }
+}
+
+// Entries handed from the listing thread to the walker, so that the walker can
+// give up on a listing that stalls.
+struct ListingChannel {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<IntakeListingEntry> entries;
+    bool finished = false;
+    bool failed = false;
+    bool abandoned = false;
+};
+
+class Walk {
+public:
+    Walk(QSet<QString> knownPaths, QSet<QString> knownHashes, const IntakeEnvironment& env)
+        : m_knownPaths(std::move(knownPaths)), m_knownHashes(std::move(knownHashes)), m_env(env)
+    {}
+
+    void take(const QString& path)
+    {
+        PathAccessGuard guard;
+        std::optional<QString> protectedReason;
+        try {
+            protectedReason = guard.protectedSystemPathReason(path);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (protectedReason)
+            return;
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            if (info.exists() && info.isFile())
+                intakeFile(path, true);
+            return;
+        }
+        walkFolder(path);
+    }
+
+    IntakeResult result;
+
+private:
+    void walkFolder(const QString& folder)
+    {
+        auto channel = std::make_shared<ListingChannel>();
+        auto lister = m_env.lister;
+        std::thread([channel, lister, folder] {
+            bool failed = false;
+            try {
+                lister(folder, [channel](const IntakeListingEntry& entry) {
+                    std::lock_guard lock(channel->mutex);
+                    if (channel->abandoned)
+                        return false;
+                    channel->entries.push_back(entry);
+                    channel->ready.notify_one();
+                    return true;
+                });
+            } catch (...) {
+                failed = true;
+            }
+            std::lock_guard lock(channel->mutex);
+            channel->finished = true;
+            channel->failed = failed;
+            channel->ready.notify_one();
+        }).detach();
+
+        for (;;) {
+            std::unique_lock lock(channel->mutex);
+            const bool woke = channel->ready.wait_for(lock, m_env.limits.betweenEntries,
+                                                      [&] { return !channel->entries.empty() || channel->finished; });
+            if (!woke) {
+                channel->abandoned = true;
+                ++result.counts.unreadable;
+                return;
+            }
+            if (channel->entries.empty()) {
+                if (channel->failed)
+                    ++result.counts.unreadable;
+                return;
+            }
+            const IntakeListingEntry entry = channel->entries.front();
+            channel->entries.pop_front();
+            lock.unlock();
+            if (!entry.regularFile)
+                continue;
+            if (isScanSkippedPath(QLatin1Char('/') + entry.relativePath)) {
+                ++result.counts.leftAlone;
+                continue;
+            }
+            intakeFile(entry.path, false);
+        }
+    }
+
+    void intakeFile(const QString& path, bool explicitFile)
+    {
+        if (validateImportPath(path) || !isIndexableVideoPath(path)) {
+            if (explicitFile)
+                ++result.counts.notVideo;
+            return;
+        }
+        const QString canonical = lexicalCanonicalPath(path);
+        if (m_knownPaths.contains(canonical)) {
+            ++result.counts.alreadyQueued;
+            return;
+        }
+        auto fingerprint = m_env.fingerprint;
+        const std::optional<QString> hash =
+            withinLimit<QString>([fingerprint, path] { return fingerprint(path); }, m_env.limits.perFile);
+        if (!hash || hash->isEmpty() || hash->startsWith(QStringLiteral("hash_error_"))) {
+            ++result.counts.unreadable;
+            return;
+        }
+        const std::optional<qint64> size = withinLimit<qint64>(
+            [path]() -> qint64 {
+                const QFileInfo info(path);
+                if (!info.exists())
+                    throw std::runtime_error("gone");
+                return info.size();
+            },
+            m_env.limits.perFile);
+        if (!size) {
+            ++result.counts.unreadable;
+            return;
+        }
+        const QFileInfo info(path);
+        db::MediaItem row;
+        row.id = 0;
+        row.originalPath = path;
+        row.fileName = info.fileName();
+        row.extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+        row.fileHash = *hash;
+        row.fileSize = *size;
+        row.type = guessMediaKind(row.fileName, path);
+        row.manualOverride = false;
+        row.customNameApplied = false;
+        if (m_knownHashes.contains(*hash)) {
+            row.status = QString(queue_status::duplicate);
+            row.errorLog = QStringLiteral("Duplicate file hash detected.");
+        } else {
+            row.status = QString(queue_status::pending);
+        }
+        result.rows.append(row);
+        m_knownPaths.insert(canonical);
+        m_knownHashes.insert(*hash);
+    }
+
+    QSet<QString> m_knownPaths;
+    QSet<QString> m_knownHashes;
+    const IntakeEnvironment& m_env;
+};
+
+}  // namespace
+
+IntakeEnvironment defaultIntakeEnvironment()
+{
+    IntakeEnvironment env;
+    env.lister = listWithQt;
+    env.fingerprint = fingerprintFileNow;
+    return env;
+}
+
+IntakeResult intakeWorker(const QString& path, QSet<QString> knownPaths, QSet<QString> knownHashes,
+                          const IntakeEnvironment& env)
+{
+    Walk walk(std::move(knownPaths), std::move(knownHashes), env);
+    walk.take(path);
+    return std::move(walk.result);
+}
+
+}  // namespace pel

@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/SortbayQueue.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
+#include "core/notify/NotificationSink.h"
+#include "core/state/ProviderErrors.h"
+#include "core/types/PelError.h"
+#include "naming/sortbay/QueueStatus.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace pel {
+
+namespace sortbay_detail {
+
+struct IntakeAnswer {
+    QPromise<IntakeResult> promise;
+    std::atomic<bool> settled = false;
+};
+
+}  // namespace sortbay_detail
+
+namespace {
+
+const QString kQueueLog = QStringLiteral("Sortbay");
+
+QCoro::Task<> yieldOnce()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+}
+
+void clearPlaceholder(db::MediaItem& item)
+{
+    if (item.newName && queue_status::isPlaceholderName(*item.newName))
+        item.newName = std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<> UnbuiltQueueItemAnalyser::analyseMediaItem(db::MediaItem&, std::function<void(const QString&)>)
+{
+    throw ServiceUnavailable::notYet(QStringLiteral("Identification of queued videos"));
+    co_return;
+}
+
+SortbayQueue::SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, QueueItemAnalyser& analyser,
+                           const QueuePlacement& placement, NotificationSink& notifications, IntakeEnvironment intake,
+                           QObject* parent)
+    : QObject(parent),
+      m_database(database),
+      m_guard(guard),
+      m_analyser(analyser),
+      m_placement(placement),
+      m_notifications(notifications),
+      m_intake(std::move(intake))
+{}
+
+SortbayQueue::~SortbayQueue()
+{
+    *m_alive = false;
+    m_itemProgress.dispose();
+}
+
+// --- intake -----------------------------------------------------------------
+
+QCoro::Task<int> SortbayQueue::processPaths(QStringList paths)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    ++m_busy;
+    QStringList allowed;
+    int blocked = 0;
+    for (const QString& path : std::as_const(paths)) {
+        if (m_guard.denialReason(path))
+            ++blocked;
+        else
+            allowed.append(path);
+    }
+    if (blocked > 0)
+        logLine(kQueueLog, QStringLiteral("processPaths: blocked %1 path(s) outside sandbox").arg(blocked));
+    if (allowed.isEmpty()) {
+        --m_busy;
+        emit stateChanged();
+        co_return 0;
+    }
+    QStringList adding = m_pathsBeingAdded;
+    for (const QString& path : std::as_const(allowed))
+        if (!adding.contains(path))
+            adding.append(path);
+    m_pathsBeingAdded = adding;
+    emit stateChanged();
+
+    std::exception_ptr failure;
+    int added = 0;
+    try {
+        added = co_await addPaths(allowed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return added;
+    }
+    QHash<QString, std::optional<int>> counts = m_addedCountsByPath;
+    QStringList being = m_pathsBeingAdded;
+    for (const QString& path : std::as_const(allowed)) {
+        counts.remove(path);
+        being.removeOne(path);
+    }
+    m_addedCountsByPath = counts;
+    m_pathsBeingAdded = being;
+    m_busy = 0;
+    emit stateChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return added;
+}
+
+QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const db::QueryResult queued =
+        co_await m_database.select(QStringLiteral("SELECT original_path, file_hash FROM media_items"));
+    if (!*alive)
+        co_return 0;
+    QSet<QString> knownPaths;
+    QSet<QString> knownHashes;
+    for (const db::Values& row : queued.rows) {
+        if (row[0].isText())
+            knownPaths.insert(lexicalCanonicalPath(row[0].text()));
+        if (row[1].isText() && !row[1].text().isEmpty())
+            knownHashes.insert(row[1].text());
+    }
+
+    QList<db::MediaItem> rows;
+    db::PathIntakeCounts tally;
+    QHash<QString, std::optional<int>> counts = m_addedCountsByPath;
+    for (const QString& path : std::as_const(paths))
+        counts.insert(path, std::nullopt);
+    m_addedCountsByPath = counts;
+    emit stateChanged();
+
+    for (const QString& path : std::as_const(paths)) {
+        const IntakeResult result = co_await runIntakeWorker(path, knownPaths, knownHashes);
+        if (!*alive)
+            co_return 0;
+        tally.add(result.counts);
+        for (const db::MediaItem& row : result.rows) {
+            knownPaths.insert(lexicalCanonicalPath(row.originalPath));
+            if (row.fileHash && !row.fileHash->isEmpty())
+                knownHashes.insert(*row.fileHash);
+        }
+        rows.append(result.rows);
+        QHash<QString, std::optional<int>> now = m_addedCountsByPath;
+        now.insert(path, int(result.rows.size()));
+        m_addedCountsByPath = now;
+        emit stateChanged();
+    }
+
+    if (!rows.isEmpty()) {
+        std::function<QCoro::Task<>(db::AppDatabase&)> insert = [rows](db::AppDatabase& tx) -> QCoro::Task<> {
+            for (db::MediaItem row : rows)
+                co_await tx.putMediaItem(row);
+        };
+        co_await m_database.transaction(std::move(insert));
+        if (!*alive)
+            co_return int(rows.size());
+        QPointer<SortbayQueue> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                QCoro::connect(self->enrichQueue(), self.data(), [] {});
+        });
+    }
+    m_lastIntakeCounts = tally;
+    emit stateChanged();
+    co_return int(rows.size());
+}
+
+QCoro::Task<IntakeResult> SortbayQueue::runIntakeWorker(QString path, QSet<QString> knownPaths,
+                                                        QSet<QString> knownHashes)
+{
+    // A hung mount keeps its thread; the call goes on without it.
+    auto shared = std::make_shared<sortbay_detail::IntakeAnswer>();
+    shared->promise.start();
+    QFuture<IntakeResult> answer = shared->promise.future();
+    const IntakeEnvironment env = m_intake;
+    std::thread([shared, path, knownPaths, knownHashes, env]() mutable {
+        try {
+            IntakeResult result = intakeWorker(path, std::move(knownPaths), std::move(knownHashes), env);
+            if (!shared->settled.exchange(true)) {
+                shared->promise.addResult(std::move(result));
+                shared->promise.finish();
+            }
+        } catch (...) {
+            if (!shared->settled.exchange(true)) {
+                shared->promise.setException(std::current_exception());
+                shared->promise.finish();
+            }
+        }
+    }).detach();
+    QTimer::singleShot(m_intake.limits.perPath, this, [shared] {
+        if (shared->settled.exchange(true))
+            return;
+        IntakeResult late;
+        late.counts.unreadable = 1;
+        shared->promise.addResult(std::move(late));
+        shared->promise.finish();
+    });
+    co_await answer;
+    IntakeResult result = answer.result();
+    co_return result;
+}
+
+// --- enrichment pass ----------------------------------------------------------
+
+void SortbayQueue::setRunning(bool running)
+{
+    m_enrichmentRunning = running;
+    m_progress.running = running;
+    if (!running)
+        m_itemProgress.clear();
+    emit stateChanged();
+}
+
+void SortbayQueue::addEnrichmentError(const QString& line)
+{
+    m_progress.recentErrors.prepend(line);
+    while (m_progress.recentErrors.size() > 8)
+        m_progress.recentErrors.removeLast();
+    emit stateChanged();
+}
+
+QCoro::Task<> SortbayQueue::enrichQueue()
+{
+    if (m_enrichmentRunning)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setRunning(true);
+    auto processed = std::make_shared<QSet<qint64>>();
+    std::exception_ptr failure;
+    try {
+        co_await runEnrichmentWorkers(true, processed);
+        if (*alive)
+            co_await runEnrichmentWorkers(false, processed);
+        if (*alive && !m_pendingArrivalIds.isEmpty() && m_flushArrivals) {
+            std::function<QCoro::Task<>()> flush = m_flushArrivals;
+            co_await flush();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    setRunning(false);
+    co_await sweepLeakedItems();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!*alive)
+        co_return;
+    if (co_await anyPending()) {
+        if (!*alive)
+            co_return;
+        QPointer<SortbayQueue> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                QCoro::connect(self->enrichQueue(), self.data(), [] {});
+        });
+    }
+}
+
+QCoro::Task<bool> SortbayQueue::anyPending()
+{
+    db::Values args;
+    args.push_back(db::Value(QString(queue_status::pending)));
+    const db::QueryResult r =
+        co_await m_database.select(QStringLiteral("SELECT id FROM media_items WHERE status = ? LIMIT 1"), args);
+    co_return !r.rows.empty();
+}
+
+QCoro::Task<> SortbayQueue::runEnrichmentWorkers(bool firstRun, std::shared_ptr<QSet<qint64>> processed)
+{
+    auto inFlight = std::make_shared<QSet<qint64>>();
+    std::vector<QCoro::Task<>> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.push_back(enrichmentWorker(firstRun, processed, inFlight));
+    // Every worker is awaited so none outlives the run; the first failure goes on.
+    std::exception_ptr failure;
+    for (QCoro::Task<>& worker : workers) {
+        try {
+            co_await worker;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SortbayQueue::enrichmentWorker(bool firstRun, std::shared_ptr<QSet<qint64>> processed,
+                                             std::shared_ptr<QSet<qint64>> inFlight)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    for (;;) {
+        db::Values args;
+        args.push_back(db::Value(QString(queue_status::pending)));
+        const QList<db::MediaItem> waiting =
+            co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE status = ? LIMIT 5"), args);
+        if (!*alive)
+            co_return;
+        std::optional<db::MediaItem> claimed;
+        for (const db::MediaItem& item : waiting) {
+            if (!inFlight->contains(item.id)) {
+                claimed = item;
+                break;
+            }
+        }
+        if (!claimed)
+            co_return;
+        const qint64 id = claimed->id;
+        inFlight->insert(id);
+        processed->insert(id);
+        std::exception_ptr failure;
+        try {
+            co_await enrichSingleItem(*claimed, firstRun);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive)
+            co_return;
+        inFlight->remove(id);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_await yieldOnce();
+        if (!*alive)
+            co_return;
+    }
+}
+
+QCoro::Task<> SortbayQueue::enrichSingleItem(db::MediaItem item, bool firstRun)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await yieldOnce();
+    if (!*alive)
+        co_return;
+    const QString fileName = item.fileName;
+    m_itemProgress.setItemProgress(item.id, fileName,
+                                   firstRun ? QStringLiteral("API pass...") : QStringLiteral("Starting..."));
+    std::exception_ptr failure;
+    try {
+        co_await enrichItem(item, m_itemProgress.progressCallback(item.id, fileName), firstRun);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        const QString error = errorText(failure);
+        const QString line = fileName + QStringLiteral(": ") + error;
+        addEnrichmentError(line);
+        logLine(kQueueLog, QStringLiteral("_enrichSingleItem error: ") + line);
+        item.status = QString(queue_status::error);
+        clearPlaceholder(item);
+        item.errorLog = item.errorLog.value_or(QString()) + QLatin1Char('\n') + error;
+        try {
+            co_await m_database.putMediaItem(item);
+        } catch (...) {
+            logLine(kQueueLog, QStringLiteral("putMediaItem failed while saving error state for ") + fileName +
+                                   QStringLiteral(": ") + errorText(std::current_exception()));
+        }
+        if (!*alive)
+            co_return;
+        QVariantMap details{{QStringLiteral("file"), fileName}, {QStringLiteral("error"), error}};
+        try {
+            co_await m_notifications.notify(QStringLiteral("enrichmentFailed"), details);
+        } catch (...) {
+            logLine(kQueueLog,
+                    QStringLiteral("enrichmentFailed notification not sent: ") + errorText(std::current_exception()));
+        }
+        if (!*alive)
+            co_return;
+    }
+    m_itemProgress.removeItemProgress(item.id);
+}
+
+QCoro::Task<> SortbayQueue::enrichItem(db::MediaItem& item, std::function<void(const QString&)> progress, bool firstRun)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (!item.originalPath.isEmpty() && !QFileInfo::exists(item.originalPath)) {
+        item.status = QString(queue_status::error);
+        item.newName = std::nullopt;
+        item.errorLog = QStringLiteral(
+                            "File not found on disk — it may have been moved, renamed, or deleted "
+                            "outside PEL.\nLast known location: ") +
+                        item.originalPath +
+                        QStringLiteral("\nRemove the item from the list, or re-import it from its new location.");
+        co_await m_database.putMediaItem(item);
+        co_return;
+    }
+    const bool unnamed = !item.newName || (!item.tvdbId && !item.tmdbId);
+    if (firstRun || unnamed) {
+        co_await m_analyser.analyseMediaItem(item, progress);
+        if (!*alive)
+            co_return;
+        if (item.status == queue_status::pending) {
+            // A pending item would be claimed again by every later run.
+            logLine(kQueueLog,
+                    QStringLiteral("analysis left ") + item.fileName + QStringLiteral(" pending; it goes to review"));
+            item.status = QString(queue_status::review);
+        }
+        if (m_placement.isInTargetFolder(item))
+            item.status = QString(queue_status::noAction);
+        co_await m_database.putMediaItem(item);
+        if (!*alive)
+            co_return;
+        m_analyser.rememberIdentifiedShow(item);
+        co_return;
+    }
+    static const QRegularExpression tvdbOnly(QStringLiteral(R"("_tvdbOnly": ?true)"));
+    const bool onlyTvdb = item.candidatesJson && tvdbOnly.match(*item.candidatesJson).hasMatch();
+    if (item.status != queue_status::pending)
+        co_return;
+    item.status = QString(onlyTvdb ? queue_status::review : queue_status::ready);
+    co_await m_database.putMediaItem(item);
+}
+
+QCoro::Task<> SortbayQueue::sweepLeakedItems()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        db::Values args;
+        args.push_back(db::Value(QString(queue_status::processing)));
+        const QList<db::MediaItem> leaked =
+            co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE status = ?"), args);
+        for (db::MediaItem item : leaked) {
+            if (!*alive)
+                co_return;
+            logLine(kQueueLog, QStringLiteral("[Queue] enrichment leaked without a terminal state: ") + item.fileName +
+                                   QStringLiteral(" (id ") + QString::number(item.id) + QStringLiteral(", newName \"") +
+                                   item.newName.value_or(QString()) + QStringLiteral("\")"));
+            item.status = QString(queue_status::review);
+            clearPlaceholder(item);
+            item.errorLog = item.errorLog.value_or(QString()) +
+                            QStringLiteral(
+                                "\nProcessing did not finish for this item — send it to the renamer "
+                                "again to retry.");
+            co_await m_database.putMediaItem(item);
+        }
+    } catch (...) {
+        logLine(kQueueLog, QStringLiteral("[Queue] leaked-item sweep failed: ") + errorText(std::current_exception()));
+    }
+}
+
+}  // namespace pel

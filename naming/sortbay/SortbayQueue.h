@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The rename queue: intake of paths and the pass that settles every waiting
+// item. Everything here runs on the interface thread; only the walk of a path
+// runs elsewhere.
+
+#include "database/access/AppDatabase.h"
+#include "naming/engine/QueueProgressNotifier.h"
+#include "naming/sortbay/QueueIntake.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+class NotificationSink;
+class PathAccessGuard;
+
+// The lookup of one queued video: sets its kind, ids, facts, proposal, status
+// and logs.
+class QueueItemAnalyser {
+public:
+    virtual ~QueueItemAnalyser() = default;
+    virtual QCoro::Task<> analyseMediaItem(db::MediaItem& item, std::function<void(const QString&)> progress) = 0;
+    virtual void rememberIdentifiedShow(const db::MediaItem& item) = 0;
+};
+
+// Until identification is built every video ends "Error" with this failure.
+class UnbuiltQueueItemAnalyser final : public QueueItemAnalyser {
+public:
+    QCoro::Task<> analyseMediaItem(db::MediaItem& item, std::function<void(const QString&)> progress) override;
+    void rememberIdentifiedShow(const db::MediaItem&) override {}
+};
+
+// Whether a named item already sits in its destination folder.
+class QueuePlacement {
+public:
+    virtual ~QueuePlacement() = default;
+    virtual bool isInTargetFolder(const db::MediaItem& item) const = 0;
+};
+
+class NeverInPlace final : public QueuePlacement {
+public:
+    bool isInTargetFolder(const db::MediaItem&) const override { return false; }
+};
+
+struct SortbayEnrichmentProgress {
+    QStringList recentErrors;  // newest first, at most 8
+    bool running = false;
+};
+
+class SortbayQueue : public QObject {
+    Q_OBJECT
+public:
+    SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, QueueItemAnalyser& analyser,
+                 const QueuePlacement& placement, NotificationSink& notifications,
+                 IntakeEnvironment intake = defaultIntakeEnvironment(), QObject* parent = nullptr);
+    ~SortbayQueue() override;
+
+    // Takes the allowed paths into the queue; the number of rows added.
+    QCoro::Task<int> processPaths(QStringList paths);
+    // One pass over the waiting items; returns at once while one runs.
+    QCoro::Task<> enrichQueue();
+
+    bool isBusy() const { return m_busy > 0; }
+    bool enrichmentRunning() const { return m_enrichmentRunning; }
+    const db::PathIntakeCounts& lastIntakeCounts() const { return m_lastIntakeCounts; }
+    const QStringList& pathsBeingAdded() const { return m_pathsBeingAdded; }
+    const QHash<QString, std::optional<int>>& addedCountsByPath() const { return m_addedCountsByPath; }
+    const SortbayEnrichmentProgress& enrichmentProgress() const { return m_progress; }
+    QueueProgressNotifier& itemProgress() { return m_itemProgress; }
+    QSet<qint64>& pendingArrivalIds() { return m_pendingArrivalIds; }
+    // The hook that renames settled arrivals; nothing until the rename run exists.
+    void setArrivalsFlush(std::function<QCoro::Task<>()> flush) { m_flushArrivals = std::move(flush); }
+
+signals:
+    void stateChanged();
+
+private:
+    QCoro::Task<int> addPaths(QStringList paths);
+    QCoro::Task<IntakeResult> runIntakeWorker(QString path, QSet<QString> knownPaths, QSet<QString> knownHashes);
+    QCoro::Task<> runEnrichmentWorkers(bool firstRun, std::shared_ptr<QSet<qint64>> processed);
+    QCoro::Task<> enrichmentWorker(bool firstRun, std::shared_ptr<QSet<qint64>> processed,
+                                   std::shared_ptr<QSet<qint64>> inFlight);
+    QCoro::Task<> enrichSingleItem(db::MediaItem item, bool firstRun);
+    QCoro::Task<> enrichItem(db::MediaItem& item, std::function<void(const QString&)> progress, bool firstRun);
+    QCoro::Task<> sweepLeakedItems();
+    QCoro::Task<bool> anyPending();
+    void addEnrichmentError(const QString& line);
+    void setRunning(bool running);
+
+    db::AppDatabase& m_database;
+    PathAccessGuard& m_guard;
+    QueueItemAnalyser& m_analyser;
+    const QueuePlacement& m_placement;
+    NotificationSink& m_notifications;
+    IntakeEnvironment m_intake;
+    std::function<QCoro::Task<>()> m_flushArrivals;
+
+    int m_busy = 0;
+    db::PathIntakeCounts m_lastIntakeCounts;
+    QStringList m_pathsBeingAdded;
+    QHash<QString, std::optional<int>> m_addedCountsByPath;
+    bool m_enrichmentRunning = false;
+    QSet<qint64> m_pendingArrivalIds;
+    SortbayEnrichmentProgress m_progress;
+    QueueProgressNotifier m_itemProgress;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace pel

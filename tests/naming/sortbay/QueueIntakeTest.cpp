@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "core/guard/AllowedRootsSource.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/notify/NotificationSink.h"
+#include "database/access/AppDatabase.h"
+#include "naming/sortbay/QueueIntake.h"
+#include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/SortbayQueue.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QCoro/QCoroTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <thread>
+
+using namespace pel;
+using namespace std::chrono_literals;
+
+namespace sortbay_test {
+
+class RootsSource : public AllowedRootsSource {
+public:
+    QStringList roots;
+    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
+    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
+    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
+    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
+    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+    std::optional<QString> documentsFolder() override { return std::nullopt; }
+    std::optional<QString> temporaryFolder() override { return std::nullopt; }
+};
+
+class SilentSink : public NotificationSink {
+public:
+    QList<QVariantMap> sent;
+    QCoro::Task<> notify(QString, QVariantMap details) override
+    {
+        sent.append(details);
+        co_return;
+    }
+};
+
+// Names each video from a table; unknown files stay "Pending" to show the pass
+// never leaves one behind.
+class TableAnalyser : public QueueItemAnalyser {
+public:
+    QHash<QString, QString> statusByName;
+    int calls = 0;
+    int inside = 0;
+    int mostInside = 0;
+    QCoro::Task<> analyseMediaItem(db::MediaItem& item, std::function<void(const QString&)> progress) override
+    {
+        ++calls;
+        ++inside;
+        mostInside = std::max(mostInside, inside);
+        progress(QStringLiteral("Looking up..."));
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(2ms);
+        co_await timer;
+        --inside;
+        if (item.fileName.startsWith(QStringLiteral("boom")))
+            throw std::runtime_error("lookup exploded");
+        const QString status = statusByName.value(item.fileName, QStringLiteral("Pending"));
+        item.status = status;
+        item.newName = QStringLiteral("Named ") + item.fileName;
+        item.tvdbId = 5;
+    }
+    void rememberIdentifiedShow(const db::MediaItem&) override {}
+};
+
+IntakeEnvironment quickEnvironment()
+{
+    IntakeEnvironment env = defaultIntakeEnvironment();
+    env.limits.perPath = 5s;
+    env.limits.betweenEntries = 2s;
+    env.limits.perFile = 2s;
+    return env;
+}
+
+QString statusOf(db::AppDatabase& database, const QString& name)
+{
+    db::Values args;
+    args.push_back(db::Value(name));
+    const db::QueryResult r =
+        db::syncWait(database.select(QStringLiteral("SELECT status FROM media_items WHERE file_name = ?"), args));
+    return r.rows.empty() ? QString() : r.rows[0][0].text();
+}
+
+}  // namespace sortbay_test
+
+using namespace sortbay_test;
+
+TEST(ImportPathCheck, RefusalTexts)
+{
+    const struct {
+        QString path;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {QString(), QStringLiteral("Path is empty.")},
+        {QStringLiteral("/in/a") + QChar(0) + QStringLiteral(".mkv"),
+         QStringLiteral("Path contains invalid characters.")},
+        {QStringLiteral("/in/../etc/a.mkv"), QStringLiteral("Path contains a directory traversal sequence (../).")},
+        {QStringLiteral("..\\a.mkv"), QStringLiteral("Path contains a directory traversal sequence (../).")},
+        {QStringLiteral("/in/a..b.mkv"), std::nullopt},
+        {QStringLiteral("/in/run.EXE"), QStringLiteral("File type \".exe\" is not permitted for import.")},
+        {QStringLiteral("/in/film.mkv"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(validateImportPath(c.path), c.refusal) << c.path.toStdString();
+}
+
+TEST(IntakeWorker, WalksTreesAndTalliesWhatItSkips)
+{
+    test::TempDir dir;
+    const QString one = dir.write(QStringLiteral("drop/Show/Show.S01E01.mkv"), "first");
+    dir.write(QStringLiteral("drop/Show/Show.S01E02.mkv"), "second");
+    dir.write(QStringLiteral("drop/Show/copy.mkv"), "first");
+    dir.write(QStringLiteral("drop/Show/notes.txt"), "text");
+    dir.write(QStringLiteral("drop/_originals/Old.mkv"), "old");
+    dir.write(QStringLiteral("drop/Show/.pel-trash/Gone.mkv"), "gone");
+    QFile::link(one, dir.filePath(QStringLiteral("drop/link.mkv")));
+    const IntakeEnvironment env = quickEnvironment();
+
+    const IntakeResult folder = intakeWorker(dir.filePath(QStringLiteral("drop")), {}, {}, env);
+    QStringList names;
+    for (const db::MediaItem& row : folder.rows)
+        names.append(row.fileName);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Show.S01E01.mkv"), QStringLiteral("Show.S01E02.mkv"),
+                                  QStringLiteral("copy.mkv")}));
+    EXPECT_EQ(folder.counts.leftAlone, 2);
+    EXPECT_EQ(folder.counts.notVideo, 0);
+    int duplicates = 0;
+    for (const db::MediaItem& row : folder.rows) {
+        EXPECT_EQ(row.extension, QStringLiteral(".mkv"));
+        EXPECT_TRUE(row.fileHash && !row.fileHash->isEmpty());
+        EXPECT_GT(row.fileSize.value_or(0), 0);
+        if (row.status == queue_status::duplicate) {
+            ++duplicates;
+            EXPECT_EQ(row.errorLog, QStringLiteral("Duplicate file hash detected."));
+        } else {
+            EXPECT_EQ(row.status, QStringLiteral("Pending"));
+            EXPECT_FALSE(row.errorLog);
+        }
+    }
+    EXPECT_EQ(duplicates, 1);
+
+    // A dropped folder that is itself left alone elsewhere is walked.
+    EXPECT_EQ(intakeWorker(dir.filePath(QStringLiteral("drop/_originals")), {}, {}, env).rows.size(), 1);
+
+    // Files given by themselves: not a video counts, another spelling of a
+    // queued path counts as queued.
+    const IntakeResult text = intakeWorker(dir.filePath(QStringLiteral("drop/Show/notes.txt")), {}, {}, env);
+    EXPECT_EQ(text.counts.notVideo, 1);
+    const QSet<QString> known{one};
+    const QString respelled = dir.filePath(QStringLiteral("drop/./Show//Show.S01E01.mkv"));
+    const IntakeResult again = intakeWorker(respelled, known, {}, env);
+    EXPECT_TRUE(again.rows.isEmpty());
+    EXPECT_EQ(again.counts.alreadyQueued, 1);
+    EXPECT_EQ(intakeWorker(dir.filePath(QStringLiteral("missing.mkv")), {}, {}, env).counts, db::PathIntakeCounts());
+    EXPECT_EQ(intakeWorker(QStringLiteral("/proc/self/status"), {}, {}, env).counts, db::PathIntakeCounts());
+}
+
+TEST(IntakeWorker, StalledListingKeepsWhatItFoundAndCountsUnreadable)
+{
+    test::TempDir dir;
+    const QString file = dir.write(QStringLiteral("drop/a.mkv"), "a");
+    IntakeEnvironment env = quickEnvironment();
+    env.limits.betweenEntries = 100ms;
+    env.lister = [file](const QString&, const std::function<bool(const IntakeListingEntry&)>& sink) {
+        sink(IntakeListingEntry{file, QStringLiteral("a.mkv"), true});
+        std::this_thread::sleep_for(400ms);
+    };
+    const IntakeResult stalled = intakeWorker(dir.filePath(QStringLiteral("drop")), {}, {}, env);
+    EXPECT_EQ(stalled.rows.size(), 1);
+    EXPECT_EQ(stalled.counts.unreadable, 1);
+
+    env.lister = [](const QString&, const std::function<bool(const IntakeListingEntry&)>&) {
+        throw std::runtime_error("listing failed");
+    };
+    EXPECT_EQ(intakeWorker(dir.filePath(QStringLiteral("drop")), {}, {}, env).counts.unreadable, 1);
+
+    env = quickEnvironment();
+    env.fingerprint = [](const QString&) { return QStringLiteral("hash_error_1"); };
+    const IntakeResult unhashed = intakeWorker(file, {}, {}, env);
+    EXPECT_TRUE(unhashed.rows.isEmpty());
+    EXPECT_EQ(unhashed.counts.unreadable, 1);
+}
+
+class SortbayQueueTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    dbtest::StartupDatabase database;
+    PathAccessGuard guard;
+    std::shared_ptr<RootsSource> roots = std::make_shared<RootsSource>();
+    TableAnalyser analyser;
+    NeverInPlace placement;
+    SilentSink sink;
+
+    void SetUp() override
+    {
+        roots->roots = {dir.filePath(QStringLiteral("in"))};
+        QDir().mkpath(roots->roots.front());
+        guard.setRootsSource(roots);
+        test::await(guard.loadAllowedRoots());
+    }
+
+    // Waits until the pass that intake started has ended.
+    static void settle(SortbayQueue& queue)
+    {
+        // The pass starts from the event loop after intake returns.
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        for (int i = 0; i < 500; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!queue.enrichmentRunning() && !queue.isBusy())
+                break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+};
+
+TEST_F(SortbayQueueTest, IntakeWritesRowsTalliesAndClearsItsState)
+{
+    SortbayQueue queue(*database, guard, analyser, placement, sink, quickEnvironment());
+    const QString show = dir.filePath(QStringLiteral("in/Show"));
+    dir.write(QStringLiteral("in/Show/Show.S01E01.mkv"), "1");
+    dir.write(QStringLiteral("in/Show/Show.S01E02.mkv"), "2");
+    dir.write(QStringLiteral("in/Show/_originals/x.mkv"), "x");
+    const QString text = dir.write(QStringLiteral("in/readme.txt"), "t");
+    const QString outside = dir.write(QStringLiteral("out/elsewhere.mkv"), "o");
+
+    EXPECT_EQ(test::await(queue.processPaths({outside})), 0);
+    EXPECT_TRUE(queue.pathsBeingAdded().isEmpty());
+
+    EXPECT_EQ(test::await(queue.processPaths({show, text, outside})), 2);
+    EXPECT_EQ(queue.lastIntakeCounts().notVideo, 1);
+    EXPECT_EQ(queue.lastIntakeCounts().leftAlone, 1);
+    EXPECT_TRUE(queue.pathsBeingAdded().isEmpty());
+    EXPECT_TRUE(queue.addedCountsByPath().isEmpty());
+    EXPECT_FALSE(queue.isBusy());
+
+    // The same folder again adds nothing and counts both files as queued.
+    EXPECT_EQ(test::await(queue.processPaths({show})), 0);
+    EXPECT_EQ(queue.lastIntakeCounts().alreadyQueued, 2);
+    settle(queue);
+    const db::QueryResult rows = db::syncWait(database->select(QStringLiteral("SELECT count(*) FROM media_items")));
+    EXPECT_EQ(rows.rows[0][0].integer(), 2);
+}
+
+TEST_F(SortbayQueueTest, HungPathCountsUnreadableAndOthersGoOn)
+{
+    IntakeEnvironment env = quickEnvironment();
+    env.limits.perPath = 200ms;
+    env.lister = [](const QString& folder, const std::function<bool(const IntakeListingEntry&)>& sink) {
+        if (folder.endsWith(QStringLiteral("hung")))
+            std::this_thread::sleep_for(1500ms);
+        else
+            sink(IntakeListingEntry{folder + QStringLiteral("/b.mkv"), QStringLiteral("b.mkv"), true});
+    };
+    env.limits.betweenEntries = 5s;
+    dir.write(QStringLiteral("in/hung/a.mkv"), "a");
+    dir.write(QStringLiteral("in/fine/b.mkv"), "b");
+    SortbayQueue queue(*database, guard, analyser, placement, sink, env);
+    EXPECT_EQ(test::await(queue.processPaths(
+                  {dir.filePath(QStringLiteral("in/hung")), dir.filePath(QStringLiteral("in/fine"))})),
+              1);
+    EXPECT_EQ(queue.lastIntakeCounts().unreadable, 1);
+    settle(queue);
+}
+
+TEST_F(SortbayQueueTest, PassSettlesEveryPendingItemOnceAtATime)
+{
+    SortbayQueue queue(*database, guard, analyser, placement, sink, quickEnvironment());
+    analyser.statusByName = {{QStringLiteral("ready.mkv"), QStringLiteral("Ready")},
+                             {QStringLiteral("review.mkv"), QStringLiteral("Review")}};
+    QStringList names{QStringLiteral("ready.mkv"), QStringLiteral("review.mkv"), QStringLiteral("stuck.mkv"),
+                      QStringLiteral("boom.mkv")};
+    for (int i = 0; i < 8; ++i)
+        names.append(QStringLiteral("more%1.mkv").arg(i));
+    for (const QString& name : names) {
+        db::MediaItem row;
+        row.originalPath = dir.write(QStringLiteral("in/") + name, name.toUtf8());
+        row.fileName = name;
+        row.extension = QStringLiteral(".mkv");
+        row.type = QStringLiteral("Movie");
+        row.status = QStringLiteral("Pending");
+        db::syncWait(database->putMediaItem(row));
+    }
+    db::MediaItem gone;
+    gone.originalPath = dir.filePath(QStringLiteral("in/gone.mkv"));
+    gone.fileName = QStringLiteral("gone.mkv");
+    gone.extension = QStringLiteral(".mkv");
+    gone.type = QStringLiteral("Movie");
+    gone.status = QStringLiteral("Pending");
+    gone.newName = QStringLiteral("Queued...");
+    db::syncWait(database->putMediaItem(gone));
+    db::MediaItem leaked = gone;
+    leaked.id = 0;
+    leaked.originalPath = dir.write(QStringLiteral("in/leaked.mkv"), "l");
+    leaked.fileName = QStringLiteral("leaked.mkv");
+    leaked.status = QStringLiteral("Processing...");
+    db::syncWait(database->putMediaItem(leaked));
+
+    QCoro::Task<> first = queue.enrichQueue();
+    EXPECT_TRUE(queue.enrichmentRunning());
+    test::await(queue.enrichQueue());  // returns at once while a pass runs
+    test::await(std::move(first));
+    settle(queue);
+
+    EXPECT_EQ(analyser.calls, 12);
+    EXPECT_LE(analyser.mostInside, 4);
+    EXPECT_GE(analyser.mostInside, 2);
+    EXPECT_EQ(statusOf(*database, QStringLiteral("ready.mkv")), QStringLiteral("Ready"));
+    EXPECT_EQ(statusOf(*database, QStringLiteral("review.mkv")), QStringLiteral("Review"));
+    EXPECT_EQ(statusOf(*database, QStringLiteral("stuck.mkv")), QStringLiteral("Review"));
+    EXPECT_EQ(statusOf(*database, QStringLiteral("boom.mkv")), QStringLiteral("Error"));
+    EXPECT_EQ(statusOf(*database, QStringLiteral("gone.mkv")), QStringLiteral("Error"));
+    EXPECT_EQ(statusOf(*database, QStringLiteral("leaked.mkv")), QStringLiteral("Review"));
+    const db::QueryResult pending =
+        db::syncWait(database->select(QStringLiteral("SELECT count(*) FROM media_items WHERE status = 'Pending'")));
+    EXPECT_EQ(pending.rows[0][0].integer(), 0);
+
+    const db::QueryResult logs = db::syncWait(database->select(QStringLiteral(
+        "SELECT file_name, error_log, new_name FROM media_items WHERE file_name IN ('boom.mkv', 'gone.mkv', "
+        "'leaked.mkv') ORDER BY file_name")));
+    ASSERT_EQ(logs.rows.size(), 3u);
+    EXPECT_EQ(logs.rows[0][1].text(), QStringLiteral("\nlookup exploded"));
+    EXPECT_TRUE(logs.rows[1][1].text().startsWith(QStringLiteral("File not found on disk")));
+    EXPECT_TRUE(logs.rows[1][1].text().contains(gone.originalPath));
+    EXPECT_TRUE(logs.rows[1][2].isNull());
+    EXPECT_TRUE(logs.rows[2][1].text().endsWith(
+        QStringLiteral("\nProcessing did not finish for this item — send it to the renamer again to retry.")));
+    EXPECT_TRUE(logs.rows[2][2].isNull());
+    EXPECT_EQ(queue.enrichmentProgress().recentErrors, QStringList{QStringLiteral("boom.mkv: lookup exploded")});
+    ASSERT_EQ(sink.sent.size(), 1);
+    EXPECT_EQ(sink.sent[0].value(QStringLiteral("file")).toString(), QStringLiteral("boom.mkv"));
+    EXPECT_FALSE(queue.enrichmentProgress().running);
+}
+
+TEST_F(SortbayQueueTest, StandInAnalyserEndsVideosInError)
+{
+    UnbuiltQueueItemAnalyser standIn;
+    SortbayQueue queue(*database, guard, standIn, placement, sink, quickEnvironment());
+    dir.write(QStringLiteral("in/Film.2001.mkv"), "film");
+    EXPECT_EQ(test::await(queue.processPaths({dir.filePath(QStringLiteral("in"))})), 1);
+    settle(queue);
+    const db::QueryResult r =
+        db::syncWait(database->select(QStringLiteral("SELECT status, error_log FROM media_items")));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].text(), QStringLiteral("Error"));
+    EXPECT_EQ(r.rows[0][1].text(), QStringLiteral("\nIdentification of queued videos is not available yet"));
+}
