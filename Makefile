@@ -3,14 +3,16 @@
 # make test  - the same, then run every test
 # make bench - build and run the benchmarks (release build)
 # make test-asan - every test under the address and undefined-behaviour sanitizers
+# make fuzz  - build the libFuzzer harnesses with clang and run each for FUZZ_SECONDS
 PRESET ?= debug
 BUILD  := build/$(PRESET)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 JOBS   ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-asan bench clean
+.PHONY: deps configure build run test test-asan bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -46,6 +48,20 @@ test-asan: export ASAN_OPTIONS := detect_leaks=1:abort_on_error=0
 test-asan: export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Each harness starts from the seeds in fuzz/corpus/<name> and keeps what it
+# finds in build/fuzz/corpus/<name>; a run over one second counts as a failure.
+fuzz: export ASAN_OPTIONS := detect_leaks=1
+fuzz: export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp
+fuzz:
+	@if [ ! -f build/fuzz/build.ninja ]; then cmake --preset fuzz >/dev/null; fi
+	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@for f in build/fuzz/fuzz/fuzz_*; do \
+	  name=$${f##*/fuzz_}; mkdir -p build/fuzz/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  QT_QPA_PLATFORM=offscreen "$$f" -max_total_time=$(FUZZ_SECONDS) -timeout=1 -rss_limit_mb=2048 \
+	    -max_len=65536 -print_final_stats=1 build/fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	done
 
 clean:
 	@rm -rf build

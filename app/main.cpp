@@ -8,6 +8,7 @@
 #include "app/watchdog/UiStallWatchdog.h"
 #include "app/shell/StartedWork.h"
 #include "app/shell/ui/AppShell.h"
+#include "app/shell/ui/ProgramScreens.h"
 #include "app/startup/ErrorReports.h"
 #include "app/startup/InstanceLock.h"
 #include "app/startup/StartupOptions.h"
@@ -15,6 +16,11 @@
 #include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
 #include "database/access/PoolRun.h"
+#include "security/audit/AuditLog.h"
+#include "security/lock/ui/ChooserWatch.h"
+#include "security/lock/ui/LockScreen.h"
+#include "security/lock/ui/PinPrompts.h"
+#include "security/reset/ui/FactoryResetFlow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +28,9 @@
 #include <QMessageBox>
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 namespace {
 
@@ -93,9 +101,57 @@ int main(int argc, char** argv)
     reapLeftovers(root.childProcesses());
     installToolkitErrorHandler();
 
+    // The app lock: its screen, its prompts and the reset it offers.
+    pel::security::PinPrompts prompts(root.pins());
+    pel::security::FactoryResetFlow::Deps resetDeps;
+    resetDeps.reset = &root.resetService();
+    resetDeps.prompts = &prompts;
+    resetDeps.recordAudit = [&root](QString kind) {
+        return pel::security::recordFactoryResetAudit(root.database(), std::move(kind));
+    };
+    resetDeps.closeDatabase = [&root] {
+        root.releaseProviders();
+        root.closeDatabase();
+    };
+    resetDeps.exitProcess = [](int code) {
+        std::fflush(nullptr);
+        ::_exit(code);
+    };
+    pel::security::FactoryResetFlow resetFlow(std::move(resetDeps));
+    pel::security::ChooserWatch chooserWatch(root.lockPolicy());
+    chooserWatch.install();
+
     AppShell::Options shellOptions;
+    const auto lockScreen = [&root, &resetFlow](std::function<void()> unlock) -> QWidget* {
+        pel::security::LockScreen::Deps deps;
+        deps.pins = &root.pins();
+        deps.biometrics = &root.biometrics();
+        deps.preferences = &root.settings();
+        deps.onUnlocked = std::move(unlock);
+        deps.onForgot = [&root, &resetFlow](QWidget* screen) {
+            return pel::security::resetFromLockScreen(resetFlow, root.pins(), screen);
+        };
+        return new pel::security::LockScreen(std::move(deps));
+    };
     shellOptions.version = QCoreApplication::applicationVersion();
     shellOptions.startStallWatchdog = [&root] { root.stallWatchdog().start(); };
+    shellOptions.screens.lockScreen = lockScreen;
+    shellOptions.screensFor = [lockScreen](CompositionRoot& r) {
+        ProgramScreenLinks links;
+        links.controller = r.appController();
+        links.settings = r.naming() ? r.naming()->settings() : nullptr;
+        links.theme = &r.theme();
+        links.preferences = &r.settings();
+        links.firstRun.settings = links.settings;
+        links.firstRun.theme = &r.theme();
+        links.firstRun.naming = r.naming() ? &r.naming()->namingChange() : nullptr;
+        links.firstRun.enrichment = r.startupParts() ? &r.startupParts()->enrichment() : nullptr;
+        links.firstRun.database = r.database();
+        links.firstRun.onboardingChanged = [&r] { r.onboardingCompleted().invalidate(); };
+        GateScreens screens = programGateScreens(std::move(links));
+        screens.lockScreen = lockScreen;
+        return screens;
+    };
     int code = 0;
     {
         AppShell shell(root, std::move(shellOptions));

@@ -3,10 +3,13 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "library/storage/DatabaseAllowedRoots.h"
+#include "naming/track_record/LibraryUndo.h"
 
 #include "app/composition/GateWorkControl.h"
 #include "app/composition/StartupFirstFrameServices.h"
+#include "app/composition/SecurityServices.h"
 #include "app/composition/UnbuiltServices.h"
+#include "app/startup/InstanceLock.h"
 #include "app/settings/IndexedSecureStore.h"
 #include "app/startup/ErrorReports.h"
 #include "core/log/Log.h"
@@ -14,13 +17,54 @@
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
 #include "database/state/DatabaseProviders.h"
+#include "library/metadata/MetadataAddresses.h"
+#include "library/metadata/MetadataProxyClient.h"
+#include "library/probe/QualityAnalysis.h"
 #include "library/scan/LibraryScanController.h"
 #include "core/work/BackgroundJobGate.h"
+#include "media/player/MpvPlayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 
 namespace pel::app {
+
+namespace {
+
+// Holds the language settings until the metadata client exists, then passes
+// them on.
+class MetadataLanguageAdapter final : public MetadataLanguageSink {
+public:
+    explicit MetadataLanguageAdapter(db::DatabaseProviders& providers) : m_providers(providers) {}
+    void setLookupLanguage(const QString& code) override
+    {
+        m_language = code;
+        if (MetadataProxyClient* c = client())
+            c->setLanguage(code);
+    }
+    void setOriginalLanguageTitles(bool on) override
+    {
+        m_original = on;
+        if (MetadataProxyClient* c = client())
+            c->setPreferOriginalTitles(on);
+    }
+    void applyTo(MetadataProxyClient& c) const
+    {
+        c.setLanguage(m_language);
+        c.setPreferOriginalTitles(m_original);
+    }
+    void clientCreated() { m_created = true; }
+
+private:
+    MetadataProxyClient* client() { return m_created ? &m_providers.metadataProxyClient() : nullptr; }
+    db::DatabaseProviders& m_providers;
+    QString m_language = QStringLiteral("eng");
+    bool m_original = false;
+    bool m_created = false;
+};
+
+}  // namespace
 
 namespace composition {
 
@@ -35,12 +79,11 @@ CompositionRoot::CompositionRoot(Options options)
       m_secureStore(std::move(options.secureStore)),
       m_ownSettings(std::move(options.settings)),
       m_settings(m_ownSettings.get()),
-      m_factoryReset(std::make_unique<UnbuiltFactoryReset>()),
-      m_appLock(std::make_unique<NoAppLock>()),
       m_startup(std::make_unique<UnbuiltStartupServices>()),
-      m_firstFrame(std::make_unique<StartupFirstFrameServices>(std::make_unique<UnbuiltFirstFrameServices>(),
-                                                               [this] { return runStorageHealthCheck(); })),
-      m_background(std::make_unique<GateWorkControl>(m_gate)),
+      m_firstFrame(std::make_unique<StartupFirstFrameServices>(
+          std::make_unique<UnbuiltFirstFrameServices>(), [this] { return runStorageHealthCheck(); },
+          [this] { m_serviceStatus->start(); }, [this] { return m_startupParts.get(); })),
+      m_background(std::make_unique<GateWorkControl>(m_gate, m_playingSurfaces)),
       m_providers(std::make_unique<db::DatabaseProviders>())
 {
     m_uiScale = std::make_unique<UiScaleController>(
@@ -53,10 +96,108 @@ CompositionRoot::CompositionRoot(Options options)
         else
             m_secureStore = std::move(m_keyring);
     }
+    // The settings live as long as the root; nothing to own here.
+    const std::shared_ptr<PreferencesAccess> shared(std::shared_ptr<void>(), &settings());
+    m_latency = std::make_unique<ApiLatencyInterceptor>(diagnostics());
+    m_errorJournal = std::make_unique<ErrorJournal>(shared);
+    setErrorJournalSink(
+        [journal = m_errorJournal.get()](const QString& message, const QString& source, const QString& where) {
+            journal->append(message, source, {}, {}, where);
+        });
+    m_metadataToken = std::make_shared<SecureStoreMetadataToken>(*m_secureStore, kMetadataTokenKey);
+    ServiceStatusClient::Setup status;
+    status.address = defaultServiceStatusAddress();
+    status.preferences = shared;
+    status.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("unknown")
+                                                                         : QCoreApplication::applicationVersion();
+    status.latency = m_latency.get();
+    m_serviceStatus = std::make_unique<ServiceStatusClient>(std::move(status));
+    m_metadataLanguage = std::make_unique<MetadataLanguageAdapter>(*m_providers);
+    m_providers->setMetadataClientFactory([this, shared](std::shared_ptr<db::AppDatabase> database) {
+        MetadataProxyClient::Setup setup;
+        setup.database = std::move(database);
+        setup.preferences = shared;
+        setup.token = m_metadataToken;
+        setup.endpoint = defaultMetadataEndpoint();
+        setup.latency = m_latency.get();
+        setup.journal = m_errorJournal.get();
+        setup.jitter = &m_jitter;
+        auto client = std::make_shared<MetadataProxyClient>(std::move(setup));
+        client->setStatusRefresh(m_serviceStatus.get());
+        auto* language = static_cast<MetadataLanguageAdapter*>(m_metadataLanguage.get());
+        language->applyTo(*client);
+        language->clientCreated();
+        MetadataProxyClient* raw = client.get();
+        ServiceStatusClient* statusClient = m_serviceStatus.get();
+        return db::MetadataClientInstall{client, [raw, statusClient] {
+                                             raw->dispose();
+                                             statusClient->dispose();
+                                         }};
+    });
+    createSecurity(options.locations.has_value());
+}
+
+namespace composition {
+
+// Empties the preferences through their interface (the file store clears its file too).
+QCoro::Task<> clearAllPreferences(PreferencesAccess* settings, PreferencesStore* store)
+{
+    if (store) {
+        co_await store->clear();
+        co_return;
+    }
+    const QStringList keys = settings->keys();
+    for (const QString& key : keys)
+        co_await settings->remove(key);
+}
+
+}  // namespace composition
+
+void CompositionRoot::createSecurity(bool injectedLocations)
+{
+    m_pins = std::make_unique<security::PinService>(*m_secureStore, settings());
+    m_lockPolicy = std::make_unique<security::AppLockPolicy>(*m_pins, settings());
+    m_appLock = std::make_unique<SecurityAppLock>(*m_lockPolicy);
+
+    security::FactoryResetService::Environment env;
+    env.appDataFolder = m_locations.appDataDir;
+    env.legacyDataFolder = m_locations.legacyDataDir;
+    env.documentsFolder = m_locations.documentsDir;
+    // Folders given by the caller (tests) are the whole world: no platform folder joins them.
+    if (injectedLocations)
+        env.platformDataFolder = []() -> std::optional<QString> { return std::nullopt; };
+    env.store = m_secureStore.get();
+    SecureStore* store = m_secureStore.get();
+    env.listSecureKeys = [store]() -> QStringList {
+        if (auto* indexed = dynamic_cast<IndexedSecureStore*>(store))
+            return indexed->indexedKeys();
+        throw std::runtime_error("the store keeps no index of its keys");
+    };
+    PreferencesAccess* prefs = &settings();
+    PreferencesStore* file = m_store.get();
+    env.clearPreferences = [prefs, file] { return composition::clearAllPreferences(prefs, file); };
+    env.keptFileNames = {QString::fromLatin1(PreferencesStore::kFileName),
+                         QString::fromLatin1(PreferencesStore::kFileName) + QStringLiteral(".tmp"),
+                         QString::fromLatin1(InstanceLock::kFileName)};
+    m_resetService = std::make_unique<security::FactoryResetService>(std::move(env));
+    m_factoryReset = std::make_unique<SecurityFactoryReset>(*m_resetService);
+}
+
+player::PlayerEnvironment CompositionRoot::playerEnvironment()
+{
+    player::PlayerEnvironment env;
+    env.makePlayer = []() {
+        return std::unique_ptr<player::PlayerBackend>(
+            std::make_unique<player::MpvPlayer>(player::MpvPlayer::Options{}));
+    };
+    env.playing = &m_playingSurfaces;
+    env.clock = std::make_shared<db::SteadyWatchClock>();
+    return env;
 }
 
 CompositionRoot::~CompositionRoot()
 {
+    setErrorJournalSink({});
     if (!m_shutDown && m_database)
         logLine(QStringLiteral("CompositionRoot"),
                 QStringLiteral("destroyed before its shutdown step; closing the database without waiting"));
@@ -176,10 +317,59 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         naming.secure = m_secureStore.get();
         naming.appDataFolder = m_locations.appDataDir;
         m_naming = std::make_unique<NamingServices>(std::move(naming));
+        createTrackRecord();
+
+        m_transcodeLookups = std::make_unique<TranscodeLookups>(
+            m_database, std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &m_children),
+            &gpuCapabilities());
 
         installProviders();
     }
     return m_database;
+}
+
+void CompositionRoot::createTrackRecord()
+{
+    m_moveJournal =
+        std::make_unique<MoveJournal>(QDir(m_locations.appDataDir).filePath(QStringLiteral("move-journal")));
+    TrackRecordServices services;
+    services.database = m_database.get();
+    services.preferences = &settings();
+    services.guard = &m_guard;
+    services.locks = &m_pathLocks;
+    services.journal = m_moveJournal.get();
+    services.appDataFolder = m_locations.appDataDir;
+    services.undoServices = std::make_shared<DatabaseUndoServices>(*m_database, settings());
+    // The library statistics and the queue's re-labelling are not part of
+    // this build yet.
+    services.refreshLibrary = []() -> QCoro::Task<> {
+        logLine(QStringLiteral("TrackRecord"), QStringLiteral("library refresh is not installed"));
+        co_return;
+    };
+    services.relabelQueue = []() -> QCoro::Task<> {
+        logLine(QStringLiteral("TrackRecord"), QStringLiteral("re-labelling of the rename queue is not installed"));
+        co_return;
+    };
+    TrackedWork* work = &m_work;
+    services.runTracked = [work](std::function<QCoro::Task<>()> undo) { return work->run(std::move(undo)); };
+    m_trackRecord = std::make_unique<TrackRecord>(std::move(services));
+    m_trackRecord->registerRecovery(*m_moveJournal);
+    // Moves cut short by the last exit are settled before the store reads
+    // the entries they belong to.
+    MoveJournal* journal = m_moveJournal.get();
+    TrackRecord* store = m_trackRecord.get();
+    std::function<QCoro::Task<>()> startUp = [journal, store]() -> QCoro::Task<> {
+        try {
+            co_await journal->recover();
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("MoveJournal"),
+                    QStringLiteral("recovery failed: ") + QString::fromUtf8(error.what()));
+        }
+        store->start();
+    };
+    m_work.start(std::move(startUp), [](const QString& error) {
+        logLine(QStringLiteral("TrackRecord"), QStringLiteral("start failed: ") + error);
+    });
 }
 
 void CompositionRoot::installProviders()
@@ -198,6 +388,25 @@ void CompositionRoot::installProviders()
         // The store is the root's, as is the controller; nothing to own here.
         m_appController->setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), m_store.get()));
     }
+    ControllerStartupParts::Links parts;
+    parts.controller = m_appController.get();
+    parts.database = m_database;
+    parts.preferences = &settings();
+    parts.theme = &m_theme;
+    parts.secure = m_secureStore.get();
+    parts.metadataClient = &providers.metadataProxyClient();
+    parts.guard = &m_guard;
+    LibraryScanController* scan = &m_library->scanController();
+    parts.scanRoot = [scan](db::LibraryRoot root) { return scan->scanRootNewCount(std::move(root)); };
+    TrackedWork* work = &m_work;
+    parts.start = [work](std::function<QCoro::Task<>()> task, std::function<void(const QString&)> onFailure) {
+        work->start(std::move(task), std::move(onFailure));
+    };
+    NamingServices* naming = m_naming.get();
+    parts.namingPreset = [naming] {
+        return naming && naming->settings() ? naming->settings()->namingPreset() : QString();
+    };
+    m_startupParts = std::make_unique<ControllerStartupParts>(std::move(parts));
     QObject::connect(scans.get(), &ScanRegistry::busyChanged, &providers.backgroundActivity(), [&providers](bool busy) {
         if (!busy)
             providers.backgroundActivity().announceScansEnded();
@@ -206,6 +415,8 @@ void CompositionRoot::installProviders()
 
 void CompositionRoot::releaseProviders()
 {
+    if (m_trackRecord)
+        m_trackRecord->dispose();
     if (m_providers->database.hasValue())
         m_providers->dispose();
 }
@@ -251,6 +462,13 @@ UiStallWatchdog& CompositionRoot::stallWatchdog()
         m_stallWatchdog = std::make_unique<UiStallWatchdog>(sources);
     }
     return *m_stallWatchdog;
+}
+
+GpuCapabilityService& CompositionRoot::gpuCapabilities()
+{
+    if (!m_gpuCapabilities)
+        m_gpuCapabilities = std::make_unique<GpuCapabilityService>(&settings());
+    return *m_gpuCapabilities;
 }
 
 DiagnosticsService& CompositionRoot::diagnostics()

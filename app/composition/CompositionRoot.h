@@ -3,6 +3,7 @@
 
 #include "app/composition/LibraryServices.h"
 #include "app/control/AppController.h"
+#include "app/shell/ControllerStartupParts.h"
 #include "app/composition/NamingServices.h"
 #include "app/composition/RenameProfiles.h"
 #include "app/composition/ShellServices.h"
@@ -12,8 +13,17 @@
 #include "app/startup/StartupHooks.h"
 #include "app/watchdog/UiStallWatchdog.h"
 #include "app/startup/ShellTimings.h"
+#include "app/settings/AppSettings.h"
+#include "core/diag/ApiLatencyInterceptor.h"
 #include "core/diag/DiagnosticsService.h"
+#include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
+#include "core/diag/ErrorJournal.h"
+#include "core/work/Jitter.h"
+#include "library/metadata/MetadataToken.h"
+#include "library/metadata/ServiceStatusClient.h"
 #include "core/guard/PathAccessGuard.h"
+#include "naming/track_record/TrackRecord.h"
 #include "core/process/ChildProcesses.h"
 #include "core/secure/SecureStore.h"
 #include "core/theme/ThemeState.h"
@@ -21,8 +31,17 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/work/BackgroundJobGate.h"
+#include "media/player/PlayerSession.h"
+#include "media/player/PlayingSurfaces.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DatabaseFiles.h"
+#include "subtitles/generation/AudioExtraction.h"
+#include "subtitles/sync/SpeechOnsetDetection.h"
+#include "security/lock/AppLockPolicy.h"
+#include "security/lock/PinService.h"
+#include "security/reset/FactoryResetService.h"
+#include "media/transcode/GpuCapabilityService.h"
+#include "media/transcode/TranscodeLookups.h"
 
 #include <QCoro/QCoroTask>
 
@@ -80,6 +99,11 @@ public:
 
     FactoryResetService& factoryReset() { return *m_factoryReset; }
     AppLockService& appLock() { return *m_appLock; }
+    // The app lock's policy and its factory reset, for the lock screen and the security screens.
+    security::PinService& pins() { return *m_pins; }
+    security::AppLockPolicy& lockPolicy() { return *m_lockPolicy; }
+    security::BiometricService& biometrics() { return m_biometrics; }
+    security::FactoryResetService& resetService() { return *m_resetService; }
     StartupServices& startup() { return *m_startup; }
     FirstFrameServices& firstFrame() { return *m_firstFrame; }
     BackgroundWorkControl& backgroundWork() { return *m_background; }
@@ -105,7 +129,14 @@ public:
     // Which configured folders can be reached; one for the program's life.
     StorageHealth& storageHealth() { return m_storageHealth; }
     NamingServices* naming() { return m_naming.get(); }
+    // The Track Record store (made with the database) and the one file move
+    // layer every feature that moves files shares.
+    TrackRecord* trackRecord() { return m_trackRecord.get(); }
+    PathLockRegistry& pathLocks() { return m_pathLocks; }
+    MoveJournal* moveJournal() { return m_moveJournal.get(); }
     AppController* appController() { return m_appController.get(); }
+    // The controller's start-up work and the start-up seeds; null until the database exists.
+    ControllerStartupParts* startupParts() { return m_startupParts.get(); }
     // The values views read from the database (row lists, path sets, the
     // metadata client): one scope, made here and handed on; the database goes
     // in when it is created.
@@ -123,21 +154,51 @@ public:
 
     // The one gate of the file passes and the one guard of file access.
     BackgroundJobGate& jobGate() { return m_gate; }
+    // The program's playing surfaces (their playback holds on the gate).
+    player::PlayingSurfaces& playingSurfaces() { return m_playingSurfaces; }
+    // What every screen that plays video hands its player surface: libmpv
+    // players, the playing set and the steady clock.
+    player::PlayerEnvironment playerEnvironment();
     PathAccessGuard& pathGuard() { return m_guard; }
+    // The subtitle timing tools: a generation's FFmpeg runs, speech onsets and
+    // their sidecar beside the video; their runs are tracked with the children.
+    AudioExtraction& audioExtraction() { return m_audioExtraction; }
+    SpeechOnsetDetector& speechOnsets() { return m_speechOnsets; }
+    const SubtitleSpeechCache& speechOnsetCache() const { return m_speechOnsetCache; }
     // Request timings per host, kept in the settings; created on first use.
     DiagnosticsService& diagnostics();
+    // The publisher's status document, polled from the first frame on.
+    ServiceStatusClient& serviceStatus() { return *m_serviceStatus; }
+    // Recent errors for support requests (the reported errors and the
+    // metadata client's failures go here).
+    ErrorJournal& errorJournal() { return *m_errorJournal; }
+    // What the general settings and the controller's start-up tell the
+    // metadata client; kept until the client exists.
+    MetadataLanguageSink& metadataLanguage() { return *m_metadataLanguage; }
     // Notes freezes of the interface thread with what held the gate; created on first use.
     UiStallWatchdog& stallWatchdog();
+    // What this computer can encode (one detection per run, its report kept in
+    // the settings); created on first use.
+    GpuCapabilityService& gpuCapabilities();
+    // The transcode queue's look-ups of profiles, track inventories, HDR
+    // formats and expected encode times; null until the database exists.
+    TranscodeLookups* transcodeLookups() { return m_transcodeLookups.get(); }
 
     // What the lock runs when wrong attempts reach the erase limit, and what
     // a root scan runs after indexing; installed by the shell at its start.
-    void setEraseHook(EraseHook hook) { m_eraseHook = std::move(hook); }
+    void setEraseHook(EraseHook hook)
+    {
+        m_eraseHook = hook;
+        m_pins->setEraseHook(std::move(hook));
+    }
     const EraseHook& eraseHook() const { return m_eraseHook; }
     void setPostIndexHook(PostIndexHook hook) { m_postIndexHook = std::move(hook); }
     const PostIndexHook& postIndexHook() const { return m_postIndexHook; }
 
 private:
     void installProviders();
+    void createTrackRecord();
+    void createSecurity(bool injectedLocations);
     void closeOpenDatabase();
 
     ShellTimings m_timings;
@@ -146,8 +207,14 @@ private:
     // First made, last gone: every service below may hold these.
     std::unique_ptr<PreferencesStore> m_store;  // the preferences file, once read
     BackgroundJobGate m_gate;
+    player::PlayingSurfaces m_playingSurfaces{m_gate};
     ChildProcesses m_children;
     PathAccessGuard m_guard;
+    PathLockRegistry m_pathLocks;
+    std::unique_ptr<MoveJournal> m_moveJournal;
+    AudioExtraction m_audioExtraction{&m_children};
+    SpeechOnsetDetector m_speechOnsets{&m_children};
+    SubtitleSpeechCache m_speechOnsetCache{&m_guard};
     EraseHook m_eraseHook;
     PostIndexHook m_postIndexHook;
     std::unique_ptr<SecureStore> m_keyring;            // the desktop keyring, when not given
@@ -155,11 +222,23 @@ private:
     std::unique_ptr<PreferencesAccess> m_ownSettings;  // given, or memory when the file could not be read
     PreferencesAccess* m_settings = nullptr;
     std::unique_ptr<DiagnosticsService> m_diagnostics;
+    // The metadata and status clients and what they use; all outlive the
+    // providers, which hold the metadata client.
+    Jitter m_jitter;
+    std::unique_ptr<ApiLatencyInterceptor> m_latency;
+    std::unique_ptr<ErrorJournal> m_errorJournal;
+    std::shared_ptr<SecureStoreMetadataToken> m_metadataToken;
+    std::unique_ptr<ServiceStatusClient> m_serviceStatus;
+    std::unique_ptr<MetadataLanguageSink> m_metadataLanguage;
     std::unique_ptr<UiStallWatchdog> m_stallWatchdog;
     std::unique_ptr<OnboardingCompletedState> m_onboarding;
     ProcessingCenter m_processing;
     ThemeState m_theme;
     std::unique_ptr<UiScaleController> m_uiScale;
+    std::unique_ptr<security::PinService> m_pins;
+    std::unique_ptr<security::AppLockPolicy> m_lockPolicy;
+    security::BiometricService m_biometrics;
+    std::unique_ptr<security::FactoryResetService> m_resetService;
     std::unique_ptr<FactoryResetService> m_factoryReset;
     std::unique_ptr<AppLockService> m_appLock;
     std::unique_ptr<StartupServices> m_startup;
@@ -173,7 +252,11 @@ private:
     std::unique_ptr<RenameProfiles> m_renameProfiles;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<NamingServices> m_naming;
+    std::unique_ptr<TrackRecord> m_trackRecord;
     std::unique_ptr<AppController> m_appController;
+    std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
+    std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
+    std::unique_ptr<TranscodeLookups> m_transcodeLookups;
     bool m_shutDown = false;
 };
 

@@ -2,6 +2,7 @@
 #include "app/composition/GateWorkControl.h"
 
 #include "core/work/BackgroundJobGate.h"
+#include "media/player/PlayingSurfaces.h"
 
 namespace pel::app {
 
@@ -13,6 +14,11 @@ void GateWorkControl::setPaused(bool paused)
 int GateWorkControl::playbackHolds() const
 {
     return m_gate.playbackHolds();
+}
+
+bool GateWorkControl::anyPlayerPlaying() const
+{
+    return m_playing.isAnySurfacePlaying();
 }
 
 void GateWorkControl::clearPlaybackHolds()

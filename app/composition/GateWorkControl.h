@@ -6,21 +6,26 @@
 namespace pel {
 class BackgroundJobGate;
 }  // namespace pel
+namespace pel::player {
+class PlayingSurfaces;
+}  // namespace pel::player
 
 namespace pel::app {
 
-// Background work as the program's job gate holds it. No video player exists
-// in this build, so none reports playing.
+// Background work as the program's job gate holds it, and whether any
+// player surface plays (so stale playback holds can be released).
 class GateWorkControl final : public BackgroundWorkControl {
 public:
-    explicit GateWorkControl(BackgroundJobGate& gate) : m_gate(gate) {}
+    GateWorkControl(BackgroundJobGate& gate, const player::PlayingSurfaces& playing) : m_gate(gate), m_playing(playing)
+    {}
     void setPaused(bool paused) override;
     int playbackHolds() const override;
     void clearPlaybackHolds() override;
-    bool anyPlayerPlaying() const override { return false; }
+    bool anyPlayerPlaying() const override;
 
 private:
     BackgroundJobGate& m_gate;
+    const player::PlayingSurfaces& m_playing;
 };
 
 }  // namespace pel::app

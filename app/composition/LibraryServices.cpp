@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/LibraryServices.h"
 
+#include "app/shell/StartedWork.h"
+#include "security/audit/AuditLog.h"
+
 #include "app/startup/StartupHooks.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
@@ -86,6 +89,13 @@ LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
     std::function<PostIndexHook()> installed = m_links.postIndexHook;
     services.hooks.postIndex = [installed](int newFiles, QString rootPath) {
         return library_services::runInstalledPostIndexHook(installed, newFiles, std::move(rootPath));
+    };
+    std::shared_ptr<db::AppDatabase> auditDatabase = m_links.database;
+    services.hooks.audit = [auditDatabase](const QString& action, const QString& target, const Json& details) {
+        startWork([auditDatabase, action, target, details] {
+            return security::recordAuditGuarded(
+                auditDatabase, action, target.isEmpty() ? std::nullopt : std::optional<QString>(target), details);
+        });
     };
     services.guard = m_links.guard;
     services.appDataFolder = m_links.appDataFolder;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/composition/ShellServices.h"
+#include "app/shell/ControllerStartupParts.h"
 
 #include <functional>
 #include <memory>
@@ -9,31 +10,53 @@
 namespace pel::app {
 
 // The first-frame list with the parts this build has: the storage-health
-// check runs for real; everything else goes to `rest` (the stand-ins).
+// check, the controller's start-up work and the start-up seeds run for real
+// (the latter once the database exists); everything else goes to `rest` (the
+// stand-ins).
 class StartupFirstFrameServices final : public FirstFrameServices {
 public:
-    StartupFirstFrameServices(std::unique_ptr<FirstFrameServices> rest, std::function<QCoro::Task<>()> storageCheck)
-        : m_rest(std::move(rest)), m_storageCheck(std::move(storageCheck))
+    StartupFirstFrameServices(std::unique_ptr<FirstFrameServices> rest, std::function<QCoro::Task<>()> storageCheck,
+                              std::function<void()> startServiceStatus, std::function<ControllerStartupParts*()> parts)
+        : m_rest(std::move(rest)),
+          m_storageCheck(std::move(storageCheck)),
+          m_startServiceStatus(std::move(startServiceStatus)),
+          m_parts(std::move(parts))
     {}
 
-    QCoro::Task<> initAppController() override { return m_rest->initAppController(); }
-    QCoro::Task<> loadServiceStatus() override { return m_rest->loadServiceStatus(); }
+    QCoro::Task<> initAppController() override { return parts().initAppController(); }
+    // The status client polls by itself from here on; later calls find it
+    // polling and do nothing.
+    QCoro::Task<> loadServiceStatus() override
+    {
+        m_startServiceStatus();
+        co_return;
+    }
     QCoro::Task<> refreshSupportUnread() override { return m_rest->refreshSupportUnread(); }
     void createPipelineLanes() override { m_rest->createPipelineLanes(); }
-    QCoro::Task<> restoreTranscodeQueue() override { return m_rest->restoreTranscodeQueue(); }
+    QCoro::Task<> restoreTranscodeQueue() override { return parts().restoreTranscodeQueue(); }
     QCoro::Task<> scheduleTranscodeAutoResume() override { return m_rest->scheduleTranscodeAutoResume(); }
     QCoro::Task<> resumeSubtitleJobs() override { return m_rest->resumeSubtitleJobs(); }
     QCoro::Task<> startStorageHealthCheck() override { return m_storageCheck(); }
     void createBackgroundJobRegistry() override { m_rest->createBackgroundJobRegistry(); }
     void registerPipelineScheduleJob() override { m_rest->registerPipelineScheduleJob(); }
     void registerScheduledBackupJob() override { m_rest->registerScheduledBackupJob(); }
-    QCoro::Task<> seedDefaultWorkflowRules() override { return m_rest->seedDefaultWorkflowRules(); }
-    QCoro::Task<> sweepSmartRenameQueue() override { return m_rest->sweepSmartRenameQueue(); }
-    QCoro::Task<int> refreshStaleSeries() override { return m_rest->refreshStaleSeries(); }
+    QCoro::Task<> seedDefaultWorkflowRules() override { return parts().seedDefaultWorkflowRules(); }
+    QCoro::Task<> sweepSmartRenameQueue() override { return parts().sweepSmartRenameQueue(); }
+    QCoro::Task<int> refreshStaleSeries() override { return parts().refreshStaleSeries(); }
 
 private:
+    // The list starts after the first frame, when the database exists.
+    ControllerStartupParts& parts()
+    {
+        ControllerStartupParts* p = m_parts ? m_parts() : nullptr;
+        if (!p)
+            throw std::runtime_error("the database is not open yet");
+        return *p;
+    }
     std::unique_ptr<FirstFrameServices> m_rest;
     std::function<QCoro::Task<>()> m_storageCheck;
+    std::function<void()> m_startServiceStatus;
+    std::function<ControllerStartupParts*()> m_parts;
 };
 
 }  // namespace pel::app

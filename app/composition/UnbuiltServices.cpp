@@ -25,29 +25,6 @@ QString resetKindName(ResetKind kind)
     return kind == ResetKind::wrongAttempts ? QStringLiteral("wrongAttempts") : QStringLiteral("factory");
 }
 
-QCoro::Task<> UnbuiltFactoryReset::sweep(QString, ResetKind)
-{
-    throw ServiceUnavailable(QStringLiteral("The factory reset"));
-    co_return;
-}
-
-QCoro::Task<bool> UnbuiltFactoryReset::reset(ResetKind)
-{
-    logLine(QStringLiteral("FactoryResetService"),
-            QStringLiteral("reset failed — The factory reset is not available in this build"));
-    co_return false;
-}
-
-QCoro::Task<bool> NoAppLock::isLockSet()
-{
-    co_return false;
-}
-
-QCoro::Task<bool> NoAppLock::lockOnResume(qint64)
-{
-    co_return false;
-}
-
 QCoro::Task<> UnbuiltUpdateService::checkForUpdates()
 {
     noteUnavailable(QStringLiteral("UpdateServiceLinux"), QStringLiteral("The update check"));

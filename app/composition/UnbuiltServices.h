@@ -7,19 +7,6 @@ namespace pel::app {
 
 // Stand-ins used until the owning parts of the program are built.
 
-class UnbuiltFactoryReset final : public FactoryResetService {
-public:
-    QCoro::Task<> sweep(QString appDataFolder, ResetKind kind) override;
-    QCoro::Task<bool> reset(ResetKind kind) override;
-};
-
-// No PIN or password can be set in this build, so the lock never engages.
-class NoAppLock final : public AppLockService {
-public:
-    QCoro::Task<bool> isLockSet() override;
-    QCoro::Task<bool> lockOnResume(qint64 awaySeconds) override;
-};
-
 class UnbuiltUpdateService final : public UpdateService {
 public:
     using UpdateService::UpdateService;

@@ -6,8 +6,7 @@
 
 namespace pel::app {
 
-AppController::AppController(std::shared_ptr<db::AppDatabase> database, db::MetadataProxyClient* client,
-                             QObject* parent)
+AppController::AppController(std::shared_ptr<db::AppDatabase> database, MetadataProxyClient* client, QObject* parent)
     : QObject(parent), m_database(std::move(database)), m_client(client)
 {}
 

@@ -12,12 +12,12 @@
 #include <memory>
 
 namespace pel {
+class MetadataProxyClient;
 class PreferencesAccess;
-}
+}  // namespace pel
 
 namespace pel::db {
 class AppDatabase;
-class MetadataProxyClient;
 }  // namespace pel::db
 
 namespace pel::app {
@@ -31,14 +31,13 @@ class AppController : public QObject {
 public:
     static constexpr const char* kOnlineModeKey = "use_online_mode";
 
-    AppController(std::shared_ptr<db::AppDatabase> database, db::MetadataProxyClient* client,
-                  QObject* parent = nullptr);
+    AppController(std::shared_ptr<db::AppDatabase> database, MetadataProxyClient* client, QObject* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy);
 
     db::AppDatabase& database() const { return *m_database; }
-    db::MetadataProxyClient* metadataClient() const { return m_client; }
+    MetadataProxyClient* metadataClient() const { return m_client; }
 
     void setPreferences(std::shared_ptr<PreferencesAccess> preferences) { m_preferences = std::move(preferences); }
     // The preferences once the start-up work has handed them over; null before.
@@ -61,7 +60,7 @@ signals:
 
 private:
     std::shared_ptr<db::AppDatabase> m_database;
-    db::MetadataProxyClient* m_client;
+    MetadataProxyClient* m_client;
     std::shared_ptr<PreferencesAccess> m_preferences;
     bool m_busy = false;
     bool m_ready = false;

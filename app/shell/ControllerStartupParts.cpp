@@ -3,7 +3,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "core/state/ProviderErrors.h"
-#include "database/services/MetadataProxyClient.h"
+#include "library/metadata/MetadataProxyClient.h"
 
 namespace pel::app {
 
@@ -11,11 +11,11 @@ namespace startup_parts {
 
 class ClientLanguage final : public MetadataLanguageSink {
 public:
-    explicit ClientLanguage(db::MetadataProxyClient* client) : m_client(client) {}
+    explicit ClientLanguage(MetadataProxyClient* client) : m_client(client) {}
     void setLookupLanguage(const QString& code) override
     {
         if (m_client)
-            m_client->setTitleLanguage(code);
+            m_client->setLanguage(code);
     }
     void setOriginalLanguageTitles(bool on) override
     {
@@ -24,7 +24,7 @@ public:
     }
 
 private:
-    db::MetadataProxyClient* m_client;
+    MetadataProxyClient* m_client;
 };
 
 }  // namespace startup_parts

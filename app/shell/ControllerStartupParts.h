@@ -9,10 +9,8 @@
 #include <memory>
 
 namespace pel {
-class PathAccessGuard;
-namespace db {
 class MetadataProxyClient;
-}
+class PathAccessGuard;
 }  // namespace pel
 
 namespace pel::app {
@@ -28,7 +26,7 @@ public:
         PreferencesAccess* preferences = nullptr;
         ThemeState* theme = nullptr;
         SecureStore* secure = nullptr;
-        db::MetadataProxyClient* metadataClient = nullptr;
+        MetadataProxyClient* metadataClient = nullptr;
         PathAccessGuard* guard = nullptr;
         RootScan scanRoot;
         AppControllerStartup::Starter start;

@@ -2,7 +2,6 @@
 #include "database/state/DatabaseProviders.h"
 
 #include "core/state/ProviderErrors.h"
-#include "database/services/MetadataProxyClient.h"
 
 namespace pel::db {
 
@@ -184,11 +183,15 @@ StreamProvider<QSet<QString>>& DatabaseProviders::shrinkCandidatePaths()
     return *m_shrinkCandidates;
 }
 
-MetadataProxyClient& DatabaseProviders::metadataProxyClient()
+pel::MetadataProxyClient& DatabaseProviders::metadataProxyClient()
 {
-    if (!m_metadataClient)
-        m_metadataClient = std::make_unique<MetadataProxyClient>(database.read());
-    return *m_metadataClient;
+    if (!m_metadataClient.client) {
+        std::shared_ptr<AppDatabase> db = database.read();
+        if (!m_metadataFactory)
+            throw ProviderNotReady(QStringLiteral("The metadata client is not installed"));
+        m_metadataClient = m_metadataFactory(std::move(db));
+    }
+    return *m_metadataClient.client;
 }
 
 void DatabaseProviders::dispose()
@@ -209,8 +212,8 @@ void DatabaseProviders::dispose()
         m_statsSummary->invalidate();
     if (m_libraryChanges)
         m_libraryChanges->invalidate();
-    if (m_metadataClient)
-        m_metadataClient->dispose();
+    if (m_metadataClient.dispose)
+        m_metadataClient.dispose();
 }
 
 }  // namespace pel::db

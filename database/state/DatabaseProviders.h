@@ -14,10 +14,21 @@
 
 #include <memory>
 
+namespace pel {
+class MetadataProxyClient;
+}
+
 namespace pel::db {
 
-class MetadataProxyClient;
 class DatabaseProviders;
+
+// The metadata client lives in the library code, which this layer cannot
+// see; the composition root installs how to make it, and how to stop it.
+struct MetadataClientInstall {
+    std::shared_ptr<pel::MetadataProxyClient> client;
+    std::function<void()> dispose;
+};
+using MetadataClientFactory = std::function<MetadataClientInstall(std::shared_ptr<AppDatabase>)>;
 
 // The statistics' summary of the library; the statistics code defines it.
 struct StatsSummary;
@@ -72,7 +83,10 @@ public:
     TranscodeAnalysisState& transcodeAnalysis() { return m_transcodeAnalysis; }
     StreamProvider<QSet<QString>>& shrinkCandidatePaths();
 
-    MetadataProxyClient& metadataProxyClient();
+    // The one metadata client, made on first use by the installed factory;
+    // ProviderNotReady before the database or the factory is installed.
+    void setMetadataClientFactory(MetadataClientFactory factory) { m_metadataFactory = std::move(factory); }
+    pel::MetadataProxyClient& metadataProxyClient();
 
     // Stops every stream, drops the held future values and disposes the
     // metadata client (the window closes, or the database is about to).
@@ -93,7 +107,8 @@ private:
     std::unique_ptr<FutureProvider<LibraryDiff>> m_libraryChanges;
     std::unique_ptr<StreamProvider<QSet<QString>>> m_audioFlagged;
     std::unique_ptr<StreamProvider<QSet<QString>>> m_shrinkCandidates;
-    std::unique_ptr<MetadataProxyClient> m_metadataClient;
+    MetadataClientFactory m_metadataFactory;
+    MetadataClientInstall m_metadataClient;
 };
 
 }  // namespace pel::db

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/control/AppController.h"
 #include "core/types/PreferencesAccess.h"
-#include "database/services/MetadataProxyClient.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "tests/database/access/DbTestHelpers.h"
 
 #include <QSignalSpy>
@@ -15,7 +15,9 @@ TEST(AppController, StartsIdleAndReadsTheOnlineModeOnceItHasPreferences)
 {
     dbtest::StartupDatabase db;
     const std::shared_ptr<db::AppDatabase> shared(db.database.get(), [](db::AppDatabase*) {});
-    db::MetadataProxyClient client(shared);
+    MetadataProxyClient::Setup setup;
+    setup.database = shared;
+    MetadataProxyClient client(std::move(setup));
     AppController controller(shared, &client);
     EXPECT_FALSE(controller.isBusy());
     EXPECT_EQ(controller.metadataClient(), &client);

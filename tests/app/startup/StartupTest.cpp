@@ -218,11 +218,6 @@ TEST(PendingFactoryReset, AFailedSweepKeepsTheMarkerAndLeavesNoNotice)
     EXPECT_TRUE(QFile::exists(marker));
     EXPECT_TRUE(settings.values.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("FactoryResetService: could not finish the pending reset — sweep failed")));
-
-    // The stand-in of this build reports itself as unavailable, never as done.
-    UnbuiltFactoryReset unbuilt;
-    EXPECT_FALSE(test::await(finishPendingFactoryReset(dir.path(), unbuilt, settings)));
-    EXPECT_TRUE(QFile::exists(marker));
 }
 
 }  // namespace

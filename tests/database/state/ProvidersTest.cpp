@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/services/MetadataProxyClient.h"
 #include "database/state/DatabaseProviders.h"
 #include "tests/database/access/DbTestHelpers.h"
 
@@ -271,26 +270,4 @@ TEST(DatabaseProviders, PathSetsOfFlaggedAudioAndShrinkCandidates)
                                                   {QStringLiteral("/meh.mkv"), true, 1000},
                                                   {QStringLiteral("/same.mkv"), false, 0}});
     EXPECT_EQ(*shrink.value(), QSet<QString>{QStringLiteral("/big.mkv")});
-}
-
-TEST(DatabaseProviders, MetadataClientStartsInItsInitialState)
-{
-    Scope s;
-    MetadataProxyClient& client = s.providers.metadataProxyClient();
-    EXPECT_EQ(&client, &s.providers.metadataProxyClient());
-    EXPECT_EQ(client.titleLanguage(), QStringLiteral("eng"));
-    EXPECT_FALSE(client.preferOriginalTitles());
-    EXPECT_EQ(client.health().state, ProxyHealth::State::healthy);
-    EXPECT_EQ(client.failureCount(), 0);
-    EXPECT_EQ(client.cachedAnswerCount(), 0);
-    EXPECT_FALSE(client.requestInFlight());
-
-    int heard = 0;
-    QObject::connect(&client, &MetadataProxyClient::changes, [&] { ++heard; });
-    client.timer().start(60000);
-    s.providers.dispose();
-    EXPECT_TRUE(client.isDisposed());
-    EXPECT_FALSE(client.isTimerRunning());
-    client.setTitleLanguage(QStringLiteral("deu"));
-    EXPECT_EQ(heard, 0) << "the change stream is closed";
 }

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/composition/ShellServices.h"
+#include "security/lock/AppLockPolicy.h"
+#include "security/reset/FactoryResetService.h"
+
+namespace pel::app {
+
+// The app lock as the start gate and the window lifecycle see it.
+class SecurityAppLock final : public AppLockService {
+public:
+    explicit SecurityAppLock(security::AppLockPolicy& policy) : m_policy(policy) {}
+    QCoro::Task<bool> isLockSet() override;
+    QCoro::Task<bool> lockOnResume(qint64 awaySeconds) override;
+
+private:
+    security::AppLockPolicy& m_policy;
+};
+
+// The factory reset as start-up and the erase hook see it.
+class SecurityFactoryReset final : public FactoryResetService {
+public:
+    explicit SecurityFactoryReset(security::FactoryResetService& service) : m_service(service) {}
+    QCoro::Task<> sweep(QString appDataFolder, ResetKind kind) override;
+    QCoro::Task<bool> reset(ResetKind kind) override;
+
+private:
+    security::FactoryResetService& m_service;
+};
+
+}  // namespace pel::app
