@@ -107,7 +107,8 @@ TEST(SchemaRegistry, RecordKindsFollowTheRecordLists)
         "FileTierAssignment", "StorageTier",         "FileTag",           "IndexedFile",         "PlaylistRow",
         "WatchfolderConfig",  "RenameProfile",       "TrackRecordEntry",  "WatchEvent",          "StatsSnapshotRow",
         "IgnoredFile",        "ServerConnectionRow", "IndexedSeriesRow",  "LibraryRoot",         "CachedEpisode",
-        "ProxySeasonCache",   "CachedSeriesRow",     "PreservedOriginal", "TranscodeQueueItem",  "SubtitleReviewItem"};
+        "ProxySeasonCache",   "CachedSeriesRow",     "PreservedOriginal", "TranscodeQueueItem",  "SubtitleReviewItem",
+        "MediaItem"};
     for (const TableDescriptor* t : allTables()) {
         const QString record = QString::fromLatin1(t->recordName);
         EXPECT_EQ(t->isValueRecord(), valueRecords.contains(record)) << t->name;
