@@ -27,12 +27,22 @@ private:
     MetadataProxyClient* m_client;
 };
 
+// The rename queue behind the start-up's view of it.
+class QueueOfSortbay final : public QueueEnrichment {
+public:
+    explicit QueueOfSortbay(SortbayQueue& queue) : m_queue(queue) {}
+    QCoro::Task<> enrichQueue() override { return m_queue.enrichQueue(); }
+    QCoro::Task<int> processPaths(QStringList paths) override { return m_queue.processPaths(std::move(paths)); }
+
+private:
+    SortbayQueue& m_queue;
+};
+
 }  // namespace startup_parts
 
 ControllerStartupParts::ControllerStartupParts(Links links)
     : m_links(std::move(links)),
       m_language(std::make_unique<startup_parts::ClientLanguage>(m_links.metadataClient)),
-      m_enrichment(std::make_unique<UnbuiltQueueEnrichment>()),
       m_watcher(std::make_unique<UnbuiltFolderWatcher>()),
       m_pipelines(std::make_unique<UnbuiltPipelineRunner>()),
       m_notifications(std::make_unique<UnbuiltNotificationSink>()),
@@ -40,6 +50,9 @@ ControllerStartupParts::ControllerStartupParts(Links links)
       m_telemetry(std::make_unique<UnbuiltUsageTelemetry>()),
       m_transcode(std::make_unique<TranscodeQueueState>(m_links.database, *m_links.guard))
 {
+    m_queue =
+        std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, m_analyser, m_placement, *m_notifications);
+    m_enrichment = std::make_unique<startup_parts::QueueOfSortbay>(*m_queue);
     AppControllerStartup::Links l;
     l.controller = m_links.controller;
     l.database = m_links.database;

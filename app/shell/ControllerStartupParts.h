@@ -5,6 +5,7 @@
 #include "app/shell/StartupSeeds.h"
 #include "core/notify/NotificationSink.h"
 #include "media/transcode/TranscodeQueueState.h"
+#include "naming/sortbay/SortbayQueue.h"
 
 #include <memory>
 
@@ -40,6 +41,7 @@ public:
     TranscodeQueueState& transcodeQueue() { return *m_transcode; }
     QueueEnrichment& enrichment() { return *m_enrichment; }
     NotificationSink& notifications() { return *m_notifications; }
+    SortbayQueue& sortbayQueue() { return *m_queue; }
 
     // The steps of the first frame's list.
     QCoro::Task<> initAppController();
@@ -51,10 +53,15 @@ public:
 private:
     Links m_links;
     std::unique_ptr<MetadataLanguageSink> m_language;
-    std::unique_ptr<QueueEnrichment> m_enrichment;
+    // Identification of queued videos and the in-place check are not part of
+    // this build; videos end "Error" with that message.
+    UnbuiltQueueItemAnalyser m_analyser;
+    NeverInPlace m_placement;
     std::unique_ptr<FolderWatcher> m_watcher;
     std::unique_ptr<PipelineRunner> m_pipelines;
     std::unique_ptr<NotificationSink> m_notifications;
+    std::unique_ptr<SortbayQueue> m_queue;
+    std::unique_ptr<QueueEnrichment> m_enrichment;
     std::unique_ptr<OriginalsScanner> m_originals;
     std::unique_ptr<UsageTelemetry> m_telemetry;
     std::unique_ptr<TranscodeQueueState> m_transcode;
