@@ -74,6 +74,7 @@ struct HopResult {
     std::optional<HttpResponse> response;
     std::optional<Type> failure;
     QString underlying;
+    int networkErrorCode = 0;
     QUrl location;  // a redirect's resolved target
 };
 
@@ -215,11 +216,17 @@ QCoro::Task<HopResult> runHop(std::shared_ptr<HttpClient::Impl> impl, QNetworkRe
     QObject::connect(reply, &QNetworkReply::requestSent, reply, toReceiving);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, state, impl](const QList<QSslError>& errors) {
         state->sslErrorsSeen = true;
-        if (!impl->options.pinnedSha256 || errors.isEmpty())
+        if ((!impl->options.pinnedSha256 && !impl->options.untrustedCertificate) || errors.isEmpty())
             return;
-        const QSslCertificate peer = errors.first().certificate().isNull() ? reply->sslConfiguration().peerCertificate()
-                                                                           : errors.first().certificate();
-        if (!peer.isNull() && peer.digest(QCryptographicHash::Sha256) == *impl->options.pinnedSha256)
+        // The leaf: an error may name an issuer further up the chain.
+        QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+        if (peer.isNull())
+            peer = errors.first().certificate();
+        if (peer.isNull())
+            return;
+        if (impl->options.pinnedSha256 && peer.digest(QCryptographicHash::Sha256) == *impl->options.pinnedSha256)
+            reply->ignoreSslErrors(errors);
+        else if (impl->options.untrustedCertificate && impl->options.untrustedCertificate(peer))
             reply->ignoreSslErrors(errors);
     });
     QObject::connect(
@@ -285,8 +292,10 @@ QCoro::Task<HopResult> runHop(std::shared_ptr<HttpClient::Impl> impl, QNetworkRe
     } else {
         result.failure = typeOfNetworkError(reply->error(), state->sslErrorsSeen).value_or(Type::unknown);
         if (result.failure == Type::unknown || result.failure == Type::connectionError ||
-            result.failure == Type::badCertificate)
+            result.failure == Type::badCertificate) {
             result.underlying = reply->errorString();
+            result.networkErrorCode = int(reply->error());
+        }
     }
     impl->running.removeAll(reply);
     reply->disconnect();
@@ -339,7 +348,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     // An empty relative address means the base itself (an endpoint address).
     if (options.baseUrl.isValid() && request.url.isRelative())
         url = request.url.isEmpty() ? options.baseUrl : options.baseUrl.resolved(request.url);
-    const QString credentialOrigin = originOf(url);
+    const QString credentialOrigin = request.credentialOrigin.value_or(originOf(url));
     const HttpTimeouts limits = request.timeouts.value_or(options.timeouts);
 
     QVariantMap latencyMark;
@@ -357,6 +366,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (options.hopCheck)
             if (std::optional<QString> refusal = options.hopCheck(url))
                 throw HttpAddressRefused(url, *refusal);
+        if (request.hopCheck)
+            if (std::optional<QString> refusal = request.hopCheck(url))
+                throw HttpAddressRefused(url, *refusal);
         if (impl->closed)
             throw HttpTransportError(Type::cancelled, url);
 
@@ -368,7 +380,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (result.failure) {
             recordLatency(options, latencyMark, url,
                           result.response ? std::optional<int>(result.response->status) : std::nullopt, true);
-            throw HttpTransportError(*result.failure, url, std::move(result.response), result.underlying);
+            HttpTransportError error(*result.failure, url, std::move(result.response), result.underlying);
+            error.setNetworkErrorCode(result.networkErrorCode);
+            throw error;
         }
         HttpResponse response = std::move(*result.response);
         if (result.location.isValid()) {

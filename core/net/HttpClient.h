@@ -76,6 +76,11 @@ struct HttpRequest {
     std::function<bool(const QByteArray& chunk)> sink = {};
     std::function<void(qint64 received, qint64 total)> progress = {};  // total -1 when unknown
     std::shared_ptr<HttpCancel> cancel = {};
+    // Credentials go to hops of this origin ("scheme://host:port") instead of
+    // the origin of `url` (a peer's own origin when `url` may point elsewhere).
+    std::optional<QString> credentialOrigin = {};
+    // Judges every hop of this request, after the client's own check.
+    HopCheck hopCheck = {};
 
     // Adds "Authorization: Bearer <token>" to the credentials.
     void setBearerToken(const QString& token);
@@ -94,6 +99,10 @@ struct HttpClientOptions {
     // A peer whose certificate has this SHA-256 digest is accepted despite
     // certificate errors (a pinned self-signed server); raw 32 bytes.
     std::optional<QByteArray> pinnedSha256 = {};
+    // Decides on a certificate the system's trust store refused (called with
+    // the leaf at each handshake that meets one): true accepts it, ignoring
+    // exactly the errors seen. Never asked about a trusted certificate.
+    std::function<bool(const QSslCertificate& leaf)> untrustedCertificate = {};
     // Records each call's latency per endpoint; must outlive the client.
     const ApiLatencyInterceptor* latency = nullptr;
     QByteArray userAgent = "Pelorin";

@@ -54,6 +54,10 @@ public:
     const QString& underlying() const { return m_underlying; }
     // The redacted address of the failed hop.
     const QString& where() const { return m_where; }
+    // The platform's error code (QNetworkReply::NetworkError) behind a
+    // connection error or an unknown failure; 0 when none.
+    int networkErrorCode() const { return m_networkErrorCode; }
+    void setNetworkErrorCode(int code) { m_networkErrorCode = code; }
 
     // "connection timeout", "send timeout", "receive timeout", "bad certificate",
     // "bad response", "cancelled", "connection error", "unknown".
@@ -64,6 +68,7 @@ private:
     std::optional<HttpResponse> m_response;
     QString m_underlying;
     QString m_where;
+    int m_networkErrorCode = 0;
 };
 
 // A hop refused before anything was sent to it: by the caller's address

@@ -413,6 +413,55 @@ TEST(HttpClient, TlsPeersAreTrustedThroughTheirAuthorityOrAPinnedCertificate)
     EXPECT_TRUE(plain.requests().isEmpty());
 }
 
+TEST(HttpClient, RefusedCertificatesGoToTheHookAndTrustedOnesNever)
+{
+    const test::TestTls& tls = test::sharedTestTls();
+    FakeHttpServer server(at("127.0.0.2", &tls));
+    server.setFallback(answer(200, "secure"));
+    QList<QByteArray> asked;
+    bool accept = false;
+    HttpClientOptions options;
+    options.untrustedCertificate = [&](const QSslCertificate& leaf) {
+        asked << leaf.digest(QCryptographicHash::Sha256);
+        return accept;
+    };
+    HttpClient refusing(options);
+    EXPECT_EQ(transportTypeOf(failureOf(refusing, get(server.url("/")))), Type::badCertificate);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], tls.certificate.digest(QCryptographicHash::Sha256));  // the leaf, not the authority
+    accept = true;
+    HttpClient accepting(options);
+    EXPECT_EQ(test::await(accepting.send(get(server.url("/")))).body, "secure");
+
+    asked.clear();
+    HttpClientOptions trustedOptions = trusting(tls.authority);
+    trustedOptions.untrustedCertificate = options.untrustedCertificate;
+    HttpClient trusted(trustedOptions);
+    EXPECT_EQ(test::await(trusted.send(get(server.url("/")))).body, "secure");
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(HttpClient, ARequestMayNameItsCredentialOriginAndCheckItsOwnHops)
+{
+    FakeHttpServer home;
+    FakeHttpServer elsewhere(at("127.0.0.2"));
+    elsewhere.setFallback(answer(200, "picture"));
+    HttpClient client;
+    auto request = get(elsewhere.url("/p.png"));
+    request.credentials = {{"X-Token", "tok-789"}};
+    request.credentialOrigin = originOf(home.url("/"));
+    EXPECT_EQ(test::await(client.send(request)).body, "picture");
+    EXPECT_TRUE(elsewhere.requests().at(0).header("X-Token").isEmpty());
+
+    request.hopCheck = [](const QUrl& url) -> std::optional<QString> {
+        if (url.host() == QLatin1String("127.0.0.2"))
+            return QStringLiteral("not this one");
+        return std::nullopt;
+    };
+    EXPECT_THROW(test::await(client.send(request)), HttpAddressRefused);
+    EXPECT_EQ(elsewhere.requests().size(), 1);
+}
+
 TEST(HttpClient, ErrorTextsCarryNoQueryOrUserInfo)
 {
     FakeHttpServer server;
