@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "database/access/AppDatabase.h"
+#include "library/parse/ShowFolder.h"
 
 namespace pel {
 namespace db_chosen_detail {
@@ -20,10 +21,12 @@ QString textOf(const db::Value& v)
     return v.isText() ? v.text() : QString();
 }
 
+// Episodes in season or extras folders of one show count as one folder.
 QString folderOf(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
+    if (!path.contains(QLatin1Char('/')) && !path.contains(QLatin1Char('\\')))
+        return QString();
+    return showFolderOf(path);
 }
 
 struct ShowKey {

@@ -66,21 +66,39 @@ FolderLayouts FolderLayouts::fromSettings(const std::optional<QString>& organize
 
 FolderLayouts FolderLayouts::parse(const QString& keyText)
 {
-    if (!keyText.contains(QLatin1Char('=')))
-        return fromPreset(keyText);
-    FolderLayouts layouts;
-    for (const QString& piece : keyText.split(QLatin1Char(';'))) {
+    const QString text = keyText.trimmed();
+    if (!text.contains(QLatin1Char('=')))
+        return fromPreset(text);
+    std::optional<QString> tvValue;
+    std::optional<QString> movieValue;
+    for (const QString& piece : text.split(QLatin1Char(';'))) {
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
-        if (eq < 0)
+        if (eq <= 0)
             continue;
         const QString field = piece.left(eq).trimmed();
-        const QString value = piece.mid(eq + 1).trimmed();
-        if (field == QLatin1String("tv"))
-            layouts.tv = parseTvFolderLayout(value).value_or(TvFolderLayout::inPlace);
-        else if (field == QLatin1String("movie"))
-            layouts.movie = parseMovieFolderLayout(value).value_or(MovieFolderLayout::inPlace);
+        // The first part naming a side decides it.
+        if (field == QLatin1String("tv") && !tvValue)
+            tvValue = piece.mid(eq + 1).trimmed();
+        else if (field == QLatin1String("movie") && !movieValue)
+            movieValue = piece.mid(eq + 1).trimmed();
     }
+    FolderLayouts layouts;
+    if (tvValue)
+        layouts.tv = parseTvFolderLayout(*tvValue).value_or(TvFolderLayout::inPlace);
+    if (movieValue)
+        layouts.movie = parseMovieFolderLayout(*movieValue).value_or(MovieFolderLayout::inPlace);
     return layouts;
+}
+
+bool FolderLayouts::movesKind(const QString& kind) const
+{
+    const bool movesTv = tv != TvFolderLayout::inPlace;
+    const bool movesFilms = movie != MovieFolderLayout::inPlace;
+    if (kind == QLatin1String("TV"))
+        return movesTv;
+    if (kind == QLatin1String("Movie"))
+        return movesFilms;
+    return movesTv || movesFilms;
 }
 
 QString FolderLayouts::key() const

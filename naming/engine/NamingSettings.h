@@ -37,6 +37,9 @@ struct FolderLayouts {
     // Reads "tv=…;movie=…"; a text without "=" is an older preset name.
     static FolderLayouts parse(const QString& keyText);
     QString key() const;
+    // Whether files of this kind ("TV", "Movie", anything else: either side)
+    // leave their folder.
+    bool movesKind(const QString& kind) const;
 
     bool operator==(const FolderLayouts&) const = default;
 };

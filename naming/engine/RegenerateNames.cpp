@@ -3,6 +3,7 @@
 
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
+#include "naming/engine/FolderDestinations.h"
 #include "naming/engine/MediaFileName.h"
 
 namespace pel {
@@ -17,20 +18,6 @@ std::optional<QString> nonBlankText(const Json& obj, const char* key)
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return text;
-}
-
-QString candidateName(const QString& candidatesJson)
-{
-    const Json list = decodeJsonList(candidatesJson);
-    if (list.empty() || !list.front().is_object())
-        return QString();
-    const Json& first = list.front();
-    for (const char* key : {"name", "title"}) {
-        const auto it = first.find(key);
-        if (it != first.end() && it->is_string() && !it->get<std::string>().empty())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return QString();
 }
 
 }  // namespace regenerate_detail
@@ -93,6 +80,8 @@ QCoro::Task<void> regenerateNames(RegenerateNamesServices& services, NamingSetti
                                     snapshot.wordCapitalization, snapshot.multiEpTitleMode};
 
     for (QueueNamingItem& item : items) {
+        if (item.status == QLatin1String("Error"))
+            continue;
         if (item.type == QLatin1String("TV")) {
             const ParsedEpisodeName parsed = services.parseEpisodeName(item.fileName, item.originalPath);
             if (!parsed.season || !parsed.episode)
@@ -100,7 +89,7 @@ QCoro::Task<void> regenerateNames(RegenerateNamesServices& services, NamingSetti
             item.season = parsed.season;
             item.episode = parsed.episode;
             item.episodeEnd = parsed.episodeEnd;
-            QString showName = candidateName(item.candidatesJson);
+            QString showName = firstJsonListEntry(item.candidatesJson);
             if (showName.isEmpty())
                 showName = parsed.showName;
             if (item.episodeTitle && services.hasEpisodeMarker(*item.episodeTitle, showName))

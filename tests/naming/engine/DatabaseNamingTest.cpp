@@ -90,7 +90,8 @@ TEST_F(NamingDatabaseTest, LibraryIndexFromTheTables)
     ASSERT_EQ(index.shows.size(), 2);
     EXPECT_EQ(index.shows[0].name, QStringLiteral("The Office US"));
     EXPECT_EQ(index.shows[0].tvdbId, 1);
-    EXPECT_EQ(index.shows[0].folders, (QSet<QString>{QStringLiteral("/tv/A"), QStringLiteral("/tv/A/Season 2")}));
+    // Season folders of one show count as the show's folder.
+    EXPECT_EQ(index.shows[0].folders, (QSet<QString>{QStringLiteral("/tv/A")}));
     EXPECT_EQ(index.shows[1].name, QStringLiteral("Office"));
     ASSERT_EQ(index.seriesNames.size(), 1);
     EXPECT_EQ(index.seriesNames[0], (std::pair<qint64, QString>{1, QStringLiteral("The Office (US)")}));
