@@ -14,14 +14,6 @@
 
 namespace pel::net {
 
-void HttpCancel::cancel()
-{
-    if (m_cancelled)
-        return;
-    m_cancelled = true;
-    emit cancelled();
-}
-
 void HttpRequest::setBearerToken(const QString& token)
 {
     credentials.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()});

@@ -18,6 +18,7 @@
 // on the thread that created it (the interface thread).
 
 #include "core/json/Json.h"
+#include "core/work/CancelSignal.h"
 #include "core/net/HttpTransportError.h"
 
 #include <QCoro/QCoroTask>
@@ -50,17 +51,7 @@ struct HttpTimeouts {
 using HopCheck = std::function<std::optional<QString>(const QUrl&)>;
 
 // Ends a running exchange from outside: it fails as `cancelled`.
-class HttpCancel : public QObject {
-    Q_OBJECT
-public:
-    void cancel();
-    bool isCancelled() const { return m_cancelled; }
-signals:
-    void cancelled();
-
-private:
-    bool m_cancelled = false;
-};
+using HttpCancel = CancelSignal;
 
 struct HttpRequest {
     QByteArray method = "GET";

@@ -8,14 +8,6 @@
 
 namespace pel {
 
-void CancelSignal::cancel()
-{
-    if (m_cancelled)
-        return;
-    m_cancelled = true;
-    emit cancelled();
-}
-
 AudioExtraction::AudioExtraction(ChildProcesses* children, ToolResolver ffprobe, ToolResolver ffmpeg,
                                  AudioExtractionLimits limits)
     : m_children(children), m_ffprobe(std::move(ffprobe)), m_ffmpeg(std::move(ffmpeg)), m_limits(limits)

@@ -7,6 +7,7 @@
 // an error: the caller gets 0, an empty list or empty samples.
 
 #include "core/types/ValueTypes.h"
+#include "core/work/CancelSignal.h"
 #include "library/probe/ToolPaths.h"
 #include "subtitles/generation/ChunkPlan.h"
 
@@ -21,21 +22,6 @@
 namespace pel {
 
 class ChildProcesses;
-
-// A job's stop request: fires at most once.
-class CancelSignal : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void cancel();
-    bool isCancelled() const { return m_cancelled; }
-
-signals:
-    void cancelled();
-
-private:
-    bool m_cancelled = false;
-};
 
 struct AudioExtractionLimits {
     std::chrono::milliseconds durationProbe{30000};

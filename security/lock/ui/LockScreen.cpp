@@ -106,6 +106,9 @@ LockScreen::LockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
 {
     setObjectName(QStringLiteral("lockScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    m_countdownTimer = new QTimer(this);
+    m_countdownTimer->setInterval(m_deps.tick);
+    connect(m_countdownTimer, &QTimer::timeout, this, &LockScreen::countdownTick);
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);
     auto* card = new QWidget(this);
@@ -364,25 +367,22 @@ QCoro::Task<> LockScreen::afterWrong()
         countdown(left);
 }
 
-QCoro::Task<> LockScreen::countdown(int seconds)
+void LockScreen::countdown(int seconds)
 {
     m_cooldownLeft = seconds;
     redraw();
-    if (m_countdownRunning)
-        co_return;
-    m_countdownRunning = true;
-    QPointer<LockScreen> self(this);
-    const std::chrono::milliseconds tick = m_deps.tick;
-    while (self && self->m_cooldownLeft > 0) {
-        co_await QCoro::sleepFor(tick);
-        if (!self)
-            co_return;
-        --m_cooldownLeft;
+    if (!m_countdownTimer->isActive())
+        m_countdownTimer->start();
+}
+
+void LockScreen::countdownTick()
+{
+    if (--m_cooldownLeft > 0) {
         redraw();
+        return;
     }
-    if (!self)
-        co_return;
-    m_countdownRunning = false;
+    m_cooldownLeft = 0;
+    m_countdownTimer->stop();
     m_digits.clear();
     m_failed = false;
     redraw();

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -81,7 +82,8 @@ private:
     QCoro::Task<> load();
     QCoro::Task<> submitPin();
     QCoro::Task<> afterWrong();
-    QCoro::Task<> countdown(int seconds);
+    void countdown(int seconds);
+    void countdownTick();
     QCoro::Task<> tryBiometric();
     QCoro::Task<> forgot();
     void redraw();
@@ -99,8 +101,10 @@ private:
     QString m_digits;
     std::optional<QString> m_eraseWarning;
     bool m_loaded = false;
-    bool m_countdownRunning = false;
 
+    // A timer the screen owns, so a screen closed mid-cooldown leaves no
+    // suspended coroutine frame behind.
+    QTimer* m_countdownTimer;
     QLabel* m_prompt;
     PinDots* m_dots;
     QWidget* m_pad;

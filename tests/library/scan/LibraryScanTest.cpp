@@ -5,6 +5,7 @@
 #include "library/storage/StorageHealth.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
+#include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -24,22 +25,6 @@
 
 using namespace pel;
 using db::syncWait;
-
-class ScanTestRootsSource : public AllowedRootsSource {
-public:
-    QStringList roots;
-    std::optional<QString> temporary;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-    std::optional<QString> documentsFolder() override { return std::nullopt; }
-    std::optional<QString> temporaryFolder() override { return temporary; }
-};
 
 namespace {
 
@@ -66,7 +51,7 @@ class LibraryScanTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        source = std::make_shared<ScanTestRootsSource>();
+        source = std::make_shared<test::FixedAllowedRoots>();
         source->temporary = QDir::tempPath();
         guard.setRootsSource(source);
         syncWait(guard.loadAllowedRoots());
@@ -130,7 +115,7 @@ protected:
     dbtest::StartupDatabase database;
     test::TempDir tree;
     PathAccessGuard guard;
-    std::shared_ptr<ScanTestRootsSource> source;
+    std::shared_ptr<test::FixedAllowedRoots> source;
     std::shared_ptr<int> probeRuns = std::make_shared<int>(0);
     std::optional<StorageProbeEnv> probeEnv;
     std::shared_ptr<ScanRegistry> registry = std::make_shared<ScanRegistry>();

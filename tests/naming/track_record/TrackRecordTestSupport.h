@@ -5,6 +5,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -14,17 +15,9 @@
 
 namespace pel::trtest {
 
-class RootsSource : public AllowedRootsSource {
-public:
-    QStringList roots;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+// The desktop's own folders count too, as they do in the program.
+struct RootsSource : test::FixedAllowedRoots {
+    RootsSource() { desktopFolders = true; }
 };
 
 inline QByteArray content(const QString& path)

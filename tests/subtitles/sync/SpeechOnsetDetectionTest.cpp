@@ -7,6 +7,7 @@
 #include "core/json/Json.h"
 #include "core/process/ChildProcesses.h"
 #include "subtitles/sync/SpeechOnsetDetection.h"
+#include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -179,29 +180,11 @@ TEST_F(SpeechOnsetDetectionTest, Durations)
 }
 
 // Only the guard's roots are writable.
-class RootsAt final : public AllowedRootsSource {
-public:
-    explicit RootsAt(QString root) : m_root(std::move(root)) {}
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList{m_root}; }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-    std::optional<QString> documentsFolder() override { return std::nullopt; }
-    std::optional<QString> temporaryFolder() override { return std::nullopt; }
-
-private:
-    QString m_root;
-};
-
 TEST(SubtitleSpeechCache, SavesBesideTheVideoWhileItIsUnchanged)
 {
     test::TempDir dir;
     PathAccessGuard guard;
-    guard.setRootsSource(std::make_shared<RootsAt>(dir.filePath("library")));
+    guard.setRootsSource(std::make_shared<test::FixedAllowedRoots>(QStringList{dir.filePath("library")}));
     test::await(guard.loadAllowedRoots());
     const SubtitleSpeechCache cache(&guard);
     const QString video = dir.write("library/film.mkv", "video bytes");
