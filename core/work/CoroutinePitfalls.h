@@ -20,3 +20,8 @@
 // 4. A `co_await` inside a conditional expression destroys a temporary twice:
 //        Caps caps = gpu ? co_await gpu->get() : Caps();   // double free
 //        Caps caps; if (gpu) caps = co_await gpu->get();   // fine
+// 5. `co_return co_await f(a, b);` whose arguments are copies of locals may
+//    destroy those copies twice (seen under Valgrind with QString arguments):
+//        co_return co_await test(flag, token);        // double free
+//        const auto r = co_await test(flag, token);   // fine
+//        co_return r;

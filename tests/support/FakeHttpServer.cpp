@@ -90,6 +90,8 @@ FakeHttpServer::Answer FakeHttpServer::answerFor(const Recorded& r)
     for (const auto& h : m_handlers)
         if (h.first == routeKey(r.method, r.path) || h.first == routeKey("*", r.path))
             return h.second(r);
+    if (m_fallbackHandler)
+        return m_fallbackHandler(r);
     return m_fallback;
 }
 

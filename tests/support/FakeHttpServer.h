@@ -67,6 +67,8 @@ public:
     void enqueue(const QByteArray& method, const QString& path, Answer answer);
     void route(const QByteArray& method, const QString& path, Handler handler);
     void setFallback(Answer answer) { m_fallback = std::move(answer); }
+    // Answers what no queued answer or route takes (a fake peer's own dispatch).
+    void setFallbackHandler(Handler handler) { m_fallbackHandler = std::move(handler); }
 
     const QList<Recorded>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -88,6 +90,7 @@ private:
     QMultiMap<QString, Answer> m_queued;  // "METHOD path" -> answers, oldest first
     QList<QPair<QString, Handler>> m_handlers;
     Answer m_fallback = notFound();
+    Handler m_fallbackHandler;
     static Answer notFound()
     {
         Answer a;

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One client interface to Plex, Jellyfin, Emby and Tautulli. Each connection
+// object owns one HTTP client (and so one network manager) built from its
+// address, token and certificate settings; nothing closes it explicitly.
+// Tokens travel as headers (or Tautulli's `apikey` query parameter) to the
+// connection's own origin only, and never reach a log or an error text.
+// Use on the interface thread.
+
+#include "core/json/Json.h"
+#include "core/net/HttpClient.h"
+#include "servers/clients/MediaServerError.h"
+#include "servers/clients/MediaServerRecords.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel::servers {
+
+enum class MediaServerCertEvent { firstSeen, changed };
+
+using CertificateEventHandler = std::function<void(MediaServerCertEvent event, const QString& fingerprint)>;
+
+struct ServerTimeouts {
+    std::chrono::milliseconds connect{10000};
+    std::chrono::milliseconds receive{30000};
+};
+
+struct ServerConnectionSettings {
+    bool allowSelfSignedCert = false;
+    std::optional<QString> pinnedCertSha256;  // 64 lower-case hex characters
+    CertificateEventHandler certificateEvents;
+    ServerTimeouts timeouts;
+};
+
+using QueryItems = QList<QPair<QString, QString>>;
+
+// SHA-256 of the certificate's DER bytes as 64 lower-case hex characters.
+QString certificateFingerprint(const QSslCertificate& certificate);
+
+// "MediaBrowser Token=\"<token without double quotes>\"".
+QString mediaBrowserAuthorization(const QString& token);
+net::HttpHeaders mediaServerAuthHeaders(const QString& token);
+
+// `?k=v&...` with keys and values percent-encoded (a '+' or '&' inside a value
+// stays data).
+QString encodeQuery(const QueryItems& query);
+
+class MediaServerConnection {
+public:
+    virtual ~MediaServerConnection();
+    MediaServerConnection(const MediaServerConnection&) = delete;
+    MediaServerConnection& operator=(const MediaServerConnection&) = delete;
+
+    const QString& serverType() const { return m_serverType; }
+    const QString& baseUrl() const { return m_baseUrl; }   // as given
+    QString clientBaseUrl() const;                           // one trailing "/" cut
+    bool allowSelfSignedCert() const { return m_settings.allowSelfSignedCert; }
+    const std::optional<QString>& pinnedCertSha256() const { return m_settings.pinnedCertSha256; }
+    const ServerTimeouts& timeouts() const { return m_settings.timeouts; }
+
+    // The failure of the last testConnection (Jellyfin: also of a failed fixMatch).
+    std::exception_ptr lastError() const { return m_lastError; }
+    QString lastErrorText() const;  // empty when none; never holds the token
+
+    virtual QCoro::Task<std::optional<QString>> showKeyOfEpisode(QString itemId);
+    virtual QCoro::Task<std::optional<QByteArray>> downloadBytes(QString pathOrUrl);
+    virtual QCoro::Task<QList<MediaServerItem>> searchShows(QString query) = 0;
+    virtual QCoro::Task<QList<MediaServerActivity>> getActivities() = 0;
+    virtual QCoro::Task<QList<MediaServerItem>> getShowEpisodes(QString showId, std::optional<int> season) = 0;
+    virtual QCoro::Task<QList<MediaServerItem>> getLibraryItems(QString libraryId) = 0;
+    virtual QCoro::Task<QList<MediaServerLibrary>> getLibraries() = 0;
+    virtual QCoro::Task<bool> fixMatch(QString itemId, QString kind, QString title, std::optional<qint64> tmdbId,
+                                       std::optional<qint64> tvdbId) = 0;
+    virtual QCoro::Task<bool> testConnection() = 0;
+    virtual QCoro::Task<bool> refreshLibrary() = 0;
+    virtual QCoro::Task<std::optional<MediaServerInfo>> getServerInfo() = 0;
+
+    // The provider ids an item carried before the last fixMatch wrote new
+    // ones (Emby, Jellyfin), so that a rollback can put them back.
+    const std::optional<Json>& priorProviderIds() const { return m_priorProviderIds; }
+
+protected:
+    MediaServerConnection(QString serverType, QString logPrefix, QString baseUrl, QString token,
+                          ServerConnectionSettings settings, net::HttpHeaders credentials);
+
+    // `path` is relative to the client base (begins with "/"), or a full address.
+    QCoro::Task<net::HttpResponse> send(QByteArray method, QString path, QueryItems query = {},
+                                        std::optional<Json> body = std::nullopt);
+    QCoro::Task<Json> getJson(QString path, QueryItems query = {});
+    static Json decode(const net::HttpResponse& response);
+    void log(const QString& message) const;
+    // The text with the token masked (server messages may echo it).
+    QString scrub(const QString& text) const;
+    QString errorTextOf(const std::exception_ptr& error) const;
+    const QString& token() const { return m_token; }
+    const QString& logPrefix() const { return m_logPrefix; }
+
+    std::exception_ptr m_lastError;
+    std::optional<Json> m_priorProviderIds;
+
+private:
+    QString m_serverType;
+    QString m_logPrefix;
+    QString m_baseUrl;
+    QString m_token;
+    ServerConnectionSettings m_settings;
+    net::HttpHeaders m_credentials;
+    std::unique_ptr<net::HttpClient> m_http;
+};
+
+class PlexConnection final : public MediaServerConnection {
+public:
+    PlexConnection(QString baseUrl, QString token, ServerConnectionSettings settings = {});
+    QCoro::Task<std::optional<QString>> showKeyOfEpisode(QString itemId) override;
+    QCoro::Task<QList<MediaServerItem>> searchShows(QString query) override;
+    QCoro::Task<QList<MediaServerActivity>> getActivities() override;
+    QCoro::Task<QList<MediaServerItem>> getShowEpisodes(QString showId, std::optional<int> season) override;
+    QCoro::Task<QList<MediaServerItem>> getLibraryItems(QString libraryId) override;
+    QCoro::Task<QList<MediaServerLibrary>> getLibraries() override;
+    QCoro::Task<bool> fixMatch(QString itemId, QString kind, QString title, std::optional<qint64> tmdbId,
+                               std::optional<qint64> tvdbId) override;
+    QCoro::Task<bool> testConnection() override;
+    QCoro::Task<bool> refreshLibrary() override;
+    QCoro::Task<std::optional<MediaServerInfo>> getServerInfo() override;
+
+    // Every element of the "Metadata" lists of a paged listing, in order.
+    QCoro::Task<QList<Json>> fetchAllPages(QString path, QueryItems query);
+    // A plain GET answered as decoded JSON (the notice reads section prefs).
+    QCoro::Task<Json> getPlexJson(QString path, QueryItems query = {});
+
+private:
+    QCoro::Task<std::optional<QString>> plexSectionAgent(QString itemId);
+    QCoro::Task<std::optional<QString>> findPlexMatchGuid(QString target, QString agent, QString idTerm,
+                                                          std::optional<QString> altTerm, QString title);
+    QCoro::Task<QList<Json>> searchPlexMatches(QString target, QString agent, QString term);
+};
+
+// Jellyfin and Emby share most of their interface.
+class MediaBrowserConnection : public MediaServerConnection {
+public:
+    QCoro::Task<QList<MediaServerItem>> searchShows(QString query) override;
+    QCoro::Task<QList<MediaServerActivity>> getActivities() override;
+    QCoro::Task<QList<MediaServerItem>> getShowEpisodes(QString showId, std::optional<int> season) override;
+    QCoro::Task<QList<MediaServerItem>> getLibraryItems(QString libraryId) override;
+    QCoro::Task<QList<MediaServerLibrary>> getLibraries() override;
+    QCoro::Task<bool> testConnection() override;
+    QCoro::Task<bool> refreshLibrary() override;
+    QCoro::Task<std::optional<MediaServerInfo>> getServerInfo() override;
+
+    MediaServerItem readItem(const Json& item) const;
+
+protected:
+    MediaBrowserConnection(bool jellyfin, QString baseUrl, QString token, ServerConnectionSettings settings);
+    bool m_jellyfin;
+    std::optional<QString> m_cachedUserId;
+};
+
+class JellyfinConnection final : public MediaBrowserConnection {
+public:
+    JellyfinConnection(QString baseUrl, QString token, ServerConnectionSettings settings = {});
+    QCoro::Task<bool> fixMatch(QString itemId, QString kind, QString title, std::optional<qint64> tmdbId,
+                               std::optional<qint64> tvdbId) override;
+
+    // The diagnostic record of one provider-id write.
+    struct ApplyRecord {
+        QString itemId;
+        std::optional<QString> update;
+        std::optional<QString> refresh;
+        std::optional<QString> result;
+        std::optional<QString> error;
+        std::optional<QString> hint;
+    };
+    QCoro::Task<ApplyRecord> applyJellyfinProviderIds(QString itemId, std::optional<qint64> tmdbId,
+                                                      std::optional<qint64> tvdbId);
+};
+
+class EmbyConnection final : public MediaBrowserConnection {
+public:
+    EmbyConnection(QString baseUrl, QString token, ServerConnectionSettings settings = {});
+    QCoro::Task<bool> fixMatch(QString itemId, QString kind, QString title, std::optional<qint64> tmdbId,
+                               std::optional<qint64> tvdbId) override;
+
+private:
+    QCoro::Task<std::optional<QString>> resolveUserId();
+};
+
+class TautulliConnection final : public MediaServerConnection {
+public:
+    TautulliConnection(QString baseUrl, QString token, ServerConnectionSettings settings = {});
+    QCoro::Task<QList<MediaServerItem>> searchShows(QString query) override;
+    QCoro::Task<QList<MediaServerActivity>> getActivities() override;
+    QCoro::Task<QList<MediaServerItem>> getShowEpisodes(QString showId, std::optional<int> season) override;
+    QCoro::Task<QList<MediaServerItem>> getLibraryItems(QString libraryId) override;
+    QCoro::Task<QList<MediaServerLibrary>> getLibraries() override;
+    QCoro::Task<bool> fixMatch(QString itemId, QString kind, QString title, std::optional<qint64> tmdbId,
+                               std::optional<qint64> tvdbId) override;
+    QCoro::Task<bool> testConnection() override;
+    QCoro::Task<bool> refreshLibrary() override;
+    QCoro::Task<std::optional<MediaServerInfo>> getServerInfo() override;
+
+    // The `response` object of a successful call, or nothing.
+    QCoro::Task<std::optional<Json>> callTautulli(QString command, QueryItems parameters = {});
+};
+
+// The "MediaContainer" object of a Plex answer; fails with the format error
+// "answer has no MediaContainer".
+Json unwrapPlexMediaContainer(const Json& answer);
+// A failure of the HTTP client (no answer, or a refused status or address).
+bool isHttpFailure(const std::exception_ptr& error);
+QString percentEncoded(const QString& segment);
+
+// A connection of the type ("plex", "jellyfin", "emby", "tautulli"; exact),
+// or none for any other type.
+std::unique_ptr<MediaServerConnection> makeServerConnection(const QString& serverType, const QString& address,
+                                                            const QString& token,
+                                                            ServerConnectionSettings settings = {});
+// Plex, Jellyfin or Emby with default certificate settings; none otherwise.
+std::unique_ptr<MediaServerConnection> connectionForKind(const QString& kind, const QString& address,
+                                                         const QString& token);
+
+}  // namespace pel::servers

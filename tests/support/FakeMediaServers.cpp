@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/FakeMediaServers.h"
+
+namespace pel::test {
+
+FakeHttpServer::Answer jsonAnswer(const Json& body, int status)
+{
+    FakeHttpServer::Answer a;
+    a.status = status;
+    a.body = dumpJson(body, -1);
+    return a;
+}
+
+FakeMediaServer::FakeMediaServer(Kind kind, FakeHttpServer::Listen listen)
+    : m_kind(kind), m_http(listen)
+{
+    m_http.setFallbackHandler([this](const FakeHttpServer::Recorded& r) { return answer(r); });
+}
+
+QString FakeMediaServer::baseUrl() const
+{
+    QUrl u = m_http.url(QStringLiteral("/"));
+    return u.toString(QUrl::StripTrailingSlash);
+}
+
+QString FakeMediaServer::queryValue(const FakeHttpServer::Recorded& r, const QString& key)
+{
+    return QUrlQuery(r.query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QList<FakeHttpServer::Recorded> FakeMediaServer::requestsTo(const QByteArray& method, const QString& path) const
+{
+    QList<FakeHttpServer::Recorded> out;
+    for (const auto& r : m_http.requests())
+        if (r.method == method && r.path == path)
+            out.append(r);
+    return out;
+}
+
+FakeHttpServer::Answer FakeMediaServer::answer(const FakeHttpServer::Recorded& r)
+{
+    switch (m_kind) {
+        case Kind::plex: return plex(r);
+        case Kind::jellyfin:
+        case Kind::emby: return mediaBrowser(r);
+        case Kind::tautulli: return tautulli(r);
+    }
+    return jsonAnswer(Json::object(), 404);
+}
+
+namespace {
+Json page(const Json& list, qint64 start, qint64 size)
+{
+    Json out = Json::array();
+    if (!list.is_array())
+        return out;
+    for (qint64 i = start; i < qint64(list.size()) && i < start + size; ++i)
+        out.push_back(list[size_t(i)]);
+    return out;
+}
+
+Json container(const char* key, const Json& list)
+{
+    Json c = Json::object();
+    c["size"] = list.size();
+    c[key] = list;
+    Json j = Json::object();
+    j["MediaContainer"] = c;
+    return j;
+}
+
+QString segment(const QString& path, int index)
+{
+    return path.split(u'/').value(index);
+}
+}  // namespace
+
+FakeHttpServer::Answer FakeMediaServer::plex(const FakeHttpServer::Recorded& r)
+{
+    if (!token.isEmpty() && QString::fromUtf8(r.header("X-Plex-Token")) != token)
+        return jsonAnswer(Json::object(), 401);
+    if (!r.header("Accept").contains("application/json")) {
+        FakeHttpServer::Answer xml;
+        xml.contentType = "application/xml";
+        xml.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MediaContainer size=\"0\"/>";
+        return xml;
+    }
+    const QString& p = r.path;
+    if (r.method == "GET" && p == QLatin1String("/"))
+        return jsonAnswer(Json{{"MediaContainer", serverInfo}});
+    if (r.method == "GET" && p == QLatin1String("/myplex/account")) {
+        if (me)
+            return jsonAnswer(*me);
+        return jsonAnswer(Json::object(), 401);
+    }
+    if (r.method == "GET" && p == QLatin1String("/library/sections"))
+        return jsonAnswer(container("Directory", libraries));
+    if (r.method == "GET" && p == QLatin1String("/activities"))
+        return jsonAnswer(container("Activity", activities));
+    if (r.method == "GET" && p == QLatin1String("/search"))
+        return jsonAnswer(container("Metadata", searchResults));
+    if (p.startsWith(QLatin1String("/library/sections/"))) {
+        const QString key = segment(p, 3);
+        const QString tail = segment(p, 4);
+        if (tail == QLatin1String("all")) {
+            const QString type = queryValue(r, QStringLiteral("type"));
+            const Json all = type == QLatin1String("4") ? sectionEpisodes.value(key, Json::array())
+                                                         : libraryItems.value(key, Json::array());
+            const qint64 start = queryValue(r, QStringLiteral("X-Plex-Container-Start")).toLongLong();
+            const qint64 size = queryValue(r, QStringLiteral("X-Plex-Container-Size")).toLongLong();
+            Json body = container("Metadata", page(all, start, size > 0 ? size : 1 << 30));
+            if (!omitTotalCount)
+                body["MediaContainer"]["totalSize"] = all.size();
+            return jsonAnswer(body);
+        }
+        if (tail == QLatin1String("prefs"))
+            return jsonAnswer(container("Setting", sectionPrefs.value(key, Json::array())));
+        if (tail == QLatin1String("refresh"))
+            return jsonAnswer(Json::object());
+    }
+    if (p.startsWith(QLatin1String("/library/metadata/"))) {
+        const QString id = segment(p, 3);
+        const QString tail = segment(p, 4);
+        if (tail.isEmpty()) {
+            Json list = Json::array();
+            if (items.contains(id))
+                list.push_back(items.value(id));
+            return jsonAnswer(container("Metadata", list));
+        }
+        if (tail == QLatin1String("allLeaves"))
+            return jsonAnswer(container("Metadata", showEpisodes.value(id, Json::array())));
+        if (tail == QLatin1String("matches"))
+            return jsonAnswer(container("SearchResult", matches.value(queryValue(r, QStringLiteral("title")), Json::array())));
+        if (tail == QLatin1String("match") && r.method == "PUT")
+            return jsonAnswer(Json::object());
+    }
+    return jsonAnswer(Json::object(), 404);
+}
+
+FakeHttpServer::Answer FakeMediaServer::mediaBrowser(const FakeHttpServer::Recorded& r)
+{
+    const QString& p = r.path;
+    if (p == QLatin1String("/System/Info/Public"))
+        return jsonAnswer(Json{{"ProductName", m_kind == Kind::emby ? "Emby Server" : "Jellyfin Server"}});
+    if (!token.isEmpty() && QString::fromUtf8(r.header("X-Emby-Token")) != token)
+        return jsonAnswer(Json::object(), 401);
+    if (r.method == "GET" && p == QLatin1String("/System/Info"))
+        return jsonAnswer(serverInfo);
+    if (r.method == "GET" && p == QLatin1String("/Users"))
+        return jsonAnswer(users);
+    if (r.method == "GET" && p == QLatin1String("/Users/Me")) {
+        if (me)
+            return jsonAnswer(*me);
+        return jsonAnswer(Json::object(), 401);
+    }
+    if (r.method == "GET" && p == QLatin1String("/Library/VirtualFolders"))
+        return jsonAnswer(libraries);
+    if (r.method == "GET" && p == QLatin1String("/ScheduledTasks"))
+        return jsonAnswer(activities);
+    if (r.method == "POST" && p == QLatin1String("/Library/Refresh"))
+        return jsonAnswer(Json::object(), 204);
+    if (r.method == "GET" && p == QLatin1String("/Items")) {
+        const QString ids = queryValue(r, QStringLiteral("Ids"));
+        if (!ids.isEmpty()) {
+            Json list = Json::array();
+            if (items.contains(ids))
+                list.push_back(items.value(ids));
+            return jsonAnswer(Json{{"Items", list}});
+        }
+        if (!queryValue(r, QStringLiteral("searchTerm")).isEmpty())
+            return jsonAnswer(Json{{"Items", searchResults}});
+        const Json all = libraryItems.value(queryValue(r, QStringLiteral("ParentId")), Json::array());
+        const qint64 start = queryValue(r, QStringLiteral("StartIndex")).toLongLong();
+        const qint64 limit = queryValue(r, QStringLiteral("Limit")).toLongLong();
+        Json body = Json{{"Items", page(all, start, limit > 0 ? limit : 1 << 30)}};
+        if (!omitTotalCount)
+            body["TotalRecordCount"] = all.size();
+        return jsonAnswer(body);
+    }
+    if (p.startsWith(QLatin1String("/Shows/")) && p.endsWith(QLatin1String("/Episodes"))) {
+        const Json all = showEpisodes.value(segment(p, 2), Json::array());
+        const QString season = queryValue(r, m_kind == Kind::emby ? QStringLiteral("Season") : QStringLiteral("season"));
+        Json list = Json::array();
+        for (const Json& e : all)
+            if (season.isEmpty() || (e.contains("ParentIndexNumber") && e["ParentIndexNumber"].dump() == season.toStdString()))
+                list.push_back(e);
+        return jsonAnswer(Json{{"Items", list}});
+    }
+    if (p.startsWith(QLatin1String("/Users/")) && segment(p, 3) == QLatin1String("Items")) {
+        const QString id = segment(p, 4);
+        if (items.contains(id))
+            return jsonAnswer(items.value(id));
+        return jsonAnswer(Json::object(), 404);
+    }
+    if (r.method == "POST" && p.startsWith(QLatin1String("/Items/"))) {
+        const QString id = segment(p, 2);
+        if (segment(p, 3) == QLatin1String("Refresh"))
+            return jsonAnswer(Json::object(), 204);
+        if (const std::optional<Json> written = parseJson(r.body))
+            items[id] = *written;
+        return jsonAnswer(Json::object(), 204);
+    }
+    return jsonAnswer(Json::object(), 404);
+}
+
+FakeHttpServer::Answer FakeMediaServer::tautulli(const FakeHttpServer::Recorded& r)
+{
+    if (r.path != QLatin1String("/api/v2"))
+        return jsonAnswer(Json::object(), 404);
+    const auto respond = [](const Json& data) {
+        return jsonAnswer(Json{{"response", Json{{"result", "success"}, {"message", nullptr}, {"data", data}}}});
+    };
+    if (!token.isEmpty() && queryValue(r, QStringLiteral("apikey")) != token)
+        return jsonAnswer(
+            Json{{"response", Json{{"result", "error"}, {"message", "Invalid apikey"}, {"data", Json::object()}}}});
+    const QString cmd = queryValue(r, QStringLiteral("cmd"));
+    if (cmd == QLatin1String("arnold"))
+        return respond("I'll be back");
+    if (cmd == QLatin1String("get_libraries"))
+        return respond(libraries);
+    if (cmd == QLatin1String("get_activity"))
+        return respond(Json{{"sessions", activities}});
+    if (cmd == QLatin1String("search"))
+        return respond(Json{{"results", searchResults}});
+    if (cmd == QLatin1String("get_children"))
+        return respond(Json{{"children_list", children.value(queryValue(r, QStringLiteral("rating_key")), Json::array())}});
+    if (cmd == QLatin1String("get_library_media_info")) {
+        const Json all = libraryItems.value(queryValue(r, QStringLiteral("section_id")), Json::array());
+        const qint64 start = queryValue(r, QStringLiteral("start")).toLongLong();
+        const qint64 length = queryValue(r, QStringLiteral("length")).toLongLong();
+        return respond(Json{{"data", page(all, start, length)}, {"recordsTotal", all.size()}});
+    }
+    return jsonAnswer(Json{{"response", Json{{"result", "error"}, {"message", "Unknown command"}}}});
+}
+
+}  // namespace pel::test
