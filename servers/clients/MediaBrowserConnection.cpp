@@ -119,7 +119,7 @@ QCoro::Task<QList<MediaServerItem>> MediaBrowserConnection::getLibraryItems(QStr
             const Json answer = co_await getJson(QStringLiteral("/Items"), params);
             if (!answer.is_object())
                 throw ServerFormatError(QStringLiteral("item page is not an object"));
-            const Json items = listOf(answer, "Items");
+            const Json& items = listOf(answer, "Items");
             if (items.empty())
                 break;
             for (const Json& e : items)
@@ -349,7 +349,7 @@ QCoro::Task<JellyfinConnection::ApplyRecord> JellyfinConnection::applyJellyfinPr
     try {
         const QueryItems look{{QStringLiteral("Ids"), itemId}, {QStringLiteral("Fields"), QStringLiteral("ProviderIds")}};
         const Json answer = co_await getJson(QStringLiteral("/Items"), look);
-        const Json items = listOf(answer, "Items");
+        const Json& items = listOf(answer, "Items");
         if (!items.empty()) {
             const Json ids = providerIdsOf(items[0]);
             if (carriesId(ids, "Tmdb", tmdbId) || carriesId(ids, "Tvdb", tvdbId)) {
@@ -373,7 +373,7 @@ QCoro::Task<bool> JellyfinConnection::fixMatch(QString itemId, QString, QString,
     try {
         const QueryItems look{{QStringLiteral("Ids"), itemId}, {QStringLiteral("Fields"), QStringLiteral("ProviderIds")}};
         const Json answer = co_await getJson(QStringLiteral("/Items"), look);
-        const Json items = listOf(answer, "Items");
+        const Json& items = listOf(answer, "Items");
         if (!items.empty()) {
             const Json ids = providerIdsOf(items[0]);
             if (carriesId(ids, "Tmdb", tmdbId) || carriesId(ids, "Tvdb", tvdbId)) {

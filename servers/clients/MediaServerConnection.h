@@ -211,7 +211,7 @@ public:
 
 // The "MediaContainer" object of a Plex answer; fails with the format error
 // "answer has no MediaContainer".
-Json unwrapPlexMediaContainer(const Json& answer);
+const Json& unwrapPlexMediaContainer(const Json& answer);  // a reference into `answer`
 // A failure of the HTTP client (no answer, or a refused status or address).
 bool isHttpFailure(const std::exception_ptr& error);
 QString percentEncoded(const QString& segment);

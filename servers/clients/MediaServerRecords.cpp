@@ -82,11 +82,12 @@ std::optional<double> numberValueOf(const Json& object, const char* key)
     throw ServerFormatError(QStringLiteral("\"%1\" is not a number").arg(QString::fromLatin1(key)));
 }
 
-Json listOf(const Json& object, const char* key)
+const Json& listOf(const Json& object, const char* key)
 {
+    static const Json empty = Json::array();
     const Json* v = member(object, key);
     if (!v)
-        return Json::array();
+        return empty;
     if (!v->is_array())
         throw ServerFormatError(QStringLiteral("\"%1\" is not a list").arg(QString::fromLatin1(key)));
     return *v;
@@ -125,10 +126,10 @@ MediaServerItem mediaBrowserItem(const Json& item, const QString& serverAddress,
     out.tmdbId = integerOf(providerIds, "Tmdb");
     out.tvdbId = integerOf(providerIds, "Tvdb");
 
-    const Json sources = listOf(item, "MediaSources");
+    const Json& sources = listOf(item, "MediaSources");
     const Json* firstSource = sources.empty() ? nullptr : &sources[0];
     if (firstSource) {
-        const Json streams = listOf(*firstSource, "MediaStreams");
+        const Json& streams = listOf(*firstSource, "MediaStreams");
         for (const Json& stream : streams) {
             if (textOf(stream, "Type") != QStringLiteral("Video"))
                 continue;
@@ -214,10 +215,10 @@ MediaServerItem jellyfinItemFromJson(const Json& item, const QString& serverAddr
 
 std::optional<QString> plexMediaFilePath(const Json& metadata)
 {
-    const Json media = listOf(metadata, "Media");
+    const Json& media = listOf(metadata, "Media");
     if (media.empty())
         return std::nullopt;
-    const Json parts = listOf(media[0], "Part");
+    const Json& parts = listOf(media[0], "Part");
     if (parts.empty())
         return std::nullopt;
     return textOf(parts[0], "file");
@@ -245,7 +246,7 @@ MediaServerItem plexItemFromJson(const Json& metadata, const QString& serverAddr
         out.showTmdbId = idAfter(showGuid, tmdb);
     else if (showGuid.startsWith(tvdb))
         out.showTvdbId = idAfter(showGuid, tvdb);
-    const Json media = listOf(metadata, "Media");
+    const Json& media = listOf(metadata, "Media");
     if (!media.empty()) {
         if (std::optional<QString> r = textOf(media[0], "videoResolution")) {
             const bool kept = !r->isEmpty() && (r->back() == u'p' || r->back() == u'k');
@@ -287,11 +288,11 @@ MediaServerItem tautulliSearchResultFromJson(const Json& result)
 
 std::optional<QString> tautulliEpisodeFilePath(const Json& child)
 {
-    const Json mediaInfo = listOf(child, "media_info");
+    const Json& mediaInfo = listOf(child, "media_info");
     if (mediaInfo.empty())
         return std::nullopt;
     requireObject(mediaInfo[0], "media_info entry");
-    const Json parts = listOf(mediaInfo[0], "parts");
+    const Json& parts = listOf(mediaInfo[0], "parts");
     if (parts.empty())
         return std::nullopt;
     requireObject(parts[0], "parts entry");

@@ -82,8 +82,9 @@ std::optional<qint64> integerOf(const Json& object, const char* key);
 std::optional<qint64> integerValueOf(const Json& object, const char* key);
 // A number (integer or real) or null, anything else fails.
 std::optional<double> numberValueOf(const Json& object, const char* key);
-// The list under the key; null or missing gives an empty list, anything else fails.
-Json listOf(const Json& object, const char* key);
+// The list under the key; null or missing gives an empty list, anything else
+// fails. The reference is into `object` (or to a shared empty list).
+const Json& listOf(const Json& object, const char* key);
 void requireObject(const Json& value, const char* what);
 std::optional<qint64> parseWholeInteger(const QString& text);
 }  // namespace jsonread

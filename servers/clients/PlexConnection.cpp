@@ -7,7 +7,7 @@ namespace pel::servers {
 
 using namespace jsonread;
 
-Json unwrapPlexMediaContainer(const Json& answer)
+const Json& unwrapPlexMediaContainer(const Json& answer)
 {
     if (!answer.is_object() || !answer.contains("MediaContainer") || !answer["MediaContainer"].is_object())
         throw ServerFormatError(QStringLiteral("answer has no MediaContainer"));
@@ -132,7 +132,7 @@ QCoro::Task<QList<MediaServerItem>> PlexConnection::getShowEpisodes(QString show
     QList<MediaServerItem> out;
     try {
         const Json answer = co_await getJson(metadataPath(showId) + QStringLiteral("/allLeaves"));
-        const Json container = unwrapPlexMediaContainer(answer);
+        const Json& container = unwrapPlexMediaContainer(answer);
         for (const Json& element : listOf(container, "Metadata")) {
             MediaServerItem item = plexItemFromJson(element, baseUrl());
             if (!season || item.season == std::optional<qint64>(*season))
@@ -153,8 +153,8 @@ QCoro::Task<QList<Json>> PlexConnection::fetchAllPages(QString path, QueryItems 
         params.append({QStringLiteral("X-Plex-Container-Start"), QString::number(offset)});
         params.append({QStringLiteral("X-Plex-Container-Size"), QStringLiteral("500")});
         const Json answer = co_await getJson(path, params);
-        const Json container = unwrapPlexMediaContainer(answer);
-        const Json list = listOf(container, "Metadata");
+        const Json& container = unwrapPlexMediaContainer(answer);
+        const Json& list = listOf(container, "Metadata");
         if (list.empty())
             break;
         for (const Json& element : list)
@@ -197,7 +197,7 @@ QCoro::Task<QList<MediaServerLibrary>> PlexConnection::getLibraries()
     QList<MediaServerLibrary> out;
     try {
         const Json answer = co_await getJson(QStringLiteral("/library/sections"));
-        const Json container = unwrapPlexMediaContainer(answer);
+        const Json& container = unwrapPlexMediaContainer(answer);
         for (const Json& element : listOf(container, "Directory"))
             out.append(plexLibraryFromDirectory(element));
     } catch (...) {

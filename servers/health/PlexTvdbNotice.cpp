@@ -39,8 +39,8 @@ QCoro::Task<QList<PlexTvSection>> readPlexTvSections(PlexConnection& connection)
     QList<PlexTvSection> out;
     try {
         const Json answer = co_await connection.getPlexJson(QStringLiteral("/library/sections"));
-        const Json container = unwrapPlexMediaContainer(answer);
-        const Json directories = listOf(container, "Directory");
+        const Json& container = unwrapPlexMediaContainer(answer);
+        const Json& directories = listOf(container, "Directory");
         for (const Json& d : directories) {
             if (!d.is_object() || textOf(d, "type") != QStringLiteral("show"))
                 continue;
@@ -53,7 +53,7 @@ QCoro::Task<QList<PlexTvSection>> readPlexTvSections(PlexConnection& connection)
             section.agent = textOf(d, "agent");
             const QString base = QStringLiteral("/library/sections/") + percentEncoded(key);
             const Json prefs = co_await connection.getPlexJson(base + QStringLiteral("/prefs"));
-            const Json prefsContainer = unwrapPlexMediaContainer(prefs);
+            const Json& prefsContainer = unwrapPlexMediaContainer(prefs);
             for (const Json& setting : listOf(prefsContainer, "Setting"))
                 if (setting.is_object() && textOf(setting, "id") == QStringLiteral("showOrdering"))
                     section.libraryOrdering = textOf(setting, "value");

@@ -5,6 +5,7 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "servers/clients/CertificatePins.h"
 #include "servers/health/MediaServerHealth.h"
 
 #include <QCheckBox>
@@ -154,6 +155,14 @@ void notify(QWidget* screen, NoticeSeverity severity, const QString& title, cons
     overlay->showBar(new NoticeBar(severity, title, text));
 }
 }  // namespace
+
+QCoro::Task<> trustPendingServerCertificate(QWidget* screen, db::AppDatabase& database, qint64 connectionId)
+{
+    QPointer<QWidget> page(screen);
+    co_await promotePendingCertificate(database, connectionId);
+    if (page)
+        notify(page, NoticeSeverity::Success, QStringLiteral("Now trusting the server's new certificate."));
+}
 
 QCoro::Task<> editMediaServerConnection(QWidget* screen, ServerConnectionService& service, MediaServerHealth& health,
                                         ServerSideServices hooks, db::ServerConnectionRow saved,

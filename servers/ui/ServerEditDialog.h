@@ -22,6 +22,10 @@ class KitButton;
 class TextBox;
 }
 
+namespace pel::db {
+class AppDatabase;
+}
+
 namespace pel::servers {
 
 class MediaServerHealth;
@@ -73,6 +77,9 @@ using EditDialogOpener =
                                                                    ServerEditDialog::TestFunction test)>;
 QCoro::Task<std::optional<ServerConnectionForm>> openServerEditDialog(QWidget* screen, db::ServerConnectionRow saved,
                                                                       ServerEditDialog::TestFunction test);
+
+// "Trust the new certificate": the pending fingerprint becomes the pin.
+QCoro::Task<> trustPendingServerCertificate(QWidget* screen, db::AppDatabase& database, qint64 connectionId);
 
 // PIN check, dialog, save, notices; the health is told of the edited names.
 QCoro::Task<> editMediaServerConnection(QWidget* screen, ServerConnectionService& service, MediaServerHealth& health,

@@ -383,3 +383,26 @@ TEST_F(ServiceFixture, PlexTvdbNoticesReadEachRemotePlexServer)
 
 }  // namespace
 }  // namespace pel::servers
+
+#include "database/access/TableWatch.h"
+#include "servers/health/ServerConnectionsStream.h"
+
+#include <QTest>
+
+namespace pel::servers {
+namespace {
+
+TEST_F(ServiceFixture, SavedConnectionsAreDeliveredAgainAfterEachChange)
+{
+    ServerConnectionsStream stream(*db, db::TableWatchWaits(std::chrono::milliseconds(5), std::chrono::milliseconds(5)));
+    EXPECT_FALSE(stream.connections());
+    stream.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections().has_value(); }, 3000));
+    EXPECT_TRUE(stream.connections()->isEmpty());
+    save("jellyfin", "New", "http://127.0.0.2:9", "t");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections()->size() == 1; }, 3000));
+    EXPECT_EQ(stream.connections()->at(0).name, "New");
+}
+
+}  // namespace
+}  // namespace pel::servers
