@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The naming compliance pass over a real SQLCipher library of 50k rows.
+// The naming compliance scan over a real SQLCipher library of 100k rows, off
+// the interface thread.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchSupport.h"
@@ -59,7 +60,7 @@ db::LibraryMovie filmRow(int i)
     return m;
 }
 
-void BM_ComplianceFromDatabase50k(benchmark::State& state)
+void BM_ComplianceFromDatabase100k(benchmark::State& state)
 {
     application();
     QTemporaryDir dir;
@@ -69,10 +70,10 @@ void BM_ComplianceFromDatabase50k(benchmark::State& state)
     config.store = &store;
     db::AppDatabase database(db::createLazyDatabaseConnection(config));
     QList<db::LibraryEpisode> episodes;
-    for (int i = 0; i < 45000; ++i)
+    for (int i = 0; i < 90000; ++i)
         episodes.append(episodeRow(i));
     QList<db::LibraryMovie> films;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 10000; ++i)
         films.append(filmRow(i));
     db::syncWait(database.saveLibraryEpisodes(episodes));
     db::syncWait(database.saveLibraryMovies(films));
@@ -80,12 +81,13 @@ void BM_ComplianceFromDatabase50k(benchmark::State& state)
     NamingSettings settings;
     for (auto _ : state) {
         const ComplianceReport report = db::syncWait(runComplianceInBackground(database, settings));
-        if (report.totalFiles != 50000)
+        if (report.totalFiles != 100000)
             state.SkipWithError("not every row was checked");
         benchmark::DoNotOptimize(report.deviatingFiles);
     }
+    state.SetItemsProcessed(state.iterations() * 100000);
     database.close();
 }
-BENCHMARK(BM_ComplianceFromDatabase50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ComplianceFromDatabase100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace compliance_bench

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/engine/DatabaseCompliance.h"
 
+#include <exception>
+
+#include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/RegenerateNames.h"
 
 namespace pel {
@@ -26,6 +30,13 @@ std::optional<int> intAt(const db::Values& r, size_t i)
     return int(r[i].integer());
 }
 
+std::optional<qint64> idAt(const db::Values& r, size_t i)
+{
+    if (!r[i].isInteger())
+        return std::nullopt;
+    return r[i].integer();
+}
+
 // The extension as the file name shows it, else the stored one with its dot.
 QString extensionOf(const QString& fileName, const QString& stored)
 {
@@ -37,7 +48,33 @@ QString extensionOf(const QString& fileName, const QString& stored)
     return QLatin1Char('.') + stored;
 }
 
+bool isSeparator(QChar ch)
+{
+    return ch.isSpace() || ch == QLatin1Char('.') || ch == QLatin1Char('_') || ch == QLatin1Char('-');
+}
+
 }  // namespace db_compliance_detail
+
+QString complianceNameKey(const QString& fileName)
+{
+    using namespace db_compliance_detail;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot >= 1 ? fileName.left(dot) : fileName;
+    QString key;
+    key.reserve(base.size());
+    bool pendingBlank = false;
+    for (const QChar ch : base) {
+        if (isSeparator(ch)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && !key.isEmpty())
+            key += QLatin1Char(' ');
+        pendingBlank = false;
+        key += ch;
+    }
+    return key.toLower();
+}
 
 QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
 {
@@ -45,9 +82,8 @@ QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
     QList<ComplianceRow> rows;
 
     QString episodeSql = QStringLiteral(
-        "SELECT id, file_path, file_name, extension, show_name, season, episode, episode_title FROM library_episodes "
-        "WHERE show_name IS NOT NULL AND trim(show_name) <> '' AND season IS NOT NULL AND episode IS NOT NULL "
-        "ORDER BY id");
+        "SELECT id, file_path, file_name, extension, show_name, season, episode, episode_title, series_tmdb_id, "
+        "series_tvdb_id FROM library_episodes WHERE show_name IS NOT NULL AND trim(show_name) <> '' ORDER BY id");
     const db::QueryResult episodes = co_await database.select(std::move(episodeSql));
     rows.reserve(qsizetype(episodes.rows.size()));
     for (const db::Values& r : episodes.rows) {
@@ -56,21 +92,18 @@ QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
         row.filePath = textAt(r, 1);
         row.fileName = textAt(r, 2);
         row.mediaType = QStringLiteral("episode");
+        row.tmdbId = idAt(r, 8);
+        row.tvdbId = idAt(r, 9);
         row.facts.title = textAt(r, 4);
         row.facts.season = intAt(r, 5);
         row.facts.episode = intAt(r, 6);
         row.facts.episodeTitle = optionalTextAt(r, 7);
         row.facts.extension = extensionOf(row.fileName, textAt(r, 3));
-        const ParsedEpisodeName parsed = parseEpisodeNameForNaming(row.fileName, row.filePath, true);
-        // A range only counts when it continues the stored episode.
-        if (parsed.episode == row.facts.episode && parsed.episodeEnd && *parsed.episodeEnd > *row.facts.episode)
-            row.facts.episodeEnd = parsed.episodeEnd;
-        row.facts.part = parsed.part;
         rows.append(row);
     }
 
     QString filmSql = QStringLiteral(
-        "SELECT id, file_path, file_name, extension, title, year FROM library_movies "
+        "SELECT id, file_path, file_name, extension, title, year, tmdb_id, tvdb_id FROM library_movies "
         "WHERE title IS NOT NULL AND trim(title) <> '' ORDER BY id");
     const db::QueryResult films = co_await database.select(std::move(filmSql));
     for (const db::Values& r : films.rows) {
@@ -79,6 +112,8 @@ QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
         row.filePath = textAt(r, 1);
         row.fileName = textAt(r, 2);
         row.mediaType = QStringLiteral("movie");
+        row.tmdbId = idAt(r, 6);
+        row.tvdbId = idAt(r, 7);
         row.facts.title = textAt(r, 4);
         const std::optional<QString> year = optionalTextAt(r, 5);
         if (year && !year->trimmed().isEmpty())
@@ -89,40 +124,91 @@ QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
     co_return rows;
 }
 
-ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
-                                       const QDateTime& checkedAt)
+namespace db_compliance_detail {
+
+// The range and part of an episode file as the rename queue reads them; only
+// asked of files whose name is not the plain single-episode name, since that
+// parse is most of the scan's time.
+bool addRangeAndPart(const ComplianceRow& row, MediaNameFacts& facts)
 {
+    if (row.mediaType != QLatin1String("episode") || !facts.episode)
+        return false;
+    const ParsedEpisodeName parsed = parseEpisodeNameForNaming(row.fileName, row.filePath, true);
+    bool added = false;
+    // A range only counts when it continues the stored episode.
+    if (parsed.episode == facts.episode && parsed.episodeEnd && *parsed.episodeEnd > *facts.episode) {
+        facts.episodeEnd = parsed.episodeEnd;
+        added = true;
+    }
+    if (parsed.part) {
+        facts.part = parsed.part;
+        added = true;
+    }
+    return added;
+}
+
+}  // namespace db_compliance_detail
+
+ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
+                                       const ChosenNames& chosen, const QDateTime& checkedAt)
+{
+    using namespace db_compliance_detail;
     ComplianceReport report;
+    const bool anyChosen = !chosen.rows().isEmpty();
     for (const ComplianceRow& row : rows) {
-        const QString name = expected(row.facts);
+        MediaNameFacts facts = row.facts;
+        if (anyChosen) {
+            const QString kind = row.mediaType == QLatin1String("movie") ? QStringLiteral("movie")
+                                                                           : QStringLiteral("show");
+            const std::optional<ChosenNameRow> overlay = chosen.lookupUsable(kind, row.tmdbId, row.tvdbId);
+            if (overlay && !overlay->name.isEmpty())
+                facts.title = overlay->name;
+        }
         ++report.totalFiles;
-        if (name == row.fileName) {
+        const QString fileKey = complianceNameKey(row.fileName);
+        QString expectedName = expected(facts);
+        if (fileKey == complianceNameKey(expectedName)) {
             ++report.compliantFiles;
             continue;
         }
-        ++report.deviatingFiles;
-        report.deviations.append({row.filePath, row.fileName, name, false, row.mediaType, row.id});
+        if (addRangeAndPart(row, facts)) {
+            expectedName = expected(facts);
+            if (fileKey == complianceNameKey(expectedName)) {
+                ++report.compliantFiles;
+                continue;
+            }
+        }
+        report.deviations.append({row.filePath, row.fileName, expectedName, false, row.mediaType, row.id});
     }
+    report.deviatingFiles = int(report.deviations.size());
     report.checkedAt = checkedAt;
     return report;
 }
 
-namespace db_compliance_detail {
-
-QCoro::Task<ComplianceReport> computeCompliance(db::AppDatabase& database, ExpectedNameBuilder expected)
+QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, ExpectedNameBuilder expected)
 {
     const QList<ComplianceRow> rows = co_await readComplianceRows(database);
-    ComplianceReport report = buildComplianceReport(rows, expected, QDateTime::currentDateTimeUtc());
+    ChosenNames chosen;
+    try {
+        chosen = co_await readChosenNames(database);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("NamingCompliance"),
+                QStringLiteral("chosen names could not be read, using the service's names: ") +
+                    QString::fromUtf8(e.what()));
+    }
+    ComplianceReport report = buildComplianceReport(rows, expected, chosen, QDateTime::currentDateTime());
+    logLine(QStringLiteral("NamingComplianceService"), QStringLiteral("%1/%2 compliant, %3 deviations")
+                                                            .arg(report.compliantFiles)
+                                                            .arg(report.totalFiles)
+                                                            .arg(report.deviatingFiles));
     co_return report;
 }
-
-}  // namespace db_compliance_detail
 
 QCoro::Task<ComplianceReport> runComplianceInBackground(db::AppDatabase& database, NamingSettings snapshot)
 {
     const ExpectedNameBuilder expected = expectedNameBuilder(snapshot);
     std::function<QCoro::Task<ComplianceReport>(db::AppDatabase&)> computation = [expected](db::AppDatabase& own) {
-        return db_compliance_detail::computeCompliance(own, expected);
+        return scanNamingCompliance(own, expected);
     };
     ComplianceReport report = co_await database.runOffMainIsolate<ComplianceReport>(std::move(computation));
     co_return report;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 
+#include "naming/engine/ChosenNames.h"
 #include "naming/engine/ComplianceReport.h"
 
 namespace pel {
@@ -19,21 +20,32 @@ struct ComplianceRow {
     QString filePath;
     QString fileName;
     QString mediaType;  // "episode" or "movie"
+    std::optional<qint64> tmdbId;
+    std::optional<qint64> tvdbId;
     MediaNameFacts facts;
 };
 
-// Every episode with a show name, season and episode, and every film with a
-// title. The last episode of a range and the part come from the file's name,
-// read by the same parser as the rename queue, so both compute one name.
+// Every episode with a show name and every film with a title, episodes first,
+// each by id.
 QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database);
 
-// Counts and the deviating rows; a row complies when its file name equals the
-// expected one exactly.
-ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
-                                       const QDateTime& checkedAt);
+// What two names are compared by: the name before its extension, lower case,
+// runs of blanks, dots, underscores and hyphens as one blank, trimmed.
+QString complianceNameKey(const QString& fileName);
 
-// The library's report computed off the interface thread with a database
-// object of its own and the builder bound to the snapshot.
+// Counts and the deviating rows, with the user's chosen show and film names
+// laid over the library's. The last episode of a range and the part come from
+// the file's name, read by the same parser as the rename queue, so both build
+// one name.
+ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
+                                       const ChosenNames& chosen, const QDateTime& checkedAt);
+
+// The scan over one database object: rows, chosen names (the library's own
+// names when they cannot be read), report. Failures of the rows reach the caller.
+QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, ExpectedNameBuilder expected);
+
+// The scan off the interface thread with a database object of its own and the
+// builder bound to the snapshot.
 QCoro::Task<ComplianceReport> runComplianceInBackground(db::AppDatabase& database, NamingSettings snapshot);
 
 }  // namespace pel

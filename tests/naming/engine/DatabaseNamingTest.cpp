@@ -163,27 +163,105 @@ TEST_F(NamingDatabaseTest, CacheForgetsAfterATableChangeAndFailuresGiveNothing)
 
 TEST_F(NamingDatabaseTest, ComplianceOfTheLibraryOffTheInterfaceThread)
 {
-    addEpisode(QStringLiteral("/tv/Show/Show - S01E01 - Pilot.mkv"), QStringLiteral("Show"), 1, 1, 1,
-               QStringLiteral("Pilot"));
-    addEpisode(QStringLiteral("/tv/Show/show.s01e02.mkv"), QStringLiteral("Show"), 1, 1, 2);
-    addEpisode(QStringLiteral("/tv/Show/Show - S01E03E04.mkv"), QStringLiteral("Show"), 1, 1, 3);
-    addEpisode(QStringLiteral("/tv/Show/Show - S01E05-pt2.mkv"), QStringLiteral("Show"), 1, 1, 5);
+    struct Case {
+        const char* path;
+        const char* show;
+        std::optional<int> season;
+        std::optional<int> episode;
+        const char* expected;  // null: complies
+    };
+    const Case cases[] = {
+        {"/tv/Show Name/Show Name - S01E01 - Pilot.MKV", "Show Name", 1, 1, nullptr},
+        {"/tv/Show Name/show.name.s01e01.pilot.mkv", "Show Name", 1, 1, nullptr},
+        {"/tv/Show Name/Show Name (2010) - S01E01 - Pilot.mkv", "Show Name", 1, 1,
+         "Show Name - S01E01 - Pilot.mkv"},
+        // A range and a part are named as regeneration names them.
+        {"/tv/Show Name/Show Name - S01E01E02 - Pilot.mkv", "Show Name", 1, 1, nullptr},
+        {"/tv/Show Name/Show Name - S01E03-pt2 - Pilot.mkv", "Show Name", 1, 3, nullptr},
+        {"/tv/Show Name/Show Name - S01E01-E02 - Pilot.mkv", "Show Name", 1, 1,
+         "Show Name - S01E01E02 - Pilot.mkv"},
+        // Neither season nor episode: named as a film without a year.
+        {"/tv/Show Name/extra.mkv", "Show Name", std::nullopt, std::nullopt, "Show Name.mkv"},
+        {"/tv/.hidden", "Show Name", std::nullopt, std::nullopt, "Show Name.mkv"},
+    };
+    for (const Case& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        db::LibraryEpisode e;
+        e.filePath = path;
+        e.fileName = path.section(QLatin1Char('/'), -1);
+        e.extension = QStringLiteral(".mkv");
+        e.showName = QString::fromUtf8(c.show);
+        e.seriesTvdbId = 1;
+        e.season = c.season;
+        e.episode = c.episode;
+        e.episodeTitle = QStringLiteral("Pilot");
+        e.matchStatus = QStringLiteral("Unknown");
+        e.integrityStatus = QStringLiteral("Unknown");
+        e.qualityVerdict = QStringLiteral("unknown");
+        ASSERT_GT(db::syncWait(database->upsertLibraryEpisode(e)), 0);
+    }
     addEpisode(QStringLiteral("/tv/unmatched.mkv"), QString(), std::nullopt, 1, 1);
     addFilm(QStringLiteral("/films/Heat (1995).mkv"), QStringLiteral("Heat"), 10, QStringLiteral("1995"));
     addFilm(QStringLiteral("/films/heat.mkv"), QStringLiteral("Heat"), 10, QStringLiteral("1995"));
+    addFilm(QStringLiteral("/films/untitled.mkv"), QString(), 11, QStringLiteral("1995"));
 
     NamingSettings settings;
     const ComplianceReport report = db::syncWait(runComplianceInBackground(*database, settings));
-    EXPECT_EQ(report.totalFiles, 6);
-    EXPECT_EQ(report.compliantFiles, 4);
-    EXPECT_EQ(report.deviatingFiles, 2);
-    ASSERT_EQ(report.deviations.size(), 2);
-    EXPECT_EQ(report.deviations[0].currentFileName, QStringLiteral("show.s01e02.mkv"));
-    EXPECT_EQ(report.deviations[0].expectedFileName, QStringLiteral("Show - S01E02.mkv"));
-    EXPECT_EQ(report.deviations[0].mediaType, QStringLiteral("episode"));
-    EXPECT_EQ(report.deviations[1].expectedFileName, QStringLiteral("Heat (1995).mkv"));
-    EXPECT_EQ(report.deviations[1].mediaType, QStringLiteral("movie"));
+    QStringList expectedDeviations;
+    for (const Case& c : cases)
+        if (c.expected)
+            expectedDeviations.append(QString::fromUtf8(c.expected));
+    expectedDeviations.append(QStringLiteral("Heat (1995).mkv"));
+    QStringList deviations;
+    for (const ComplianceDeviation& d : report.deviations)
+        deviations.append(d.expectedFileName);
+    EXPECT_EQ(deviations, expectedDeviations);
+    EXPECT_EQ(report.totalFiles, int(std::size(cases)) + 2);
+    EXPECT_EQ(report.deviatingFiles, expectedDeviations.size());
+    EXPECT_EQ(report.compliantFiles, report.totalFiles - report.deviatingFiles);
+    EXPECT_EQ(report.deviations.last().mediaType, QStringLiteral("movie"));
+    EXPECT_EQ(report.deviations.last().currentFileName, QStringLiteral("heat.mkv"));
+    EXPECT_EQ(report.deviations.first().mediaType, QStringLiteral("episode"));
     EXPECT_TRUE(report.checkedAt);
+
+    settings.moviesIncludeYear = false;
+    const ComplianceReport noYears = db::syncWait(runComplianceInBackground(*database, settings));
+    EXPECT_EQ(noYears.deviations.last().expectedFileName, QStringLiteral("Heat.mkv"));
+    EXPECT_EQ(noYears.deviations.last().currentFileName, QStringLiteral("Heat (1995).mkv"));
+}
+
+TEST_F(NamingDatabaseTest, ComplianceLaysChosenNamesOver)
+{
+    addEpisode(QStringLiteral("/tv/Lost/Lost - S01E01.mkv"), QStringLiteral("Lost"), 3, 1, 1);
+    db::LibraryEpisode other;
+    other.filePath = QStringLiteral("/tv/Other/Other - S01E01.mkv");
+    other.fileName = QStringLiteral("Other - S01E01.mkv");
+    other.extension = QStringLiteral(".mkv");
+    other.showName = QStringLiteral("Other");
+    other.seriesTvdbId = 5;
+    other.seriesTmdbId = 4;
+    other.season = 1;
+    other.episode = 1;
+    other.matchStatus = QStringLiteral("Unknown");
+    other.integrityStatus = QStringLiteral("Unknown");
+    other.qualityVerdict = QStringLiteral("unknown");
+    ASSERT_GT(db::syncWait(database->upsertLibraryEpisode(other)), 0);
+    choose("show", 3, std::nullopt, QStringLiteral("Lost (2004)"));
+    // Found by its TMDB id only, but made for another TheTVDB show.
+    choose("show", 40, 4, QStringLiteral("Not This"));
+
+    const ComplianceReport report = db::syncWait(runComplianceInBackground(*database, NamingSettings()));
+    ASSERT_EQ(report.deviations.size(), 1);
+    EXPECT_EQ(report.deviations[0].expectedFileName, QStringLiteral("Lost (2004) - S01E01.mkv"));
+    EXPECT_EQ(report.compliantFiles, 1);
+}
+
+TEST_F(NamingDatabaseTest, ComplianceOfAnEmptyLibrary)
+{
+    addEpisode(QStringLiteral("/tv/unmatched.mkv"), QString(), std::nullopt, 1, 1);
+    const ComplianceReport report = db::syncWait(runComplianceInBackground(*database, NamingSettings()));
+    EXPECT_EQ(report.totalFiles, 0);
+    EXPECT_TRUE(report.deviations.isEmpty());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "tests/naming/NamingTestPrint.h"
 
+#include "naming/engine/DatabaseCompliance.h"
 #include "naming/engine/FolderDestinations.h"
 
 using namespace pel;
@@ -273,6 +274,24 @@ TEST(FolderDestinations, RegenerateFilmName)
 
     QueueNamingItem noFacts = film(QString());
     EXPECT_FALSE(regenerateName(noFacts, mine, options, true));
+}
+
+TEST(FolderDestinations, ComplianceNameKeys)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Show Name - S01E01 - Pilot.MKV", "show name s01e01 pilot"},
+        {"show.name.s01e01.pilot.mkv", "show name s01e01 pilot"},
+        {"show__name -- (2010).mkv", "show name (2010)"},
+        {".hidden", "hidden"},
+        {"no extension", "no extension"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(complianceNameKey(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
 }
 
 }  // namespace
