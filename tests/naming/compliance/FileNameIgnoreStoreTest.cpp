@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "tests/naming/NamingTestPrint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/json/Json.h"
+#include "database/access/PoolRun.h"
+#include "naming/compliance/FileNameIgnoreStore.h"
+
+using namespace pel;
+
+namespace {
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(FileNameIgnoreStore, AddsRemovesAndWritesSortedPaths)
+{
+    QTemporaryDir dir;
+    FileNameIgnoreStore store(dir.path());
+    EXPECT_TRUE(db::syncWait(store.load()).isEmpty());
+
+    const QString messy = dir.filePath(QStringLiteral("Show/./S01/../S01//b.mkv"));
+    const QString clean = dir.filePath(QStringLiteral("Show/S01/b.mkv"));
+    const QString first = dir.filePath(QStringLiteral("A/a.mkv"));
+    db::syncWait(store.addPaths({messy, first, clean, QString()}));
+    EXPECT_EQ(db::syncWait(store.load()), (QSet<QString>{clean, first}));
+
+    const std::optional<Json> doc = parseJson(readText(store.file()));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(jsonText(*doc, "schema"), QStringLiteral("pel-filename-ignores"));
+    EXPECT_EQ((*doc)["version"], 1);
+    EXPECT_TRUE(QDateTime::fromString(jsonText(*doc, "exportedAt"), Qt::ISODateWithMs).isValid());
+    EXPECT_EQ((*doc)["paths"], Json::array({first.toStdString(), clean.toStdString()}));
+
+    // A later run reads the same set; either spelling stops the ignore.
+    FileNameIgnoreStore again(dir.path());
+    EXPECT_EQ(db::syncWait(again.load()), (QSet<QString>{clean, first}));
+    db::syncWait(again.removePaths({messy}));
+    EXPECT_EQ(db::syncWait(again.load()), (QSet<QString>{first}));
+    EXPECT_EQ(db::syncWait(FileNameIgnoreStore(dir.path()).load()), (QSet<QString>{first}));
+}
+
+TEST(FileNameIgnoreStore, FilesThatDoNotFitReadAsEmptyAndAreSetAside)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int paths;
+    };
+    const Case cases[] = {
+        {"later version", R"({"schema":"pel-filename-ignores","version":2,"paths":["/a"]})", 0},
+        {"other schema", R"({"schema":"pel-folder-suggestions","version":1,"paths":["/a"]})", 0},
+        {"paths not a list", R"({"schema":"pel-filename-ignores","version":1,"paths":"/a"})", 0},
+        {"broken", "{not json", 0},
+        {"mixed elements", R"({"schema":"pel-filename-ignores","version":1,"paths":[3,"","/real/a.mkv",null]})", 1},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        FileNameIgnoreStore store(dir.path());
+        writeText(store.file(), c.text);
+        EXPECT_EQ(db::syncWait(store.load()).size(), c.paths) << c.name;
+
+        db::syncWait(store.addPaths({QStringLiteral("/new/b.mkv")}));
+        const QStringList aside =
+            QDir(dir.path()).entryList({QStringLiteral("filename_ignores.json.unreadable-*")}, QDir::Files);
+        if (c.paths == 0) {
+            ASSERT_EQ(aside.size(), 1) << c.name;
+            EXPECT_EQ(readText(dir.filePath(aside.first())), c.text) << c.name;
+        } else {
+            EXPECT_TRUE(aside.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(db::syncWait(FileNameIgnoreStore(dir.path()).load()).size(), c.paths + 1) << c.name;
+    }
+
+    QTemporaryDir dir;
+    FileNameIgnoreStore store(dir.path());
+    QFile big(store.file());
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(FileNameIgnoreStore::kMaxFileBytes + 1));
+    big.close();
+    EXPECT_TRUE(db::syncWait(store.load()).isEmpty());
+}
+
+TEST(FileNameIgnoreStore, AFailedWriteStillHoldsTheChange)
+{
+    QTemporaryDir dir;
+    FileNameIgnoreStore store(dir.filePath(QStringLiteral("missing/folder")));
+    db::syncWait(store.addPaths({QStringLiteral("/x/a.mkv")}));
+    EXPECT_EQ(db::syncWait(store.load()), (QSet<QString>{QStringLiteral("/x/a.mkv")}));
+    EXPECT_FALSE(QFile::exists(store.file()));
+}
+
+TEST(FileNameIgnoreStore, OpenDeviationsLeaveIgnoredFilesOut)
+{
+    ComplianceReport report;
+    report.deviations = {{QStringLiteral("/tv/a/../a/x.mkv"), QStringLiteral("x.mkv"), QStringLiteral("X.mkv"), false,
+                          QStringLiteral("episode"), 1},
+                         {QStringLiteral("/tv/y.mkv"), QStringLiteral("y.mkv"), QStringLiteral("Y.mkv"), false,
+                          QStringLiteral("episode"), 2}};
+    EXPECT_TRUE(openNamingDeviations(std::nullopt, {}).isEmpty());
+    EXPECT_EQ(openNamingDeviations(report, {}).size(), 2);
+    const QList<ComplianceDeviation> open = openNamingDeviations(report, {QStringLiteral("/tv/a/x.mkv")});
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0].id, 2);
+}
+
+}  // namespace
