@@ -23,4 +23,9 @@ public:
     QCoro::Task<> notify(QString event, QVariantMap details) override;
 };
 
+// Sends the storage-health event "storageUnreachable" (folders that became
+// unreachable, or {"state": "back", "folders": ...}); a failure is logged
+// and not passed on.
+QCoro::Task<> raiseStorageNotice(NotificationSink& sink, QVariantMap details);
+
 }  // namespace pel

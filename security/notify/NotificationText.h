@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Texts that notifications carry: a detail value's text form, the ntfy
+// message, the mail and the time stamp.
+
+#include "core/json/Json.h"
+#include "core/types/PipelineEnums.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace pel::security {
+
+// A text as it is, null as "null", true/false, numbers in decimal, a map as
+// "{key: value, ...}" and a list as "[a, b]".
+QString detailValueText(const Json& value);
+
+// "Event: <wire name>" and one "key: value" line per detail, each value cut
+// to 200 characters and an ellipsis.
+QString ntfyMessageText(NotificationEvent event, const Json& details);
+
+// UTC, ISO 8601 with three fraction digits, six when the microseconds are not zero.
+QString notificationTimestamp(std::chrono::system_clock::time_point at);
+
+// The whole mail as sent after DATA: headers, a blank line and the body,
+// every line ending in CR LF (the transport adds the dot-stuffing).
+QByteArray smtpMessage(const QString& from, const QString& to, NotificationEvent event, const QString& timestamp,
+                       const Json& details);
+
+}  // namespace pel::security

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A real scan and the storage notice reach the notice center and the endpoints.
+#include "core/notify/NotificationSink.h"
+#include "core/types/PreferencesAccess.h"
+#include "library/scan/LibraryScanController.h"
+#include "security/notify/InAppNotices.h"
+#include "security/notify/NotificationService.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/security/notify/ManualNoticeTimers.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+using namespace pel::security;
+using namespace pel::security_test;
+using pel::test::await;
+
+namespace {
+
+class RootsSource : public AllowedRootsSource {
+public:
+    QStringList roots;
+    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
+    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
+    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
+    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
+    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+    std::optional<QString> documentsFolder() override { return std::nullopt; }
+    std::optional<QString> temporaryFolder() override { return QDir::tempPath(); }
+};
+
+bool spinUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+}  // namespace
+
+class ScanNoticeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeHttpServer::Answer a;
+        a.body = "{}";
+        hook.setFallback(a);
+        NotificationEndpoint e;
+        e.id = QStringLiteral("1");
+        e.type = QStringLiteral("webhook");
+        e.url = hook.url(QStringLiteral("/events")).toString();
+        e.enabledEvents = {NotificationEvent::libraryScanComplete, NotificationEvent::storageUnreachable};
+        await(saveNotificationEndpoints(prefs, {e}));
+    }
+    MemoryPreferences prefs;
+    test::InMemorySecureStore store;
+    TimerBoard timers;
+    InAppNoticeCenter center{prefs, timers.make()};
+    NotificationService service{prefs, store, &center};
+    test::FakeHttpServer hook{test::FakeHttpServer::Listen{QHostAddress(QStringLiteral("127.0.0.2")), nullptr}};
+};
+
+TEST_F(ScanNoticeTest, ScanOfAGeneratedFolderRaisesLibraryScanComplete)
+{
+    dbtest::StartupDatabase database;
+    test::TempDir tree;
+    QString error;
+    ASSERT_FALSE(test::makeMedia(tree.filePath(QStringLiteral("Films/Some.Film.2010.mkv")), {}, &error).isEmpty())
+        << error.toStdString();
+    auto source = std::make_shared<RootsSource>();
+    PathAccessGuard guard;
+    guard.setRootsSource(source);
+    db::LibraryRoot root;
+    root.path = tree.filePath(QStringLiteral("Films"));
+    root.type = QStringLiteral("Movie");
+    source->roots = {root.path};
+    db::syncWait(guard.loadAllowedRoots());
+    db::syncWait(database->upsertLibraryRoot(root));
+
+    ScanServices services;
+    services.database = &*database;
+    services.guard = &guard;
+    services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
+    NotificationSink* sink = &service;
+    services.hooks.libraryScanComplete = [sink](QString rootPath, int newFiles) {
+        QCoro::Task<> sent = sink->notify(QStringLiteral("libraryScanComplete"),
+                                          libraryScanCompleteDetails(rootPath, newFiles));
+        (void)sent;
+    };
+    auto controller = std::make_unique<LibraryScanController>(std::move(services));
+    const auto result = db::syncWait(controller->scanLibraryRoot(root));
+    EXPECT_EQ(result.newFiles, 1);
+    ASSERT_TRUE(spinUntil([&] { return !hook.requests().isEmpty(); }));
+    const Json body = Json::parse(hook.requests().first().body.toStdString());
+    EXPECT_EQ(body["event"], "libraryScanComplete");
+    EXPECT_EQ(body["details"]["root"], "Films");  // redacted to its name
+    EXPECT_EQ(body["details"]["found"], 1);
+    ASSERT_EQ(center.shown().size(), 1);
+    EXPECT_EQ(center.shown().first().title, "Library scan finished");
+    EXPECT_EQ(center.shown().first().body, "1 new item in Films");
+    spinUntil([&] { return !controller->hasBackgroundWork(); });
+}
+
+TEST_F(ScanNoticeTest, StorageNoticeReachesTheCenterAndTheEndpoints)
+{
+    await(raiseStorageNotice(service, QVariantMap{{"folders", QStringList{"/mnt/a", "/mnt/b"}},
+                                                  {"reasons", QStringList{"Drive not connected", "Folder not found"}},
+                                                  {"state", "unreachable"}}));
+    ASSERT_EQ(hook.requests().size(), 1);
+    const Json body = Json::parse(hook.requests().first().body.toStdString());
+    EXPECT_EQ(body["event"], "storageUnreachable");
+    EXPECT_EQ(dumpJson(body["details"]["folders"], -1), R"(["a","b"])");
+    ASSERT_EQ(center.shown().size(), 1);
+    EXPECT_EQ(center.shown().first().title, "2 folders can't be reached");
+    EXPECT_EQ(center.shown().first().body, "/mnt/a, /mnt/b");
+    EXPECT_TRUE(center.shown().first().isError);
+
+    // A sink that fails is only logged.
+    class Failing : public NotificationSink {
+    public:
+        QCoro::Task<> notify(QString, QVariantMap) override
+        {
+            throw std::runtime_error("no sink");
+            co_return;
+        }
+    } failing;
+    LogCapture log;
+    await(raiseStorageNotice(failing, {}));
+    EXPECT_TRUE(log.contains("StorageHealth: notice failed: no sink"));
+}
