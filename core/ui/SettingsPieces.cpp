@@ -267,7 +267,8 @@ EmptyStateView::EmptyStateView(const QString& iconName, const QString& title, co
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(8);
-    col->setAlignment(Qt::AlignHCenter);
+    // The texts take the whole width (centred inside it), so that a wrapped
+    // message gets the height of all its lines.
     if (!iconName.isEmpty()) {
         auto* icon = new QLabel(this);
         auto paint = [icon, iconName] {
