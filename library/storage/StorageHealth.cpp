@@ -96,6 +96,20 @@ void logUnreadSource(const char* source, const std::exception& e)
 using storage_health_detail::FolderMap;
 using storage_health_detail::logUnreadSource;
 
+QString canonicalPathForStyle(const QString& path, bool windowsStyle)
+{
+    try {
+        if (path.isEmpty())
+            return path;
+        if (windowsStyle)
+            return windowsCanonical(path);
+        const QString absolute = path.startsWith(u'/') ? path : QDir::current().absoluteFilePath(path);
+        return QDir::cleanPath(absolute);
+    } catch (...) {
+        return path;
+    }
+}
+
 QString canonicalPathOrSelf(const QString& path)
 {
     try {
@@ -482,8 +496,9 @@ void StorageHealth::rebuildLookup()
             continue;
         LookupItem item;
         item.entry = e;
-        item.windowsStyle = isWindowsPathStyle(e.path);
-        item.canonical = canonicalPathOrSelf(e.path);
+        const QString trimmed = e.path.trimmed();
+        item.windowsStyle = isWindowsPathStyle(trimmed);
+        item.canonical = canonicalPathForStyle(trimmed, item.windowsStyle);
         const QChar sep = item.windowsStyle ? u'\\' : u'/';
         item.withSeparator = item.canonical.endsWith(sep) ? item.canonical : item.canonical + sep;
         m_lookup << item;
@@ -498,12 +513,10 @@ std::optional<StorageHealthEntry> StorageHealth::unreachableRootFor(const QStrin
     std::optional<QString> asPosix;
     for (const LookupItem& item : m_lookup) {
         std::optional<QString>& slot = item.windowsStyle ? asWindows : asPosix;
-        if (!slot) {
-            if (item.windowsStyle)
-                slot = isWindowsPathStyle(path) ? canonicalPathOrSelf(path) : path.toLower();
-            else
-                slot = isWindowsPathStyle(path) ? path : canonicalPathOrSelf(path);
-        }
+        // The path is read in the root's style, whatever it looks like itself:
+        // "//nas/media/a.mkv" lies under the root \\nas\media.
+        if (!slot)
+            slot = canonicalPathForStyle(path, item.windowsStyle);
         if (*slot == item.canonical || slot->startsWith(item.withSeparator))
             return item.entry;
     }

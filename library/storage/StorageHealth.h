@@ -73,6 +73,8 @@ struct CheckedFolder {
 // The path absolute and normalised in its own style (Windows paths lower-cased
 // with backslashes), or unchanged when that fails.
 QString canonicalPathOrSelf(const QString& path);
+// The same in a style chosen by the caller (Windows: backslashes, lower case).
+QString canonicalPathForStyle(const QString& path, bool windowsStyle);
 QString pluralCount(qint64 n, const QString& noun);
 
 class SkippedRootsTally {

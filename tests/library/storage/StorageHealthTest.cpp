@@ -297,6 +297,41 @@ TEST(StorageHealthCheck, ProblemsLookupsAndAcceptedEmptyFolders)
     EXPECT_EQ(health.entries()[1].problem, std::nullopt);  // still accepted
 }
 
+TEST(StorageHealthCheck, LookupReadsPathsInTheStyleOfEachRoot)
+{
+    FakeSources db;
+    db.roots = {"\\\\nas\\media", "C:\\Media", "/mnt/media"};
+    StorageHealth health(envWith({}));
+    EXPECT_FALSE(health.unreachableRootFor("/mnt/media/a.mkv"));  // before any check
+    const auto entries = test::await(health.run(db));
+    ASSERT_EQ(entries.size(), 3);
+    for (const auto& e : entries)
+        ASSERT_TRUE(e.problem.has_value()) << e.path.toStdString();
+    struct Case {
+        const char* path;
+        const char* root;  // empty: nothing
+    } cases[] = {
+        {"\\\\NAS\\Media\\TV\\a.mkv", "\\\\nas\\media"},
+        {"//nas/media/a.mkv", "\\\\nas\\media"},
+        {"\\\\nas\\media2\\a.mkv", ""},
+        {"c:/media/../Media/b.mkv", "C:\\Media"},
+        {"C:\\Media", "C:\\Media"},
+        {"C:\\Media2\\b.mkv", ""},
+        {"/mnt/media", "/mnt/media"},
+        {"/mnt/media/", "/mnt/media"},
+        {"/mnt/media/TV/a.mkv", "/mnt/media"},
+        {"/mnt/media/../media/a.mkv", "/mnt/media"},
+        {"/mnt//media/a.mkv", "/mnt/media"},
+        {"/mnt/media2/a.mkv", ""},
+        {"/mnt/medi", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const auto entry = health.unreachableRootFor(QString::fromUtf8(c.path));
+        EXPECT_EQ(entry ? entry->path : QString(), QString::fromUtf8(c.root)) << c.path;
+    }
+}
+
 TEST(StorageHealthCheck, AcceptedEmptyEndsOnceContentAppears)
 {
     FakeSources db;
