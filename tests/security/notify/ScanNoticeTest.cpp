@@ -8,6 +8,7 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/security/notify/ManualNoticeTimers.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -22,21 +23,6 @@ using namespace pel::security_test;
 using pel::test::await;
 
 namespace {
-
-class RootsSource : public AllowedRootsSource {
-public:
-    QStringList roots;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-    std::optional<QString> documentsFolder() override { return std::nullopt; }
-    std::optional<QString> temporaryFolder() override { return QDir::tempPath(); }
-};
 
 bool spinUntil(const std::function<bool()>& done, int ms = 10000)
 {
@@ -78,7 +64,8 @@ TEST_F(ScanNoticeTest, ScanOfAGeneratedFolderRaisesLibraryScanComplete)
     QString error;
     ASSERT_FALSE(test::makeMedia(tree.filePath(QStringLiteral("Films/Some.Film.2010.mkv")), {}, &error).isEmpty())
         << error.toStdString();
-    auto source = std::make_shared<RootsSource>();
+    auto source = std::make_shared<test::FixedAllowedRoots>();
+    source->temporary = QDir::tempPath();
     PathAccessGuard guard;
     guard.setRootsSource(source);
     db::LibraryRoot root;
