@@ -84,20 +84,22 @@ std::optional<ComplianceReport> ComplianceReport::fromJson(const Json& json)
     const auto compliant = intAt(json, "compliantFiles");
     const auto deviating = intAt(json, "deviatingFiles");
     const auto list = json.find("deviations");
-    if (!total || !compliant || !deviating || list == json.end() || !list->is_array())
+    if (!total || !compliant || !deviating || (list != json.end() && !list->is_array()))
         return std::nullopt;
     ComplianceReport r;
     r.totalFiles = int(*total);
     r.compliantFiles = int(*compliant);
     r.deviatingFiles = int(*deviating);
-    for (const auto& item : *list) {
-        auto d = ComplianceDeviation::fromJson(item);
-        if (!d)
-            return std::nullopt;
-        r.deviations.append(*d);
+    if (list != json.end()) {
+        for (const auto& item : *list) {
+            auto d = ComplianceDeviation::fromJson(item);
+            if (!d)
+                return std::nullopt;
+            r.deviations.append(*d);
+        }
     }
     if (const auto ms = intAt(json, "checkedAtMs"))
-        r.checkedAt = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+        r.checkedAt = QDateTime::fromMSecsSinceEpoch(*ms);
     return r;
 }
 
