@@ -46,13 +46,17 @@ QStringList filesIn(const QString& folder)
 }
 
 // One extra file moved under its own lease; skipped when held, present or failing.
-bool moveOne(const MoveLayer& layer, const QString& from, const QString& to)
+bool moveOne(const MoveLayer& layer, const QString& from, const QString& to, const QString& kind = kSidecarMoveKind,
+             const Json& payload = Json::object(), QStringList* openIntents = nullptr)
 {
     std::optional<PathLease> lease = layer.locks.tryAcquire(to);
     if (!lease || pathExists(to))
         return false;
     try {
-        moveNotedHoldingLease(from, to, MoveNote{layer.journal, kSidecarMoveKind, Json::object()}, nullptr);
+        QString intent;
+        moveNotedHoldingLease(from, to, MoveNote{layer.journal, kind, payload}, openIntents ? &intent : nullptr);
+        if (openIntents && !intent.isEmpty())
+            openIntents->append(intent);
         return true;
     } catch (const MoveBackError& error) {
         logLine(QStringLiteral("moveSidecarFiles"), from + QStringLiteral(": ") + error.message());
@@ -79,13 +83,22 @@ std::optional<QString> followDisplayPath(const std::optional<QString>& display, 
 QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QString& oldVideo,
                                                 const QString& newVideo, bool includeSubtitles)
 {
+    SidecarMoveOptions options;
+    options.includeSubtitles = includeSubtitles;
+    return moveSidecarFiles(layer, oldVideo, newVideo, options);
+}
+
+QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QString& oldVideo,
+                                                const QString& newVideo, const SidecarMoveOptions& options)
+{
     using namespace file_moves;
+    const bool includeSubtitles = options.includeSubtitles;
     QList<QPair<QString, QString>> moved;
     const QString oldFolder = folderOf(oldVideo);
     const QString newFolder = folderOf(newVideo);
     const QString oldStem = stemOf(nameOf(oldVideo));
     const QString newStem = stemOf(nameOf(newVideo));
-    const QStringList names = filesIn(oldFolder);
+    const QStringList names = options.folderFiles ? *options.folderFiles : filesIn(oldFolder);
     // Videos whose stem starts with this one's: their sidecars are theirs.
     QStringList longerStems;
     for (const QString& name : names) {
@@ -113,7 +126,7 @@ QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QS
         const QString to = newFolder + u'/' + newStem + name.mid(oldStem.size());
         if (samePath(from, to))
             continue;
-        if (moveOne(layer, from, to))
+        if (moveOne(layer, from, to, options.noteKind, options.notePayload, options.openIntents))
             moved.push_back({from, to});
     }
     return moved;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,6 +47,20 @@ inline const QString kSidecarMoveKind = QStringLiteral("sidecar");
 // skipped. Returns the (old, new) pairs moved. Blocking.
 QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QString& oldVideo,
                                                 const QString& newVideo, bool includeSubtitles = true);
+
+// The same with the rename run's extras: the old folder's file names as the
+// caller already listed them (not listed again), and each move's journal note
+// left open (its id added to `openIntents`) for the caller to finish once the
+// move's records are written.
+struct SidecarMoveOptions {
+    bool includeSubtitles = true;
+    std::optional<QStringList> folderFiles;
+    QString noteKind = kSidecarMoveKind;
+    Json notePayload = Json::object();
+    QStringList* openIntents = nullptr;
+};
+QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QString& oldVideo,
+                                                const QString& newVideo, const SidecarMoveOptions& options);
 
 // The companion name of a film's folder-level file (movie.nfo, poster.jpg,
 // fanart.png, ...) after the new stem, or nothing when it is no companion.

@@ -1,0 +1,1043 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/run/RenameRun.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/fs/OperationId.h"
+#include "core/log/Log.h"
+#include "core/notify/NotificationSink.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/PoolRun.h"
+#include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/MediaFileName.h"
+#include "naming/engine/NamingSettings.h"
+#include "naming/sortbay/QueueStatus.h"
+#include "naming/track_record/FileMoves.h"
+#include "naming/track_record/TrackRecord.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pel {
+
+const QString RenameRunService::kRenameKind = QStringLiteral("sortbay-rename");
+const QString RenameRunService::kSidecarKind = QStringLiteral("sortbay-sidecar");
+
+namespace rename_run {
+
+const QString kLog = QStringLiteral("renameReady");
+const QString kSource = QStringLiteral("Sortbay");
+
+const QString kNamesUnreadable = QStringLiteral(
+    "PEL could not read the names you chose for shows and films, so nothing was renamed: it would have used the "
+    "service's names instead. Try again; if it keeps happening, restart PEL.");
+const QString kClash = QStringLiteral(
+    "Another file in this batch would get the same name, so neither was renamed. Change one of the names and rename "
+    "again.");
+const QString kEscapes = QStringLiteral("Target path escapes source directory — possible path traversal");
+const QString kTargetExists = QStringLiteral(
+    "A file with this name is already in the folder, so this one was not renamed. Nothing was overwritten.");
+const QString kNoName = QStringLiteral(
+    "This item has no proposed name, so it was not renamed. Match it again or type a name, then rename again.");
+
+QString missingFileText(const QString& path)
+{
+    return QStringLiteral("File not found on disk — it may have been moved, renamed, or deleted outside PEL.\n"
+                          "Last known location: ") +
+           path + QStringLiteral("\nRemove the item from the list, or re-import it from its new location.");
+}
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString joinPath(const QString& a, const QString& b)
+{
+    if (a.isEmpty())
+        return b;
+    return a.endsWith(u'/') ? a + b : a + u'/' + b;
+}
+
+QString changeTypeFor(const QString& from, const QString& to)
+{
+    return samePath(folderOf(from), folderOf(to)) ? QStringLiteral("rename") : QStringLiteral("move");
+}
+
+QString compact(const Json& json)
+{
+    return QString::fromUtf8(dumpJson(json, -1));
+}
+
+QString firstCandidateName(const std::optional<QString>& candidatesJson)
+{
+    const Json list = decodeJsonList(candidatesJson);
+    if (list.empty() || !list.front().is_object())
+        return QString();
+    for (const char* key : {"name", "title"}) {
+        const auto it = list.front().find(key);
+        if (it != list.front().end() && it->is_string())
+            return fromJsonString(it->get<std::string>()).trimmed();
+    }
+    return QString();
+}
+
+bool layoutsMove(const FolderLayouts& layouts, const QString& type)
+{
+    const bool tv = layouts.tv != TvFolderLayout::inPlace;
+    const bool movie = layouts.movie != MovieFolderLayout::inPlace;
+    if (type == QLatin1String("TV"))
+        return tv;
+    if (type == QLatin1String("Movie"))
+        return movie;
+    return tv || movie;
+}
+
+QString plannedTarget(const db::MediaItem& item, const FolderLayouts& layouts)
+{
+    QString folder = folderOf(item.originalPath);
+    if (layoutsMove(layouts, item.type) && item.destinationPath && !item.destinationPath->isEmpty())
+        folder = joinPath(folder, *item.destinationPath);
+    return joinPath(folder, item.newName.value_or(QString()));
+}
+
+class PreferencesNamingView final : public NamingPreferences {
+public:
+    explicit PreferencesNamingView(const PreferencesAccess& p) : m_p(p) {}
+    std::optional<QString> readText(const QString& key) const override { return m_p.getString(key); }
+    std::optional<bool> readBool(const QString& key) const override { return m_p.getBool(key); }
+    std::optional<QStringList> readStringList(const QString& key) const override { return m_p.getStringList(key); }
+
+private:
+    const PreferencesAccess& m_p;
+};
+
+QString textSetting(const PreferencesAccess& p, const char* key, const char* fallback)
+{
+    const std::optional<QString> v = p.getString(QString::fromLatin1(key));
+    return v && !v->isEmpty() ? *v : QString::fromLatin1(fallback);
+}
+
+bool flagSetting(const PreferencesAccess& p, const char* key, bool fallback)
+{
+    return p.getBool(QString::fromLatin1(key)).value_or(fallback);
+}
+
+// The folders the run has listed, kept up to date with its own moves, so that
+// a folder is read from disk once per run. Used from pool threads one call
+// at a time.
+class FolderListings {
+public:
+    struct Entry {
+        QString name;
+        bool folder = false;
+        bool link = false;
+    };
+
+    QList<Entry> entries(const QString& folder)
+    {
+        const QString key = lexicalCanonicalPath(folder);
+        QMutexLocker lock(&m_mutex);
+        auto it = m_cache.find(key);
+        if (it == m_cache.end()) {
+            QList<Entry> list;
+            const QFileInfoList infos = QDir(key).entryInfoList(
+                QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+            list.reserve(infos.size());
+            for (const QFileInfo& info : infos)
+                list.append(Entry{info.fileName(), info.isDir(), info.isSymLink()});
+            std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+            it = m_cache.insert(key, list);
+        }
+        return *it;
+    }
+
+    QStringList files(const QString& folder)
+    {
+        QStringList out;
+        for (const Entry& e : entries(folder))
+            if (!e.folder)
+                out.append(e.name);
+        return out;
+    }
+
+    void noteMove(const QString& from, const QString& to)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (auto it = m_cache.find(lexicalCanonicalPath(folderOf(from))); it != m_cache.end()) {
+            const QString name = nameOf(from);
+            it->removeIf([&](const Entry& e) { return e.name == name; });
+        }
+        if (auto it = m_cache.find(lexicalCanonicalPath(folderOf(to))); it != m_cache.end()) {
+            Entry e{nameOf(to), false, false};
+            const auto at = std::lower_bound(it->begin(), it->end(), e,
+                                             [](const Entry& a, const Entry& b) { return a.name < b.name; });
+            it->insert(at, e);
+        }
+    }
+
+    void forget(const QString& folder)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cache.remove(lexicalCanonicalPath(folder));
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QList<Entry>> m_cache;
+};
+
+QStringList sidecarCandidates(FolderListings& listings, const QString& videoPath)
+{
+    QStringList out;
+    const QString folder = folderOf(videoPath);
+    if (!QFileInfo(folder).isDir())
+        return out;
+    for (const FolderListings::Entry& e : listings.entries(folder)) {
+        if (e.link)
+            continue;
+        const QString path = joinPath(folder, e.name);
+        if (!e.folder) {
+            out.append(path);
+            continue;
+        }
+        if (!isSubtitleFolderName(e.name))
+            continue;
+        for (const FolderListings::Entry& inner : listings.entries(path)) {
+            if (inner.link)
+                continue;
+            const QString innerPath = joinPath(path, inner.name);
+            if (!inner.folder) {
+                out.append(innerPath);
+                continue;
+            }
+            for (const FolderListings::Entry& deep : listings.entries(innerPath))
+                if (!deep.link && !deep.folder)
+                    out.append(joinPath(innerPath, deep.name));
+        }
+    }
+    return out;
+}
+
+// Sends a notification without holding up the run; a failure is only logged.
+QCoro::Task<> notifyGuarded(NotificationSink* sink, QString event, QVariantMap details)
+{
+    if (!sink)
+        co_return;
+    try {
+        co_await sink->notify(event, details);
+    } catch (const std::exception& error) {
+        logLine(kLog, event + QStringLiteral(" notification not sent: ") + errorText(error));
+    }
+}
+
+TrackRecordEntry entryFor(const QString& from, const QString& to, const QString& batchId,
+                          std::optional<QString> details)
+{
+    TrackRecordEntry e = makeTrackRecordEntry(from, to, changeTypeFor(from, to), kSource, std::move(details), batchId);
+    e.sourceDirectory = folderOf(from);
+    return e;
+}
+
+QString roleDetails(const QString& role, const QString& video)
+{
+    Json d = Json::object();
+    d[role == QLatin1String("subtitle") ? "subtitleOf" : "sidecarOf"] = toJsonString(video);
+    return compact(d);
+}
+
+Json auditDetails(const QString& from, const QString& changeType)
+{
+    Json d = Json::object();
+    d["from"] = toJsonString(from);
+    d["changeType"] = toJsonString(changeType);
+    return d;
+}
+
+void noteError(int& failed, QString& firstError, const QString& text)
+{
+    failed += 1;
+    if (failed == 1) {
+        firstError = text.trimmed().section(u'\n', 0, 0);
+        if (firstError.isEmpty())
+            firstError = QStringLiteral("unknown");
+    }
+}
+
+struct RecoveryLinks {
+    db::AppDatabase* database = nullptr;
+    ReviewDismissalStore* reviewDismissals = nullptr;
+    RenameAudit* audit = nullptr;
+};
+
+// Writes the entry unless the run wrote it before it stopped; true when written.
+QCoro::Task<bool> writeEntryOnce(db::AppDatabase& database, TrackRecordEntry entry)
+{
+    db::Values args;
+    args.push_back(db::Value(entry.sourcePath));
+    args.push_back(db::Value(entry.targetPath));
+    args.push_back(db::Value(entry.batchId.value_or(QString())));
+    const db::QueryResult found = co_await database.select(
+        QStringLiteral("SELECT count(*) FROM track_record_entries WHERE source_path = ? AND target_path = ? AND "
+                       "batch_id = ?"),
+        std::move(args));
+    if (!found.rows.empty() && found.rows[0][0].integer() > 0)
+        co_return false;
+    co_await database.upsertTrackRecordEntry(entry);
+    co_return true;
+}
+
+QCoro::Task<> recoverRename(RecoveryLinks links, MoveIntent intent, MoveOutcome outcome)
+{
+    if (outcome == MoveOutcome::unclear)
+        logLine(kLog, QStringLiteral("interrupted rename left neither or both of ") + intent.from +
+                          QStringLiteral(" and ") + intent.to + QStringLiteral("; left as found"));
+    if (outcome != MoveOutcome::moved)
+        co_return;
+    const QString batch = jsonText(intent.payload, "batchId");
+    TrackRecordEntry entry = entryFor(intent.from, intent.to, batch, std::nullopt);
+    entry.originalFileName = jsonText(intent.payload, "fileName", nameOf(intent.from));
+    co_await writeEntryOnce(*links.database, entry);
+    co_await followSubtitlePaths(*links.database, intent.from, intent.to);
+    if (links.reviewDismissals) {
+        co_await links.reviewDismissals->carry(intent.from, lexicalCanonicalPath(intent.to));
+        co_await links.reviewDismissals->carry(lexicalCanonicalPath(intent.from), lexicalCanonicalPath(intent.to));
+    }
+    db::Values args;
+    args.push_back(db::Value(intent.payload.value("itemId", qint64(0))));
+    args.push_back(db::Value(intent.from));
+    const db::ExecResult removed =
+        co_await links.database->execute(QStringLiteral("DELETE FROM media_items WHERE id = ? AND original_path = ?"),
+                                         std::move(args), db::TableUpdate{QStringLiteral("media_items"),
+                                                                          db::UpdateKind::Delete});
+    // The run audits right after removing the row: a row still there means the
+    // audit entry was not written either.
+    if (removed.changes > 0 && links.audit)
+        co_await links.audit->record(QStringLiteral("rename"), intent.to,
+                                     auditDetails(intent.from, changeTypeFor(intent.from, intent.to)));
+    logLine(kLog, QStringLiteral("finished an interrupted rename of ") + intent.from);
+}
+
+QCoro::Task<> recoverSidecar(RecoveryLinks links, MoveIntent intent, MoveOutcome outcome)
+{
+    if (outcome != MoveOutcome::moved)
+        co_return;
+    const QString role = jsonText(intent.payload, "role");
+    const QString video = jsonText(intent.payload, "video");
+    TrackRecordEntry entry =
+        entryFor(intent.from, intent.to, jsonText(intent.payload, "batchId"), roleDetails(role, video));
+    const bool written = co_await writeEntryOnce(*links.database, entry);
+    co_await followSubtitlePaths(*links.database, intent.from, intent.to);
+    if (written && role == QLatin1String("subtitle") && links.audit)
+        co_await links.audit->record(QStringLiteral("rename"), intent.to,
+                                     auditDetails(intent.from, QStringLiteral("subtitle-sidecar")));
+}
+
+}  // namespace rename_run
+
+QStringList listSidecarCandidates(const QString& videoPath)
+{
+    rename_run::FolderListings listings;
+    return rename_run::sidecarCandidates(listings, videoPath);
+}
+
+struct RenameRunService::Run {
+    QList<db::MediaItem> items;
+    ChosenNames chosen;
+    FolderLayouts layouts;
+    QString layoutsKey;
+    QString format;
+    QString platform;
+    bool renameSubtitles = true;
+    QString operationId;
+    QSet<int> clashing;
+    int renamed = 0;
+    QStringList oldPaths;
+    QList<SidecarRenameOutcome> subtitleFailures;
+    QStringList trackRecordFailures;
+    int failed = 0;
+    QString firstError;
+    std::shared_ptr<rename_run::FolderListings> listings = std::make_shared<rename_run::FolderListings>();
+};
+
+// The journal notes of one item, finished once its records are written.
+struct RenameRunService::ItemWork {
+    QStringList intents;
+};
+
+RenameRunService::RenameRunService(RenameRunServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+RenameRunService::~RenameRunService()
+{
+    *m_alive = false;
+}
+
+void RenameRunService::hook(const QString& step, const QString& path) const
+{
+    if (m_services.stepHook)
+        m_services.stepHook(step, path);
+}
+
+QCoro::Task<int> RenameRunService::renameReady(QList<qint64> ids)
+{
+    // One run at a time: its holders and failure lists belong to it.
+    const std::shared_ptr<bool> alive = m_alive;
+    while (m_active) {
+        co_await qCoro(this, &RenameRunService::runFinished);
+        if (!*alive)
+            co_return 0;
+    }
+    m_active = true;
+    std::exception_ptr failure;
+    int renamed = 0;
+    try {
+        renamed = co_await runNow(std::move(ids));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return renamed;
+    m_active = false;
+    emit runFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return renamed;
+}
+
+QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
+{
+    using namespace rename_run;
+    m_state.setRenameRunMessage(std::nullopt);
+    std::optional<ChosenNames> chosen = co_await m_services.readChosenNames(QStringLiteral("Rename"));
+    if (!chosen) {
+        m_state.setRenameRunMessage(kNamesUnreadable);
+        co_return 0;
+    }
+    auto run = std::make_shared<Run>();
+    run->chosen = *chosen;
+    m_state.setRenameRunning(true);
+    m_state.setSubtitleRenameFailures({});
+    m_state.setTrackRecordWriteFailures({});
+    PreferencesAccess& prefs = *m_services.preferences;
+    run->renameSubtitles = flagSetting(prefs, "rename_subtitles_with_video", true);
+
+    std::exception_ptr failure;
+    try {
+        QString tail = QStringLiteral("WHERE status = ? ORDER BY id");
+        db::Values args;
+        args.push_back(db::Value(QString(queue_status::ready)));
+        const QList<db::MediaItem> ready =
+            co_await m_services.database->selectRecords<db::MediaItem>(std::move(tail), std::move(args));
+        QHash<qint64, int> position;
+        for (int i = 0; i < ids.size(); ++i)
+            if (!position.contains(ids[i]))
+                position.insert(ids[i], i);
+        for (const db::MediaItem& row : ready)
+            if (position.contains(row.id))
+                run->items.append(row);
+        std::stable_sort(run->items.begin(), run->items.end(), [&position](const auto& a, const auto& b) {
+            return position.value(a.id) < position.value(b.id);
+        });
+
+        const PreferencesNamingView view(prefs);
+        const NamingSettingsReader reader(view);
+        run->layouts = reader.folderLayouts();
+        run->layoutsKey = reader.folderLayoutsKey();
+        run->format = reader.namingFormat();
+        run->platform = reader.platform();
+
+        const int total = int(run->items.size());
+        m_state.setRenameProgress(RenameProgress{0, total, std::nullopt, QStringLiteral("Starting...")});
+
+        QHash<QString, QList<int>> byTarget;
+        for (int i = 0; i < total; ++i) {
+            const db::MediaItem& item = run->items[i];
+            if (item.newName && !item.newName->isEmpty())
+                byTarget[lexicalCanonicalPath(plannedTarget(item, run->layouts))].append(i);
+        }
+        for (const QList<int>& group : std::as_const(byTarget))
+            if (group.size() > 1)
+                for (int i : group)
+                    run->clashing.insert(i);
+
+        run->operationId = newOperationId();
+        for (int i = 0; i < total; ++i)
+            co_await renameItem(run, run->items[i], i);
+
+        m_state.setSubtitleRenameFailures(run->subtitleFailures);
+        m_state.setTrackRecordWriteFailures(run->trackRecordFailures);
+        sendNotifications(run, run->failed, run->firstError);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await finalStep(run);
+    if (failure)
+        std::rethrow_exception(failure);
+    const int renamed = run->renamed;
+    co_return renamed;
+}
+
+void RenameRunService::sendNotifications(const std::shared_ptr<Run>& run, int failed, const QString& firstError)
+{
+    const int total = int(run->items.size());
+    if (run->renamed > 0) {
+        QVariantMap details{{QStringLiteral("renamed"), run->renamed},
+                            {QStringLiteral("failed"), failed},
+                            {QStringLiteral("total"), total}};
+        QCoro::connect(rename_run::notifyGuarded(m_services.notifications, QStringLiteral("renameBatchComplete"),
+                                                 std::move(details)),
+                       this, [] {});
+    }
+    if (failed > 0) {
+        QVariantMap details{{QStringLiteral("failed"), failed},
+                            {QStringLiteral("total"), total},
+                            {QStringLiteral("firstError"), firstError}};
+        QCoro::connect(rename_run::notifyGuarded(m_services.notifications, QStringLiteral("renameError"),
+                                                 std::move(details)),
+                       this, [] {});
+    }
+}
+
+QCoro::Task<> RenameRunService::saveItem(db::MediaItem item)
+{
+    co_await m_services.database->putMediaItem(item);
+}
+
+QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaItem item, int index)
+{
+    using namespace rename_run;
+    const int total = int(run->items.size());
+    m_state.setRenameProgress(RenameProgress{index + 1, total, item.fileName, QStringLiteral("Renaming...")});
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+
+    std::optional<QString> failure;
+    try {
+        if (run->clashing.contains(index)) {
+            item.status = queue_status::conflict;
+            item.errorLog = kClash;
+            co_await saveItem(item);
+            co_return;
+        }
+        const QString original = item.originalPath;
+        std::function<bool()> job = [original] { return QFileInfo(original).isFile(); };
+                const bool present = co_await db::runInPool(std::move(job));
+        if (!present) {
+            item.status = queue_status::error;
+            item.errorLog = missingFileText(original);
+            item.newName = std::nullopt;
+            noteError(run->failed, run->firstError, *item.errorLog);
+            co_await saveItem(item);
+            co_return;
+        }
+
+        PreferencesAccess& prefs = *m_services.preferences;
+        const QString capitalization = textSetting(prefs, "word_capitalization", "as_matched");
+        if (item.type == QLatin1String("TV") && !item.customNameApplied) {
+            const ParsedEpisodeName parsed = parseEpisodeNameForNaming(item.fileName, item.originalPath);
+            if (parsed.season && parsed.episode) {
+                // A season and episode the item already holds (pinned by the
+                // user, found by content analysis) stay; the name fills gaps.
+                if (!(item.season && item.episode)) {
+                    item.season = *parsed.season;
+                    item.episode = *parsed.episode;
+                    item.episodeEnd = parsed.episodeEnd ? std::optional<qint64>(*parsed.episodeEnd) : std::nullopt;
+                }
+                QString show = run->chosen.showName(item.tvdbId, item.tmdbId).value_or(QString());
+                if (show.isEmpty())
+                    show = firstCandidateName(item.candidatesJson);
+                if (show.isEmpty())
+                    show = parsed.showName;
+                if (m_services.planner->hasEpisodeMarker(item.episodeTitle.value_or(QString()), show))
+                    item.episodeTitle = std::nullopt;
+                std::optional<QString> title = item.episodeTitle;
+                if (item.episodeEnd && *item.episode < *item.episodeEnd &&
+                    textSetting(prefs, "multi_ep_title_mode", "first") == QLatin1String("none"))
+                    title = std::nullopt;
+                MediaNameRequest request;
+                request.title = show;
+                request.season = int(*item.season);
+                request.episode = int(*item.episode);
+                if (item.episodeEnd)
+                    request.episodeEnd = int(*item.episodeEnd);
+                request.episodeTitle = title;
+                request.extension = item.extension;
+                if (item.part)
+                    request.part = int(*item.part);
+                request.format = run->format;
+                request.platform = run->platform;
+                request.kind = QStringLiteral("TV");
+                request.capitalization = capitalization;
+                item.newName = buildMediaFileName(request);
+                item.destinationPath =
+                    m_services.planner->tvDestinationFolder(show, run->format, run->layoutsKey, int(*item.season));
+            }
+        } else if (item.type == QLatin1String("Movie")) {
+            QueueNamingItem naming = DatabaseRegenerateNamesServices::fromRecord(item);
+            const NameFormatOptions options{run->format, run->platform, run->layoutsKey, capitalization,
+                                            QStringLiteral("first")};
+            if (m_services.planner->regenerateName(naming, run->chosen, options, false)) {
+                item.newName = naming.newName;
+                item.destinationPath = naming.destinationPath;
+                if (!naming.namePartsJson.isEmpty())
+                    item.namePartsJson = naming.namePartsJson;
+            }
+        }
+
+        if (!item.newName || item.newName->isEmpty())
+            throw PelError(kNoName);
+        const QString folder = folderOf(original);
+        const bool moves = layoutsMove(run->layouts, item.type) && item.destinationPath && !item.destinationPath->isEmpty();
+        const QString target = plannedTarget(item, run->layouts);
+        const QString canonicalFolder = lexicalCanonicalPath(folder);
+        const QString canonicalTarget = lexicalCanonicalPath(target);
+        if (!(canonicalTarget == canonicalFolder || canonicalTarget.startsWith(canonicalFolder + u'/') ||
+              canonicalFolder == QLatin1String("/"))) {
+            item.status = queue_status::error;
+            item.errorLog = kEscapes;
+            noteError(run->failed, run->firstError, kEscapes);
+            co_await saveItem(item);
+            co_return;
+        }
+        if (moves) {
+            const QString targetFolder = folderOf(target);
+            std::function<void()> job2 = [targetFolder] {
+                const FsResult made = makeFolders(targetFolder);
+                if (!made.ok())
+                    throw PelError(QStringLiteral("Could not create the folder: ") + made.message());
+            };
+                        co_await db::runInPool(std::move(job2));
+        }
+        if (lexicalCanonicalPath(original) == canonicalTarget) {
+            item.status = queue_status::noAction;
+            co_await saveItem(item);
+            co_return;
+        }
+
+        enum class Outcome { renamed, exists, busy };
+        Outcome outcome = Outcome::busy;
+        auto work = std::make_shared<ItemWork>();
+        {
+            std::optional<PathLease> lease = m_services.locks->tryAcquire(target);
+            if (lease) {
+                MoveIntent intent;
+                intent.kind = kRenameKind;
+                intent.from = original;
+                intent.to = target;
+                intent.payload["itemId"] = item.id;
+                intent.payload["batchId"] = toJsonString(run->operationId);
+                intent.payload["fileName"] = toJsonString(item.fileName);
+                intent.payload["type"] = toJsonString(item.type);
+                MoveJournal* journal = m_services.journal;
+                std::shared_ptr<FolderListings> listings = run->listings;
+                const RenameRunService* self = this;
+                std::function<Outcome()> job3 = [self, journal, listings, intent, work]() mutable {
+                    if (pathExists(intent.to))
+                        return Outcome::exists;
+                    self->hook(QStringLiteral("checked"), intent.to);
+                    const QString id = journal ? journal->begin(intent) : QString();
+                    self->hook(QStringLiteral("noted"), intent.to);
+                    const FsResult renamed = renameNoReplace(intent.from, intent.to);
+                    if (!renamed.ok()) {
+                        if (journal)
+                            journal->finish(id);
+                        if (renamed.error == EEXIST)
+                            return Outcome::exists;
+                        throw PelError(QStringLiteral("The file could not be renamed: ") + renamed.message());
+                    }
+                    if (!id.isEmpty())
+                        work->intents.append(id);
+                    listings->noteMove(intent.from, intent.to);
+                    self->hook(QStringLiteral("renamed"), intent.to);
+                    return Outcome::renamed;
+                };
+                                outcome = co_await db::runInPool(std::move(job3));
+            }
+        }
+        if (outcome != Outcome::renamed) {
+            item.status = queue_status::conflict;
+            item.errorLog = outcome == Outcome::exists ? kTargetExists : busyTargetMessage(target);
+            co_await saveItem(item);
+            co_return;
+        }
+        run->renamed += 1;
+        run->oldPaths.append(original);
+        co_await afterRename(run, item, original, target, work);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure) {
+        item.status = queue_status::error;
+        item.errorLog = *failure;
+        noteError(run->failed, run->firstError, *failure);
+        co_await saveItem(item);
+    }
+}
+
+QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath,
+                                            QString newPath, std::shared_ptr<ItemWork> work)
+{
+    using namespace rename_run;
+    PreferencesAccess& prefs = *m_services.preferences;
+    QList<TrackRecordEntry> entries;
+    TrackRecordEntry main = entryFor(oldPath, newPath, run->operationId, std::nullopt);
+    main.originalFileName = item.fileName;
+    entries.append(main);
+
+    MoveJournal* journal = m_services.journal;
+    PathLockRegistry* locks = m_services.locks;
+    std::shared_ptr<FolderListings> listings = run->listings;
+    const RenameRunService* self = this;
+    const QString batch = run->operationId;
+
+    if (run->renameSubtitles) {
+        try {
+            struct SubtitleStep {
+                QList<SidecarRenameOutcome> outcomes;
+                QStringList intents;
+            };
+            std::function<SubtitleStep()> job4 = [=]() {
+                SubtitleStep out;
+                const QStringList candidates = sidecarCandidates(*listings, oldPath);
+                const QList<SidecarRenameOutcome> plan =
+                    planSubtitleSidecarRenames(candidates, newPath, fileExists, oldPath);
+                for (const SidecarRenameOutcome& planned : plan) {
+                    if (!planned.target) {
+                        out.outcomes.append(planned);
+                        continue;
+                    }
+                    const QString target = *planned.target;
+                    const auto skip = [&](const QString& reason) {
+                        out.outcomes.append({planned.source, std::nullopt, reason});
+                    };
+                    std::optional<PathLease> lease = locks->tryAcquire(target);
+                    if (!lease) {
+                        skip(QStringLiteral("another file is being renamed to ") + nameOf(target) +
+                             QStringLiteral(" at the same time"));
+                        continue;
+                    }
+                    QString id;
+                    if (journal) {
+                        MoveIntent intent;
+                        intent.kind = kSidecarKind;
+                        intent.from = planned.source;
+                        intent.to = target;
+                        intent.payload["batchId"] = toJsonString(batch);
+                        intent.payload["video"] = toJsonString(newPath);
+                        intent.payload["role"] = "subtitle";
+                        id = journal->begin(intent);
+                    }
+                    const FsResult renamed = renameNoReplace(planned.source, target);
+                    if (!renamed.ok()) {
+                        if (journal)
+                            journal->finish(id);
+                        if (renamed.error == EEXIST) {
+                            skip(QStringLiteral("a file called ") + nameOf(target) + QStringLiteral(" already exists"));
+                        } else {
+                            logLine(QStringLiteral("SubtitleSidecarRenameService"),
+                                    planned.source + QStringLiteral(" → ") + target + QStringLiteral(": ") +
+                                        renamed.message());
+                            skip(QStringLiteral("the file could not be renamed: ") + renamed.message());
+                        }
+                        continue;
+                    }
+                    if (!id.isEmpty())
+                        out.intents.append(id);
+                    listings->noteMove(planned.source, target);
+                    out.outcomes.append(planned);
+                }
+                self->hook(QStringLiteral("subtitles"), newPath);
+                return out;
+            };
+                        SubtitleStep step = co_await db::runInPool(std::move(job4));
+            work->intents += step.intents;
+            for (const SidecarRenameOutcome& o : step.outcomes) {
+                if (!o.target) {
+                    run->subtitleFailures.append(o);
+                    continue;
+                }
+                entries.append(entryFor(o.source, *o.target, batch, roleDetails(QStringLiteral("subtitle"), newPath)));
+            }
+            for (const SidecarRenameOutcome& o : step.outcomes)
+                if (o.target && m_services.audit)
+                    co_await m_services.audit->record(QStringLiteral("rename"), *o.target,
+                                                      auditDetails(o.source, QStringLiteral("subtitle-sidecar")));
+        } catch (const std::exception& error) {
+            logLine(kLog, QStringLiteral("subtitle sidecars for ") + item.fileName + QStringLiteral(": ") +
+                              errorText(error));
+        }
+    }
+
+    try {
+        struct SidecarStep {
+            QList<QPair<QString, QString>> moved;
+            QStringList intents;
+        };
+        std::function<SidecarStep()> job5 = [=]() {
+            SidecarStep out;
+            SidecarMoveOptions options;
+            options.includeSubtitles = false;
+            options.folderFiles = listings->files(folderOf(oldPath));
+            options.noteKind = kSidecarKind;
+            options.notePayload["batchId"] = toJsonString(batch);
+            options.notePayload["video"] = toJsonString(newPath);
+            options.notePayload["role"] = "sidecar";
+            options.openIntents = journal ? &out.intents : nullptr;
+            out.moved = moveSidecarFiles(MoveLayer{*locks, journal}, oldPath, newPath, options);
+            for (const auto& [from, to] : out.moved)
+                listings->noteMove(from, to);
+            self->hook(QStringLiteral("sidecars"), newPath);
+            return out;
+        };
+                SidecarStep step = co_await db::runInPool(std::move(job5));
+        work->intents += step.intents;
+        for (const auto& [from, to] : step.moved)
+            entries.append(entryFor(from, to, batch, roleDetails(QStringLiteral("sidecar"), newPath)));
+    } catch (const std::exception& error) {
+        logLine(kLog, QStringLiteral("sidecars for ") + item.fileName + QStringLiteral(": ") + errorText(error));
+    }
+
+    std::exception_ptr failure;
+    try {
+        try {
+            if (m_services.trackRecord) {
+                co_await m_services.trackRecord->addAll(entries);
+            } else {
+                std::function<QCoro::Task<bool>(db::AppDatabase&)> save =
+                    [entries](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
+                    for (TrackRecordEntry& e : entries)
+                        co_await tx.upsertTrackRecordEntry(e);
+                    co_return true;
+                };
+                co_await m_services.database->transaction(std::move(save));
+            }
+        } catch (const std::exception& error) {
+            logLine(kLog, QStringLiteral("Track Record write failed for ") + item.fileName + QStringLiteral(": ") +
+                              errorText(error));
+            run->trackRecordFailures.append(nameOf(newPath));
+        }
+        hook(QStringLiteral("track-record"), newPath);
+        for (const TrackRecordEntry& e : entries)
+            co_await followSubtitlePaths(*m_services.database, e.sourcePath, e.targetPath);
+        hook(QStringLiteral("rows"), newPath);
+        try {
+            if (m_services.reviewDismissals) {
+                const QString canonicalNew = lexicalCanonicalPath(newPath);
+                co_await m_services.reviewDismissals->carry(oldPath, canonicalNew);
+                co_await m_services.reviewDismissals->carry(lexicalCanonicalPath(oldPath), canonicalNew);
+            }
+        } catch (const std::exception& error) {
+            logLine(kLog, QStringLiteral("could not carry review decision: ") + errorText(error));
+        }
+        hook(QStringLiteral("review"), newPath);
+
+        db::Values args;
+        args.push_back(db::Value(item.id));
+        co_await m_services.database->execute(QStringLiteral("DELETE FROM media_items WHERE id = ?"), std::move(args),
+                                              db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete});
+        hook(QStringLiteral("row-deleted"), newPath);
+        if (m_services.audit)
+            co_await m_services.audit->record(QStringLiteral("rename"), newPath,
+                                              auditDetails(oldPath, changeTypeFor(oldPath, newPath)));
+        hook(QStringLiteral("audited"), newPath);
+        QString kind = item.type.toLower();
+        if (kind != QLatin1String("tv") && kind != QLatin1String("movie"))
+            kind = QStringLiteral("unknown");
+        if (m_services.telemetry)
+            co_await m_services.telemetry->countRename(prefs, kind);
+
+        const QString extension = QFileInfo(newPath).suffix().toLower();
+        if (flagSetting(prefs, "auto_embed_after_rename", false) &&
+            (extension == QLatin1String("mkv") || extension == QLatin1String("mp4") ||
+             extension == QLatin1String("m4v"))) {
+            try {
+                TagEmbedRequest request;
+                request.videoPath = newPath;
+                request.description = item.overview;
+                request.title = item.episodeTitle;
+                request.tmdbId = item.tmdbId;
+                request.tvdbId = item.tvdbId;
+                if (item.type == QLatin1String("TV")) {
+                    const QString show = firstCandidateName(item.candidatesJson);
+                    if (!show.isEmpty())
+                        request.show = show;
+                    request.season = item.season;
+                    request.episode = item.episode;
+                }
+                co_await m_services.extras->embedTags(request);
+            } catch (const std::exception& error) {
+                logTagged(QStringLiteral("AppController"),
+                          QStringLiteral("auto-embed after rename failed: ") + errorText(error));
+            }
+        }
+        if (flagSetting(prefs, "auto_write_nfo_after_rename", false)) {
+            try {
+                const QString show = firstCandidateName(item.candidatesJson);
+                if (item.type == QLatin1String("TV") && item.season && item.episode && !show.isEmpty()) {
+                    EpisodeNfoRequest request{newPath,         *item.episode,   item.episodeTitle, *item.season,
+                                              show,            item.episodeEnd, item.overview};
+                    co_await m_services.extras->writeEpisodeNfo(request);
+                } else if (item.type == QLatin1String("Movie")) {
+                    const std::optional<MovieNameFacts> facts =
+                        MovieNameFacts::fromJson(item.namePartsJson.value_or(QString()));
+                    const std::optional<QString> title = facts ? (facts->chosen ? facts->chosen : facts->title)
+                                                               : std::optional<QString>();
+                    if (title && (item.tvdbId || item.tmdbId)) {
+                        MovieNfoRequest request{newPath, *title, item.tmdbId, item.tvdbId,
+                                                facts->releaseYear ? facts->releaseYear : facts->year, item.overview};
+                        co_await m_services.extras->writeMovieNfo(request);
+                    }
+                }
+            } catch (const std::exception& error) {
+                logTagged(QStringLiteral("AppController"),
+                          QStringLiteral("auto-write NFO after rename failed: ") + errorText(error));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (journal && !work->intents.isEmpty()) {
+        const QStringList intents = work->intents;
+        std::function<void()> job6 = [journal, intents] {
+            for (const QString& id : intents)
+                journal->finish(id);
+        };
+        co_await db::runInPool(std::move(job6));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> RenameRunService::finalStep(std::shared_ptr<Run> run)
+{
+    m_state.setRenameRunning(false);
+    m_state.setRenameProgress(RenameProgress{});
+    if (run->renamed == 0)
+        co_return;
+    try {
+        std::optional<ComplianceReport> report = co_await updateComplianceCacheAfterRename(run->oldPaths);
+        if (m_services.complianceState)
+            m_services.complianceState->set(std::move(report));
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Compliance cache invalidate failed"), errorText(error));
+    }
+    if (rename_run::flagSetting(*m_services.preferences, "auto_rescan_servers_after_rename", false))
+        QCoro::connect(refreshMediaServerLibraries(), this, [] {});
+}
+
+QCoro::Task<std::optional<ComplianceReport>> RenameRunService::updateComplianceCacheAfterRename(QStringList oldPaths)
+{
+    QSet<QString> canonical;
+    for (const QString& p : oldPaths)
+        canonical.insert(lexicalCanonicalPath(p));
+    std::optional<ComplianceReport> report = co_await ComplianceCacheService::read(m_services.appDataFolder);
+    if (!report || canonical.isEmpty())
+        co_return report;
+    int removed = 0;
+    ComplianceReport trimmed = report->withoutPaths(canonical, &removed);
+    if (removed > 0)
+        co_await ComplianceCacheService::write(m_services.appDataFolder, trimmed);
+    co_return std::optional<ComplianceReport>(trimmed);
+}
+
+QCoro::Task<> RenameRunService::refreshMediaServerLibraries()
+{
+    try {
+        QString tail = QStringLiteral("ORDER BY id");
+        const QList<db::ServerConnectionRow> rows =
+            co_await m_services.database->selectRecords<db::ServerConnectionRow>(std::move(tail));
+        for (const db::ServerConnectionRow& row : rows)
+            co_await refreshSingleServer(row);
+    } catch (const std::exception& error) {
+        logTagged(QStringLiteral("AppController"),
+                  QStringLiteral("_refreshMediaServerLibraries error: ") + errorText(error));
+    }
+}
+
+QCoro::Task<bool> RenameRunService::refreshSingleServer(db::ServerConnectionRow row)
+{
+    const QString tag = QStringLiteral("AppController");
+    if (row.serverType == QLatin1String("tautulli")) {
+        logTagged(tag, QStringLiteral("refreshSingleServer skipped ") + row.name +
+                           QStringLiteral(": tautulli has no library-rescan API"));
+        co_return false;
+    }
+    try {
+        std::optional<bool> accepted;
+        if (m_services.servers)
+            accepted = co_await m_services.servers->refreshLibrary(row);
+        if (!accepted) {
+            logTagged(tag, QStringLiteral("refreshSingleServer skipped ") + row.name +
+                               QStringLiteral(": no connection (missing token or unsupported type)"));
+            co_return false;
+        }
+        logTagged(tag, QStringLiteral("refreshSingleServer ") + row.name + QStringLiteral(" (") + row.serverType +
+                           QStringLiteral("): ") + (*accepted ? QStringLiteral("success") : QStringLiteral("failed")));
+        co_return *accepted;
+    } catch (const std::exception& error) {
+        logTagged(tag, QStringLiteral("refreshSingleServer ") + row.name + QStringLiteral(" error: ") +
+                           errorText(error));
+    }
+    co_return false;
+}
+
+QCoro::Task<int> RenameRunService::autoRenameArrivals(QSet<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return 0;
+    QString tail = QStringLiteral("WHERE status = ? ORDER BY id");
+    db::Values args;
+    args.push_back(db::Value(QString(queue_status::ready)));
+    const QList<db::MediaItem> ready =
+        co_await m_services.database->selectRecords<db::MediaItem>(std::move(tail), std::move(args));
+    QList<qint64> keep;
+    for (const db::MediaItem& row : ready)
+        if (ids.contains(row.id) && row.newName && !row.newName->isEmpty())
+            keep.append(row.id);
+    if (keep.isEmpty()) {
+        logTagged(QStringLiteral("Watchfolder"), QStringLiteral("No arrival resolved to a confirmed match"));
+        co_return 0;
+    }
+    logTagged(QStringLiteral("Watchfolder"),
+              QStringLiteral("Auto-renaming ") + QString::number(keep.size()) + QStringLiteral(" item(s)"));
+    const int renamed = co_await renameReady(std::move(keep));
+    co_return renamed;
+}
+
+QCoro::Task<> RenameRunService::flushPendingArrivals(QSet<qint64>* pending)
+{
+    if (!pending || pending->isEmpty())
+        co_return;
+    QSet<qint64> ids = *pending;
+    pending->clear();
+    co_await autoRenameArrivals(std::move(ids));
+}
+
+void RenameRunService::registerRecovery(MoveJournal& journal)
+{
+    const rename_run::RecoveryLinks links{m_services.database, m_services.reviewDismissals, m_services.audit};
+    journal.setFinisher(kRenameKind, [links](MoveIntent intent, MoveOutcome outcome) {
+        return rename_run::recoverRename(links, std::move(intent), outcome);
+    });
+    journal.setFinisher(kSidecarKind, [links](MoveIntent intent, MoveOutcome outcome) {
+        return rename_run::recoverSidecar(links, std::move(intent), outcome);
+    });
+}
+
+}  // namespace pel

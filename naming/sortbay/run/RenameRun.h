@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The rename run: approved ("Ready") queue items are renamed or moved on
+// disk with their subtitles and sidecars, never over an existing file; each
+// change becomes a Track Record and audit entry, library rows and review
+// decisions follow, and the item leaves the queue. Every item's rename is
+// noted in the move journal first, so a crash part-way is finished at the
+// next start. The run is one coroutine on the interface thread; its disk
+// work runs on pool threads.
+
+#include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
+#include "naming/engine/ChosenNames.h"
+#include "naming/engine/ComplianceCache.h"
+#include "naming/engine/RegenerateNames.h"
+#include "naming/sortbay/run/RenameRunParts.h"
+#include "naming/sortbay/run/ReviewDismissalStore.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+namespace db {
+class AppDatabase;
+}
+class NotificationSink;
+class PreferencesAccess;
+class TrackRecord;
+
+// Everything the run works with, handed over by the composition root.
+struct RenameRunServices {
+    db::AppDatabase* database = nullptr;
+    PreferencesAccess* preferences = nullptr;
+    TrackRecord* trackRecord = nullptr;  // none: entries are saved straight to the table
+    PathLockRegistry* locks = nullptr;
+    MoveJournal* journal = nullptr;  // none: renames are not journalled
+    ReviewDismissalStore* reviewDismissals = nullptr;
+    ComplianceReportState* complianceState = nullptr;
+    QString appDataFolder;  // holds the compliance cache
+    NotificationSink* notifications = nullptr;
+    RenameAudit* audit = nullptr;
+    RenameFileExtras* extras = nullptr;
+    MediaServerRescan* servers = nullptr;
+    RenameTelemetry* telemetry = nullptr;
+    const OrganiseNamingPlanner* planner = nullptr;
+    // The user's chosen names; nothing when they could not be read (logged).
+    std::function<QCoro::Task<std::optional<ChosenNames>>(QString label)> readChosenNames;
+    // Tests only: called at each step of an item with the path concerned, on
+    // whichever thread runs the step.
+    std::function<void(const QString& step, const QString& path)> stepHook;
+};
+
+class RenameRunService : public QObject {
+    Q_OBJECT
+public:
+    explicit RenameRunService(RenameRunServices services, QObject* parent = nullptr);
+    ~RenameRunService() override;
+
+    RenameRunState& state() { return m_state; }
+
+    // Renames the "Ready" items among `ids`, in that order; the number of
+    // files renamed. A second call waits for the first to end.
+    QCoro::Task<int> renameReady(QList<qint64> ids);
+    // Watch-folder arrivals that became "Ready" with a name.
+    QCoro::Task<int> autoRenameArrivals(QSet<qint64> ids);
+    // Empties the set of arrivals at once and renames those that are ready.
+    QCoro::Task<> flushPendingArrivals(QSet<qint64>* pending);
+
+    QCoro::Task<> refreshMediaServerLibraries();
+    QCoro::Task<bool> refreshSingleServer(db::ServerConnectionRow row);
+    // The cached compliance report without the renamed files; the report now
+    // in effect (written back only when something was dropped).
+    QCoro::Task<std::optional<ComplianceReport>> updateComplianceCacheAfterRename(QStringList oldPaths);
+
+    // Journal kinds of the run's moves: the video, and a subtitle or sidecar
+    // that went with it. Recovery writes what the crash left unwritten.
+    static const QString kRenameKind;
+    static const QString kSidecarKind;
+    void registerRecovery(MoveJournal& journal);
+
+signals:
+    void runFinished();
+
+private:
+    struct Run;
+    struct ItemWork;
+    QCoro::Task<int> runNow(QList<qint64> ids);
+    QCoro::Task<> renameItem(std::shared_ptr<Run> run, db::MediaItem item, int position);
+    QCoro::Task<> afterRename(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath, QString newPath,
+                              std::shared_ptr<ItemWork> work);
+    QCoro::Task<> saveItem(db::MediaItem item);
+    QCoro::Task<> finalStep(std::shared_ptr<Run> run);
+    void sendNotifications(const std::shared_ptr<Run>& run, int failed, const QString& firstError);
+    void hook(const QString& step, const QString& path) const;
+
+    RenameRunServices m_services;
+    RenameRunState m_state;
+    bool m_active = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The files that may belong to a video: its folder's files (the video too)
+// and those of its subtitle folders and their language folders. Links are
+// neither followed nor listed. Blocking.
+QStringList listSidecarCandidates(const QString& videoPath);
+
+}  // namespace pel

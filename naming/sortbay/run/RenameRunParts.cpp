@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/run/RenameRunParts.h"
+
+#include "core/log/Log.h"
+#include "core/state/ProviderErrors.h"
+#include "core/types/PreferencesAccess.h"
+
+namespace pel {
+
+void RenameRunState::setRenameRunMessage(std::optional<QString> message)
+{
+    if (message == m_message)
+        return;
+    m_message = std::move(message);
+    emit changed();
+}
+
+void RenameRunState::setRenameRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    emit changed();
+}
+
+void RenameRunState::setRenameProgress(RenameProgress progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = std::move(progress);
+    emit changed();
+}
+
+void RenameRunState::setSubtitleRenameFailures(QList<SidecarRenameOutcome> failures)
+{
+    m_subtitleFailures = std::move(failures);
+    emit changed();
+}
+
+void RenameRunState::setTrackRecordWriteFailures(QStringList failures)
+{
+    m_trackRecordFailures = std::move(failures);
+    emit changed();
+}
+
+QCoro::Task<> LoggingRenameAudit::record(QString operation, QString targetPath, Json details)
+{
+    logLine(QStringLiteral("AuditLog"), operation + u' ' + targetPath + u' ' + QString::fromUtf8(dumpJson(details, -1)));
+    co_return;
+}
+
+QCoro::Task<bool> UnbuiltRenameFileExtras::embedTags(TagEmbedRequest)
+{
+    throw ServiceUnavailable::notYet(QStringLiteral("Writing tags into files"));
+    co_return false;
+}
+
+QCoro::Task<> UnbuiltRenameFileExtras::writeEpisodeNfo(EpisodeNfoRequest)
+{
+    throw ServiceUnavailable::notYet(QStringLiteral("Writing .nfo files"));
+    co_return;
+}
+
+QCoro::Task<> UnbuiltRenameFileExtras::writeMovieNfo(MovieNfoRequest)
+{
+    throw ServiceUnavailable::notYet(QStringLiteral("Writing .nfo files"));
+    co_return;
+}
+
+QCoro::Task<std::optional<bool>> UnbuiltMediaServerRescan::refreshLibrary(db::ServerConnectionRow row)
+{
+    logLine(QStringLiteral("MediaServerRescan"),
+            QStringLiteral("media-server clients are not available; ") + row.name + QStringLiteral(" not asked"));
+    co_return std::optional<bool>(false);
+}
+
+QCoro::Task<> RenameTelemetry::countRename(PreferencesAccess& preferences, QString kind)
+{
+    if (!initialised || !telemetryOptIn)
+        co_return;
+    static const QStringList kinds = {QStringLiteral("tv"), QStringLiteral("movie"), QStringLiteral("other"),
+                                      QStringLiteral("unknown")};
+    if (!kinds.contains(kind))
+        kind = QStringLiteral("unknown");
+    const QString key = QStringLiteral("usage_stats_renames_") + kind;
+    co_await preferences.set(key, preferences.getInt(key).value_or(0) + 1);
+    const QString lifetime = QStringLiteral("usage_stats_renames_lifetime");
+    co_await preferences.set(lifetime, preferences.getInt(lifetime).value_or(0) + 1);
+}
+
+}  // namespace pel

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The state a rename run publishes and the narrow doors to what later parts
+// of the program bring (audit log, tag and .nfo writers, media servers,
+// usage counters). Each door has a stand-in that logs and never fails an item.
+
+#include "core/json/Json.h"
+#include "database/schema/Records.h"
+#include "naming/sortbay/run/SubtitlePlan.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pel {
+
+class PreferencesAccess;
+
+struct RenameProgress {
+    int done = 0;
+    int total = 0;
+    std::optional<QString> currentName;
+    QString statusText;
+    bool operator==(const RenameProgress&) const = default;
+};
+
+// What the rename run shows its screens; written on the interface thread.
+class RenameRunState : public QObject {
+    Q_OBJECT
+public:
+    explicit RenameRunState(QObject* parent = nullptr) : QObject(parent) {}
+
+    const std::optional<QString>& renameRunMessage() const { return m_message; }
+    bool renameRunning() const { return m_running; }
+    const RenameProgress& renameProgress() const { return m_progress; }
+    const QList<SidecarRenameOutcome>& subtitleRenameFailures() const { return m_subtitleFailures; }
+    const QStringList& trackRecordWriteFailures() const { return m_trackRecordFailures; }
+
+    void setRenameRunMessage(std::optional<QString> message);
+    void setRenameRunning(bool running);
+    void setRenameProgress(RenameProgress progress);
+    void setSubtitleRenameFailures(QList<SidecarRenameOutcome> failures);
+    void setTrackRecordWriteFailures(QStringList failures);
+
+signals:
+    void changed();
+
+private:
+    std::optional<QString> m_message;
+    bool m_running = false;
+    RenameProgress m_progress;
+    QList<SidecarRenameOutcome> m_subtitleFailures;
+    QStringList m_trackRecordFailures;
+};
+
+// Audit entries of the renames ("rename" with the target and details).
+class RenameAudit {
+public:
+    virtual ~RenameAudit() = default;
+    virtual QCoro::Task<> record(QString operation, QString targetPath, Json details) = 0;
+};
+
+// Until the audit log is wired in: the entry is only logged.
+class LoggingRenameAudit final : public RenameAudit {
+public:
+    QCoro::Task<> record(QString operation, QString targetPath, Json details) override;
+};
+
+struct TagEmbedRequest {
+    QString videoPath;
+    std::optional<QString> description;
+    std::optional<QString> title;
+    std::optional<qint64> tmdbId;
+    std::optional<qint64> tvdbId;
+    std::optional<QString> show;
+    std::optional<qint64> season;
+    std::optional<qint64> episode;
+};
+
+struct EpisodeNfoRequest {
+    QString videoPath;
+    qint64 episode = 0;
+    std::optional<QString> episodeTitle;
+    qint64 season = 0;
+    QString showName;
+    std::optional<qint64> lastEpisode;
+    std::optional<QString> plot;
+};
+
+struct MovieNfoRequest {
+    QString videoPath;
+    QString title;
+    std::optional<qint64> tmdbId;
+    std::optional<qint64> tvdbId;
+    std::optional<QString> year;
+    std::optional<QString> plot;
+};
+
+// Tags and .nfo files written after a rename when the user asked for them.
+class RenameFileExtras {
+public:
+    virtual ~RenameFileExtras() = default;
+    virtual QCoro::Task<bool> embedTags(TagEmbedRequest request) = 0;
+    virtual QCoro::Task<> writeEpisodeNfo(EpisodeNfoRequest request) = 0;
+    virtual QCoro::Task<> writeMovieNfo(MovieNfoRequest request) = 0;
+};
+
+// Until the metadata writers exist each call fails "... is not available yet".
+class UnbuiltRenameFileExtras final : public RenameFileExtras {
+public:
+    QCoro::Task<bool> embedTags(TagEmbedRequest request) override;
+    QCoro::Task<> writeEpisodeNfo(EpisodeNfoRequest request) override;
+    QCoro::Task<> writeMovieNfo(MovieNfoRequest request) override;
+};
+
+// The rescan request of one saved media server: nothing when no client could
+// be built for it (missing token, unknown type), else whether it accepted.
+class MediaServerRescan {
+public:
+    virtual ~MediaServerRescan() = default;
+    virtual QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) = 0;
+};
+
+// Until the media-server clients exist: logged as not available, answered false.
+class UnbuiltMediaServerRescan final : public MediaServerRescan {
+public:
+    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) override;
+};
+
+// The opt-in usage counters of renames; counts only once start-up has
+// initialised it with the user's telemetry opt-in.
+class RenameTelemetry {
+public:
+    bool initialised = false;
+    bool telemetryOptIn = false;
+    // "tv", "movie", "other" or "unknown" (anything else counts as "unknown").
+    QCoro::Task<> countRename(PreferencesAccess& preferences, QString kind);
+};
+
+}  // namespace pel

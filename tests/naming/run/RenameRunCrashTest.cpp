@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "tests/naming/NamingTestPrint.h"
+#include "tests/naming/run/RunWorld.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace pel;
+using namespace pel::runtest;
+
+namespace {
+
+const char* kRootVar = "PEL_RENAME_CRASH_ROOT";
+const char* kStepVar = "PEL_RENAME_CRASH_STEP";
+
+// One film with a subtitle, an .nfo and a picture, its library row and a review decision.
+qint64 layOut(RunWorld& w)
+{
+    w.file(QStringLiteral("film.mkv"), "the film");
+    w.file(QStringLiteral("film.en.srt"), "subtitle");
+    w.file(QStringLiteral("film.nfo"), "nfo");
+    w.file(QStringLiteral("film.jpg"), "poster");
+    db::LibraryMovie movie;
+    movie.filePath = w.library + QStringLiteral("/film.mkv");
+    movie.fileName = QStringLiteral("film.mkv");
+    movie.extension = QStringLiteral(".mkv");
+    movie.subtitlePath = w.library + QStringLiteral("/film.en.srt");
+    db::syncWait(w.database->upsertLibraryMovie(movie));
+    DismissalMap decisions;
+    decisions.insert(w.library + QStringLiteral("/film.mkv"), DismissalOutcome::ignored);
+    db::syncWait(w.reviews->save(decisions));
+    return w.addItem(QStringLiteral("film.mkv"), QStringLiteral("Film (2020).mkv"));
+}
+
+QMap<QByteArray, QString> contentsOnDisk(const RunWorld& w)
+{
+    QMap<QByteArray, QString> out;
+    for (const QString& f : w.disk())
+        out.insert(readAll(w.library + u'/' + f), f);
+    return out;
+}
+
+}  // namespace
+
+// Runs only as the child of the test below: renames and dies at the step.
+TEST(RenameRunCrash, Child)
+{
+    const QByteArray root = qgetenv(kRootVar);
+    if (root.isEmpty())
+        GTEST_SKIP() << "runs as a child process only";
+    const QString step = QString::fromUtf8(qgetenv(kStepVar));
+    RunWorld w(QString::fromUtf8(root));
+    w.hook = [step](const QString& at, const QString&) {
+        if (at == step)
+            ::kill(::getpid(), SIGKILL);
+    };
+    const QList<db::MediaItem> rows = db::syncWait(w.database->selectRecords<db::MediaItem>());
+    w.run({rows.first().id});
+    FAIL() << "the run went past " << step.toStdString();
+}
+
+TEST(RenameRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
+{
+    const QStringList steps = {"checked", "noted",        "renamed",     "subtitles", "sidecars",
+                               "track-record", "rows", "review", "row-deleted", "audited"};
+    for (const QString& step : steps) {
+        SCOPED_TRACE(step.toStdString());
+        test::TempDir dir;
+        qint64 id = 0;
+        QMap<QByteArray, QString> before;
+        {
+            RunWorld w(dir.path());
+            id = layOut(w);
+            before = contentsOnDisk(w);
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kRootVar), dir.path());
+        env.insert(QString::fromLatin1(kStepVar), step);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RenameRunCrash.Child")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        RunWorld w(dir.path());
+        db::syncWait(w.journal->recover());
+        const QMap<QByteArray, QString> after = contentsOnDisk(w);
+        ASSERT_EQ(after.keys(), before.keys());  // every file once, none lost or doubled
+        EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
+
+        const QString video = after.value("the film");
+        const bool moved = video == QLatin1String("Film (2020).mkv");
+        EXPECT_TRUE(moved || video == QLatin1String("film.mkv")) << video.toStdString();
+        EXPECT_EQ(w.item(id).has_value(), !moved);
+        if (!moved)
+            EXPECT_EQ(w.item(id)->status, queue_status::ready);
+
+        // Every entry once, each describing a move the disk shows.
+        const QList<TrackRecordEntry> entries = w.entries();
+        QSet<QString> seen;
+        for (const TrackRecordEntry& e : entries) {
+            EXPECT_FALSE(seen.contains(e.sourcePath)) << e.sourcePath.toStdString();
+            seen.insert(e.sourcePath);
+            EXPECT_TRUE(QFileInfo::exists(e.targetPath)) << e.targetPath.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(e.sourcePath)) << e.sourcePath.toStdString();
+        }
+        // Every file away from its old name has its entry.
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (it.value() != before.value(it.key()))
+                EXPECT_TRUE(seen.contains(w.library + u'/' + before.value(it.key()))) << it.value().toStdString();
+        EXPECT_EQ(entries.isEmpty(), !moved);
+
+        const QList<db::LibraryMovie> movies = db::syncWait(w.database->selectRecords<db::LibraryMovie>());
+        ASSERT_EQ(movies.size(), 1);
+        EXPECT_EQ(movies[0].filePath, w.library + u'/' + video);
+        EXPECT_EQ(movies[0].subtitlePath, w.library + u'/' + after.value("subtitle"));
+        const DismissalMap decisions = db::syncWait(w.reviews->load());
+        EXPECT_EQ(decisions.value(w.library + u'/' + video), DismissalOutcome::ignored);
+    }
+}

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "tests/naming/run/RunTestSupport.h"
+
+#include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
+#include "core/notify/NotificationSink.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/DbConnection.h"
+#include "naming/engine/ComplianceCache.h"
+#include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/run/RenameRun.h"
+#include "naming/track_record/TrackRecord.h"
+#include "tests/support/TestSupport.h"
+
+#include "core/types/PelError.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <tuple>
+
+namespace pel::runtest {
+
+struct RecordingAudit final : RenameAudit {
+    QList<std::tuple<QString, QString, Json>> entries;
+    bool fail = false;
+    QCoro::Task<> record(QString operation, QString targetPath, Json details) override
+    {
+        if (fail)
+            throw PelError(QStringLiteral("audit table is locked"));
+        entries.append({operation, targetPath, details});
+        co_return;
+    }
+};
+
+struct RecordingNotifications final : NotificationSink {
+    QList<std::pair<QString, QVariantMap>> events;
+    QCoro::Task<> notify(QString event, QVariantMap details) override
+    {
+        events.append({event, details});
+        co_return;
+    }
+};
+
+// The organise step as far as the run needs it: TV folders per the layout key.
+class TestPlanner final : public OrganiseNamingPlanner {
+public:
+    bool hasEpisodeMarker(const QString& title, const QString&) const override
+    {
+        return title.isEmpty() || title.contains(QStringLiteral(" - E"));
+    }
+    QString tvDestinationFolder(const QString& show, const QString&, const QString& layoutsKey,
+                                std::optional<int> season) const override
+    {
+        const FolderLayouts layouts = FolderLayouts::parse(layoutsKey);
+        if (layouts.tv == TvFolderLayout::inPlace)
+            return QString();
+        QString folder = QStringLiteral("TV Shows/") + show;
+        if (layouts.tv == TvFolderLayout::showSeason)
+            folder += QStringLiteral("/Season ") + QStringLiteral("%1").arg(season.value_or(1), 2, 10, QChar(u'0'));
+        return folder;
+    }
+    QString movieDestinationFolder(const QString&, const QString&, const QString&, const std::optional<QString>&,
+                                   const std::optional<QString>&, const std::optional<QString>&) const override
+    {
+        return QString();
+    }
+    bool regenerateName(QueueNamingItem&, const ChosenNames&, const NameFormatOptions&, bool) const override
+    {
+        return false;
+    }
+    bool isInTargetFolder(const QueueNamingItem&, const QString&) const override { return false; }
+};
+
+inline QByteArray fixedDatabaseKey()
+{
+    return QByteArray(32, '\x5a');
+}
+
+// A rename run over a real database file and real folders under `root`; a
+// second world over the same root (another process) sees the same data.
+struct RunWorld {
+    explicit RunWorld(const QString& rootFolder) : root(rootFolder)
+    {
+        library = root + QStringLiteral("/lib");
+        appData = root + QStringLiteral("/app");
+        QDir().mkpath(library);
+        QDir().mkpath(appData);
+        db::syncWait(store.write(QStringLiteral("app_db_key"), QString::fromLatin1(fixedDatabaseKey().toBase64())));
+        db::DatabaseOpenConfig config;
+        config.locations = {appData, root + QStringLiteral("/docs"), root + QStringLiteral("/old")};
+        config.store = &store;
+        config.timings = {std::chrono::milliseconds(200), std::chrono::milliseconds(1)};
+        database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+        journal = std::make_unique<MoveJournal>(appData + QStringLiteral("/move-journal"));
+        const QString data = appData;
+        reviews = std::make_unique<ReviewDismissalStore>([data] { return data; });
+        TrackRecordServices trs;
+        trs.database = database.get();
+        trs.preferences = &prefs;
+        trs.locks = &locks;
+        trs.journal = journal.get();
+        trs.appDataFolder = appData;
+        trs.refreshLibrary = []() -> QCoro::Task<> { co_return; };
+        trs.relabelQueue = []() -> QCoro::Task<> { co_return; };
+        trackRecord = std::make_unique<TrackRecord>(std::move(trs));
+        makeService();
+    }
+
+    ~RunWorld()
+    {
+        service.reset();
+        trackRecord.reset();
+        database->close();
+    }
+
+    void makeService()
+    {
+        RenameRunServices s;
+        s.database = database.get();
+        s.preferences = &prefs;
+        s.trackRecord = trackRecord.get();
+        s.locks = &locks;
+        s.journal = journal.get();
+        s.reviewDismissals = reviews.get();
+        s.complianceState = &compliance;
+        s.appDataFolder = appData;
+        s.notifications = &notifications;
+        s.audit = &audit;
+        s.extras = &extras;
+        s.servers = &servers;
+        s.telemetry = &telemetry;
+        s.planner = &planner;
+        bool* readable = &chosenReadable;
+        s.readChosenNames = [readable](QString) -> QCoro::Task<std::optional<ChosenNames>> {
+            if (!*readable)
+                co_return std::nullopt;
+            co_return ChosenNames();
+        };
+        std::function<void(const QString&, const QString&)>* h = &hook;
+        s.stepHook = [h](const QString& step, const QString& path) {
+            if (*h)
+                (*h)(step, path);
+        };
+        service = std::make_unique<RenameRunService>(std::move(s));
+        service->registerRecovery(*journal);
+    }
+
+    QString file(const QString& relative, const QByteArray& bytes = QByteArray("x"))
+    {
+        const QString path = library + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        writeAll(path, bytes);
+        return path;
+    }
+
+    qint64 addItem(const QString& relative, std::optional<QString> newName, const QString& type = QStringLiteral("Movie"),
+                   const QString& status = queue_status::ready, std::optional<QString> destination = std::nullopt)
+    {
+        db::MediaItem r;
+        r.originalPath = library + u'/' + relative;
+        r.fileName = QFileInfo(r.originalPath).fileName();
+        r.extension = u'.' + QFileInfo(r.originalPath).suffix();
+        r.type = type;
+        r.status = status;
+        r.newName = std::move(newName);
+        r.destinationPath = std::move(destination);
+        return db::syncWait(database->putMediaItem(r));
+    }
+
+    std::optional<db::MediaItem> item(qint64 id)
+    {
+        db::Values args;
+        args.push_back(db::Value(id));
+        return db::syncWait(database->selectSingle<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args)));
+    }
+
+    QList<TrackRecordEntry> entries()
+    {
+        return db::syncWait(database->selectRecords<TrackRecordEntry>(QStringLiteral("ORDER BY id")));
+    }
+
+    int run(QList<qint64> ids) { return db::syncWait(service->renameReady(std::move(ids))); }
+
+    // Every file under the library, relative, sorted.
+    QStringList disk() const
+    {
+        QStringList out;
+        QDirIterator it(library, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.append(it.next().mid(library.size() + 1));
+        out.sort();
+        return out;
+    }
+
+    QString root, library, appData;
+    test::InMemorySecureStore store;
+    std::unique_ptr<db::AppDatabase> database;
+    MemoryPreferences prefs;
+    PathLockRegistry locks;
+    std::unique_ptr<MoveJournal> journal;
+    std::unique_ptr<ReviewDismissalStore> reviews;
+    ComplianceReportState compliance;
+    RecordingNotifications notifications;
+    RecordingAudit audit;
+    UnbuiltRenameFileExtras extras;
+    UnbuiltMediaServerRescan servers;
+    RenameTelemetry telemetry;
+    TestPlanner planner;
+    std::unique_ptr<TrackRecord> trackRecord;
+    bool chosenReadable = true;
+    std::function<void(const QString&, const QString&)> hook;
+    std::unique_ptr<RenameRunService> service;
+};
+
+// A world in a folder of its own, removed after the test.
+struct OwnFolder {
+    test::TempDir dir;
+};
+struct World : OwnFolder, RunWorld {
+    World() : RunWorld(dir.path()) {}
+};
+
+}  // namespace pel::runtest
