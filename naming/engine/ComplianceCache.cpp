@@ -40,8 +40,8 @@ void setAsideForeignFile(const QString& path)
         return;
     } catch (const std::exception&) {
     }
-    const QString aside =
-        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const FsResult moved = renameNoReplace(path, aside);
     if (!moved.ok())
         throw PelError(QStringLiteral("could not set the unreadable cache aside: ") + moved.message());
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<ComplianceReport>> ComplianceCacheService::read(QStrin
                 return std::nullopt;
             return readComplianceReportFile(path);
         };
-                std::optional<ComplianceReport> report = co_await db::runInPool(std::move(job));
+        std::optional<ComplianceReport> report = co_await db::runInPool(std::move(job));
         co_return report;
     } catch (const std::exception& error) {
         logLine(compliance_cache::kReadLog, errorText(error));
@@ -123,7 +123,7 @@ QCoro::Task<> ComplianceCacheService::write(QString appDataDirectory, Compliance
             if (!written.ok())
                 throw PelError(written.message());
         };
-                co_await db::runInPool(std::move(job2));
+        co_await db::runInPool(std::move(job2));
     } catch (const std::exception& error) {
         logLine(compliance_cache::kWriteLog, errorText(error));
     }

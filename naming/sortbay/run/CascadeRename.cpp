@@ -230,7 +230,7 @@ QCoro::Task<QList<CascadeRenameResult>> CascadeRenameService::applyCascade(QSet<
                 return QStringLiteral("Filesystem rename failed: ") + renamed.message();
             return std::nullopt;
         };
-                const std::optional<QString> failure = co_await db::runInPool(std::move(job));
+        const std::optional<QString> failure = co_await db::runInPool(std::move(job));
         if (failure) {
             results.append(CascadeRenameResult{current, false, failure});
             continue;
@@ -251,8 +251,8 @@ QCoro::Task<QList<CascadeRenameResult>> CascadeRenameService::applyCascade(QSet<
         try {
             co_await m_recorder.recordCascadeRename(parentItemId, item, current, target);
         } catch (const std::exception& error) {
-            logLine(QStringLiteral("CascadeRename"),
-                    QStringLiteral("Track Record write failed for ") + current + QStringLiteral(": ") + errorText(error));
+            logLine(QStringLiteral("CascadeRename"), QStringLiteral("Track Record write failed for ") + current +
+                                                         QStringLiteral(": ") + errorText(error));
         }
         results.append(CascadeRenameResult{current, true, std::nullopt});
     }
@@ -286,10 +286,9 @@ QCoro::Task<> renameRelatedFilesAfterRun(db::AppDatabase& database, MediaRelatio
             if (!r.renamed)
                 lines.append(cascade_rename::nameOf(r.path) + QStringLiteral(": ") + r.reason.value_or(QString()));
         if (!lines.isEmpty() && screen.shown())
-            screen.showNotice(lines.size() == 1
-                                  ? QStringLiteral("A related file could not be renamed to match")
-                                  : QString::number(lines.size()) +
-                                        QStringLiteral(" related files could not be renamed to match"),
+            screen.showNotice(lines.size() == 1 ? QStringLiteral("A related file could not be renamed to match")
+                                                : QString::number(lines.size()) +
+                                                      QStringLiteral(" related files could not be renamed to match"),
                               lines.join(u'\n'),
                               QStringLiteral("The main rename already went through. Rename the files listed in the "
                                              "details by hand, or undo the rename in Track Record."));

@@ -10,6 +10,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/PoolRun.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/FolderDestinations.h"
 #include "naming/engine/MediaFileName.h"
 #include "naming/engine/NamingSettings.h"
 #include "naming/sortbay/QueueStatus.h"
@@ -50,8 +51,9 @@ const QString kNoName = QStringLiteral(
 
 QString missingFileText(const QString& path)
 {
-    return QStringLiteral("File not found on disk — it may have been moved, renamed, or deleted outside PEL.\n"
-                          "Last known location: ") +
+    return QStringLiteral(
+               "File not found on disk — it may have been moved, renamed, or deleted outside PEL.\n"
+               "Last known location: ") +
            path + QStringLiteral("\nRemove the item from the list, or re-import it from its new location.");
 }
 
@@ -81,38 +83,6 @@ QString changeTypeFor(const QString& from, const QString& to)
 QString compact(const Json& json)
 {
     return QString::fromUtf8(dumpJson(json, -1));
-}
-
-QString firstCandidateName(const std::optional<QString>& candidatesJson)
-{
-    const Json list = decodeJsonList(candidatesJson);
-    if (list.empty() || !list.front().is_object())
-        return QString();
-    for (const char* key : {"name", "title"}) {
-        const auto it = list.front().find(key);
-        if (it != list.front().end() && it->is_string())
-            return fromJsonString(it->get<std::string>()).trimmed();
-    }
-    return QString();
-}
-
-bool layoutsMove(const FolderLayouts& layouts, const QString& type)
-{
-    const bool tv = layouts.tv != TvFolderLayout::inPlace;
-    const bool movie = layouts.movie != MovieFolderLayout::inPlace;
-    if (type == QLatin1String("TV"))
-        return tv;
-    if (type == QLatin1String("Movie"))
-        return movie;
-    return tv || movie;
-}
-
-QString plannedTarget(const db::MediaItem& item, const FolderLayouts& layouts)
-{
-    QString folder = folderOf(item.originalPath);
-    if (layoutsMove(layouts, item.type) && item.destinationPath && !item.destinationPath->isEmpty())
-        folder = joinPath(folder, *item.destinationPath);
-    return joinPath(folder, item.newName.value_or(QString()));
 }
 
 class PreferencesNamingView final : public NamingPreferences {
@@ -155,8 +125,8 @@ public:
         auto it = m_cache.find(key);
         if (it == m_cache.end()) {
             QList<Entry> list;
-            const QFileInfoList infos = QDir(key).entryInfoList(
-                QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+            const QFileInfoList infos =
+                QDir(key).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
             list.reserve(infos.size());
             for (const QFileInfo& info : infos)
                 list.append(Entry{info.fileName(), info.isDir(), info.isSymLink()});
@@ -268,6 +238,17 @@ Json auditDetails(const QString& from, const QString& changeType)
     return d;
 }
 
+// What the pool thread reports of an item's disk steps.
+enum class MainRename { renamed, exists, busy };
+struct SubtitleStep {
+    QList<SidecarRenameOutcome> outcomes;
+    QStringList intents;
+};
+struct SidecarStep {
+    QList<QPair<QString, QString>> moved;
+    QStringList intents;
+};
+
 void noteError(int& failed, QString& firstError, const QString& text)
 {
     failed += 1;
@@ -320,10 +301,9 @@ QCoro::Task<> recoverRename(RecoveryLinks links, MoveIntent intent, MoveOutcome 
     db::Values args;
     args.push_back(db::Value(intent.payload.value("itemId", qint64(0))));
     args.push_back(db::Value(intent.from));
-    const db::ExecResult removed =
-        co_await links.database->execute(QStringLiteral("DELETE FROM media_items WHERE id = ? AND original_path = ?"),
-                                         std::move(args), db::TableUpdate{QStringLiteral("media_items"),
-                                                                          db::UpdateKind::Delete});
+    const db::ExecResult removed = co_await links.database->execute(
+        QStringLiteral("DELETE FROM media_items WHERE id = ? AND original_path = ?"), std::move(args),
+        db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete});
     // The run audits right after removing the row: a row still there means the
     // audit entry was not written either.
     if (removed.changes > 0 && links.audit)
@@ -381,8 +361,7 @@ struct RenameRunService::ItemWork {
 
 RenameRunService::RenameRunService(RenameRunServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
-{
-}
+{}
 
 RenameRunService::~RenameRunService()
 {
@@ -470,7 +449,9 @@ QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
         for (int i = 0; i < total; ++i) {
             const db::MediaItem& item = run->items[i];
             if (item.newName && !item.newName->isEmpty())
-                byTarget[lexicalCanonicalPath(plannedTarget(item, run->layouts))].append(i);
+                byTarget[lexicalCanonicalPath(queueTargetPath(item.originalPath, *item.newName, item.type,
+                                                              item.destinationPath, run->layouts))]
+                    .append(i);
         }
         for (const QList<int>& group : std::as_const(byTarget))
             if (group.size() > 1)
@@ -509,9 +490,9 @@ void RenameRunService::sendNotifications(const std::shared_ptr<Run>& run, int fa
         QVariantMap details{{QStringLiteral("failed"), failed},
                             {QStringLiteral("total"), total},
                             {QStringLiteral("firstError"), firstError}};
-        QCoro::connect(rename_run::notifyGuarded(m_services.notifications, QStringLiteral("renameError"),
-                                                 std::move(details)),
-                       this, [] {});
+        QCoro::connect(
+            rename_run::notifyGuarded(m_services.notifications, QStringLiteral("renameError"), std::move(details)),
+            this, [] {});
     }
 }
 
@@ -537,7 +518,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         }
         const QString original = item.originalPath;
         std::function<bool()> job = [original] { return QFileInfo(original).isFile(); };
-                const bool present = co_await db::runInPool(std::move(job));
+        const bool present = co_await db::runInPool(std::move(job));
         if (!present) {
             item.status = queue_status::error;
             item.errorLog = missingFileText(original);
@@ -561,7 +542,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
                 }
                 QString show = run->chosen.showName(item.tvdbId, item.tmdbId).value_or(QString());
                 if (show.isEmpty())
-                    show = firstCandidateName(item.candidatesJson);
+                    show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
                 if (show.isEmpty())
                     show = parsed.showName;
                 if (m_services.planner->hasEpisodeMarker(item.episodeTitle.value_or(QString()), show))
@@ -603,8 +584,9 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         if (!item.newName || item.newName->isEmpty())
             throw PelError(kNoName);
         const QString folder = folderOf(original);
-        const bool moves = layoutsMove(run->layouts, item.type) && item.destinationPath && !item.destinationPath->isEmpty();
-        const QString target = plannedTarget(item, run->layouts);
+        const bool moves = movesToDestination(item.type, item.destinationPath, run->layouts);
+        const QString target =
+            queueTargetPath(item.originalPath, *item.newName, item.type, item.destinationPath, run->layouts);
         const QString canonicalFolder = lexicalCanonicalPath(folder);
         const QString canonicalTarget = lexicalCanonicalPath(target);
         if (!(canonicalTarget == canonicalFolder || canonicalTarget.startsWith(canonicalFolder + u'/') ||
@@ -622,7 +604,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
                 if (!made.ok())
                     throw PelError(QStringLiteral("Could not create the folder: ") + made.message());
             };
-                        co_await db::runInPool(std::move(job2));
+            co_await db::runInPool(std::move(job2));
         }
         if (lexicalCanonicalPath(original) == canonicalTarget) {
             item.status = queue_status::noAction;
@@ -630,7 +612,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
             co_return;
         }
 
-        enum class Outcome { renamed, exists, busy };
+        using Outcome = MainRename;
         Outcome outcome = Outcome::busy;
         auto work = std::make_shared<ItemWork>();
         {
@@ -667,7 +649,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
                     self->hook(QStringLiteral("renamed"), intent.to);
                     return Outcome::renamed;
                 };
-                                outcome = co_await db::runInPool(std::move(job3));
+                outcome = co_await db::runInPool(std::move(job3));
             }
         }
         if (outcome != Outcome::renamed) {
@@ -708,10 +690,6 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
 
     if (run->renameSubtitles) {
         try {
-            struct SubtitleStep {
-                QList<SidecarRenameOutcome> outcomes;
-                QStringList intents;
-            };
             std::function<SubtitleStep()> job4 = [=]() {
                 SubtitleStep out;
                 const QStringList candidates = sidecarCandidates(*listings, oldPath);
@@ -765,7 +743,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
                 self->hook(QStringLiteral("subtitles"), newPath);
                 return out;
             };
-                        SubtitleStep step = co_await db::runInPool(std::move(job4));
+            SubtitleStep step = co_await db::runInPool(std::move(job4));
             work->intents += step.intents;
             for (const SidecarRenameOutcome& o : step.outcomes) {
                 if (!o.target) {
@@ -779,16 +757,12 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
                     co_await m_services.audit->record(QStringLiteral("rename"), *o.target,
                                                       auditDetails(o.source, QStringLiteral("subtitle-sidecar")));
         } catch (const std::exception& error) {
-            logLine(kLog, QStringLiteral("subtitle sidecars for ") + item.fileName + QStringLiteral(": ") +
-                              errorText(error));
+            logLine(kLog,
+                    QStringLiteral("subtitle sidecars for ") + item.fileName + QStringLiteral(": ") + errorText(error));
         }
     }
 
     try {
-        struct SidecarStep {
-            QList<QPair<QString, QString>> moved;
-            QStringList intents;
-        };
         std::function<SidecarStep()> job5 = [=]() {
             SidecarStep out;
             SidecarMoveOptions options;
@@ -805,7 +779,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             self->hook(QStringLiteral("sidecars"), newPath);
             return out;
         };
-                SidecarStep step = co_await db::runInPool(std::move(job5));
+        SidecarStep step = co_await db::runInPool(std::move(job5));
         work->intents += step.intents;
         for (const auto& [from, to] : step.moved)
             entries.append(entryFor(from, to, batch, roleDetails(QStringLiteral("sidecar"), newPath)));
@@ -874,7 +848,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
                 request.tmdbId = item.tmdbId;
                 request.tvdbId = item.tvdbId;
                 if (item.type == QLatin1String("TV")) {
-                    const QString show = firstCandidateName(item.candidatesJson);
+                    const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
                     if (!show.isEmpty())
                         request.show = show;
                     request.season = item.season;
@@ -888,19 +862,23 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
         }
         if (flagSetting(prefs, "auto_write_nfo_after_rename", false)) {
             try {
-                const QString show = firstCandidateName(item.candidatesJson);
+                const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
                 if (item.type == QLatin1String("TV") && item.season && item.episode && !show.isEmpty()) {
-                    EpisodeNfoRequest request{newPath,         *item.episode,   item.episodeTitle, *item.season,
-                                              show,            item.episodeEnd, item.overview};
+                    EpisodeNfoRequest request{newPath, *item.episode,   item.episodeTitle, *item.season,
+                                              show,    item.episodeEnd, item.overview};
                     co_await m_services.extras->writeEpisodeNfo(request);
                 } else if (item.type == QLatin1String("Movie")) {
                     const std::optional<MovieNameFacts> facts =
                         MovieNameFacts::fromJson(item.namePartsJson.value_or(QString()));
-                    const std::optional<QString> title = facts ? (facts->chosen ? facts->chosen : facts->title)
-                                                               : std::optional<QString>();
+                    const std::optional<QString> title =
+                        facts ? (facts->chosen ? facts->chosen : facts->title) : std::optional<QString>();
                     if (title && (item.tvdbId || item.tmdbId)) {
-                        MovieNfoRequest request{newPath, *title, item.tmdbId, item.tvdbId,
-                                                facts->releaseYear ? facts->releaseYear : facts->year, item.overview};
+                        MovieNfoRequest request{newPath,
+                                                *title,
+                                                item.tmdbId,
+                                                item.tvdbId,
+                                                facts->releaseYear ? facts->releaseYear : facts->year,
+                                                item.overview};
                         co_await m_services.extras->writeMovieNfo(request);
                     }
                 }
@@ -991,8 +969,8 @@ QCoro::Task<bool> RenameRunService::refreshSingleServer(db::ServerConnectionRow 
                            QStringLiteral("): ") + (*accepted ? QStringLiteral("success") : QStringLiteral("failed")));
         co_return *accepted;
     } catch (const std::exception& error) {
-        logTagged(tag, QStringLiteral("refreshSingleServer ") + row.name + QStringLiteral(" error: ") +
-                           errorText(error));
+        logTagged(tag,
+                  QStringLiteral("refreshSingleServer ") + row.name + QStringLiteral(" error: ") + errorText(error));
     }
     co_return false;
 }

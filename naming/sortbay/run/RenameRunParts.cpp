@@ -45,7 +45,8 @@ void RenameRunState::setTrackRecordWriteFailures(QStringList failures)
 
 QCoro::Task<> LoggingRenameAudit::record(QString operation, QString targetPath, Json details)
 {
-    logLine(QStringLiteral("AuditLog"), operation + u' ' + targetPath + u' ' + QString::fromUtf8(dumpJson(details, -1)));
+    logLine(QStringLiteral("AuditLog"),
+            operation + u' ' + targetPath + u' ' + QString::fromUtf8(dumpJson(details, -1)));
     co_return;
 }
 

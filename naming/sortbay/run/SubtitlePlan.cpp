@@ -125,10 +125,10 @@ bool passesLanguageTest(const QString& text, const QString& videoStem)
 int locationRank(SubtitleLocation location)
 {
     switch (location) {
-    case SubtitleLocation::beside: return 0;
-    case SubtitleLocation::subtitleFolder: return 1;
-    case SubtitleLocation::languageFolder: return 2;
-    case SubtitleLocation::elsewhere: break;
+        case SubtitleLocation::beside: return 0;
+        case SubtitleLocation::subtitleFolder: return 1;
+        case SubtitleLocation::languageFolder: return 2;
+        case SubtitleLocation::elsewhere: break;
     }
     return 9;
 }

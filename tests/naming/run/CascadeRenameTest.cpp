@@ -51,8 +51,12 @@ TEST(CascadeRename, PlannedNamesKeepTheChildsTags)
 namespace {
 
 struct CascadeWorld : OwnFolder, RunWorld {
-    CascadeWorld() : RunWorld(dir.path()), relations(*database), planner(*database, relations),
-                     recorder(*database), cascade(*database, relations, recorder, planner, locks)
+    CascadeWorld()
+        : RunWorld(dir.path()),
+          relations(*database),
+          planner(*database, relations),
+          recorder(*database),
+          cascade(*database, relations, recorder, planner, locks)
     {}
 
     qint64 child(qint64 parent, const QString& relative, const QString& kind, bool asDestination = false)
@@ -70,7 +74,8 @@ struct CascadeWorld : OwnFolder, RunWorld {
         args.push_back(db::Value(id));
         args.push_back(db::Value(kind));
         db::syncWait(database->runStatement(
-            QStringLiteral("INSERT INTO media_relations (parent_item_id, child_item_id, relation_kind) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO media_relations (parent_item_id, child_item_id, relation_kind) VALUES (?, ?, ?)"),
             std::move(args)));
         return id;
     }
@@ -128,7 +133,8 @@ TEST(CascadeRename, ConfirmedChildrenFollowAndDeclinedOnesKeepTheirName)
     EXPECT_EQ(entries[0].source, QStringLiteral("Workflow"));
     EXPECT_FALSE(entries[0].batchId);
     EXPECT_TRUE(entries[0].details->startsWith(QStringLiteral("{\"parentItemId\":%1,\"childItemId\":").arg(parent)));
-    EXPECT_TRUE(entries[0].details->endsWith(QStringLiteral("\"triggeringRenameTrackRecordId\":0,\"schemaVersion\":1}")));
+    EXPECT_TRUE(
+        entries[0].details->endsWith(QStringLiteral("\"triggeringRenameTrackRecordId\":0,\"schemaVersion\":1}")));
 
     // The declined child is no longer offered; a cancelled confirmation renames nothing.
     const QList<CascadeRenamePlanItem> again = db::syncWait(w.planner.plan(parent, QStringLiteral("Next")));
@@ -151,8 +157,8 @@ TEST(CascadeRename, HookNoticesAndTheLargeCascadeFlag)
     bool many = false;
     QStringList notices;
     CascadeScreen screen;
-    screen.confirm = [&](QList<CascadeRenamePlanItem> plan, QString, bool flag)
-        -> QCoro::Task<std::optional<QSet<qint64>>> {
+    screen.confirm = [&](QList<CascadeRenamePlanItem> plan, QString,
+                         bool flag) -> QCoro::Task<std::optional<QSet<qint64>>> {
         many = flag;
         QSet<qint64> all;
         for (const CascadeRenamePlanItem& i : plan)

@@ -67,8 +67,8 @@ TEST(RenameRunCrash, Child)
 
 TEST(RenameRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
 {
-    const QStringList steps = {"checked", "noted",        "renamed",     "subtitles", "sidecars",
-                               "track-record", "rows", "review", "row-deleted", "audited"};
+    const QStringList steps = {"checked",      "noted", "renamed", "subtitles",   "sidecars",
+                               "track-record", "rows",  "review",  "row-deleted", "audited"};
     for (const QString& step : steps) {
         SCOPED_TRACE(step.toStdString());
         test::TempDir dir;

@@ -35,8 +35,8 @@ TEST(RenameRun, RenamesReadyItemsInOrderWithTheirSidecarsAndRecords)
     w.file(QStringLiteral("b.mkv"), "video b");
     const qint64 a = w.addItem(QStringLiteral("a.mkv"), QStringLiteral("Alpha (2001).mkv"));
     const qint64 b = w.addItem(QStringLiteral("b.mkv"), QStringLiteral("Beta (2002).mkv"));
-    const qint64 waiting = w.addItem(QStringLiteral("b.mkv"), QStringLiteral("Other.mkv"), QStringLiteral("Movie"),
-                                     queue_status::review);
+    const qint64 waiting =
+        w.addItem(QStringLiteral("b.mkv"), QStringLiteral("Other.mkv"), QStringLiteral("Movie"), queue_status::review);
     DismissalMap decisions;
     decisions.insert(w.library + QStringLiteral("/a.mkv"), DismissalOutcome::accepted);
     db::syncWait(w.reviews->save(decisions));
@@ -50,22 +50,22 @@ TEST(RenameRun, RenamesReadyItemsInOrderWithTheirSidecarsAndRecords)
     QStringList progress;
     QObject::connect(&w.service->state(), &RenameRunState::changed, [&] {
         const RenameProgress& p = w.service->state().renameProgress();
-        const QString line = QStringLiteral("%1/%2 %3 %4").arg(p.done).arg(p.total).arg(p.currentName.value_or("-"),
-                                                                                     p.statusText);
+        const QString line =
+            QStringLiteral("%1/%2 %3 %4").arg(p.done).arg(p.total).arg(p.currentName.value_or("-"), p.statusText);
         if (progress.isEmpty() || progress.last() != line)
             progress.append(line);
     });
 
     EXPECT_EQ(w.run({b, a, waiting}), 2);
 
-    EXPECT_EQ(w.disk(), (QStringList{"Alpha (2001).en.srt", "Alpha (2001).jpg", "Alpha (2001).mkv",
-                                     "Alpha (2001).nfo", "Beta (2002).mkv", "a.txt"}));
+    EXPECT_EQ(w.disk(), (QStringList{"Alpha (2001).en.srt", "Alpha (2001).jpg", "Alpha (2001).mkv", "Alpha (2001).nfo",
+                                     "Beta (2002).mkv", "a.txt"}));
     EXPECT_EQ(readAll(w.library + QStringLiteral("/Alpha (2001).mkv")), QByteArray("video a"));
     EXPECT_FALSE(w.item(a));
     EXPECT_FALSE(w.item(b));
     EXPECT_EQ(w.item(waiting)->status, queue_status::review);
-    EXPECT_EQ(progress, (QStringList{"0/0 - ", "0/2 - Starting...", "1/2 b.mkv Renaming...", "2/2 a.mkv Renaming...",
-                                     "0/0 - "}));
+    EXPECT_EQ(progress,
+              (QStringList{"0/0 - ", "0/2 - Starting...", "1/2 b.mkv Renaming...", "2/2 a.mkv Renaming...", "0/0 - "}));
 
     const QList<TrackRecordEntry> entries = w.entries();
     QStringList texts;
@@ -98,8 +98,7 @@ TEST(RenameRun, RenamesReadyItemsInOrderWithTheirSidecarsAndRecords)
     test::await(QCoro::sleepFor(std::chrono::milliseconds(20)));
     ASSERT_EQ(w.notifications.events.size(), 1);
     EXPECT_EQ(w.notifications.events[0].first, QStringLiteral("renameBatchComplete"));
-    EXPECT_EQ(w.notifications.events[0].second,
-              (QVariantMap{{"renamed", 2}, {"failed", 0}, {"total", 2}}));
+    EXPECT_EQ(w.notifications.events[0].second, (QVariantMap{{"renamed", 2}, {"failed", 0}, {"total", 2}}));
     EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
 }
 
@@ -218,9 +217,9 @@ TEST(RenameRun, LayoutFoldersAndTheSubtitleSwitch)
     const qint64 id = db::syncWait(w.database->putMediaItem(row));
 
     EXPECT_EQ(w.run({id}), 1);
-    EXPECT_EQ(w.disk(), (QStringList{"TV Shows/The Show/Season 01/The Show - S01E02 - Second.mkv",
-                                     "TV Shows/The Show/Season 01/The Show - S01E02 - Second.nfo",
-                                     "show.s01e02.en.srt"}));
+    EXPECT_EQ(w.disk(),
+              (QStringList{"TV Shows/The Show/Season 01/The Show - S01E02 - Second.mkv",
+                           "TV Shows/The Show/Season 01/The Show - S01E02 - Second.nfo", "show.s01e02.en.srt"}));
     const QList<TrackRecordEntry> entries = w.entries();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].changeType, QStringLiteral("move"));
@@ -332,8 +331,8 @@ TEST(RenameRun, ArrivalsRenameOnlyWhenReadyAndASecondRunWaits)
     w.file(QStringLiteral("ready.mkv"));
     w.file(QStringLiteral("review.mkv"));
     const qint64 ready = w.addItem(QStringLiteral("ready.mkv"), QStringLiteral("Ready.mkv"));
-    const qint64 review =
-        w.addItem(QStringLiteral("review.mkv"), QStringLiteral("Review.mkv"), QStringLiteral("Movie"), queue_status::review);
+    const qint64 review = w.addItem(QStringLiteral("review.mkv"), QStringLiteral("Review.mkv"), QStringLiteral("Movie"),
+                                    queue_status::review);
     LogLines log;
     QSet<qint64> pending{review};
     db::syncWait(w.service->flushPendingArrivals(&pending));

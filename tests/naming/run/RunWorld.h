@@ -10,6 +10,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "naming/engine/ComplianceCache.h"
+#include "naming/engine/FolderDestinations.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/run/RenameRun.h"
 #include "naming/track_record/TrackRecord.h"
@@ -45,36 +46,6 @@ struct RecordingNotifications final : NotificationSink {
         events.append({event, details});
         co_return;
     }
-};
-
-// The organise step as far as the run needs it: TV folders per the layout key.
-class TestPlanner final : public OrganiseNamingPlanner {
-public:
-    bool hasEpisodeMarker(const QString& title, const QString&) const override
-    {
-        return title.isEmpty() || title.contains(QStringLiteral(" - E"));
-    }
-    QString tvDestinationFolder(const QString& show, const QString&, const QString& layoutsKey,
-                                std::optional<int> season) const override
-    {
-        const FolderLayouts layouts = FolderLayouts::parse(layoutsKey);
-        if (layouts.tv == TvFolderLayout::inPlace)
-            return QString();
-        QString folder = QStringLiteral("TV Shows/") + show;
-        if (layouts.tv == TvFolderLayout::showSeason)
-            folder += QStringLiteral("/Season ") + QStringLiteral("%1").arg(season.value_or(1), 2, 10, QChar(u'0'));
-        return folder;
-    }
-    QString movieDestinationFolder(const QString&, const QString&, const QString&, const std::optional<QString>&,
-                                   const std::optional<QString>&, const std::optional<QString>&) const override
-    {
-        return QString();
-    }
-    bool regenerateName(QueueNamingItem&, const ChosenNames&, const NameFormatOptions&, bool) const override
-    {
-        return false;
-    }
-    bool isInTargetFolder(const QueueNamingItem&, const QString&) const override { return false; }
 };
 
 inline QByteArray fixedDatabaseKey()
@@ -159,8 +130,9 @@ struct RunWorld {
         return path;
     }
 
-    qint64 addItem(const QString& relative, std::optional<QString> newName, const QString& type = QStringLiteral("Movie"),
-                   const QString& status = queue_status::ready, std::optional<QString> destination = std::nullopt)
+    qint64 addItem(const QString& relative, std::optional<QString> newName,
+                   const QString& type = QStringLiteral("Movie"), const QString& status = queue_status::ready,
+                   std::optional<QString> destination = std::nullopt)
     {
         db::MediaItem r;
         r.originalPath = library + u'/' + relative;
@@ -211,7 +183,7 @@ struct RunWorld {
     UnbuiltRenameFileExtras extras;
     UnbuiltMediaServerRescan servers;
     RenameTelemetry telemetry;
-    TestPlanner planner;
+    LayoutNamingPlanner planner;
     std::unique_ptr<TrackRecord> trackRecord;
     bool chosenReadable = true;
     std::function<void(const QString&, const QString&)> hook;

@@ -19,8 +19,8 @@ namespace {
 
 ComplianceDeviation deviation(const QString& path, qint64 id)
 {
-    return ComplianceDeviation{path, QStringLiteral("a.mkv"), QStringLiteral("A - S01E01.mkv"), false,
-                               QStringLiteral("episode"), id};
+    return ComplianceDeviation{path,  QStringLiteral("a.mkv"),   QStringLiteral("A - S01E01.mkv"),
+                               false, QStringLiteral("episode"), id};
 }
 
 ComplianceReport fiveDeviations()
@@ -156,8 +156,8 @@ TEST(ReviewDismissals, ReadsOnlyItsOwnFormatAndSetsOthersAsideBeforeSaving)
     struct Case {
         const char* name;
         QByteArray text;
-        int entries;       // read from the file
-        bool setAside;     // kept under another name at the first save
+        int entries;    // read from the file
+        bool setAside;  // kept under another name at the first save
     };
     const Case cases[] = {
         {"newer version", R"({"schema":"pel-review-dismissals","version":2,"entries":[{"filePath":"/a"}]})", 0, true},

@@ -68,8 +68,10 @@ TEST(SubtitlePlan, ReadsSubtitleNames)
     EXPECT_EQ(subtitleFileNameFor(parseSubtitleFileName(QStringLiteral("Show.en.forced.srt")),
                                   QStringLiteral("Show - S01E02")),
               QStringLiteral("Show - S01E02.en.forced.srt"));
-    const SubtitleNameFacts copy = parseSubtitleFileName(QStringLiteral("Show.3.en.forced.srt"), QStringLiteral("Show"));
-    EXPECT_EQ(subtitleFileNameFor(copy, QStringLiteral("Show - S01E02")), QStringLiteral("Show - S01E02.3.en.forced.srt"));
+    const SubtitleNameFacts copy =
+        parseSubtitleFileName(QStringLiteral("Show.3.en.forced.srt"), QStringLiteral("Show"));
+    EXPECT_EQ(subtitleFileNameFor(copy, QStringLiteral("Show - S01E02")),
+              QStringLiteral("Show - S01E02.3.en.forced.srt"));
     EXPECT_FALSE(subtitleFileNameFor(parseSubtitleFileName(QStringLiteral("Show.srt")), QStringLiteral("X")));
 }
 
@@ -120,7 +122,8 @@ TEST(SubtitlePlan, PlansWhichSubtitlesFollow)
          {"Movie.en.srt", "Movie.English.srt"},
          {"Movie.English.srt -> Film (2020).en.srt",
           "Movie.en.srt: another subtitle in this batch takes the same name"}},
-        {"sub with idx", {"Movie.en.sub", "Movie.en.idx"},
+        {"sub with idx",
+         {"Movie.en.sub", "Movie.en.idx"},
          {"Movie.en.idx -> Film (2020).en.idx", "Movie.en.sub -> Film (2020).en.sub"}},
         {"sub alone", {"Movie.en.sub"}, {"Movie.en.sub: its .idx partner is missing, and a .sub alone is unusable"}},
         {"idx alone", {"Movie.en.idx"}, {"Movie.en.idx: its .sub partner is missing, and an .idx alone is unusable"}},
