@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "tests/naming/NamingTestPrint.h"
+
+#include <QTemporaryDir>
+
+#include "core/types/BackgroundJobEntry.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "naming/compliance/FolderSuggestionsController.h"
+#include "naming/compliance/NamingChecks.h"
+#include "tests/database/access/DbTestHelpers.h"
+
+using namespace pel;
+
+namespace naming_checks_test {
+
+class NamingChecksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::LibraryEpisode e;
+        e.filePath = QStringLiteral("/tv/Show/show.s01e01.x264.mkv");
+        e.fileName = QStringLiteral("show.s01e01.x264.mkv");
+        e.extension = QStringLiteral(".mkv");
+        e.showName = QStringLiteral("Show");
+        e.season = 1;
+        e.episode = 1;
+        e.matchStatus = QStringLiteral("Unknown");
+        e.integrityStatus = QStringLiteral("Unknown");
+        e.qualityVerdict = QStringLiteral("unknown");
+        ASSERT_GT(db::syncWait(database->upsertLibraryEpisode(e)), 0);
+
+        steps.snapshot = []() { return NamingSettings(); };
+        steps.writeCache = [this](ComplianceReport report) -> QCoro::Task<> {
+            cached = report;
+            co_return;
+        };
+        steps.holdReport = [this](ComplianceReport report) { held = report; };
+        steps.preferences = &prefs;
+    }
+
+    QTemporaryDir appData;
+    dbtest::StartupDatabase database;
+    MemoryPreferences prefs;
+    ComplianceCheckSteps steps;
+    std::optional<ComplianceReport> cached;
+    std::optional<ComplianceReport> held;
+};
+
+TEST_F(NamingChecksTest, ACheckWritesTheCacheHoldsTheReportAndStampsTheTime)
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const ComplianceReport report = db::syncWait(runComplianceCheck(*database, steps));
+    EXPECT_EQ(report.deviatingFiles, 1);
+    EXPECT_EQ(cached, report);
+    EXPECT_EQ(held, report);
+    ASSERT_TRUE(prefs.getInt(QStringLiteral("vtb_last_compliance_scan_ms")));
+    EXPECT_GE(*prefs.getInt(QStringLiteral("vtb_last_compliance_scan_ms")), before);
+
+    // A failed scan writes nothing.
+    cached.reset();
+    held.reset();
+    prefs.values.clear();
+    database->close();
+    EXPECT_ANY_THROW(db::syncWait(runComplianceCheck(*database, steps)));
+    EXPECT_FALSE(cached);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(prefs.contains(QStringLiteral("vtb_last_compliance_scan_ms")));
+}
+
+TEST_F(NamingChecksTest, PostIndexPassRunsBothChecksAndGoesOnAfterAFailure)
+{
+    ProcessingCenter processing;
+    int folderRuns = 0;
+    FolderSuggestionsController::Runner runner = [&folderRuns](FolderCheckInput) -> QCoro::Task<QList<FolderSuggestion>> {
+        ++folderRuns;
+        co_return QList<FolderSuggestion>();
+    };
+    FolderSuggestionsController folders(*database, std::make_shared<FolderSuggestionStore>(appData.path()), runner);
+    steps.writeCache = [](ComplianceReport) -> QCoro::Task<> {
+        throw PelError(QStringLiteral("disk full"));
+        co_return;
+    };
+    PostIndexNamingJobs jobs(*database, steps, folders, &processing);
+
+    db::syncWait(jobs.run(0, std::nullopt));
+    const auto compliance = processing.findById(QStringLiteral("compliance"));
+    ASSERT_TRUE(compliance);
+    EXPECT_EQ(compliance->state, ProcessingState::failed);
+    EXPECT_EQ(compliance->error, QStringLiteral("disk full"));
+    EXPECT_EQ(compliance->title, QStringLiteral("Naming compliance"));
+    const auto names = processing.findById(QStringLiteral("folder_names"));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->state, ProcessingState::done);
+    EXPECT_EQ(folderRuns, 1);
+
+    // Nothing new and a check time known: the folder check is skipped.
+    db::syncWait(jobs.run(0, std::nullopt));
+    EXPECT_EQ(folderRuns, 1);
+    EXPECT_EQ(processing.findById(QStringLiteral("folder_names"))->step, QStringLiteral("Skipped: nothing new"));
+    db::syncWait(jobs.run(3, std::nullopt));
+    EXPECT_EQ(folderRuns, 2);
+}
+
+}  // namespace naming_checks_test
