@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecordEntry.h"
 
 namespace pel {
@@ -51,6 +52,21 @@ private:
     db::AppDatabase& m_database;
     PathAccessGuard& m_guard;
     MoveJournal* m_journal;
+};
+
+// The Track Record's undo with the folder rename of this service: a folder
+// goes back to its old name without an entry of its own.
+class FolderRenameUndoServices : public DatabaseUndoServices {
+public:
+    FolderRenameUndoServices(db::AppDatabase& database, PreferencesAccess& preferences, PathAccessGuard& guard,
+                             MoveJournal* journal)
+        : DatabaseUndoServices(database, preferences), m_rename(database, guard, journal)
+    {}
+
+    QCoro::Task<std::optional<QString>> renameFolderBack(QString folder, QString newName) override;
+
+private:
+    FolderRenameService m_rename;
 };
 
 }  // namespace pel

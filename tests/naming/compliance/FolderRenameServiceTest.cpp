@@ -10,6 +10,7 @@
 #include "core/fs/MoveJournal.h"
 #include "core/guard/AllowedRootsSource.h"
 #include "core/guard/PathAccessGuard.h"
+#include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/compliance/FolderRenameService.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -178,6 +179,23 @@ TEST_F(FolderRenameTest, RowsThatCannotBeRewrittenPutTheFolderBack)
     EXPECT_TRUE(r.message->startsWith(QStringLiteral("The library could not be updated, so the folder keeps its name")));
     EXPECT_TRUE(QFileInfo(show).isDir());
     EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral("/TV/Renamed")));
+}
+
+TEST_F(FolderRenameTest, TheTrackRecordUndoRenamesTheFolderBack)
+{
+    const QString show = library + QStringLiteral("/TV/Show");
+    addEpisode(show + QStringLiteral("/Season 01/e1.mkv"));
+    MemoryPreferences prefs;
+    FolderRenameUndoServices undo(*database, prefs, guard, nullptr);
+    FolderRenameService service(*database, guard);
+    const FolderRenameResult r = db::syncWait(service.renameFolder(show, QStringLiteral("Show (2019)")));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(db::syncWait(undo.renameFolderBack(r.newPath, QStringLiteral("Show"))), std::nullopt);
+    EXPECT_TRUE(QFileInfo(show).isDir());
+    EXPECT_EQ(episodePaths(), QStringList{show + QStringLiteral("/Season 01/e1.mkv")});
+    EXPECT_EQ(trackRecordRows(), 1);
+    EXPECT_EQ(db::syncWait(undo.renameFolderBack(r.newPath, QStringLiteral("Show"))),
+              QStringLiteral("That folder is not there any more."));
 }
 
 }  // namespace
