@@ -149,6 +149,19 @@ TEST_F(EditFlow, RefusalsAreNoticesAndAPinRefusalOpensNothing)
     EXPECT_EQ(test::await(db->serverConnectionById(row.id))->url, fake.baseUrl());
 }
 
+TEST_F(EditFlow, TrustingAChangedCertificateMovesItToThePin)
+{
+    db::ServerConnectionRow row = saved();
+    row.pinnedCertSha256 = QString(64, u'a');
+    row.pendingCertSha256 = QString(64, u'b');
+    test::await(db->upsertServerConnection(row));
+    test::await(trustPendingServerCertificate(&page, *db, row.id));
+    EXPECT_EQ(barTitles(), QStringList{"Now trusting the server's new certificate."});
+    const db::ServerConnectionRow after = *test::await(db->serverConnectionById(row.id));
+    EXPECT_EQ(after.pinnedCertSha256, QString(64, u'b'));
+    EXPECT_FALSE(after.pendingCertSha256);
+}
+
 TEST(PlexTvdbNoticeCardTest, FoldedEntriesPerFinding)
 {
     PlexTvdbNoticeCard card;
