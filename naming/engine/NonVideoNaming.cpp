@@ -7,6 +7,7 @@
 
 #include "core/text/TitleText.h"
 #include "library/probe/FileRules.h"
+#include "library/probe/MediaTags.h"
 #include "naming/engine/PictureReaders.h"
 
 namespace pel {
@@ -37,34 +38,8 @@ QString LibraryFileKindLookup::mediaKindForExtension(const QString& extension) c
 
 QCoro::Task<EmbeddedTags> readAudioTags(QString path, ToolResolver ffprobe)
 {
-    if (pel::isBlockedExtension(pathExtension(path).toLower()))
-        co_return EmbeddedTags{};
-    const std::optional<QString> program = ffprobe ? ffprobe() : std::nullopt;
-    if (!program || program->isEmpty())
-        co_return EmbeddedTags{};
-    const QStringList arguments{QStringLiteral("-v"),
-                                QStringLiteral("quiet"),
-                                QStringLiteral("-show_entries"),
-                                QStringLiteral("format_tags:stream_tags"),
-                                QStringLiteral("-of"),
-                                QStringLiteral("default=noprint_wrappers=1"),
-                                path};
-    ProcessResult result;
-    try {
-        const QString executable = *program;
-        result = co_await runProcessInWorker(executable, arguments);
-    } catch (const std::exception&) {
-        co_return EmbeddedTags{};
-    }
-    if (result.exitCode != 0)
-        co_return EmbeddedTags{};
-    EmbeddedTags tags = parseFfprobeTags(result.output);
-    // Only what names a music file counts here.
-    EmbeddedTags audio;
-    audio.artist = tags.artist;
-    audio.title = tags.title;
-    audio.date = tags.date;
-    co_return audio;
+    // One reader of embedded tags for every kind of file.
+    co_return co_await readMediaTags(std::move(path), std::move(ffprobe));
 }
 
 std::optional<QString> audioNameFromTags(const std::optional<QString>& artist, const QString& extension,

@@ -22,8 +22,8 @@ public:
     QString mediaKindForExtension(const QString& extension) const override;
 };
 
-// The music tags of a file (artist, title, date) as ffprobe reports them. Empty
-// tags for a blocked extension, a missing ffprobe or a failed run; never throws.
+// The embedded tags of a file (readMediaTags). Empty tags for a blocked
+// extension, a missing ffprobe or a failed run; never throws.
 QCoro::Task<EmbeddedTags> readAudioTags(QString path, ToolResolver ffprobe);
 
 // "Artist - Title.ext", or "Title.ext" without an artist; nothing without a title
