@@ -7,6 +7,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
+#include "library/probe/ToolPaths.h"
 #include "naming/sortbay/QueueStatus.h"
 
 #include <QCoro/QCoroFuture>
@@ -67,8 +68,49 @@ SortbayQueue::SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, Qu
       m_analyser(analyser),
       m_placement(placement),
       m_notifications(notifications),
-      m_intake(std::move(intake))
-{}
+      m_intake(std::move(intake)),
+      m_databaseProfiles(database),
+      m_databaseChosenNames(database)
+{
+    setServices({});
+}
+
+void SortbayQueue::setServices(SortbayQueueServices services)
+{
+    if (!services.preferences)
+        services.preferences = &m_unsetPreferences;
+    if (!services.profiles)
+        services.profiles = &m_databaseProfiles;
+    if (!services.kinds)
+        services.kinds = &m_libraryKinds;
+    if (!services.ffprobe)
+        services.ffprobe = appFfprobePath;
+    if (!services.chosenNames) {
+        DatabaseChosenNames* names = &m_databaseChosenNames;
+        services.chosenNames = [names](QString label) { return names->readOrNull(std::move(label)); };
+    }
+    if (!services.planner)
+        services.planner = &m_unbuiltPlanner;
+    if (!services.contentAnalyser)
+        services.contentAnalyser = &m_unbuiltContent;
+    if (!services.seasonsBatch) {
+        services.seasonsBatch = [](QList<QPair<qint64, qint64>>) -> QCoro::Task<> {
+            throw ServiceUnavailable(QStringLiteral("The metadata service"));
+            co_return;
+        };
+    }
+    if (!services.fingerprint)
+        services.fingerprint = defaultQueueFingerprint();
+    m_services = std::move(services);
+}
+
+QCoro::Task<int> SortbayQueue::applyChosenNamesToQueue()
+{
+    const NamingSettings settings = NamingSettingsReader(*m_services.preferences).namingSettings();
+    const ChosenNamesSource chosen = m_services.chosenNames;
+    const int updated = co_await pel::applyChosenNamesToQueue(m_database, chosen, *m_services.planner, settings);
+    co_return updated;
+}
 
 SortbayQueue::~SortbayQueue()
 {
@@ -174,8 +216,7 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
 
     if (!rows.isEmpty()) {
         std::function<QCoro::Task<>(db::AppDatabase&)> insert = [rows](db::AppDatabase& tx) -> QCoro::Task<> {
-            for (db::MediaItem row : rows)
-                co_await tx.putMediaItem(row);
+            co_await insertIntakeRows(tx, rows);
         };
         co_await m_database.transaction(std::move(insert));
         if (!*alive)
@@ -257,6 +298,12 @@ QCoro::Task<> SortbayQueue::enrichQueue()
         co_await runEnrichmentWorkers(true, processed);
         if (*alive)
             co_await runEnrichmentWorkers(false, processed);
+        if (*alive)
+            co_await runContentAnalysisPhase(processed);
+        if (*alive) {
+            const QueueFingerprint fingerprint = m_services.fingerprint;
+            co_await checkQueueDuplicates(m_database, std::nullopt, fingerprint);
+        }
         if (*alive && !m_pendingArrivalIds.isEmpty() && m_flushArrivals) {
             std::function<QCoro::Task<>()> flush = m_flushArrivals;
             co_await flush();
@@ -412,11 +459,34 @@ QCoro::Task<> SortbayQueue::enrichItem(db::MediaItem& item, std::function<void(c
         co_await m_database.putMediaItem(item);
         co_return;
     }
+    const std::optional<FileParameterKind> kind =
+        namingKindForFile(item.originalPath.isEmpty() ? item.fileName : item.originalPath, *m_services.kinds);
+    if (kind) {
+        co_await nameFromFile(item, *kind, progress);
+        co_return;
+    }
     const bool unnamed = !item.newName || (!item.tvdbId && !item.tmdbId);
     if (firstRun || unnamed) {
+        const QueueFingerprint fingerprint = m_services.fingerprint;
+        if (co_await markExactBinaryDuplicate(m_database, item, fingerprint))
+            co_return;
+        if (!*alive)
+            co_return;
         co_await m_analyser.analyseMediaItem(item, progress);
         if (!*alive)
             co_return;
+        const std::optional<ChosenNames> chosen = co_await m_services.chosenNames(QStringLiteral("Sortbay"));
+        if (!*alive)
+            co_return;
+        // Without any chosen name there is nothing to lay over the proposal.
+        if (chosen && !chosen->rows().isEmpty()) {
+            const NamingSettings s = NamingSettingsReader(*m_services.preferences).namingSettings();
+            const NameFormatOptions options{s.format, s.platform, s.layoutsKey, s.wordCapitalization,
+                                            s.multiEpTitleMode};
+            QueueNamingItem named = DatabaseRegenerateNamesServices::fromRecord(item);
+            if (m_services.planner->regenerateName(named, *chosen, options, false))
+                DatabaseRegenerateNamesServices::applyItem(item, named);
+        }
         if (item.status == queue_status::pending) {
             // A pending item would be claimed again by every later run.
             logLine(kQueueLog,
@@ -437,6 +507,112 @@ QCoro::Task<> SortbayQueue::enrichItem(db::MediaItem& item, std::function<void(c
         co_return;
     item.status = QString(onlyTvdb ? queue_status::review : queue_status::ready);
     co_await m_database.putMediaItem(item);
+}
+
+QCoro::Task<> SortbayQueue::nameFromFile(db::MediaItem& item, FileParameterKind kind,
+                                          std::function<void(const QString&)> progress)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    progress(QStringLiteral("Reading the file…"));
+    const NamingSettingsReader settings(*m_services.preferences);
+    const FileNamingOptions options = co_await fileNamingOptionsForKind(settings, kind, *m_services.profiles);
+    if (!*alive)
+        co_return;
+    const std::optional<QString> name =
+        co_await nameForNonVideoFile(item.originalPath, options, *m_services.kinds, m_services.ffprobe);
+    if (!*alive)
+        co_return;
+    if (!name || *name == item.fileName) {
+        item.newName = std::nullopt;
+        item.status = QString(queue_status::noAction);
+    } else {
+        item.newName = *name;
+        item.status = QString(queue_status::ready);
+        if (m_placement.isInTargetFolder(item))
+            item.status = QString(queue_status::noAction);
+    }
+    item.errorLog = std::nullopt;
+    item.matchDebugLog = item.matchDebugLog.value_or(QString()) + QStringLiteral("\n[file-params] ") +
+                         fileParameterKindName(kind) + QStringLiteral(": named from the file, no lookup");
+    co_await m_database.putMediaItem(item);
+}
+
+QCoro::Task<> SortbayQueue::runContentAnalysisPhase(std::shared_ptr<QSet<qint64>> processed)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const ContentAnalysisSettings settings = ContentAnalysisSettings::read(*m_services.preferences);
+    if (!settings.autoFallback || !settings.anySource() || processed->isEmpty())
+        co_return;
+    db::Values args;
+    args.push_back(db::Value(QString(queue_status::review)));
+    args.push_back(db::Value(QString(queue_status::pending)));
+    args.push_back(db::Value(QStringLiteral("TV")));
+    const QList<db::MediaItem> rows = co_await m_database.selectRecords<db::MediaItem>(
+        QStringLiteral("WHERE status IN (?, ?) AND type = ? ORDER BY id"), args);
+    if (!*alive)
+        co_return;
+    QList<db::MediaItem> kept;
+    for (const db::MediaItem& row : rows)
+        if (processed->contains(row.id) && (row.tmdbId || row.tvdbId))
+            kept.append(row);
+    if (kept.isEmpty())
+        co_return;
+    if (NamingSettingsReader(*m_services.preferences).useTvdb()) {
+        QList<QPair<qint64, qint64>> pairs;
+        for (const db::MediaItem& row : std::as_const(kept)) {
+            if (!row.tvdbId)
+                continue;
+            const QPair<qint64, qint64> pair{row.season.value_or(1), *row.tvdbId};
+            if (!pairs.contains(pair))
+                pairs.append(pair);
+        }
+        if (!pairs.isEmpty()) {
+            const SeasonsBatch batch = m_services.seasonsBatch;
+            try {
+                co_await batch(pairs);
+            } catch (const std::exception& error) {
+                logTagged(QStringLiteral("Phase3"),
+                          QStringLiteral("Batch pre-fetch failed (items will fetch individually): ") + errorText(error));
+            }
+            if (!*alive)
+                co_return;
+        }
+    }
+    for (const db::MediaItem& row : std::as_const(kept)) {
+        co_await analyseQueueItemContent(row, settings);
+        if (!*alive)
+            co_return;
+    }
+}
+
+QCoro::Task<> SortbayQueue::analyseQueueItemContent(db::MediaItem item, ContentAnalysisSettings settings)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString fileName = item.fileName;
+    m_itemProgress.setItemProgress(item.id, fileName, QStringLiteral("Content analysis..."));
+    try {
+        const std::optional<ContentAnalysisResult> result =
+            co_await m_services.contentAnalyser->analyseQueueItemByContent(
+                item, settings, m_itemProgress.progressCallback(item.id, fileName));
+        if (!*alive)
+            co_return;
+        const QString instructions =
+            m_services.preferences->readText(QStringLiteral("agent_instructions")).value_or(QString());
+        const std::optional<ContentAnalysisResult> accepted = acceptedAnalysisResult(result, instructions);
+        if (accepted) {
+            ContentAnalysisNaming naming;
+            naming.settings = NamingSettingsReader(*m_services.preferences).namingSettings();
+            naming.planner = m_services.planner;
+            naming.chosenNames = m_services.chosenNames;
+            co_await applyContentAnalysis(m_database, item, *accepted, naming);
+        }
+    } catch (const std::exception& error) {
+        logTagged(QStringLiteral("Phase3"),
+                  QStringLiteral("Content analysis error for ") + fileName + QStringLiteral(": ") + errorText(error));
+    }
+    if (!*alive)
+        co_return;
+    m_itemProgress.removeItemProgress(item.id);
 }
 
 QCoro::Task<> SortbayQueue::sweepLeakedItems()

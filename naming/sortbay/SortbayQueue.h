@@ -6,7 +6,14 @@
 // runs elsewhere.
 
 #include "database/access/AppDatabase.h"
+#include "naming/engine/DatabaseChosenNames.h"
+#include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/NonVideoNaming.h"
 #include "naming/engine/QueueProgressNotifier.h"
+#include "naming/rules/DatabaseRenameProfileRepository.h"
+#include "naming/sortbay/ChosenNamesOverlay.h"
+#include "naming/sortbay/ContentAnalysisPhase.h"
+#include "naming/sortbay/QueueDuplicates.h"
 #include "naming/sortbay/QueueIntake.h"
 
 #include <QCoro/QCoroTask>
@@ -53,6 +60,33 @@ public:
     bool isInTargetFolder(const db::MediaItem&) const override { return false; }
 };
 
+// Preferences of which nothing was ever written: every setting at its default.
+class UnsetNamingPreferences final : public NamingPreferences {
+public:
+    std::optional<QString> readText(const QString&) const override { return std::nullopt; }
+    std::optional<bool> readBool(const QString&) const override { return std::nullopt; }
+    std::optional<QStringList> readStringList(const QString&) const override { return std::nullopt; }
+};
+
+// Season requests of (season, series id) pairs, fetched into the season cache.
+using SeasonsBatch = std::function<QCoro::Task<>(QList<QPair<qint64, qint64>> pairs)>;
+
+// What the pass reaches besides the database. Each one left empty has a
+// stand-in: defaults for the settings, the database's profiles and chosen
+// names, the library's file table, the program's own ffprobe, an organise step
+// that fails, content analysis that finds nothing and a season batch that fails.
+struct SortbayQueueServices {
+    const NamingPreferences* preferences = nullptr;
+    RenameProfileRepository* profiles = nullptr;
+    const FileKindLookup* kinds = nullptr;
+    ToolResolver ffprobe;
+    ChosenNamesSource chosenNames;
+    const OrganiseNamingPlanner* planner = nullptr;
+    QueueContentAnalyser* contentAnalyser = nullptr;
+    SeasonsBatch seasonsBatch;
+    QueueFingerprint fingerprint;
+};
+
 struct SortbayEnrichmentProgress {
     QStringList recentErrors;  // newest first, at most 8
     bool running = false;
@@ -79,6 +113,10 @@ public:
     const SortbayEnrichmentProgress& enrichmentProgress() const { return m_progress; }
     QueueProgressNotifier& itemProgress() { return m_itemProgress; }
     QSet<qint64>& pendingArrivalIds() { return m_pendingArrivalIds; }
+    void setServices(SortbayQueueServices services);
+    // Lays the chosen show and film names over the settled proposals; the
+    // number of rows updated.
+    QCoro::Task<int> applyChosenNamesToQueue();
     // The hook that renames settled arrivals; nothing until the rename run exists.
     void setArrivalsFlush(std::function<QCoro::Task<>()> flush) { m_flushArrivals = std::move(flush); }
 
@@ -93,6 +131,10 @@ private:
                                    std::shared_ptr<QSet<qint64>> inFlight);
     QCoro::Task<> enrichSingleItem(db::MediaItem item, bool firstRun);
     QCoro::Task<> enrichItem(db::MediaItem& item, std::function<void(const QString&)> progress, bool firstRun);
+    QCoro::Task<> nameFromFile(db::MediaItem& item, FileParameterKind kind,
+                               std::function<void(const QString&)> progress);
+    QCoro::Task<> runContentAnalysisPhase(std::shared_ptr<QSet<qint64>> processed);
+    QCoro::Task<> analyseQueueItemContent(db::MediaItem item, ContentAnalysisSettings settings);
     QCoro::Task<> sweepLeakedItems();
     QCoro::Task<bool> anyPending();
     void addEnrichmentError(const QString& line);
@@ -104,6 +146,13 @@ private:
     const QueuePlacement& m_placement;
     NotificationSink& m_notifications;
     IntakeEnvironment m_intake;
+    UnsetNamingPreferences m_unsetPreferences;
+    DatabaseRenameProfileRepository m_databaseProfiles;
+    LibraryFileKindLookup m_libraryKinds;
+    DatabaseChosenNames m_databaseChosenNames;
+    UnbuiltOrganiseNamingPlanner m_unbuiltPlanner;
+    UnbuiltQueueContentAnalyser m_unbuiltContent;
+    SortbayQueueServices m_services;
     std::function<QCoro::Task<>()> m_flushArrivals;
 
     int m_busy = 0;

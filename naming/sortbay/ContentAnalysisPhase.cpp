@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/ContentAnalysisPhase.h"
+
+#include "core/log/Log.h"
+#include "library/metadata/MetadataRecords.h"
+#include "library/parse/MediaName.h"
+#include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/MediaFileName.h"
+#include "naming/sortbay/QueueStatus.h"
+
+#include <QRegularExpression>
+
+namespace pel {
+
+ContentAnalysisSettings ContentAnalysisSettings::read(const NamingPreferences& preferences)
+{
+    ContentAnalysisSettings s;
+    s.subtitle = preferences.readBool(QStringLiteral("content_analysis_subtitle")).value_or(true);
+    s.frame = preferences.readBool(QStringLiteral("content_analysis_frame")).value_or(false);
+    s.audio = preferences.readBool(QStringLiteral("content_analysis_audio")).value_or(false);
+    s.tesseractPath = preferences.readText(QStringLiteral("content_analysis_tesseract_path")).value_or(QString());
+    s.whisperPath = preferences.readText(QStringLiteral("content_analysis_whisper_path")).value_or(QString());
+    s.whisperModel = preferences.readText(QStringLiteral("content_analysis_whisper_model")).value_or(QString());
+    s.autoFallback = preferences.readBool(QStringLiteral("content_analysis_auto_fallback")).value_or(true);
+    bool ok = false;
+    const int seconds =
+        preferences.readText(QStringLiteral("content_analysis_max_time")).value_or(QString()).trimmed().toInt(&ok);
+    if (ok && seconds > 0)
+        s.maxTimeSeconds = seconds;
+    return s;
+}
+
+QCoro::Task<std::optional<ContentAnalysisResult>> UnbuiltQueueContentAnalyser::analyseQueueItemByContent(
+    db::MediaItem item, ContentAnalysisSettings, std::function<void(const QString&)>)
+{
+    logTagged(QStringLiteral("ContentAnalysis"),
+              QStringLiteral("content analysis is not available yet; ") + item.fileName + QStringLiteral(" keeps its match"));
+    co_return std::nullopt;
+}
+
+ContentAnalysisStrategy ContentAnalysisStrategy::fromInstructions(const QString& instructions)
+{
+    ContentAnalysisStrategy strategy;
+    static const QRegularExpression afterSign(QStringLiteral(R"(confidence\s*(?:>=|≥|=)\s*(\d*\.?\d+))"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression afterWords(
+        QStringLiteral(R"(\bmin(?:imum)?\b[\s:]*confidence\b[\s:]*(?:of\s*)?(\d*\.?\d+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = afterSign.match(instructions);
+    if (!m.hasMatch())
+        m = afterWords.match(instructions);
+    if (m.hasMatch()) {
+        bool ok = false;
+        const double value = m.captured(1).toDouble(&ok);
+        if (ok)
+            strategy.minimumConfidence = value;
+    }
+    const QString lower = instructions.toLower();
+    strategy.subtitlesOnly = lower.contains(QStringLiteral("only subtitle")) ||
+                             lower.contains(QStringLiteral("subtitle only")) ||
+                             (lower.contains(QStringLiteral("prefer subtitle")) && lower.contains(QStringLiteral("only")));
+    return strategy;
+}
+
+std::optional<ContentAnalysisResult> acceptedAnalysisResult(const std::optional<ContentAnalysisResult>& result,
+                                                            const QString& instructions)
+{
+    if (!result || !result->episode || result->confidence <= 0)
+        return std::nullopt;
+    const ContentAnalysisStrategy strategy = ContentAnalysisStrategy::fromInstructions(instructions);
+    if (result->confidence < strategy.minimumConfidence)
+        return std::nullopt;
+    if (strategy.subtitlesOnly && !result->source.contains(QStringLiteral("subtitle"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return result;
+}
+
+namespace {
+
+QString numberOrNone(std::optional<qint64> value)
+{
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+
+}  // namespace
+
+QCoro::Task<> applyContentAnalysis(db::AppDatabase& database, db::MediaItem& item, ContentAnalysisResult result,
+                                   ContentAnalysisNaming naming)
+{
+    if (!result.episode)
+        co_return;
+    const ParsedContext parsed = parseMediaFileName(item.fileName, item.originalPath);
+    const bool explicitNumbers = parsed::s(parsed) && parsed::e(parsed) && !parsed::seasonInferred(parsed);
+    const bool sameAsNow = result.season == item.season && result.episode == item.episode;
+    const QString report = result.debugLog.value_or(QString());
+    if (!explicitNumbers || sameAsNow) {
+        if (result.season)
+            item.season = result.season;
+        item.episode = result.episode;
+        item.status = QString(queue_status::ready);
+        item.matchDebugLog = item.matchDebugLog.value_or(QString()) + QStringLiteral("\n--- CONTENT ANALYSIS ---\n") + report;
+        const Json candidates = decodeJsonList(item.candidatesJson);
+        if (candidates.is_array() && !candidates.empty()) {
+            const NamingSettings& s = naming.settings;
+            const QString show = jsonNameOrTitle(candidates.front());
+            const std::optional<int> season = item.season ? std::optional<int>(int(*item.season)) : std::nullopt;
+            MediaNameRequest request;
+            request.title = show;
+            request.season = season.value_or(1);
+            request.episode = int(*item.episode);
+            if (item.episodeEnd)
+                request.episodeEnd = int(*item.episodeEnd);
+            request.episodeTitle = item.episodeTitle;
+            if (item.part)
+                request.part = int(*item.part);
+            request.extension = item.extension;
+            request.format = s.format;
+            request.platform = s.platform;
+            request.kind = QStringLiteral("TV");
+            request.capitalization = s.wordCapitalization;
+            item.newName = buildMediaFileName(request);
+            item.destinationPath = naming.planner->tvDestinationFolder(show, s.format, s.layoutsKey, season);
+            std::optional<ChosenNames> chosen;
+            if (naming.chosenNames)
+                chosen = co_await naming.chosenNames(QStringLiteral("Content analysis"));
+            if (chosen) {
+                NameFormatOptions options{s.format, s.platform, s.layoutsKey, s.wordCapitalization,
+                                          QStringLiteral("first")};
+                QueueNamingItem named = DatabaseRegenerateNamesServices::fromRecord(item);
+                naming.planner->regenerateName(named, *chosen, options, true);
+                DatabaseRegenerateNamesServices::applyItem(item, named);
+            }
+        }
+    } else {
+        item.matchDebugLog = item.matchDebugLog.value_or(QString()) + QStringLiteral("\n--- CONTENT ANALYSIS ---\n") +
+                             report + QStringLiteral("\n[ContentAnalysis] Result (S") + numberOrNone(result.season) +
+                             QLatin1Char('E') + numberOrNone(result.episode) +
+                             QStringLiteral(") differs from parsed S/E (S") + numberOrNone(item.season) +
+                             QLatin1Char('E') + numberOrNone(item.episode) +
+                             QStringLiteral(") — keeping parsed values since S/E was explicit in filename.");
+    }
+    co_await database.putMediaItem(item);
+}
+
+}  // namespace pel

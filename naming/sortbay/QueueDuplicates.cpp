@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/QueueDuplicates.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "library/parse/EmbeddedTags.h"
+#include "library/storage/Fingerprint.h"
+#include "naming/sortbay/QueueStatus.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace pel {
+
+namespace {
+
+const QString kDuplicatesLog = QStringLiteral("checkQueueDuplicates");
+
+QString episodeKey(const db::MediaItem& row)
+{
+    QString series;
+    if (row.tvdbId)
+        series = QString::number(*row.tvdbId);
+    else if (row.tmdbId)
+        series = QString::number(*row.tmdbId);
+    else
+        series = row.fileName.left(5);
+    // An unknown season is one value of its own, never equal to a number.
+    const QString season = row.season ? QString::number(*row.season) : QStringLiteral("?");
+    return series + QLatin1Char('-') + season + QLatin1Char('-') + QString::number(*row.episode);
+}
+
+bool takesPart(const db::MediaItem& row)
+{
+    return queue_status::countsAsReady(row.status) || row.status == queue_status::review;
+}
+
+bool isUsable(const QString& fingerprint)
+{
+    return !fingerprint.isEmpty() && !fingerprint.startsWith(QStringLiteral("hash_error_"));
+}
+
+// Reads a row's fingerprint once and stores it at once; false when it cannot.
+QCoro::Task<bool> ensureFingerprint(db::AppDatabase& database, db::MediaItem& row, QSet<qint64>& unreadable,
+                                    const QueueFingerprint& fingerprint)
+{
+    if (row.fileHash && !row.fileHash->isEmpty())
+        co_return true;
+    if (unreadable.contains(row.id))
+        co_return false;
+    const QString computed = co_await fingerprint(row.originalPath);
+    if (!isUsable(computed)) {
+        // One unreadable file must not stop the check, the arrivals and every
+        // later pass: it is compared as a different file.
+        logLine(kDuplicatesLog,
+                QStringLiteral("no fingerprint for ") + row.originalPath + QStringLiteral("; compared as a different file"));
+        unreadable.insert(row.id);
+        co_return false;
+    }
+    row.fileHash = computed;
+    co_await database.putMediaItem(row);
+    co_return true;
+}
+
+}  // namespace
+
+QueueFingerprint defaultQueueFingerprint()
+{
+    return [](QString path) { return fileFingerprint(std::move(path)); };
+}
+
+bool isUsableFingerprint(const QString& fingerprint)
+{
+    return isUsable(fingerprint);
+}
+
+QCoro::Task<std::optional<db::MediaItem>> latestMediaItemFor(db::AppDatabase& database, QString fingerprint,
+                                                             qint64 id)
+{
+    db::Values args;
+    args.push_back(db::Value(fingerprint));
+    args.push_back(db::Value(id));
+    const QList<db::MediaItem> rows = co_await database.selectRecords<db::MediaItem>(
+        QStringLiteral("WHERE file_hash = ? AND id <> ? ORDER BY id ASC LIMIT 1"), args);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return rows.front();
+}
+
+QCoro::Task<> insertIntakeRows(db::AppDatabase& database, QList<db::MediaItem> rows)
+{
+    for (db::MediaItem& row : rows)
+        co_await database.putMediaItem(row);
+    for (db::MediaItem& row : rows) {
+        if (row.status != queue_status::duplicate || !row.fileHash || row.fileHash->isEmpty())
+            continue;
+        const std::optional<db::MediaItem> first = co_await latestMediaItemFor(database, *row.fileHash, row.id);
+        if (!first)
+            continue;
+        row.type = first->type;
+        row.tmdbId = first->tmdbId;
+        row.tvdbId = first->tvdbId;
+        row.candidatesJson = first->candidatesJson;
+        row.newName = first->newName;
+        row.destinationPath = first->destinationPath;
+        row.season = first->season;
+        row.episode = first->episode;
+        row.episodeEnd = first->episodeEnd;
+        row.part = first->part;
+        row.episodeTitle = first->episodeTitle;
+        row.overview = first->overview;
+        row.manualOverride = first->manualOverride;
+        co_await database.putMediaItem(row);
+    }
+}
+
+QCoro::Task<bool> markExactBinaryDuplicate(db::AppDatabase& database, db::MediaItem& item,
+                                           QueueFingerprint fingerprint)
+{
+    if (item.fileHash && !item.fileHash->isEmpty())
+        co_return false;
+    const QString computed = co_await fingerprint(item.originalPath);
+    if (!isUsableFingerprint(computed))
+        throw PelError(QStringLiteral("The file could not be read for its fingerprint."));
+    item.fileHash = computed;
+    const std::optional<db::MediaItem> first = co_await latestMediaItemFor(database, computed, item.id);
+    if (!first || lexicalCanonicalPath(first->originalPath) == lexicalCanonicalPath(item.originalPath) ||
+        !QFileInfo::exists(first->originalPath))
+        co_return false;
+    item.status = QString(queue_status::duplicate);
+    item.errorLog = QStringLiteral("Exact binary duplicate of: ") + first->fileName;
+    co_await database.putMediaItem(item);
+    co_return true;
+}
+
+QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet<qint64>> restriction,
+                                   QueueFingerprint fingerprint)
+{
+    db::Values args;
+    args.push_back(db::Value(QStringLiteral("TV")));
+    QList<db::MediaItem> rows = co_await database.selectRecords<db::MediaItem>(QStringLiteral("WHERE type = ?"), args);
+
+    // Groups hold indexes into `rows`, in the order their first row was read.
+    std::vector<std::vector<qsizetype>> episodeGroups;
+    QHash<QString, qsizetype> episodeGroupOf;
+    std::vector<std::vector<qsizetype>> nameGroups;
+    std::vector<QString> nameKeys;
+    QHash<QString, qsizetype> nameGroupOf;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const db::MediaItem& row = rows[i];
+        if (!takesPart(row))
+            continue;
+        if (row.episode) {
+            const QString key = episodeKey(row);
+            auto it = episodeGroupOf.constFind(key);
+            if (it == episodeGroupOf.constEnd()) {
+                episodeGroupOf.insert(key, qsizetype(episodeGroups.size()));
+                episodeGroups.push_back({i});
+            } else {
+                episodeGroups[size_t(*it)].push_back(i);
+            }
+        }
+        const QString name = row.newName.value_or(QString()).trimmed().toLower();
+        if (!name.isEmpty()) {
+            auto it = nameGroupOf.constFind(name);
+            if (it == nameGroupOf.constEnd()) {
+                nameGroupOf.insert(name, qsizetype(nameGroups.size()));
+                nameGroups.push_back({i});
+                nameKeys.push_back(name);
+            } else {
+                nameGroups[size_t(*it)].push_back(i);
+            }
+        }
+    }
+
+    std::vector<std::vector<qsizetype>> groups;
+    QSet<qsizetype> inEpisodeGroup;
+    for (std::vector<qsizetype>& group : episodeGroups) {
+        if (group.size() < 2)
+            continue;
+        for (qsizetype i : group)
+            inEpisodeGroup.insert(i);
+        groups.push_back(std::move(group));
+    }
+    for (std::vector<qsizetype>& group : nameGroups) {
+        if (group.size() < 2)
+            continue;
+        const bool taken = std::any_of(group.begin(), group.end(), [&](qsizetype i) { return inEpisodeGroup.contains(i); });
+        if (!taken)
+            groups.push_back(std::move(group));
+    }
+    if (restriction) {
+        std::erase_if(groups, [&](const std::vector<qsizetype>& group) {
+            return std::none_of(group.begin(), group.end(),
+                                [&](qsizetype i) { return restriction->contains(rows[i].id); });
+        });
+    }
+    if (groups.empty())
+        co_return;
+
+    QSet<qint64> unreadable;
+    QList<qsizetype> changed;
+    for (std::vector<qsizetype>& group : groups) {
+        std::stable_sort(group.begin(), group.end(),
+                         [&](qsizetype a, qsizetype b) { return rows[a].originalPath < rows[b].originalPath; });
+        const qsizetype first = group.front();
+        const QString firstPath = lexicalCanonicalPath(rows[first].originalPath);
+        for (size_t k = 1; k < group.size(); ++k) {
+            const qsizetype i = group[k];
+            db::MediaItem& row = rows[i];
+            if (lexicalCanonicalPath(row.originalPath) == firstPath) {
+                row.status = QString(queue_status::duplicate);
+                row.errorLog = QStringLiteral("Same file path imported multiple times.");
+                row.newName = std::nullopt;
+            } else {
+                const bool firstKnown = co_await ensureFingerprint(database, rows[first], unreadable, fingerprint);
+                const bool rowKnown = co_await ensureFingerprint(database, row, unreadable, fingerprint);
+                if (firstKnown && rowKnown && *rows[first].fileHash == *row.fileHash) {
+                    row.status = QString(queue_status::duplicate);
+                    row.errorLog =
+                        QStringLiteral("Exact copy of ") + QFileInfo(rows[first].originalPath).fileName();
+                    row.newName = std::nullopt;
+                } else if (looksMalformedFileName(row.originalPath)) {
+                    row.status = QString(queue_status::review);
+                    row.errorLog = QStringLiteral(
+                        "Same S/E as another file but filename looks malformed (double-extension or garbled "
+                        "title). Verify manually.");
+                } else {
+                    row.status = QString(queue_status::versionConflict);
+                    row.errorLog = QStringLiteral("Different file, same episode. Review required.");
+                }
+            }
+            changed.append(i);
+        }
+    }
+    // The flagged rows go in one batch of whole-row saves.
+    const QList<db::MediaItem> saves = [&] {
+        QList<db::MediaItem> out;
+        out.reserve(changed.size());
+        for (qsizetype i : std::as_const(changed))
+            out.append(rows[i]);
+        return out;
+    }();
+    std::function<void(db::WriteBatch&)> fill = [saves](db::WriteBatch& batch) {
+        for (const db::MediaItem& row : saves)
+            batch.updateById(row.toCompanion(), row.id);
+    };
+    co_await database.batch(std::move(fill));
+}
+
+}  // namespace pel
