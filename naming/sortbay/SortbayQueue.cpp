@@ -371,6 +371,7 @@ QCoro::Task<> SortbayQueue::enrichmentWorker(bool firstRun, std::shared_ptr<QSet
         if (!*alive)
             co_return;
         std::optional<db::MediaItem> claimed;
+        // `inFlight` holds every id claimed in this run.
         for (const db::MediaItem& item : waiting) {
             if (!inFlight->contains(item.id)) {
                 claimed = item;
@@ -390,7 +391,8 @@ QCoro::Task<> SortbayQueue::enrichmentWorker(bool firstRun, std::shared_ptr<QSet
         }
         if (!*alive)
             co_return;
-        inFlight->remove(id);
+        // The id stays claimed for the rest of the run: another worker's read
+        // taken before this item was saved still lists it as waiting.
         if (failure)
             std::rethrow_exception(failure);
         co_await yieldOnce();
