@@ -59,6 +59,12 @@ QCoro::Task<> UnbuiltQueueItemAnalyser::analyseMediaItem(db::MediaItem&, std::fu
     co_return;
 }
 
+bool PlannerPlacement::isInTargetFolder(const db::MediaItem& item) const
+{
+    return m_planner.isInTargetFolder(DatabaseRegenerateNamesServices::fromRecord(item),
+                                      NamingSettingsReader(m_preferences).folderLayoutsKey());
+}
+
 SortbayQueue::SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, QueueItemAnalyser& analyser,
                            const QueuePlacement& placement, NotificationSink& notifications, IntakeEnvironment intake,
                            QObject* parent)

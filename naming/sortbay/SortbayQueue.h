@@ -60,6 +60,20 @@ public:
     bool isInTargetFolder(const db::MediaItem&) const override { return false; }
 };
 
+// The organise step's target check with the folder layouts of the settings,
+// read at each call.
+class PlannerPlacement final : public QueuePlacement {
+public:
+    PlannerPlacement(const OrganiseNamingPlanner& planner, const NamingPreferences& preferences)
+        : m_planner(planner), m_preferences(preferences)
+    {}
+    bool isInTargetFolder(const db::MediaItem& item) const override;
+
+private:
+    const OrganiseNamingPlanner& m_planner;
+    const NamingPreferences& m_preferences;
+};
+
 // Preferences of which nothing was ever written: every setting at its default.
 class UnsetNamingPreferences final : public NamingPreferences {
 public:

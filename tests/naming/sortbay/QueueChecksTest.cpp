@@ -8,6 +8,7 @@
 #include "library/parse/MediaName.h"
 #include "library/probe/MediaTags.h"
 #include "library/storage/Fingerprint.h"
+#include "naming/engine/FolderDestinations.h"
 #include "naming/sortbay/ChosenNamesOverlay.h"
 #include "naming/sortbay/ContentAnalysisPhase.h"
 #include "naming/sortbay/QueueDuplicates.h"
@@ -50,7 +51,6 @@ public:
 // current file name.
 class NamePlanner : public OrganiseNamingPlanner {
 public:
-    std::function<void(const QueueNamingItem&)> duringRegenerate;
     bool fail = false;
     bool hasEpisodeMarker(const QString&, const QString&) const override { return false; }
     QString tvDestinationFolder(const QString& show, const QString&, const QString&,
@@ -73,8 +73,6 @@ public:
         const std::optional<QString> name = chosen.showName(item.tvdbId, item.tmdbId);
         if (!name || (!force && *name == item.namePartsJson))
             return false;
-        if (duringRegenerate)
-            duringRegenerate(item);
         item.newName = *name + QStringLiteral(" - S%1E%2").arg(item.season.value_or(1), 2, 10, QLatin1Char('0'))
                                    .arg(item.episode.value_or(1), 2, 10, QLatin1Char('0')) +
                        item.extension;
@@ -438,15 +436,6 @@ TEST_F(QueueChecksTest, ChosenNamesAreLaidOverSettledProposals)
     const qint64 pending = item(QStringLiteral("d.mkv"), QStringLiteral("Pending"), QStringLiteral("Old.mkv"));
     const qint64 placeholder =
         item(QStringLiteral("e.mkv"), QStringLiteral("Processing..."), QStringLiteral("Queued..."));
-    const qint64 raced = item(QStringLiteral("f.mkv"), QStringLiteral("Review"), QStringLiteral("Old - f.mkv"));
-    // The pass renames one item between the read and the write.
-    db::AppDatabase* db = database.operator->();
-    planner.duringRegenerate = [db, raced](const QueueNamingItem& it) {
-        if (it.id == raced)
-            db::syncWait(db->execute(QStringLiteral("UPDATE media_items SET new_name = 'Newer.mkv' WHERE id = ?"),
-                                     db::Values{db::Value(raced)}));
-    };
-
     EXPECT_EQ(test::await(applyChosenNamesToQueue(*database, source, planner, NamingSettings{})), 3);
     EXPECT_EQ(stored(*database, ready).newName, QStringLiteral("Chosen - S01E02.mkv"));
     EXPECT_EQ(stored(*database, ready).status, QStringLiteral("Ready"));
@@ -456,11 +445,29 @@ TEST_F(QueueChecksTest, ChosenNamesAreLaidOverSettledProposals)
     EXPECT_EQ(stored(*database, custom).newName, QStringLiteral("Typed.mkv"));
     EXPECT_EQ(stored(*database, pending).newName, QStringLiteral("Old.mkv"));
     EXPECT_EQ(stored(*database, placeholder).newName, QStringLiteral("Queued..."));
-    EXPECT_EQ(stored(*database, raced).newName, QStringLiteral("Newer.mkv"));
+
+    // A row whose name or status changed after the read is left alone and not
+    // counted; a name read as none still matches none.
+    ChosenNameChange stale;
+    stale.id = ready;
+    stale.newName = QStringLiteral("Stale.mkv");
+    stale.readName = QStringLiteral("Old - S01E02.mkv");
+    stale.status = stale.readStatus = QStringLiteral("Ready");
+    db::MediaItem unnamed = row(dir.filePath(QStringLiteral("tv/g.mkv")), QStringLiteral("Review"));
+    const qint64 unnamedId = put(unnamed);
+    ChosenNameChange fromNone;
+    fromNone.id = unnamedId;
+    fromNone.newName = QStringLiteral("Named.mkv");
+    fromNone.status = fromNone.readStatus = QStringLiteral("Review");
+    ChosenNameChange statusMoved = fromNone;
+    statusMoved.id = inPlace;
+    statusMoved.readName = QStringLiteral("Chosen - S01E02.mkv");
+    statusMoved.readStatus = QStringLiteral("Ready");
+    EXPECT_EQ(test::await(applyChosenNamesBatch(*database, {stale, fromNone, statusMoved})), 1);
+    EXPECT_EQ(stored(*database, ready).newName, QStringLiteral("Chosen - S01E02.mkv"));
+    EXPECT_EQ(stored(*database, unnamedId).newName, QStringLiteral("Named.mkv"));
 
     // Nothing changes the second time; unreadable names and a failing step give 0.
-    planner.duringRegenerate = nullptr;
-    EXPECT_EQ(test::await(applyChosenNamesToQueue(*database, source, planner, NamingSettings{})), 1);  // the raced one
     EXPECT_EQ(test::await(applyChosenNamesToQueue(*database, source, planner, NamingSettings{})), 0);
     ChosenNamesSource unreadable = [](QString) -> QCoro::Task<std::optional<ChosenNames>> {
         co_return std::nullopt;
@@ -641,6 +648,19 @@ TEST_F(QueueChecksTest, StandInContentAnalysisFindsNothingWithOneLogLine)
     const ContentAnalysisSettings settings;
     EXPECT_FALSE(test::await(standIn.analyseQueueItemByContent(item, settings, [](const QString&) {})));
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST(PlannerPlacementTest, InPlaceWhenTheProposalIsWhereTheFileIs)
+{
+    LayoutNamingPlanner planner;
+    MapPreferences preferences;
+    const PlannerPlacement placement(planner, preferences);
+    db::MediaItem item = row(QStringLiteral("/media/tv/Show - S01E01.mkv"), QStringLiteral("Ready"));
+    EXPECT_FALSE(placement.isInTargetFolder(item));
+    item.newName = QStringLiteral("Show - S01E01.mkv");
+    EXPECT_TRUE(placement.isInTargetFolder(item));
+    item.newName = QStringLiteral("Show - S01E02.mkv");
+    EXPECT_FALSE(placement.isInTargetFolder(item));
 }
 
 }  // namespace queue_checks
