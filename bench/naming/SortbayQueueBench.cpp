@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The rename queue over a real SQLCipher library: intake of 10,000 files in
+// nested folders, a pass over 5,000 items with an analyser that answers at
+// once (with the spacing of its progress publications), the duplicate check
+// over 10,000 rows and the chosen-name overlay over 10,000 rows.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/guard/AllowedRootsSource.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/notify/NotificationSink.h"
+#include "database/access/AppDatabase.h"
+#include "naming/sortbay/ChosenNamesOverlay.h"
+#include "naming/sortbay/QueueDuplicates.h"
+#include "naming/sortbay/SortbayQueue.h"
+
+using namespace pel;
+
+namespace sortbay_bench {
+
+using pel::bench::application;
+
+class Roots : public AllowedRootsSource {
+public:
+    QStringList roots;
+    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
+    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
+    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
+    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
+    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
+    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
+    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
+};
+
+class Quiet : public NotificationSink {
+public:
+    QCoro::Task<> notify(QString, QVariantMap) override { co_return; }
+};
+
+class InstantAnalyser : public QueueItemAnalyser {
+public:
+    QCoro::Task<> analyseMediaItem(db::MediaItem& item, std::function<void(const QString&)> progress) override
+    {
+        progress(QStringLiteral("Looking up..."));
+        item.status = QStringLiteral("Ready");
+        item.newName = QStringLiteral("Named ") + item.fileName;
+        co_return;
+    }
+    void rememberIdentifiedShow(const db::MediaItem&) override {}
+};
+
+// A chosen show name becomes "<name> - SxxEyy<ext>".
+class Planner : public OrganiseNamingPlanner {
+public:
+    bool hasEpisodeMarker(const QString&, const QString&) const override { return false; }
+    QString tvDestinationFolder(const QString& show, const QString&, const QString&, std::optional<int>) const override
+    {
+        return show;
+    }
+    QString movieDestinationFolder(const QString&, const QString&, const QString&, const std::optional<QString>&,
+                                   const std::optional<QString>&, const std::optional<QString>&) const override
+    {
+        return {};
+    }
+    bool regenerateName(QueueNamingItem& item, const ChosenNames& chosen, const NameFormatOptions&,
+                        bool force) const override
+    {
+        const std::optional<QString> name = chosen.showName(item.tvdbId, item.tmdbId);
+        if (!name || (!force && *name == item.namePartsJson))
+            return false;
+        item.newName = *name + QStringLiteral(" - S%1E%2").arg(item.season.value_or(1), 2, 10, QLatin1Char('0'))
+                                   .arg(item.episode.value_or(1), 2, 10, QLatin1Char('0')) +
+                       item.extension;
+        item.destinationPath = *name;
+        item.namePartsJson = *name;
+        return true;
+    }
+    bool isInTargetFolder(const QueueNamingItem& item, const QString&) const override
+    {
+        return item.newName == item.fileName;
+    }
+};
+
+struct Library {
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore keys;
+    std::unique_ptr<db::AppDatabase> database;
+
+    Library()
+    {
+        db::DatabaseOpenConfig config;
+        config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
+        config.store = &keys;
+        database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+    }
+    ~Library() { database->close(); }
+
+    void clearQueue() { db::syncWait(database->runStatement(QStringLiteral("DELETE FROM media_items"))); }
+
+    void insert(const QList<db::MediaItem>& rows)
+    {
+        std::function<QCoro::Task<>(db::AppDatabase&)> fill = [rows](db::AppDatabase& tx) -> QCoro::Task<> {
+            for (db::MediaItem row : rows)
+                co_await tx.putMediaItem(row);
+        };
+        db::syncWait(database->transaction(std::move(fill)));
+    }
+};
+
+// `count` small files, each with its own bytes, 10 to a folder, three levels deep.
+QStringList makeTree(const QString& root, int count, const QString& extension)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString folder =
+            root + QStringLiteral("/s%1/d%2/e%3").arg(i / 1000).arg((i / 100) % 10).arg((i / 10) % 10);
+        if (i % 10 == 0)
+            QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/Show %1 - S01E%2").arg(i / 100).arg(i % 100) + extension;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("file ") + QByteArray::number(i));
+        files.append(path);
+    }
+    return files;
+}
+
+void settle(SortbayQueue& queue)
+{
+    for (int i = 0; i < 100000 && (queue.enrichmentRunning() || queue.isBusy()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void BM_SortbayIntake10000Files(benchmark::State& state)
+{
+    application();
+    QTemporaryDir files(QStringLiteral("/dev/shm/pel-intake-bench-XXXXXX"));
+    makeTree(files.path(), 10000, QStringLiteral(".mkv"));
+    Library library;
+    auto roots = std::make_shared<Roots>();
+    roots->roots = {files.path()};
+    PathAccessGuard guard;
+    guard.setRootsSource(roots);
+    db::syncWait(guard.loadAllowedRoots());
+    InstantAnalyser analyser;
+    NeverInPlace placement;
+    Quiet sink;
+    double filesPerSecond = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SortbayQueue queue(*library.database, guard, analyser, placement, sink);
+        library.clearQueue();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const int added = db::syncWait(queue.processPaths({files.path()}));
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        if (added != 10000)
+            state.SkipWithError(qPrintable(QStringLiteral("added %1 rows").arg(added)));
+        filesPerSecond = std::max(filesPerSecond, 10000.0 / seconds);
+        settle(queue);
+        state.ResumeTiming();
+    }
+    state.counters["files_per_s"] = filesPerSecond;
+}
+BENCHMARK(BM_SortbayIntake10000Files)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_SortbayEnrichment5000Items(benchmark::State& state)
+{
+    application();
+    QTemporaryDir files(QStringLiteral("/dev/shm/pel-enrich-bench-XXXXXX"));
+    const QStringList paths = makeTree(files.path(), 5000, QStringLiteral(".mkv"));
+    Library library;
+    PathAccessGuard guard;
+    InstantAnalyser analyser;
+    NeverInPlace placement;
+    Quiet sink;
+    double itemsPerSecond = 0;
+    double closestPublications = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        library.clearQueue();
+        QList<db::MediaItem> rows;
+        for (const QString& path : paths) {
+            db::MediaItem row;
+            row.originalPath = path;
+            row.fileName = QFileInfo(path).fileName();
+            row.extension = QStringLiteral(".mkv");
+            row.type = QStringLiteral("Movie");
+            row.status = QStringLiteral("Pending");
+            rows.append(row);
+        }
+        library.insert(rows);
+        SortbayQueue queue(*library.database, guard, analyser, placement, sink);
+        QElapsedTimer publications;
+        qint64 last = -1;
+        QObject::connect(&queue.itemProgress(), &QueueProgressNotifier::progressPublished, [&](const auto&) {
+            const qint64 now = publications.elapsed();
+            if (last >= 0)
+                closestPublications = std::min(closestPublications, double(now - last));
+            last = now;
+        });
+        publications.start();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        db::syncWait(queue.enrichQueue());
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        itemsPerSecond = std::max(itemsPerSecond, 5000.0 / seconds);
+        const db::QueryResult left = db::syncWait(
+            library.database->select(QStringLiteral("SELECT count(*) FROM media_items WHERE status <> 'Ready'")));
+        if (left.rows[0][0].integer() != 0)
+            state.SkipWithError("not every item was settled");
+        settle(queue);
+        state.ResumeTiming();
+    }
+    state.counters["items_per_s"] = itemsPerSecond;
+    state.counters["closest_progress_ms"] = closestPublications;
+}
+BENCHMARK(BM_SortbayEnrichment5000Items)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// 10,000 settled episodes of 100 shows; every 50th is the same file queued twice.
+QList<db::MediaItem> episodeRows(int count)
+{
+    QList<db::MediaItem> rows;
+    for (int i = 0; i < count; ++i) {
+        db::MediaItem row;
+        const int show = i / 100;
+        const int episode = i % 100 + 1;
+        const bool twice = i % 50 == 49;
+        row.originalPath = QStringLiteral("/media/in/Show %1/Show %1 - S01E%2.mkv").arg(show).arg(twice ? episode - 1 : episode);
+        row.fileName = QFileInfo(row.originalPath).fileName();
+        row.extension = QStringLiteral(".mkv");
+        row.type = QStringLiteral("TV");
+        row.status = QStringLiteral("Ready");
+        row.tvdbId = 1000 + show;
+        row.season = 1;
+        row.episode = twice ? episode - 1 : episode;
+        row.fileHash = QStringLiteral("%1").arg(i, 64, 16, QLatin1Char('0'));
+        row.newName = QStringLiteral("Show %1 - S01E%2.mkv").arg(show).arg(row.episode.value_or(0));
+        rows.append(row);
+    }
+    return rows;
+}
+
+void BM_CheckQueueDuplicates10000Rows(benchmark::State& state)
+{
+    application();
+    Library library;
+    library.insert(episodeRows(10000));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::syncWait(library.database->runStatement(QStringLiteral("UPDATE media_items SET status = 'Ready'")));
+        state.ResumeTiming();
+        db::syncWait(checkQueueDuplicates(*library.database, std::nullopt, defaultQueueFingerprint()));
+    }
+    const db::QueryResult flagged = db::syncWait(
+        library.database->select(QStringLiteral("SELECT count(*) FROM media_items WHERE status = 'Duplicate'")));
+    state.counters["flagged"] = double(flagged.rows[0][0].integer());
+}
+BENCHMARK(BM_CheckQueueDuplicates10000Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ApplyChosenNames10000Rows(benchmark::State& state)
+{
+    application();
+    Library library;
+    library.insert(episodeRows(10000));
+    Planner planner;
+    int round = 0;
+    qint64 updated = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<ChosenNameRow> names;
+        for (int show = 0; show < 100; ++show)
+            names.append(ChosenNameRow{show + 1, QStringLiteral("show"), 1000 + show, std::nullopt,
+                                       QStringLiteral("Chosen %1 round %2").arg(show).arg(round)});
+        ++round;
+        const ChosenNames chosen(names, {});
+        ChosenNamesSource source = [chosen](QString) -> QCoro::Task<std::optional<ChosenNames>> { co_return chosen; };
+        state.ResumeTiming();
+        updated = db::syncWait(applyChosenNamesToQueue(*library.database, source, planner, NamingSettings{}));
+    }
+    state.counters["rows_updated"] = double(updated);
+}
+BENCHMARK(BM_ApplyChosenNames10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace sortbay_bench
