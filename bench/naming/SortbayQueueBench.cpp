@@ -143,7 +143,7 @@ void settle(SortbayQueue& queue)
 void BM_SortbayIntake10000Files(benchmark::State& state)
 {
     application();
-    QTemporaryDir files(QStringLiteral("/dev/shm/pel-intake-bench-XXXXXX"));
+    QTemporaryDir files;  // not under /dev, which intake leaves alone
     makeTree(files.path(), 10000, QStringLiteral(".mkv"));
     Library library;
     auto roots = std::make_shared<Roots>();
@@ -165,8 +165,10 @@ void BM_SortbayIntake10000Files(benchmark::State& state)
         const int added = db::syncWait(queue.processPaths({files.path()}));
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();
-        if (added != 10000)
+        if (added != 10000) {
             state.SkipWithError(qPrintable(QStringLiteral("added %1 rows").arg(added)));
+            break;
+        }
         filesPerSecond = std::max(filesPerSecond, 10000.0 / seconds);
         settle(queue);
         state.ResumeTiming();
@@ -220,8 +222,10 @@ void BM_SortbayEnrichment5000Items(benchmark::State& state)
         itemsPerSecond = std::max(itemsPerSecond, 5000.0 / seconds);
         const db::QueryResult left = db::syncWait(
             library.database->select(QStringLiteral("SELECT count(*) FROM media_items WHERE status <> 'Ready'")));
-        if (left.rows[0][0].integer() != 0)
+        if (left.rows[0][0].integer() != 0) {
             state.SkipWithError("not every item was settled");
+            break;
+        }
         settle(queue);
         state.ResumeTiming();
     }
