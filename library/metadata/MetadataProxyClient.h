@@ -129,6 +129,7 @@ public:
     QCoro::Task<QString> seasonEpisodeLanguage(qint64 tvdbId, std::optional<QString> language);
 
     const QStringList& lastTriedLanguages() const { return m_lastTriedLanguages; }
+    void clearLastTriedLanguages() { m_lastTriedLanguages.clear(); }
     const std::optional<QString>& lastSearchErrorCode() const { return m_lastSearchErrorCode; }
     std::optional<QString> searchErrorFor(const QString& key) const;
 

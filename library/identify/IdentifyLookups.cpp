@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/identify/IdentifyLookups.h"
+
+#include "core/work/BackgroundJobGate.h"
+
+#include <vector>
+#include "library/identify/IdentifySupport.h"
+
+namespace pel {
+
+std::chrono::seconds identifyBackOff(qint64 previousCount)
+{
+    using namespace std::chrono;
+    if (previousCount <= 0)
+        return hours(1);
+    if (previousCount == 1)
+        return hours(4);
+    if (previousCount == 2)
+        return hours(24);
+    return hours(24 * 7);
+}
+
+QCoro::Task<> recordIdentifyAttempt(db::AppDatabase& database, QString kind, QString itemKey,
+                                    std::optional<QString> fileName, QDateTime now, qint64 previousCount)
+{
+    const QDateTime due = now.addSecs(identifyBackOff(previousCount).count());
+    const qint64 count = previousCount + 1;
+    const auto fileValue = [&fileName] { return fileName ? db::Value(*fileName) : db::Value(nullptr); };
+    const db::ExecResult updated = co_await executeChange(database, 
+        QString::fromUtf8("UPDATE identify_attempts SET attempted_at = ?, attempt_count = ?, next_due_at = ?, "
+                       "file_name = ? WHERE kind = ? AND item_key = ?"),
+        sqlArgs(db::Value(db::dateTimeToStoredSeconds(now)), db::Value(count), db::Value(db::dateTimeToStoredSeconds(due)), fileValue(), db::Value(kind), db::Value(itemKey)),
+        QString::fromUtf8("identify_attempts"), db::UpdateKind::Update);
+    if (updated.changes > 0)
+        co_return;
+    db::IdentifyAttemptsCompanion insert;
+    insert.kind = kind;
+    insert.itemKey = itemKey;
+    insert.attemptedAt = now;
+    insert.attemptCount = count;
+    insert.nextDueAt = due;
+    insert.fileName = fileName;
+    co_await database.insertCompanion(insert, db::InsertMode::OrIgnore);
+}
+
+namespace {
+
+struct LookupShared {
+    int count = 0;
+    int next = 0;
+    std::function<QCoro::Task<>(int)> lookup;
+    LookupControl control;
+    std::exception_ptr failure;
+};
+
+bool cancelled(const LookupShared& s)
+{
+    return s.control.isCancelled && s.control.isCancelled();
+}
+
+QCoro::Task<> lookupWorker(std::shared_ptr<LookupShared> s)
+{
+    for (;;) {
+        if (cancelled(*s) || s->failure)
+            break;
+        if (s->control.gate) {
+            co_await s->control.gate->waitWhilePaused();
+            co_await s->control.gate->yieldToWaiters();
+        }
+        if (cancelled(*s) || s->failure)
+            break;
+        const int index = s->next++;
+        if (index >= s->count)
+            break;
+        try {
+            co_await s->lookup(index);
+        } catch (...) {
+            if (!s->failure)
+                s->failure = std::current_exception();
+        }
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> runIdentifyLookups(int count, std::function<QCoro::Task<>(int)> lookup, LookupControl control)
+{
+    auto shared = std::make_shared<LookupShared>();
+    shared->count = count;
+    shared->lookup = std::move(lookup);
+    shared->control = std::move(control);
+    const int workers = std::min(count, kMaxLookupsInFlight);
+    std::vector<QCoro::Task<>> running;
+    for (int i = 0; i < workers; ++i)
+        running.push_back(lookupWorker(shared));
+    for (auto& t : running)
+        co_await t;
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
+}
+
+}  // namespace pel

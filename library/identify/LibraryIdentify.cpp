@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/identify/LibraryIdentify.h"
+
+#include "core/log/Log.h"
+#include "core/types/BackgroundJobEntry.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/work/BackgroundJobGate.h"
+#include "core/work/PreciseDeadline.h"
+#include "library/identify/ConfidencePass.h"
+#include "library/metadata/SeriesMetadataCache.h"
+#include "library/probe/ReleasePatterns.h"
+
+#include <QCoro/QCoroSignal>
+#include "library/identify/IdentifySupport.h"
+
+namespace pel {
+
+namespace {
+
+const QString kIdentifyTag = QString::fromUtf8("LibraryIdentify");
+const QString kMatcherVersionKey = QString::fromUtf8("identify_matcher_version");
+const QString kShowOnlyFixedKey = QString::fromUtf8("identify_show_only_status_fixed_v1");
+const QString kHomeVideoBackfillKey = QString::fromUtf8("home_video_backfill_done_v1");
+
+class IdentifyStatusWriter final : public EpisodeStatusWriter {
+public:
+    explicit IdentifyStatusWriter(db::AppDatabase& database) : m_database(database) {}
+    QCoro::Task<qint64> execute(const QString& sql) override
+    {
+        const db::ExecResult r = co_await executeChange(m_database, 
+            sql, {}, QString::fromUtf8("library_episodes"), db::UpdateKind::Update);
+        co_return r.changes;
+    }
+
+private:
+    db::AppDatabase& m_database;
+};
+
+
+}  // namespace
+
+IdentifyProgress IdentifyProgress::copyWith(std::optional<bool> running_, std::optional<int> done_,
+                                            std::optional<int> total_, std::optional<QString> phase_,
+                                            std::optional<QString> message_,
+                                            std::optional<std::optional<QString>> error_) const
+{
+    IdentifyProgress p = *this;
+    if (running_)
+        p.running = *running_;
+    if (done_)
+        p.done = *done_;
+    if (total_)
+        p.total = *total_;
+    if (phase_)
+        p.phase = *phase_;
+    if (message_)
+        p.message = *message_;
+    if (error_)
+        p.error = *error_;
+    return p;
+}
+
+QString missStatusForShowName(const QString& showName)
+{
+    return isFolderLikeShowName(showName.trimmed()) ? QString::fromUtf8("Suspect") : QString::fromUtf8("Unidentified");
+}
+
+QString lookupFailureText(const QString& code)
+{
+    if (code == QLatin1String("offline"))
+        return QString::fromUtf8("Matching needs online mode (Settings → General).");
+    if (code == QLatin1String("rate_limited"))
+        return QString::fromUtf8("The metadata service is busy; matching will retry later.");
+    return QString::fromUtf8("The metadata service could not be reached (%1); matching will retry later.").arg(code);
+}
+
+LibraryIdentify::LibraryIdentify(Setup setup, QObject* parent) : QObject(parent), m_setup(std::move(setup)) {}
+
+LibraryIdentify::~LibraryIdentify()
+{
+    *m_alive = false;
+}
+
+QDateTime LibraryIdentify::now() const
+{
+    return m_setup.now ? m_setup.now() : QDateTime::currentDateTimeUtc();
+}
+
+QCoro::Task<> LibraryIdentify::pause(std::chrono::milliseconds d)
+{
+    if (m_setup.sleep) {
+        co_await m_setup.sleep(d);
+        co_return;
+    }
+    PreciseDeadline deadline;
+    deadline.start(d);
+    co_await qCoro(&deadline, &PreciseDeadline::expired);
+}
+
+LookupControl LibraryIdentify::lookupControl() const
+{
+    return LookupControl{m_setup.gate, [this] { return m_cancelRequested; }};
+}
+
+void LibraryIdentify::setProgress(IdentifyProgress progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = std::move(progress);
+    if (m_setup.processing) {
+        const std::optional<BackgroundJobEntry> listed = m_setup.processing->findById(QString::fromUtf8("identify"));
+        if (m_progress.running) {
+            BackgroundJobEntry e = listed && listed->isActive() ? *listed : BackgroundJobEntry{};
+            if (!listed || !listed->isActive()) {
+                e.id = QString::fromUtf8("identify");
+                e.title = QString::fromUtf8("Identify library items");
+                e.state = ProcessingState::running;
+                e.startedAt = QDateTime::currentDateTimeUtc();
+            }
+            e.step = m_progress.message.isEmpty() ? m_progress.phase : m_progress.message;
+            e.done = m_progress.done;
+            e.total = m_progress.total;
+            m_setup.processing->upsert(e);
+        } else if (listed && listed->isActive()) {
+            m_setup.processing->upsert(listed->withState(m_progress.error ? ProcessingState::failed
+                                                                           : ProcessingState::done)
+                                           .withStep(m_progress.phase)
+                                           .withError(m_progress.error)
+                                           .withFinishedAt(QDateTime::currentDateTimeUtc()));
+        }
+    }
+    emit progressChanged(m_progress);
+}
+
+void LibraryIdentify::setMessage(const QString& message)
+{
+    setProgress(m_progress.copyWith({}, {}, {}, {}, message));
+}
+
+void LibraryIdentify::addTotal(int n)
+{
+    setProgress(m_progress.copyWith({}, {}, m_progress.total + n));
+}
+
+void LibraryIdentify::addDone(int n)
+{
+    setProgress(m_progress.copyWith({}, m_progress.done + n));
+}
+
+void LibraryIdentify::setError(const QString& error)
+{
+    setProgress(m_progress.copyWith({}, {}, {}, {}, {}, std::optional<QString>(error)));
+}
+
+void LibraryIdentify::cancel()
+{
+    m_cancelRequested = true;
+    if (m_progress.running)
+        setProgress(m_progress.copyWith(false, {}, {}, QString::fromUtf8("idle")));
+}
+
+QCoro::Task<> LibraryIdentify::run(bool retryMisses)
+{
+    if (m_busy)
+        co_return;
+    PreferencesAccess& prefs = *m_setup.preferences;
+    if (!prefs.getBool(QString::fromUtf8("use_online_mode")).value_or(true)) {
+        setProgress(m_progress.copyWith({}, {}, {}, QString::fromUtf8("offline")));
+        co_return;
+    }
+    m_busy = true;
+    m_cancelRequested = false;
+    const std::shared_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        db::AppDatabase& database = *m_setup.database;
+        const std::optional<qint64> version = prefs.getInt(kMatcherVersionKey);
+        if (!version || *version < 1) {
+            const PreferenceValue first = qint64(1);
+            co_await prefs.set(kMatcherVersionKey, first);
+            retryMisses = true;
+        }
+        if (!prefs.getBool(kShowOnlyFixedKey).value_or(false)) {
+            IdentifyStatusWriter writer(database);
+            const qint64 changed = co_await markUnmatchedEpisodesUnidentified(writer);
+            if (changed > 0)
+                logLine(kIdentifyTag, QString::fromUtf8("%1 show-only matches back to review").arg(changed));
+            const PreferenceValue done = true;
+            co_await prefs.set(kShowOnlyFixedKey, done);
+        }
+        if (retryMisses) {
+            const qint64 deleted = co_await database.deleteAllRows(QString::fromUtf8("identify_attempts"));
+            logLine(kIdentifyTag, QString::fromUtf8("retrying %1 earlier miss(es)").arg(deleted));
+        }
+        co_await homeVideoBackfill();
+        if (!*alive)
+            co_return;
+
+        const bool slotFree = !m_setup.gate || m_setup.gate->running() < BackgroundJobGate::kSlots;
+        setProgress(IdentifyProgress{true, 0, 0, slotFree ? QString::fromUtf8("servers") : QString::fromUtf8("queued"),
+                                     QString(), std::nullopt});
+        try {
+            if (m_setup.gate) {
+                std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> { co_await mainBody(); };
+                co_await m_setup.gate->run<void>(body, kGateLabel);
+            } else {
+                co_await mainBody();
+            }
+        } catch (...) {
+            if (*alive)
+                setError(errorText(std::current_exception()));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    m_busy = false;
+    setProgress(m_progress.copyWith(false));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> LibraryIdentify::mainBody()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto phase = [this](const QString& name, bool clearMessage) {
+        setProgress(m_progress.copyWith({}, {}, {}, name, clearMessage ? std::optional<QString>(QString())
+                                                                       : std::optional<QString>()));
+    };
+    if (!m_cancelRequested) {
+        phase(QString::fromUtf8("servers"), false);
+        if (m_setup.serverPrePass) {
+            try {
+                std::function<void(const QString&)> onProgress = [this](const QString& text) {
+                    if (!m_cancelRequested)
+                        setMessage(text);
+                };
+                std::function<bool()> isCancelled = [this] { return m_cancelRequested; };
+                co_await m_setup.serverPrePass(onProgress, isCancelled);
+            } catch (...) {
+                logTagged(kIdentifyTag, QString::fromUtf8("server pre-pass failed: %1").arg(errorText(std::current_exception())));
+            }
+            if (!*alive)
+                co_return;
+        }
+    }
+    if (!m_cancelRequested) {
+        phase(QString::fromUtf8("movies"), true);
+        co_await identifyFilms();
+    }
+    if (!m_cancelRequested) {
+        phase(QString::fromUtf8("shows"), false);
+        co_await identifyShows();
+    }
+    if (!m_cancelRequested) {
+        phase(QString::fromUtf8("artwork"), true);
+        co_await backfillPosters();
+    }
+    if (!m_cancelRequested) {
+        phase(QString::fromUtf8("thumbnails"), true);
+        co_await backfillVideoThumbnails();
+        co_await backfillPictureThumbnails();
+    }
+    if (!m_cancelRequested) {
+        phase(QString::fromUtf8("confidence"), true);
+        MatchConfidenceServices services{m_setup.database, m_setup.preferences, m_setup.seriesCache};
+        std::function<void(const QString&)> onShow = [this](const QString& show) { setMessage(show); };
+        std::function<bool()> stop = [this] { return m_cancelRequested; };
+        co_await runMatchConfidenceBackfill(services, onShow, stop);
+        if (!*alive)
+            co_return;
+    }
+    setProgress(m_progress.copyWith({}, {}, {}, m_cancelRequested ? QString::fromUtf8("idle") : QString::fromUtf8("done")));
+}
+
+QCoro::Task<> LibraryIdentify::homeVideoBackfill()
+{
+    PreferencesAccess& prefs = *m_setup.preferences;
+    if (prefs.getBool(kHomeVideoBackfillKey).value_or(false))
+        co_return;
+    db::AppDatabase& database = *m_setup.database;
+    try {
+        const QList<db::IdentifyAttempt> attempts = co_await database.selectRecords<db::IdentifyAttempt>();
+        QStringList showKeys;
+        QStringList filmKeys;
+        for (const db::IdentifyAttempt& a : attempts) {
+            if (a.kind == QLatin1String("show"))
+                showKeys << a.itemKey;
+            else if (a.kind == QLatin1String("movie"))
+                filmKeys << a.itemKey;
+        }
+        QList<qint64> filmIds;
+        if (!filmKeys.isEmpty()) {
+            const QSet<QString> keys(filmKeys.begin(), filmKeys.end());
+            const db::QueryResult r = co_await database.select(QString::fromUtf8("SELECT id, file_path FROM library_movies"));
+            for (const db::Values& row : r.rows)
+                if (keys.contains(row[1].text()))
+                    filmIds << row[0].integer();
+        }
+        if (showKeys.isEmpty() && filmIds.isEmpty())
+            co_return;
+        std::function<QCoro::Task<>(db::AppDatabase&)> mark = [showKeys, filmIds](db::AppDatabase& tx) -> QCoro::Task<> {
+            for (const QString& key : showKeys) {
+                co_await executeChange(tx, 
+                    QString::fromUtf8("UPDATE library_episodes SET match_status = ? WHERE show_name = ? AND "
+                                   "series_tvdb_id IS NULL AND series_tmdb_id IS NULL AND match_status IN "
+                                   "('Unknown','Unidentified','Suspect')"),
+                    sqlArgs(db::Value(missStatusForShowName(key)), db::Value(key)),
+                    QString::fromUtf8("library_episodes"), db::UpdateKind::Update);
+            }
+            if (!filmIds.isEmpty())
+                co_await executeChange(tx, QString::fromUtf8("UPDATE library_movies SET match_status = 'Unidentified' WHERE id "
+                                                   "IN (%1) AND tmdb_id IS NULL AND match_status IN "
+                                                   "('Unknown','Unidentified')")
+                                        .arg(idList(filmIds)),
+                                    {}, QString::fromUtf8("library_movies"), db::UpdateKind::Update);
+        };
+        co_await database.transaction(mark);
+        co_await routeUnmatchedToHomeVideos(database, m_setup.homeVideos, showKeys, filmIds);
+    } catch (...) {
+        logLine(kIdentifyTag, QString::fromUtf8("identify backfill skipped: %1").arg(errorText(std::current_exception())));
+        co_return;
+    }
+    try {
+        const PreferenceValue done = true;
+        co_await prefs.set(kHomeVideoBackfillKey, done);
+    } catch (...) {
+        logLine(kIdentifyTag, QString::fromUtf8("could not record the home-video backfill: %1")
+                          .arg(errorText(std::current_exception())));
+    }
+}
+
+QCoro::Task<int> LibraryIdentify::backfillPosters()
+{
+    db::AppDatabase& database = *m_setup.database;
+    const QList<db::CachedSeriesRow> all = co_await database.allCachedSeries();
+    QList<qint64> ids;
+    for (const db::CachedSeriesRow& s : all)
+        if (s.posterUrl.value_or(QString()).trimmed().isEmpty() && s.tvdbId != 0)
+            ids << s.tvdbId;
+    int count = 0;
+    const std::shared_ptr<bool> alive = m_alive;
+    for (qint64 id : ids) {
+        if (m_cancelRequested)
+            co_return count;
+        if (m_setup.gate) {
+            co_await m_setup.gate->waitWhilePaused();
+            co_await m_setup.gate->yieldToWaiters();
+        }
+        try {
+            if (!m_setup.seriesCache)
+                throw PelError(QString::fromUtf8("the series cache is not available in this build"));
+            co_await m_setup.seriesCache->seedSeries(id);
+            const std::optional<db::CachedSeriesRow> row = co_await database.cachedSeriesByTvdbId(id);
+            if (row && !row->posterUrl.value_or(QString()).trimmed().isEmpty())
+                ++count;
+        } catch (...) {
+            logTagged(kIdentifyTag, QString::fromUtf8("poster backfill failed for %1: %2")
+                                .arg(id)
+                                .arg(errorText(std::current_exception())));
+        }
+        if (!*alive)
+            co_return count;
+    }
+    co_return count;
+}
+
+QCoro::Task<int> LibraryIdentify::backfillVideoThumbnails()
+{
+    int count = 0;
+    try {
+        const db::QueryResult r = co_await m_setup.database->select(
+            QString::fromUtf8("SELECT file_path FROM library_media_items WHERE media_type = 'HomeVideo' ORDER BY id LIMIT %1")
+                .arg(kMaxThumbnails));
+        if (r.rows.empty())
+            co_return 0;
+        if (!m_setup.videoThumbnails) {
+            logTagged(kIdentifyTag, QString::fromUtf8("video thumbnails are not available in this build"));
+            co_return 0;
+        }
+        const std::shared_ptr<bool> alive = m_alive;
+        for (const db::Values& row : r.rows) {
+            if (m_cancelRequested)
+                break;
+            if (m_setup.gate) {
+                co_await m_setup.gate->waitWhilePaused();
+                co_await m_setup.gate->yieldToWaiters();
+            }
+            const QString path = row[0].text();
+            if (m_setup.videoThumbnails->hasThumbnail(path))
+                continue;
+            const bool made = co_await m_setup.videoThumbnails->makeThumbnail(path);
+            if (!*alive)
+                co_return count;
+            if (made) {
+                ++count;
+                if (count % 25 == 0 && !m_cancelRequested)
+                    setMessage(QString::fromUtf8("%1 pictures").arg(count));
+            }
+        }
+    } catch (...) {
+        logTagged(kIdentifyTag, QString::fromUtf8("video thumbnail backfill failed: %1").arg(errorText(std::current_exception())));
+        co_return 0;
+    }
+    co_return count;
+}
+
+QCoro::Task<int> LibraryIdentify::backfillPictureThumbnails()
+{
+    if (m_cancelRequested)
+        co_return 0;
+    try {
+        const db::QueryResult r = co_await m_setup.database->select(
+            QString::fromUtf8("SELECT file_path FROM library_media_items WHERE media_type = 'Image' AND lower(extension) IN "
+                           "('.tif','.tiff','.avif','.heic','.heif') ORDER BY id LIMIT %1")
+                .arg(kMaxThumbnails));
+        if (r.rows.empty())
+            co_return 0;
+        if (!m_setup.pictureThumbnails) {
+            logTagged(kIdentifyTag, QString::fromUtf8("picture thumbnails are not available in this build"));
+            co_return 0;
+        }
+        QStringList paths;
+        for (const db::Values& row : r.rows)
+            paths << row[0].text();
+        std::function<bool()> isCancelled = [this] { return m_cancelRequested; };
+        co_return co_await m_setup.pictureThumbnails->renderBatch(paths, isCancelled);
+    } catch (...) {
+        logTagged(kIdentifyTag,
+                  QString::fromUtf8("picture thumbnail backfill failed: %1").arg(errorText(std::current_exception())));
+        co_return 0;
+    }
+}
+
+}  // namespace pel

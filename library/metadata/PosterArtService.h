@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Picture bytes for a poster address, cheapest source first: a local file
+// named by a file:// address, the on-disk poster cache, and only in online
+// mode a download, through a saved media-server connection whose base
+// address covers the URL, or directly for any other host that passes the
+// host rule (checked again on every redirect hop). One instance for the
+// application; interface thread only.
+
+#include "library/metadata/MediaServerAccess.h"
+
+#include "database/access/AppDatabase.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QPromise>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+class PathAccessGuard;
+class PreferencesAccess;
+class SecureStore;
+namespace net {
+class HttpClient;
+}
+
+bool isHttpUrl(const QString& text);
+bool isSafeDirectArtUrl(const QString& url);
+QString posterCacheFileName(const QString& url);
+std::optional<QString> findLocalPosterFile(const QString& videoFileName, const QStringList& siblingNames);
+
+class PosterArtService {
+public:
+    static constexpr int kMaxFetches = 4;
+    static constexpr qint64 kStaleSeconds = 12960000;  // 150 days
+    static constexpr qint64 kBudgetBytes = 209715200;
+
+    struct Setup {
+        std::shared_ptr<db::AppDatabase> database;
+        std::shared_ptr<PreferencesAccess> preferences;
+        SecureStore* secureStore = nullptr;
+        PathAccessGuard* guard = nullptr;  // file:// reads ask it; none: refused
+        QString appDataDirectory;
+        ConnectionFactory connections;  // none: the stand-in
+        std::function<QDateTime()> now;  // none: the system clock
+        // Direct downloads: the host rule applies unless a test widens it.
+        std::function<bool(const QString& url)> directUrlCheck;
+    };
+
+    explicit PosterArtService(Setup setup);
+    ~PosterArtService();
+
+    QCoro::Task<std::optional<QByteArray>> fetchArtBytes(QString url);
+    QCoro::Task<std::optional<QByteArray>> fetchRemoteArt(QString url);
+    template <class T>
+    QCoro::Task<T> withFetchSlot(std::function<QCoro::Task<T>()> task);
+
+    QString cacheDirectory();
+    std::optional<QString> cacheFileForArt(const QString& url);
+    bool isStaleArtFile(const QString& path) const;
+    bool fileExistsCached(const QString& path);
+
+    int runningFetches() const { return m_running; }
+    const QSet<QString>& failedUrls() const { return m_failed; }
+
+private:
+    QCoro::Task<> enterSlot();
+    void leaveSlot();
+    QCoro::Task<std::optional<db::ServerConnectionRow>> savedConnectionFor(QString url);
+    QCoro::Task<MediaServerSource*> connectionFor(db::ServerConnectionRow row);
+    QCoro::Task<std::optional<QByteArray>> downloadDirect(QString url);
+    QDateTime now() const;
+
+    Setup m_setup;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::optional<QString> m_cacheDir;
+    int m_running = 0;
+    QList<std::shared_ptr<QPromise<void>>> m_waiters;
+    QSet<QString> m_failed;
+    QHash<QString, std::pair<bool, QDateTime>> m_exists;
+    QHash<qint64, std::shared_ptr<MediaServerSource>> m_connections;  // null: none
+    std::optional<QList<db::ServerConnectionRow>> m_saved;
+    std::unique_ptr<net::HttpClient> m_direct;
+};
+
+template <class T>
+QCoro::Task<T> PosterArtService::withFetchSlot(std::function<QCoro::Task<T>()> task)
+{
+    co_await enterSlot();
+    std::exception_ptr failure;
+    std::optional<T> value;
+    try {
+        value = co_await task();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    leaveSlot();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*value);
+}
+
+}  // namespace pel

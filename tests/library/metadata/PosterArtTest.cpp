@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
+#include "core/types/PreferencesAccess.h"
+#include "library/metadata/PosterArtService.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+using pel::test::await;
+using pel::test::FakeHttpServer;
+
+namespace {
+
+class RecordingConnection final : public MediaServerSource {
+public:
+    QStringList* asked;
+    explicit RecordingConnection(QStringList* a) : asked(a) {}
+    QCoro::Task<QList<ServerLibraryInfo>> getLibraries() override { co_return {}; }
+    QCoro::Task<QList<ServerItemInfo>> getLibraryItems(QString) override { co_return {}; }
+    QCoro::Task<std::optional<QByteArray>> downloadBytes(QString address) override
+    {
+        *asked << address;
+        co_return QByteArray("server-bytes");
+    }
+};
+
+struct PosterHarness {
+    dbtest::StartupDatabase db;
+    test::TempDir data;
+    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+    QDateTime clock = QDateTime::currentDateTimeUtc();
+    QStringList asked;
+    QStringList built;
+    std::unique_ptr<PosterArtService> service;
+
+    explicit PosterHarness(std::function<bool(const QString&)> directCheck = {})
+    {
+        PosterArtService::Setup s;
+        s.database = std::shared_ptr<db::AppDatabase>(db.database.get(), [](db::AppDatabase*) {});
+        s.preferences = preferences;
+        s.secureStore = &db.store;
+        s.appDataDirectory = data.path();
+        s.now = [this] { return clock; };
+        s.directUrlCheck = std::move(directCheck);
+        s.connections = [this](const ServerConnectionSpec& spec) -> std::unique_ptr<MediaServerSource> {
+            built << spec.type + " " + spec.url + " " + spec.token;
+            return std::make_unique<RecordingConnection>(&asked);
+        };
+        service = std::make_unique<PosterArtService>(std::move(s));
+    }
+    void addServer(const QString& url, const std::optional<QString>& token)
+    {
+        db::ServerConnectionRow row;
+        row.name = QStringLiteral("srv");
+        row.serverType = QStringLiteral("jellyfin");
+        row.url = url;
+        if (token) {
+            row.tokenKey = QStringLiteral("tok_") + url;
+            await(db.store.write(*row.tokenKey, *token));
+        }
+        await(db.database->upsertServerConnection(row));
+    }
+};
+
+}  // namespace
+
+TEST(PosterArtRules, HostRuleTable)
+{
+    const struct {
+        const char* url;
+        bool safe;
+    } table[] = {
+        {"https://art.example/p.jpg", true},
+        {"http://8.8.8.8/p.jpg", true},
+        {"http://172.32.0.1/p.jpg", true},
+        {"http://10.0.0.1/p.jpg", false},
+        {"http://172.20.0.1/p.jpg", false},
+        {"http://169.254.169.254/latest", false},
+        {"http://0.1.2.3/p.jpg", false},
+        {"http://127.0.0.1/p.jpg", false},
+        {"http://[fd00::1]/p.jpg", false},
+        {"http://192.168.1.5/p.jpg", false},
+        {"http://localhost:8080/p.jpg", false},
+        {"http://metadata.google.internal/x", false},
+        {"ftp://art.example/p.jpg", false},
+        // Other spellings of blocked addresses are read before judging.
+        {"http://2130706433/p.jpg", false},
+        {"http://0x7f.1/p.jpg", false},
+        {"http://[::ffff:127.0.0.1]/p.jpg", false},
+        {"http://[::ffff:192.168.0.1]/p.jpg", false},
+        {"http://nas.internal/p.jpg", true},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(isSafeDirectArtUrl(row.url), row.safe) << row.url;
+    EXPECT_TRUE(isHttpUrl("http://x"));
+    EXPECT_FALSE(isHttpUrl("HTTP://x"));
+    EXPECT_EQ(posterCacheFileName("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+TEST(PosterArtRules, LocalPosterBesideAVideo)
+{
+    EXPECT_EQ(findLocalPosterFile("Alien (1979).mkv", {"folder.JPG", "alien (1979)-poster.png"}),
+              "alien (1979)-poster.png");
+    EXPECT_EQ(findLocalPosterFile("Alien (1979).mkv", {"Cover.webp", "alien (1979).jpg"}), "Cover.webp");
+    EXPECT_FALSE(findLocalPosterFile("Alien (1979).mkv", {"notes.txt"}));
+}
+
+TEST(PosterArtService, LocalFilesCacheAndOfflineOrder)
+{
+    PosterHarness h;
+    // file:// without a guard, or refused by it: nothing.
+    const QString local = h.data.write("lib/poster.jpg", "local-bytes");
+    EXPECT_FALSE(await(h.service->fetchArtBytes("file://" + local)));
+
+    const QString url = QStringLiteral("https://art.example/a.jpg");
+    const QString cached = h.service->cacheDirectory() + "/" + posterCacheFileName(url) + ".jpg";
+    EXPECT_TRUE(cached.contains("cache/poster_art"));
+    QFile f(cached);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("cached-bytes");
+    f.close();
+    EXPECT_EQ(await(h.service->fetchArtBytes("  " + url + " ")), QByteArray("cached-bytes"));
+
+    // Offline: only fresh cached copies.
+    h.preferences->values.insert("use_online_mode", false);
+    EXPECT_FALSE(await(h.service->fetchArtBytes("https://art.example/other.jpg")));
+    // 151 days later the copy is stale: deleted on lookup.
+    h.clock = h.clock.addDays(151);
+    EXPECT_FALSE(await(h.service->fetchArtBytes(url)));
+    EXPECT_FALSE(QFile::exists(cached));
+    EXPECT_TRUE(h.service->failedUrls().isEmpty()) << "offline answers are not failures";
+}
+
+TEST(PosterArtService, SavedConnectionsCoverTheirAddressesAndTheDecisionIsKept)
+{
+    PosterHarness h;
+    h.addServer("http://192.168.1.5:8096/", "secret");
+    h.addServer("http://10.0.0.9:8096", std::nullopt);
+    EXPECT_EQ(await(h.service->fetchArtBytes("http://192.168.1.5:8096/Items/1/Images/Primary")),
+              QByteArray("server-bytes"));
+    EXPECT_EQ(h.built, QStringList({"jellyfin http://192.168.1.5:8096/ secret"}));
+    // Port 80960 only starts with the same characters: direct, and blocked.
+    LogCapture log;
+    EXPECT_FALSE(await(h.service->fetchArtBytes("http://192.168.1.5:80960/x.jpg")));
+    EXPECT_TRUE(log.contains("PosterArtService: blocked unsafe direct art URL host"));
+    // A saved server whose token cannot be read: neither through it nor directly.
+    EXPECT_FALSE(await(h.service->fetchArtBytes("http://10.0.0.9:8096/a.jpg")));
+    EXPECT_FALSE(await(h.service->fetchArtBytes("http://10.0.0.9:8096/b.jpg")));
+    EXPECT_EQ(h.built.size(), 1);
+    EXPECT_EQ(h.asked.size(), 1);
+}
+
+TEST(PosterArtService, DirectDownloadsCheckEveryHopAndRememberFailures)
+{
+    FakeHttpServer server(FakeHttpServer::Listen{QHostAddress(QStringLiteral("127.0.0.2"))});
+    const QString fakeHost = server.url().host();
+    // The fake is on loopback; the test lets that one host through, every other address meets the rule.
+    PosterHarness h([fakeHost](const QString& url) {
+        return QUrl(url).host() == fakeHost || isSafeDirectArtUrl(url);
+    });
+    FakeHttpServer::Answer picture;
+    picture.body = "jpeg-bytes";
+    picture.contentType = "image/jpeg";
+    server.enqueue("GET", "/p.jpg", picture);
+    EXPECT_EQ(await(h.service->fetchArtBytes(server.url("/p.jpg").toString())), QByteArray("jpeg-bytes"));
+
+    FakeHttpServer::Answer redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", "http://[::ffff:10.0.0.1]/inner.jpg"}};
+    server.enqueue("GET", "/moved.jpg", redirect);
+    const QString moved = server.url("/moved.jpg").toString();
+    EXPECT_FALSE(await(h.service->fetchArtBytes(moved)));
+    EXPECT_TRUE(h.service->failedUrls().contains(moved));
+
+    FakeHttpServer::Answer empty;
+    empty.body = "";
+    server.enqueue("GET", "/empty.jpg", empty);
+    const QString emptyUrl = server.url("/empty.jpg").toString();
+    EXPECT_FALSE(await(h.service->fetchArtBytes(emptyUrl)));
+    const qsizetype before = server.requests().size();
+    EXPECT_FALSE(await(h.service->fetchArtBytes(emptyUrl)));
+    EXPECT_EQ(server.requests().size(), before) << "a failed address is not tried again";
+}
+
+TEST(PosterArtService, FourFetchesAtOnceAndTheLastWaiterResumesFirst)
+{
+    PosterHarness h;
+    QList<std::shared_ptr<QPromise<void>>> gates;
+    QList<int> order;
+    std::vector<QCoro::Task<int>> tasks;
+    for (int i = 0; i < 6; ++i) {
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        gates << gate;
+        std::function<QCoro::Task<int>()> job = [gate, i, &order]() -> QCoro::Task<int> {
+            order << i;
+            co_await gate->future();
+            co_return i;
+        };
+        tasks.push_back(h.service->withFetchSlot<int>(job));
+    }
+    EXPECT_EQ(h.service->runningFetches(), 4);
+    EXPECT_EQ(order, QList<int>({0, 1, 2, 3}));
+    gates[0]->finish();
+    dbtest::spinUntil([&] { return order.size() == 5; });
+    EXPECT_EQ(order.last(), 5) << "the caller that queued last goes first";
+    for (auto& g : gates)
+        g->finish();
+    for (auto& t : tasks)
+        await(std::move(t));
+    EXPECT_EQ(h.service->runningFetches(), 0);
+}
