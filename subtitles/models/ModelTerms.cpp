@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "subtitles/models/ModelTerms.h"
+
+#include "core/types/Failures.h"
+#include "core/types/PreferencesAccess.h"
+
+namespace pel {
+
+bool needsTermsAcceptance(const ModelProfile& profile)
+{
+    return profile.license == QLatin1String("gemma-terms");
+}
+
+QString modelTermsKey(const QString& licence)
+{
+    return QStringLiteral("ai_terms_accepted_") + licence;
+}
+
+QString modelTermsName(const QString& licence)
+{
+    return ModelTermsRequired::termsName(licence);
+}
+
+bool modelTermsAccepted(const PreferencesAccess& preferences, const ModelProfile& profile)
+{
+    if (!needsTermsAcceptance(profile))
+        return true;
+    return preferences.getBool(modelTermsKey(profile.license)).value_or(false);
+}
+
+QCoro::Task<> recordModelTermsAccepted(PreferencesAccess* preferences, QString licence)
+{
+    co_await preferences->setBool(modelTermsKey(licence), true);
+}
+
+}  // namespace pel
