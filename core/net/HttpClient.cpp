@@ -85,6 +85,7 @@ struct HopState {
     QString ownAbortText;
     bool sslErrorsSeen = false;
     bool redirect = false;
+    bool headSeen = false;
     QByteArray body;
     qint64 received = 0;
 };
@@ -228,6 +229,10 @@ QCoro::Task<HopResult> runHop(std::shared_ptr<HttpClient::Impl> impl, QNetworkRe
             const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             state->redirect =
                 code.isValid() && isRedirectStatus(code.toInt()) && reply->hasRawHeader("Location") && !finalHop;
+            if (!state->redirect && request->onHead && code.isValid() && !state->headSeen) {
+                state->headSeen = true;
+                request->onHead(HttpResponse{code.toInt(), headersOf(*reply), {}, reply->url()});
+            }
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (!state->redirect && request->maxBodyBytes && length.isValid() &&
                 length.toLongLong() > *request->maxBodyBytes)

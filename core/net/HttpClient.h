@@ -66,6 +66,9 @@ struct HttpRequest {
     // HttpResponse::body; returning false ends the exchange as `cancelled`.
     std::function<bool(const QByteArray& chunk)> sink = {};
     std::function<void(qint64 received, qint64 total)> progress = {};  // total -1 when unknown
+    // Once per exchange, when the final answer's status and headers are in
+    // and before any of its body (redirect answers do not count).
+    std::function<void(const HttpResponse& head)> onHead = {};
     std::shared_ptr<HttpCancel> cancel = {};
     // Credentials go to hops of this origin ("scheme://host:port") instead of
     // the origin of `url` (a peer's own origin when `url` may point elsewhere).

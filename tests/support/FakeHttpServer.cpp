@@ -149,7 +149,7 @@ void FakeHttpServer::sendChunked(QTcpSocket* socket, const Answer& answer)
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: " + answer.contentType + "\r\n";
     if (answer.announceLength)
-        head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(answer.announcedLength.value_or(total)) + "\r\n";
     else
         head += "Connection: close\r\n";
     for (const auto& h : answer.headers)
@@ -159,12 +159,16 @@ void FakeHttpServer::sendChunked(QTcpSocket* socket, const Answer& answer)
     for (qsizetype i = 0; i < answer.chunks.size(); ++i) {
         const QByteArray chunk = answer.chunks[i];
         const bool last = i + 1 == answer.chunks.size();
-        const auto send = [guarded, chunk, last, close = !answer.announceLength] {
+        const auto send = [guarded, chunk, last, close = !answer.announceLength, reset = answer.resetAfterChunks] {
             if (!guarded)
                 return;
             guarded->write(chunk);
-            if (last && close)
+            if (last && reset) {
+                guarded->flush();
+                guarded->abort();
+            } else if (last && close) {
                 guarded->disconnectFromHost();
+            }
         };
         if (answer.chunkDelay.count() > 0)
             QTimer::singleShot(answer.chunkDelay * (i + 1), this, send);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace pel::test {
 
@@ -52,6 +53,9 @@ public:
         QList<QByteArray> chunks = {};
         std::chrono::milliseconds chunkDelay{0};
         bool announceLength = true;
+        // Announced instead of the chunks' total (a body cut short).
+        std::optional<qint64> announcedLength = {};
+        bool resetAfterChunks = false;  // the connection is reset after the last chunk
     };
     using Handler = std::function<Answer(const Recorded&)>;
 
