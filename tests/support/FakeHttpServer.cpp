@@ -159,16 +159,12 @@ void FakeHttpServer::sendChunked(QTcpSocket* socket, const Answer& answer)
     for (qsizetype i = 0; i < answer.chunks.size(); ++i) {
         const QByteArray chunk = answer.chunks[i];
         const bool last = i + 1 == answer.chunks.size();
-        const auto send = [guarded, chunk, last, close = !answer.announceLength, reset = answer.resetAfterChunks] {
+        const auto send = [guarded, chunk, last, close = !answer.announceLength] {
             if (!guarded)
                 return;
             guarded->write(chunk);
-            if (last && reset) {
-                guarded->flush();
-                guarded->abort();
-            } else if (last && close) {
+            if (last && close)
                 guarded->disconnectFromHost();
-            }
         };
         if (answer.chunkDelay.count() > 0)
             QTimer::singleShot(answer.chunkDelay * (i + 1), this, send);

@@ -55,7 +55,6 @@ public:
         bool announceLength = true;
         // Announced instead of the chunks' total (a body cut short).
         std::optional<qint64> announcedLength = {};
-        bool resetAfterChunks = false;  // the connection is reset after the last chunk
     };
     using Handler = std::function<Answer(const Recorded&)>;
 
