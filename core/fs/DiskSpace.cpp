@@ -16,14 +16,13 @@ namespace fs_space {
 
 const QString kDiskLogSource = QStringLiteral("DiskSpace");
 
-void prepareDf(QProcess& process, const QString& path)
+void prepareDf(QProcess& process, const QString& folder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));  // fixed header and digits
     process.setProcessEnvironment(env);
     process.setProgram(QStringLiteral("df"));
-    process.setArguments({QStringLiteral("-B1"), QStringLiteral("--output=avail,size"), QStringLiteral("--"),
-                          nearestExistingPath(path)});
+    process.setArguments({QStringLiteral("-B1"), QStringLiteral("--output=avail,size"), QStringLiteral("--"), folder});
 }
 
 std::optional<DiskSpace> finish(QProcess& process, bool finished, const QString& path)
@@ -67,18 +66,30 @@ std::optional<DiskSpace> parseDfOutput(const QByteArray& output)
     return DiskSpace{avail, size};
 }
 
-QString nearestExistingPath(const QString& path)
+std::optional<QString> nearestExistingFolder(const QString& path)
 {
+    constexpr int kMaxStepsUp = 24;
     QString p = lexicalCanonicalPath(path);
-    while (!p.isEmpty() && p != QStringLiteral("/") && !QFileInfo::exists(p))
-        p = p.left(std::max<qsizetype>(p.lastIndexOf(u'/'), 1));
-    return p.isEmpty() ? QStringLiteral("/") : p;
+    if (p.isEmpty())
+        return std::nullopt;
+    for (int steps = 0; !QFileInfo(p).isDir(); ++steps) {
+        if (steps >= kMaxStepsUp)
+            return std::nullopt;
+        const QString parent = p.left(std::max<qsizetype>(p.lastIndexOf(u'/'), 1));
+        if (parent == p)
+            return std::nullopt;
+        p = parent;
+    }
+    return p;
 }
 
 std::optional<DiskSpace> queryDiskSpace(const QString& path, std::chrono::milliseconds timeout)
 {
+    const std::optional<QString> folder = nearestExistingFolder(path);
+    if (!folder)
+        return std::nullopt;
     QProcess process;
-    fs_space::prepareDf(process, path);
+    fs_space::prepareDf(process, *folder);
     process.start();
     const bool finished = process.waitForFinished(int(timeout.count()));
     return fs_space::finish(process, finished, path);
@@ -86,8 +97,11 @@ std::optional<DiskSpace> queryDiskSpace(const QString& path, std::chrono::millis
 
 QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path, std::chrono::milliseconds timeout)
 {
+    const std::optional<QString> folder = nearestExistingFolder(path);
+    if (!folder)
+        co_return std::nullopt;
     QProcess process;
-    fs_space::prepareDf(process, path);
+    fs_space::prepareDf(process, *folder);
     auto coProcess = qCoro(process);
     const bool started = co_await coProcess.start(QIODevice::ReadOnly, timeout);
     if (!started) {
@@ -103,6 +117,20 @@ QCoro::Task<FreeSpaceCheck> checkFreeSpace(QString path, qint64 bytesNeeded, std
     const std::optional<DiskSpace> space = co_await queryDiskSpaceAsync(path, timeout);
     co_return FreeSpaceCheck::forRequest(bytesNeeded,
                                          space ? std::optional<qint64>(space->availableBytes) : std::nullopt);
+}
+
+QCoro::Task<bool> hasFreeSpaceFor(QString path, qint64 bytesNeeded)
+{
+    const FreeSpaceCheck check = co_await checkFreeSpace(std::move(path), bytesNeeded);
+    co_return check.fits;
+}
+
+QCoro::Task<std::optional<qint64>> freeBytesAt(QString path)
+{
+    const std::optional<DiskSpace> space = co_await queryDiskSpaceAsync(std::move(path));
+    if (!space)
+        co_return std::nullopt;
+    co_return space->availableBytes;
 }
 
 }  // namespace pel

@@ -24,8 +24,9 @@ struct DiskSpace {
 std::optional<DiskSpace> parseDfOutput(const QByteArray& output);
 
 // The nearest existing folder at or above `path`, since df needs one and a
-// large write often goes to a folder that does not exist yet.
-QString nearestExistingPath(const QString& path);
+// large write often goes to a folder that does not exist yet. Nothing when
+// none exists within 24 levels up (a runaway path is not worth a df call).
+std::optional<QString> nearestExistingFolder(const QString& path);
 
 // Runs df (killed after the time-out); nothing when it fails. The blocking
 // form is for worker threads; the interface thread awaits the task.
@@ -39,5 +40,8 @@ QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path,
 // measured fits: the check never blocks work because it could not read.
 QCoro::Task<FreeSpaceCheck> checkFreeSpace(QString path, qint64 bytesNeeded,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+QCoro::Task<bool> hasFreeSpaceFor(QString path, qint64 bytesNeeded);
+// Bytes available to the user on the volume that will hold `path`.
+QCoro::Task<std::optional<qint64>> freeBytesAt(QString path);
 
 }  // namespace pel
