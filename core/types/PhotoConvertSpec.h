@@ -3,7 +3,10 @@
 
 #include "core/types/MediaEnums.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 #include <optional>
 
@@ -43,9 +46,23 @@ struct PhotoConvertSpec {
 
     // The one-line summary, e.g. "JPEG, 2048 px long edge, quality 85, all details kept".
     QString summary() const;
+    // "same size", "1920 px long edge", "fitted inside 800 × 600 px", "800 × 600 px, cropped to fill".
+    QString sizeText() const;
+    // The first reason the spec cannot run, as a sentence; nothing when it can.
+    std::optional<QString> validate() const;
+    // Width and height of the result for a source of the given stored size
+    // and EXIF orientation (5-8 turn it); nothing when they cannot be known.
+    std::optional<std::pair<qint64, qint64>> targetSize(int orientation, std::optional<qint64> sourceWidth,
+                                                        std::optional<qint64> sourceHeight) const;
     QString toString() const;
     friend bool operator==(const PhotoConvertSpec&, const PhotoConvertSpec&) = default;
 };
 size_t qHash(const PhotoConvertSpec& v, size_t seed = 0);
+
+bool isIconFormat(PhotoFormat format);
+// The built-in presets in the order the dialog shows them, "custom" last.
+QList<PhotoConvertSpec> photoConvertPresets();
+// "10 KB", "1024 KB", "1 MB", "1.5 MB".
+QString formatByteLimit(qint64 bytes);
 
 }  // namespace pel
