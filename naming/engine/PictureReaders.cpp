@@ -9,12 +9,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
-#include <mutex>
-
-#include <exiv2/exiv2.hpp>
 
 #include "core/log/Log.h"
 #include "library/parse/CaptureDate.h"
+#include "library/pictures/PhotoTakenDate.h"
 
 namespace pel {
 
@@ -76,68 +74,10 @@ std::optional<QString> readPictureDimensionsNow(const QString& path)
     return std::nullopt;
 }
 
-std::optional<QDateTime> parseExifDateTime(const QString& text)
-{
-    const QString t = text.trimmed();
-    // "YYYY:MM:DD HH:MM:SS"; some writers use "-" in the date or "T" between.
-    if (t.size() < 19)
-        return std::nullopt;
-    bool ok[6] = {};
-    const int year = t.mid(0, 4).toInt(&ok[0]);
-    const int month = t.mid(5, 2).toInt(&ok[1]);
-    const int day = t.mid(8, 2).toInt(&ok[2]);
-    const int hour = t.mid(11, 2).toInt(&ok[3]);
-    const int minute = t.mid(14, 2).toInt(&ok[4]);
-    const int second = t.mid(17, 2).toInt(&ok[5]);
-    for (bool b : ok)
-        if (!b)
-            return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid() || year < 1)
-        return std::nullopt;
-    return QDateTime(date, time);
-}
-
 std::optional<QDateTime> readPhotoTakenDateNow(const QString& path)
 {
-    using namespace picture_readers;
-    try {
-        if (!QFileInfo(path).isFile())
-            return std::nullopt;
-        QString error;
-        const QByteArray head = readHead(path, &error);
-        if (head.isEmpty()) {
-            if (!error.isEmpty() && QFileInfo(path).size() > 0)
-                logLine(QStringLiteral("PhotoTakenDate"), path + QStringLiteral(" — ") + error);
-            return std::nullopt;
-        }
-        // The XMP toolkit's first set-up is not thread-safe; readers run on pool threads.
-        static std::once_flag xmpReady;
-        std::call_once(xmpReady, [] { Exiv2::XmpParser::initialize(); });
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(head.constData()),
-                                               static_cast<long>(head.size()));
-        if (!image.get())
-            return std::nullopt;
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        static const char* const keys[] = {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
-                                           "Exif.Image.DateTime"};
-        for (const char* key : keys) {
-            const auto it = exif.findKey(Exiv2::ExifKey(key));
-            if (it == exif.end())
-                continue;
-            if (const auto date = parseExifDateTime(QString::fromStdString(it->toString())))
-                return date;
-        }
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        // Exiv2::Error derives from std::exception.
-        logLine(QStringLiteral("PhotoTakenDate"), path + QStringLiteral(" — ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        logLine(QStringLiteral("PhotoTakenDate"), path + QStringLiteral(" — unknown error"));
-    }
-    return std::nullopt;
+    // One reader of capture dates for the library and the name templates.
+    return readExifCaptureDateFromPath(path);
 }
 
 QCoro::Task<std::optional<QString>> readPictureDimensions(QString path)

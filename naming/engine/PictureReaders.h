@@ -15,7 +15,7 @@ namespace pel {
 // for a missing, empty or unreadable file. Never throws.
 QCoro::Task<std::optional<QString>> readPictureDimensions(QString path);
 
-// The capture moment recorded in the picture's EXIF data (first 128 KiB only);
+// The capture moment recorded in the picture's EXIF data (JPEG and HEIF);
 // nothing when the file is missing or holds no usable date. Never throws.
 QCoro::Task<std::optional<QDateTime>> readPhotoTakenDate(QString path);
 
@@ -23,8 +23,6 @@ QCoro::Task<std::optional<QDateTime>> readPhotoTakenDate(QString path);
 std::optional<QString> readPictureDimensionsNow(const QString& path);
 std::optional<QDateTime> readPhotoTakenDateNow(const QString& path);
 
-// "YYYY:MM:DD HH:MM:SS" as EXIF writes it; nothing for blank or impossible values.
-std::optional<QDateTime> parseExifDateTime(const QString& text);
 
 // The proposed name of a picture: its capture date, else a date in its file
 // name, else its modification time, formatted with the options' date form and,

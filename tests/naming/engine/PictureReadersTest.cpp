@@ -7,6 +7,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "library/pictures/PhotoTakenDate.h"
 #include "naming/engine/PictureReaders.h"
 #include "tests/support/TestSupport.h"
 

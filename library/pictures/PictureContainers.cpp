@@ -1,0 +1,414 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/pictures/PictureContainers.h"
+
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "library/pictures/ExifTiffEditor.h"
+#include "library/pictures/PictureHeader.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+
+namespace pel {
+
+namespace picture_containers {
+
+constexpr qint64 kJpegHeadBytes = 262144;
+constexpr qint64 kMaxChunkBytes = 1048576;
+constexpr qint64 kHeifHeadBytes = 131072;
+constexpr qint64 kMaxGifBytes = 67108864;
+constexpr int kMaxChunks = 64;
+
+QByteArray readAt(QFile& file, qint64 at, qint64 n)
+{
+    if (!file.seek(at))
+        return {};
+    return file.read(n);
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[3 - i] = char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+quint32 le32At(const QByteArray& b, qint64 i)
+{
+    return quint32(readInt32LE(b, i));
+}
+
+struct WebpChunk {
+    QByteArray code;
+    QByteArray data;
+};
+
+}  // namespace picture_containers
+
+std::optional<QByteArray> readJpegExif(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(picture_containers::kJpegHeadBytes);
+    const qint64 n = head.size();
+    if (n < 4 || quint8(head[0]) != 0xFF || quint8(head[1]) != 0xD8)
+        return std::nullopt;
+    qint64 j = 2;
+    while (j + 4 <= n && quint8(head[j]) == 0xFF) {
+        const quint8 code = quint8(head[j + 1]);
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            j += 2;
+            continue;
+        }
+        if (code == 0xD9 || code == 0xDA)
+            return std::nullopt;
+        if (code == 0xFF) {
+            j += 1;
+            continue;
+        }
+        const qint64 length = readUint16BE(head, j + 2);
+        const qint64 end = j + 2 + length;
+        if (code == 0xE1 && end <= n && length >= 8 && head.mid(j + 4, 4) == "Exif")
+            return validExifBlock(head.mid(j + 10, end - (j + 10)));
+        j = end;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readPngExif(const QString& path)
+{
+    using namespace picture_containers;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    qint64 at = 8;
+    for (int i = 0; i < kMaxChunks; ++i) {
+        const QByteArray header = readAt(file, at, 8);
+        if (header.size() < 8)
+            return std::nullopt;
+        const QByteArray type = header.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return std::nullopt;
+        const qint64 length = readUint32BE(header, 0);
+        if (type == "eXIf")
+            return validExifBlock(readAt(file, at + 8, std::min(length, kMaxChunkBytes)));
+        at += length + 12;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readWebpExif(const QString& path)
+{
+    using namespace picture_containers;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 length = file.size();
+    qint64 at = 12;
+    for (int i = 0; i < kMaxChunks && at + 8 <= length; ++i) {
+        const QByteArray header = readAt(file, at, 8);
+        if (header.size() < 8)
+            return std::nullopt;
+        const qint64 size = le32At(header, 4);
+        const qint64 dataAt = at + 8;
+        at += 8 + size + (size % 2);
+        if (header.left(4) == "EXIF") {
+            QByteArray data = readAt(file, dataAt, std::min(size, kMaxChunkBytes));
+            if (data.size() > 6 && data.startsWith("Exif"))
+                data.remove(0, 6);
+            return validExifBlock(data);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readHeifExif(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(picture_containers::kHeifHeadBytes);
+    return readHeifExifBlock(file, head, file.size());
+}
+
+std::optional<QByteArray> PhotoExif::readNow(const QString& path, const QString& format)
+{
+    try {
+        if (format == QLatin1String("jpeg"))
+            return readJpegExif(path);
+        if (format == QLatin1String("png"))
+            return readPngExif(path);
+        if (format == QLatin1String("webp"))
+            return readWebpExif(path);
+        if (format == QLatin1String("heif"))
+            return readHeifExif(path);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("PhotoExif"), path + QStringLiteral(": ") + errorText(e));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> PhotoExif::read(QString path, QString format)
+{
+    QFuture<std::optional<QByteArray>> future = QtConcurrent::run(&PhotoExif::readNow, path, format);
+    std::optional<QByteArray> block = co_await future;
+    co_return block;
+}
+
+int readTiffOrientation(const QString& path)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray header = file.read(8);
+        const ExifTiffEditor head(header);
+        if (!head.hasTiffHeader())
+            return 1;
+        const qint64 ifd = head.readUint32(4);
+        const QByteArray count = picture_containers::readAt(file, ifd, 2);
+        if (count.size() < 2)
+            return 1;
+        const qint64 n = std::min<qint64>(ExifTiffEditor(header + count).readUint16(8), 512);
+        // Entries re-based so the editor's byte order reads them.
+        const ExifTiffEditor entries(header.left(4) + picture_containers::readAt(file, ifd + 2, 12 * n));
+        for (qint64 e = 4; e + 12 <= entries.block().size(); e += 12) {
+            if (entries.readUint16(e) != 274)
+                continue;
+            const quint32 v = entries.readUint16(e + 8);
+            return v == 0 || v > 8 ? 1 : int(v);
+        }
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+bool isAnimatedPictureNow(const QString& path, const QString& format)
+{
+    using namespace picture_containers;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        if (format == QLatin1String("gif")) {
+            if (file.size() > kMaxGifBytes)
+                return true;
+            return countGifFrames(file.readAll()) > 1;
+        }
+        if (format == QLatin1String("png")) {
+            qint64 at = 8;
+            for (int i = 0; i < kMaxChunks; ++i) {
+                const QByteArray header = readAt(file, at, 8);
+                if (header.size() < 8)
+                    return false;
+                const QByteArray type = header.mid(4, 4);
+                if (type == "acTL")
+                    return true;
+                if (type == "IDAT" || type == "IEND")
+                    return false;
+                at += qint64(readUint32BE(header, 0)) + 12;
+            }
+            return false;
+        }
+        if (format == QLatin1String("webp")) {
+            const QByteArray head = file.read(21);
+            return head.size() >= 21 && head.mid(12, 4) == "VP8X" && (quint8(head[20]) & 0x02) != 0;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+QCoro::Task<bool> isAnimatedPicture(QString path, QString format)
+{
+    QFuture<bool> future = QtConcurrent::run(&isAnimatedPictureNow, path, format);
+    const bool animated = co_await future;
+    co_return animated;
+}
+
+QByteArray insertJpegExif(const QByteArray& bytes, const std::optional<QByteArray>& block)
+{
+    const qint64 n = bytes.size();
+    if (n < 4 || quint8(bytes[0]) != 0xFF || quint8(bytes[1]) != 0xD8)
+        return bytes;
+    QList<std::pair<qint64, qint64>> segments;
+    qint64 insertAt = 2;
+    qint64 j = 2;
+    std::optional<qint64> stop;
+    while (j < n) {
+        if (quint8(bytes[j]) != 0xFF || j + 1 >= n)
+            return bytes;
+        const quint8 code = quint8(bytes[j + 1]);
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            segments.append({j, j + 2});
+            j += 2;
+        } else if (code == 0xD9 || code == 0xDA) {
+            stop = j;
+            break;
+        } else if (code == 0xFF) {
+            j += 1;
+        } else {
+            if (j + 4 > n)
+                return bytes;
+            const qint64 length = readUint16BE(bytes, j + 2);
+            const qint64 end = j + 2 + length;
+            if (end > n)
+                return bytes;
+            const bool exif = code == 0xE1 && length >= 8 && bytes.mid(j + 4, 4) == "Exif";
+            if (!exif) {
+                if (code == 0xE0 && segments.isEmpty())
+                    insertAt = end;
+                segments.append({j, end});
+            }
+            j = end;
+        }
+    }
+    if (!stop)
+        return bytes;
+    QByteArray segment;
+    if (block && block->size() < 65528)
+        segment = QByteArray("\xFF\xE1", 2) + QByteArray(1, char(((block->size() + 8) >> 8) & 0xFF)) +
+                  QByteArray(1, char((block->size() + 8) & 0xFF)) + QByteArray("Exif\0\0", 6) + *block;
+    QByteArray out("\xFF\xD8", 2);
+    bool written = false;
+    if (insertAt == 2) {
+        out += segment;
+        written = true;
+    }
+    for (const auto& [start, end] : segments) {
+        out += bytes.mid(start, end - start);
+        if (!written && end == insertAt) {
+            out += segment;
+            written = true;
+        }
+    }
+    if (!written)
+        out += segment;
+    out += bytes.mid(*stop);
+    return out;
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (char b : bytes)
+        crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray pngExifChunk(const QByteArray& block)
+{
+    using namespace picture_containers;
+    const QByteArray typed = QByteArray("eXIf") + block;
+    return be32(quint32(block.size())) + typed + be32(crc32(typed));
+}
+
+QByteArray insertPngExif(const QByteArray& bytes, const std::optional<QByteArray>& block)
+{
+    const qint64 n = bytes.size();
+    if (n < 8 || quint8(bytes[0]) != 0x89 || bytes[1] != 'P')
+        return bytes;
+    QByteArray out = bytes.left(8);
+    bool inserted = false;
+    qint64 at = 8;
+    while (at + 12 <= n) {
+        const qint64 end = at + qint64(readUint32BE(bytes, at)) + 12;
+        if (end > n)
+            return bytes;
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (!inserted && (type == "IDAT" || type == "IEND")) {
+            if (block)
+                out += pngExifChunk(*block);
+            inserted = true;
+        }
+        if (type != "eXIf")
+            out += bytes.mid(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+QByteArray insertWebpExif(const QByteArray& bytes, const std::optional<QByteArray>& block)
+{
+    using namespace picture_containers;
+    const qint64 n = bytes.size();
+    if (n < 20 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WEBP")
+        return bytes;
+    QList<WebpChunk> chunks;
+    qint64 at = 12;
+    while (at + 8 <= n) {
+        const qint64 size = le32At(bytes, at + 4);
+        if (at + 8 + size > n)
+            return bytes;
+        const QByteArray code = bytes.mid(at, 4);
+        if (code != "EXIF")
+            chunks.append({code, bytes.mid(at + 8, size)});
+        at += 8 + size + size % 2;
+    }
+    if (chunks.isEmpty())
+        return bytes;
+    if (chunks.first().code == "VP8X") {
+        QByteArray& data = chunks.first().data;
+        if (data.isEmpty())
+            return bytes;
+        data[0] = char(block ? (quint8(data[0]) | 0x08) : (quint8(data[0]) & ~0x08));
+    } else if (block) {
+        const WebpChunk& first = chunks.first();
+        quint32 width = 0, height = 0;
+        bool alpha = false;
+        if (first.code == "VP8 " && first.data.size() >= 10) {
+            width = readUint16LE(first.data, 6) & 0x3FFF;
+            height = readUint16LE(first.data, 8) & 0x3FFF;
+        } else if (first.code == "VP8L" && first.data.size() >= 5 && quint8(first.data[0]) == 0x2F) {
+            const quint32 bits = le32At(first.data, 1);
+            width = (bits & 0x3FFF) + 1;
+            height = ((bits >> 14) & 0x3FFF) + 1;
+            alpha = (bits >> 28) & 1;
+        } else {
+            return bytes;
+        }
+        const QByteArray w = le32(width - 1).left(3), h = le32(height - 1).left(3);
+        chunks.prepend({"VP8X", QByteArray(1, char(alpha ? 0x18 : 0x08)) + QByteArray(3, '\0') + w + h});
+    }
+    if (block) {
+        qsizetype xmp = chunks.size();
+        for (qsizetype i = 0; i < chunks.size(); ++i)
+            if (chunks[i].code == "XMP ") {
+                xmp = i;
+                break;
+            }
+        chunks.insert(xmp, {"EXIF", *block});
+    }
+    QByteArray body("WEBP");
+    for (const WebpChunk& c : chunks) {
+        body += c.code + le32(quint32(c.data.size())) + c.data;
+        if (c.data.size() % 2)
+            body += '\0';
+    }
+    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
+}  // namespace pel

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// EXIF blocks in and out of JPEG, PNG, WebP and HEIF files at the byte level,
+// and whether a picture is animated. Readers read bounded parts only; writers
+// return new bytes and leave input they cannot parse unchanged.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace pel {
+
+class PhotoExif {
+public:
+    // By the source's sniffed format: jpeg, png, webp or heif; nothing for others.
+    static QCoro::Task<std::optional<QByteArray>> read(QString path, QString format);
+    static std::optional<QByteArray> readNow(const QString& path, const QString& format);
+};
+
+std::optional<QByteArray> readJpegExif(const QString& path);
+std::optional<QByteArray> readPngExif(const QString& path);
+std::optional<QByteArray> readWebpExif(const QString& path);
+std::optional<QByteArray> readHeifExif(const QString& path);
+int readTiffOrientation(const QString& path);
+
+QCoro::Task<bool> isAnimatedPicture(QString path, QString format);
+bool isAnimatedPictureNow(const QString& path, const QString& format);
+
+QByteArray insertJpegExif(const QByteArray& bytes, const std::optional<QByteArray>& block);
+QByteArray insertPngExif(const QByteArray& bytes, const std::optional<QByteArray>& block);
+QByteArray insertWebpExif(const QByteArray& bytes, const std::optional<QByteArray>& block);
+QByteArray pngExifChunk(const QByteArray& block);
+quint32 crc32(const QByteArray& bytes);
+
+}  // namespace pel
