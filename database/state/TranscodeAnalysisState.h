@@ -6,13 +6,49 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace pel::db {
 
 // One file's savings estimate of the Shrink and Convert analysis.
 struct FileSavingsEstimate {
     QString filePath;
-    bool notWorthwhile = false;
+    QString fileName;
+    qint64 currentSizeBytes = 0;
+    std::optional<QString> currentCodec;
+    std::optional<QString> currentResolution;
+    bool isHdr = false;
+    std::optional<QString> hdrFormat;
+    qint64 estimatedTargetSizeBytes = 0;
     qint64 estimatedSavingsBytes = 0;
+    double estimatedSavingsPercent = 0;
+    QString recommendedProfileName;
+    int recommendedProfileId = 0;
+    std::optional<QString> recommendedTargetCodec;
+    QString recommendation;
+    std::optional<QString> hardwareNote;
+    double priority = 0;
+    bool notWorthwhile = false;
+    std::optional<qint64> measuredTargetSizeBytes;
+    std::optional<qint64> measuredSavingsBytes;
+    std::optional<double> measuredSavingsPercent;
+    std::optional<int> measuredSampleSeconds;
+    std::optional<qint64> estimatedTargetMinBytes;
+    std::optional<qint64> estimatedTargetMaxBytes;
+    bool isCalibrated = false;
+    std::optional<QString> estimateBasis;
+    QString kind = QStringLiteral("movie");  // movie, tv, home or photo
+
+    // The same estimate under another display name (and kind, when given).
+    FileSavingsEstimate copyWith(const QString& newFileName, const std::optional<QString>& newKind = {}) const
+    {
+        FileSavingsEstimate copy = *this;
+        copy.fileName = newFileName;
+        if (newKind)
+            copy.kind = *newKind;
+        return copy;
+    }
+    bool operator==(const FileSavingsEstimate&) const = default;
 };
 
 // The current result of the Shrink and Convert analysis, as far as the

@@ -266,8 +266,14 @@ TEST(DatabaseProviders, PathSetsOfFlaggedAudioAndShrinkCandidates)
 
     auto& shrink = s.providers.shrinkCandidatePaths();
     EXPECT_TRUE(syncWait(shrink.first()).isEmpty());
-    s.providers.transcodeAnalysis().setEstimates({{QStringLiteral("/big.mkv"), false, 1000},
-                                                  {QStringLiteral("/meh.mkv"), true, 1000},
-                                                  {QStringLiteral("/same.mkv"), false, 0}});
+    const auto estimate = [](const char* path, bool notWorthwhile, qint64 savings) {
+        db::FileSavingsEstimate e;
+        e.filePath = QString::fromLatin1(path);
+        e.notWorthwhile = notWorthwhile;
+        e.estimatedSavingsBytes = savings;
+        return e;
+    };
+    s.providers.transcodeAnalysis().setEstimates(
+        {estimate("/big.mkv", false, 1000), estimate("/meh.mkv", true, 1000), estimate("/same.mkv", false, 0)});
     EXPECT_EQ(*shrink.value(), QSet<QString>{QStringLiteral("/big.mkv")});
 }

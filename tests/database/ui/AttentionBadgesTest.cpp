@@ -112,7 +112,10 @@ TEST(AttentionBadges, ANewOpenAudioReportAddsTheBadgeWhenDelivered)
     ASSERT_EQ(card.row()->badges().size(), 1);
     EXPECT_EQ(card.row()->badges()[0].kind, AttentionBadge::Kind::audioFlagged);
 
-    providers.transcodeAnalysis().setEstimates({{m.filePath, false, 5000}});
+    db::FileSavingsEstimate worthwhile;
+    worthwhile.filePath = m.filePath;
+    worthwhile.estimatedSavingsBytes = 5000;
+    providers.transcodeAnalysis().setEstimates({worthwhile});
     ASSERT_NE(card.row(), nullptr);
     EXPECT_EQ(card.row()->badges().size(), 2);
     providers.dispose();
