@@ -289,7 +289,17 @@ QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId
 
 QCoro::Task<qint64> saveSubtitleReviewItem(db::AppDatabase& database, db::SubtitleReviewItem& row)
 {
-    co_return co_await database.saveRecord(row, db::InsertMode::Plain);
+    // The segment confidences belong to the subtitle generator: a review
+    // save never writes them, so a stale copy in the row cannot clear them.
+    db::SubtitleReviewItemsCompanion companion = row.toCompanion();
+    companion.segmentConfidenceJson = {};
+    if (row.id > 0) {
+        co_await database.updateCompanionById(companion, row.id);
+        co_return row.id;
+    }
+    companion.id = {};
+    row.id = co_await database.insertCompanion(companion, db::InsertMode::Plain);
+    co_return row.id;
 }
 
 QString formatThousands(qint64 value)

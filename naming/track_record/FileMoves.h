@@ -95,7 +95,8 @@ QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId
                                         FileMoveResult result);
 
 // Saves a subtitle review row: updates it when its id is above 0, else
-// inserts it and stores the new id in the row. Returns the id.
+// inserts it and stores the new id in the row. Returns the id. The stored
+// segment confidences are never written (an insert leaves them empty).
 QCoro::Task<qint64> saveSubtitleReviewItem(db::AppDatabase& database, db::SubtitleReviewItem& row);
 
 // "1,234,567"; negative numbers are shown as they are.
