@@ -21,6 +21,7 @@
 #include "security/lock/ui/LockScreen.h"
 #include "security/lock/ui/PinPrompts.h"
 #include "security/reset/ui/FactoryResetFlow.h"
+#include "security/ui/InAppNoticeOverlay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,6 +136,9 @@ int main(int argc, char** argv)
     };
     shellOptions.version = QCoreApplication::applicationVersion();
     shellOptions.startStallWatchdog = [&root] { root.stallWatchdog().start(); };
+    shellOptions.decorateRootView = [&root](QWidget* view) {
+        pel::security::InAppNoticeOverlay::install(view, root.inAppNotices());
+    };
     shellOptions.screens.lockScreen = lockScreen;
     shellOptions.screensFor = [lockScreen](CompositionRoot& r) {
         ProgramScreenLinks links;

@@ -308,6 +308,7 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         links.guard = &m_guard;
         links.postIndexHook = [this] { return m_postIndexHook; };
         links.appDataFolder = m_locations.appDataDir;
+        links.notifications = &notifications();
         m_library = std::make_unique<LibraryServices>(std::move(links));
 
         NamingServices::Links naming;
@@ -396,6 +397,7 @@ void CompositionRoot::installProviders()
     parts.secure = m_secureStore.get();
     parts.metadataClient = &providers.metadataProxyClient();
     parts.guard = &m_guard;
+    parts.notifications = &notifications();
     LibraryScanController* scan = &m_library->scanController();
     parts.scanRoot = [scan](db::LibraryRoot root) { return scan->scanRootNewCount(std::move(root)); };
     TrackedWork* work = &m_work;
@@ -479,6 +481,20 @@ DiagnosticsService& CompositionRoot::diagnostics()
             std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), &settings()));
     }
     return *m_diagnostics;
+}
+
+security::InAppNoticeCenter& CompositionRoot::inAppNotices()
+{
+    if (!m_notices)
+        m_notices = std::make_unique<security::InAppNoticeCenter>(settings());
+    return *m_notices;
+}
+
+security::NotificationService& CompositionRoot::notifications()
+{
+    if (!m_notifications)
+        m_notifications = std::make_unique<security::NotificationService>(settings(), *m_secureStore, &inAppNotices());
+    return *m_notifications;
 }
 
 }  // namespace pel::app

@@ -40,6 +40,8 @@
 #include "security/lock/AppLockPolicy.h"
 #include "security/lock/PinService.h"
 #include "security/reset/FactoryResetService.h"
+#include "security/notify/InAppNotices.h"
+#include "security/notify/NotificationService.h"
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/TranscodeLookups.h"
 
@@ -167,6 +169,10 @@ public:
     const SubtitleSpeechCache& speechOnsetCache() const { return m_speechOnsetCache; }
     // Request timings per host, kept in the settings; created on first use.
     DiagnosticsService& diagnostics();
+    // The in-app notices the main window shows, and the one entry of the
+    // program's notification events; created on first use.
+    security::InAppNoticeCenter& inAppNotices();
+    security::NotificationService& notifications();
     // The publisher's status document, polled from the first frame on.
     ServiceStatusClient& serviceStatus() { return *m_serviceStatus; }
     // Recent errors for support requests (the reported errors and the
@@ -222,6 +228,8 @@ private:
     std::unique_ptr<PreferencesAccess> m_ownSettings;  // given, or memory when the file could not be read
     PreferencesAccess* m_settings = nullptr;
     std::unique_ptr<DiagnosticsService> m_diagnostics;
+    std::unique_ptr<security::InAppNoticeCenter> m_notices;
+    std::unique_ptr<security::NotificationService> m_notifications;
     // The metadata and status clients and what they use; all outlive the
     // providers, which hold the metadata client.
     Jitter m_jitter;

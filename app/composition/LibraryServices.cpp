@@ -10,6 +10,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "library/scan/ScanWiring.h"
 #include "library/storage/DatabaseStorageSources.h"
+#include "security/notify/NotificationService.h"
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
@@ -97,6 +98,14 @@ LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
                 auditDatabase, action, target.isEmpty() ? std::nullopt : std::optional<QString>(target), details);
         });
     };
+    if (NotificationSink* sink = m_links.notifications) {
+        services.hooks.libraryScanComplete = [sink](QString rootPath, int newFiles) {
+            startWork([sink, rootPath, newFiles] {
+                return sink->notify(QStringLiteral("libraryScanComplete"),
+                                    security::libraryScanCompleteDetails(rootPath, newFiles));
+            });
+        };
+    }
     services.guard = m_links.guard;
     services.appDataFolder = m_links.appDataFolder;
     services.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, m_links.children);

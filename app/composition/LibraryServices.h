@@ -20,6 +20,10 @@ class AppDatabase;
 }
 }  // namespace pel
 
+namespace pel {
+class NotificationSink;
+}
+
 namespace pel::app {
 
 // The library's services over the one database: the root-scan controller and
@@ -38,6 +42,8 @@ public:
         // The post-index hook as installed when a scan asks for it.
         std::function<PostIndexHook()> postIndexHook;
         QString appDataFolder;
+        // Where a scan that found new files says so; none: not said.
+        NotificationSink* notifications = nullptr;
     };
 
     explicit LibraryServices(Links links);

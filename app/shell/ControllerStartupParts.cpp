@@ -45,7 +45,8 @@ ControllerStartupParts::ControllerStartupParts(Links links)
       m_language(std::make_unique<startup_parts::ClientLanguage>(m_links.metadataClient)),
       m_watcher(std::make_unique<UnbuiltFolderWatcher>()),
       m_pipelines(std::make_unique<UnbuiltPipelineRunner>()),
-      m_notifications(std::make_unique<UnbuiltNotificationSink>()),
+      m_unbuiltNotifications(m_links.notifications ? nullptr : std::make_unique<UnbuiltNotificationSink>()),
+      m_notifications(m_links.notifications ? m_links.notifications : m_unbuiltNotifications.get()),
       m_originals(std::make_unique<UnbuiltOriginalsScanner>()),
       m_telemetry(std::make_unique<UnbuiltUsageTelemetry>()),
       m_transcode(std::make_unique<TranscodeQueueState>(m_links.database, *m_links.guard))
@@ -68,7 +69,7 @@ ControllerStartupParts::ControllerStartupParts(Links links)
     l.enrichment = m_enrichment.get();
     l.watcher = m_watcher.get();
     l.pipelines = m_pipelines.get();
-    l.notifications = m_notifications.get();
+    l.notifications = m_notifications;
     l.originals = m_originals.get();
     l.telemetry = m_telemetry.get();
     l.namingPreset = m_links.namingPreset;

@@ -32,6 +32,8 @@ public:
         RootScan scanRoot;
         AppControllerStartup::Starter start;
         std::function<QString()> namingPreset;
+        // The program's notification events; none: the stand-in that refuses them.
+        NotificationSink* notifications = nullptr;
     };
 
     explicit ControllerStartupParts(Links links);
@@ -59,7 +61,8 @@ private:
     NeverInPlace m_placement;
     std::unique_ptr<FolderWatcher> m_watcher;
     std::unique_ptr<PipelineRunner> m_pipelines;
-    std::unique_ptr<NotificationSink> m_notifications;
+    std::unique_ptr<NotificationSink> m_unbuiltNotifications;
+    NotificationSink* m_notifications = nullptr;
     std::unique_ptr<SortbayQueue> m_queue;
     std::unique_ptr<QueueEnrichment> m_enrichment;
     std::unique_ptr<OriginalsScanner> m_originals;

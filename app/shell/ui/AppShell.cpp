@@ -213,6 +213,8 @@ void AppShell::buildMainWindow()
     // The marker of a carried-forward database is read (and consumed) once per process.
     m_rootView = new AppRootView(gate, root.uiScale(), *m_firstFrame, m_migrationNote.value());
     m_mainWindow->setCentralWidget(m_rootView);
+    if (m_options.decorateRootView)
+        m_options.decorateRootView(m_rootView);
 
     QPointer<MainWindow> window = m_mainWindow;
     QPointer<StartGate> gatePtr = gate;

@@ -41,6 +41,8 @@ public:
         std::function<void(int)> exitProcess;
         // Starts the interface stall watchdog once the main window is set up.
         std::function<void()> startStallWatchdog;
+        // Adds what lies over the whole application (the in-app notices) to the root view once it exists.
+        std::function<void(QWidget* rootView)> decorateRootView;
     };
 
     AppShell(CompositionRoot& root, Options options, QObject* parent = nullptr);
