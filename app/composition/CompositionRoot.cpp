@@ -4,6 +4,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "library/storage/DatabaseAllowedRoots.h"
 #include "naming/track_record/LibraryUndo.h"
+#include "security/audit/AuditLog.h"
 
 #include "app/composition/GateWorkControl.h"
 #include "app/composition/StartupFirstFrameServices.h"
@@ -31,6 +32,20 @@
 namespace pel::app {
 
 namespace {
+
+// The rename run's audit entries go to the audit log.
+class AuditLogRenames final : public RenameAudit {
+public:
+    explicit AuditLogRenames(std::shared_ptr<db::AppDatabase> database) : m_database(std::move(database)) {}
+    QCoro::Task<> record(QString operation, QString targetPath, Json details) override
+    {
+        security::AuditLog log(*m_database);
+        co_await log.record(operation, targetPath, details);
+    }
+
+private:
+    std::shared_ptr<db::AppDatabase> m_database;
+};
 
 // Holds the language settings until the metadata client exists, then passes
 // them on.
@@ -355,6 +370,7 @@ void CompositionRoot::createTrackRecord()
     services.runTracked = [work](std::function<QCoro::Task<>()> undo) { return work->run(std::move(undo)); };
     m_trackRecord = std::make_unique<TrackRecord>(std::move(services));
     m_trackRecord->registerRecovery(*m_moveJournal);
+    createRenameRun();
     // Moves cut short by the last exit are settled before the store reads
     // the entries they belong to.
     MoveJournal* journal = m_moveJournal.get();
@@ -371,6 +387,33 @@ void CompositionRoot::createTrackRecord()
     m_work.start(std::move(startUp), [](const QString& error) {
         logLine(QStringLiteral("TrackRecord"), QStringLiteral("start failed: ") + error);
     });
+}
+
+void CompositionRoot::createRenameRun()
+{
+    const QString appData = m_locations.appDataDir;
+    m_reviewDismissals = std::make_unique<ReviewDismissalStore>([appData] { return appData; });
+    m_renameAudit = std::make_unique<AuditLogRenames>(m_database);
+    RenameRunServices s;
+    s.database = m_database.get();
+    s.preferences = &settings();
+    s.trackRecord = m_trackRecord.get();
+    s.locks = &m_pathLocks;
+    s.journal = m_moveJournal.get();
+    s.reviewDismissals = m_reviewDismissals.get();
+    s.complianceState = &m_complianceReport;
+    s.appDataFolder = appData;
+    s.notifications = &notifications();
+    s.audit = m_renameAudit.get();
+    s.extras = &m_renameExtras;
+    s.servers = &m_serverRescan;
+    s.telemetry = &m_renameTelemetry;
+    s.planner = &m_naming->planner();
+    NamingServices* naming = m_naming.get();
+    s.readChosenNames = [naming](QString label) { return naming->chosenNames().readOrNull(std::move(label)); };
+    m_renameRun = std::make_unique<RenameRunService>(std::move(s));
+    // Renames cut short by the last exit are finished by the journal's recovery.
+    m_renameRun->registerRecovery(*m_moveJournal);
 }
 
 void CompositionRoot::installProviders()
@@ -409,6 +452,10 @@ void CompositionRoot::installProviders()
         return naming && naming->settings() ? naming->settings()->namingPreset() : QString();
     };
     m_startupParts = std::make_unique<ControllerStartupParts>(std::move(parts));
+    // Watch-folder arrivals that settled as ready rename themselves at the end of the pass.
+    SortbayQueue* queue = &m_startupParts->sortbayQueue();
+    RenameRunService* renameRun = m_renameRun.get();
+    queue->setArrivalsFlush([queue, renameRun] { return renameRun->flushPendingArrivals(&queue->pendingArrivalIds()); });
     QObject::connect(scans.get(), &ScanRegistry::busyChanged, &providers.backgroundActivity(), [&providers](bool busy) {
         if (!busy)
             providers.backgroundActivity().announceScansEnded();

@@ -24,6 +24,7 @@
 #include "library/metadata/ServiceStatusClient.h"
 #include "core/guard/PathAccessGuard.h"
 #include "naming/track_record/TrackRecord.h"
+#include "naming/sortbay/run/RenameRun.h"
 #include "core/process/ChildProcesses.h"
 #include "core/secure/SecureStore.h"
 #include "core/theme/ThemeState.h"
@@ -134,6 +135,9 @@ public:
     // The Track Record store (made with the database) and the one file move
     // layer every feature that moves files shares.
     TrackRecord* trackRecord() { return m_trackRecord.get(); }
+    RenameRunService* renameRun() { return m_renameRun.get(); }
+    ComplianceReportState& complianceReport() { return m_complianceReport; }
+    ReviewDismissalStore* reviewDismissals() { return m_reviewDismissals.get(); }
     PathLockRegistry& pathLocks() { return m_pathLocks; }
     MoveJournal* moveJournal() { return m_moveJournal.get(); }
     AppController* appController() { return m_appController.get(); }
@@ -204,6 +208,7 @@ public:
 private:
     void installProviders();
     void createTrackRecord();
+    void createRenameRun();
     void createSecurity(bool injectedLocations);
     void closeOpenDatabase();
 
@@ -261,6 +266,14 @@ private:
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<NamingServices> m_naming;
     std::unique_ptr<TrackRecord> m_trackRecord;
+    // The rename run and what it reaches; gone before the Track Record store.
+    ComplianceReportState m_complianceReport;
+    std::unique_ptr<ReviewDismissalStore> m_reviewDismissals;
+    std::unique_ptr<RenameAudit> m_renameAudit;
+    UnbuiltRenameFileExtras m_renameExtras;
+    UnbuiltMediaServerRescan m_serverRescan;
+    RenameTelemetry m_renameTelemetry;
+    std::unique_ptr<RenameRunService> m_renameRun;
     std::unique_ptr<AppController> m_appController;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;

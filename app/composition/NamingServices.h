@@ -28,6 +28,8 @@ public:
     DatabaseChosenNames& chosenNames() { return m_chosenNames; }
     RegenerateNamesServices& regenerate() { return m_regenerate; }
     NamingChangeHandler& namingChange() { return m_handler; }
+    // The organise step's folder layouts, chosen-name overlay and target check.
+    const OrganiseNamingPlanner& planner() const { return m_planner; }
     // Null when the preferences could not be read this session.
     AppSettings* settings() { return m_settings.get(); }
 
