@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
 
+#include "naming/compliance/FolderRenameService.h"
+
 #include "core/guard/PathAccessGuard.h"
 #include "library/storage/DatabaseAllowedRoots.h"
 #include "naming/track_record/LibraryUndo.h"
@@ -32,6 +34,23 @@
 namespace pel::app {
 
 namespace {
+
+// The rename run's rescan asks the saved server through its own client.
+class SavedServerRescan final : public MediaServerRescan {
+public:
+    explicit SavedServerRescan(servers::ServerConnectionService& servers) : m_servers(servers) {}
+    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) override
+    {
+        std::unique_ptr<servers::MediaServerConnection> connection = co_await m_servers.createServerConnection(row);
+        if (!connection)
+            co_return std::nullopt;
+        const bool accepted = co_await connection->refreshLibrary();
+        co_return accepted;
+    }
+
+private:
+    servers::ServerConnectionService& m_servers;
+};
 
 // The rename run's audit entries go to the audit log.
 class AuditLogRenames final : public RenameAudit {
@@ -332,8 +351,32 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         naming.theme = &m_theme;
         naming.secure = m_secureStore.get();
         naming.appDataFolder = m_locations.appDataDir;
+        naming.processing = &m_processing;
+        const QString appData = m_locations.appDataDir;
+        naming.writeComplianceCache = [appData](ComplianceReport report) {
+            return ComplianceCacheService::write(appData, std::move(report));
+        };
+        ComplianceReportState* held = &m_complianceReport;
+        naming.holdComplianceReport = [held](ComplianceReport report) { held->set(std::move(report)); };
         m_naming = std::make_unique<NamingServices>(std::move(naming));
+        NamingServices* namingServices = m_naming.get();
+        static_cast<UnbuiltStartupServices&>(*m_startup).postIndexJobs =
+            [namingServices](int newFiles, std::optional<QString> root) {
+                return namingServices->postIndexJobs().run(newFiles, std::move(root));
+            };
+        // The audit entries of server edits go through the guarded writer; the
+        // PIN check of an edit is the settings screen's (through its hooks).
+        servers::ServerSideServices serverHooks;
+        std::shared_ptr<db::AppDatabase> auditDatabase = m_database;
+        serverHooks.auditRecord = [auditDatabase](QString action, Json details) {
+            security::recordAuditGuarded(auditDatabase, std::move(action), std::nullopt, std::move(details));
+        };
+        m_serverConnections =
+            std::make_unique<servers::ServerConnectionService>(*m_database, *m_secureStore, std::move(serverHooks));
+        m_serverHealth = std::make_unique<servers::MediaServerHealth>(*m_serverConnections);
+
         createTrackRecord();
+
 
         m_transcodeLookups = std::make_unique<TranscodeLookups>(
             m_database, std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &m_children),
@@ -355,7 +398,8 @@ void CompositionRoot::createTrackRecord()
     services.locks = &m_pathLocks;
     services.journal = m_moveJournal.get();
     services.appDataFolder = m_locations.appDataDir;
-    services.undoServices = std::make_shared<DatabaseUndoServices>(*m_database, settings());
+    services.undoServices =
+        std::make_shared<FolderRenameUndoServices>(*m_database, settings(), m_guard, m_moveJournal.get());
     // The library statistics and the queue's re-labelling are not part of
     // this build yet.
     services.refreshLibrary = []() -> QCoro::Task<> {
@@ -370,6 +414,7 @@ void CompositionRoot::createTrackRecord()
     services.runTracked = [work](std::function<QCoro::Task<>()> undo) { return work->run(std::move(undo)); };
     m_trackRecord = std::make_unique<TrackRecord>(std::move(services));
     m_trackRecord->registerRecovery(*m_moveJournal);
+    FolderRenameService::registerRecovery(*m_moveJournal, *m_database);
     createRenameRun();
     // Moves cut short by the last exit are settled before the store reads
     // the entries they belong to.
@@ -406,7 +451,8 @@ void CompositionRoot::createRenameRun()
     s.notifications = &notifications();
     s.audit = m_renameAudit.get();
     s.extras = &m_renameExtras;
-    s.servers = &m_serverRescan;
+    m_serverRescan = std::make_unique<SavedServerRescan>(*m_serverConnections);
+    s.servers = m_serverRescan.get();
     s.telemetry = &m_renameTelemetry;
     s.planner = &m_naming->planner();
     NamingServices* naming = m_naming.get();

@@ -27,6 +27,8 @@
 #include "naming/sortbay/run/RenameRun.h"
 #include "core/process/ChildProcesses.h"
 #include "core/secure/SecureStore.h"
+#include "servers/health/MediaServerHealth.h"
+#include "servers/health/ServerConnectionService.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
 #include "core/types/PreferencesAccess.h"
@@ -120,6 +122,10 @@ public:
     // and the services that hold it; the rename profiles start seeding.
     std::shared_ptr<db::AppDatabase> createDatabase();
     std::shared_ptr<db::AppDatabase> database() const { return m_database; }
+    // Saved media-server connections (clients, tests, add, edit, rescan) and
+    // their reachability; made with the database.
+    servers::ServerConnectionService& serverConnections() { return *m_serverConnections; }
+    servers::MediaServerHealth& serverHealth() { return *m_serverHealth; }
     // Closes the shared database once the tracked work has ended (waiting at
     // most the close limit); safe to call from any thread, more than once.
     void closeDatabase();
@@ -266,12 +272,14 @@ private:
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<NamingServices> m_naming;
     std::unique_ptr<TrackRecord> m_trackRecord;
+    std::unique_ptr<servers::ServerConnectionService> m_serverConnections;
+    std::unique_ptr<servers::MediaServerHealth> m_serverHealth;
     // The rename run and what it reaches; gone before the Track Record store.
     ComplianceReportState m_complianceReport;
     std::unique_ptr<ReviewDismissalStore> m_reviewDismissals;
     std::unique_ptr<RenameAudit> m_renameAudit;
     UnbuiltRenameFileExtras m_renameExtras;
-    UnbuiltMediaServerRescan m_serverRescan;
+    std::unique_ptr<MediaServerRescan> m_serverRescan;
     RenameTelemetry m_renameTelemetry;
     std::unique_ptr<RenameRunService> m_renameRun;
     std::unique_ptr<AppController> m_appController;

@@ -10,7 +10,8 @@ NamingServices::NamingServices(Links links)
       // Read when each regeneration starts, so it sees the change just written.
       m_handler(
           m_regenerate, [this]() { return m_settings ? m_settings->namingSettings() : NamingSettings(); },
-          links.appDataFolder)
+          links.appDataFolder),
+      m_ignoredFileNames(links.appDataFolder)
 {
     if (links.store) {
         AppSettings::Links settingsLinks;
@@ -19,6 +20,14 @@ NamingServices::NamingServices(Links links)
         settingsLinks.secure = links.secure;
         m_settings = std::make_unique<AppSettings>(*links.store, settingsLinks);
     }
+    m_folderSuggestions = std::make_unique<FolderSuggestionsController>(
+        *m_database, std::make_shared<FolderSuggestionStore>(links.appDataFolder));
+    m_complianceSteps.snapshot = [this]() { return m_settings ? m_settings->namingSettings() : NamingSettings(); };
+    m_complianceSteps.writeCache = std::move(links.writeComplianceCache);
+    m_complianceSteps.holdReport = std::move(links.holdComplianceReport);
+    m_complianceSteps.preferences = links.store;
+    m_postIndexJobs =
+        std::make_unique<PostIndexNamingJobs>(*m_database, m_complianceSteps, *m_folderSuggestions, links.processing);
 }
 
 NamingServices::~NamingServices() = default;

@@ -3,7 +3,11 @@
 
 #include "app/settings/AppSettings.h"
 #include "naming/engine/DatabaseChosenNames.h"
+#include "naming/compliance/FileNameIgnoreStore.h"
+#include "naming/compliance/FolderSuggestionsController.h"
+#include "naming/compliance/NamingChecks.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/FolderDestinations.h"
 
 #include <memory>
 
@@ -20,6 +24,10 @@ public:
         ThemeState* theme = nullptr;
         SecureStore* secure = nullptr;
         QString appDataFolder;
+        ProcessingCenter* processing = nullptr;
+        // The compliance cache file and the application's held report.
+        std::function<QCoro::Task<>(ComplianceReport)> writeComplianceCache;
+        std::function<void(ComplianceReport)> holdComplianceReport;
     };
 
     explicit NamingServices(Links links);
@@ -32,16 +40,23 @@ public:
     const OrganiseNamingPlanner& planner() const { return m_planner; }
     // Null when the preferences could not be read this session.
     AppSettings* settings() { return m_settings.get(); }
+    FolderSuggestionsController& folderSuggestions() { return *m_folderSuggestions; }
+    IgnoredFileNames& ignoredFileNames() { return m_ignoredFileNames; }
+    ComplianceCheckSteps complianceCheckSteps() const { return m_complianceSteps; }
+    // The naming part of the pass after a library scan.
+    PostIndexNamingJobs& postIndexJobs() { return *m_postIndexJobs; }
 
 private:
     std::shared_ptr<db::AppDatabase> m_database;
     DatabaseChosenNames m_chosenNames;
-    // The organise step's folder layouts and target check are not part of
-    // this build; regeneration stops with that message where it needs them.
-    UnbuiltOrganiseNamingPlanner m_planner;
+    LayoutNamingPlanner m_planner;
     DatabaseRegenerateNamesServices m_regenerate;
     EngineNamingChangeHandler m_handler;
     std::unique_ptr<AppSettings> m_settings;
+    IgnoredFileNames m_ignoredFileNames;
+    std::unique_ptr<FolderSuggestionsController> m_folderSuggestions;
+    ComplianceCheckSteps m_complianceSteps;
+    std::unique_ptr<PostIndexNamingJobs> m_postIndexJobs;
 };
 
 }  // namespace pel::app

@@ -56,10 +56,11 @@ void UnbuiltStartupServices::applyStagedToolUpdates()
     noteUnavailable(QStringLiteral("[BinaryUpdate]"), QStringLiteral("Updating the packaged tools"));
 }
 
-QCoro::Task<> UnbuiltStartupServices::runPostIndexJobs(int, std::optional<QString>)
+QCoro::Task<> UnbuiltStartupServices::runPostIndexJobs(int newFiles, std::optional<QString> root)
 {
-    throw ServiceUnavailable(QStringLiteral("The post-index jobs"));
-    co_return;
+    if (!postIndexJobs)
+        throw ServiceUnavailable(QStringLiteral("The post-index jobs"));
+    co_await postIndexJobs(newFiles, std::move(root));
 }
 
 QCoro::Task<> UnbuiltFirstFrameServices::initAppController()

@@ -3,6 +3,8 @@
 
 #include "app/composition/ShellServices.h"
 
+#include <functional>
+
 namespace pel::app {
 
 // Stand-ins used until the owning parts of the program are built.
@@ -25,6 +27,10 @@ public:
     QCoro::Task<> ensureSpeechModelsLoaded() override;
     void applyStagedToolUpdates() override;
     QCoro::Task<> runPostIndexJobs(int newFiles, std::optional<QString> root) override;
+
+    // The post-index steps built so far (the naming checks); set once the
+    // database is there.
+    std::function<QCoro::Task<>(int, std::optional<QString>)> postIndexJobs;
 };
 
 class UnbuiltFirstFrameServices final : public FirstFrameServices {

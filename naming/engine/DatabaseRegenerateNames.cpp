@@ -23,42 +23,7 @@ db::ColumnSlot<qint64> toSlot(const std::optional<int>& v)
     return db::ColumnSlot<qint64>(qint64(*v));
 }
 
-[[noreturn]] void organiseMissing(const char* function)
-{
-    throw ServiceUnavailable::notYet(QStringLiteral("The organise step's ") + QString::fromLatin1(function));
-}
-
 }  // namespace db_regenerate_detail
-
-bool UnbuiltOrganiseNamingPlanner::hasEpisodeMarker(const QString&, const QString&) const
-{
-    db_regenerate_detail::organiseMissing("episode marker check");
-}
-
-QString UnbuiltOrganiseNamingPlanner::tvDestinationFolder(const QString&, const QString&, const QString&,
-                                                          std::optional<int>) const
-{
-    db_regenerate_detail::organiseMissing("TV folder layout");
-}
-
-QString UnbuiltOrganiseNamingPlanner::movieDestinationFolder(const QString&, const QString&, const QString&,
-                                                             const std::optional<QString>&,
-                                                             const std::optional<QString>&,
-                                                             const std::optional<QString>&) const
-{
-    db_regenerate_detail::organiseMissing("film folder layout");
-}
-
-bool UnbuiltOrganiseNamingPlanner::regenerateName(QueueNamingItem&, const ChosenNames&, const NameFormatOptions&,
-                                                  bool) const
-{
-    db_regenerate_detail::organiseMissing("chosen-name overlay");
-}
-
-bool UnbuiltOrganiseNamingPlanner::isInTargetFolder(const QueueNamingItem&, const QString&) const
-{
-    db_regenerate_detail::organiseMissing("target folder check");
-}
 
 QueueNamingItem DatabaseRegenerateNamesServices::fromRecord(const db::MediaItem& r)
 {

@@ -14,18 +14,6 @@ struct MediaItemsCompanion;
 
 class DatabaseChosenNames;
 
-// Stands in for the organise step until it exists: every call fails with
-// ServiceUnavailable ("... is not available yet"), so a run stops before it saves anything.
-class UnbuiltOrganiseNamingPlanner : public OrganiseNamingPlanner {
-public:
-    bool hasEpisodeMarker(const QString&, const QString&) const override;
-    QString tvDestinationFolder(const QString&, const QString&, const QString&, std::optional<int>) const override;
-    QString movieDestinationFolder(const QString&, const QString&, const QString&, const std::optional<QString>&,
-                                   const std::optional<QString>&, const std::optional<QString>&) const override;
-    bool regenerateName(QueueNamingItem&, const ChosenNames&, const NameFormatOptions&, bool) const override;
-    bool isInTargetFolder(const QueueNamingItem&, const QString&) const override;
-};
-
 // Regenerating names over the media_items table, the library's file-name parser
 // and the cached chosen names, with the organise step's part handed in.
 class DatabaseRegenerateNamesServices : public RegenerateNamesServices {

@@ -388,20 +388,3 @@ TEST_F(NamingDatabaseTest, RegenerationRewritesTheQueueAndMatchesCompliance)
                                                 : report.deviations.first().expectedFileName.toStdString());
 }
 
-TEST_F(NamingDatabaseTest, WithoutTheOrganiseStepNothingIsSaved)
-{
-    DatabaseChosenNames names(*database);
-    UnbuiltOrganiseNamingPlanner planner;
-    DatabaseRegenerateNamesServices services(*database, names, planner);
-    QueueNamingItem item = queued(QStringLiteral("/in/show.s01e01.mkv"), "TV", QStringLiteral("Ready"));
-    item.newName = QStringLiteral("before.mkv");
-    ASSERT_EQ(db::syncWait(services.putMediaItem(item)), 1);
-
-    try {
-        db::syncWait(regenerateNames(services, NamingSettings()));
-        FAIL() << "expected ServiceUnavailable";
-    } catch (const ServiceUnavailable& e) {
-        EXPECT_TRUE(e.toString().endsWith(QStringLiteral(" is not available yet"))) << e.toString().toStdString();
-    }
-    EXPECT_EQ(db::syncWait(services.loadQueueItems()).first().newName, QStringLiteral("before.mkv"));
-}

@@ -339,25 +339,28 @@ TEST(RenameRun, ArrivalsRenameOnlyWhenReadyAndASecondRunWaits)
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("[Watchfolder] No arrival resolved to a confirmed match")));
 
+    // Arrivals: only the ready one is renamed.
+    EXPECT_EQ(db::syncWait(w.service->autoRenameArrivals({ready, review})), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("[Watchfolder] Auto-renaming 1 item(s)")));
+    EXPECT_EQ(w.item(review)->status, queue_status::review);
+
     // Two runs asked at once: the second starts when the first has ended.
     w.file(QStringLiteral("later.mkv"));
+    w.file(QStringLiteral("last.mkv"));
     const qint64 later = w.addItem(QStringLiteral("later.mkv"), QStringLiteral("Later.mkv"));
+    const qint64 last = w.addItem(QStringLiteral("last.mkv"), QStringLiteral("Last.mkv"));
     QStringList order;
     w.hook = [&](const QString& step, const QString& path) {
         if (step == QLatin1String("renamed"))
             order.append(QFileInfo(path).fileName());
     };
-    QSignalSpy finished(w.service.get(), &RenameRunService::runFinished);
     int first = -1, second = -1;
-    pending = {ready, review};
-    QCoro::connect(w.service->autoRenameArrivals(pending), w.service.get(), [&](int n) { first = n; });
-    QCoro::connect(w.service->renameReady({later}), w.service.get(), [&](int n) { second = n; });
+    QCoro::connect(w.service->renameReady({later}), w.service.get(), [&](int n) { first = n; });
+    QCoro::connect(w.service->renameReady({last}), w.service.get(), [&](int n) { second = n; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return first >= 0 && second >= 0; }, 5000));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
-    EXPECT_EQ(order, (QStringList{"Ready.mkv", "Later.mkv"}));
-    EXPECT_TRUE(log.contains(QStringLiteral("[Watchfolder] Auto-renaming 1 item(s)")));
-    EXPECT_EQ(w.item(review)->status, queue_status::review);
+    EXPECT_EQ(order, (QStringList{"Later.mkv", "Last.mkv"}));
 }
 
 TEST(RenameRun, ServerRescanAndCounters)

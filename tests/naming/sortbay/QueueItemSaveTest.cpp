@@ -4,6 +4,7 @@
 #include "database/access/AppDatabase.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/FolderDestinations.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "tests/database/access/DbTestHelpers.h"
 
@@ -99,7 +100,7 @@ TEST(QueueItemSave, NamingSaveKeepsColumnsItDoesNotCarry)
     const qint64 id = db::syncWait(database->putMediaItem(row));
 
     DatabaseChosenNames names(*database);
-    UnbuiltOrganiseNamingPlanner planner;
+    LayoutNamingPlanner planner;
     DatabaseRegenerateNamesServices services(*database, names, planner);
     QList<QueueNamingItem> items = db::syncWait(services.loadQueueItems());
     ASSERT_EQ(items.size(), 1);
