@@ -5,8 +5,10 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 
 #include <mpv/client.h>
@@ -230,6 +232,7 @@ void MpvPlayer::drainEvents()
                 updatePlaying();
                 if (m_frameWanted)
                     renderFrame();
+                emit loadSettled();
                 break;
             case MPV_EVENT_END_FILE: {
                 const auto* end = static_cast<mpv_event_end_file*>(event->data);
@@ -238,6 +241,7 @@ void MpvPlayer::drainEvents()
                 if (end && end->reason == MPV_END_FILE_REASON_ERROR)
                     emit errorReported(QStringLiteral("Playback ended: ") +
                                        QString::fromUtf8(mpv_error_string(end->error)));
+                emit loadSettled();
                 break;
             }
             case MPV_EVENT_PLAYBACK_RESTART:
@@ -516,6 +520,15 @@ QCoro::Task<> MpvPlayer::setSubtitle(std::optional<QString> path)
     if (!path) {
         co_await setPropertyAsync(QStringLiteral("sid"), QStringLiteral("no"));
         co_return;
+    }
+    // libmpv refuses "sub-add" while the file is still loading, and the
+    // sidecar search often ends before that.
+    if (!m_loaded) {
+        QPointer<MpvPlayer> self(this);
+        co_await qCoro(this, &MpvPlayer::loadSettled, std::chrono::seconds(30));
+        if (!self)
+            co_return;
+        requireAlive();
     }
     const Reply r =
         co_await command(QStringList() << QString::fromLatin1("sub-add") << *path << QString::fromLatin1("select"));

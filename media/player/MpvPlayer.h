@@ -59,6 +59,11 @@ public:
     // Any property as text (for tests and diagnostics); none when unreadable.
     std::optional<QString> propertyText(const char* name) const;
 
+signals:
+    // The file being opened has loaded or ended; commands that need a loaded
+    // file (adding a subtitle) wait for it.
+    void loadSettled();
+
 private:
     struct Reply {
         int error = 0;
