@@ -400,15 +400,15 @@ void CompositionRoot::createTrackRecord()
     services.appDataFolder = m_locations.appDataDir;
     services.undoServices =
         std::make_shared<FolderRenameUndoServices>(*m_database, settings(), m_guard, m_moveJournal.get());
-    // The library statistics and the queue's re-labelling are not part of
-    // this build yet.
+    // The library statistics are not part of this build yet.
     services.refreshLibrary = []() -> QCoro::Task<> {
         logLine(QStringLiteral("TrackRecord"), QStringLiteral("library refresh is not installed"));
         co_return;
     };
-    services.relabelQueue = []() -> QCoro::Task<> {
-        logLine(QStringLiteral("TrackRecord"), QStringLiteral("re-labelling of the rename queue is not installed"));
-        co_return;
+    // Undoing a title override lays the chosen names over the queue again.
+    services.relabelQueue = [this]() -> QCoro::Task<> {
+        if (m_startupParts)
+            co_await m_startupParts->sortbayQueue().applyChosenNamesToQueue();
     };
     TrackedWork* work = &m_work;
     services.runTracked = [work](std::function<QCoro::Task<>()> undo) { return work->run(std::move(undo)); };
@@ -497,6 +497,12 @@ void CompositionRoot::installProviders()
     parts.namingPreset = [naming] {
         return naming && naming->settings() ? naming->settings()->namingPreset() : QString();
     };
+    if (m_store)
+        parts.namingPreferences = &m_store->namingPreferences();
+    if (naming) {
+        parts.chosenNames = &naming->chosenNames();
+        parts.planner = &naming->planner();
+    }
     m_startupParts = std::make_unique<ControllerStartupParts>(std::move(parts));
     // Watch-folder arrivals that settled as ready rename themselves at the end of the pass.
     SortbayQueue* queue = &m_startupParts->sortbayQueue();

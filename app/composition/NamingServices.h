@@ -35,9 +35,9 @@ public:
 
     DatabaseChosenNames& chosenNames() { return m_chosenNames; }
     RegenerateNamesServices& regenerate() { return m_regenerate; }
-    NamingChangeHandler& namingChange() { return m_handler; }
     // The organise step's folder layouts, chosen-name overlay and target check.
     const OrganiseNamingPlanner& planner() const { return m_planner; }
+    NamingChangeHandler& namingChange() { return m_handler; }
     // Null when the preferences could not be read this session.
     AppSettings* settings() { return m_settings.get(); }
     FolderSuggestionsController& folderSuggestions() { return *m_folderSuggestions; }

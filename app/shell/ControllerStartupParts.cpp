@@ -51,8 +51,24 @@ ControllerStartupParts::ControllerStartupParts(Links links)
       m_telemetry(std::make_unique<UnbuiltUsageTelemetry>()),
       m_transcode(std::make_unique<TranscodeQueueState>(m_links.database, *m_links.guard))
 {
+    const QueuePlacement* placement = &m_placement;
+    if (m_links.planner && m_links.namingPreferences) {
+        m_plannerPlacement = std::make_unique<PlannerPlacement>(*m_links.planner, *m_links.namingPreferences);
+        placement = m_plannerPlacement.get();
+    }
     m_queue =
-        std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, m_analyser, m_placement, *m_notifications);
+        std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, m_analyser, *placement, *m_notifications);
+    SortbayQueueServices queueServices;
+    queueServices.preferences = m_links.namingPreferences;
+    if (DatabaseChosenNames* names = m_links.chosenNames)
+        queueServices.chosenNames = [names](QString label) { return names->readOrNull(std::move(label)); };
+    queueServices.planner = m_links.planner;
+    if (MetadataProxyClient* client = m_links.metadataClient) {
+        queueServices.seasonsBatch = [client](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
+            co_await client->getSeasonsBatch(std::move(pairs));
+        };
+    }
+    m_queue->setServices(std::move(queueServices));
     m_enrichment = std::make_unique<startup_parts::QueueOfSortbay>(*m_queue);
     AppControllerStartup::Links l;
     l.controller = m_links.controller;

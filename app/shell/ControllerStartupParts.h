@@ -34,6 +34,11 @@ public:
         std::function<QString()> namingPreset;
         // The program's notification events; none: the stand-in that refuses them.
         NotificationSink* notifications = nullptr;
+        // The rename queue's settings, chosen names and organise step; each
+        // left empty keeps the queue's stand-in.
+        const NamingPreferences* namingPreferences = nullptr;
+        DatabaseChosenNames* chosenNames = nullptr;
+        const OrganiseNamingPlanner* planner = nullptr;
     };
 
     explicit ControllerStartupParts(Links links);
@@ -55,10 +60,12 @@ public:
 private:
     Links m_links;
     std::unique_ptr<MetadataLanguageSink> m_language;
-    // Identification of queued videos and the in-place check are not part of
-    // this build; videos end "Error" with that message.
+    // Identification of queued videos is not part of this build; videos end
+    // "Error" with that message. The in-place check is the organise step's
+    // when it is given, else nothing counts as in place.
     UnbuiltQueueItemAnalyser m_analyser;
     NeverInPlace m_placement;
+    std::unique_ptr<PlannerPlacement> m_plannerPlacement;  // with the organise step
     std::unique_ptr<FolderWatcher> m_watcher;
     std::unique_ptr<PipelineRunner> m_pipelines;
     std::unique_ptr<NotificationSink> m_unbuiltNotifications;

@@ -96,7 +96,7 @@ void SortbayQueue::setServices(SortbayQueueServices services)
         services.chosenNames = [names](QString label) { return names->readOrNull(std::move(label)); };
     }
     if (!services.planner)
-        services.planner = &m_unbuiltPlanner;
+        services.planner = &m_layoutPlanner;
     if (!services.contentAnalyser)
         services.contentAnalyser = &m_unbuiltContent;
     if (!services.seasonsBatch) {

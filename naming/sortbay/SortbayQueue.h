@@ -8,6 +8,7 @@
 #include "database/access/AppDatabase.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/FolderDestinations.h"
 #include "naming/engine/NonVideoNaming.h"
 #include "naming/engine/QueueProgressNotifier.h"
 #include "naming/rules/DatabaseRenameProfileRepository.h"
@@ -164,7 +165,7 @@ private:
     DatabaseRenameProfileRepository m_databaseProfiles;
     LibraryFileKindLookup m_libraryKinds;
     DatabaseChosenNames m_databaseChosenNames;
-    UnbuiltOrganiseNamingPlanner m_unbuiltPlanner;
+    LayoutNamingPlanner m_layoutPlanner;
     UnbuiltQueueContentAnalyser m_unbuiltContent;
     SortbayQueueServices m_services;
     std::function<QCoro::Task<>()> m_flushArrivals;
