@@ -2,6 +2,7 @@
 #include "app/composition/CompositionRoot.h"
 
 #include "naming/compliance/FolderRenameService.h"
+#include "servers/clients/ServerSources.h"
 
 #include "core/guard/PathAccessGuard.h"
 #include "library/storage/DatabaseAllowedRoots.h"
@@ -594,6 +595,38 @@ security::NotificationService& CompositionRoot::notifications()
     if (!m_notifications)
         m_notifications = std::make_unique<security::NotificationService>(settings(), *m_secureStore, &inAppNotices());
     return *m_notifications;
+}
+
+LibraryIdentify& CompositionRoot::libraryIdentify()
+{
+    if (!m_identify) {
+        const std::shared_ptr<db::AppDatabase> database = createDatabase();
+        MetadataProxyClient& client = m_providers->metadataProxyClient();
+        const std::shared_ptr<PreferencesAccess> prefs(&settings(), [](PreferencesAccess*) {});
+        m_identifySeries = std::make_unique<SeriesMetadataCache>(*database, client);
+        ServerIdentify::Setup servers;
+        servers.database = database;
+        servers.preferences = prefs;
+        servers.secureStore = m_secureStore.get();
+        servers.client = &client;
+        servers.gate = &m_gate;
+        servers.connectionForKind = servers::serverSourceFor;
+        m_serverIdentify = std::make_unique<ServerIdentify>(std::move(servers));
+        LibraryIdentify::Setup s;
+        s.database = database;
+        s.preferences = prefs;
+        s.client = &client;
+        s.seriesCache = m_identifySeries.get();
+        s.gate = &m_gate;
+        s.processing = &m_processing;
+        ServerIdentify* serverPass = m_serverIdentify.get();
+        s.serverPrePass = [serverPass](std::function<void(const QString&)> onProgress,
+                                       std::function<bool()> isCancelled) -> QCoro::Task<> {
+            co_await serverPass->runPrePass(std::move(onProgress), std::move(isCancelled));
+        };
+        m_identify = std::make_unique<LibraryIdentify>(std::move(s));
+    }
+    return *m_identify;
 }
 
 }  // namespace pel::app

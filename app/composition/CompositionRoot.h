@@ -20,7 +20,10 @@
 #include "core/fs/PathLocks.h"
 #include "core/diag/ErrorJournal.h"
 #include "core/work/Jitter.h"
+#include "library/identify/LibraryIdentify.h"
+#include "library/identify/ServerIdentify.h"
 #include "library/metadata/MetadataToken.h"
+#include "library/metadata/SeriesMetadataCache.h"
 #include "library/metadata/ServiceStatusClient.h"
 #include "core/guard/PathAccessGuard.h"
 #include "naming/track_record/TrackRecord.h"
@@ -199,6 +202,10 @@ public:
     // The transcode queue's look-ups of profiles, track inventories, HDR
     // formats and expected encode times; null until the database exists.
     TranscodeLookups* transcodeLookups() { return m_transcodeLookups.get(); }
+    // The library identification pass (media servers, films, shows, posters,
+    // confidence), made on first use over the database and the metadata
+    // client; the post-index job "find_posters" and the views start it.
+    LibraryIdentify& libraryIdentify();
 
     // What the lock runs when wrong attempts reach the erase limit, and what
     // a root scan runs after indexing; installed by the shell at its start.
@@ -286,6 +293,10 @@ private:
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
     std::unique_ptr<TranscodeLookups> m_transcodeLookups;
+    // Made last so that they go before the client and the database they use.
+    std::unique_ptr<SeriesMetadataCache> m_identifySeries;
+    std::unique_ptr<ServerIdentify> m_serverIdentify;
+    std::unique_ptr<LibraryIdentify> m_identify;
     bool m_shutDown = false;
 };
 

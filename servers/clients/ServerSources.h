@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The server clients as the narrow source that identification and poster art
+// read libraries, items and images through.
+
+#include "library/metadata/MediaServerAccess.h"
+
+namespace pel::servers {
+
+// Plex, Jellyfin or Emby at the spec's address with its token alone; none for
+// any other type.
+std::unique_ptr<MediaServerSource> serverSourceFor(const ServerConnectionSpec& spec);
+
+}  // namespace pel::servers
