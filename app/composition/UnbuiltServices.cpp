@@ -2,6 +2,7 @@
 #include "app/composition/UnbuiltServices.h"
 
 #include "core/log/Log.h"
+#include "subtitles/models/CuratedModels.h"
 
 namespace pel::app {
 
@@ -47,8 +48,7 @@ QCoro::Task<> UnbuiltStartupServices::initTelemetry()
 
 QCoro::Task<> UnbuiltStartupServices::ensureSpeechModelsLoaded()
 {
-    throw ServiceUnavailable(QStringLiteral("The speech-model catalogue"));
-    co_return;
+    co_await CuratedModels::ensureLoaded();
 }
 
 void UnbuiltStartupServices::applyStagedToolUpdates()
