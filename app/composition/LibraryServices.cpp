@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "core/work/BackgroundJobGate.h"
+#include "library/pictures/PhotoTakenDate.h"
 #include "library/scan/ScanWiring.h"
 #include "library/storage/DatabaseStorageSources.h"
 #include "security/notify/NotificationService.h"
@@ -92,6 +93,8 @@ LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
         return library_services::runInstalledPostIndexHook(installed, newFiles, std::move(rootPath));
     };
     std::shared_ptr<db::AppDatabase> auditDatabase = m_links.database;
+    services.hooks.photoTakenDate = [](QString path) { return PhotoTakenDate::readNow(path); };
+    services.hooks.videoCaptureDate = [](QString path) { return homeVideoDateNow(path); };
     services.hooks.audit = [auditDatabase](const QString& action, const QString& target, const Json& details) {
         startWork([auditDatabase, action, target, details] {
             return security::recordAuditGuarded(
