@@ -2,29 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include "core/guard/PathAccessGuard.h"
+#include "tests/support/FixedAllowedRoots.h"
 
 namespace {
-
-class FixedRoots : public pel::AllowedRootsSource {
-public:
-    QStringList roots;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::nullopt; }
-    // A copy: co_return would move the member.
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return {}; }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return {}; }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return {}; }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return {}; }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return {}; }
-    std::optional<QString> documentsFolder() override { return std::nullopt; }
-    std::optional<QString> temporaryFolder() override { return std::nullopt; }
-};
 
 // Target: at least 500k paths per second on one core with 50 roots.
 void BM_GuardDenialReason50Roots(benchmark::State& state)
 {
-    auto source = std::make_shared<FixedRoots>();
+    auto source = std::make_shared<pel::test::FixedAllowedRoots>();
     for (int i = 0; i < 50; ++i)
         source->roots << QStringLiteral("/media/disk%1/Library %1").arg(i);
     pel::PathAccessGuard guard;

@@ -10,6 +10,7 @@
 #include "library/scan/LibraryScanController.h"
 
 #include "bench/support/BenchSupport.h"
+#include "tests/support/FixedAllowedRoots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,18 +26,6 @@ using namespace pel;
 namespace {
 
 using ScanBenchKeyStore = pel::bench::MemoryKeyStore;
-
-class ScanBenchRoots : public AllowedRootsSource {
-public:
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-};
 
 // Answers at once with what ffprobe reports of an ordinary 1080p episode, so
 // that the scan's own work is measured, not a process start per file.
@@ -95,7 +84,7 @@ struct ScanBenchSetup {
         config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
         config.store = &store;
         database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
-        guard.setRootsSource(std::make_shared<ScanBenchRoots>());
+        guard.setRootsSource(test::desktopRoots());
         db::syncWait(guard.loadAllowedRoots());
         const QString tree = dir.filePath(QStringLiteral("TV"));
         for (int i = 0; i < files; ++i) {

@@ -20,25 +20,13 @@
 #include "naming/sortbay/ChosenNamesOverlay.h"
 #include "naming/sortbay/QueueDuplicates.h"
 #include "naming/sortbay/SortbayQueue.h"
+#include "tests/support/FixedAllowedRoots.h"
 
 using namespace pel;
 
 namespace sortbay_bench {
 
 using pel::bench::application;
-
-class Roots : public AllowedRootsSource {
-public:
-    QStringList roots;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-};
 
 class Quiet : public NotificationSink {
 public:
@@ -146,7 +134,7 @@ void BM_SortbayIntake10000Files(benchmark::State& state)
     QTemporaryDir files;  // not under /dev, which intake leaves alone
     makeTree(files.path(), 10000, QStringLiteral(".mkv"));
     Library library;
-    auto roots = std::make_shared<Roots>();
+    auto roots = test::desktopRoots();
     roots->roots = {files.path()};
     PathAccessGuard guard;
     guard.setRootsSource(roots);

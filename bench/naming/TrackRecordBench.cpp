@@ -19,6 +19,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/TrackRecord.h"
+#include "tests/support/FixedAllowedRoots.h"
 
 using namespace pel;
 
@@ -26,19 +27,6 @@ namespace track_record_bench {
 
 using pel::bench::application;
 using KeyMemory = pel::bench::MemoryKeyStore;
-
-class Roots : public AllowedRootsSource {
-public:
-    QStringList roots;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-};
 
 // A library of `count` entries (renames over /media/...), plus what the test adds.
 struct Library {
@@ -55,7 +43,7 @@ struct Library {
         config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
         config.store = &keys;
         database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
-        auto source = std::make_shared<Roots>();
+        auto source = test::desktopRoots();
         source->roots = roots;
         guard.setRootsSource(source);
         db::syncWait(guard.loadAllowedRoots());

@@ -25,3 +25,8 @@
 //        co_return co_await test(flag, token);        // double free
 //        const auto r = co_await test(flag, token);   // fine
 //        co_return r;
+// 6. An argument of an awaited call that is converted on the way in (a value
+//    to the parameter's `std::optional`, say) is destroyed twice:
+//        co_await save(update);                       // update -> optional: double free
+//        const std::optional<TableUpdate> u(update);
+//        co_await save(u);                            // fine

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/compliance/DeviationReasons.h"
 
+#include "naming/engine/DatabaseCompliance.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -57,21 +59,7 @@ QString stripExtension(const QString& fileName)
 
 QString looseNameKey(const QString& name)
 {
-    using namespace deviation_reasons_detail;
-    QString key;
-    key.reserve(name.size());
-    bool pendingBlank = false;
-    for (const QChar ch : name) {
-        if (isLooseSeparator(ch)) {
-            pendingBlank = true;
-            continue;
-        }
-        if (pendingBlank && !key.isEmpty())
-            key += QLatin1Char(' ');
-        pendingBlank = false;
-        key += ch;
-    }
-    return key.toLower();
+    return collapsedNameKey(name, &deviation_reasons_detail::isLooseSeparator);
 }
 
 QString canonicalEpisodeNumbers(const QString& key)

@@ -55,15 +55,12 @@ bool isSeparator(QChar ch)
 
 }  // namespace db_compliance_detail
 
-QString complianceNameKey(const QString& fileName)
+QString collapsedNameKey(const QString& text, bool (*isSeparator)(QChar))
 {
-    using namespace db_compliance_detail;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot >= 1 ? fileName.left(dot) : fileName;
     QString key;
-    key.reserve(base.size());
+    key.reserve(text.size());
     bool pendingBlank = false;
-    for (const QChar ch : base) {
+    for (const QChar ch : text) {
         if (isSeparator(ch)) {
             pendingBlank = true;
             continue;
@@ -74,6 +71,12 @@ QString complianceNameKey(const QString& fileName)
         key += ch;
     }
     return key.toLower();
+}
+
+QString complianceNameKey(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return collapsedNameKey(dot >= 1 ? fileName.left(dot) : fileName, &db_compliance_detail::isSeparator);
 }
 
 QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)

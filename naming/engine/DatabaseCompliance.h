@@ -32,6 +32,9 @@ QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database);
 // What two names are compared by: the name before its extension, lower case,
 // runs of blanks, dots, underscores and hyphens as one blank, trimmed.
 QString complianceNameKey(const QString& fileName);
+// The text in lower case with every run of separators as one blank, none at
+// the start or end.
+QString collapsedNameKey(const QString& text, bool (*isSeparator)(QChar));
 
 // Counts and the deviating rows, with the user's chosen show and film names
 // laid over the library's. The last episode of a range and the part come from

@@ -6,6 +6,8 @@
 
 #include "core/guard/AllowedRootsSource.h"
 
+#include <memory>
+
 namespace pel::test {
 
 class FixedAllowedRoots : public AllowedRootsSource {
@@ -37,5 +39,13 @@ public:
         return desktopFolders ? AllowedRootsSource::temporaryFolder() : std::nullopt;
     }
 };
+
+// Library roots set by hand, with the desktop's own folders as the program has them.
+inline std::shared_ptr<FixedAllowedRoots> desktopRoots()
+{
+    auto roots = std::make_shared<FixedAllowedRoots>();
+    roots->desktopFolders = true;
+    return roots;
+}
 
 }  // namespace pel::test

@@ -14,25 +14,11 @@
 #include "database/access/AppDatabase.h"
 #include "naming/compliance/FolderRenameService.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/FixedAllowedRoots.h"
 
 using namespace pel;
 
 namespace {
-
-class RootsSource : public AllowedRootsSource {
-public:
-    QStringList roots;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-    std::optional<QString> documentsFolder() override { return std::nullopt; }
-    std::optional<QString> temporaryFolder() override { return std::nullopt; }
-};
 
 class FolderRenameTest : public ::testing::Test {
 protected:
@@ -42,7 +28,7 @@ protected:
         QDir().mkpath(library + QStringLiteral("/TV/Show/Season 01"));
         QDir().mkpath(library + QStringLiteral("/TV/Show 2"));
         QDir().mkpath(library + QStringLiteral("/TV/Taken"));
-        auto source = std::make_shared<RootsSource>();
+        auto source = std::make_shared<test::FixedAllowedRoots>();
         source->roots = {library};
         guard.setRootsSource(source);
         db::syncWait(guard.loadAllowedRoots());

@@ -10,6 +10,7 @@
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/FixedAllowedRoots.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,21 +24,6 @@ using namespace pel;
 using namespace std::chrono_literals;
 
 namespace sortbay_test {
-
-class RootsSource : public AllowedRootsSource {
-public:
-    QStringList roots;
-    QCoro::Task<std::optional<QString>> appDataDirectory() override { co_return std::optional<QString>(); }
-    QCoro::Task<std::optional<QString>> backupFolderSetting() override { co_return std::optional<QString>(); }
-    QCoro::Task<QStringList> libraryRootPaths() override { co_return QStringList(roots); }
-    QCoro::Task<QStringList> storageTierMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QStringList> storageSourceMountPaths() override { co_return QStringList(); }
-    QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
-    QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<QStringList> pipelineTemplateStepsJson() override { co_return QStringList(); }
-    std::optional<QString> documentsFolder() override { return std::nullopt; }
-    std::optional<QString> temporaryFolder() override { return std::nullopt; }
-};
 
 class SilentSink : public NotificationSink {
 public:
@@ -202,7 +188,7 @@ protected:
     test::TempDir dir;
     dbtest::StartupDatabase database;
     PathAccessGuard guard;
-    std::shared_ptr<RootsSource> roots = std::make_shared<RootsSource>();
+    std::shared_ptr<test::FixedAllowedRoots> roots = std::make_shared<test::FixedAllowedRoots>();
     TableAnalyser analyser;
     NeverInPlace placement;
     SilentSink sink;
