@@ -164,6 +164,18 @@ QString newTokenKey(const QDateTime& now)
 {
     return QStringLiteral("vtb_server_") + QString::number(now.toMSecsSinceEpoch());
 }
+
+// What the user edits of a saved connection; the token key and pin stay.
+void takeFormFields(db::ServerConnectionRow& row, const ServerConnectionForm& form)
+{
+    row.serverType = form.serverType;
+    row.name = form.name;
+    row.url = form.url;
+    row.useServerMetadata = form.useServerMetadata;
+    row.isLocal = form.isLocal;
+    row.allowSelfSignedCert = form.allowSelfSignedCert;
+    row.mediaPathPrefix = form.mediaPathPrefix;
+}
 }  // namespace
 
 QCoro::Task<db::ServerConnectionRow> ServerConnectionService::updateServerConnection(qint64 connectionId,
@@ -196,13 +208,7 @@ QCoro::Task<db::ServerConnectionRow> ServerConnectionService::updateServerConnec
             throw ServerConnectionRefusal(Kind::keyring,
                                           QStringLiteral("The token could not be saved in the keyring: ") + written.error);
     }
-    row.serverType = form.serverType;
-    row.name = form.name;
-    row.url = form.url;
-    row.useServerMetadata = form.useServerMetadata;
-    row.isLocal = form.isLocal;
-    row.allowSelfSignedCert = form.allowSelfSignedCert;
-    row.mediaPathPrefix = form.mediaPathPrefix;
+    takeFormFields(row, form);
     co_await m_database.upsertServerConnection(row);
     audit(QStringLiteral("server_connection_update"), row);
     co_return row;
@@ -226,13 +232,7 @@ QCoro::Task<db::ServerConnectionRow> ServerConnectionService::addServerIntegrati
     if (!written.ok())
         throw ServerConnectionRefusal(Kind::keyring,
                                       QStringLiteral("The token could not be saved in the keyring: ") + written.error);
-    row.serverType = form.serverType;
-    row.name = form.name;
-    row.url = form.url;
-    row.useServerMetadata = form.useServerMetadata;
-    row.isLocal = form.isLocal;
-    row.allowSelfSignedCert = form.allowSelfSignedCert;
-    row.mediaPathPrefix = form.mediaPathPrefix;
+    takeFormFields(row, form);
     co_await m_database.upsertServerConnection(row);
     audit(QStringLiteral("server_connection_add"), row);
     co_return row;
