@@ -171,6 +171,8 @@ void MpvPlayer::dispose()
     mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
     failAllPending();
+    // A command waiting for the load would otherwise wait for ever.
+    emit loadSettled();
 }
 
 void MpvPlayer::onWakeup(void* self)

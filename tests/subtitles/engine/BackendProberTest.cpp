@@ -96,8 +96,11 @@ TEST_F(BackendProberTest, ChildThatHangsIsKilledAtTheLimitAndOneThatAbortsFails)
     EXPECT_EQ(test::await(prober.probeBackend(B::cuda)), std::optional<bool>(false));
     EXPECT_GE(std::chrono::steady_clock::now() - started, 700ms);
     EXPECT_TRUE(log.contains(QStringLiteral("BackendProber: cuda timed out")));
-    EXPECT_EQ(test::await(prober.probeBackend(B::vulkan)), std::optional<bool>(false));
-    EXPECT_EQ(test::await(prober.probeBackend(B::cpu)), std::optional<bool>(true));
+    // The others under the ordinary limit: a child started under a sanitizer
+    // can take longer than the short one.
+    BackendProber ordinary(model, cache(), settings(libs));
+    EXPECT_EQ(test::await(ordinary.probeBackend(B::vulkan)), std::optional<bool>(false));
+    EXPECT_EQ(test::await(ordinary.probeBackend(B::cpu)), std::optional<bool>(true));
 
     BackendProber missing(model, cache(), settings(libs));
     ProbeSettings bad = settings(libs);
