@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QFuture>
 #include <QPointer>
@@ -171,8 +170,7 @@ void MpvPlayer::dispose()
     mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
     failAllPending();
-    // A command waiting for the load would otherwise wait for ever.
-    emit loadSettled();
+    settleLoadWaiters();
 }
 
 void MpvPlayer::onWakeup(void* self)
@@ -234,7 +232,7 @@ void MpvPlayer::drainEvents()
                 updatePlaying();
                 if (m_frameWanted)
                     renderFrame();
-                emit loadSettled();
+                settleLoadWaiters();
                 break;
             case MPV_EVENT_END_FILE: {
                 const auto* end = static_cast<mpv_event_end_file*>(event->data);
@@ -243,7 +241,7 @@ void MpvPlayer::drainEvents()
                 if (end && end->reason == MPV_END_FILE_REASON_ERROR)
                     emit errorReported(QStringLiteral("Playback ended: ") +
                                        QString::fromUtf8(mpv_error_string(end->error)));
-                emit loadSettled();
+                settleLoadWaiters();
                 break;
             }
             case MPV_EVENT_PLAYBACK_RESTART:
@@ -391,6 +389,12 @@ void MpvPlayer::finishReply(quint64 id, int error, const mpv_node* result)
     pending->promise.finish();
 }
 
+void MpvPlayer::settleLoadWaiters()
+{
+    for (const auto& waiter : std::exchange(m_loadWaiters, {}))
+        waiter->finish();
+}
+
 void MpvPlayer::failAllPending()
 {
     const auto pending = std::exchange(m_pending, {});
@@ -526,8 +530,13 @@ QCoro::Task<> MpvPlayer::setSubtitle(std::optional<QString> path)
     // libmpv refuses "sub-add" while the file is still loading, and the
     // sidecar search often ends before that.
     if (!m_loaded) {
+        requireAlive();
+        auto waiter = std::make_shared<QPromise<void>>();
+        waiter->start();
+        const QFuture<void> loaded = waiter->future();
+        m_loadWaiters.push_back(std::move(waiter));
         QPointer<MpvPlayer> self(this);
-        co_await qCoro(this, &MpvPlayer::loadSettled, std::chrono::seconds(30));
+        co_await loaded;
         if (!self)
             co_return;
         requireAlive();

@@ -16,9 +16,12 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPromise>
 #include <QVariant>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -59,11 +62,6 @@ public:
     // Any property as text (for tests and diagnostics); none when unreadable.
     std::optional<QString> propertyText(const char* name) const;
 
-signals:
-    // The file being opened has loaded or ended; commands that need a loaded
-    // file (adding a subtitle) wait for it.
-    void loadSettled();
-
 private:
     struct Reply {
         int error = 0;
@@ -92,6 +90,10 @@ private:
     quint64 m_nextReply = 100;
     struct Pending;
     QHash<quint64, std::shared_ptr<Pending>> m_pending;
+    // Commands that need a loaded file (adding a subtitle) wait here until the
+    // file has loaded or ended, or the player is disposed.
+    std::vector<std::shared_ptr<QPromise<void>>> m_loadWaiters;
+    void settleLoadWaiters();
 
     bool m_loaded = false;
     bool m_paused = true;
