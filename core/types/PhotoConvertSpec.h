@@ -48,7 +48,7 @@ struct PhotoConvertSpec {
     QString summary() const;
     // "same size", "1920 px long edge", "fitted inside 800 × 600 px", "800 × 600 px, cropped to fill".
     QString sizeText() const;
-    // The first reason the spec cannot run, as a sentence; nothing when it can.
+    // The first reason these settings cannot run, as a sentence; nothing when they can.
     std::optional<QString> validate() const;
     // Width and height of the result for a source of the given stored size
     // and EXIF orientation (5-8 turn it); nothing when they cannot be known.

@@ -51,7 +51,7 @@ struct ServerConnectionSpec {
     std::optional<QString> pinnedSha256;
 };
 
-// A connection for the spec; none for a type without a client.
+// A connection for the saved server's details; none for a type without a client.
 using ConnectionFactory = std::function<std::unique_ptr<MediaServerSource>(const ServerConnectionSpec& spec)>;
 
 // Until the server clients are joined: "plex", "jellyfin", "emby" and

@@ -8,7 +8,7 @@
 
 namespace pel::servers {
 
-// Plex, Jellyfin or Emby at the spec's address with its token alone; none for
+// Plex, Jellyfin or Emby at the saved address with its token alone; none for
 // any other type.
 std::unique_ptr<MediaServerSource> serverSourceFor(const ServerConnectionSpec& spec);
 
