@@ -30,3 +30,9 @@
 //        co_await save(update);                       // update -> optional: double free
 //        const std::optional<TableUpdate> u(update);
 //        co_await save(u);                            // fine
+//
+// Not a miscompile but QCoro's design: `co_await qCoro(obj, &T::signal)`
+// connects only when it suspends, so a signal emitted by another thread
+// between starting the work and the co_await is missed for good:
+//        thread->quit(); co_await qCoro(thread, &QThread::finished);   // may hang
+// Connect a QPromise to the signal before starting, and await its future.

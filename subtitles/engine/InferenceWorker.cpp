@@ -5,7 +5,6 @@
 #include "core/types/PelError.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QPromise>
 
 #include <algorithm>
@@ -272,9 +271,13 @@ QCoro::Task<> InferenceClient::dispose()
     InferenceWorker* worker = m_worker;
     m_thread = nullptr;
     m_worker = nullptr;
+    // Connected before quit(): an awaited signal connects only once suspended,
+    // and a worker that ends first would leave this waiting for ever.
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    QObject::connect(thread, &QThread::finished, thread, [ended] { ended->finish(); }, Qt::DirectConnection);
     thread->quit();
-    if (!thread->isFinished())
-        co_await qCoro(thread, &QThread::finished);
+    co_await ended->future();
     delete worker;
     delete thread;
 }
