@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/DesktopChooser.h"
+#include "core/ui/DesktopChooserPortal.h"
+
+#include "core/log/Log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDBusArgument>
+#include <QFile>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPromise>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
+// that says nothing about this code.
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
+namespace {
+
+// The portal's filter form, a(sa(us)): (name, [(0 = glob, pattern)]).
+struct PortalFilterPattern {
+    uint kind = 0;
+    QString pattern;
+};
+struct PortalFilter {
+    QString name;
+    QList<PortalFilterPattern> patterns;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PortalFilterPattern)
+Q_DECLARE_METATYPE(PortalFilter)
+Q_DECLARE_METATYPE(QList<PortalFilter>)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& arg, const PortalFilterPattern& p)
+{
+    arg.beginStructure();
+    arg << p.kind << p.pattern;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, PortalFilterPattern& p)
+{
+    arg.beginStructure();
+    arg >> p.kind >> p.pattern;
+    arg.endStructure();
+    return arg;
+}
+QDBusArgument& operator<<(QDBusArgument& arg, const PortalFilter& f)
+{
+    arg.beginStructure();
+    arg << f.name << f.patterns;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, PortalFilter& f)
+{
+    arg.beginStructure();
+    arg >> f.name >> f.patterns;
+    arg.endStructure();
+    return arg;
+}
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kChooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+void registerPortalTypes()
+{
+    static const bool done = [] {
+        qDBusRegisterMetaType<PortalFilterPattern>();
+        qDBusRegisterMetaType<QList<PortalFilterPattern>>();
+        qDBusRegisterMetaType<PortalFilter>();
+        qDBusRegisterMetaType<QList<PortalFilter>>();
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+namespace pel {
+
+QString portalRequestPath(const QString& uniqueName, const QString& token)
+{
+    QString sender = uniqueName;
+    if (sender.startsWith(QLatin1Char(':')))
+        sender.remove(0, 1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+
+namespace chooser_detail {
+
+PortalResponse::PortalResponse()
+{
+    m_promise.start();
+}
+
+QFuture<std::optional<QString>> PortalResponse::future()
+{
+    return m_promise.future();
+}
+
+bool PortalResponse::listen(QDBusConnection bus, const QString& path)
+{
+    if (path == m_path)
+        return true;
+    stop(bus);
+    m_path = path;
+    return bus.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
+                       SLOT(onResponse(uint, QVariantMap)));
+}
+
+void PortalResponse::stop(QDBusConnection bus)
+{
+    if (!m_path.isEmpty())
+        bus.disconnect(kPortalService, m_path, kRequestInterface, QStringLiteral("Response"), this,
+                       SLOT(onResponse(uint, QVariantMap)));
+    m_path.clear();
+}
+
+void PortalResponse::onResponse(uint response, const QVariantMap& results)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    std::optional<QString> chosen;
+    if (response == 0) {
+        const QStringList uris = results.value(QStringLiteral("uris")).toStringList();
+        if (!uris.isEmpty()) {
+            const QUrl url(uris.first());
+            if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+                chosen = url.toLocalFile();
+            else
+                logLine(QStringLiteral("DesktopChooser"),
+                        QStringLiteral("the chooser answered with a place that is not a local file; ignored"));
+        }
+    }
+    m_promise.addResult(chosen);
+    m_promise.finish();
+}
+
+}  // namespace chooser_detail
+
+namespace {
+
+QString parentWindowId(QWidget* parent)
+{
+    if (!parent || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    QWidget* window = parent->window();
+    return QStringLiteral("x11:") + QString::number(window->winId(), 16);
+}
+
+QVariantMap portalOptions(const ChooserRequest& request, const QString& token)
+{
+    QVariantMap options;
+    options.insert(QStringLiteral("handle_token"), token);
+    options.insert(QStringLiteral("modal"), true);
+    if (request.kind == ChooserRequest::Kind::folder)
+        options.insert(QStringLiteral("directory"), true);
+    if (request.kind == ChooserRequest::Kind::saveFile && !request.suggestedName.isEmpty())
+        options.insert(QStringLiteral("current_name"), request.suggestedName);
+    if (!request.startFolder.isEmpty()) {
+        QByteArray folder = QFile::encodeName(request.startFolder);
+        folder.append('\0');
+        options.insert(QStringLiteral("current_folder"), folder);
+    }
+    if (!request.filters.isEmpty()) {
+        QList<PortalFilter> filters;
+        for (const ChooserFilter& f : request.filters) {
+            PortalFilter pf;
+            pf.name = f.name;
+            for (const QString& p : f.patterns)
+                pf.patterns.append({0, p});
+            filters.append(pf);
+        }
+        options.insert(QStringLiteral("filters"), QVariant::fromValue(filters));
+    }
+    return options;
+}
+
+// Asks the portal; none in `portalAnswered` when no portal took the request.
+QCoro::Task<std::optional<QString>> askPortal(QWidget* parent, ChooserRequest request, bool* portalAnswered)
+{
+    *portalAnswered = false;
+    registerPortalTypes();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return std::nullopt;
+    const QString token = QStringLiteral("pel%1").arg(QRandomGenerator::global()->generate());
+    auto response = std::make_shared<chooser_detail::PortalResponse>();
+    // Listening before the call, so that a quick answer is not missed.
+    response->listen(bus, portalRequestPath(bus.baseService(), token));
+    const QString method =
+        request.kind == ChooserRequest::Kind::saveFile ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile");
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kChooserInterface, method);
+    call << parentWindowId(parent) << request.title << portalOptions(request, token);
+
+    QPromise<QDBusMessage> replyPromise;
+    QFuture<QDBusMessage> replyFuture = replyPromise.future();
+    replyPromise.start();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, int(request.portalCallLimit.count())));
+    auto held = std::make_shared<QPromise<QDBusMessage>>(std::move(replyPromise));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [held](QDBusPendingCallWatcher* w) {
+        held->addResult(w->reply());
+        held->finish();
+        w->deleteLater();
+    });
+    const QDBusMessage reply = co_await replyFuture;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        logLine(QStringLiteral("DesktopChooser"),
+                QStringLiteral("no file-chooser portal answered (%1); using the built-in dialog").arg(reply.errorName()));
+        response->stop(bus);
+        co_return std::nullopt;
+    }
+    *portalAnswered = true;
+    const QString handle = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
+    if (!handle.isEmpty())
+        response->listen(bus, handle);
+    const std::optional<QString> chosen = co_await response->future();
+    response->stop(bus);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> askQtDialog(QWidget* parent, ChooserRequest request)
+{
+    auto* dialog = new QFileDialog(parent, request.title, request.startFolder);
+    dialog->setObjectName(QStringLiteral("desktopChooserFallback"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    switch (request.kind) {
+    case ChooserRequest::Kind::folder:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    case ChooserRequest::Kind::openFile:
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case ChooserRequest::Kind::saveFile:
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        if (!request.suggestedName.isEmpty())
+            dialog->selectFile(request.suggestedName);
+        break;
+    }
+    QStringList nameFilters;
+    for (const ChooserFilter& f : request.filters)
+        nameFilters.append(f.name + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    if (!nameFilters.isEmpty())
+        dialog->setNameFilters(nameFilters);
+
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> future = promise->future();
+    auto settle = [promise](std::optional<QString> value) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(value);
+        promise->finish();
+    };
+    QPointer<QFileDialog> guard(dialog);
+    QObject::connect(dialog, &QDialog::finished, dialog, [settle, guard](int result) {
+        std::optional<QString> chosen;
+        if (guard && result == QDialog::Accepted) {
+            const QStringList files = guard->selectedFiles();
+            if (!files.isEmpty() && !files.first().isEmpty())
+                chosen = files.first();
+        }
+        settle(chosen);
+    });
+    // A dialog taken down with its window ends the wait as cancelled.
+    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(std::nullopt); });
+    dialog->open();
+    const std::optional<QString> chosen = co_await future;
+    co_return chosen;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> chooseWithDesktop(QWidget* parent, ChooserRequest request)
+{
+    QPointer<QWidget> guard(parent);
+    bool answered = false;
+    const std::optional<QString> viaPortal = co_await askPortal(parent, request, &answered);
+    if (answered)
+        co_return viaPortal;
+    if (parent && !guard)
+        co_return std::nullopt;
+    const std::optional<QString> viaDialog = co_await askQtDialog(guard.data(), request);
+    co_return viaDialog;
+}
+
+QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString title, QString startFolder)
+{
+    ChooserRequest request;
+    request.kind = ChooserRequest::Kind::folder;
+    request.title = title;
+    request.startFolder = startFolder;
+    const std::optional<QString> chosen = co_await chooseWithDesktop(parent, request);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> chooseFileToOpen(QWidget* parent, QString title, QList<ChooserFilter> filters,
+                                                     QString startFolder)
+{
+    ChooserRequest request;
+    request.kind = ChooserRequest::Kind::openFile;
+    request.title = title;
+    request.filters = filters;
+    request.startFolder = startFolder;
+    const std::optional<QString> chosen = co_await chooseWithDesktop(parent, request);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> chooseFileToSave(QWidget* parent, QString title, QString suggestedName,
+                                                     QList<ChooserFilter> filters, QString startFolder)
+{
+    ChooserRequest request;
+    request.kind = ChooserRequest::Kind::saveFile;
+    request.title = title;
+    request.suggestedName = suggestedName;
+    request.filters = filters;
+    request.startFolder = startFolder;
+    const std::optional<QString> chosen = co_await chooseWithDesktop(parent, request);
+    co_return chosen;
+}
+
+FolderChooser desktopFolderChooser()
+{
+    return [](QWidget* parent, QString title) { return chooseFolder(parent, std::move(title)); };
+}
+
+}  // namespace pel
+

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/DesktopChooser.h"
+#include "tests/support/FakeFileChooserPortal.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QFileDialog>
+#include <QTimer>
+
+namespace pel {
+namespace {
+
+using test::FakeFileChooserPortal;
+
+TEST(DesktopChooserTest, RequestPathFollowsThePortalsRule)
+{
+    EXPECT_EQ(portalRequestPath(QStringLiteral(":1.42"), QStringLiteral("pel7")),
+              QStringLiteral("/org/freedesktop/portal/desktop/request/1_42/pel7"));
+}
+
+struct DesktopChooserPortalTest : ::testing::Test {
+    FakeFileChooserPortal portal;
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus (run through scripts/with-test-session.sh)";
+        ASSERT_TRUE(portal.start());
+    }
+};
+
+TEST_F(DesktopChooserPortalTest, FolderChoiceGoesThroughThePortal)
+{
+    portal.answerWith(QStringLiteral("/media/My Films"));
+    const std::optional<QString> chosen =
+        test::await(chooseFolder(nullptr, QStringLiteral("Select media folder"), QStringLiteral("/media")));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QStringLiteral("/media/My Films"));
+    ASSERT_EQ(portal.calls().size(), 1);
+    const FakeFileChooserPortal::Call& call = portal.calls().first();
+    EXPECT_EQ(call.method, QStringLiteral("OpenFile"));
+    EXPECT_EQ(call.title, QStringLiteral("Select media folder"));
+    EXPECT_TRUE(call.options.value(QStringLiteral("directory")).toBool());
+    EXPECT_EQ(call.options.value(QStringLiteral("current_folder")).toByteArray(), QByteArray("/media\0", 7));
+}
+
+TEST_F(DesktopChooserPortalTest, AnswersThatGiveNoLocalPath)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> answer;
+        std::optional<QString> uri;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, std::nullopt},
+        {"remote place", std::nullopt, QStringLiteral("sftp://host/films")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.answerWith(c.answer);
+        if (c.uri)
+            portal.answerWithUri(*c.uri);
+        EXPECT_FALSE(test::await(chooseFolder(nullptr, QStringLiteral("Select folder"))).has_value());
+    }
+}
+
+TEST_F(DesktopChooserPortalTest, SaveChoiceSuggestsTheNameAndPassesTheTypes)
+{
+    portal.answerWith(QStringLiteral("/home/u/pel-library-2025-03-05.json.gz"));
+    const std::optional<QString> chosen = test::await(
+        chooseFileToSave(nullptr, QStringLiteral("Save the library export"),
+                         QStringLiteral("pel-library-2025-03-05.json.gz"),
+                         {{QStringLiteral("Library export"), {QStringLiteral("*.json.gz")}}}));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QStringLiteral("/home/u/pel-library-2025-03-05.json.gz"));
+    const FakeFileChooserPortal::Call& call = portal.calls().last();
+    EXPECT_EQ(call.method, QStringLiteral("SaveFile"));
+    EXPECT_EQ(call.options.value(QStringLiteral("current_name")).toString(),
+              QStringLiteral("pel-library-2025-03-05.json.gz"));
+    EXPECT_TRUE(call.options.contains(QStringLiteral("filters")));
+    EXPECT_FALSE(call.options.value(QStringLiteral("directory")).toBool());
+}
+
+// Without a portal on the bus the chooser opens Qt's own dialog.
+TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
+{
+    test::TempDir dir;
+    const QString folder = dir.path();
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        QWidget window;
+        window.show();
+        auto* poll = new QTimer(&window);
+        bool seen = false;
+        QObject::connect(poll, &QTimer::timeout, &window, [&] {
+            auto* dialog = window.findChild<QFileDialog*>(QStringLiteral("desktopChooserFallback"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            seen = true;
+            poll->stop();
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a library root"));
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            if (accept) {
+                dialog->setDirectory(folder);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                dialog->reject();
+            }
+        });
+        poll->start(20);
+        ChooserRequest request;
+        request.title = QStringLiteral("Choose a library root");
+        request.portalCallLimit = std::chrono::milliseconds(2000);
+        const std::optional<QString> chosen = test::await(chooseWithDesktop(&window, request));
+        EXPECT_TRUE(seen);
+        if (accept) {
+            ASSERT_TRUE(chosen.has_value());
+            EXPECT_EQ(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+        } else {
+            EXPECT_FALSE(chosen.has_value());
+        }
+    }
+}
+
+TEST(DesktopChooserFallbackTest, ClosingTheWindowEndsTheWaitAsCancelled)
+{
+    auto* window = new QWidget;
+    window->show();
+    QTimer::singleShot(300, [window] { delete window; });
+    ChooserRequest request;
+    request.title = QStringLiteral("Select folder");
+    EXPECT_FALSE(test::await(chooseWithDesktop(window, request)).has_value());
+}
+
+}  // namespace
+}  // namespace pel
