@@ -84,6 +84,7 @@ class ScanRegistry : public QObject {
     Q_OBJECT
 public:
     std::shared_ptr<RootScanRun> run(qint64 rootId) const { return m_runs.value(rootId); }
+    const QHash<qint64, std::shared_ptr<RootScanRun>>& runs() const { return m_runs; }
     void registerRun(qint64 rootId, std::shared_ptr<RootScanRun> run);
     // Removes the run when it is still the registered one.
     void unregisterRun(qint64 rootId, const std::shared_ptr<RootScanRun>& run);

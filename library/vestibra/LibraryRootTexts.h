@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Library roots as the settings page and its notices speak of them: the
+// kinds, the overlap rule, the guess of a new folder's kind and the texts of
+// scan results, progress and run summaries.
+
+#include "library/scan/ScanRegistry.h"
+#include "library/scan/ScanState.h"
+#include "core/types/LibraryEnums.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace pel {
+
+struct LibraryRootKind {
+    QString code;
+    QString label;
+    QString description;
+};
+// "TV", "Movie", "Home", "Media", in the order every list shows them.
+const QList<LibraryRootKind>& libraryRootKinds();
+QString libraryRootKindLabel(const QString& code);
+// Pure: the guess from the folder's and its parent's names ("All" when none fits).
+QString guessLibraryRootKind(const QString& folderPath);
+// The guess when it is one of the four kinds, else "Media".
+QString defaultLibraryRootKind(const QString& folderPath);
+
+QString normalizeRootPath(const QString& path);
+// The last segment, a trailing separator ignored.
+QString rootBaseName(const QString& path);
+
+
+struct RootOverlapHit {
+    RootOverlap overlap = RootOverlap::same;
+    QString existingPath;  // as stored
+    bool operator==(const RootOverlapHit&) const = default;
+};
+std::optional<RootOverlapHit> findRootOverlap(const QString& newPath, const QStringList& existingPaths);
+QString rootOverlapMessage(const RootOverlapHit& hit);
+// Why a folder cannot be a root at all ("/" and the system's own folders).
+inline constexpr auto kSystemFolderRootRefusal =
+    "That folder holds the system's own files, so it cannot be a library root. Choose the folder that holds your "
+    "media.";
+
+QString scanCountsText(int newFiles, int missing, int back);
+QString rootScanResultText(const RootScanResult& result, const QString& rootName);
+enum class NoticeTone { info, success, warning, error };
+NoticeTone rootScanResultTone(RootScanStatus status);
+
+struct ScanRunSummary {
+    int scanned = 0;
+    int newFiles = 0;
+    int missing = 0;
+    int back = 0;
+    QStringList alreadyRunning;
+    QStringList refused;
+    QStringList stopped;
+    void record(const QString& rootName, const RootScanResult& result);
+    QString title() const;
+    std::optional<QString> details() const;
+    NoticeTone tone() const;
+    // How long its notice stays.
+    std::chrono::milliseconds shownFor() const;
+};
+
+std::optional<std::chrono::milliseconds> remainingScanTime(const RootScanProgress& progress, const QDateTime& now);
+QString formatScanDuration(std::chrono::milliseconds d);
+QString scanProgressText(const RootScanProgress& progress, const QDateTime& now);
+QString formatIsoDate(const QDateTime& time);
+
+// "2 films and 1 episode"; empty when both are 0.
+QString describeMovedCounts(int episodes, int films);
+
+}  // namespace pel

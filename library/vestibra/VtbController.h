@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Vestibra library controller: the library roots (add, remove, change of
+// kind), their scans through the one scan controller, the schedule of missing
+// entries and the removal of saved server connections. One long-lived object
+// made by the composition root; every call runs on the interface thread and
+// sends its SQL to the database worker.
+
+#include "core/json/Json.h"
+#include "database/access/AppDatabase.h"
+#include "library/scan/LibraryScanController.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace pel {
+
+class PathAccessGuard;
+class SecureStore;
+
+// The in-memory duplicate-scan cache as a root removal touches it.
+class DuplicateScanCacheAccess {
+public:
+    virtual ~DuplicateScanCacheAccess() = default;
+    virtual QCoro::Task<bool> ensureLoaded() = 0;
+    virtual void pruneUnder(const QString& rootPath) = 0;
+    virtual QCoro::Task<> persist() = 0;
+};
+
+struct RootKindChangeResult {
+    bool changed = false;
+    std::pair<int, int> movedToHome{0, 0};  // episodes, films
+    std::pair<int, int> putBack{0, 0};
+    bool rescanned = false;
+};
+
+struct VtbServices {
+    db::AppDatabase* database = nullptr;
+    LibraryScanController* scans = nullptr;
+    PathAccessGuard* guard = nullptr;  // none: no reload
+    SecureStore* secure = nullptr;     // none: server tokens cannot be deleted
+    // Writes an audit entry through the given database (inside the caller's
+    // transaction when it has one); none: logged as not written.
+    std::function<QCoro::Task<>(db::AppDatabase& db, QString operation, std::optional<QString> target,
+                                Json details)>
+        audit;
+    std::function<void()> refreshStatsCache;
+    // Drops the naming compliance cache file and the report held in memory.
+    std::function<void()> invalidateCompliance;
+    DuplicateScanCacheAccess* duplicates = nullptr;  // none: holds nothing
+    std::chrono::milliseconds scanStopLimit = std::chrono::seconds(20);
+};
+
+class VtbController : public QObject {
+    Q_OBJECT
+public:
+    explicit VtbController(VtbServices services, QObject* parent = nullptr);
+    ~VtbController() override;
+
+    db::AppDatabase& database() { return *m_services.database; }
+    LibraryScanController& scans() { return *m_services.scans; }
+    std::shared_ptr<ScanRegistry> registry() const { return m_services.scans->registry(); }
+    std::shared_ptr<ScanStateStore> scanState() const { return m_services.scans->scanState(); }
+
+    // None when added (its first scan is running by then), else why not.
+    QCoro::Task<std::optional<QString>> addLibraryRoot(QString path, QString kind);
+    QCoro::Task<RootScanResult> scanLibraryRoot(db::LibraryRoot root, bool full = false,
+                                                LibraryScanController::ProgressCallback onProgress = {});
+    QCoro::Task<int> scanRootNewCount(db::LibraryRoot root);
+    // The result of the running scan of the root with this path, or none.
+    std::optional<QFuture<RootScanResult>> runningRootScanResultFor(const QString& path) const;
+
+    // The rows removed (episodes, films and home media together; 0 kept).
+    QCoro::Task<int> removeLibraryRoot(qint64 rootId, bool clean);
+    QCoro::Task<RootKindChangeResult> updateLibraryRootType(qint64 rootId, QString kind);
+    QCoro::Task<std::pair<int, int>> countMovableRowsUnderRoot(QString rootPath);
+    // Entries missing and not yet scheduled get the due time; the number.
+    QCoro::Task<int> scheduleMissingRemoval(QDateTime due);
+    QCoro::Task<> removeServerConnection(qint64 connectionId);
+
+    // Stand-alone steps, in the caller's transaction.
+    static QCoro::Task<int> deleteRowsUnderRoot(db::AppDatabase& tx, QString rootPath, QString batchId);
+    static QCoro::Task<std::pair<int, int>> restoreRootFromHome(
+        db::AppDatabase& tx, QString rootPath,
+        std::function<QCoro::Task<>(db::AppDatabase&, QString, std::optional<QString>, Json)> audit);
+
+private:
+    QCoro::Task<> audit(db::AppDatabase& db, QString operation, std::optional<QString> target, Json details);
+    QCoro::Task<> reloadGuard();
+    void startScan(db::LibraryRoot root);
+
+    VtbServices m_services;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace pel
