@@ -309,6 +309,13 @@ std::optional<QString> evaluateToken(const QString& token, const QString& stem, 
     }
     if (token.startsWith(QLatin1String("pad:")) && readDigits(QStringView(token).mid(4), a))
         return padLeft(stem, a);
+    if (token.startsWith(QLatin1String("pad:"))) {
+        // {pad:N:text}: the given text (often an inner placeholder's value) padded.
+        const QStringView spec = QStringView(token).mid(4);
+        const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+        if (colon > 0 && readDigits(spec.left(colon), a))
+            return padLeft(spec.mid(colon + 1).toString(), a);
+    }
     return std::nullopt;
 }
 

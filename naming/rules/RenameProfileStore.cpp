@@ -144,6 +144,12 @@ QCoro::Task<void> RenameProfileStore::seedBuiltIns()
             co_await m_repo.upsert(p);
 }
 
+QCoro::Task<QList<RenameProfile>> RenameProfileStore::allProfiles()
+{
+    QList<RenameProfile> rows = co_await m_repo.selectAll();
+    co_return rows;
+}
+
 QCoro::Task<qint64> RenameProfileStore::saveProfile(RenameProfile profile)
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -68,6 +68,8 @@ public:
     // Inserts, in list order, every built-in whose name no stored built-in has.
     // The owner starts it when it creates the store.
     QCoro::Task<void> seedBuiltIns();
+    // Every stored profile, in the order the table returns them.
+    QCoro::Task<QList<RenameProfile>> allProfiles();
     QCoro::Task<qint64> saveProfile(RenameProfile profile);
     // A built-in profile is never deleted.
     QCoro::Task<void> deleteProfile(qint64 id);

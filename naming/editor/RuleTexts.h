@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The editor's one-line texts of rules: checks shown under fields, summaries
+// on card headers and the display texts of types and operators. None of them
+// blocks saving.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "naming/rules/RenameRule.h"
+
+namespace pel {
+
+QStringList templateProblems(const QString& templ);
+bool isKnownTemplatePlaceholder(const QString& inner);
+
+enum class CheckTone { success, warning, error };
+struct CheckLine {
+    QString text;
+    CheckTone tone = CheckTone::success;
+    bool operator==(const CheckLine&) const = default;
+};
+enum class CheckKind { regex, templateText };
+std::optional<CheckLine> checkResultLine(const QString& text, CheckKind kind);
+
+QString describeRuleCondition(const RenameRule& rule);
+QString ruleSummary(const RenameRule& rule);
+QString ruleTypeLabel(RenameRuleType type);
+// The text of an operator; a value outside the eleven is shown as itself.
+QString conditionOperatorLabels(const QString& op);
+// The eleven operators in selector order.
+const QStringList& conditionOperators();
+
+// The rule "Add rule" and "Insert rule here" create.
+RenameRule defaultRenameRule();
+
+struct QuickCondition {
+    QString label;
+    QString condition;
+    QString op;
+    QString value;
+};
+const QList<QuickCondition>& quickConditions();
+
+// Case modes of a caseTransform rule: value and text.
+const QList<QPair<QString, QString>>& caseModes();
+
+}  // namespace pel

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Small shared pieces of the rule editors and tools: the two fixed check
+// colours, theme colours as QColor, monospaced fonts.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace pel {
+
+struct CheckLine;
+
+QColor successGreen();
+QColor errorRed();
+QColor themeAccent();
+QColor themeMuted();
+QColor themePrimaryText();
+QColor themePanel();
+QColor themeCard();
+QColor themeControlFill();
+QColor themeBorder();
+QColor themeWarningInk();
+QString cssColor(const QColor& c);
+QFont monoFont(double points = 10);
+// Shows a check line under a field (10 pt), or hides the label for none.
+void showCheckLine(QLabel* label, const std::optional<CheckLine>& line);
+// A label of the given size and colour.
+QLabel* makeLabel(const QString& text, double points, const QColor& color = {}, int weight = -1, QWidget* parent = nullptr);
+
+}  // namespace pel

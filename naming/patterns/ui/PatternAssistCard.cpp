@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/patterns/ui/PatternAssistCard.h"
+
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/SettingsPieces.h"
+#include "naming/editor/ui/EditorLook.h"
+#include "naming/patterns/PatternAssist.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace pel {
+
+namespace {
+
+struct Preset {
+    const char* label;
+    const char* endpoint;
+    const char* model;
+    bool keepKey;
+};
+
+const Preset kPresets[] = {
+    {"Ollama (local)", "http://localhost:11434/v1/chat/completions", "llama3.2", false},
+    {"LM Studio", "http://localhost:1234/v1/chat/completions", "local-model", false},
+    {"OpenAI", "https://api.openai.com/v1/chat/completions", "gpt-4o-mini", true},
+};
+
+QWidget* cardField(const QString& label, QWidget* box)
+{
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    l->addWidget(makeLabel(label, 10, {}, 500));
+    l->addWidget(box);
+    return w;
+}
+
+std::optional<QString> presentOrNone(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+}  // namespace
+
+PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(parent), m_setup(std::move(setup))
+{
+    setObjectName(QStringLiteral("patternAssistCard"));
+    setStyleSheet(QStringLiteral("QFrame#patternAssistCard { border: 1px solid %1; border-radius: 8px; background: %2; }")
+                      .arg(cssColor(themeBorder()), cssColor(themeCard())));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 14, 16, 14);
+    col->setSpacing(10);
+    col->addWidget(makeLabel(QStringLiteral("Pattern Assist"), 13, {}, 600));
+    auto* intro = makeLabel(QStringLiteral("Configure an optional LLM endpoint for regex suggestions and multi-turn "
+                                           "refinement. Offline pattern engines still work without any of this."),
+                            10, themeMuted());
+    intro->setWordWrap(true);
+    col->addWidget(intro);
+
+    m_offline = new QWidget;
+    {
+        auto* l = new QVBoxLayout(m_offline);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* enable = new KitButton(QStringLiteral("Enable online mode"));
+        enable->setObjectName(QStringLiteral("enableOnline"));
+        connect(enable, &QPushButton::clicked, this, [this] { enableOnlineMode(); });
+        auto* bar = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Online mode is off"),
+                                  QStringLiteral("LLM calls are blocked while offline, so this whole section is disabled. "
+                                                 "The offline prediction and keyword engines keep working regardless."),
+                                  enable, true);
+        bar->setClosable(false);
+        l->addWidget(bar);
+    }
+    col->addWidget(m_offline);
+
+    m_body = new QWidget;
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(8);
+    body->addWidget(makeLabel(QStringLiteral("Agent instructions"), 11, {}, 600));
+    m_instructions = new QPlainTextEdit;
+    m_instructions->setPlaceholderText(QStringLiteral("Optional instructions for the rename agent\u2026"));
+    m_instructions->setFixedHeight(m_instructions->fontMetrics().lineSpacing() * 3 + 16);
+    body->addWidget(m_instructions);
+    body->addWidget(makeLabel(QStringLiteral("Optional AI service"), 11, {}, 600));
+    auto* presets = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new KitButton(QString::fromUtf8(kPresets[i].label));
+        connect(b, &QPushButton::clicked, this, [this, i] { applyPreset(i); });
+        m_presets.append(b);
+        presets->addWidget(b);
+    }
+    presets->addStretch();
+    body->addLayout(presets);
+    m_endpoint = new TextBox;
+    body->addWidget(cardField(QStringLiteral("Endpoint"), m_endpoint));
+    m_key = new TextBox(QStringLiteral("Leave empty for local Ollama"));
+    m_key->setEchoMode(QLineEdit::Password);
+    body->addWidget(cardField(QStringLiteral("API key"), m_key));
+    m_model = new TextBox(QStringLiteral("gpt-4o-mini, llama3.2, mistral, \u2026"));
+    body->addWidget(cardField(QStringLiteral("Model"), m_model));
+    auto* buttons = new QHBoxLayout;
+    m_save = new KitButton(QStringLiteral("Save"), KitButton::Kind::Accent);
+    m_test = new KitButton(QStringLiteral("Test connection"));
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_test);
+    buttons->addStretch();
+    body->addLayout(buttons);
+    m_result = new QLabel;
+    m_result->setWordWrap(true);
+    m_result->setContentsMargins(10, 6, 10, 6);
+    m_result->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(cssColor(themePanel())));
+    m_result->hide();
+    body->addWidget(m_result);
+    col->addWidget(m_body);
+
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
+    refreshOnlineMode();
+    loadFields();
+}
+
+void PatternAssistCard::notice(int severity, const QString& text)
+{
+    emit noticed(text);
+    if (NoticeOverlay* overlay = NoticeOverlay::of(this))
+        overlay->showBar(new NoticeBar(NoticeSeverity(severity), text, QString()), 5000);
+}
+
+void PatternAssistCard::redraw()
+{
+    m_offline->setVisible(!m_online);
+    m_body->setEnabled(m_online);
+    m_body->setGraphicsEffect(nullptr);
+    m_body->setStyleSheet(m_online ? QString() : QStringLiteral("color: %1;").arg(cssColor(themeMuted())));
+    m_test->setText(m_testing ? QStringLiteral("Testing\u2026") : QStringLiteral("Test connection"));
+    m_test->setEnabled(!m_testing);
+    m_save->setText(m_saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));
+    m_save->setEnabled(!m_saving);
+    m_result->setVisible(!m_result->text().isEmpty());
+}
+
+QCoro::Task<> PatternAssistCard::loadFields()
+{
+    if (!m_setup.preferences || !m_setup.secure)
+        co_return;
+    QPointer<PatternAssistCard> self(this);
+    const AgentAiSettings s = co_await loadAgentAiSettings(*m_setup.preferences, *m_setup.secure);
+    if (!self)
+        co_return;
+    m_cached = s;
+    m_instructions->setPlainText(s.instructions);
+    m_endpoint->setText(s.endpoint.value_or(QString()));
+    m_key->setText(s.apiKey.value_or(QString()));
+    m_model->setText(s.model.value_or(QString()));
+}
+
+void PatternAssistCard::applyPreset(int index)
+{
+    const Preset& p = kPresets[index];
+    m_endpoint->setText(QString::fromUtf8(p.endpoint));
+    m_model->setText(QString::fromUtf8(p.model));
+    if (!p.keepKey)
+        m_key->clear();
+    AgentAiSettings cached = m_cached.value_or(AgentAiSettings{});
+    cached.endpoint = m_endpoint->text();
+    cached.model = m_model->text();
+    cached.apiKey = presentOrNone(m_key->text());
+    m_cached = cached;
+    m_result->clear();
+    redraw();
+}
+
+void PatternAssistCard::refreshOnlineMode()
+{
+    m_online = !m_setup.preferences || m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    redraw();
+}
+
+QCoro::Task<> PatternAssistCard::enableOnlineMode()
+{
+    QPointer<PatternAssistCard> self(this);
+    if (m_setup.setUseOnlineMode)
+        co_await m_setup.setUseOnlineMode(true);
+    if (self)
+        refreshOnlineMode();
+}
+
+QCoro::Task<> PatternAssistCard::testConnection()
+{
+    const QString endpoint = m_endpoint->text().trimmed();
+    if (endpoint.isEmpty()) {
+        notice(int(NoticeSeverity::Warning), QStringLiteral("Set an endpoint URL first"));
+        co_return;
+    }
+    if (m_testing || !m_setup.assist)
+        co_return;
+    QPointer<PatternAssistCard> self(this);
+    m_testing = true;
+    m_result->clear();
+    redraw();
+    const QString model = m_model->text().trimmed().isEmpty() ? QString::fromLatin1(kDefaultAgentModel)
+                                                              : m_model->text().trimmed();
+    std::optional<QString> answer;
+    std::optional<QString> raised;
+    try {
+        answer = co_await m_setup.assist->testConnection(m_key->text().trimmed(), endpoint, model);
+    } catch (const std::exception& e) {
+        raised = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (raised) {
+        m_result->setText(*raised);
+        notice(int(NoticeSeverity::Error), QStringLiteral("Connection failed: ") + *raised);
+    } else {
+        m_result->setText(answer.value_or(QString()));
+        if (!answer) {
+            m_lastPassed = endpoint;
+            notice(int(NoticeSeverity::Success), QStringLiteral("Connection successful"));
+        } else {
+            notice(int(NoticeSeverity::Error), QStringLiteral("Connection failed"));
+        }
+    }
+    m_testing = false;
+    redraw();
+}
+
+QCoro::Task<> PatternAssistCard::save()
+{
+    const QString endpoint = m_endpoint->text().trimmed();
+    if (!endpoint.isEmpty() && endpoint != m_lastPassed) {
+        notice(int(NoticeSeverity::Warning), QStringLiteral("Test the connection first - Save is only enabled for an "
+                                                            "endpoint that has passed Test connection."));
+        co_return;
+    }
+    if (m_saving || !m_setup.preferences || !m_setup.secure)
+        co_return;
+    QPointer<PatternAssistCard> self(this);
+    m_saving = true;
+    redraw();
+    AgentAiSettings s;
+    s.instructions = m_instructions->toPlainText();
+    s.endpoint = presentOrNone(endpoint);
+    s.apiKey = presentOrNone(m_key->text().trimmed());
+    s.model = presentOrNone(m_model->text().trimmed());
+    std::optional<QString> failure;
+    try {
+        co_await storeAgentAiSettings(*m_setup.preferences, *m_setup.secure, s);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        notice(int(NoticeSeverity::Error), QStringLiteral("Save failed: ") + *failure);
+    } else {
+        m_cached = s;
+        notice(int(NoticeSeverity::Success), QStringLiteral("Pattern Assist settings saved"));
+    }
+    m_saving = false;
+    redraw();
+}
+
+}  // namespace pel
