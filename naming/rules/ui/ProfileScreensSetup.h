@@ -23,10 +23,13 @@ struct ProfileFileDialogs {
     std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title)> open;
 };
 
+// The desktop's chooser (portal first): save with the suggested name, open JSON files.
+ProfileFileDialogs desktopProfileFileDialogs();
+
 // What the profile page and picker are given by whoever opens them.
 struct ProfileScreensSetup {
     RenameProfileFeed* feed = nullptr;
-    ProfileFileDialogs files;
+    ProfileFileDialogs files = desktopProfileFileDialogs();
     // The original file names of the Track Record's entries (regex tester samples).
     std::function<QStringList()> trackRecordNames;
     PatternsSession::Setup patterns;

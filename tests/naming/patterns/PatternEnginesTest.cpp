@@ -2,6 +2,7 @@
 #include "naming/patterns/DescriptionRules.h"
 #include "naming/patterns/ExampleRules.h"
 #include "naming/patterns/PatternImport.h"
+#include "naming/engine/TemplateEngine.h"
 #include "naming/patterns/PatternLibrary.h"
 
 #include <gtest/gtest.h>
@@ -291,4 +292,12 @@ TEST(DescriptionRules, Phrases)
     s = parseDescriptionPhrases(QStringLiteral("remove (1)"));
     ASSERT_EQ(s.size(), 1);
     EXPECT_EQ(s[0].rule.apply(QStringLiteral("clip (1).mkv")), "clip .mkv");
+}
+
+TEST(PatternLibrary, PadWithTextIsAPlaceholder)
+{
+    TemplateContext ctx;
+    ctx.text = QStringLiteral("song.mp3");
+    EXPECT_EQ(renderTemplate(QStringLiteral("{pad:3:7} {pad:4}"), ctx), "007 song");
+    EXPECT_EQ(renderTemplate(QStringLiteral("{pad:2:{counter}}-{name}"), ctx), "01-song");
 }
