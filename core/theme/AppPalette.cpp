@@ -235,4 +235,43 @@ ColorF contrastingTextColor(const ColorF& c)
                                           : ColorF::fromHex(QStringLiteral("#FFFFFF"));
 }
 
+ColorF queueStatusForeground(const AppPalette& p, const QString& status)
+{
+    // The "Ready" chip is the light success colour on the strong green.
+    if (status == QLatin1String("Ready"))
+        return p.successForeground();
+    if (status == QLatin1String("Ambiguous"))
+        return p.accentForeground();
+    if (status == QLatin1String("Local Ready") || status == QLatin1String("Review"))
+        return p.warningForeground();
+    if (status == QLatin1String("No Action"))
+        return p.infoInkColor();
+    if (status == QLatin1String("Duplicate"))
+        return p.duplicateForeground();
+    if (status == QLatin1String("Version Conflict"))
+        return p.versionConflictForeground();
+    if (status == QLatin1String("Error") || status == QLatin1String("Conflict"))
+        return p.errorForeground();
+    return p.primaryTextColor();
+}
+
+ColorF queueStatusBackground(const AppPalette& p, const QString& status)
+{
+    if (status == QLatin1String("Ready"))
+        return p.successBackground();
+    if (status == QLatin1String("Ambiguous"))
+        return p.ambiguousBackground();
+    if (status == QLatin1String("Local Ready") || status == QLatin1String("Review"))
+        return p.noticeHighlightColor();
+    if (status == QLatin1String("No Action"))
+        return p.infoTintColor();
+    if (status == QLatin1String("Duplicate"))
+        return p.duplicateBackground();
+    if (status == QLatin1String("Version Conflict"))
+        return p.versionConflictBackground();
+    if (status == QLatin1String("Error") || status == QLatin1String("Conflict"))
+        return p.errorBackground();
+    return {0, 0, 0, 0};
+}
+
 }  // namespace pel

@@ -146,6 +146,9 @@ public:
     ColorF successForeground() const { return status(SuccessInk); }
     ColorF cautionBackground() const { return status(CautionFill); }
     ColorF cautionForeground() const { return status(CautionInk); }
+    // The caution pair under the names the queue's chips use.
+    ColorF ambiguousBackground() const { return status(CautionFill); }
+    ColorF accentForeground() const { return status(CautionInk); }
     ColorF noticeHighlightColor() const { return status(WarningFill); }
     ColorF warningForeground() const { return status(WarningInk); }
     ColorF infoTintColor() const { return status(InfoFill); }
@@ -191,5 +194,10 @@ ColorF shiftLightness(const ColorF& c, double delta);
 LinearGradientSpec verticalGradient(const ColorF& c, bool dark);
 LinearGradientSpec accentGradient(const ColorF& c, bool dark);
 ColorF contrastingTextColor(const ColorF& c);
+
+// Ink and fill of a queue status chip (exact status texts; others: primary
+// text on nothing).
+ColorF queueStatusForeground(const AppPalette& palette, const QString& status);
+ColorF queueStatusBackground(const AppPalette& palette, const QString& status);
 
 }  // namespace pel

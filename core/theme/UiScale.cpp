@@ -41,6 +41,11 @@ double UiScale::radius(double v) const
     return std::clamp(v * blendFactor(), 0.6 * v, 2.0 * v);
 }
 
+double UiScale::listExtent(double v) const
+{
+    return std::clamp(v * blendFactor(), 0.6 * v, 1.8 * v);
+}
+
 ScaledInsets UiScale::symmetricPadding(double horizontal, double vertical) const
 {
     const double h = space(horizontal), v = space(vertical);

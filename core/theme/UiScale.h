@@ -34,6 +34,8 @@ struct UiScale {
     double fontSize(double v) const;
     double iconSize(double v) const;
     double radius(double v) const;
+    // Extents of list rows and headers: the blend factor, kept within 0.6-1.8 of the value.
+    double listExtent(double v) const;
     ScaledInsets symmetricPadding(double horizontal, double vertical = 0.0) const;
 };
 

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Sortbay list with 10,000 queue rows: filter and sort, a search
+// keystroke to a repainted list, Ctrl+A with pruning, a reload applied to the
+// model, and painting a full viewport.
+#include "naming/sortbay/SortbayView.h"
+#include "naming/sortbay/ui/SortbayList.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+using namespace pel::sortbay;
+
+namespace {
+
+// Widgets need the widget application; the program's other benchmarks make a
+// plain one, so these run alone (--benchmark_filter=SortbayList).
+bool app()
+{
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    static int argc = 1;
+    static char name[] = "pel_bench_sortbay";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication a(argc, argv);
+    return true;
+}
+
+QList<MediaItem> rows(int n)
+{
+    static const char* statuses[] = {"Ready", "Review", "Pending", "Error", "No Action", "Duplicate", "Local Ready"};
+    QList<MediaItem> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        MediaItem m;
+        m.id = i + 1;
+        m.fileName = QStringLiteral("Some.Show.S%1E%2.1080p.WEB-DL.x264-GROUP.mkv").arg(i % 30).arg(i % 997);
+        m.originalPath = QStringLiteral("/media/downloads/batch%1/").arg(i % 17) + m.fileName;
+        m.status = QString::fromLatin1(statuses[i % 7]);
+        m.type = i % 2 ? QStringLiteral("TV") : QStringLiteral("Movie");
+        if (i % 5)
+            m.newName = QStringLiteral("Some Show - S%1E%2 - Episode %3.mkv").arg(i % 30).arg(i % 997).arg(i);
+        out.append(m);
+    }
+    return out;
+}
+
+void SortbayListFilterAndSort(benchmark::State& st)
+{
+    const QList<MediaItem> r = rows(10000);
+    SortbayFilter f;
+    f.sortColumn = QStringLiteral("newname");
+    f.status = QStringLiteral("Ready");
+    for (auto _ : st)
+        benchmark::DoNotOptimize(filterAndSortQueue(r, f));
+}
+BENCHMARK(SortbayListFilterAndSort)->Unit(benchmark::kMillisecond);
+
+struct ListHost {
+    SortbayState state;
+    SortbayListView view{state, nullptr};
+    ListHost()
+    {
+        view.resize(960, 600);
+        view.show();
+        state.setQueueRows(rows(10000));
+        QApplication::processEvents();
+    }
+};
+
+void SortbayListSearchKeystrokeToRepaint(benchmark::State& st)
+{
+    if (!app()) {
+        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        return;
+    }
+    ListHost h;
+    int i = 0;
+    for (auto _ : st) {
+        SortbayFilter f = h.state.filter();
+        f.search = (i++ % 2) ? QStringLiteral("s1") : QStringLiteral("s12");
+        h.state.setFilter(f);
+        h.view.viewport()->repaint();
+    }
+}
+BENCHMARK(SortbayListSearchKeystrokeToRepaint)->Unit(benchmark::kMillisecond);
+
+void SortbayListSelectAllWithPruning(benchmark::State& st)
+{
+    if (!app()) {
+        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        return;
+    }
+    ListHost h;
+    for (auto _ : st) {
+        h.state.clearCheckedIds();
+        h.state.checkAllVisible();
+        h.state.pruneHiddenTicks();
+    }
+}
+BENCHMARK(SortbayListSelectAllWithPruning)->Unit(benchmark::kMillisecond);
+
+void SortbayListReloadIntoModel(benchmark::State& st)
+{
+    if (!app()) {
+        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        return;
+    }
+    ListHost h;
+    QList<MediaItem> a = rows(10000);
+    QList<MediaItem> b = a;
+    b[42].status = QStringLiteral("Error");
+    int i = 0;
+    for (auto _ : st)
+        h.state.setQueueRows((i++ % 2) ? a : b);
+}
+BENCHMARK(SortbayListReloadIntoModel)->Unit(benchmark::kMillisecond);
+
+void SortbayListPaintViewport(benchmark::State& st)
+{
+    if (!app()) {
+        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        return;
+    }
+    ListHost h;
+    for (auto _ : st)
+        h.view.viewport()->repaint();
+}
+BENCHMARK(SortbayListPaintViewport)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/SortbayListActions.h"
+
+#include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
+#include "core/types/PreferencesAccess.h"
+#include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/run/RenameRunParts.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pel {
+
+QCoro::Task<QString> UnbuiltQueueFileTrash::trashFile(QString path, QString, qint64)
+{
+    if (m_preferences.getBool(QStringLiteral("trash_enabled")).value_or(true))
+        throw TrashMoveError(QStringLiteral("The trash is not available in this build."));
+    QFile file(path);
+    if (!file.remove())
+        throw PelError(file.errorString());
+    co_return path;
+}
+
+namespace sortbay {
+
+namespace qs = queue_status;
+
+namespace {
+const db::TableUpdate kItemsDeleted{QStringLiteral("media_items"), db::UpdateKind::Delete};
+
+QString placeholders(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+}  // namespace
+
+QCoro::Task<QList<MediaItem>> readQueueRows(db::AppDatabase& database)
+{
+    db::Values args;
+    args.push_back(db::Value(QStringLiteral("Sidecar")));
+    QList<MediaItem> rows =
+        co_await database.selectRecords<MediaItem>(QStringLiteral("WHERE status != ? ORDER BY rowid"), std::move(args));
+    co_return rows;
+}
+
+std::unique_ptr<db::WatchedValue<QList<MediaItem>>> watchQueueRows(db::AppDatabase& database,
+                                                                    std::function<bool()> isBusy)
+{
+    using namespace std::chrono_literals;
+    return std::make_unique<db::WatchedValue<QList<MediaItem>>>(
+        database, QStringLiteral("media_items"), [](db::AppDatabase& d) { return readQueueRows(d); },
+        std::move(isBusy), db::TableWatchWaits(2000ms, 600ms));
+}
+
+SortbayListActions::SortbayListActions(SortbayActionServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{}
+
+QCoro::Task<QList<MediaItem>> SortbayListActions::rowsWithIds(QSet<qint64> ids)
+{
+    QList<MediaItem> out;
+    QList<qint64> list(ids.begin(), ids.end());
+    std::sort(list.begin(), list.end());
+    for (qsizetype start = 0; start < list.size(); start += 500) {
+        const QList<qint64> chunk = list.mid(start, 500);
+        db::Values args;
+        for (qint64 id : chunk)
+            args.push_back(db::Value(id));
+        out += co_await m_services.database->selectRecords<MediaItem>(
+            QStringLiteral("WHERE id IN (") + placeholders(chunk.size()) + QStringLiteral(") ORDER BY rowid"),
+            std::move(args));
+    }
+    co_return out;
+}
+
+QCoro::Task<> SortbayListActions::deleteIds(QList<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return;
+    const db::TableUpdate update = kItemsDeleted;
+    db::Values none;
+    const QString sql = QStringLiteral("DELETE FROM media_items WHERE id IN (");
+    co_await m_services.database->executeInChunks(sql, none, ids, update);
+}
+
+QCoro::Task<> SortbayListActions::audit(QString operation, QString target, Json details)
+{
+    if (m_services.audit)
+        co_await m_services.audit->record(std::move(operation), std::move(target), std::move(details));
+}
+
+QCoro::Task<QList<MediaItem>> SortbayListActions::readyItemsAmong(QSet<qint64> ids)
+{
+    QList<MediaItem> out;
+    if (ids.isEmpty())
+        co_return out;
+    const QList<MediaItem> rows = co_await rowsWithIds(std::move(ids));
+    for (const MediaItem& item : rows)
+        if (isReadyToRename(item))
+            out.append(item);
+    co_return out;
+}
+
+QCoro::Task<int> SortbayListActions::removeAlreadyNamedItems()
+{
+    db::Values args;
+    args.push_back(db::Value(QString(qs::noAction)));
+    const QList<MediaItem> rows =
+        co_await m_services.database->selectRecords<MediaItem>(QStringLiteral("WHERE status = ?"), std::move(args));
+    QList<qint64> ids;
+    for (const MediaItem& item : rows)
+        ids.append(item.id);
+    co_await deleteIds(ids);
+    co_return int(ids.size());
+}
+
+QCoro::Task<> SortbayListActions::removeIds(QSet<qint64> ids)
+{
+    QList<qint64> list(ids.begin(), ids.end());
+    co_await deleteIds(list);
+}
+
+QCoro::Task<int> SortbayListActions::approveAll()
+{
+    db::Values args;
+    for (const QString& s : {qs::pending, qs::unsure, qs::localReady, qs::review})
+        args.push_back(db::Value(s));
+    QList<MediaItem> rows =
+        co_await m_services.database->selectRecords<MediaItem>(QStringLiteral("WHERE status IN (?,?,?,?)"), std::move(args));
+    int count = 0;
+    for (MediaItem& item : rows) {
+        if (!hasName(item))
+            continue;
+        item.status = qs::ready;
+        co_await m_services.database->putMediaItem(item);
+        ++count;
+    }
+    co_return count;
+}
+
+QCoro::Task<int> SortbayListActions::approveIds(QSet<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return 0;
+    QList<MediaItem> rows = co_await rowsWithIds(std::move(ids));
+    int count = 0;
+    for (MediaItem& item : rows) {
+        if (!isApprovable(item))
+            continue;
+        item.status = qs::ready;
+        co_await m_services.database->putMediaItem(item);
+        ++count;
+    }
+    co_return count;
+}
+
+QCoro::Task<int> SortbayListActions::approveSelection()
+{
+    const QSet<qint64> selection = *m_services.state->selection();
+    const int count = co_await approveIds(selection);
+    co_return count;
+}
+
+QCoro::Task<> SortbayListActions::clearList()
+{
+    const db::QueryResult counted = co_await m_services.database->select(QStringLiteral("SELECT count(*) FROM media_items"));
+    const qint64 n = counted.rows.empty() ? 0 : counted.rows.front().front().integer();
+    const Json details{{"action", "clearList"}, {"count", n}, {"source", "Sortbay"}};
+    const QString operation = QStringLiteral("delete");
+    const QString target = QStringLiteral("Sortbay list (") + QString::number(n) + QStringLiteral(" items)");
+    co_await audit(operation, target, details);
+    const std::optional<db::TableUpdate> update(kItemsDeleted);
+    db::Values none;
+    const QString sql = QStringLiteral("DELETE FROM media_items");
+    co_await m_services.database->execute(sql, none, update);
+    m_services.state->clearCheckedIds();
+    if (m_services.clearLookupCache)
+        m_services.clearLookupCache();
+}
+
+QCoro::Task<> SortbayListActions::removeSelection()
+{
+    const sortbay::IdSet selection = m_services.state->selection();
+    if (selection->isEmpty())
+        co_return;
+    QStringList paths;
+    for (const MediaItem& item : m_services.state->visibleItems())
+        if (selection->contains(item.id))
+            paths.append(item.originalPath);
+    Json details{{"count", selection->size()}, {"source", "Sortbay"}};
+    if (paths.size() >= 2) {
+        Json list = Json::array();
+        for (const QString& p : paths.mid(0, 50))
+            list.push_back(p.toStdString());
+        details["paths"] = list;
+    }
+    const QString operation = QStringLiteral("delete");
+    const QString target = paths.isEmpty() ? QString() : paths.first();
+    co_await audit(operation, target, details);
+    const QList<qint64> ids(selection->begin(), selection->end());
+    co_await deleteIds(ids);
+    m_services.state->clearCheckedIds();
+}
+
+QCoro::Task<> SortbayListActions::rematchItems(QSet<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return;
+    m_busy = true;
+    emit busyChanged();
+    int count = 0;
+    try {
+        QList<MediaItem> rows = co_await rowsWithIds(std::move(ids));
+        for (MediaItem& item : rows) {
+            item.status = qs::pending;
+            item.errorLog.reset();
+            item.newName.reset();
+            item.customNameApplied = false;
+            co_await m_services.database->putMediaItem(item);
+            ++count;
+        }
+    } catch (...) {
+        m_busy = false;
+        emit busyChanged();
+        throw;
+    }
+    if (count > 0 && m_services.enrichQueue)
+        m_services.enrichQueue();
+    m_busy = false;
+    emit busyChanged();
+}
+
+QCoro::Task<> SortbayListActions::rematchSelection()
+{
+    const QSet<qint64> selection = *m_services.state->selection();
+    co_await rematchItems(selection);
+}
+
+QCoro::Task<> SortbayListActions::setItemEpisode(qint64 season, qint64 episode, QString title, QString overview,
+                                                 qint64 id)
+{
+    const QSet<qint64> one{id};
+    QList<MediaItem> rows = co_await rowsWithIds(one);
+    if (rows.isEmpty())
+        co_return;
+    MediaItem item = rows.first();
+    item.season = season;
+    item.episode = episode;
+    item.episodeEnd.reset();
+    if (!title.isEmpty())
+        item.episodeTitle = title;
+    if (!overview.isEmpty())
+        item.overview = overview;
+    item.manualOverride = true;
+    co_await m_services.database->putMediaItem(item);
+    co_await rematchItems(one);
+}
+
+QCoro::Task<std::optional<SortbayListActions::DeleteFailure>> SortbayListActions::deleteSingleFile(MediaItem item)
+{
+    const QString kLog = QStringLiteral("deleteSingleFile");
+    try {
+        // The stored path came from the database: it is checked like any outside path.
+        if (m_services.guard)
+            if (const std::optional<QString> denied = m_services.guard->denialReason(item.originalPath))
+                throw PelError(*denied);
+        std::optional<QString> result;
+        const QString source = QStringLiteral("Sortbay");
+        if (QFileInfo::exists(item.originalPath)) {
+            const QString moved = co_await m_services.trash->trashFile(item.originalPath, source, item.id);
+            result = moved;
+        }
+        const QList<qint64> ids{item.id};
+        co_await deleteIds(ids);
+        const Json details{{"fileName", item.fileName.toStdString()}, {"source", "Sortbay"}};
+        const QString operation = QStringLiteral("delete");
+        co_await audit(operation, item.originalPath, details);
+        if (result && *result != item.originalPath)
+            co_return std::nullopt;
+        db::TrackRecordEntry entry;
+        entry.id = 0;
+        entry.sourcePath = item.originalPath;
+        entry.targetPath = item.originalPath;
+        entry.originalFileName = item.fileName;
+        entry.newFileName = item.fileName;
+        entry.sourceDirectory = QFileInfo(item.originalPath).path();
+        entry.changedAt = QDateTime::currentDateTime();
+        entry.source = QStringLiteral("Sortbay");
+        entry.changeType = QStringLiteral("delete");
+        try {
+            co_await m_services.database->upsertTrackRecordEntry(entry);
+        } catch (const std::exception& e) {
+            logLine(kLog, QStringLiteral("track-record insert failed: ") + errorText(e));
+        }
+        co_return std::nullopt;
+    } catch (const TrashMoveError& e) {
+        logLine(kLog, errorText(e));
+        co_return DeleteFailure{errorText(e), true};
+    } catch (const std::exception& e) {
+        logLine(kLog, errorText(e));
+        co_return DeleteFailure{errorText(e), false};
+    }
+}
+
+}  // namespace sortbay
+}  // namespace pel

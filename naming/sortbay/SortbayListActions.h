@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The queue-changing steps behind the Sortbay screen's buttons, menu and
+// shortcuts: approving, clearing, taking items off the list, sending them
+// back to matching, pinning an episode, deleting one queued file. They work
+// on `media_items` and the screen's state holder; the list follows through
+// its table watch.
+
+#include "core/types/PelError.h"
+#include "database/access/TableWatch.h"
+#include "database/schema/Records.h"
+#include "naming/sortbay/SortbayView.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+class PathAccessGuard;
+class PreferencesAccess;
+class RenameAudit;
+
+// Moving a file into the program's trash failed; the file stays.
+class TrashMoveError : public PelError {
+public:
+    using PelError::PelError;
+};
+
+// The trash's door for one queued file: its new path in the trash, or the
+// same path when the trash is off and the file was deleted for good. Throws
+// TrashMoveError when the move fails.
+class QueueFileTrash {
+public:
+    virtual ~QueueFileTrash() = default;
+    virtual QCoro::Task<QString> trashFile(QString path, QString source, qint64 itemId) = 0;
+};
+
+// Until the trash is built: with the trash on nothing moves and the move
+// fails; with it off the file is deleted for good.
+class UnbuiltQueueFileTrash final : public QueueFileTrash {
+public:
+    explicit UnbuiltQueueFileTrash(const PreferencesAccess& preferences) : m_preferences(preferences) {}
+    QCoro::Task<QString> trashFile(QString path, QString source, qint64 itemId) override;
+
+private:
+    const PreferencesAccess& m_preferences;
+};
+
+namespace sortbay {
+
+// The query of the list: every queue row except sidecars, in table order.
+QCoro::Task<QList<MediaItem>> readQueueRows(db::AppDatabase& database);
+// The live rows: reloaded 0.6 s after a change, 2 s while background work runs.
+std::unique_ptr<db::WatchedValue<QList<MediaItem>>> watchQueueRows(db::AppDatabase& database,
+                                                                    std::function<bool()> isBusy = {});
+
+struct SortbayActionServices {
+    db::AppDatabase* database = nullptr;
+    SortbayState* state = nullptr;
+    RenameAudit* audit = nullptr;
+    PathAccessGuard* guard = nullptr;
+    QueueFileTrash* trash = nullptr;
+    // Starts the enrichment pass without waiting for it.
+    std::function<void()> enrichQueue;
+    // Empties the shared in-memory cache of metadata lookups.
+    std::function<void()> clearLookupCache;
+};
+
+class SortbayListActions : public QObject {
+    Q_OBJECT
+public:
+    explicit SortbayListActions(SortbayActionServices services, QObject* parent = nullptr);
+
+    const SortbayActionServices& services() const { return m_services; }
+    bool isBusy() const { return m_busy; }
+
+    QCoro::Task<QList<MediaItem>> readyItemsAmong(QSet<qint64> ids);
+    // Deletes every "No Action" row; how many.
+    QCoro::Task<int> removeAlreadyNamedItems();
+    // Deletes exactly these rows.
+    QCoro::Task<> removeIds(QSet<qint64> ids);
+    // Approves the approvable rows of the whole table; how many.
+    QCoro::Task<int> approveAll();
+    // Approves the approvable rows of these ids; how many.
+    QCoro::Task<int> approveIds(QSet<qint64> ids);
+    QCoro::Task<int> approveSelection();
+    QCoro::Task<> clearList();
+    QCoro::Task<> removeSelection();
+    QCoro::Task<> rematchItems(QSet<qint64> ids);
+    QCoro::Task<> rematchSelection();
+    QCoro::Task<> setItemEpisode(qint64 season, qint64 episode, QString title, QString overview, qint64 id);
+
+    struct DeleteFailure {
+        QString message;
+        bool trashMove = false;
+    };
+    // Deletes the item's file (trash or for good), its row, and records it;
+    // nothing on success.
+    QCoro::Task<std::optional<DeleteFailure>> deleteSingleFile(MediaItem item);
+
+signals:
+    void busyChanged();
+
+private:
+    QCoro::Task<QList<MediaItem>> rowsWithIds(QSet<qint64> ids);
+    QCoro::Task<> deleteIds(QList<qint64> ids);
+    QCoro::Task<> audit(QString operation, QString target, Json details);
+
+    SortbayActionServices m_services;
+    bool m_busy = false;
+};
+
+}  // namespace sortbay
+}  // namespace pel

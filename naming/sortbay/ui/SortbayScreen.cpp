@@ -1,0 +1,1091 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/ui/SortbayScreen.h"
+
+#include "core/log/Log.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/FileDeletionConfirm.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/ListFilterBar.h"
+#include "core/ui/ProgressRing.h"
+#include "core/ui/RowSelection.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
+#include "naming/compliance/SortbayIntake.h"
+#include "naming/engine/NamingSettings.h"
+#include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/SortbayQueue.h"
+#include "naming/sortbay/run/RenameRun.h"
+#include "naming/sortbay/ui/SortbayDialogs.h"
+#include "naming/sortbay/ui/SortbayList.h"
+#include "naming/sortbay/ui/SortbayToolbar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pel::sortbay {
+
+namespace qs = queue_status;
+
+namespace {
+
+const QString kLog = QStringLiteral("SortbayScreen");
+
+QCoro::Task<> guarded(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        logLine(kLog, errorText(e));
+    }
+}
+
+QLabel* styled(const QString& text, double points, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
+{
+    auto* l = new QLabel(text);
+    styleLabel(l, points, tone, weight);
+    return l;
+}
+
+QWidget* pill(const QString& text, QLabel** labelOut = nullptr)
+{
+    auto* w = new QFrame;
+    w->setObjectName(QStringLiteral("sortbayPill"));
+    w->setStyleSheet(QStringLiteral("#sortbayPill { border: 1px solid palette(mid); border-radius: 11px; }"));
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(8, 2, 10, 2);
+    auto* ring = new ProgressRing(14, 2.0);
+    ring->setValue(std::nullopt);
+    l->addWidget(ring);
+    auto* label = styled(text, 9);
+    l->addWidget(label);
+    if (labelOut)
+        *labelOut = label;
+    return w;
+}
+
+db::PathIntakeCounts noCounts()
+{
+    return {};
+}
+
+// An empty state in the middle of its area.
+QWidget* centred(QWidget* inner)
+{
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(inner);
+    row->addStretch(1);
+    col->addLayout(row);
+    col->addStretch(1);
+    return box;
+}
+
+QString skippedSentence(const db::PathIntakeCounts& c)
+{
+    SortbayAddSkips s;
+    s.alreadyQueued = c.alreadyQueued;
+    s.notVideo = c.notVideo;
+    s.protectedFolder = c.leftAlone;
+    s.unreadable = c.unreadable;
+    s.moved = c.moved;
+    return describeSkippedPaths(s);
+}
+
+}  // namespace
+
+QCoro::Task<> dismissSortbayWelcome(PreferencesAccess* preferences)
+{
+    if (!preferences || preferences->getBool(QStringLiteral("sortbay_welcome_dismissed")).value_or(false))
+        co_return;
+    co_await preferences->setBool(QStringLiteral("sortbay_welcome_dismissed"), true);
+}
+
+// --- welcome card ---------------------------------------------------------------
+
+SortbayWelcomeCard::SortbayWelcomeCard(std::function<void()> chooseFolder, std::function<void()> openPipelines,
+                                       std::function<void()> skip, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(area);
+    auto* inner = new QWidget;
+    area->setWidget(inner);
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(24, 20, 24, 20);
+    col->addWidget(styled(QStringLiteral("Two ways to rename"), 16, TextTone::Primary, QFont::Bold));
+    QLabel* lead = styled(QStringLiteral("Both end with files named the way your media server wants. They differ in who "
+                                         "decides the name."),
+                          10, TextTone::Secondary);
+    lead->setWordWrap(true);
+    col->addWidget(lead);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(16);
+    auto tile = [](const QString& title, const QString& summary, const QStringList& when, const QStringList& what,
+                   KitButton* button, const QString& hint) {
+        auto* section = new SettingsSection(title);
+        QLabel* s = styled(summary, 10, TextTone::Secondary);
+        s->setWordWrap(true);
+        section->addWidget(s);
+        section->addWidget(styled(QStringLiteral("USE THIS WHEN"), 8.5, TextTone::Muted, QFont::DemiBold));
+        for (const QString& line : when)
+            section->addWidget(new BulletRow(line));
+        section->addWidget(styled(QStringLiteral("WHAT IT DOES"), 8.5, TextTone::Muted, QFont::DemiBold));
+        for (const QString& line : what)
+            section->addWidget(new BulletRow(line));
+        auto* row = new QWidget;
+        auto* rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 8, 0, 0);
+        rl->addWidget(button);
+        rl->addWidget(styled(hint, 9, TextTone::Muted));
+        rl->addStretch(1);
+        section->addWidget(row);
+        return section;
+    };
+    m_choose = new KitButton(QStringLiteral("Choose a folder"), KitButton::Kind::Accent);
+    m_pipelines = new KitButton(QStringLiteral("Open Pipelines"));
+    tiles->addWidget(tile(QStringLiteral("Smart renaming"), QStringLiteral("PEL works out what each file is and names it for you."),
+                          {QStringLiteral("Downloads and rips with messy names"),
+                           QStringLiteral("You want TV and movie names that Plex, Jellyfin, Emby or Kodi match first time"),
+                           QStringLiteral("You would rather review a proposed name than write a rule")},
+                          {QStringLiteral("Looks each file up (TheTVDB) and fills in show, season, episode, year and title"),
+                           QStringLiteral("Applies your naming scheme and capitalization from Settings → Naming"),
+                           QStringLiteral("Flags anything it is unsure about for a quick review"),
+                           QStringLiteral("Every rename lands in Track Record and can be undone")},
+                          m_choose, QStringLiteral("or drag files and folders in")),
+                     1);
+    tiles->addWidget(tile(QStringLiteral("Pipelines"), QStringLiteral("You decide the steps; PEL runs them on every file."),
+                          {QStringLiteral("Names that follow a rule of your own, or a find-and-replace pattern"),
+                           QStringLiteral("The same batch of actions every time: rename, convert, move, tell the server"),
+                           QStringLiteral("Files that arrive on their own — watch folders and schedules")},
+                          {QStringLiteral("Rule-based and regex renames, with a live preview of the result"),
+                           QStringLiteral("Steps for subtitles, transcode, move to library and server rescans"),
+                           QStringLiteral("Run by hand, from a watch folder, or on a schedule"),
+                           QStringLiteral("Templates you can export and share")},
+                          m_pipelines, QStringLiteral("start from a built-in template")),
+                     1);
+    col->addLayout(tiles);
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(styled(QStringLiteral("Not sure? Start with smart renaming; a pipeline can always take over later."),
+                             9.5, TextTone::Secondary));
+    footer->addStretch(1);
+    m_skip = new KitButton(QStringLiteral("Skip this page"));
+    footer->addWidget(m_skip);
+    col->addLayout(footer);
+    col->addStretch(1);
+    connect(m_choose, &QPushButton::clicked, this, std::move(chooseFolder));
+    connect(m_pipelines, &QPushButton::clicked, this, std::move(openPipelines));
+    connect(m_skip, &QPushButton::clicked, this, std::move(skip));
+}
+
+// --- the screen -----------------------------------------------------------------
+
+SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayScreenMode mode, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_mode(mode)
+{
+    if (!m_links.player)
+        m_links.player = &m_unbuiltPlayer;
+    if (!m_links.authorizer)
+        m_links.authorizer = &m_unbuiltAuthorizer;
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("SortbayScreen"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(buildHeader());
+    if (m_links.componentUpdateNotice)
+        if (QWidget* w = m_links.componentUpdateNotice())
+            col->addWidget(w);
+    m_body = new QStackedWidget;
+    m_welcomeCard = new SortbayWelcomeCard(
+        [this] { launch(pickFolderForSortbay()); },
+        [this] {
+            const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
+                PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
+                co_await dismissSortbayWelcome(prefs);
+                if (!self)
+                    co_return;
+                self->m_welcome = false;
+                self->setMode(SortbayScreenMode::pipelines);
+            };
+            launch(go(this));
+        },
+        [this] {
+            const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
+                PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
+                co_await dismissSortbayWelcome(prefs);
+                if (self)
+                    self->setWelcomeShown(false);
+            };
+            launch(go(this));
+        });
+    m_body->addWidget(m_welcomeCard);
+    m_pipelines = buildPipelinesView();
+    m_body->addWidget(m_pipelines);
+    m_smart = buildSmartView();
+    m_body->addWidget(m_smart);
+    col->addWidget(m_body, 1);
+    NoticeOverlay::install(this);
+
+    SortbayState* state = m_links.state;
+    connect(state, &SortbayState::visibleChanged, this, [this] {
+        refreshListBody();
+        refreshToolbar();
+    });
+    connect(state, &SortbayState::rowsChanged, this, &SortbayScreen::refreshListBody);
+    connect(state, &SortbayState::selectionChanged, this, [this] {
+        refreshToolbar();
+        if (m_pruneScheduled)
+            return;
+        m_pruneScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pruneScheduled = false;
+            if (isVisible())
+                m_links.state->pruneHiddenTicks();
+        });
+    });
+    connect(state, &SortbayState::filterChanged, this, &SortbayScreen::refreshFilters);
+    connect(state, &SortbayState::itemsBeingAddedChanged, this, &SortbayScreen::refreshPills);
+    if (m_links.queue)
+        connect(m_links.queue, &SortbayQueue::stateChanged, this, [this] {
+            refreshPills();
+            refreshListBody();
+        });
+    if (m_links.run)
+        connect(&m_links.run->state(), &RenameRunState::changed, this, [this] {
+            refreshPills();
+            refreshToolbar();
+        });
+    refreshFilters();
+    refreshPills();
+    refreshListBody();
+    refreshToolbar();
+    refreshBody();
+}
+
+SortbayScreen::~SortbayScreen() = default;
+
+QWidget* SortbayScreen::buildHeader()
+{
+    auto* header = new QWidget;
+    auto* col = new QVBoxLayout(header);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (m_links.unreachableFoldersBanner)
+        if (QWidget* w = m_links.unreachableFoldersBanner())
+            col->addWidget(w);
+    m_addingBar = new QWidget;
+    auto* addingRow = new QVBoxLayout(m_addingBar);
+    addingRow->setContentsMargins(8, 6, 8, 0);
+    col->addWidget(m_addingBar);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("sortbayHeaderBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    auto* back = new IconButton(QStringLiteral("chevron-right"), QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("back"));
+    connect(back, &QToolButton::clicked, this, &SortbayScreen::leaveSortbayScreen);
+    row->addWidget(back);
+    m_title = styled(QStringLiteral("The Sortbay"), 16, TextTone::Primary, QFont::Bold);
+    row->addWidget(m_title);
+    auto* segments = new QFrame;
+    segments->setObjectName(QStringLiteral("sortbayModeSwitch"));
+    segments->setFrameShape(QFrame::StyledPanel);
+    auto* segRow = new QHBoxLayout(segments);
+    segRow->setContentsMargins(2, 2, 2, 2);
+    segRow->setSpacing(0);
+    const QString names[] = {QStringLiteral("Smart"), QStringLiteral("Pipelines")};
+    const QString icons[] = {QStringLiteral("search"), QStringLiteral("refresh")};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QPushButton(names[i]);
+        b->setProperty("pelKind", QStringLiteral("segment"));
+        b->setIcon(kitIcon(icons[i], toQColor(KitTheme::current().palette().primaryTextColor()), 14));
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, i] { setMode(SortbayScreenMode(i)); });
+        segRow->addWidget(b);
+        m_segments[i] = b;
+    }
+    row->addWidget(segments);
+    m_help = new IconButton(QStringLiteral("info"), QStringLiteral("Smart renaming or a pipeline? See what each is for."));
+    connect(m_help, &QToolButton::clicked, this, [this] { setWelcomeShown(true); });
+    row->addWidget(m_help);
+
+    SortbayState* state = m_links.state;
+    m_filterBar = new ListFilterBar(
+        QStringLiteral("Search original or proposed name..."),
+        [state](const QString& text) {
+            SortbayFilter f = state->filter();
+            f.search = text;
+            state->setFilter(f);
+        },
+        {});
+    auto* filterScroll = new QScrollArea;
+    filterScroll->setWidget(m_filterBar);
+    filterScroll->setWidgetResizable(true);
+    filterScroll->setFrameShape(QFrame::NoFrame);
+    filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    filterScroll->setMinimumWidth(120);
+    filterScroll->setFixedHeight(m_filterBar->sizeHint().height() + 4);
+    filterScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    filterScroll->viewport()->setAutoFillBackground(false);
+    m_filterBar->setAutoFillBackground(false);
+    row->addWidget(filterScroll, 1);
+    m_renamingPill = pill(QStringLiteral("Renaming…"));
+    row->addWidget(m_renamingPill);
+    m_addingPill = nullptr;
+    QWidget* adding = pill(QString(), &m_addingPill);
+    adding->setObjectName(QStringLiteral("addingPill"));
+    row->addWidget(adding);
+    if (m_links.processingIndicator)
+        if (QWidget* w = m_links.processingIndicator())
+            row->addWidget(w);
+    auto* track = new IconButton(QStringLiteral("refresh"), QStringLiteral("Open Track Record — your rename / move history"));
+    track->setObjectName(QStringLiteral("trackRecord"));
+    connect(track, &QToolButton::clicked, this, [this] {
+        if (m_links.openTrackRecord)
+            m_links.openTrackRecord();
+        else
+            noteUnavailable(this, QStringLiteral("The Track Record screen"));
+    });
+    row->addWidget(track);
+    auto* settings = new IconButton(QStringLiteral("settings"), QStringLiteral("Settings"));
+    connect(settings, &QToolButton::clicked, this, [this] {
+        if (m_links.openSettings)
+            m_links.openSettings();
+        else
+            noteUnavailable(this, QStringLiteral("Settings"));
+    });
+    row->addWidget(settings);
+    col->addWidget(bar);
+    col->addWidget(new Divider);
+    return header;
+}
+
+QWidget* SortbayScreen::buildPipelinesView()
+{
+    auto* back = new KitButton(QStringLiteral("Back to Smart renaming"));
+    connect(back, &QPushButton::clicked, this, [this] { setMode(SortbayScreenMode::smart); });
+    return centred(new EmptyStateView(QStringLiteral("refresh"), QStringLiteral("Pipelines"),
+                                      QStringLiteral("Pipelines are not available in this build yet."), back));
+}
+
+QWidget* SortbayScreen::buildSmartView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("smart-rename"));
+    auto* row = new QHBoxLayout(view);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* left = new QWidget;
+    auto* col = new QVBoxLayout(left);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_header = new SortbayListHeader(*m_links.state);
+    col->addWidget(m_header);
+    col->addWidget(new Divider);
+    m_listBody = new QStackedWidget;
+    m_list = new SortbayListView(*m_links.state, m_links.kinds);
+    m_listBody->addWidget(m_list);
+    {
+        auto* show = new KitButton(QStringLiteral("Show everything"));
+        connect(show, &QPushButton::clicked, this, [this] { m_links.state->resetFilter(); });
+        m_nothingMatches = centred(
+            new EmptyStateView(QStringLiteral("search"), QStringLiteral("Nothing matches the search or filters"), {}, show));
+        m_listBody->addWidget(m_nothingMatches);
+    }
+    m_dropHint = centred(new EmptyStateView(QStringLiteral("folder"), QStringLiteral("Drag & Drop folders here...")));
+    m_listBody->addWidget(m_dropHint);
+    m_addingPanel = new QWidget;
+    new QVBoxLayout(m_addingPanel);
+    m_listBody->addWidget(m_addingPanel);
+    col->addWidget(m_listBody, 1);
+    col->addWidget(new Divider);
+    m_toolbar = new SortbayToolbar;
+    col->addWidget(m_toolbar);
+    row->addWidget(left, 3);
+    row->addWidget(new Divider(Qt::Vertical));
+    QWidget* inspector = centred(new EmptyStateView(QStringLiteral("info"), QStringLiteral("Item inspector"),
+                                                    QStringLiteral("The inspector is not available in this build yet.")));
+    inspector->setObjectName(QStringLiteral("inspector"));
+    row->addWidget(inspector, 1);
+
+    connect(m_toolbar, &SortbayToolbar::approveSelected, this, [this] { launch(approveSelectionWithNotice()); });
+    connect(m_toolbar, &SortbayToolbar::renameSelected, this, [this] { launch(approveAndRenameSelection()); });
+    connect(m_toolbar, &SortbayToolbar::approveAll, this, [this] { launch(approveAllWithNotice()); });
+    connect(m_toolbar, &SortbayToolbar::clearSelection, this, [this] { m_links.state->clearCheckedIds(); });
+    connect(m_toolbar, &SortbayToolbar::clearList, this, [this] { launch(confirmAndClearList()); });
+    connect(m_toolbar, &SortbayToolbar::renameFiles, this, [this] { launch(runSortbayRename(std::nullopt)); });
+
+    connect(m_list, &SortbayListView::rowMenuRequested, this, &SortbayScreen::openRowMenu);
+    connect(m_list, &SortbayListView::selectAllPressed, this, [this] { m_links.state->checkAllVisible(); });
+    connect(m_list, &SortbayListView::approvePressed, this, [this] {
+        if (countApprovableSelected(m_links.state->visibleItems(), *m_links.state->selection()) > 0)
+            launch(approveSelectionWithNotice());
+    });
+    connect(m_list, &SortbayListView::renamePressed, this, [this] {
+        const bool running = m_links.run && m_links.run->state().renameRunning();
+        if (!running && countReadyToRename(m_links.state->visibleItems()) > 0)
+            launch(runSortbayRename(std::nullopt));
+    });
+    connect(m_list, &SortbayListView::clearPressed, this, [this] { m_links.state->clearCheckedIds(); });
+    connect(m_list, &SortbayListView::removePressed, this, [this] { launch(confirmAndRemoveSelection()); });
+    connect(m_list, &SortbayListView::shortcutsPressed, this, [this] {
+        if (m_links.showShortcuts)
+            m_links.showShortcuts(this);
+        else
+            noteUnavailable(this, QStringLiteral("The shortcuts sheet"));
+    });
+    return view;
+}
+
+QWidget* SortbayScreen::body() const
+{
+    return m_body->currentWidget();
+}
+
+QWidget* SortbayScreen::listBody() const
+{
+    return m_listBody->currentWidget();
+}
+
+QPushButton* SortbayScreen::modeSegment(SortbayScreenMode mode) const
+{
+    return m_segments[int(mode)];
+}
+
+void SortbayScreen::setMode(SortbayScreenMode mode)
+{
+    m_mode = mode;
+    refreshBody();
+}
+
+void SortbayScreen::setWelcomeShown(bool shown)
+{
+    m_welcome = shown;
+    refreshBody();
+}
+
+void SortbayScreen::refreshBody()
+{
+    if (m_welcome)
+        m_body->setCurrentWidget(m_welcomeCard);
+    else if (m_mode == SortbayScreenMode::pipelines)
+        m_body->setCurrentWidget(m_pipelines);
+    else
+        m_body->setCurrentWidget(m_smart);
+    const QColor accent = toQColor(KitTheme::current().palette().accentColor());
+    for (int i = 0; i < 2; ++i) {
+        const bool on = int(m_mode) == i;
+        m_segments[i]->setProperty("pelSelected", on ? QStringLiteral("true") : QStringLiteral("false"));
+        QFont f = m_segments[i]->font();
+        f.setWeight(on ? QFont::DemiBold : QFont::Normal);
+        m_segments[i]->setFont(f);
+        m_segments[i]->style()->unpolish(m_segments[i]);
+        m_segments[i]->style()->polish(m_segments[i]);
+        Q_UNUSED(accent);
+    }
+}
+
+void SortbayScreen::refreshListBody()
+{
+    const QStringList adding = m_links.queue ? m_links.queue->pathsBeingAdded() : QStringList();
+    if (!adding.isEmpty()) {
+        // The adding panel, rebuilt from the intake's state.
+        auto* layout = static_cast<QVBoxLayout*>(m_addingPanel->layout());
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        auto* box = new QFrame;
+        box->setObjectName(QStringLiteral("sortbayAddingPanel"));
+        box->setFrameShape(QFrame::StyledPanel);
+        box->setMaximumSize(560, 400);
+        auto* col = new QVBoxLayout(box);
+        auto* top = new QHBoxLayout;
+        auto* ring = new ProgressRing(16, 2.0);
+        ring->setValue(std::nullopt);
+        top->addWidget(ring);
+        top->addWidget(styled(QStringLiteral("Adding files from ") + QString::number(adding.size()) +
+                                  QStringLiteral(" folder(s)…"),
+                              10.5, TextTone::Primary, QFont::Bold));
+        top->addStretch(1);
+        col->addLayout(top);
+        QLabel* lead = styled(QStringLiteral("Scanning folders and matching files. New items will appear in the list "
+                                             "below when ready."),
+                              9, TextTone::Muted);
+        lead->setWordWrap(true);
+        col->addWidget(lead);
+        auto* rows = new QWidget;
+        auto* rl = new QVBoxLayout(rows);
+        rl->setContentsMargins(0, 0, 0, 0);
+        const auto& counts = m_links.queue->addedCountsByPath();
+        const QColor success = toQColor(KitTheme::current().palette().successBackground());
+        for (const QString& path : adding) {
+            auto* r = new QWidget;
+            auto* h = new QHBoxLayout(r);
+            h->setContentsMargins(0, 0, 0, 0);
+            const auto it = counts.constFind(path);
+            const bool done = it != counts.constEnd() && it->has_value();
+            if (done) {
+                auto* check = new QLabel;
+                check->setPixmap(kitIconPixmap(QStringLiteral("check"), success, 14));
+                h->addWidget(check);
+            } else {
+                auto* spin = new ProgressRing(14, 2.0);
+                spin->setValue(std::nullopt);
+                h->addWidget(spin);
+            }
+            QLabel* p = styled(addingPathText(path), 9);
+            p->setWordWrap(true);
+            p->setToolTip(path);
+            h->addWidget(p, 1);
+            if (done) {
+                const int n = **it;
+                h->addWidget(styled(QString::number(n) + QStringLiteral(" file") + (n == 1 ? QString() : QStringLiteral("s")) +
+                                        QStringLiteral(" added"),
+                                    8.5));
+            } else {
+                h->addWidget(styled(QStringLiteral("Scanning…"), 8.5, TextTone::Muted));
+            }
+            rl->addWidget(r);
+        }
+        auto* area = new QScrollArea;
+        area->setWidget(rows);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setFixedHeight(std::clamp(int(adding.size()) * 28, 80, 240));
+        col->addWidget(area);
+        layout->addStretch(1);
+        layout->addWidget(box, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+        m_listBody->setCurrentWidget(m_addingPanel);
+    } else if (!m_links.state->visibleItems().isEmpty()) {
+        m_listBody->setCurrentWidget(m_list);
+    } else if (!m_links.state->queueItems().isEmpty()) {
+        m_listBody->setCurrentWidget(m_nothingMatches);
+    } else {
+        m_listBody->setCurrentWidget(m_dropHint);
+    }
+    refreshHeaderWidths();
+}
+
+void SortbayScreen::refreshHeaderWidths()
+{
+    if (m_header && m_list)
+        m_header->setRightInset(m_list->verticalScrollBar()->isVisible() ? m_list->verticalScrollBar()->width() : 0);
+}
+
+void SortbayScreen::refreshToolbar()
+{
+    const bool running = m_links.run && m_links.run->state().renameRunning();
+    m_toolbar->update(m_links.state->visibleItems(), *m_links.state->selection(), running);
+}
+
+void SortbayScreen::refreshFilters()
+{
+    SortbayState* state = m_links.state;
+    const SortbayFilter& f = state->filter();
+    m_filterBar->setSearchText(f.search);
+    QList<ListFilter> filters;
+    filters.append(ListFilter{QStringLiteral("type"), f.kind,
+                              {QStringLiteral("All"), QStringLiteral("TV"), QStringLiteral("Movie")},
+                              [state](const QString& v) {
+                                  SortbayFilter g = state->filter();
+                                  g.kind = v;
+                                  state->setFilter(g);
+                              }});
+    filters.append(ListFilter{QStringLiteral("status"), f.status,
+                              {QStringLiteral("All"), QStringLiteral("Ready"), QStringLiteral("Review"),
+                               QStringLiteral("Error"), QStringLiteral("Duplicate"), QStringLiteral("No Action")},
+                              [state](const QString& v) {
+                                  SortbayFilter g = state->filter();
+                                  g.status = v;
+                                  state->setFilter(g);
+                              }});
+    m_filterBar->setFilters(filters);
+}
+
+void SortbayScreen::refreshPills()
+{
+    const bool running = m_links.run && m_links.run->state().renameRunning();
+    m_renamingPill->setVisible(running);
+    const int paths = m_links.queue ? int(m_links.queue->pathsBeingAdded().size()) : 0;
+    m_addingPill->parentWidget()->setVisible(paths > 0);
+    m_addingPill->setText(QStringLiteral("Adding ") + QString::number(paths) + QStringLiteral(" folder(s)…"));
+    const int items = m_links.state->itemsBeingAdded();
+    m_addingBar->setVisible(items >= 1);
+    const QString title = addingItemsTitle(items);
+    NoticeBar* bar = m_addingBar->findChild<NoticeBar*>();
+    if (items >= 1 && (!bar || bar->title() != title)) {
+        delete bar;
+        bar = new NoticeBar(NoticeSeverity::Info, title,
+                            QStringLiteral("They appear below as they are added. You can leave this page; the work "
+                                           "carries on."));
+        bar->setClosable(false);
+        m_addingBar->layout()->addWidget(bar);
+    }
+}
+
+void SortbayScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = window() ? window()->width() : width();
+    m_title->setVisible(w >= 800);
+    m_filterBar->setPlaceholder(w < 960 ? QStringLiteral("Search...")
+                                        : QStringLiteral("Search original or proposed name..."));
+    refreshHeaderWidths();
+}
+
+void SortbayScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShown)
+        return;
+    m_firstShown = true;
+    QTimer::singleShot(0, this, &SortbayScreen::afterFirstFrame);
+}
+
+void SortbayScreen::afterFirstFrame()
+{
+    if (!isVisible())
+        return;
+    if (m_links.offerCoachTips)
+        m_links.offerCoachTips(this);
+    const bool dismissed = !m_links.preferences ||
+                           m_links.preferences->getBool(QStringLiteral("sortbay_welcome_dismissed")).value_or(false);
+    if (!dismissed)
+        setWelcomeShown(true);
+}
+
+void SortbayScreen::launch(QCoro::Task<> task)
+{
+    QCoro::connect(guarded(std::move(task)), this, [] {});
+}
+
+void SortbayScreen::leaveSortbayScreen()
+{
+    if (m_links.leave)
+        m_links.leave();
+}
+
+void SortbayScreen::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void SortbayScreen::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    event->acceptProposedAction();
+    launch(addDroppedPaths(paths));
+}
+
+// --- actions ----------------------------------------------------------------------
+
+QCoro::Task<> SortbayScreen::addDroppedPaths(QStringList paths)
+{
+    if (paths.isEmpty() || !m_links.queue)
+        co_return;
+    QPointer<SortbayScreen> self(this);
+    const int dropped = int(paths.size());
+    const int added = co_await m_links.queue->processPaths(paths);
+    if (!self || !isVisible())
+        co_return;
+    const std::optional<DropNotice> notice =
+        dropNotice(added, dropped, skippedSentence(m_links.queue ? m_links.queue->lastIntakeCounts() : noCounts()));
+    if (notice)
+        postSortbayNotice(this, notice->success ? NoticeSeverity::Success : NoticeSeverity::Warning, notice->title,
+                          notice->text);
+}
+
+QCoro::Task<> SortbayScreen::pickFolderForSortbay()
+{
+    QPointer<SortbayScreen> self(this);
+    if (!m_links.chooseFolder) {
+        noteUnavailable(this, QStringLiteral("The folder chooser"));
+        co_return;
+    }
+    const std::optional<QString> folder = co_await m_links.chooseFolder(this);
+    if (!self || !folder)
+        co_return;
+    co_await dismissSortbayWelcome(m_links.preferences);
+    if (!self)
+        co_return;
+    setWelcomeShown(false);
+    const QStringList paths{*folder};
+    co_await addDroppedPaths(paths);
+}
+
+QCoro::Task<> SortbayScreen::runSortbayRename(std::optional<QSet<qint64>> onlyIds)
+{
+    QPointer<SortbayScreen> self(this);
+    SortbayState* state = m_links.state;
+    QList<MediaItem> plan;
+    if (onlyIds)
+        plan = co_await m_links.actions->readyItemsAmong(*onlyIds);
+    else
+        plan = readyToRenameItems(state->visibleItems());
+    if (!self)
+        co_return;
+    if (plan.isEmpty()) {
+        if (onlyIds)
+            postSortbayNotice(this, NoticeSeverity::Warning, QStringLiteral("Nothing to rename"),
+                              QStringLiteral("The selected items don't have a confirmed match yet."));
+        co_return;
+    }
+    // Only the shown "No Action" rows are offered for removal, and only those go.
+    QList<qint64> alreadyNamed;
+    if (!onlyIds)
+        for (const MediaItem& item : state->visibleItems())
+            if (item.status == qs::noAction)
+                alreadyNamed.append(item.id);
+    ScopedDialog<ContentDialog> dialog(renameConfirmDialog(window(), plan, int(alreadyNamed.size())));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    if (!self || answer != ContentDialog::Result::Primary)
+        co_return;
+    QCheckBox* box = dialog.get() ? alsoRemoveBox(dialog.get()) : nullptr;
+    if (!alreadyNamed.isEmpty() && box && box->isChecked()) {
+        const QSet<qint64> ids(alreadyNamed.begin(), alreadyNamed.end());
+        co_await m_links.actions->removeIds(ids);
+        if (!self)
+            co_return;
+    }
+    postSortbayNotice(this, NoticeSeverity::Info, renameStartedTitle(int(plan.size())),
+                      QStringLiteral("It runs in the background — watch it in Processing, top right."));
+    QList<qint64> ids;
+    for (const MediaItem& item : plan)
+        ids.append(item.id);
+    co_await m_links.run->renameReady(ids);
+    if (!self)
+        co_return;
+    const RenameRunState& run = m_links.run->state();
+    if (run.renameRunMessage()) {
+        postAppNotice(this, QStringLiteral("Nothing was renamed"), *run.renameRunMessage());
+        co_return;
+    }
+    if (!run.subtitleRenameFailures().isEmpty()) {
+        QList<SubtitleLeftover> leftovers;
+        for (const SidecarRenameOutcome& o : run.subtitleRenameFailures())
+            leftovers.append({o.source, o.reason.value_or(QString())});
+        postSortbayNotice(this, NoticeSeverity::Info, subtitlesLeftTitle(int(leftovers.size())),
+                          subtitlesLeftText(leftovers));
+    }
+    if (!run.trackRecordWriteFailures().isEmpty())
+        postSortbayNotice(this, NoticeSeverity::Warning, renamesNotRecordedTitle(int(run.trackRecordWriteFailures().size())),
+                          renamesNotRecordedText(run.trackRecordWriteFailures()));
+    // The list is read again so the issues are those the run left.
+    const QList<MediaItem> rows = co_await readQueueRows(*m_links.actions->services().database);
+    if (!self)
+        co_return;
+    state->setQueueRows(rows);
+    QList<MediaItem> issues;
+    for (const MediaItem& item : state->visibleItems())
+        if (item.status == qs::error || item.status == qs::conflict)
+            issues.append(item);
+    if (issues.isEmpty())
+        co_return;
+    ScopedDialog<ContentDialog> report(renameIssuesDialog(window(), issues, int(plan.size())));
+    co_await askAwaited(report.get());
+}
+
+QCoro::Task<> SortbayScreen::approveAllWithNotice()
+{
+    const int count = countApprovable(m_links.state->visibleItems());
+    if (count == 0)
+        co_return;
+    QCoro::connect(guarded([](SortbayListActions* actions) -> QCoro::Task<> { co_await actions->approveAll(); }(
+                       m_links.actions)),
+                   this, [] {});
+    postSortbayNotice(this, NoticeSeverity::Success, QStringLiteral("Approved"), approvedAllText(count));
+}
+
+QCoro::Task<> SortbayScreen::approveSelectionWithNotice()
+{
+    QPointer<SortbayScreen> self(this);
+    const int count = co_await m_links.actions->approveSelection();
+    if (self && count > 0)
+        postSortbayNotice(this, NoticeSeverity::Success, QStringLiteral("Approved"), approvedSelectionText(count));
+}
+
+QCoro::Task<> SortbayScreen::approveAndRenameSelection()
+{
+    QPointer<SortbayScreen> self(this);
+    const QSet<qint64> selection = *m_links.state->selection();
+    if (selection.isEmpty())
+        co_return;
+    co_await m_links.actions->approveSelection();
+    if (!self)
+        co_return;
+    const std::optional<QSet<qint64>> only(selection);
+    co_await runSortbayRename(only);
+}
+
+QCoro::Task<> SortbayScreen::confirmAndClearList()
+{
+    QPointer<SortbayScreen> self(this);
+    ScopedDialog<ContentDialog> dialog(clearListDialog(window()));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    if (!self || answer != ContentDialog::Result::Primary)
+        co_return;
+    co_await m_links.actions->clearList();
+}
+
+QCoro::Task<> SortbayScreen::confirmAndRemoveSelection()
+{
+    QPointer<SortbayScreen> self(this);
+    const int count = int(m_links.state->selection()->size());
+    if (count == 0)
+        co_return;
+    ScopedDialog<ContentDialog> dialog(removeFromSortbayDialog(window(), count));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    if (!self || answer != ContentDialog::Result::Primary)
+        co_return;
+    co_await m_links.actions->removeSelection();
+}
+
+QCoro::Task<> SortbayScreen::previewQueueItem(db::MediaItem item)
+{
+    const CompareSide side = compareSideOfItem(item);
+    co_await m_links.player->preview(this, side);
+}
+
+QCoro::Task<bool> SortbayScreen::pickEpisodeForItem(db::MediaItem item)
+{
+    QPointer<SortbayScreen> self(this);
+    if (!item.tvdbId) {
+        ScopedDialog<ContentDialog> dialog(noShowMatchDialog(window()));
+        co_await askAwaited(dialog.get());
+        co_return false;
+    }
+    if (!m_links.pickEpisode) {
+        noteUnavailable(this, QStringLiteral("The episode picker"));
+        co_return false;
+    }
+    const std::optional<EpisodePick> pick = co_await m_links.pickEpisode(this, item);
+    if (!self || !pick)
+        co_return false;
+    QCoro::connect(guarded([](SortbayListActions* a, EpisodePick p, qint64 id) -> QCoro::Task<> {
+                       co_await a->setItemEpisode(p.season, p.episode, p.title, p.overview, id);
+                   }(m_links.actions, *pick, item.id)),
+                   this, [] {});
+    co_return true;
+}
+
+void SortbayScreen::revealQueueItemFolder(const db::MediaItem& item)
+{
+    const bool opened = m_links.revealInFileManager && m_links.revealInFileManager(item.originalPath);
+    if (!opened)
+        postSortbayNotice(this, NoticeSeverity::Warning, QStringLiteral("Folder no longer exists"),
+                          QStringLiteral("The folder containing this file was not found — the file may have been moved "
+                                         "or deleted.\n") +
+                              item.originalPath);
+}
+
+QCoro::Task<> SortbayScreen::compareWithOtherFile(db::MediaItem item)
+{
+    QPointer<SortbayScreen> self(this);
+    const CompareCandidates split = splitCompareCandidates(item, m_links.state->queueItems());
+    if (split.related.isEmpty() && split.other.isEmpty()) {
+        postSortbayNotice(this, NoticeSeverity::Warning, QStringLiteral("No other files"),
+                          QStringLiteral("No other files of this type are in the list."), false);
+        co_return;
+    }
+    ScopedDialog<CompareFilePicker> picker(new CompareFilePicker(item, split.related, split.other, window()));
+    co_await askAwaited(picker.get());
+    if (!self || !picker.get() || !picker->picked())
+        co_return;
+    const db::MediaItem other = *picker->picked();
+    co_await compareAndDelete(item, other);
+}
+
+QCoro::Task<> SortbayScreen::compareAndDelete(db::MediaItem a, db::MediaItem b)
+{
+    QPointer<SortbayScreen> self(this);
+    const CompareSide sideA = compareSideOfItem(a);
+    const CompareSide sideB = compareSideOfItem(b);
+    const std::optional<QString> choice =
+        co_await m_links.player->compare(this, sideA, sideB, true);
+    if (!self || !choice)
+        co_return;
+    db::MediaItem chosen;
+    if (*choice == QLatin1String("delete_a"))
+        chosen = a;
+    else if (*choice == QLatin1String("delete_b"))
+        chosen = b;
+    else
+        co_return;
+    if (!m_links.preferences)
+        co_return;
+    const QString note = QStringLiteral("It is taken off this list.");
+    const std::optional<FileDeletionMode> mode =
+        co_await confirmFileDeletion(this, *m_links.preferences, note, chosen.fileName);
+    if (!self || !mode)
+        co_return;
+    const QString prompt = QStringLiteral("Enter your PIN or password to delete ") + chosen.fileName + u'.';
+    const bool allowed = co_await m_links.authorizer->authorizeDeletion(this, prompt);
+    if (!self || !allowed)
+        co_return;
+    const std::optional<SortbayListActions::DeleteFailure> failure = co_await m_links.actions->deleteSingleFile(chosen);
+    if (!self)
+        co_return;
+    if (!failure) {
+        if (*mode == FileDeletionMode::trash)
+            postSortbayNotice(this, NoticeSeverity::Success,
+                              QStringLiteral("Moved ") + chosen.fileName + QStringLiteral(" to the trash"),
+                              QStringLiteral("Undo in Track Record puts it back."));
+        else
+            postSortbayNotice(this, NoticeSeverity::Success, QStringLiteral("Deleted ") + chosen.fileName);
+        co_return;
+    }
+    postAppNotice(this, QStringLiteral("Could not delete ") + chosen.fileName,
+                  failure->trashMove ? std::optional<QString>(QStringLiteral(
+                                           "It was left where it is. Check that no other program has it open, then "
+                                           "try again."))
+                                     : std::nullopt,
+                  failure->message);
+}
+
+QCoro::Task<> SortbayScreen::showClashComparison(db::MediaItem item)
+{
+    const FolderLayouts layouts = m_links.folderLayouts ? m_links.folderLayouts() : FolderLayouts();
+    const std::optional<QString> target = targetPath(item, layouts);
+    if (!target)
+        co_return;
+    if (QFileInfo::exists(*target)) {
+        const CompareSide mine = compareSideOfItem(item);
+        const CompareSide theirs = compareSideOfFile(*target);
+        co_await m_links.player->compare(this, mine, theirs, false);
+        co_return;
+    }
+    postSortbayNotice(this, NoticeSeverity::Warning, clashNoticeTitle(item), clashNoticeText(item, *target));
+}
+
+// --- the row menu -------------------------------------------------------------------
+
+void SortbayScreen::openRowMenu(int row, QPoint globalPos)
+{
+    const QList<MediaItem>& shown = m_links.state->visibleItems();
+    if (row < 0 || row >= shown.size())
+        return;
+    const MediaItem item = shown[row];
+    if (!m_links.state->checkedIds()->contains(item.id))
+        m_links.state->checkOneId(item.id, false);
+    QMenu* menu = buildRowMenu(item);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_rowMenu = menu;
+    menu->popup(globalPos);
+}
+
+QMenu* SortbayScreen::buildRowMenu(const db::MediaItem& item)
+{
+    auto* menu = new QMenu(this);
+    const QColor ink = toQColor(KitTheme::current().palette().primaryTextColor());
+    auto icon = [&](const char* name) { return kitIcon(QString::fromLatin1(name), ink, 14); };
+    QPointer<SortbayScreen> self(this);
+    auto add = [&](const char* iconName, const QString& label, std::function<void()> run) {
+        QAction* a = menu->addAction(icon(iconName), label);
+        connect(a, &QAction::triggered, this, [run = std::move(run)] {
+            // The menu closes first.
+            QTimer::singleShot(0, run);
+        });
+        return a;
+    };
+    add("search", QStringLiteral("Preview"), [self, item] {
+        if (self)
+            self->launch(self->previewQueueItem(item));
+    });
+    add("info", QStringLiteral("Fix match…"), [self, item] {
+        if (self)
+            self->m_links.state->openInspectorOn(item.id, InspectorTab::match);
+    });
+    add("add", QStringLiteral("Rename…"), [self, item] {
+        if (self)
+            self->m_links.state->openInspectorOn(item.id, InspectorTab::rename);
+    });
+    if (item.type == QLatin1String("TV") && item.tvdbId && (item.status == qs::review || item.status == qs::localReady))
+        add("chevron-down", QStringLiteral("Pick episode…"), [self, item] {
+            if (self)
+                self->launch([](QPointer<SortbayScreen> s, db::MediaItem i) -> QCoro::Task<> {
+                    if (s)
+                        co_await s->pickEpisodeForItem(i);
+                }(self, item));
+        });
+    const bool clash = item.status == qs::conflict;
+    add("copy", clash ? QStringLiteral("Compare with existing file") : QStringLiteral("Compare with…"), [self, item, clash] {
+        if (self)
+            self->launch(clash ? self->showClashComparison(item) : self->compareWithOtherFile(item));
+    });
+    add("folder", QStringLiteral("Open containing folder"), [self, item] {
+        if (self)
+            self->revealQueueItemFolder(item);
+    });
+    QMenu* copy = menu->addMenu(icon("copy"), QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("copyMenu"));
+    connect(copy, &QMenu::aboutToShow, this, [this, copy, item] {
+        copy->clear();
+        auto entry = [&](const QString& label, const QString& value, const QString& word) {
+            QAction* a = copy->addAction(label);
+            QPointer<SortbayScreen> s(this);
+            connect(a, &QAction::triggered, this, [s, value, word] {
+                QTimer::singleShot(0, [s, value, word] { copyToClipboardWithNotice(s.data(), value, word); });
+            });
+        };
+        entry(QStringLiteral("Filename"), item.fileName, QStringLiteral("filename"));
+        entry(QStringLiteral("Full path"), item.originalPath, QStringLiteral("full path"));
+        if (hasName(item))
+            entry(QStringLiteral("Proposed name"), *item.newName, QStringLiteral("proposed name"));
+        if (item.tmdbId)
+            entry(QStringLiteral("TMDB ID (") + QString::number(*item.tmdbId) + u')', QString::number(*item.tmdbId),
+                  QStringLiteral("TMDB ID"));
+        if (item.tvdbId)
+            entry(QStringLiteral("TVDB ID (") + QString::number(*item.tvdbId) + u')', QString::number(*item.tvdbId),
+                  QStringLiteral("TVDB ID"));
+    });
+    add("refresh", QStringLiteral("Rescan selected"), [self] {
+        if (self)
+            self->launch(self->m_links.actions->rematchSelection());
+    });
+    menu->addSeparator();
+    const QColor red = errorTextColor(KitTheme::current().isDark());
+    QAction* remove = menu->addAction(kitIcon(QStringLiteral("trash"), red, 14), QStringLiteral("Remove selected from list"));
+    remove->setObjectName(QStringLiteral("removeSelected"));
+    connect(remove, &QAction::triggered, this, [self] {
+        QTimer::singleShot(0, [self] {
+            if (self)
+                self->launch(self->confirmAndRemoveSelection());
+        });
+    });
+    return menu;
+}
+
+}  // namespace pel::sortbay

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Sortbay screen: the header with the Smart / Pipelines switch, search
+// and filters; the welcome card, the pipelines view or the Smart view with
+// the queue list, its toolbar and the inspector; dropped folders; and the
+// actions behind its buttons, menu and shortcuts.
+
+#include "naming/sortbay/SortbayListActions.h"
+#include "naming/sortbay/SortbayView.h"
+#include "naming/sortbay/ui/SortbayScreenServices.h"
+
+#include <QCoro/QCoroTask>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+class QPushButton;
+class QStackedLayout;
+class QStackedWidget;
+
+namespace pel {
+class FileKindLookup;
+class IconButton;
+class KitButton;
+class ListFilterBar;
+class PreferencesAccess;
+class RenameRunService;
+class SortbayQueue;
+struct FolderLayouts;
+}  // namespace pel
+
+namespace pel::sortbay {
+
+class SortbayListHeader;
+class SortbayListView;
+class SortbayToolbar;
+class SortbayWelcomeCard;
+
+enum class SortbayScreenMode { smart = 0, pipelines = 1 };
+
+struct SortbayScreenLinks {
+    SortbayState* state = nullptr;
+    SortbayListActions* actions = nullptr;
+    SortbayQueue* queue = nullptr;
+    RenameRunService* run = nullptr;
+    PreferencesAccess* preferences = nullptr;  // none: the welcome card counts as dismissed
+    const FileKindLookup* kinds = nullptr;
+    std::function<FolderLayouts()> folderLayouts;
+    SortbayPlayer* player = nullptr;
+    DeletionAuthorizer* authorizer = nullptr;
+    // Each left empty says that it is not available.
+    std::function<bool(const QString& path)> revealInFileManager;
+    std::function<void(QWidget* context)> showShortcuts;
+    std::function<void()> openTrackRecord;
+    std::function<void()> openSettings;
+    std::function<void()> leave;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseFolder;
+    std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
+    // The shared strips of the frame; none shows nothing.
+    std::function<QWidget*()> unreachableFoldersBanner;
+    std::function<QWidget*()> processingIndicator;
+    std::function<QWidget*()> componentUpdateNotice;
+    std::function<void(QWidget* context)> offerCoachTips;
+};
+
+class SortbayScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SortbayScreen(SortbayScreenLinks links, SortbayScreenMode mode = SortbayScreenMode::smart,
+                           QWidget* parent = nullptr);
+    ~SortbayScreen() override;
+
+    SortbayScreenMode mode() const { return m_mode; }
+    bool welcomeShown() const { return m_welcome; }
+    void setMode(SortbayScreenMode mode);
+    void setWelcomeShown(bool shown);
+
+    // Parts, for tests and the render shots.
+    SortbayListView* list() const { return m_list; }
+    SortbayListHeader* listHeader() const { return m_header; }
+    SortbayToolbar* toolbar() const { return m_toolbar; }
+    ListFilterBar* filterBar() const { return m_filterBar; }
+    QWidget* body() const;
+    QWidget* listBody() const;
+    QLabel* titleLabel() const { return m_title; }
+    QPushButton* modeSegment(SortbayScreenMode mode) const;
+    IconButton* helpButton() const { return m_help; }
+    QWidget* renamingPill() const { return m_renamingPill; }
+    QLabel* addingPill() const { return m_addingPill; }
+    QWidget* addingBar() const { return m_addingBar; }
+    QMenu* lastRowMenu() const { return m_rowMenu; }
+
+    // Actions; each stops quietly when the screen goes.
+    QCoro::Task<> runSortbayRename(std::optional<QSet<qint64>> onlyIds);
+    QCoro::Task<> approveAllWithNotice();
+    QCoro::Task<> approveSelectionWithNotice();
+    QCoro::Task<> approveAndRenameSelection();
+    QCoro::Task<> confirmAndClearList();
+    QCoro::Task<> confirmAndRemoveSelection();
+    QCoro::Task<> addDroppedPaths(QStringList paths);
+    QCoro::Task<> pickFolderForSortbay();
+    QCoro::Task<> compareWithOtherFile(db::MediaItem item);
+    QCoro::Task<> compareAndDelete(db::MediaItem a, db::MediaItem b);
+    QCoro::Task<> showClashComparison(db::MediaItem item);
+    QCoro::Task<> previewQueueItem(db::MediaItem item);
+    QCoro::Task<bool> pickEpisodeForItem(db::MediaItem item);
+    void revealQueueItemFolder(const db::MediaItem& item);
+    // The secondary click on a shown row.
+    void openRowMenu(int row, QPoint globalPos);
+    QMenu* buildRowMenu(const db::MediaItem& item);
+    void leaveSortbayScreen();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildSmartView();
+    QWidget* buildPipelinesView();
+    void refreshBody();
+    void refreshListBody();
+    void refreshToolbar();
+    void refreshFilters();
+    void refreshPills();
+    void refreshHeaderWidths();
+    void afterFirstFrame();
+    void launch(QCoro::Task<> task);
+    bool rowShortcutsAllowed() const;
+
+    SortbayScreenLinks m_links;
+    UnbuiltSortbayPlayer m_unbuiltPlayer;
+    UnbuiltDeletionAuthorizer m_unbuiltAuthorizer;
+    SortbayScreenMode m_mode;
+    bool m_welcome = false;
+    bool m_firstShown = false;
+    bool m_pruneScheduled = false;
+
+    QLabel* m_title = nullptr;
+    QPushButton* m_segments[2] = {nullptr, nullptr};
+    IconButton* m_help = nullptr;
+    ListFilterBar* m_filterBar = nullptr;
+    QWidget* m_renamingPill = nullptr;
+    QLabel* m_addingPill = nullptr;
+    QWidget* m_addingBar = nullptr;
+    QStackedWidget* m_body = nullptr;
+    SortbayWelcomeCard* m_welcomeCard = nullptr;
+    QWidget* m_pipelines = nullptr;
+    QWidget* m_smart = nullptr;
+    SortbayListHeader* m_header = nullptr;
+    QStackedWidget* m_listBody = nullptr;
+    SortbayListView* m_list = nullptr;
+    QWidget* m_nothingMatches = nullptr;
+    QWidget* m_dropHint = nullptr;
+    QWidget* m_addingPanel = nullptr;
+    SortbayToolbar* m_toolbar = nullptr;
+    QPointer<QMenu> m_rowMenu;
+};
+
+// The card "Two ways to rename" with its three actions.
+class SortbayWelcomeCard : public QWidget {
+    Q_OBJECT
+public:
+    SortbayWelcomeCard(std::function<void()> chooseFolder, std::function<void()> openPipelines,
+                       std::function<void()> skip, QWidget* parent = nullptr);
+    KitButton* chooseFolderButton() const { return m_choose; }
+    KitButton* openPipelinesButton() const { return m_pipelines; }
+    KitButton* skipButton() const { return m_skip; }
+
+private:
+    KitButton* m_choose;
+    KitButton* m_pipelines;
+    KitButton* m_skip;
+};
+
+// Stores `sortbay_welcome_dismissed` unless it is already set.
+QCoro::Task<> dismissSortbayWelcome(PreferencesAccess* preferences);
+
+}  // namespace pel::sortbay

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/ui/SortbayScreenServices.h"
+
+#include "core/ui/NoticeBar.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace pel::sortbay {
+
+CompareSide compareSideOfItem(const db::MediaItem& item)
+{
+    return {item.originalPath, item.fileName, item, item.fileSize, true};
+}
+
+CompareSide compareSideOfFile(const QString& path)
+{
+    return {path, QFileInfo(path).fileName(), std::nullopt, std::nullopt, false};
+}
+
+void noteUnavailable(QWidget* context, const QString& what)
+{
+    if (!context || !context->isVisible())
+        return;
+    if (NoticeOverlay* overlay = NoticeOverlay::of(context))
+        overlay->showBar(new NoticeBar(NoticeSeverity::Info, what + QStringLiteral(" is not available in this build.")));
+}
+
+QCoro::Task<std::optional<QString>> UnbuiltSortbayPlayer::compare(QWidget* context, CompareSide, CompareSide, bool)
+{
+    noteUnavailable(context, QStringLiteral("The side-by-side comparison"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> UnbuiltSortbayPlayer::preview(QWidget* context, CompareSide)
+{
+    noteUnavailable(context, QStringLiteral("The preview"));
+    co_return;
+}
+
+QCoro::Task<bool> UnbuiltDeletionAuthorizer::authorizeDeletion(QWidget* context, QString)
+{
+    noteUnavailable(context, QStringLiteral("The PIN check before deleting"));
+    co_return false;
+}
+
+}  // namespace pel::sortbay

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the Sortbay screen reaches of other screens and services, each behind
+// a narrow door with a stand-in that says it is not available and never
+// succeeds. The composition root hands the real ones in.
+
+#include "database/schema/Records.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace pel::sortbay {
+
+// One side of a comparison or preview.
+struct CompareSide {
+    QString path;
+    QString displayName;
+    std::optional<db::MediaItem> item;
+    std::optional<qint64> size;
+    bool isQueueItem = false;
+};
+CompareSide compareSideOfItem(const db::MediaItem& item);
+CompareSide compareSideOfFile(const QString& path);
+
+// The player's dialogs: the A/B comparison ("delete_a", "delete_b" or
+// nothing) and the single-file preview.
+class SortbayPlayer {
+public:
+    virtual ~SortbayPlayer() = default;
+    virtual QCoro::Task<std::optional<QString>> compare(QWidget* context, CompareSide a, CompareSide b,
+                                                        bool offerDelete) = 0;
+    virtual QCoro::Task<> preview(QWidget* context, CompareSide side) = 0;
+};
+
+class UnbuiltSortbayPlayer final : public SortbayPlayer {
+public:
+    QCoro::Task<std::optional<QString>> compare(QWidget* context, CompareSide a, CompareSide b,
+                                                bool offerDelete) override;
+    QCoro::Task<> preview(QWidget* context, CompareSide side) override;
+};
+
+// The app lock's check before a deletion: true when it may go ahead.
+class DeletionAuthorizer {
+public:
+    virtual ~DeletionAuthorizer() = default;
+    virtual QCoro::Task<bool> authorizeDeletion(QWidget* context, QString prompt) = 0;
+};
+
+class UnbuiltDeletionAuthorizer final : public DeletionAuthorizer {
+public:
+    QCoro::Task<bool> authorizeDeletion(QWidget* context, QString prompt) override;
+};
+
+struct EpisodePick {
+    qint64 season = 0;
+    qint64 episode = 0;
+    QString title;
+    QString overview;
+};
+
+// An info notice over `context` saying that `what` is not in this build.
+void noteUnavailable(QWidget* context, const QString& what);
+
+}  // namespace pel::sortbay

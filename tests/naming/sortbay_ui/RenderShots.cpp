@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the Sortbay screen to PNG for a person to look at (PEL_SHOTS_DIR);
+// compares nothing.
+#include "core/theme/ThemeState.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
+#include "naming/sortbay/ui/SortbayDialogs.h"
+#include "naming/sortbay/ui/SortbayList.h"
+#include "tests/naming/sortbay_ui/SortbayUiSupport.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+using namespace pel::sortbay;
+using namespace pel::sortbay_test;
+
+namespace {
+
+QList<MediaItem> sampleRows()
+{
+    struct Row {
+        const char* file;
+        const char* status;
+        const char* name;
+        const char* type;
+        const char* log;
+    };
+    const Row rows[] = {
+        {"The.Expanse.S02E05.1080p.WEB-DL.x264.mkv", "Ready", "The Expanse - S02E05 - Home.mkv", "TV", nullptr},
+        {"Arrival.2016.2160p.UHD.BluRay.x265.mkv", "Local Ready", "Arrival (2016).mkv", "Movie", nullptr},
+        {"severance.s01e03.720p.mkv", "Review", nullptr, "TV", nullptr},
+        {"Dune.Part.Two.2024.mkv", "Ambiguous", "Dune Part Two (2024).mkv", "Movie", nullptr},
+        {"Blade Runner 2049 (2017).mkv", "No Action", "Blade Runner 2049 (2017).mkv", "Movie", nullptr},
+        {"Arrival.2016.1080p.mkv", "Version Conflict", "Arrival (2016).mkv", "Movie", nullptr},
+        {"copy of The.Expanse.S02E05.mkv", "Duplicate", nullptr, "TV", nullptr},
+        {"broken_file.avi", "Error", nullptr, "Movie", "ffprobe could not read the file (it may be damaged)."},
+        {"Fargo.S01E01.mkv", "Conflict", "Fargo - S01E01 - The Crocodile's Dilemma.mkv", "TV", nullptr},
+        {"holiday_photo_0042.jpg", "Ready", "2023-12-24 Holiday.jpg", "Movie", nullptr},
+        {"Andor.S01E07.mkv", "Pending", nullptr, "TV", nullptr},
+        {"Andor.S01E08.mkv", "Processing...", nullptr, "TV", nullptr},
+        {"Andor.S01E09.mkv", "Pending", nullptr, "TV", nullptr},
+    };
+    QList<MediaItem> out;
+    qint64 id = 1;
+    for (const Row& r : rows) {
+        MediaItem m;
+        m.id = id++;
+        m.fileName = QString::fromUtf8(r.file);
+        m.originalPath = QStringLiteral("/media/downloads/") + m.fileName;
+        m.status = QString::fromUtf8(r.status);
+        if (r.name)
+            m.newName = QString::fromUtf8(r.name);
+        m.type = QString::fromLatin1(r.type);
+        if (r.log)
+            m.errorLog = QString::fromUtf8(r.log);
+        out.append(m);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RenderShots, SortbayScreen)
+{
+    const QString dir = qEnvironmentVariable("PEL_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set PEL_SHOTS_DIR to render the screens";
+    QDir().mkpath(dir);
+    ScreenWorld w;
+    for (Brightness mode : {Brightness::Light, Brightness::Dark}) {
+        ThemeChoice choice;
+        choice.mode = mode;
+        KitTheme::current().apply(buildAppPalette(choice, mode), effectiveAccentSwatch(choice));
+        const QString theme = mode == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+            const QString suffix = QStringLiteral("%1_%2x%3.png").arg(theme).arg(size.width()).arg(size.height());
+            auto shoot = [&](const QString& name, const std::function<void(SortbayScreen*)>& prepare, bool welcome = false) {
+                await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), !welcome));
+                auto* window = new QWidget;
+                auto* scope = new UiScaleScope(window);
+                auto* screen = new SortbayScreen(w.links());
+                scope->setContent(screen);
+                auto* l = new QVBoxLayout(window);
+                l->setContentsMargins(0, 0, 0, 0);
+                l->addWidget(scope);
+                window->setAutoFillBackground(true);
+                window->resize(size);
+                window->show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+                settle(100);
+                prepare(screen);
+                settle(150);
+                EXPECT_TRUE(window->grab().save(dir + u'/' + name + u'_' + suffix));
+                delete window;
+            };
+            w.state.setQueueRows({});
+            shoot(QStringLiteral("sortbay_welcome"), [](SortbayScreen*) {}, true);
+            shoot(QStringLiteral("sortbay_empty"), [](SortbayScreen*) {});
+            w.state.setQueueRows(sampleRows());
+            shoot(QStringLiteral("sortbay_list"), [&](SortbayScreen*) {
+                w.state.setCheckedIds(QSet<qint64>{1, 3, 4});
+            });
+            shoot(QStringLiteral("sortbay_no_match"), [&](SortbayScreen*) {
+                SortbayFilter f = w.state.filter();
+                f.search = QStringLiteral("zzz");
+                w.state.setFilter(f);
+            });
+            w.state.resetFilter();
+            w.state.clearCheckedIds();
+            shoot(QStringLiteral("sortbay_confirm"), [&](SortbayScreen* screen) {
+                auto* d = renameConfirmDialog(screen->window(), readyToRenameItems(w.state.visibleItems()), 1);
+                d->setAttribute(Qt::WA_DeleteOnClose);
+                d->show();
+                settle(100);
+                EXPECT_TRUE(d->grab().save(dir + QStringLiteral("/sortbay_confirm_dialog_") + suffix));
+                d->close();
+            });
+        }
+    }
+}

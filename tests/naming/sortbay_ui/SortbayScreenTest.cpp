@@ -1,0 +1,527 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Sortbay screen offscreen: the frame, the list, the toolbar, the row
+// menu, and the flows over a real database with real files.
+#include "core/ui/ListFilterBar.h"
+#include "core/ui/NoticeBar.h"
+#include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/ui/SortbayDialogs.h"
+#include "naming/sortbay/ui/SortbayList.h"
+#include "naming/sortbay/ui/SortbayToolbar.h"
+#include "tests/naming/sortbay_ui/SortbayUiSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+using namespace pel::sortbay;
+using namespace pel::sortbay_test;
+
+namespace {
+
+int rowOf(const SortbayState& state, qint64 id)
+{
+    const QList<MediaItem>& shown = state.visibleItems();
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown[i].id == id)
+            return i;
+    return -1;
+}
+
+QStringList noticeTitles(QWidget* screen)
+{
+    QStringList out;
+    if (NoticeOverlay* o = NoticeOverlay::of(screen))
+        for (NoticeBar* b : o->bars())
+            out.append(b->title());
+    return out;
+}
+
+struct Shown {
+    std::unique_ptr<SortbayScreen> screen;
+    Shown(ScreenWorld& w, QSize size = {1280, 720}) : screen(std::make_unique<SortbayScreen>(w.links()))
+    {
+        screen->resize(size);
+        screen->show();
+        settle();
+    }
+    SortbayScreen* operator->() const { return screen.get(); }
+};
+
+}  // namespace
+
+TEST(SortbayScreen, WelcomeCardAfterTheFirstFrameAndItsActions)
+{
+    ScreenWorld w;
+    {
+        Shown s(w);
+        EXPECT_TRUE(s->welcomeShown());
+        auto* card = s->findChild<SortbayWelcomeCard*>();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(s->body(), card);
+        card->skipButton()->click();
+        settle();
+        EXPECT_FALSE(s->welcomeShown());
+        EXPECT_EQ(w.prefs.getBool(QStringLiteral("sortbay_welcome_dismissed")), std::optional<bool>(true));
+        EXPECT_EQ(s->body()->objectName(), QStringLiteral("smart-rename"));
+        s->helpButton()->click();
+        EXPECT_TRUE(s->welcomeShown());
+        card->openPipelinesButton()->click();
+        settle();
+        EXPECT_FALSE(s->welcomeShown());
+        EXPECT_EQ(s->mode(), SortbayScreenMode::pipelines);
+        EXPECT_EQ(s->modeSegment(SortbayScreenMode::pipelines)->property("pelSelected").toString(), QStringLiteral("true"));
+        s->body()->findChild<KitButton*>()->click();  // the pipelines view's way back
+        EXPECT_EQ(s->mode(), SortbayScreenMode::smart);
+    }
+    Shown again(w);
+    EXPECT_FALSE(again->welcomeShown());
+}
+
+TEST(SortbayScreen, TitleAndSearchHintFollowTheWidth)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    Shown s(w, {900, 600});
+    EXPECT_TRUE(s->titleLabel()->isVisible());
+    EXPECT_EQ(s->filterBar()->searchBox()->placeholderText(), QStringLiteral("Search..."));
+    s->resize(1000, 600);
+    settle();
+    EXPECT_EQ(s->filterBar()->searchBox()->placeholderText(), QStringLiteral("Search original or proposed name..."));
+    s->resize(790, 600);
+    settle();
+    EXPECT_FALSE(s->titleLabel()->isVisible());
+}
+
+TEST(SortbayScreen, SearchBoxAndFilterStayInStep)
+{
+    ScreenWorld w;
+    w.addItem("Show.S01E02.mkv", std::nullopt, "TV");
+    w.addItem("film.mkv", std::nullopt);
+    w.reload();
+    Shown s(w);
+    QTest::keyClicks(s->filterBar()->searchBox(), QStringLiteral("s01"));
+    EXPECT_EQ(w.state.filter().search, QStringLiteral("s01"));
+    EXPECT_EQ(w.state.visibleItems().size(), 1);
+    SortbayFilter f = w.state.filter();
+    f.status = QStringLiteral("Error");
+    w.state.setFilter(f);
+    EXPECT_EQ(s->listBody()->findChild<QLabel*>(QStringLiteral("emptyTitle"))->text(),
+              QStringLiteral("Nothing matches the search or filters"));
+    EXPECT_EQ(s->filterBar()->filtersButton()->text().left(11), QStringLiteral("Filters (1)"));
+    // "Show everything" resets the filter and the box follows.
+    KitButton* showAll = nullptr;
+    for (KitButton* b : s->listBody()->findChildren<KitButton*>())
+        if (b->text() == QLatin1String("Show everything"))
+            showAll = b;
+    ASSERT_TRUE(showAll);
+    showAll->click();
+    EXPECT_EQ(s->filterBar()->searchBox()->text(), QString());
+    EXPECT_EQ(w.state.visibleItems().size(), 2);
+
+    // A search survives leaving and reopening.
+    QTest::keyClicks(s->filterBar()->searchBox(), QStringLiteral("film"));
+    s.screen.reset();
+    Shown again(w);
+    EXPECT_EQ(again->filterBar()->searchBox()->text(), QStringLiteral("film"));
+    EXPECT_EQ(w.state.visibleItems().size(), 1);
+}
+
+TEST(SortbayScreen, HeaderBoxSortTitlesAndEmptyBodies)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    Shown s(w);
+    EXPECT_EQ(s->listBody()->findChild<QLabel*>(QStringLiteral("emptyTitle"))->text(),
+              QStringLiteral("Drag & Drop folders here..."));
+    for (const char* f : {"a.mkv", "b.mkv", "c.mkv"})
+        w.addItem(QString::fromLatin1(f), std::nullopt);
+    w.reload();
+    QCheckBox* box = s->listHeader()->selectAllBox();
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
+    box->click();
+    EXPECT_EQ(box->checkState(), Qt::Checked);
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Clear the selection"));
+    w.state.checkOneId(w.state.visibleItems()[0].id, true);
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Select all 3 items shown (Ctrl+A)"));
+    QTest::mouseClick(s->listHeader()->title(QStringLiteral("status")), Qt::LeftButton);
+    QTest::mouseClick(s->listHeader()->title(QStringLiteral("status")), Qt::LeftButton);
+    EXPECT_FALSE(w.state.filter().ascending);
+    EXPECT_TRUE(s->listHeader()->title(QStringLiteral("status"))->text().endsWith(QStringLiteral("\u2193")));
+    QTest::mouseClick(s->listHeader()->title(QStringLiteral("oldname")), Qt::LeftButton);
+    EXPECT_EQ(w.state.filter().sortColumn, QStringLiteral("oldname"));
+    EXPECT_TRUE(w.state.filter().ascending);
+}
+
+TEST(SortbayScreen, ToolbarStatesHintsAndRunning)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const qint64 ready = w.addItem("r.mkv", QStringLiteral("R.mkv"), "Movie", "Ready");
+    w.addItem("n.mkv", QStringLiteral("N.mkv"), "Movie", "No Action");
+    w.addItem("e.mkv", std::nullopt, "Movie", "Error");
+    w.reload();
+    Shown s(w);
+    SortbayToolbar* t = s->toolbar();
+    EXPECT_FALSE(t->approveSelectedButton()->isEnabled());
+    EXPECT_FALSE(t->approveAllButton()->isEnabled());
+    EXPECT_EQ(t->hints().size(), 2);
+    w.state.setCheckedIds(QSet<qint64>{ready});
+    EXPECT_EQ(t->renameSelectedButton()->text(), QStringLiteral("Rename selected (1)"));
+    EXPECT_TRUE(t->renameSelectedButton()->isEnabled());
+    EXPECT_FALSE(t->approveSelectedButton()->isEnabled());
+    EXPECT_TRUE(t->hints().first().startsWith(QStringLiteral("Nothing in the selection can be approved")));
+    EXPECT_EQ(t->clearSelectionButton()->text(), QStringLiteral("Clear selection (1)"));
+    EXPECT_EQ(t->renameFilesButton()->toolTip(), QStringLiteral("Rename all Ready items. 1 file(s) will be renamed."));
+    w.service->state().setRenameRunning(true);
+    EXPECT_EQ(t->renameFilesButton()->text(), QStringLiteral("Renaming…"));
+    EXPECT_FALSE(t->renameFilesButton()->isEnabled());
+    EXPECT_FALSE(t->renameSelectedButton()->isEnabled());
+    EXPECT_EQ(t->renameFilesButton()->toolTip(), QStringLiteral("Renaming in progress…"));
+    EXPECT_TRUE(s->renamingPill()->isVisible());
+    // Enter does nothing while a run is on.
+    s->list()->setFocus();
+    DialogAnswers answers;
+    QTest::keyClick(s->list(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(answers.seen.isEmpty());
+    w.service->state().setRenameRunning(false);
+    SortbayFilter f = w.state.filter();
+    f.search = QStringLiteral("zzz");
+    w.state.setFilter(f);
+    EXPECT_FALSE(t->clearListAction()->isEnabled());
+}
+
+TEST(SortbayScreen, ModelTesterAndTenThousandRowsWithoutRowWidgets)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    Shown s(w);
+    QAbstractItemModelTester tester(s->list()->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<MediaItem> rows;
+    for (int i = 0; i < 10000; ++i) {
+        MediaItem m;
+        m.id = i + 1;
+        m.fileName = QStringLiteral("Show.S01E%1.mkv").arg(i);
+        m.originalPath = QStringLiteral("/lib/") + m.fileName;
+        m.status = i % 3 ? QStringLiteral("Ready") : QStringLiteral("Pending");
+        m.newName = QStringLiteral("Show - S01E%1.mkv").arg(i);
+        rows.append(m);
+    }
+    const int widgetsBefore = int(s->findChildren<QWidget*>().size());
+    w.state.setQueueRows(rows);
+    settle();
+    EXPECT_EQ(s->list()->listModel()->rowCount(), 10000);
+    EXPECT_LT(int(s->findChildren<QWidget*>().size()) - widgetsBefore, 20);
+    // A reload keeps the top row by its id; the same ids in the same order only change data.
+    s->list()->scrollTo(s->list()->listModel()->index(5000, 0), QAbstractItemView::PositionAtTop);
+    const qint64 top = s->list()->listModel()->item(s->list()->indexAt(QPoint(10, 2)).row()).id;
+    QList<MediaItem> fewer = rows.mid(100);
+    w.state.setQueueRows(fewer);
+    settle();
+    EXPECT_EQ(s->list()->listModel()->item(s->list()->indexAt(QPoint(10, 2)).row()).id, top);
+    QSignalSpy resets(s->list()->listModel(), &QAbstractItemModel::modelReset);
+    fewer[7].status = QStringLiteral("Review");
+    w.state.setQueueRows(fewer);
+    EXPECT_EQ(resets.count(), 0);
+    // Ctrl+A with everything shown ticks all of it.
+    s->list()->setFocus();
+    QTest::keyClick(s->list(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.state.checkedIds()->size(), fewer.size());
+    QTest::keyClick(s->list(), Qt::Key_Escape);
+    EXPECT_TRUE(w.state.checkedIds()->isEmpty());
+}
+
+TEST(SortbayScreen, DragWithAutoScrollOverTheView)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    for (int i = 0; i < 40; ++i)
+        w.addItem(QStringLiteral("f%1.mkv").arg(i, 2, 10, QLatin1Char('0')), std::nullopt);
+    w.reload();
+    Shown s(w);
+    QWidget* vp = s->list()->viewport();
+    const int h = s->list()->rowDelegate()->rowHeight();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(200, h / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, vp->height() - 10), vp->mapToGlobal(QPointF(200, vp->height() - 10)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    EXPECT_TRUE(s->list()->dragSelection().dragging());
+    const int before = s->list()->verticalScrollBar()->value();
+    settle(400);
+    EXPECT_GT(s->list()->verticalScrollBar()->value(), before);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(200, vp->height() - 10));
+    EXPECT_FALSE(s->list()->dragSelection().timer().isActive());
+    EXPECT_GT(w.state.checkedIds()->size(), 3);
+}
+
+TEST(SortbayScreen, RowMenuEntriesAndCopy)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const qint64 a = w.addItem("a.mkv", std::nullopt);
+    const qint64 b = w.addItem("b.mkv", std::nullopt);
+    const qint64 c = w.addItem("Show.S01E01.mkv", QStringLiteral("Show - S01E01.mkv"), "TV", "Review");
+    {
+        MediaItem m = *w.item(c);
+        m.tvdbId = 81189;
+        await(w.database->putMediaItem(m));
+    }
+    const qint64 d = w.addItem("d.mkv", QStringLiteral("D.mkv"), "Movie", "Conflict");
+    w.reload();
+    Shown s(w);
+    w.state.setCheckedIds(QSet<qint64>{a, b});
+    // A right-click on an unticked row ticks it alone.
+    s->openRowMenu(rowOf(w.state, c), QPoint(100, 100));
+    EXPECT_EQ(*w.state.checkedIds(), QSet<qint64>{c});
+    auto labels = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* act : menu->actions())
+            out.append(act->isSeparator() ? QStringLiteral("-") : act->text());
+        return out;
+    };
+    QMenu* menu = s->lastRowMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(labels(menu), (QStringList{"Preview", "Fix match…", "Rename…", "Pick episode…", "Compare with…",
+                                         "Open containing folder", "Copy", "Rescan selected", "-",
+                                         "Remove selected from list"}));
+    QMenu* copy = menu->findChild<QMenu*>(QStringLiteral("copyMenu"));
+    emit copy->aboutToShow();
+    EXPECT_EQ(labels(copy), (QStringList{"Filename", "Full path", "Proposed name", "TVDB ID (81189)"}));
+    copy->actions().last()->trigger();
+    settle();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("81189"));
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Copied TVDB ID")));
+    menu->close();
+
+    // An already ticked row keeps the ticks; conflict rows compare with the existing file.
+    w.state.setCheckedIds(QSet<qint64>{a, b, d});
+    s->openRowMenu(rowOf(w.state, d), QPoint(100, 100));
+    EXPECT_EQ(w.state.checkedIds()->size(), 3);
+    EXPECT_TRUE(labels(s->lastRowMenu()).contains(QStringLiteral("Compare with existing file")));
+    EXPECT_FALSE(labels(s->lastRowMenu()).contains(QStringLiteral("Pick episode…")));
+    s->lastRowMenu()->close();
+
+    // "Fix match…" opens the inspector request on the row alone.
+    s->openRowMenu(rowOf(w.state, a), QPoint(100, 100));
+    s->lastRowMenu()->actions()[1]->trigger();
+    settle();
+    ASSERT_TRUE(w.state.inspectorTabRequest());
+    EXPECT_EQ(w.state.inspectorTabRequest()->tab, InspectorTab::match);
+    EXPECT_EQ(*w.state.checkedIds(), QSet<qint64>{a});
+}
+
+TEST(SortbayScreen, RemoveAndClearAskFirst)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const qint64 a = w.addItem("a.mkv", std::nullopt);
+    w.addItem("b.mkv", std::nullopt);
+    w.reload();
+    Shown s(w);
+    await(s->confirmAndRemoveSelection());  // nothing ticked: nothing asked
+    w.state.setCheckedIds(QSet<qint64>{a});
+    DialogAnswers answers;
+    QString text;
+    answers.expect(QStringLiteral("Remove from Sortbay?"), DialogAnswers::Close);
+    await(s->confirmAndRemoveSelection());
+    EXPECT_TRUE(w.item(a));
+    answers.expect(QStringLiteral("Remove from Sortbay?"), DialogAnswers::Primary);
+    await(s->confirmAndRemoveSelection());
+    EXPECT_FALSE(w.item(a));
+    answers.expect(QStringLiteral("Clear list?"), DialogAnswers::Primary);
+    await(s->confirmAndClearList());
+    EXPECT_TRUE(await(readQueueRows(*w.database)).isEmpty());
+    EXPECT_EQ(answers.seen.size(), 3);
+}
+
+TEST(SortbayScreen, ApproveRenameAndResultOverRealFiles)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.file("a.mkv");
+    w.file("b.mkv");
+    w.file("c.mkv");
+    w.file("Taken.mkv", "other");
+    const qint64 a = w.addItem("a.mkv", QStringLiteral("Alpha (2001).mkv"), "Movie", "Review");
+    const qint64 b = w.addItem("b.mkv", QStringLiteral("Beta (2002).mkv"), "Movie", "Unsure");
+    const qint64 c = w.addItem("c.mkv", QStringLiteral("Taken.mkv"), "Movie", "Ready");
+    const qint64 n = w.addItem("n.mkv", QStringLiteral("n.mkv"), "Movie", "No Action");
+    w.reload();
+    Shown s(w);
+    w.state.setCheckedIds(QSet<qint64>{a, b, c});
+    DialogAnswers answers;
+    QStringList issueLines;
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Primary, [](ContentDialog* d) {
+        EXPECT_FALSE(alsoRemoveBox(d));  // a rename of given ids offers no removal
+    });
+    answers.expect(renameIssuesTitle(1), DialogAnswers::Close, [&](ContentDialog* d) {
+        for (QLabel* l : d->findChildren<QLabel*>())
+            issueLines.append(l->toolTip());
+    });
+    await(s->approveAndRenameSelection());
+    EXPECT_TRUE(answers.done());
+    const QStringList disk = w.disk();
+    EXPECT_TRUE(disk.contains(QStringLiteral("Alpha (2001).mkv")));
+    EXPECT_TRUE(disk.contains(QStringLiteral("Beta (2002).mkv")));
+    EXPECT_TRUE(disk.contains(QStringLiteral("c.mkv")));
+    EXPECT_EQ(w.item(c)->status, QStringLiteral("Conflict"));
+    EXPECT_FALSE(w.item(a));
+    EXPECT_FALSE(w.item(b));
+    EXPECT_TRUE(w.item(n));
+    EXPECT_EQ(w.entries().size(), 2);
+    EXPECT_TRUE(issueLines.join(u'|').contains(QStringLiteral("c.mkv\n")));
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Renaming 3 files")));
+    EXPECT_EQ(w.state.visibleItems().size(), 2);
+}
+
+TEST(SortbayScreen, RenameFilesRemovesOnlyShownAlreadyNamedRows)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.file("a.mkv");
+    w.addItem("a.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
+    const qint64 shownDone = w.addItem("n1.mkv", QStringLiteral("n1.mkv"), "Movie", "No Action");
+    const qint64 hiddenDone = w.addItem("x2.mkv", QStringLiteral("x2.mkv"), "TV", "No Action");
+    const qint64 pending = w.addItem("p.mkv", QStringLiteral("P.mkv"), "Movie", "Pending");
+    w.reload();
+    SortbayFilter f = w.state.filter();
+    f.kind = QStringLiteral("Movie");
+    w.state.setFilter(f);
+    Shown s(w);
+    DialogAnswers answers;
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Close, [](ContentDialog* d) {
+        ASSERT_TRUE(alsoRemoveBox(d));
+        EXPECT_EQ(alsoRemoveBox(d)->text(), alsoRemoveLabel(1));
+        EXPECT_TRUE(alsoRemoveBox(d)->isChecked());
+    });
+    await(s->runSortbayRename(std::nullopt));  // cancelled: nothing changes
+    EXPECT_TRUE(w.item(shownDone));
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Primary);
+    await(s->runSortbayRename(std::nullopt));
+    EXPECT_FALSE(w.item(shownDone));
+    EXPECT_TRUE(w.item(hiddenDone));
+    EXPECT_TRUE(w.disk().contains(QStringLiteral("Alpha.mkv")));
+
+    // Approve all approves hidden rows too and counts the shown ones.
+    w.reload();
+    await(s->approveAllWithNotice());
+    settle(200);
+    EXPECT_EQ(w.item(pending)->status, QStringLiteral("Ready"));
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Approved")));
+
+    // "Rename selected" with nothing that becomes Ready.
+    const qint64 err = w.addItem("e.mkv", std::nullopt, "Movie", "Error");
+    w.reload();
+    w.state.setCheckedIds(QSet<qint64>{err});
+    await(s->approveAndRenameSelection());
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Nothing to rename")));
+}
+
+TEST(SortbayScreen, CompareAndDeleteWithTheTrashOff)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    await(w.prefs.setBool(QStringLiteral("trash_enabled"), false));
+    const QString pathA = w.file("Some.Film.2019.1080p.mkv");
+    const QString pathB = w.file("Some Film (2019).mp4");
+    const qint64 a = w.addItem("Some.Film.2019.1080p.mkv", std::nullopt);
+    const qint64 b = w.addItem("Some Film (2019).mp4", std::nullopt);
+    w.reload();
+    Shown s(w);
+    // Cancelling at any step changes nothing.
+    w.player.answer = std::nullopt;
+    await(s->compareAndDelete(*w.item(a), *w.item(b)));
+    w.player.answer = QStringLiteral("delete_b");
+    DialogAnswers answers;
+    answers.expect(QStringLiteral("Delete file permanently?"), DialogAnswers::Close);
+    await(s->compareAndDelete(*w.item(a), *w.item(b)));
+    w.authorizer.allow = false;
+    answers.expect(QStringLiteral("Delete file permanently?"), DialogAnswers::Primary);
+    await(s->compareAndDelete(*w.item(a), *w.item(b)));
+    EXPECT_TRUE(QFile::exists(pathB));
+    EXPECT_TRUE(w.item(b));
+    EXPECT_EQ(w.authorizer.prompts, QStringList{QStringLiteral("Enter your PIN or password to delete Some Film (2019).mp4.")});
+
+    w.authorizer.allow = true;
+    answers.expect(QStringLiteral("Delete file permanently?"), DialogAnswers::Primary);
+    await(s->compareAndDelete(*w.item(a), *w.item(b)));
+    EXPECT_FALSE(QFile::exists(pathB));
+    EXPECT_TRUE(QFile::exists(pathA));
+    EXPECT_FALSE(w.item(b));
+    ASSERT_EQ(w.entries().size(), 1);
+    EXPECT_EQ(w.entries()[0].changeType, QStringLiteral("delete"));
+    EXPECT_EQ(w.audit.entries.size(), 1);
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Deleted Some Film (2019).mp4")));
+    EXPECT_TRUE(w.player.offers.last());
+}
+
+TEST(SortbayScreen, ComparePickerAndTheTrashThatIsNotThere)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const QString pathB = w.file("Some Film (2019).mp4");
+    const qint64 a = w.addItem("Some.Film.2019.1080p.mkv", std::nullopt);
+    w.addItem("Some Film (2019).mp4", std::nullopt);
+    w.addItem("Other.mkv", std::nullopt);
+    w.addItem("Show.S01E01.mkv", std::nullopt, "TV");
+    w.reload();
+    Shown s(w);
+    QStringList lines;
+    w.player.answer = QStringLiteral("delete_b");
+    // The picker lists the film's relative first, then picking it compares; the
+    // trash (on by default) is not available, so the file stays.
+    QTimer::singleShot(50, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<CompareFilePicker*>(top); picker && picker->isVisible()) {
+                lines = picker->shownLines();
+                picker->pickRow(1);
+            }
+    });
+    DialogAnswers answers;
+    answers.expect(QStringLiteral("Move file to the trash?"), DialogAnswers::Primary);
+    await(s->compareWithOtherFile(*w.item(a)));
+    EXPECT_EQ(lines, (QStringList{"#Related files", "Some Film (2019).mp4", "#Other files", "Other.mkv"}));
+    EXPECT_TRUE(QFile::exists(pathB));
+    EXPECT_EQ(w.state.queueItems().size(), 4);
+
+    // A clash whose target is gone says so.
+    MediaItem clash = *w.item(a);
+    clash.status = QStringLiteral("Conflict");
+    clash.newName = QStringLiteral("Gone.mkv");
+    await(s->showClashComparison(clash));
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("File not found")));
+    clash.newName = QStringLiteral("Some Film (2019).mp4");
+    await(s->showClashComparison(clash));
+    EXPECT_FALSE(w.player.offers.last());
+    EXPECT_EQ(w.player.compares.last().second.path, pathB);
+}
+
+TEST(SortbayScreen, DroppedFilesAreAddedWithTheirNotice)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const QString one = w.file("drop/One.2001.mkv", QByteArray(2048, 'a'));
+    const QString two = w.file("drop/Two.2002.mkv", QByteArray(2048, 'b'));
+    const QString text = w.file("drop/notes.txt", "x");
+    Shown s(w);
+    await(s->addDroppedPaths({one, two, text}));
+    const QStringList titles = noticeTitles(s.screen.get());
+    EXPECT_TRUE(titles.contains(QStringLiteral("Files processed"))) << titles.join(u'|').toStdString();
+    w.reload();
+    EXPECT_EQ(w.state.queueItems().size(), 2);
+    w.state.setItemsBeingAdded(12);
+    EXPECT_TRUE(s->addingBar()->isVisible());
+    EXPECT_EQ(s->addingBar()->findChild<NoticeBar*>()->title(), QStringLiteral("Adding 12 items"));
+    w.state.setItemsBeingAdded(0);
+    EXPECT_FALSE(s->addingBar()->isVisible());
+}

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/guard/PathAccessGuard.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/KitControls.h"
+#include "naming/sortbay/SortbayListActions.h"
+#include "naming/sortbay/SortbayQueue.h"
+#include "naming/sortbay/ui/SortbayScreen.h"
+#include "tests/naming/run/RunWorld.h"
+#include "tests/support/FixedAllowedRoots.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <deque>
+
+namespace pel::sortbay_test {
+
+using namespace pel::sortbay;
+using pel::test::await;
+
+inline void settle(int ms = 30)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Answers the modal dialogs the screen opens, in order, by title.
+class DialogAnswers : public QObject {
+public:
+    enum Answer { Primary, Close };
+    DialogAnswers()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &DialogAnswers::poll);
+        m_timer.start(10);
+    }
+    void expect(const QString& title, Answer answer, std::function<void(ContentDialog*)> look = {})
+    {
+        m_queue.push_back({title, answer, std::move(look)});
+    }
+    QStringList seen;
+    bool done() const { return m_queue.empty(); }
+
+private:
+    struct Step {
+        QString title;
+        Answer answer;
+        std::function<void(ContentDialog*)> look;
+    };
+    void poll()
+    {
+        if (m_queue.empty())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<ContentDialog*>(w);
+            if (!d || !d->isVisible() || d->title() != m_queue.front().title)
+                continue;
+            Step step = m_queue.front();
+            m_queue.pop_front();
+            seen.append(d->title());
+            if (step.look)
+                step.look(d);
+            (step.answer == Primary ? d->primaryButton() : d->closeButton())->click();
+            return;
+        }
+    }
+    QTimer m_timer;
+    std::deque<Step> m_queue;
+};
+
+struct RecordingPlayer final : SortbayPlayer {
+    std::optional<QString> answer;
+    QList<std::pair<CompareSide, CompareSide>> compares;
+    QList<bool> offers;
+    int previews = 0;
+    QCoro::Task<std::optional<QString>> compare(QWidget*, CompareSide a, CompareSide b, bool offerDelete) override
+    {
+        compares.append({a, b});
+        offers.append(offerDelete);
+        const std::optional<QString> given = answer;  // a member returned as is would be moved out
+        co_return given;
+    }
+    QCoro::Task<> preview(QWidget*, CompareSide) override
+    {
+        ++previews;
+        co_return;
+    }
+};
+
+struct Authorizer final : DeletionAuthorizer {
+    bool allow = true;
+    QStringList prompts;
+    QCoro::Task<bool> authorizeDeletion(QWidget*, QString prompt) override
+    {
+        prompts.append(prompt);
+        const bool given = allow;
+        co_return given;
+    }
+};
+
+struct SilentNotifications final : NotificationSink {
+    QCoro::Task<> notify(QString, QVariantMap) override { co_return; }
+};
+
+// A screen over a real database and rename run in a temporary folder.
+struct ScreenWorld : runtest::World {
+    SortbayState state;
+    PathAccessGuard guard;
+    UnbuiltQueueItemAnalyser analyser;
+    NeverInPlace placement;
+    SilentNotifications silent;
+    std::unique_ptr<SortbayQueue> queue;
+    UnbuiltQueueFileTrash trash{prefs};
+    std::unique_ptr<SortbayListActions> actions;
+    RecordingPlayer player;
+    Authorizer authorizer;
+
+    ScreenWorld()
+    {
+        guard.setRootsSource(std::make_shared<test::FixedAllowedRoots>(QStringList{library}));
+        await(guard.loadAllowedRoots());
+        queue = std::make_unique<SortbayQueue>(*database, guard, analyser, placement, silent);
+        SortbayActionServices s;
+        s.database = database.get();
+        s.state = &state;
+        s.audit = &audit;
+        s.guard = &guard;
+        s.trash = &trash;
+        actions = std::make_unique<SortbayListActions>(s);
+    }
+
+    SortbayScreenLinks links()
+    {
+        SortbayScreenLinks l;
+        l.state = &state;
+        l.actions = actions.get();
+        l.queue = queue.get();
+        l.run = service.get();
+        l.preferences = &prefs;
+        l.player = &player;
+        l.authorizer = &authorizer;
+        return l;
+    }
+    void reload() { state.setQueueRows(await(readQueueRows(*database))); }
+};
+
+}  // namespace pel::sortbay_test
