@@ -45,7 +45,9 @@ int windowWidthOf(QWidget* parent)
 
 void limitWidth(ContentDialog* d, QWidget* parent, int most)
 {
-    d->setMaximumWidth(std::min(int(windowWidthOf(parent) * 0.8), most));
+    const int width = std::min(int(windowWidthOf(parent) * 0.8), most);
+    d->setMaximumWidth(width);
+    d->setMinimumWidth(std::min(width, int(ContentDialog::kMinimumWidth) + 100));
 }
 
 QLabel* boldLine(const QString& text)

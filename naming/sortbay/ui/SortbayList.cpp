@@ -223,7 +223,7 @@ void SortbayRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
 
     // Original name.
     const QFont nameFont = sized(base, m_scale.fontSize(10.5), QFont::DemiBold);
-    const QFontMetrics nameFm(nameFont);
+    const QFontMetrics nameFm(nameFont, p->device());
     const QStringList nameLines = wrapLines(item.fileName, nameFm, c.nameW, 2);
     p->setFont(nameFont);
     p->setPen(themed(pal.primaryTextColor()));
@@ -241,11 +241,11 @@ void SortbayRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         ink = dark ? QColor(0x86, 0xEF, 0xAC) : QColor(0x16, 0x65, 0x34);
     const bool italic = s == qs::duplicate || s == qs::versionConflict || s == qs::ambiguous;
     const QFont colFont = sized(base, m_scale.fontSize(10), QFont::Normal, italic);
-    const QFontMetrics colFm(colFont);
+    const QFontMetrics colFm(colFont, p->device());
     const QStringList colLines = wrapLines(model->columnText(row), colFm, c.newW, note ? 1 : 2);
     QStringList noteLines;
     const QFont noteFont = sized(base, m_scale.fontSize(8.5));
-    const QFontMetrics noteFm(noteFont);
+    const QFontMetrics noteFm(noteFont, p->device());
     if (note)
         noteLines = wrapLines(*note, noteFm, c.newW, 2);
     const int blockH = colFm.lineSpacing() * int(colLines.size()) + noteFm.lineSpacing() * int(noteLines.size());
@@ -262,11 +262,11 @@ void SortbayRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
 
     // Status chip.
     const QFont chipFont = sized(base, m_scale.fontSize(8.5), QFont::DemiBold);
-    const QFontMetrics chipFm(chipFont);
+    const QFontMetrics chipFm(chipFont, p->device());
     const int icon = qRound(m_scale.iconSize(11));
     const int pad = qRound(m_scale.space(8));
     const QString label = queueStatusLabel(s);
-    const int textW = std::min(chipFm.horizontalAdvance(label), std::max(0, c.statusW - icon - pad * 3));
+    const int textW = std::min(chipFm.horizontalAdvance(label) + 2, std::max(0, c.statusW - icon - pad * 3));
     const int chipW = pad + icon + pad / 2 + textW + pad;
     const int chipH = std::max(chipFm.height(), icon) + qRound(m_scale.space(6));
     const QRect chip(r.left() + c.statusX, r.top() + (r.height() - chipH) / 2, chipW, chipH);

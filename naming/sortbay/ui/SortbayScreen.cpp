@@ -327,6 +327,11 @@ QWidget* SortbayScreen::buildHeader()
         b->setIcon(kitIcon(icons[i], toQColor(KitTheme::current().palette().primaryTextColor()), 14));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, i] { setMode(SortbayScreenMode(i)); });
+        watchUiScale(b, [b](const UiScale& s) {
+            QFont f = b->font();
+            f.setPointSizeF(s.fontSize(9.5));
+            b->setFont(f);
+        });
         segRow->addWidget(b);
         m_segments[i] = b;
     }
