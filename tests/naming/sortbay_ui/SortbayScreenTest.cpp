@@ -480,13 +480,17 @@ TEST(SortbayScreen, ComparePickerAndTheTrashThatIsNotThere)
     w.player.answer = QStringLiteral("delete_b");
     // The picker lists the film's relative first, then picking it compares; the
     // trash (on by default) is not available, so the file stays.
-    QTimer::singleShot(50, [&] {
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* picker = qobject_cast<CompareFilePicker*>(top); picker && picker->isVisible()) {
+                pick.stop();
                 lines = picker->shownLines();
                 picker->pickRow(1);
+                return;
             }
     });
+    pick.start(10);
     DialogAnswers answers;
     answers.expect(QStringLiteral("Move file to the trash?"), DialogAnswers::Primary);
     await(s->compareWithOtherFile(*w.item(a)));
