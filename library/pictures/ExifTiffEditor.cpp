@@ -176,10 +176,17 @@ void ExifTiffEditor::zeroRange(qint64 start, qint64 end)
         m_block[i] = '\0';
 }
 
-void ExifTiffEditor::collectIfdRanges(qint64 ifd, QList<ByteRange>& ranges, bool followNext, int depth) const
+void ExifTiffEditor::collectIfdRanges(qint64 ifd, QList<ByteRange>& ranges, bool followNext) const
 {
-    if (depth >= exif_tiff::kMaxDepth)
+    QSet<qint64> seen;
+    walkIfd(ifd, ranges, followNext, 0, seen);
+}
+
+void ExifTiffEditor::walkIfd(qint64 ifd, QList<ByteRange>& ranges, bool followNext, int depth, QSet<qint64>& seen) const
+{
+    if (depth >= exif_tiff::kMaxDepth || seen.contains(ifd))
         return;
+    seen.insert(ifd);
     const auto entries = entryPositions(ifd);
     if (!entries)
         return;
@@ -187,7 +194,7 @@ void ExifTiffEditor::collectIfdRanges(qint64 ifd, QList<ByteRange>& ranges, bool
     const qint64 end = ifd + 2 + 12 * entries->size();
     ranges.append({ifd, next ? end + 4 : end});
     for (qint64 e : *entries)
-        collectEntryData(e, ranges, depth);
+        collectEntryData(e, ranges, depth, seen);
     const std::pair<quint16, quint16> pairs[] = {{513, 514}, {273, 279}};
     for (const auto& [offsetTag, lengthTag] : pairs) {
         const auto offset = tagValue(ifd, offsetTag);
@@ -195,15 +202,15 @@ void ExifTiffEditor::collectIfdRanges(qint64 ifd, QList<ByteRange>& ranges, bool
         if (offset && length && qint64(*offset) + qint64(*length) <= m_block.size())
             ranges.append({qint64(*offset), qint64(*offset) + qint64(*length)});
     }
-    if (followNext && next && *next != 0 && *next != ifd)
-        collectIfdRanges(*next, ranges, followNext, depth + 1);
+    if (followNext && next && *next != 0)
+        walkIfd(*next, ranges, followNext, depth + 1, seen);
 }
 
-void ExifTiffEditor::collectEntryData(qint64 entry, QList<ByteRange>& ranges, int depth) const
+void ExifTiffEditor::collectEntryData(qint64 entry, QList<ByteRange>& ranges, int depth, QSet<qint64>& seen) const
 {
     if (exif_tiff::isPointerTag(readUint16(entry))) {
         if (const auto v = singleValue(entry))
-            collectIfdRanges(qint64(*v), ranges, false, depth + 1);
+            walkIfd(qint64(*v), ranges, false, depth + 1, seen);
         return;
     }
     if (const auto r = valueRange(entry))
@@ -218,9 +225,10 @@ void ExifTiffEditor::keepOnlyTags(qint64 ifd, const QSet<quint16>& tags, QList<B
     const std::optional<qint64> next = nextIfdPosition(ifd);
     QList<QByteArray> kept;
     qint64 dropped = 0;
+    QSet<qint64> seen;
     for (qint64 e : *entries) {
         if (!tags.contains(quint16(readUint16(e)))) {
-            collectEntryData(e, blank, 0);
+            collectEntryData(e, blank, 0, seen);
             ++dropped;
         } else {
             kept.append(m_block.mid(e, 12));

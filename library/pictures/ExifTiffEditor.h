@@ -49,11 +49,15 @@ public:
     void setSingleValue(qint64 ifd, quint16 tag, quint32 value);
     void zeroRange(qint64 start, qint64 end);
 
-    void collectIfdRanges(qint64 ifd, QList<ByteRange>& ranges, bool followNext = false, int depth = 0) const;
-    void collectEntryData(qint64 entry, QList<ByteRange>& ranges, int depth) const;
+    void collectIfdRanges(qint64 ifd, QList<ByteRange>& ranges, bool followNext = false) const;
     void keepOnlyTags(qint64 ifd, const QSet<quint16>& tags, QList<ByteRange>& blank);
 
 private:
+    // Directories already walked: a block whose pointers lead back into
+    // itself would otherwise be walked once per path, exponentially often.
+    void walkIfd(qint64 ifd, QList<ByteRange>& ranges, bool followNext, int depth, QSet<qint64>& seen) const;
+    void collectEntryData(qint64 entry, QList<ByteRange>& ranges, int depth, QSet<qint64>& seen) const;
+
     QByteArray m_block;
     bool m_little;
 };
