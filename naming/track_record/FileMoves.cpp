@@ -198,6 +198,26 @@ FileMoveResult moveMediaFile(const MoveLayer& layer, const QString& from, const 
     return result;
 }
 
+QList<QPair<QString, QString>> recordedSidecarPairs(const FileMoveResult& result)
+{
+    const QString oldFolder = QFileInfo(result.from).path();
+    const QString resolved = QFileInfo(oldFolder).canonicalFilePath();
+    QList<QPair<QString, QString>> out;
+    for (const auto& [from, to] : result.sidecars) {
+        if (!resolved.isEmpty() && QFileInfo(from).path() == oldFolder)
+            out.push_back({resolved + u'/' + QFileInfo(from).fileName(), to});
+        else
+            out.push_back({from, to});
+    }
+    return out;
+}
+
+std::optional<QString> displayPathAfterMove(const std::optional<QString>& display, const QString& oldPath,
+                                            const QString& newPath)
+{
+    return file_moves::followDisplayPath(display, oldPath, newPath);
+}
+
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath)
 {
     const QString canonical = lexicalCanonicalPath(newPath);

@@ -85,6 +85,16 @@ FileMoveResult moveMediaFile(const MoveLayer& layer, const QString& from, const 
 // path at the new one, in one transaction. Failures are logged, never raised.
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath);
 
+// A row's display path after its file moved from `oldPath` to `newPath`.
+std::optional<QString> displayPathAfterMove(const std::optional<QString>& display, const QString& oldPath,
+                                            const QString& newPath);
+
+// The sidecar pairs of a move as its record names them: a sidecar that lay in
+// the moved file's old folder is named under that folder's real,
+// link-resolved path (the folder as it is when called; unchanged when it
+// cannot be resolved). Blocking.
+QList<QPair<QString, QString>> recordedSidecarPairs(const FileMoveResult& result);
+
 // The library table an organised item lives in.
 enum class LibraryRowKind { episode, movie, home };
 

@@ -4,8 +4,13 @@
 #include "core/fs/FileOperations.h"
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 #include "library/probe/ScanExclusions.h"
 #include "naming/track_record/FileMoves.h"
+#include "naming/track_record/SubtitleUndo.h"
+#include "naming/track_record/PhotoUndo.h"
+#include "naming/track_record/TranscodeUndo.h"
+#include "naming/track_record/TrashCalls.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -497,9 +502,80 @@ QCoro::Task<std::optional<QString>> DatabaseUndoServices::undoShowMerge(TrackRec
         co_return QStringLiteral(
             "Nothing was separated: every episode of this merge has been renamed or matched "
             "again since, so each keeps that change.");
-    logLine(QStringLiteral("TrackRecord"), QStringLiteral("audit log is not installed; merge_shows_undo of ") +
-                                               entry.sourcePath + QStringLiteral(" not written"));
+    if (m_reach.audit) {
+        Json audit = Json::object();
+        audit["into"] = into;
+        audit["restored"] = restored;
+        try {
+            co_await m_reach.audit(QStringLiteral("merge_shows_undo"), entry.sourcePath, audit);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("AuditLog"), QStringLiteral("merge_shows_undo entry not written: ") +
+                                                    QString::fromUtf8(error.what()));
+        }
+    } else {
+        logLine(QStringLiteral("TrackRecord"), QStringLiteral("audit log is not installed; merge_shows_undo of ") +
+                                                   entry.sourcePath + QStringLiteral(" not written"));
+    }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> DatabaseUndoServices::undoTitleOverride(TrackRecordEntry entry)
+{
+    const std::optional<QString> answer = co_await pel::undoTitleOverride(m_database, entry, m_reach.audit);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> DatabaseUndoServices::revertServerMatch(TrackRecordEntry entry)
+{
+    ServerMatchRevertService service(m_database, m_reach.servers);
+    const ServerMatchRevertResult result = co_await service.revert(entry);
+    if (result.ok)
+        co_return std::nullopt;
+    co_return result.message.value_or(QString());
+}
+
+QCoro::Task<bool> DatabaseUndoServices::undoSubtitleChange(qint64 entryId)
+{
+    const bool done = co_await undoSubtitleRewrite(m_database, m_reach.guard, entryId);
+    co_return done;
+}
+
+QCoro::Task<bool> DatabaseUndoServices::undoSubtitleRescue(qint64 entryId)
+{
+    const bool done = co_await pel::undoSubtitleRescue(m_database, m_reach.guard, entryId);
+    co_return done;
+}
+
+QCoro::Task<> DatabaseUndoServices::restoreTrashedLibraryRow(QString details, QString restoredPath)
+{
+    co_await pel::restoreTrashedLibraryRow(m_database, details, restoredPath);
+}
+
+bool DatabaseUndoServices::transcodeHandles(const TrackRecordEntry& entry, const QList<TrackRecordEntry>& all) const
+{
+    return isTranscodeUndoEntry(entry, all);
+}
+
+QCoro::Task<TranscodeUndoOutcome> DatabaseUndoServices::undoTranscode(TrackRecordEntry entry,
+                                                                      QList<TrackRecordEntry> all)
+{
+    if (!m_reach.locks)
+        throw PelError(QStringLiteral("Undoing a transcode is not available yet"));
+    TranscodeUndoContext context;
+    context.database = &m_database;
+    context.guard = m_reach.guard;
+    context.preferences = &m_preferences;
+    context.locks = m_reach.locks;
+    context.journal = m_reach.journal;
+    const TranscodeUndoOutcome out = co_await undoTranscodeEntry(context, entry, all);
+    co_return out;
+}
+
+QCoro::Task<std::optional<QString>> DatabaseUndoServices::undoPhotoConvert(TrackRecordEntry entry)
+{
+    const std::optional<QString> answer =
+        co_await pel::undoPhotoConvert(m_database, m_reach.guard, m_preferences, entry, m_reach.locks);
+    co_return answer;
 }
 
 }  // namespace pel

@@ -4,6 +4,8 @@
 // Library removals and their putting back, and the undo of show merges: the
 // change types whose undo works on library rows only.
 
+#include "naming/track_record/ServerMatchRevert.h"
+#include "naming/track_record/TitleOverrideUndo.h"
 #include "naming/track_record/UndoServices.h"
 
 #include "core/types/LibraryEnums.h"
@@ -54,19 +56,45 @@ QCoro::Task<> removeFromScanExclusions(PreferencesAccess& preferences, QStringLi
 QString exclusionFileKey(const QString& path);
 QString exclusionFolderKey(const QString& path);
 
-// The undo services this folder builds over the database: library removals
-// and show merges; the others stay with the base class until their owners
-// provide them.
+class PathAccessGuard;
+class PathLockRegistry;
+class MoveJournal;
+
+// What the undo reaches beyond the database, filled in by the composition
+// root. Left unset: paths count as outside the library, servers as no longer
+// connected, and audit entries are logged as not installed.
+struct UndoReach {
+    PathAccessGuard* guard = nullptr;
+    PathLockRegistry* locks = nullptr;  // none: no file is moved back
+    MoveJournal* journal = nullptr;
+    std::shared_ptr<ServerMatchClients> servers;
+    UndoAudit audit;
+};
+
+// The undo services this folder builds over the database: library removals,
+// show merges, chosen names, subtitle changes, server matches, conversions,
+// pictures and the library row of a trashed file; the others stay with the base class until their
+// owners provide them.
 class DatabaseUndoServices : public TrackRecordUndoServices {
 public:
     DatabaseUndoServices(db::AppDatabase& database, PreferencesAccess& preferences);
+    void setReach(UndoReach reach) { m_reach = std::move(reach); }
 
     QCoro::Task<LibraryRemovalUndoOutcome> undoLibraryRemovals(QList<TrackRecordEntry> entries) override;
     QCoro::Task<std::optional<QString>> undoShowMerge(TrackRecordEntry entry) override;
+    QCoro::Task<std::optional<QString>> undoTitleOverride(TrackRecordEntry entry) override;
+    QCoro::Task<std::optional<QString>> revertServerMatch(TrackRecordEntry entry) override;
+    QCoro::Task<bool> undoSubtitleChange(qint64 entryId) override;
+    QCoro::Task<bool> undoSubtitleRescue(qint64 entryId) override;
+    QCoro::Task<> restoreTrashedLibraryRow(QString details, QString restoredPath) override;
+    bool transcodeHandles(const TrackRecordEntry& entry, const QList<TrackRecordEntry>& all) const override;
+    QCoro::Task<TranscodeUndoOutcome> undoTranscode(TrackRecordEntry entry, QList<TrackRecordEntry> all) override;
+    QCoro::Task<std::optional<QString>> undoPhotoConvert(TrackRecordEntry entry) override;
 
 private:
     db::AppDatabase& m_database;
     PreferencesAccess& m_preferences;
+    UndoReach m_reach;
 };
 
 }  // namespace pel

@@ -8,6 +8,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/PoolRun.h"
 #include "library/scan/ScanSupport.h"
+#include "naming/track_record/SubtitleUndo.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -526,6 +527,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::undoOne(TrackRecordEntry e, std
                 if (co_await services.undoSubtitleRescue(e.id))
                     co_return std::nullopt;
             } catch (const std::exception& error) {
+                if (const auto* refusal = dynamic_cast<const UndoRefusal*>(&error))
+                    co_return refusal->toString();
                 co_return fresh + colon + errorText(error);
             }
             co_return fresh + QStringLiteral(": the saved subtitle is already gone or this row was undone before");
@@ -553,6 +556,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::undoOne(TrackRecordEntry e, std
             co_return std::nullopt;
         }
     } catch (const std::exception& error) {
+        if (const auto* refusal = dynamic_cast<const UndoRefusal*>(&error))
+            co_return refusal->toString();
         co_return (type == change_type::serverMatch ? fresh : orig) + colon + errorText(error);
     }
     co_return co_await moveFileBack(e, call);

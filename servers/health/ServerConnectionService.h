@@ -64,6 +64,8 @@ public:
     ServerConnectionService(db::AppDatabase& database, SecureStore& secureStore, ServerSideServices services = {});
 
     db::AppDatabase& database() { return m_database; }
+    // The PIN check, audit and statistics hooks, for the screens that edit.
+    const ServerSideServices& sideServices() const { return m_services; }
     SecureStore& secureStore() { return m_store; }
     // Timeouts of every client built here (tests shorten them).
     void setTimeouts(ServerTimeouts timeouts) { m_timeouts = timeouts; }

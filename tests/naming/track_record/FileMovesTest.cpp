@@ -141,3 +141,26 @@ TEST(LibraryRowAfterMove, PathNameAndSubtitleFollow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordedSidecars, TheOldFolderIsNamedByItsRealPath)
+{
+    pel::test::TempDir dir;
+    const QString real = dir.filePath(QStringLiteral("real"));
+    QDir().mkpath(real);
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(real, link));
+    pel::FileMoveResult result;
+    result.from = link + QStringLiteral("/Film.mkv");
+    result.to = dir.filePath(QStringLiteral("new/Film.mkv"));
+    result.sidecars = {{link + QStringLiteral("/Film.srt"), dir.filePath(QStringLiteral("new/Film.srt"))},
+                       {dir.filePath(QStringLiteral("other/poster.jpg")), dir.filePath(QStringLiteral("new/x.jpg"))}};
+    const auto pairs = pel::recordedSidecarPairs(result);
+    ASSERT_EQ(pairs.size(), 2);
+    EXPECT_EQ(pairs[0].first, QFileInfo(real).canonicalFilePath() + QStringLiteral("/Film.srt"));
+    EXPECT_EQ(pairs[0].second, result.sidecars[0].second);
+    EXPECT_EQ(pairs[1], result.sidecars[1]);
+}
+
+}  // namespace

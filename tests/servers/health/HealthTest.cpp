@@ -6,6 +6,7 @@
 #include "servers/clients/MediaServerError.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/PlexTvdbNotice.h"
+#include "servers/health/SavedServerMatches.h"
 #include "servers/health/ServerConnectionService.h"
 #include "servers/jobs/BackgroundJobEvents.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -402,6 +403,38 @@ TEST_F(ServiceFixture, SavedConnectionsAreDeliveredAgainAfterEachChange)
     save("jellyfin", "New", "http://127.0.0.2:9", "t");
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections()->size() == 1; }, 3000));
     EXPECT_EQ(stream.connections()->at(0).name, "New");
+}
+
+TEST_F(ServiceFixture, ServerMatchFixesGoToTheLastSavedServerOfTheType)
+{
+    FakeMediaServer first(Kind::jellyfin), last(Kind::jellyfin);
+    for (FakeMediaServer* server : {&first, &last}) {
+        server->users = Json::array({Json{{"Id", "u1"}}});
+        server->items["item7"] = Json{{"Id", "item7"}, {"ProviderIds", Json::object()}};
+    }
+    save("jellyfin", "First", first.baseUrl(), "t1");
+    save("jellyfin", "Last", last.baseUrl(), "t2");
+    // Rows without a token, and of other kinds, never count.
+    save("jellyfin", "NoToken", "http://127.0.0.2:1", std::nullopt);
+    save("tautulli", "Stats", "http://127.0.0.2:1", "k");
+    SavedServerMatchClients clients(service);
+    const std::optional<bool> fixed =
+        test::await(clients.fixMatch(QStringLiteral("jellyfin"), QStringLiteral("item7"), QStringLiteral("Movie"),
+                                     QStringLiteral("Film"), 603, std::nullopt));
+    ASSERT_TRUE(fixed);
+    EXPECT_TRUE(*fixed);
+    const auto touched = [](FakeMediaServer& server) {
+        int n = 0;
+        for (const auto& r : server.http().requests())
+            n += r.path.contains(QStringLiteral("item7")) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(touched(last), 0);
+    EXPECT_EQ(touched(first), 0);
+    EXPECT_FALSE(test::await(clients.fixMatch(QStringLiteral("emby"), QStringLiteral("item7"), QStringLiteral("TV"),
+                                              QString(), 1, 2)));
+    EXPECT_FALSE(test::await(clients.fixMatch(QStringLiteral("tautulli"), QStringLiteral("item7"),
+                                              QStringLiteral("TV"), QString(), 1, 2)));
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The undo of picture shrinks and conversions, and the home-media row update
+// they share with the picture converter.
+
+#include "naming/track_record/TrackRecordEntry.h"
+
+#include <QCoro/QCoroTask>
+#include <QSize>
+
+#include <optional>
+
+namespace pel {
+
+class PathAccessGuard;
+class PathLockRegistry;
+class PreferencesAccess;
+namespace db {
+class AppDatabase;
+}
+
+// Nothing when put back, else why not. Raises UndoRefusal when the guard
+// refuses a converted copy.
+QCoro::Task<std::optional<QString>> undoPhotoConvert(db::AppDatabase& database, PathAccessGuard* guard,
+                                                     PreferencesAccess& preferences, TrackRecordEntry entry,
+                                                     PathLockRegistry* locks = nullptr);
+
+// The home-media row follows its file: size, and when the path changed its
+// path, name, lower-cased extension and display path; a picture size given
+// replaces a "W x H" resolution. Failures are logged.
+QCoro::Task<> updatePhotoLibraryRow(db::AppDatabase& database, qint64 rowId, QString newPath, qint64 size,
+                                    std::optional<QSize> pictureSize = std::nullopt);
+
+}  // namespace pel

@@ -1,0 +1,561 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/track_record/TranscodeUndo.h"
+
+#include "core/fs/LeasedMove.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/PoolRun.h"
+#include "library/scan/ScanSupport.h"
+#include "naming/track_record/FileMoves.h"
+#include "naming/track_record/TrashCalls.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace pel {
+
+namespace transcode_undo {
+
+const QString kLog = QStringLiteral("TranscodeUndoService");
+
+QString quote(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+QString changeTypeOf(const QString& keptIn)
+{
+    if (keptIn == QStringLiteral("archive"))
+        return change_type::transcodeArchiveOriginal;
+    if (keptIn == QStringLiteral("trash"))
+        return change_type::trash;
+    if (keptIn == QStringLiteral("deleted"))
+        return change_type::transcodeDeleteOriginal;
+    return {};
+}
+
+Json detailsMap(const TrackRecordEntry& entry)
+{
+    const std::optional<Json> parsed = parseJson(entry.details.value_or(QStringLiteral("{}")));
+    return parsed && parsed->is_object() ? *parsed : Json::object();
+}
+
+std::optional<TrackRecordEntry> findLinkedOriginalEntry(const TrackRecordEntry& entry,
+                                                        const QList<TrackRecordEntry>& all,
+                                                        const std::function<bool(const TrackRecordEntry&)>& test)
+{
+    const TrackRecordEntry* best = nullptr;
+    for (const TrackRecordEntry& c : all) {
+        if (c.id >= entry.id || c.revertedAt || c.source != entry.source || !samePath(c.sourcePath, entry.sourcePath))
+            continue;
+        if (!test(c))
+            continue;
+        if (!best || c.id > best->id)
+            best = &c;
+    }
+    return best ? std::optional<TrackRecordEntry>(*best) : std::nullopt;
+}
+
+bool hasLaterConversion(const TrackRecordEntry& entry, const QList<TrackRecordEntry>& all)
+{
+    return std::any_of(all.begin(), all.end(), [&entry](const TrackRecordEntry& e) {
+        return e.changeType == change_type::transcodeReplace && !e.revertedAt && e.id > entry.id &&
+               samePath(e.sourcePath, entry.targetPath);
+    });
+}
+
+QString keptOutside(const QString& kept, const QString& original)
+{
+    return QStringLiteral("The original is kept at ") + quote(kept) +
+           QStringLiteral(", outside the folders PEL may change, so nothing was changed. To undo this by hand, move "
+                          "it back to ") +
+           quote(QFileInfo(original).path()) + QStringLiteral(" in place of the converted file.");
+}
+
+const QString kOutsideLibrary = QStringLiteral("This folder is no longer part of the library, so nothing was changed.");
+
+bool refused(PathAccessGuard* guard, const QString& path)
+{
+    return !guard || guard->denialReason(path).has_value();
+}
+
+void deleteFileQuietly(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        removeFile(path);
+}
+
+void removeEmptyOriginalsFolder(const QString& keptPath)
+{
+    const QString folder = QFileInfo(keptPath).path();
+    if (QFileInfo(folder).fileName() != QStringLiteral("_originals"))
+        return;
+    QDir().rmdir(folder);  // only succeeds when empty
+}
+
+// Moves the kept original back without ever replacing what is at `to`, under
+// the target's lease, copying (synced, size checked) across volumes.
+void moveFileBack(const QString& from, const QString& to, PathLockRegistry& locks, MoveJournal* journal)
+{
+    rememberRestoredPath(to);
+    moveFileUnderLease(locks, from, to, MoveNote{journal, kSidecarMoveKind, Json::object()});
+}
+
+struct DiskOutcome {
+    std::optional<QString> message;
+    bool keptGone = false;
+};
+
+// The disk part of putting a replaced original back; blocking.
+DiskOutcome replaceOnDisk(const QString& original, const QString& converted, const QString& kept,
+                          const QString& keptIn, const QStringList& roots, qint64 retention, PathLockRegistry& locks,
+                          MoveJournal* journal)
+{
+    DiskOutcome out;
+    const QString gone = QStringLiteral("The converted file is no longer at ") + quote(converted) +
+                         QStringLiteral(", so nothing was changed.");
+    if (!pathExists(converted)) {
+        out.message = gone;
+        return out;
+    }
+    if (!pathExists(kept)) {
+        out.message = keptIn == QStringLiteral("trash")
+                          ? QStringLiteral("The original is no longer in the trash. The trash keeps files for ") +
+                                QString::number(retention) + QStringLiteral(" days, so nothing was changed.")
+                          : QStringLiteral("The original is no longer at ") + quote(kept) +
+                                QStringLiteral(", so nothing was changed.");
+        return out;
+    }
+    const QString name = QFileInfo(original).fileName();
+    const QString another = QStringLiteral("Another file is now called ") + quote(name);
+    if (!samePath(original, converted) && pathExists(original)) {
+        out.message = another + QStringLiteral(", so nothing was changed.");
+        return out;
+    }
+    std::optional<QString> trashed;
+    try {
+        trashed = moveIntoTrashFolder(converted, roots);
+    } catch (const std::exception& error) {
+        logLine(kLog, converted + QStringLiteral(": ") + errorText(error));
+        out.message = QStringLiteral("The converted file could not be moved to the trash, so nothing was changed.");
+        return out;
+    }
+    if (!trashed) {
+        out.message = gone;
+        return out;
+    }
+    const auto rollBack = [&](const QString& prefix) {
+        if (!pathExists(converted) && renameNoReplace(*trashed, converted).ok()) {
+            deleteFileQuietly(*trashed + QStringLiteral(".meta.json"));
+            return prefix + QStringLiteral(", so nothing was changed.");
+        }
+        return prefix + QStringLiteral(", and the converted file could not be put back: it is in the PEL trash at ") +
+               quote(*trashed) + u'.';
+    };
+    if (pathExists(original)) {
+        out.message = rollBack(another);
+        return out;
+    }
+    try {
+        moveFileBack(kept, original, locks, journal);
+    } catch (const std::exception& error) {
+        logLine(kLog, kept + QStringLiteral(": ") + errorText(error));
+        out.message = rollBack(QStringLiteral("The original could not be put back"));
+        return out;
+    }
+    if (keptIn == QStringLiteral("trash"))
+        deleteFileQuietly(kept + QStringLiteral(".meta.json"));
+    removeEmptyOriginalsFolder(kept);
+    out.keptGone = !pathExists(kept);
+    return out;
+}
+
+DiskOutcome archiveOnDisk(const QString& original, const QString& archived, PathLockRegistry* locks,
+                          MoveJournal* journal)
+{
+    DiskOutcome out;
+    if (!pathExists(archived)) {
+        out.message = QStringLiteral("The original is no longer at ") + quote(archived) +
+                      QStringLiteral(", so nothing was changed.");
+        return out;
+    }
+    if (pathExists(original)) {
+        out.message = QStringLiteral("Another file is now called ") + quote(QFileInfo(original).fileName()) +
+                      QStringLiteral(", so nothing was changed.");
+        return out;
+    }
+    try {
+        moveFileBack(archived, original, *locks, journal);
+    } catch (const std::exception& error) {
+        logLine(kLog, archived + QStringLiteral(": ") + errorText(error));
+        out.message = QStringLiteral("The original could not be put back, so nothing was changed.");
+        return out;
+    }
+    removeEmptyOriginalsFolder(archived);
+    out.keptGone = !pathExists(archived);
+    return out;
+}
+
+DiskOutcome copyOnDisk(const QString& copy, const QStringList& roots, const QString& gone)
+{
+    DiskOutcome out;
+    if (!pathExists(copy)) {
+        out.message = gone;
+        return out;
+    }
+    try {
+        if (!moveIntoTrashFolder(copy, roots))
+            out.message = gone;
+    } catch (const std::exception& error) {
+        logLine(kLog, copy + QStringLiteral(": ") + errorText(error));
+        out.message =
+            QStringLiteral("The converted copy could not be moved to the trash, so nothing was changed.");
+    }
+    return out;
+}
+
+QCoro::Task<QStringList> libraryRootPaths(db::AppDatabase& database)
+{
+    const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
+    QStringList paths;
+    for (const db::LibraryRoot& r : roots)
+        paths.push_back(r.path);
+    co_return paths;
+}
+
+QCoro::Task<> removeKeptOriginalRecords(db::AppDatabase& database, std::optional<TrackRecordEntry> linked,
+                                        QString keptPath)
+{
+    try {
+        const db::Value linkedId = linked ? db::Value(linked->id) : db::Value(nullptr);
+        co_await database.execute(
+            QStringLiteral("DELETE FROM preserved_originals WHERE track_record_entry_id = ? OR preserved_path = ?"),
+            sqlArgs(linkedId, db::Value(keptPath)),
+            db::TableUpdate{QStringLiteral("preserved_originals"), db::UpdateKind::Delete});
+    } catch (const std::exception& error) {
+        logLine(kLog, QStringLiteral("kept-original record not removed: ") + errorText(error));
+    }
+}
+
+QCoro::Task<TranscodeUndoOutcome> markReverted(db::AppDatabase& database, QList<TrackRecordEntry> entries)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    std::function<QCoro::Task<QSet<qint64>>(db::AppDatabase&)> body =
+        [entries, now](db::AppDatabase& tx) -> QCoro::Task<QSet<qint64>> {
+        QSet<qint64> ids;
+        for (TrackRecordEntry e : entries) {
+            e.revertedAt = now;
+            co_await tx.upsertTrackRecordEntry(e);
+            ids.insert(e.id);
+        }
+        co_return ids;
+    };
+    const QSet<qint64> ids = co_await database.transaction(std::move(body));
+    co_return TranscodeUndoOutcome{std::nullopt, ids};
+}
+
+TranscodeUndoOutcome refusal(QString message)
+{
+    return TranscodeUndoOutcome{std::move(message), {}};
+}
+
+QCoro::Task<TranscodeUndoOutcome> undoReplace(TranscodeUndoContext context, TrackRecordEntry replace,
+                                              QList<TrackRecordEntry> all)
+{
+    const QString unknown = QStringLiteral("This entry does not say where the original went, so nothing was changed.");
+    const std::optional<OriginalDisposition> disposition = resolveOriginalDisposition(replace, all);
+    if (!disposition)
+        co_return refusal(unknown);
+    if (disposition->keptIn == QStringLiteral("deleted"))
+        co_return refusal(QStringLiteral(
+            "The original was deleted when this file was converted, so there is nothing to put back."));
+    if (!disposition->keptPath)
+        co_return refusal(unknown);
+    if (hasLaterConversion(replace, all))
+        co_return refusal(QStringLiteral(
+            "This file was converted again afterwards. Undo that conversion first; nothing was changed."));
+    const QString original = replace.sourcePath;
+    const QString converted = replace.targetPath;
+    const QString kept = *disposition->keptPath;
+    if (refused(context.guard, original) || refused(context.guard, converted))
+        co_return refusal(kOutsideLibrary);
+    if (refused(context.guard, kept))
+        co_return refusal(keptOutside(kept, original));
+    const QStringList roots = co_await libraryRootPaths(*context.database);
+    const qint64 retention = context.preferences ? trashRetentionDays(*context.preferences) : 30;
+    PathLockRegistry* locks = context.locks;
+    MoveJournal* journal = context.journal;
+    const QString keptIn = disposition->keptIn;
+    std::function<DiskOutcome()> disk = [original, converted, kept, keptIn, roots, retention, locks, journal] {
+        return replaceOnDisk(original, converted, kept, keptIn, roots, retention, *locks, journal);
+    };
+    const DiskOutcome outcome = co_await db::runInPool(std::move(disk));
+    if (outcome.message)
+        co_return refusal(*outcome.message);
+    // The original is back: what follows is logged, never reverses it.
+    if (outcome.keptGone)
+        co_await removeKeptOriginalRecords(*context.database, disposition->linkedEntry, kept);
+    co_await updateTranscodedLibraryRows(*context.database, converted, original);
+    QList<TrackRecordEntry> done{replace};
+    if (disposition->linkedEntry)
+        done.push_back(*disposition->linkedEntry);
+    const TranscodeUndoOutcome marked = co_await markReverted(*context.database, done);
+    co_return marked;
+}
+
+QCoro::Task<TranscodeUndoOutcome> undoArchivedOriginal(TranscodeUndoContext context, TrackRecordEntry archive)
+{
+    const QString original = archive.sourcePath;
+    const QString archived = archive.targetPath;
+    if (refused(context.guard, original))
+        co_return refusal(kOutsideLibrary);
+    if (refused(context.guard, archived))
+        co_return refusal(keptOutside(archived, original));
+    PathLockRegistry* locks = context.locks;
+    MoveJournal* journal = context.journal;
+    std::function<DiskOutcome()> disk = [original, archived, locks, journal] {
+        return archiveOnDisk(original, archived, locks, journal);
+    };
+    const DiskOutcome outcome = co_await db::runInPool(std::move(disk));
+    if (outcome.message)
+        co_return refusal(*outcome.message);
+    if (outcome.keptGone) {
+        const std::optional<TrackRecordEntry> linked(archive);
+        co_await removeKeptOriginalRecords(*context.database, linked, archived);
+    }
+    co_await updateTranscodedLibraryRows(*context.database, original, original);
+    const QList<TrackRecordEntry> done{archive};
+    const TranscodeUndoOutcome marked = co_await markReverted(*context.database, done);
+    co_return marked;
+}
+
+QCoro::Task<TranscodeUndoOutcome> undoCreatedCopy(TranscodeUndoContext context, TrackRecordEntry create)
+{
+    const QString copy = create.targetPath;
+    if (refused(context.guard, copy))
+        co_return refusal(kOutsideLibrary);
+    const QString gone =
+        QStringLiteral("The converted copy is no longer at ") + quote(copy) + QStringLiteral(", so nothing was changed.");
+    const QStringList roots = co_await libraryRootPaths(*context.database);
+    std::function<DiskOutcome()> disk = [copy, roots, gone] { return copyOnDisk(copy, roots, gone); };
+    const DiskOutcome outcome = co_await db::runInPool(std::move(disk));
+    if (outcome.message)
+        co_return refusal(*outcome.message);
+    if (!samePath(copy, create.sourcePath)) {
+        try {
+            const QString path = lexicalCanonicalPath(copy);
+            const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
+                                     QStringLiteral("library_media_items")};
+            for (const QString& name : tables) {
+                co_await context.database->execute(QStringLiteral("DELETE FROM ") + name +
+                                                       QStringLiteral(" WHERE file_path = ?"),
+                                                   sqlArgs(db::Value(path)), db::TableUpdate{name, db::UpdateKind::Delete});
+            }
+        } catch (const std::exception& error) {
+            logLine(kLog, QStringLiteral("copy's library row not removed: ") + errorText(error));
+        }
+    }
+    const QList<TrackRecordEntry> done{create};
+    const TranscodeUndoOutcome marked = co_await markReverted(*context.database, done);
+    co_return marked;
+}
+
+}  // namespace transcode_undo
+
+std::optional<OriginalDisposition> resolveOriginalDisposition(const TrackRecordEntry& replace,
+                                                              const QList<TrackRecordEntry>& all)
+{
+    using namespace transcode_undo;
+    const Json details = detailsMap(replace);
+    if (details.contains("keptIn") && details["keptIn"].is_string()) {
+        OriginalDisposition d;
+        d.keptIn = jsonText(details, "keptIn");
+        if (details.contains("kept") && details["kept"].is_string())
+            d.keptPath = jsonText(details, "kept");
+        const QString type = changeTypeOf(d.keptIn);
+        if (!type.isEmpty()) {
+            const std::optional<QString> kept = d.keptPath;
+            d.linkedEntry = findLinkedOriginalEntry(replace, all, [&type, &kept](const TrackRecordEntry& c) {
+                return c.changeType == type && (!kept || samePath(c.targetPath, *kept));
+            });
+        }
+        if (!d.keptPath && d.linkedEntry)
+            d.keptPath = d.linkedEntry->targetPath;
+        return d;
+    }
+    const std::optional<TrackRecordEntry> linked =
+        findLinkedOriginalEntry(replace, all, [&replace](const TrackRecordEntry& c) {
+            return (c.changeType == change_type::transcodeArchiveOriginal || c.changeType == change_type::trash ||
+                    c.changeType == change_type::transcodeDeleteOriginal) &&
+                   c.changedAt <= replace.changedAt && c.changedAt.secsTo(replace.changedAt) <= 120;
+        });
+    if (!linked)
+        return std::nullopt;
+    OriginalDisposition d;
+    d.linkedEntry = linked;
+    if (linked->changeType == change_type::transcodeDeleteOriginal) {
+        d.keptIn = QStringLiteral("deleted");
+        return d;
+    }
+    d.keptIn = linked->changeType == change_type::trash ? QStringLiteral("trash") : QStringLiteral("archive");
+    d.keptPath = linked->targetPath;
+    return d;
+}
+
+std::optional<TrackRecordEntry> findReplaceForLinkedEntry(const TrackRecordEntry& entry,
+                                                          const QList<TrackRecordEntry>& all)
+{
+    QList<const TrackRecordEntry*> candidates;
+    for (const TrackRecordEntry& e : all)
+        if (e.changeType == change_type::transcodeReplace && !e.revertedAt && e.id > entry.id &&
+            e.source == entry.source && samePath(e.sourcePath, entry.sourcePath))
+            candidates.push_back(&e);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const TrackRecordEntry* a, const TrackRecordEntry* b) { return a->id < b->id; });
+    for (const TrackRecordEntry* c : candidates) {
+        const std::optional<OriginalDisposition> d = resolveOriginalDisposition(*c, all);
+        if (d && d->linkedEntry && d->linkedEntry->id == entry.id)
+            return *c;
+    }
+    return std::nullopt;
+}
+
+bool isTranscodeUndoEntry(const TrackRecordEntry& entry, const QList<TrackRecordEntry>& all)
+{
+    const QString& t = entry.changeType;
+    if (t == change_type::transcodeReplace || t == change_type::transcodeArchiveOriginal ||
+        t == change_type::transcodeDeleteOriginal || t == change_type::transcodeCreate)
+        return true;
+    return t == change_type::trash && findReplaceForLinkedEntry(entry, all).has_value();
+}
+
+QCoro::Task<TranscodeUndoOutcome> undoTranscodeEntry(TranscodeUndoContext context, TrackRecordEntry entry,
+                                                     QList<TrackRecordEntry> all)
+{
+    using namespace transcode_undo;
+    if (entry.revertedAt)
+        co_return refusal(QStringLiteral("This change was already undone."));
+    if (entry.changeType == change_type::transcodeCreate) {
+        const TranscodeUndoOutcome out = co_await undoCreatedCopy(context, entry);
+        co_return out;
+    }
+    if (entry.changeType != change_type::transcodeReplace) {
+        const std::optional<TrackRecordEntry> replace = findReplaceForLinkedEntry(entry, all);
+        if (replace) {
+            const TranscodeUndoOutcome out = co_await undoReplace(context, *replace, all);
+            co_return out;
+        }
+        if (entry.changeType == change_type::transcodeDeleteOriginal)
+            co_return refusal(QStringLiteral(
+                "The original was deleted when this file was converted, so there is nothing to put back."));
+        if (entry.changeType == change_type::transcodeArchiveOriginal) {
+            const TranscodeUndoOutcome out = co_await undoArchivedOriginal(context, entry);
+            co_return out;
+        }
+        co_return refusal(QStringLiteral("This is not a conversion."));
+    }
+    const TranscodeUndoOutcome out = co_await undoReplace(context, entry, all);
+    co_return out;
+}
+
+QCoro::Task<> updateTranscodedLibraryRows(db::AppDatabase& database, QString from, QString to)
+{
+    const QString oldPath = lexicalCanonicalPath(from);
+    const QString newPath = lexicalCanonicalPath(to);
+    std::function<std::optional<qint64>()> sizeOf = [newPath]() -> std::optional<qint64> {
+        const QFileInfo info(newPath);
+        return info.isFile() ? std::optional<qint64>(info.size()) : std::nullopt;
+    };
+    const std::optional<qint64> size = co_await db::runInPool(std::move(sizeOf));
+    const QString name = QFileInfo(newPath).fileName();
+    const QString suffix = QFileInfo(newPath).suffix();
+    const QString extension = suffix.isEmpty() ? QString() : u'.' + suffix;
+    const bool moved = oldPath != newPath;
+    std::function<QCoro::Task<bool>(db::AppDatabase&)> body =
+        [oldPath, newPath, name, extension, size, moved](db::AppDatabase& tx) -> QCoro::Task<bool> {
+        bool videoRowDone = false;
+        const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
+        for (const QString& table : tables) {
+            const db::QueryResult old = co_await tx.select(
+                QStringLiteral("SELECT id, display_path, file_path FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
+                sqlArgs(db::Value(oldPath)));
+            if (old.rows.empty())
+                continue;
+            qint64 id = old.rows[0][0].integer();
+            std::optional<QString> display =
+                old.rows[0][1].isNull() ? std::nullopt : std::optional<QString>(old.rows[0][1].text());
+            const QString rowPath = old.rows[0][2].text();
+            if (moved) {
+                const db::QueryResult taken = co_await tx.select(
+                    QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
+                    sqlArgs(db::Value(newPath)));
+                if (!taken.rows.empty()) {
+                    co_await tx.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                                        sqlArgs(db::Value(id)), db::TableUpdate{table, db::UpdateKind::Delete});
+                    id = taken.rows[0][0].integer();
+                }
+            }
+            const std::optional<QString> followed = displayPathAfterMove(display, rowPath, newPath);
+            db::Values args = sqlArgs(followed ? db::Value(*followed) : db::Value(nullptr), db::Value(newPath),
+                                      db::Value(name), db::Value(extension));
+            QString sql = QStringLiteral("UPDATE ") + table +
+                          QStringLiteral(" SET display_path = ?, file_path = ?, file_name = ?, extension = ?, "
+                                         "is_missing = 0, removal_due_at = NULL, integrity_status = 'Unknown', "
+                                         "integrity_hash = NULL, integrity_detail = NULL, integrity_checked_at = NULL, "
+                                         "quality_verdict = 'unknown', quality_score = NULL, video_codec = NULL, "
+                                         "audio_codec = NULL, audio_channels = NULL, tracks_json = NULL, "
+                                         "frame_rate = NULL, bitrate_kbps = NULL, hdr_format = NULL, "
+                                         "file_data_checked_at = NULL");
+            if (size) {
+                sql += QStringLiteral(", file_size = ?");
+                args.push_back(db::Value(*size));
+            }
+            sql += QStringLiteral(" WHERE id = ?");
+            args.push_back(db::Value(id));
+            co_await tx.execute(sql, args, db::TableUpdate{table, db::UpdateKind::Update});
+            videoRowDone = true;
+            break;
+        }
+        Q_UNUSED(videoRowDone);
+        const QString home = QStringLiteral("library_media_items");
+        const db::QueryResult item = co_await tx.select(
+            QStringLiteral("SELECT id, display_path, file_path FROM library_media_items WHERE file_path = ?"),
+            sqlArgs(db::Value(oldPath)));
+        if (item.rows.empty())
+            co_return true;
+        if (moved) {
+            const db::QueryResult taken = co_await tx.select(
+                QStringLiteral("SELECT id FROM library_media_items WHERE file_path = ?"), sqlArgs(db::Value(newPath)));
+            if (!taken.rows.empty())
+                co_return true;
+        }
+        const std::optional<QString> display =
+            item.rows[0][1].isNull() ? std::nullopt : std::optional<QString>(item.rows[0][1].text());
+        const std::optional<QString> followed = displayPathAfterMove(display, item.rows[0][2].text(), newPath);
+        db::Values args = sqlArgs(followed ? db::Value(*followed) : db::Value(nullptr), db::Value(newPath),
+                                  db::Value(name), db::Value(extension.toLower()));
+        QString sql = QStringLiteral(
+            "UPDATE library_media_items SET display_path = ?, file_path = ?, file_name = ?, extension = ?");
+        if (size) {
+            sql += QStringLiteral(", file_size = ?");
+            args.push_back(db::Value(*size));
+        }
+        sql += QStringLiteral(" WHERE id = ?");
+        args.push_back(db::Value(item.rows[0][0].integer()));
+        co_await tx.execute(sql, args, db::TableUpdate{home, db::UpdateKind::Update});
+        co_return true;
+    };
+    try {
+        co_await database.transaction(std::move(body));
+    } catch (const std::exception& error) {
+        logLine(transcode_undo::kLog, QStringLiteral("library row not updated for ") + to + QStringLiteral(": ") +
+                                          errorText(error));
+    }
+}
+
+}  // namespace pel
