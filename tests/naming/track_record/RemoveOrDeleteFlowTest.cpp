@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The remove-or-delete action from the dialog's answer to the notice, over a
+// real database; the dialog itself is answered by the test.
+#include "naming/track_record/ui/RemoveOrDelete.h"
+#include "tests/naming/track_record/TrackRecordTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <QWidget>
+
+namespace {
+
+using namespace pel;
+using pel::trtest::StoreFixture;
+
+struct FlowFixture : StoreFixture {
+    FlowFixture()
+    {
+        services.database = database.database.get();
+        services.preferences = &preferences;
+        services.ask = [this](QWidget*, const RemoveOrDeleteRequest& request) {
+            requests.push_back(request);
+            return answer;
+        };
+        services.promptPinIfLocked = [this](QWidget*, QString message) -> QCoro::Task<std::optional<QString>> {
+            prompts.push_back(message);
+            co_return typed;
+        };
+        services.checkPromptedPin = [this](QString entry) -> QCoro::Task<bool> { co_return entry == pin; };
+        services.audit = [this](QString operation, QString target, Json details) -> QCoro::Task<> {
+            audits.push_back(operation + u' ' + target + u' ' + jsonText(details, "type"));
+            co_return;
+        };
+        services.setLastRemoval = [this](QDateTime, QList<qint64> ids) { lastRemoval = ids; };
+        services.announceLibraryRemoval = [this](QWidget*, bool keepOut, bool ran, QString noun, int count) {
+            announced.push_back(QStringList{keepOut ? QStringLiteral("ignored") : QStringLiteral("kept"),
+                                            ran ? QStringLiteral("ran") : QStringLiteral("refused"), noun,
+                                            QString::number(count)}
+                                    .join(u' '));
+        };
+        services.showNotice = [this](QWidget*, OutcomeNotice notice) { notices.push_back(notice); };
+    }
+
+    qint64 episode(const QString& path)
+    {
+        db::LibraryEpisode e;
+        e.filePath = path;
+        e.fileName = path.section(u'/', -1);
+        e.extension = QStringLiteral(".mkv");
+        e.showName = QStringLiteral("Show");
+        e.matchStatus = QStringLiteral("Matched");
+        e.integrityStatus = QStringLiteral("Unknown");
+        e.qualityVerdict = QStringLiteral("unknown");
+        return db::syncWait(database->upsertLibraryEpisode(e));
+    }
+
+    qint64 movie(const QString& path)
+    {
+        db::LibraryMovie m;
+        m.filePath = path;
+        m.fileName = path.section(u'/', -1);
+        m.extension = QStringLiteral(".mkv");
+        m.title = QStringLiteral("Film");
+        m.matchStatus = QStringLiteral("Matched");
+        m.integrityStatus = QStringLiteral("Unknown");
+        m.qualityVerdict = QStringLiteral("unknown");
+        return db::syncWait(database->upsertLibraryMovie(m));
+    }
+
+    bool run(QList<LibrarySelectionItem> selection, const QString& noun = QStringLiteral("episode"))
+    {
+        return test::await(removeOrDelete(services, &screen, QStringLiteral("Their library entries are removed."),
+                                          std::move(selection), QStringLiteral("first"), noun));
+    }
+
+    RemoveOrDeleteServices services;
+    QWidget screen;
+    std::optional<RemoveOrDeleteAnswer> answer;
+    std::optional<QString> typed = QStringLiteral("1234");
+    QString pin = QStringLiteral("1234");
+    QList<RemoveOrDeleteRequest> requests;
+    QStringList prompts, audits, announced;
+    QList<qint64> lastRemoval;
+    QList<OutcomeNotice> notices;
+};
+
+TEST(RemoveOrDeleteFlow, RemovesEachKindInItsOwnBatch)
+{
+    FlowFixture f;
+    QList<LibrarySelectionItem> selection;
+    for (const char* name : {"a", "b", "c"})
+        selection.push_back({f.episode(QStringLiteral("/tv/") + QString::fromLatin1(name) + QStringLiteral(".mkv")),
+                             LibraryRemovalTable::episode});
+    for (const char* name : {"x", "y"})
+        selection.push_back({f.movie(QStringLiteral("/films/") + QString::fromLatin1(name) + QStringLiteral(".mkv")),
+                             LibraryRemovalTable::movie});
+    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, true, true};
+    EXPECT_TRUE(f.run(selection));
+    ASSERT_EQ(f.requests.size(), 1);
+    EXPECT_EQ(f.requests[0].title, QStringLiteral("Remove or delete 5 episodes?"));
+    EXPECT_EQ(f.prompts, QStringList{QStringLiteral("Enter your PIN or password to remove these 5 episodes from "
+                                                    "the library.")});
+    EXPECT_EQ(f.announced, QStringList{QStringLiteral("ignored ran Episode 5")});
+    EXPECT_EQ(f.lastRemoval.size(), 5);
+    EXPECT_EQ(f.audits.size(), 5);
+    EXPECT_EQ(f.audits[0], QStringLiteral("delete /tv/a.mkv episode"));
+    EXPECT_EQ(f.audits[4], QStringLiteral("delete /films/y.mkv movie"));
+    const QList<TrackRecordEntry> entries = db::syncWait(f.database->selectRecords<TrackRecordEntry>());
+    ASSERT_EQ(entries.size(), 5);
+    EXPECT_NE(entries[0].batchId, entries[4].batchId);
+    EXPECT_EQ(entries[0].batchId, entries[2].batchId);
+    EXPECT_TRUE(db::syncWait(f.database->allLibraryEpisodes()).isEmpty());
+}
+
+TEST(RemoveOrDeleteFlow, CancelAndWrongEntriesChangeNothing)
+{
+    FlowFixture f;
+    const QList<LibrarySelectionItem> one = {{f.episode(QStringLiteral("/tv/a.mkv")), LibraryRemovalTable::episode}};
+    EXPECT_FALSE(f.run({}));
+    EXPECT_TRUE(f.requests.isEmpty());
+    // Cancelled dialog: no prompt, nothing said.
+    EXPECT_FALSE(f.run(one));
+    EXPECT_TRUE(f.prompts.isEmpty());
+    // Cancelled prompt.
+    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+    f.typed = std::nullopt;
+    EXPECT_FALSE(f.run(one));
+    EXPECT_EQ(f.prompts, QStringList{QStringLiteral("Enter your PIN or password to remove this from the library.")});
+    // A wrong entry: the removal notice says so.
+    f.typed = QStringLiteral("0000");
+    EXPECT_FALSE(f.run(one));
+    EXPECT_EQ(f.announced, QStringList{QStringLiteral("kept refused Episode 0")});
+    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+    f.services.deleteFiles = [&f](QList<LibrarySelectionItem>, QString entry,
+                                  QString) -> QCoro::Task<std::optional<DeleteFilesResult>> {
+        if (entry != f.pin)
+            co_return std::nullopt;
+        co_return DeleteFilesResult{1, {}};
+    };
+    EXPECT_FALSE(f.run(one));
+    ASSERT_EQ(f.notices.size(), 1);
+    EXPECT_EQ(f.notices[0].title, QStringLiteral("Nothing was deleted"));
+    EXPECT_EQ(db::syncWait(f.database->allLibraryEpisodes()).size(), 1);
+    EXPECT_TRUE(f.audits.isEmpty());
+}
+
+TEST(RemoveOrDeleteFlow, DeletionOutcomes)
+{
+    FlowFixture f;
+    QList<LibrarySelectionItem> three;
+    for (const char* name : {"a", "b", "c"})
+        three.push_back({f.episode(QStringLiteral("/tv/") + QString::fromLatin1(name) + QStringLiteral(".mkv")),
+                         LibraryRemovalTable::episode});
+    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+    // Deleting is not part of this build yet: said as a failure, never as done.
+    EXPECT_TRUE(f.run(three));
+    ASSERT_EQ(f.notices.size(), 1);
+    EXPECT_EQ(f.notices[0].title, QStringLiteral("The files could not all be deleted"));
+    EXPECT_EQ(f.notices[0].detail, QStringLiteral("Deleting files is not available yet"));
+    QString title;
+    f.services.deleteFiles = [&title](QList<LibrarySelectionItem>, QString,
+                                      QString t) -> QCoro::Task<std::optional<DeleteFilesResult>> {
+        title = t;
+        co_return DeleteFilesResult{2, {QStringLiteral("c.mkv: Permission denied")}};
+    };
+    EXPECT_TRUE(f.run(three));
+    EXPECT_EQ(title, QStringLiteral("Deleting 3 files"));
+    EXPECT_EQ(f.prompts.last(), QStringLiteral("Enter your PIN or password to delete these 3 files."));
+    ASSERT_EQ(f.notices.size(), 2);
+    EXPECT_EQ(f.notices[1], bulkDeleteNotice(3, 2, {QStringLiteral("c.mkv: Permission denied")}, true));
+    EXPECT_EQ(f.notices[1].title, QStringLiteral("1 of 3 files could not be deleted"));
+}
+
+}  // namespace
