@@ -62,7 +62,7 @@ void BM_TesterDrawOutcome(benchmark::State& state)
     toolsApplication();
     RegexTesterDialog dialog({});
     RegexTesterInput in;
-    in.pattern = QStringLiteral(state.range(0) ? "(a+)+$" : "S(\\d{2})E(\\d{2})");
+    in.pattern = state.range(0) ? QStringLiteral("(a+)+$") : QStringLiteral("S(\\d{2})E(\\d{2})");
     in.testStrings = state.range(0) ? (QString(28, QLatin1Char('a')) + QStringLiteral("b\n")).repeated(200)
                                     : trackRecordLines();
     const RegexTesterOutcome outcome = evaluateRegexTester(in);

@@ -6,6 +6,9 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPixmapCache>
+
+#include "core/ui/KitIcons.h"
 
 namespace pel {
 
@@ -45,6 +48,17 @@ QColor themeWarningInk() { return lookColor(lookPalette().warningForeground()); 
 QString cssColor(const QColor& c)
 {
     return c.name(QColor::HexArgb);
+}
+
+QPixmap cachedIconPixmap(const QString& name, const QColor& color, int size)
+{
+    const QString key = QStringLiteral("pel-editor-icon:%1:%2:%3").arg(name, color.name(QColor::HexArgb)).arg(size);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = kitIconPixmap(name, color, size);
+        QPixmapCache::insert(key, pm);
+    }
+    return pm;
 }
 
 QFont monoFont(double points)

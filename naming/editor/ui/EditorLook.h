@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,8 @@ QColor themeBorder();
 QColor themeWarningInk();
 QString cssColor(const QColor& c);
 QFont monoFont(double points = 10);
+// A kit icon drawn once per name, colour and size (cards repeat the same few).
+QPixmap cachedIconPixmap(const QString& name, const QColor& color, int size);
 // Shows a check line under a field (10 pt), or hides the label for none.
 void showCheckLine(QLabel* label, const std::optional<CheckLine>& line);
 // A label of the given size and colour.

@@ -8,7 +8,9 @@
 #include "core/ui/ToggleSwitch.h"
 #include "naming/editor/ui/EditorLook.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -138,7 +140,7 @@ QCoro::Task<> RegexTesterDialog::showTester(QWidget* parent, QStringList sampleN
 
 bool RegexTesterDialog::isEvaluating() const
 {
-    return m_runner->isBusy();
+    return m_runner->isBusy() || pendingBlocks() > 0;
 }
 
 void RegexTesterDialog::evaluate()
@@ -182,74 +184,96 @@ void RegexTesterDialog::display(const RegexTesterOutcome& outcome)
     m_empty->setVisible(outcome.lines.isEmpty());
     m_empty->setText(hasPattern ? QStringLiteral("No results")
                                 : QStringLiteral("Enter a pattern and test strings to see results"));
-    QColor tint = themeAccent();
-    tint.setAlphaF(0.18);
-    for (int k = 0; k < outcome.lines.size(); ++k) {
-        const RegexTesterLineResult& r = outcome.lines[k];
-        auto* block = new QWidget;
-        auto* bl = new QVBoxLayout(block);
-        bl->setContentsMargins(0, 4, 0, 4);
-        bl->setSpacing(3);
-        auto* head = new QHBoxLayout;
-        head->addWidget(makeLabel(QStringLiteral("Line %1").arg(k + 1), 9, themeMuted(), 600));
-        if (!r.matches.isEmpty()) {
-            auto* badge = makeLabel(QStringLiteral("%1 match%2").arg(r.matches.size()).arg(r.matches.size() == 1 ? "" : "es"),
-                                    9, themeAccent());
-            badge->setObjectName(QStringLiteral("matchBadge"));
-            badge->setStyleSheet(badge->styleSheet() +
-                                 QStringLiteral(" background: %1; border-radius: 4px; padding: 0 4px;").arg(cssColor(tint)));
-            head->addWidget(badge);
-        }
-        head->addStretch();
-        bl->addLayout(head);
-        auto* text = new QLabel;
-        text->setObjectName(QStringLiteral("lineText"));
-        text->setFont(monoFont(10));
-        text->setTextFormat(Qt::RichText);
-        if (r.line.isEmpty() && r.matches.isEmpty()) {
-            text->setText(QStringLiteral("<span style=\"color:%1\">(empty line)</span>").arg(cssColor(themeMuted())));
-        } else {
-            QString html;
-            qsizetype at = 0;
-            const QString normal = cssColor(themePrimaryText());
-            for (const RegexTesterMatch& m : r.matches) {
-                html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(normal, htmlText(r.line.mid(at, m.start - at)));
-                html += QStringLiteral("<b style=\"color:%1; background:%2\">%3</b>")
-                            .arg(cssColor(themeAccent()), cssColor(tint), htmlText(r.line.mid(m.start, m.end - m.start)));
-                at = m.end;
-            }
-            html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(normal, htmlText(r.line.mid(at)));
-            text->setText(html);
-        }
-        bl->addWidget(text);
-        for (int i = 0; i < r.matches.size(); ++i) {
-            const QStringList& groups = r.matches[i].groups;
-            for (int g = 0; g < groups.size(); ++g) {
-                const QString value = groups[g].isNull() ? QStringLiteral("(null)") : groups[g];
-                auto* line = makeLabel(QStringLiteral("Match %1 \u2014 Group %2: %3").arg(i + 1).arg(g).arg(value), 9,
-                                       g == 0 ? themeAccent() : QColor(Qt::gray));
-                line->setObjectName(QStringLiteral("groupLine"));
-                line->setContentsMargins(16, 0, 0, 0);
-                bl->addWidget(line);
-            }
-        }
-        if (r.replaced) {
-            auto* row = new QHBoxLayout;
-            auto* arrow = new QLabel;
-            arrow->setPixmap(kitIconPixmap(QStringLiteral("chevron-right"), successGreen(), 12));
-            row->addWidget(arrow);
-            auto* replaced = makeLabel(*r.replaced, 10, successGreen());
-            replaced->setObjectName(QStringLiteral("replacedLine"));
-            replaced->setFont(monoFont(10));
-            row->addWidget(replaced, 1);
-            bl->addLayout(row);
-        }
-        if (k + 1 < outcome.lines.size())
-            bl->addWidget(new Divider);
+    m_drawn = 0;
+    const quint64 generation = ++m_drawGeneration;
+    m_results->setUpdatesEnabled(true);
+    drawSlice(generation);
+}
+
+void RegexTesterDialog::drawSlice(quint64 generation)
+{
+    if (generation != m_drawGeneration)
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    m_results->setUpdatesEnabled(false);
+    // About half a frame per slice, at least one block.
+    while (m_drawn < m_outcome.lines.size() && (spent.elapsed() < 8 || m_drawn == 0)) {
+        QWidget* block = lineBlock(m_drawn++);
         m_resultList->insertWidget(m_resultList->count() - 1, block);
         m_blocks.append(block);
     }
     m_results->setUpdatesEnabled(true);
+    if (m_drawn < m_outcome.lines.size())
+        QTimer::singleShot(0, this, [this, generation] { drawSlice(generation); });
+}
+
+QWidget* RegexTesterDialog::lineBlock(int k)
+{
+    QColor tint = themeAccent();
+    tint.setAlphaF(0.18);
+    const RegexTesterLineResult& r = m_outcome.lines[k];
+    auto* block = new QWidget;
+    auto* bl = new QVBoxLayout(block);
+    bl->setContentsMargins(0, 4, 0, 4);
+    bl->setSpacing(3);
+    auto* head = new QHBoxLayout;
+    head->addWidget(makeLabel(QStringLiteral("Line %1").arg(k + 1), 9, themeMuted(), 600));
+    if (!r.matches.isEmpty()) {
+        auto* badge = makeLabel(QStringLiteral("%1 match%2").arg(r.matches.size()).arg(r.matches.size() == 1 ? "" : "es"),
+                                9, themeAccent());
+        badge->setObjectName(QStringLiteral("matchBadge"));
+        badge->setStyleSheet(badge->styleSheet() +
+                             QStringLiteral(" background: %1; border-radius: 4px; padding: 0 4px;").arg(cssColor(tint)));
+        head->addWidget(badge);
+    }
+    head->addStretch();
+    bl->addLayout(head);
+    auto* text = new QLabel;
+    text->setObjectName(QStringLiteral("lineText"));
+    text->setFont(monoFont(10));
+    text->setTextFormat(Qt::RichText);
+    if (r.line.isEmpty() && r.matches.isEmpty()) {
+        text->setText(QStringLiteral("<span style=\"color:%1\">(empty line)</span>").arg(cssColor(themeMuted())));
+    } else {
+        QString html;
+        qsizetype at = 0;
+        const QString normal = cssColor(themePrimaryText());
+        for (const RegexTesterMatch& m : r.matches) {
+            html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(normal, htmlText(r.line.mid(at, m.start - at)));
+            html += QStringLiteral("<b style=\"color:%1; background:%2\">%3</b>")
+                        .arg(cssColor(themeAccent()), cssColor(tint), htmlText(r.line.mid(m.start, m.end - m.start)));
+            at = m.end;
+        }
+        html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(normal, htmlText(r.line.mid(at)));
+        text->setText(html);
+    }
+    bl->addWidget(text);
+    for (int i = 0; i < r.matches.size(); ++i) {
+        const QStringList& groups = r.matches[i].groups;
+        for (int g = 0; g < groups.size(); ++g) {
+            const QString value = groups[g].isNull() ? QStringLiteral("(null)") : groups[g];
+            auto* line = makeLabel(QStringLiteral("Match %1 \u2014 Group %2: %3").arg(i + 1).arg(g).arg(value), 9,
+                                   g == 0 ? themeAccent() : QColor(Qt::gray));
+            line->setObjectName(QStringLiteral("groupLine"));
+            line->setContentsMargins(16, 0, 0, 0);
+            bl->addWidget(line);
+        }
+    }
+    if (r.replaced) {
+        auto* row = new QHBoxLayout;
+        auto* arrow = new QLabel;
+        arrow->setPixmap(kitIconPixmap(QStringLiteral("chevron-right"), successGreen(), 12));
+        row->addWidget(arrow);
+        auto* replaced = makeLabel(*r.replaced, 10, successGreen());
+        replaced->setObjectName(QStringLiteral("replacedLine"));
+        replaced->setFont(monoFont(10));
+        row->addWidget(replaced, 1);
+        bl->addLayout(row);
+    }
+    if (k + 1 < m_outcome.lines.size())
+        bl->addWidget(new Divider);
+    return block;
 }
 
 }  // namespace pel

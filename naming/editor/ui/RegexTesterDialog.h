@@ -44,12 +44,19 @@ public:
 
     // Runs the evaluation for the current fields.
     void evaluate();
-    // Draws an evaluation's outcome (the runner delivers the newest).
+    // Draws an evaluation's outcome (the runner delivers the newest). Line
+    // blocks are added a slice at a time, so a long result never holds the
+    // interface thread for a whole frame.
     void display(const RegexTesterOutcome& outcome);
+    // Blocks still to draw of the current outcome.
+    int pendingBlocks() const { return int(m_outcome.lines.size()) - m_drawn; }
 
 private:
-
+    void drawSlice(quint64 generation);
+    QWidget* lineBlock(int k);
     QStringList m_samples;
+    int m_drawn = 0;
+    quint64 m_drawGeneration = 0;
     RegexTesterRunner* m_runner;
     RegexTesterOutcome m_outcome;
     QLineEdit* m_pattern;

@@ -36,7 +36,7 @@ QWidget* pipelineConnector()
 {
     auto* line = new QFrame;
     line->setFixedSize(2, 10);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(themeBorder())));
+    line->setObjectName(QStringLiteral("connector"));
     auto* row = new QWidget;
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
@@ -177,6 +177,11 @@ void RenameProfileEditor::rebuildRules()
     }
     m_cards.clear();
     m_inserts.clear();
+    // One style sheet for the whole list: a sheet per widget costs more than the widgets.
+    m_ruleHost->setStyleSheet(
+        QStringLiteral("QFrame#connector { background: %1; } QToolButton#insertPoint { border: 1px solid %2; "
+                       "border-radius: 11px; color: %2; }")
+            .arg(cssColor(themeBorder()), cssColor(themeMuted())));
     if (m_draft.rules.isEmpty()) {
         auto* empty = new QWidget;
         auto* l = new QVBoxLayout(empty);
@@ -200,8 +205,7 @@ void RenameProfileEditor::rebuildRules()
             b->setToolTip(QStringLiteral("Insert rule here"));
             b->setCursor(Qt::PointingHandCursor);
             b->setFixedSize(22, 22);
-            b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 11px; color: %1; }")
-                                 .arg(cssColor(themeMuted())));
+            b->setObjectName(QStringLiteral("insertPoint"));
             connect(b, &QToolButton::clicked, this, [this, position] {
                 m_draft.insertRule(position);
                 rebuildRules();

@@ -86,9 +86,10 @@ RuleCard::RuleCard(RenameProfileEditor* editor, int index, QWidget* parent)
     auto* bar = new QHBoxLayout(m_conditionBar);
     bar->setContentsMargins(10, 4, 6, 4);
     auto* condIcon = new QLabel;
-    condIcon->setPixmap(kitIconPixmap(QStringLiteral("info"), themeAccent(), 12));
+    condIcon->setPixmap(cachedIconPixmap(QStringLiteral("info"), themeAccent(), 12));
     bar->addWidget(condIcon);
-    m_conditionText = makeLabel({}, 10, themeAccent());
+    m_conditionText = new QLabel;
+    m_conditionText->setObjectName(QStringLiteral("condText"));
     bar->addWidget(m_conditionText, 1);
     if (isOpen()) {
         auto* clear = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Clear condition"));
@@ -105,7 +106,8 @@ RuleCard::RuleCard(RenameProfileEditor* editor, int index, QWidget* parent)
         });
         bar->addWidget(clear);
     }
-    m_conditionBar->setAutoFillBackground(true);
+    m_conditionBar->setObjectName(QStringLiteral("condBar"));
+    m_conditionBar->setAttribute(Qt::WA_StyledBackground);
     col->addWidget(m_conditionBar);
 
     m_header = new QWidget;
@@ -116,18 +118,24 @@ RuleCard::RuleCard(RenameProfileEditor* editor, int index, QWidget* parent)
     m_badge = new QLabel(QString::number(index + 1));
     m_badge->setFixedSize(22, 22);
     m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setObjectName(QStringLiteral("badge"));
     hl->addWidget(m_badge);
-    m_type = makeLabel({}, 10, {}, 600);
+    m_type = new QLabel;
+    m_type->setObjectName(QStringLiteral("type"));
     hl->addWidget(m_type);
     m_summary = new QLabel;
     m_summary->setFont(monoFont(10));
+    m_summary->setObjectName(QStringLiteral("summary"));
     m_summary->setMinimumWidth(40);
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     hl->addWidget(m_summary, 1);
     m_scope = new QLabel;
     m_scope->setContentsMargins(6, 2, 6, 2);
+    m_scope->setObjectName(QStringLiteral("scope"));
     hl->addWidget(m_scope);
-    m_enable = new IconButton(QStringLiteral("success"), QStringLiteral("Enabled"));
+    m_enable = new QToolButton;
+    m_enable->setAutoRaise(true);
+    m_enable->setToolTip(QStringLiteral("Enabled"));
     connect(m_enable, &QToolButton::clicked, this, [this] {
         m_editor->draft().toggleEnabled(m_index);
         m_editor->rebuildRules();
@@ -192,9 +200,9 @@ void RuleCard::refresh()
     m_summary->setToolTip(ruleSummary(r));
     m_scope->setText(renameRuleScopeName(r.scope));
     m_enable->setToolTip(r.enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
-    m_enable->setColorOverride(r.enabled ? successGreen() : themeMuted());
-    m_chevron->setPixmap(kitIconPixmap(QStringLiteral("chevron-down"), themeMuted(), 14)
-                             .transformed(QTransform().rotate(open ? 180 : 0)));
+    m_enable->setIcon(QIcon(cachedIconPixmap(QStringLiteral("success"), r.enabled ? successGreen() : themeMuted(), 16)));
+    const QPixmap chevron = cachedIconPixmap(QStringLiteral("chevron-down"), themeMuted(), 14);
+    m_chevron->setPixmap(open ? chevron.transformed(QTransform().rotate(180)) : chevron);
     const QString cond = describeRuleCondition(r);
     m_conditionBar->setVisible(!cond.isEmpty());
     m_conditionText->setText(cond);
@@ -220,16 +228,8 @@ void RuleCard::restyle()
     const RenameRule& r = rule();
     const bool open = isOpen();
     const QColor badge = r.enabled ? themeAccent() : themeMuted();
-    m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px; font-weight: 600;")
-                               .arg(cssColor(badge), cssColor(readableTextOn(badge))));
-    m_type->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;")
-                              .arg(cssColor(r.enabled ? themePrimaryText() : themeMuted())));
-    m_summary->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(themeMuted())));
-    m_scope->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 4px; font-size: 9pt;")
-                               .arg(cssColor(themeControlFill()), cssColor(themeMuted())));
     QColor tint = themeAccent();
     tint.setAlphaF(0.12);
-    m_conditionBar->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(tint)));
     QString border, fill;
     if (open) {
         border = QStringLiteral("2px solid ") + cssColor(themeAccent());
@@ -244,7 +244,20 @@ void RuleCard::restyle()
         fill = cssColor(themeCard());
     }
     setObjectName(QStringLiteral("ruleCard"));
-    setStyleSheet(QStringLiteral("QFrame#ruleCard { border: %1; border-radius: 8px; background: %2; }").arg(border, fill));
+    // One sheet for the card and its header: a sheet per label costs more than the labels.
+    const QString sheet =
+        QStringLiteral("QFrame#ruleCard { border: %1; border-radius: 8px; background: %2; }"
+                       " QLabel#badge { background: %3; color: %4; border-radius: 11px; font-weight: 600; }"
+                       " QLabel#type { font-weight: 600; color: %5; }"
+                       " QLabel#summary { color: %6; }"
+                       " QLabel#scope { background: %7; color: %6; border-radius: 4px; font-size: 9pt; }"
+                       " QWidget#condBar { background: %8; }"
+                       " QLabel#condText { color: %9; font-size: 10pt; }")
+            .arg(border, fill, cssColor(badge), cssColor(readableTextOn(badge)),
+                 cssColor(r.enabled ? themePrimaryText() : themeMuted()), cssColor(themeMuted()),
+                 cssColor(themeControlFill()), cssColor(tint), cssColor(themeAccent()));
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 QLabel* RuleCard::checkLabel(std::function<void(QLabel*)> update)

@@ -36,7 +36,7 @@ public:
     QLabel* summaryLabel() const { return m_summary; }
     QLabel* typeLabel() const { return m_type; }
     QLabel* scopeChip() const { return m_scope; }
-    IconButton* enableButton() const { return m_enable; }
+    QToolButton* enableButton() const { return m_enable; }
     QWidget* conditionBar() const { return m_conditionBar; }
     QLabel* conditionText() const { return m_conditionText; }
     // The open body's controls, by name ("pattern", "replacement", "Move up", ...); null when absent.
@@ -63,7 +63,7 @@ private:
     QLabel* m_type = nullptr;
     QLabel* m_summary = nullptr;
     QLabel* m_scope = nullptr;
-    IconButton* m_enable = nullptr;
+    QToolButton* m_enable = nullptr;
     QLabel* m_chevron = nullptr;
     QWidget* m_conditionBar = nullptr;
     QLabel* m_conditionText = nullptr;
