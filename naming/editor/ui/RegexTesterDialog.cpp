@@ -48,14 +48,6 @@ RegexTesterDialog::RegexTesterDialog(QStringList sampleNames, QWidget* parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
 
-    auto* titleRow = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(kitIconPixmap(QStringLiteral("search"), themeAccent(), 18));
-    titleRow->addWidget(icon);
-    titleRow->addWidget(makeLabel(QStringLiteral("Regex tester"), 13, {}, 600));
-    titleRow->addStretch();
-    col->addLayout(titleRow);
-
     auto* top = new QHBoxLayout;
     m_pattern = new QLineEdit;
     m_pattern->setPlaceholderText(QStringLiteral("Enter regex pattern\u2026"));

@@ -76,6 +76,7 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
                                                  "The offline prediction and keyword engines keep working regardless."),
                                   enable, true);
         bar->setClosable(false);
+        bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         l->addWidget(bar);
     }
     col->addWidget(m_offline);
@@ -120,6 +121,7 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
     m_result->hide();
     body->addWidget(m_result);
     col->addWidget(m_body);
+    col->addStretch(1);
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,6 +46,22 @@ protected:
 private:
     std::function<void()> m_onClick;
 };
+
+// The kit has no lock; a small one drawn in the muted colour.
+QPixmap lockPixmap(const QColor& color)
+{
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.6));
+    p.drawArc(QRectF(3.5, 1.5, 7, 8), 0, 180 * 16);
+    p.drawLine(QPointF(3.5, 5.5), QPointF(3.5, 6.5));
+    p.drawLine(QPointF(10.5, 5.5), QPointF(10.5, 6.5));
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(2, 6.5, 10, 7), 1.5, 1.5);
+    return pm;
+}
 
 QCoro::Task<bool> askDelete(QWidget* parent, QString name)
 {
@@ -206,7 +223,8 @@ void RenameProfilePicker::redraw()
         mark->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(cssColor(selected ? themeAccent() : themeMuted())));
         first->addWidget(mark, 0, Qt::AlignTop);
         if (p.isBuiltIn) {
-            auto* lock = new QLabel(QStringLiteral("\U0001F512"));
+            auto* lock = new QLabel;
+            lock->setPixmap(lockPixmap(themeMuted()));
             lock->setToolTip(QStringLiteral("Built-in"));
             first->addWidget(lock, 0, Qt::AlignTop);
         }
