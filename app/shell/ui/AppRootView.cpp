@@ -2,6 +2,7 @@
 #include "app/shell/ui/AppRootView.h"
 
 #include "app/shell/ui/MovedInstallNotice.h"
+#include "core/ui/PageStack.h"
 #include "core/ui/UiScaleScope.h"
 
 #include <QEvent>
@@ -17,10 +18,13 @@ AppRootView::AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameSt
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* scope = new UiScaleScope(this);
+    // The user's zoom reaches the first page only; pages pushed over it compute with 1.0.
+    m_pages = new PageStack(this);
+    auto* scope = new UiScaleScope;
     scope->bindController(&scale);
     scope->setContent(new MovedInstallNotice(gate, std::move(movedFrom)));
-    layout->addWidget(new UiScaleZoomHandler(&scale, scope, this));
+    m_pages->setFirstPage(new UiScaleZoomHandler(&scale, scope));
+    layout->addWidget(m_pages);
     QPointer<AppRootView> self(this);
     m_firstFrame.setMountedCheck([self] { return self && self->isVisible(); });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 namespace pel {
+class PageStack;
 class UiScaleController;
 class UiScaleScope;
 }  // namespace pel
@@ -26,6 +27,8 @@ public:
                 std::optional<QString> movedFrom = std::nullopt, QWidget* parent = nullptr);
 
     StartGate* gate() const { return m_gate; }
+    // The window's page stack; the gate is inside its first page.
+    PageStack* pages() const { return m_pages; }
     bool firstFrameSeen() const { return m_firstFrameSeen; }
 
 protected:
@@ -33,6 +36,7 @@ protected:
 
 private:
     StartGate* m_gate;
+    PageStack* m_pages = nullptr;
     FirstFrameStartup& m_firstFrame;
     bool m_firstFrameSeen = false;
 };

@@ -7,6 +7,7 @@
 #include "app/shell/ui/TermsAgreementScreen.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/PageStack.h"
 
 namespace pel::app {
 
@@ -18,6 +19,14 @@ void noteNotInThisBuild(QWidget* view, const QString& what)
                               QStringLiteral("It comes with a later part of Pelorin."));
     bar->setClosable(true);
     NoticeOverlay::install(view->window())->showBar(bar, 6000);
+}
+
+bool openScreen(QWidget* from, const ScreenBuilder& builder)
+{
+    if (!from || !builder || !PageStack::of(from))
+        return false;
+    QWidget* screen = builder();
+    return screen && PageStack::pushFrom(from, screen);
 }
 
 GateScreens programGateScreens(ProgramScreenLinks links)
@@ -48,20 +57,37 @@ GateScreens programGateScreens(ProgramScreenLinks links)
         if (layout)
             layout->setParent(view);
         QPointer<HomeView> self(view);
-        auto note = [self](const QString& what) {
-            if (self)
+        const QHash<QString, ScreenBuilder> built = links.screens;
+        // Opens the screen registered under `id`, else says that `what` is not in this build.
+        auto open = [self, built](const QString& id, const QString& what) {
+            if (!self)
+                return;
+            if (!openScreen(self, built.value(id))) {
                 noteNotInThisBuild(self, what);
+                return;
+            }
+            // The support screen may have marked replies seen.
+            if (PageStack* pages = PageStack::of(self))
+                if (QWidget* top = pages->topPage())
+                    QObject::connect(top, &QObject::destroyed, self, [self] {
+                        if (self)
+                            self->refreshSupportCount();
+                    });
         };
         HomeView::Links& late = view->links();
-        late.openTool = [note](const QString& id) {
+        late.openTool = [open](const QString& id) {
             const std::optional<HomeTool> tool = homeToolById(id);
-            note(tool ? tool->title : id);
+            open(id, tool ? tool->title : id);
         };
-        late.openSupport = [note] { note(QStringLiteral("Support")); };
-        late.openSettings = [note] { note(QStringLiteral("The settings screen")); };
-        late.showWhatsNew = [note] { note(QStringLiteral("What's new")); };
-        late.showKeyboardShortcuts = [note](std::optional<QString>) {
-            note(QStringLiteral("The keyboard shortcuts list"));
+        late.openSupport = [open] { open(QStringLiteral("support"), QStringLiteral("Support")); };
+        late.openSettings = [open] { open(QStringLiteral("settings"), QStringLiteral("The settings screen")); };
+        late.showWhatsNew = [self] {
+            if (self)
+                noteNotInThisBuild(self, QStringLiteral("What's new"));
+        };
+        late.showKeyboardShortcuts = [self](std::optional<QString>) {
+            if (self)
+                noteNotInThisBuild(self, QStringLiteral("The keyboard shortcuts list"));
         };
         return view;
     };

@@ -10,9 +10,17 @@ class PreferencesAccess;
 class ThemeState;
 }  // namespace pel
 
+#include <QHash>
+
+#include <functional>
+
 namespace pel::app {
 
 class AppController;
+
+// Makes a screen that the home view opens; it is pushed on the window's page
+// stack over the home and leaves it through `PageStack::closePageOf(screen)`.
+using ScreenBuilder = std::function<QWidget*()>;
 
 // What the program's own gate screens work with.
 struct ProgramScreenLinks {
@@ -21,6 +29,10 @@ struct ProgramScreenLinks {
     ThemeState* theme = nullptr;
     PreferencesAccess* preferences = nullptr;
     FirstRunLinks firstRun;
+    // The screens the home opens, by home tool id ("sortbay", "vestibra",
+    // "track_record"), "settings" and "support". One not given shows a notice
+    // that it is not in this build.
+    QHash<QString, ScreenBuilder> screens;
 };
 
 // The gate's screens of this build: the terms of use, the first-run setup and
@@ -29,5 +41,9 @@ GateScreens programGateScreens(ProgramScreenLinks links);
 
 // An info notice over `view` saying that `what` is not in this build.
 void noteNotInThisBuild(QWidget* view, const QString& what);
+
+// Pushes the screen `builder` makes over the page holding `from`; false when
+// there is no builder, no screen or no page stack around `from`.
+bool openScreen(QWidget* from, const ScreenBuilder& builder);
 
 }  // namespace pel::app

@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/PageStack.h"
 #include "core/ui/ProgressRing.h"
 
 #include <QApplication>
@@ -234,6 +235,9 @@ void StartGate::closeOverlaysForLock()
         if (QApplication::activeModalWidget() == modal)
             break;
     }
+    // So do tool screens pushed over the page the gate is in.
+    if (PageStack* pages = PageStack::of(this))
+        pages->popToFirst();
 }
 
 void StartGate::announceUpdateReady()

@@ -6,6 +6,7 @@
 #include "app/shell/ui/CustomizeDashboardDialog.h"
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
+#include "app/shell/ui/ProgramScreens.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
 #include "core/log/Log.h"
@@ -13,12 +14,15 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/PageStack.h"
 #include "core/ui/ToggleSwitch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,6 +152,57 @@ TEST(HomeViewScreen, KeyboardMovesTheFocusOverTheShownCardsAndEnterOpensThem)
     EXPECT_EQ(view->columns(), 1);
     view->resize(640, 700);
     EXPECT_EQ(view->columns(), 2);
+}
+
+TEST(HomeViewScreen, CardsPushTheirScreensOverTheHomeAndTheOthersSaySoInANotice)
+{
+    MemoryPreferences prefs;
+    ProgramScreenLinks links;
+    links.preferences = &prefs;
+    int built = 0;
+    links.screens.insert(QStringLiteral("vestibra"), [&built]() -> QWidget* {
+        ++built;
+        return new QLabel(QStringLiteral("storage"));
+    });
+    links.screens.insert(QStringLiteral("settings"), [] { return nullptr; });  // a builder that gave up
+    QWidget window;
+    auto* pages = new PageStack(&window);
+    pages->setFirstPage(programGateScreens(links).home());
+    auto* home = qobject_cast<HomeView*>(pages->firstPage());
+    ASSERT_NE(home, nullptr);
+    pages->resize(1000, 700);
+    window.resize(1000, 700);
+    window.show();
+    auto notices = [&] {
+        QStringList titles;
+        for (NoticeBar* bar : window.findChildren<NoticeBar*>())
+            titles << bar->title();
+        return titles;
+    };
+
+    ToolCard* storage = nullptr;
+    ToolCard* sortbay = nullptr;
+    for (ToolCard* card : home->cards()) {
+        if (card->tool().id == QStringLiteral("vestibra"))
+            storage = card;
+        if (card->tool().id == QStringLiteral("sortbay"))
+            sortbay = card;
+    }
+    ASSERT_TRUE(storage && sortbay);
+    QTest::mouseClick(sortbay, Qt::LeftButton);
+    EXPECT_EQ(pages->depth(), 1);
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("The Sortbay is not available in this build")});
+    home->links().openSettings();
+    EXPECT_EQ(pages->depth(), 1);
+    EXPECT_TRUE(notices().contains(QStringLiteral("The settings screen is not available in this build")));
+
+    QTest::mouseClick(storage, Qt::LeftButton);
+    EXPECT_EQ(built, 1);
+    ASSERT_EQ(pages->depth(), 2);
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_TRUE(PageStack::closePageOf(pages->topPage()));
+    EXPECT_EQ(pages->depth(), 1);
+    EXPECT_TRUE(home->isVisible());
 }
 
 TEST(HomeViewScreen, AllCardsHiddenShowsTheEmptyStateAndKeysDoNothing)

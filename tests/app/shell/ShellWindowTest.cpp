@@ -14,9 +14,11 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/PageStack.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -254,6 +256,37 @@ TEST(StartGateScreens, TheUpdateNoticeIsShownOncePerVersion)
     updates.reach(UpdateService::Status::readyToInstall, QStringLiteral("1.3.0"));
     EXPECT_EQ(bars(), 2);
     EXPECT_EQ(gate.lastAnnouncedUpdate(), QStringLiteral("1.3.0"));
+}
+
+TEST(StartGateScreens, TheLockEngagingWhileRunningClosesPagesAndDialogsAboveTheGate)
+{
+    SwitchLock lock;
+    MemoryPreferences settings;
+    acceptTerms(settings);
+    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    ScriptedUpdates updates;
+    OnboardingCompletedState onboarding(settings);
+    GateScreens screens = unbuiltGateScreens();
+    screens.lockScreen = [](std::function<void()>) { return new QLabel(QStringLiteral("locked")); };
+    PageStack pages;
+    auto* gate = new StartGate(lock, settings, onboarding, updates, screens);
+    pages.setFirstPage(gate);
+    pages.resize(800, 500);
+    pages.show();
+    QTRY_COMPARE(gate->currentPage(), GatePage::home);
+
+    ASSERT_TRUE(PageStack::pushFrom(gate->currentScreen(), new QLabel(QStringLiteral("tool"))));
+    ASSERT_TRUE(PageStack::pushFrom(pages.topPage(), new QLabel(QStringLiteral("sub-page"))));
+    QPointer<QDialog> dialog = new QDialog(pages.topPage());
+    dialog->open();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog.data());
+
+    lock.set = true;
+    gate->checkAppLock();
+    QTRY_COMPARE(gate->currentPage(), GatePage::lock);
+    QTRY_COMPARE(pages.depth(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(gate->isVisible()) << "the lock screen is what shows";
 }
 
 // The whole windowed start over a temporary data folder and an in-memory keyring.
