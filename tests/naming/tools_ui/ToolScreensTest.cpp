@@ -14,6 +14,7 @@
 #include "naming/rules/ui/ProfileExchangeDialogs.h"
 #include "naming/rules/ui/RenameProfilePicker.h"
 #include "naming/rules/ui/RulesAndProfilesPage.h"
+#include "naming/rules/ui/TranscodeStepSettingsDialog.h"
 #include "tests/support/FakeChatEndpoint.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -577,4 +579,48 @@ TEST(PatternAssistCardUi, TestSaveAndTheKey)
     await(card.enableOnlineMode());
     EXPECT_TRUE(turnedOn);
     EXPECT_TRUE(card.body()->isEnabled());
+}
+
+namespace {
+
+class FakeStepEditor : public TranscodeStepEditorBody {
+public:
+    QWidget* fields() override
+    {
+        if (!m_fields)
+            m_fields = new QLineEdit;
+        return m_fields;
+    }
+    bool isComplete() const override { return complete; }
+    QVariantMap save() override { return {{QStringLiteral("profileId"), 4}}; }
+    bool complete = false;
+
+private:
+    QPointer<QWidget> m_fields;
+};
+
+}  // namespace
+
+TEST(TranscodeStepDialog, FollowsTheProfileListAndCompleteness)
+{
+    FakeStepEditor editor;
+    auto* dialog = new TranscodeStepSettingsDialog(editor);
+    EXPECT_EQ(dialog->title(), "Transcode video \u2014 settings");
+    EXPECT_FALSE(dialog->primaryButton()->isEnabled());
+    editor.complete = true;
+    editor.onChanged();
+    EXPECT_TRUE(dialog->primaryButton()->isEnabled());  // follows the editor even while loading
+    dialog->setProfilesState({TranscodeProfilesState::Kind::failed, QStringLiteral("profiles unreadable")});
+    EXPECT_EQ(qobject_cast<QLabel*>(dialog->stateView())->text(), "profiles unreadable");
+    dialog->setProfilesState({TranscodeProfilesState::Kind::loaded, {}});
+    EXPECT_EQ(dialog->stateView(), editor.fields());
+    dialog->primaryButton()->click();
+    ASSERT_TRUE(dialog->settings().has_value());
+    EXPECT_EQ(dialog->settings()->value(QStringLiteral("profileId")).toInt(), 4);
+    delete dialog;
+
+    FakeStepEditor loading;
+    TranscodeStepSettingsDialog cancelled(loading);
+    cancelled.closeButton()->click();
+    EXPECT_FALSE(cancelled.settings().has_value());
 }
