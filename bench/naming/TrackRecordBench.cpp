@@ -111,8 +111,11 @@ void BM_TrackRecordReload100k(benchmark::State& state)
     qint64 stall = 0;
     double cpu = 0;
     for (auto _ : state) {
-        const double before = threadCpuMs();
         stall = std::max(stall, longestStallMs(store->reload()));
+        // Measured on a reload of its own: the stall probe's 1 ms ticks cost
+        // the thread CPU time that is not the reload's.
+        const double before = threadCpuMs();
+        db::syncWait(store->reload());
         cpu = std::max(cpu, threadCpuMs() - before);
         if (store->entries().size() != 100000)
             state.SkipWithError("not every entry was read");

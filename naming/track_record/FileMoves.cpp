@@ -218,6 +218,91 @@ std::optional<QString> displayPathAfterMove(const std::optional<QString>& displa
     return file_moves::followDisplayPath(display, oldPath, newPath);
 }
 
+namespace file_moves {
+
+// The statements of followSubtitlePaths on the worker's own connection, with
+// the tables they changed.
+void followOn(db::SqliteConnection& c, const QString& oldPath, const QString& canonical,
+              QList<db::TableUpdate>& touched)
+{
+    const QString newName = nameOf(canonical);
+    const QString newExtension = extensionOf(newName);
+    const bool extensionChanged = extensionOf(nameOf(oldPath)).compare(newExtension, Qt::CaseInsensitive) != 0;
+    const QStringList fileTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
+                                    QStringLiteral("library_media_items")};
+    for (const QString& name : fileTables) {
+        const db::QueryResult rows =
+            c.query(QStringLiteral("SELECT id, display_path FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
+                    sqlArgs(db::Value(oldPath)));
+        for (const auto& row : rows.rows) {
+            const std::optional<QString> display =
+                row[1].isNull() ? std::nullopt : std::optional<QString>(row[1].text());
+            const std::optional<QString> followed = followDisplayPath(display, oldPath, canonical);
+            QString sql =
+                QStringLiteral("UPDATE ") + name + QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
+            db::Values args = sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr),
+                                      db::Value(newName));
+            if (extensionChanged) {
+                sql += QStringLiteral(", extension = ?");
+                args.push_back(db::Value(newExtension));
+            }
+            sql += QStringLiteral(" WHERE id = ?");
+            args.push_back(db::Value(row[0].integer()));
+            if (c.execute(sql, args).changes > 0)
+                touched.push_back(db::TableUpdate{name, db::UpdateKind::Update});
+        }
+    }
+    for (const QString& name : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
+        const db::ExecResult r =
+            c.execute(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET subtitle_path = ? WHERE subtitle_path = ?"),
+                      sqlArgs(db::Value(canonical), db::Value(oldPath)));
+        if (r.changes > 0)
+            touched.push_back(db::TableUpdate{name, db::UpdateKind::Update});
+    }
+}
+
+// The follow and the mark of followPathsAndMarkUndone, on the worker.
+QList<db::TableUpdate> followAndMark(db::SqliteConnection& c, const QString& oldPath, const QString& canonical,
+                                     qint64 entryId, qint64 stamp)
+{
+    QList<db::TableUpdate> touched;
+    c.transact([&] {
+        try {
+            c.execute(QStringLiteral("SAVEPOINT follow"));
+            file_moves::followOn(c, oldPath, canonical, touched);
+            c.execute(QStringLiteral("RELEASE follow"));
+        } catch (const std::exception& error) {
+            // The file is back whatever its rows did: the entry must say so.
+            c.execute(QStringLiteral("ROLLBACK TO follow"));
+            c.execute(QStringLiteral("RELEASE follow"));
+            touched.clear();
+            logLine(QStringLiteral("followSubtitlePaths"), QStringLiteral("Library row did not follow ") +
+                                                               oldPath + QStringLiteral(": ") +
+                                                               QString::fromUtf8(error.what()));
+        }
+        c.execute(QStringLiteral("UPDATE track_record_entries SET reverted_at = ? WHERE id = ?"),
+                  sqlArgs(db::Value(stamp), db::Value(entryId)));
+        touched.push_back(
+            db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Update});
+    });
+    return touched;
+}
+
+}  // namespace file_moves
+
+QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
+                                      QDateTime revertedAt)
+{
+    const QString canonical = lexicalCanonicalPath(newPath);
+    const qint64 stamp = db::dateTimeToStoredSeconds(revertedAt);
+    std::function<QList<db::TableUpdate>(db::SqliteConnection&)> job =
+        [oldPath, canonical, entryId, stamp](db::SqliteConnection& c) {
+            return file_moves::followAndMark(c, oldPath, canonical, entryId, stamp);
+        };
+    const QList<db::TableUpdate> touched = co_await database.onWorker(std::move(job));
+    database.notifyTableUpdates(touched);
+}
+
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath)
 {
     const QString canonical = lexicalCanonicalPath(newPath);

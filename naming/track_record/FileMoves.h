@@ -85,6 +85,13 @@ FileMoveResult moveMediaFile(const MoveLayer& layer, const QString& from, const 
 // path at the new one, in one transaction. Failures are logged, never raised.
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath);
 
+// What the undo writes once a file is back: the rows follow it as
+// followSubtitlePaths has them (a failure there is logged), and the entry is
+// marked undone, in one worker job and one commit. Raises when the commit
+// fails.
+QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
+                                      QDateTime revertedAt);
+
 // A row's display path after its file moved from `oldPath` to `newPath`.
 std::optional<QString> displayPathAfterMove(const std::optional<QString>& display, const QString& oldPath,
                                             const QString& newPath);

@@ -592,17 +592,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
     std::optional<QString> failure;
     try {
         // The rows follow and the entry is marked in one commit.
-        TrackRecordEntry undone = e;
-        undone.revertedAt = QDateTime::currentDateTime();
-        std::function<QCoro::Task<bool>(db::AppDatabase&)> records =
-            [now, back, undone](db::AppDatabase& tx) -> QCoro::Task<bool> {
-            co_await followSubtitlePaths(tx, now, back);
-            TrackRecordEntry saved = undone;
-            co_await tx.upsertTrackRecordEntry(saved);
-            co_return true;
-        };
         if (e.changeType != change_type::trash)
-            co_await m_services.database->transaction(std::move(records));
+            co_await followPathsAndMarkUndone(*m_services.database, now, back, e.id, QDateTime::currentDateTime());
         else
             co_await followSubtitlePaths(*m_services.database, now, back);
         if (e.changeType == change_type::trash) {
