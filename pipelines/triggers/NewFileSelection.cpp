@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipelines/triggers/NewFileSelection.h"
+
+#include "pipelines/triggers/PipelineTriggerStore.h"
+
+#include "core/text/PathRange.h"
+#include "database/access/AppDatabase.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pel {
+
+namespace {
+
+QString folderPrefix(const QString& folder)
+{
+    QString p = QDir::cleanPath(folder);
+    if (!p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
+void sortByTime(QList<NewFile>& files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const NewFile& a, const NewFile& b) { return a.at < b.at; });
+}
+
+}  // namespace
+
+bool isSkippedFolderEntry(const QString& name)
+{
+    if (name.startsWith(u'.'))
+        return true;
+    static const QStringList skipped{QStringLiteral("$recycle.bin"), QStringLiteral("system volume information"),
+                                     QStringLiteral("__macosx"), QStringLiteral("@eadir"),
+                                     QStringLiteral("_originals")};
+    return skipped.contains(name.toLower());
+}
+
+QString newIndexRowsSql(const QString& table, bool withFolder)
+{
+    // With a folder, the unary plus keeps the planner on the file_path range
+    // (the one selective term) instead of the added_at or is_missing indexes.
+    if (withFolder)
+        return QStringLiteral("SELECT added_at, display_path, file_path FROM ") + table +
+               QStringLiteral(" WHERE +is_missing = 0 AND +added_at > ? AND file_path >= ? AND file_path < ?"
+                              " ORDER BY +added_at ASC LIMIT ?");
+    return QStringLiteral("SELECT added_at, display_path, file_path FROM ") + table +
+           QStringLiteral(" WHERE is_missing = 0 AND added_at > ? ORDER BY added_at ASC LIMIT ?");
+}
+
+QCoro::Task<QList<NewFile>> selectNewIndexRows(db::AppDatabase& database, QString table, QDateTime since,
+                                               QString folder, int limit)
+{
+    db::Values args;
+    args.push_back(db::Value(db::dateTimeToStoredSeconds(since)));
+    if (!folder.isEmpty()) {
+        const QString prefix = folderPrefix(folder);
+        args.push_back(db::Value(prefix));
+        args.push_back(db::Value(prefixRangeUpperBound(prefix)));
+    }
+    args.push_back(db::Value(qint64(limit)));
+    const db::QueryResult rows = co_await database.select(newIndexRowsSql(table, !folder.isEmpty()), std::move(args));
+    QList<NewFile> out;
+    out.reserve(qsizetype(rows.rows.size()));
+    for (const db::Values& row : rows.rows) {
+        const QDateTime at = row[0].isInteger() ? db::dateTimeFromStoredSeconds(row[0].integer()) : QDateTime();
+        const QString path = row[1].isText() && !row[1].text().isEmpty() ? row[1].text() : row[2].text();
+        out << NewFile{at, path};
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> isLibraryFolder(db::AppDatabase& database, QString folder)
+{
+    const QString key = pathKey(folder);
+    const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
+    for (const db::LibraryRoot& r : roots) {
+        if (r.path.isEmpty())
+            continue;
+        const QString rootKey = pathKey(r.path);
+        if (key == rootKey || key.startsWith(rootKey.endsWith(u'/') ? rootKey : rootKey + u'/'))
+            co_return true;
+    }
+    const QString prefix = folderPrefix(folder);
+    const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
+    for (const QString& table : tables) {
+        db::Values args;
+        args.push_back(db::Value(prefix));
+        args.push_back(db::Value(prefixRangeUpperBound(prefix)));
+        const QString sql =
+            QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path >= ? AND file_path < ? LIMIT 1");
+        const db::QueryResult hit = co_await database.select(sql, std::move(args));
+        if (!hit.rows.empty())
+            co_return true;
+    }
+    co_return false;
+}
+
+QList<NewFile> listNewFolderFiles(const QString& folder, const QDateTime& since)
+{
+    QList<NewFile> out;
+    if (!QFileInfo(folder).isDir())
+        return out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    int count = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        if (++count > kMaxListedFolderFiles)
+            throw TooManyFiles();
+        const QDateTime changed = info.metadataChangeTime();
+        const QDateTime modified = info.lastModified();
+        if (!changed.isValid() && !modified.isValid())
+            continue;
+        const QDateTime later = std::max(changed.isValid() ? changed : modified, modified.isValid() ? modified : changed);
+        if (later > since)
+            out << NewFile{later, path};
+    }
+    return out;
+}
+
+QCoro::Task<QStringList> newFilesOf(std::shared_ptr<db::AppDatabase> database, PipelineTriggerStore& store,
+                                    PipelineTrigger trigger, PipelineTemplate pipeline, int limit)
+{
+    const QDateTime since = trigger.lastFiredAt ? *trigger.lastFiredAt : trigger.createdAt;
+    const QString folder = trigger.folder;
+    QList<NewFile> files;
+    bool inLibrary = folder.isEmpty();
+    if (!inLibrary)
+        inLibrary = co_await isLibraryFolder(*database, folder);
+    if (inLibrary) {
+        files = co_await selectNewIndexRows(*database, QStringLiteral("library_episodes"), since, folder, limit);
+        files += co_await selectNewIndexRows(*database, QStringLiteral("library_movies"), since, folder, limit);
+    } else {
+        files = co_await QtConcurrent::run([folder, since] { return listNewFolderFiles(folder, since); });
+    }
+    if (files.isEmpty())
+        co_return QStringList();
+    sortByTime(files);
+    QStringList paths;
+    for (const NewFile& f : files)
+        paths << f.path;
+    const QStringList unseen = co_await store.unseenPaths(pipeline, paths);
+    co_return unseen.mid(0, limit);
+}
+
+}  // namespace pel
