@@ -187,9 +187,13 @@ void PipelineList::removeListener()
     m_connections.clear();
 }
 
-void PipelineList::start(bool readTemplates)
+void PipelineList::start(bool templatesChanged)
 {
-    build(readTemplates);
+    // A templates read still in flight is dropped when a newer build starts,
+    // so every build reads the templates again until one that did publishes.
+    if (templatesChanged)
+        m_templatesStale = true;
+    build(m_templatesStale || !m_saved);
 }
 
 QCoro::Task<> PipelineList::build(bool readTemplates)
@@ -200,7 +204,7 @@ QCoro::Task<> PipelineList::build(bool readTemplates)
     QList<PipelineTemplate> saved;
     QList<ProfileRow> profiles;
     try {
-        if (readTemplates || !m_saved)
+        if (readTemplates)
             saved = co_await readSaved(*database);
         else
             saved = *m_saved;
@@ -217,6 +221,8 @@ QCoro::Task<> PipelineList::build(bool readTemplates)
     if (!*alive || generation != m_generation || m_listeners == 0)
         co_return;
     m_saved = saved;
+    if (readTemplates)
+        m_templatesStale = false;
     m_value = composePipelineList(saved, profiles, m_preferences);
     emit changed();
 }

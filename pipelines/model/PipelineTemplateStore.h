@@ -68,12 +68,13 @@ signals:
 
 private:
     QCoro::Task<> build(bool readTemplates);
-    void start(bool readTemplates);
+    void start(bool templatesChanged);
 
     std::shared_ptr<db::AppDatabase> m_database;
     PreferencesAccess& m_preferences;
     int m_listeners = 0;
     int m_generation = 0;
+    bool m_templatesStale = true;
     std::optional<QList<PipelineTemplate>> m_saved;
     std::optional<QList<PipelineTemplate>> m_value;
     QList<QMetaObject::Connection> m_connections;

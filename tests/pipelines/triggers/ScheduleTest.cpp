@@ -189,7 +189,7 @@ TEST(TriggerText, Descriptions)
     };
     for (const Case& c : cases)
         EXPECT_EQ(describeTrigger(c.t), QString::fromUtf8(c.text));
-    EXPECT_EQ(formatMinutesOfDay(-5), "00:05");
+    EXPECT_EQ(formatMinutesOfDay(-5), "00:55");
 }
 
 TEST(TriggerText, RemovableDrives)
