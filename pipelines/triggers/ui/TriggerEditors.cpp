@@ -47,11 +47,16 @@ void TriggerEditorBase::saveChanged(const PipelineTrigger& next)
 
 void TriggerEditorBase::setWarning(QLabel* label, bool warning)
 {
+    // The warning ink sits on the warning fill, which keeps it readable in
+    // both themes.
     QPalette p = label->palette();
     const AppPalette& colours = KitTheme::current().palette();
     p.setColor(QPalette::WindowText,
                toQColor(warning ? colours.warningForeground() : colours.secondaryTextColor()));
+    p.setColor(QPalette::Window, toQColor(colours.noticeHighlightColor()));
     label->setPalette(p);
+    label->setAutoFillBackground(warning);
+    label->setContentsMargins(warning ? QMargins(6, 2, 6, 2) : QMargins());
 }
 
 void TriggerEditorBase::setTwoLineText(QLabel* label, const QString& text)
