@@ -36,7 +36,7 @@ public:
     virtual QCoro::Task<QStringList> storageSourceMountPaths() = 0;  // storage_source_configs.mount_path
     virtual QCoro::Task<QList<WatchFolder>> watchFolders() = 0;      // watchfolder_configs
     // Read in the pipeline step, where a throw only ends that step.
-    virtual QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() = 0;  // pipeline_triggers
+    virtual QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() = 0;  // enabled pipeline_triggers rows
     virtual QCoro::Task<QStringList> pipelineTemplateStepsJson() = 0;    // pipeline_templates.steps_json
 
     // The desktop's documents folder (XDG), nothing when it reports none.

@@ -241,6 +241,11 @@ QCoro::Task<> PathAccessGuard::loadAllowedRoots()
                 if (kind == step.end() || *kind != "move_to_library" || settings == step.end() ||
                     !settings->is_object())
                     continue;
+                // A switched-off step (an imported move outside the roots
+                // arrives off) adds no folder.
+                const auto enabled = step.find("enabled");
+                if (enabled != step.end() && enabled->is_boolean() && !enabled->get<bool>())
+                    continue;
                 const auto dest = settings->find("destinationDir");
                 if (dest != settings->end() && isAbsoluteText(*dest))
                     found.append(QString::fromStdString(dest->get<std::string>()));

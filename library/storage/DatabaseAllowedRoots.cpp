@@ -61,8 +61,11 @@ QCoro::Task<QList<AllowedRootsSource::PipelineTrigger>> DatabaseAllowedRoots::pi
 {
     const QList<db::PipelineTriggerRow> rows = co_await m_database->selectRecords<db::PipelineTriggerRow>();
     QList<PipelineTrigger> out;
+    // A trigger that is off widens nothing: triggers imported from a file
+    // arrive off, so a file alone never adds a folder.
     for (const auto& r : rows)
-        out << PipelineTrigger{r.kind, r.configJson};
+        if (r.enabled)
+            out << PipelineTrigger{r.kind, r.configJson};
     co_return out;
 }
 

@@ -214,6 +214,7 @@ TEST_F(PathAccessGuardTest, PipelineFolders)
     source->templateSteps = {
         R"([{"kind":"move_to_library","settings":{"destinationDir":"/lib/dest"}},)"
         R"({"kind":"move_to_library","settings":{"destinationDir":"lib/relative"}},)"
+        R"({"kind":"move_to_library","settings":{"destinationDir":"/lib/off"},"enabled":false},)"
         R"({"kind":"transcode","settings":{"destinationDir":"/lib/other"}},)"
         R"({"kind":"move_to_library","settings":"x"}, 7])",
         R"({"kind":"move_to_library"})",

@@ -21,6 +21,11 @@ TEST(DatabaseAllowedRoots, GuardAllowsWhatTheTablesConfigure)
     const db::Values watch{db::Value(QStringLiteral("/srv/incoming")), db::Value(QStringLiteral("/srv/sorted"))};
     db::syncWait(database->runStatement(
         QStringLiteral("INSERT INTO watchfolder_configs(source_path, destination_root_path) VALUES (?, ?)"), watch));
+    // Only triggers that are on add their folder (imported ones arrive off).
+    db::syncWait(database->runStatement(QStringLiteral(
+        "INSERT INTO pipeline_triggers(template_id, kind, enabled, config_json, created_at) VALUES "
+        "(1, 'new_files', 1, '{\"folder\":\"/srv/watched\"}', 1), "
+        "(1, 'new_files', 0, '{\"folder\":\"/srv/imported\"}', 1)")));
     MemoryPreferences preferences;
     preferences.values.insert(QStringLiteral("vtb_backup_folder"), QStringLiteral("/backups/pelorin"));
 
@@ -41,6 +46,8 @@ TEST(DatabaseAllowedRoots, GuardAllowsWhatTheTablesConfigure)
                  {"/backups/pelorin/b.zip", true},
                  {"/home/u/.local/share/pelorin/db", true},
                  {"/etc/passwd", false},
+                 {"/srv/watched/a.mkv", true},
+                 {"/srv/imported/a.mkv", false},
                  {"/media/films/../secret", false}};
     for (const auto& c : cases)
         EXPECT_EQ(!guard.denialReason(QString::fromLatin1(c.path)).has_value(), c.allowed) << c.path;
