@@ -129,7 +129,7 @@ TEST(Schedule, AcrossClockChanges)
         } else {
             // Repeated: the first occurrence, the one before the clocks go back.
             EXPECT_EQ(slot.time(), QTime(c.skippedOrRepeatedHour, 30)) << c.zone;
-            EXPECT_EQ(slot.addSecs(3600).time(), QTime(c.skippedOrRepeatedHour, 30)) << c.zone;
+            EXPECT_EQ(slot.addSecs(3600).toLocalTime().time(), QTime(c.skippedOrRepeatedHour, 30)) << c.zone;
         }
         EXPECT_EQ(slot.date(), c.date) << c.zone;
         // The day before the change, a run at the slot leaves the next one on the change day.
