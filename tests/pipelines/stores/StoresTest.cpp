@@ -9,6 +9,7 @@
 #include "pipelines/model/StepRules.h"
 #include "pipelines/triggers/NewFileSelection.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
+#include "pipelines/triggers/TriggerRunnerServices.h"
 
 #include "core/types/PreferencesAccess.h"
 #include "database/schema/Records.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 using namespace pel;
 using pel::pipetest::PipelineDb;
@@ -310,6 +312,13 @@ TEST(PipelineListLive, OrderAndStaleBuilds)
     const int before = published;
     const int builds = list.buildsStarted();
     const QList<db::TableUpdate> change{{QStringLiteral("rename_profiles"), db::UpdateKind::Insert}};
+    // The worker is kept busy first, so that both builds' reads wait behind
+    // it and the first cannot finish before the second starts.
+    const std::function<int(db::SqliteConnection&)> hold = [](db::SqliteConnection&) {
+        QThread::msleep(300);
+        return 0;
+    };
+    auto busy = db.database->onWorker<int>(hold);
     db.database->notifyTableUpdates(change);
     db.database->notifyTableUpdates(change);
     ASSERT_TRUE(settleUntil([&] { return list.buildsStarted() == builds + 2 && published > before; }));
@@ -511,4 +520,23 @@ TEST(StepAdapterRegistry, EveryKindHasAnAdapter)
     EXPECT_EQ(defaultSubtitleLanguages(prefs), QStringList{"en"});
     prefs.values.insert("language", QStringLiteral("pt-BR"));
     EXPECT_EQ(defaultSubtitleLanguages(prefs), QStringList{"pt"});
+}
+
+TEST(TriggerStore, DriveTriggerOnlyRecordsItsSkip)
+{
+    PipelineDb db;
+    PipelineTriggerStore store(db.database);
+    PipelineTrigger drive = schedule(2);
+    drive.kind = PipelineTriggerKind::driveAttached;
+    drive.serial = "AB12";
+    drive.id = db.wait(store.save(drive));
+    const QDateTime at = kMade.addSecs(600);
+    db.wait(fireDriveTrigger(store, drive, "/media/ab12", [at] { return at; }));
+    const PipelineTrigger back = db.wait(store.triggersOf(2)).first();
+    EXPECT_EQ(back.lastResult, QStringLiteral("Skipped: drive triggers are not available in this build."));
+    EXPECT_EQ(back.lastFiredAt, at);
+    EXPECT_EQ(back.serial, "AB12");
+    EXPECT_TRUE(back.enabled);
+    EXPECT_TRUE(emptyDriveTriggerSource().isEmpty());
+    EXPECT_TRUE(listRemovableDrives().isEmpty());
 }
