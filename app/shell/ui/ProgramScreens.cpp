@@ -6,6 +6,7 @@
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
 #include "core/types/PreferencesAccess.h"
+#include "media/transcode/PreservedRetention.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
 
@@ -20,6 +21,25 @@ void noteNotInThisBuild(QWidget* view, const QString& what)
     bar->setClosable(true);
     NoticeOverlay::install(view->window())->showBar(bar, 6000);
 }
+
+namespace program_screens {
+
+// Its own coroutine, with every capture copied in, so the home going away
+// while the dialog is open leaves nothing dangling.
+QCoro::Task<> askOverHome(QWidget* view, QString source, PreferencesAccess* prefs, AuthorizeDeletion authorize,
+                          std::shared_ptr<media::RetentionPromptCheck> check)
+{
+    QPointer<QWidget> alive(view);
+    const std::function<void()> openSettings = [alive] {
+        if (alive)
+            noteNotInThisBuild(alive, QStringLiteral("The settings screen"));
+    };
+    co_await askRetentionForSource(view, source, *prefs, authorize, openSettings);
+    if (alive)
+        check->markStale();
+}
+
+}  // namespace program_screens
 
 bool openScreen(QWidget* from, const ScreenBuilder& builder)
 {
@@ -53,6 +73,15 @@ GateScreens programGateScreens(ProgramScreenLinks links)
         }
         l.layout = layout;
         l.unseenSupportReplies = [] { return 0; };
+        // Asked once per source that kept an original, over the home.
+        if (links.preferences && links.firstRun.database) {
+            auto check = std::make_shared<media::RetentionPromptCheck>(*links.preferences, *links.firstRun.database);
+            l.pendingOriginalsPrompt = [check] { return check->sourceNeedingRetentionPrompt(); };
+            l.showOriginalsPrompt = [check, prefs = links.preferences, authorize = links.authorizeDeletion](
+                                        QWidget* view, QString source) {
+                return program_screens::askOverHome(view, std::move(source), prefs, authorize, check);
+            };
+        }
         auto* view = new HomeView(std::move(l));
         if (layout)
             layout->setParent(view);

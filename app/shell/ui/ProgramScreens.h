@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/shell/FirstRunSetup.h"
+#include "app/shell/ui/RetentionPrompt.h"
 #include "app/shell/ui/StartGate.h"
 
 namespace pel {
@@ -33,6 +34,9 @@ struct ProgramScreenLinks {
     // "track_record"), "settings" and "support". One not given shows a notice
     // that it is not in this build.
     QHash<QString, ScreenBuilder> screens;
+    // The PIN or password check before kept originals are deleted
+    // automatically; not given while no lock exists.
+    AuthorizeDeletion authorizeDeletion;
 };
 
 // The gate's screens of this build: the terms of use, the first-run setup and

@@ -7,6 +7,7 @@
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/ProgramScreens.h"
+#include "app/shell/ui/RetentionPrompt.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
 #include "core/log/Log.h"
@@ -524,6 +525,11 @@ TEST(ShellScreenShots, RenderInBothThemesAndSizes)
             dialog.show();
             QTest::qWait(200);
             dialog.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("customize-") + suffix));
+            RetentionPromptDialog retention(QStringLiteral("transcoder"));
+            retention.select(RetentionChoice::thirtyDays);
+            retention.show();
+            QTest::qWait(200);
+            retention.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("retention-") + suffix));
         }
     }
 }

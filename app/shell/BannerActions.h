@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+namespace pel::app {
+
+class AppController;
+
+inline constexpr const char* kSortbayWelcomeDismissedKey = "sortbay_welcome_dismissed";
+
+// Remembers that the Sortbay welcome page was dismissed; before the start-up
+// work has the preferences it does nothing, so the page shows again.
+QCoro::Task<> dismissSortbayWelcome(AppController& controller);
+
+}  // namespace pel::app
