@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/vestibra/ui/VestibraScreen.h"
+#include "views/vestibra/ui/VestibraStorageScreen.h"
+
+#include "core/guard/PathAccessGuard.h"
+#include "core/theme/AppPalette.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/FixedAllowedRoots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace {
+
+using db::syncWait;
+
+QStringList shownNotices(QWidget* window)
+{
+    QStringList out;
+    for (NoticeBar* bar : window->findChildren<NoticeBar*>())
+        out << bar->title();
+    return out;
+}
+
+struct ScreenFixture : ::testing::Test {
+    void SetUp() override
+    {
+        KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+        source = std::make_shared<test::FixedAllowedRoots>();
+        guard.setRootsSource(source);
+        syncWait(guard.loadAllowedRoots());
+        ScanServices s;
+        s.database = &*database;
+        s.guard = &guard;
+        s.quality = std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
+        s.appDataFolder = database.dir.filePath(QStringLiteral("app"));
+        scans = std::make_unique<LibraryScanController>(std::move(s));
+        VtbServices v;
+        v.database = &*database;
+        v.scans = scans.get();
+        v.guard = &guard;
+        controller = std::make_unique<VtbController>(std::move(v));
+    }
+    void TearDown() override
+    {
+        delete window;
+        while (scans->hasBackgroundWork() || scans->busy())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    VestibraScreen* page(std::optional<QString> chosen = std::nullopt)
+    {
+        VestibraScreenLinks l;
+        l.controller = controller.get();
+        l.preferences = &prefs;
+        l.appDataFolder = QStringLiteral("/home/u/.local/share/pel");
+        l.chooseFolder = [chosen](QWidget*, QString title) -> QCoro::Task<std::optional<QString>> {
+            co_return chosen;
+        };
+        window = new QWidget;
+        auto* layout = new QVBoxLayout(window);
+        auto* screen = new VestibraScreen(l, window);
+        layout->addWidget(screen);
+        window->resize(1280, 720);
+        window->show();
+        return screen;
+    }
+
+    db::LibraryRoot root(qint64 id, const QString& path, const QString& type = QStringLiteral("TV"))
+    {
+        db::LibraryRoot r;
+        r.id = id;
+        r.path = path;
+        r.type = type;
+        return r;
+    }
+
+    dbtest::StartupDatabase database;
+    PathAccessGuard guard;
+    std::shared_ptr<test::FixedAllowedRoots> source;
+    std::unique_ptr<LibraryScanController> scans;
+    std::unique_ptr<VtbController> controller;
+    MemoryPreferences prefs;
+    QWidget* window = nullptr;
+};
+
+TEST_F(ScreenFixture, KindDialogOpensOnTheGuess)
+{
+    struct Case {
+        const char* path;
+        const char* checked;
+    };
+    const Case cases[] = {{"/m/Downloads/Stuff", "Media"}, {"/m/TV Shows", "TV"}, {"/m/DCIM", "Home"}};
+    for (const Case& c : cases) {
+        LibraryRootKindDialog dialog(QString::fromUtf8(c.path));
+        EXPECT_EQ(dialog.chosenKind(), QString::fromUtf8(c.checked)) << c.path;
+    }
+    LibraryRootKindDialog dialog(QStringLiteral("/m/Shows"));
+    EXPECT_EQ(LibraryRootKindDialog::titleFor(QStringLiteral("/m/Shows/")), QStringLiteral("What is in \"Shows\"?"));
+    dialog.choose(QStringLiteral("Movie"));
+    EXPECT_EQ(dialog.chosenKind(), QStringLiteral("Movie"));
+}
+
+TEST_F(ScreenFixture, RootListStatesAndCounts)
+{
+    VestibraScreen* screen = page();
+    ASSERT_TRUE(screen->isLoaded());
+    screen->setRoots({});
+    EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_FALSE(screen->scanAllButton()->isVisible());
+    EXPECT_FALSE(screen->countLabel()->isVisible());
+    screen->setRoots({root(1, QStringLiteral("/media/tv"))});
+    EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("1 folder managed"));
+    EXPECT_FALSE(screen->emptyState()->isVisible());
+    screen->setRoots({root(1, QStringLiteral("/media/tv")), root(2, QStringLiteral("/media/all"), QStringLiteral("All"))});
+    EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("2 folders managed"));
+    QWidget* mixed = screen->rootRow(2);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_EQ(mixed->findChild<ChoiceBox*>(QStringLiteral("kindChooser"))->currentText(), QStringLiteral("Mixed"));
+    EXPECT_EQ(mixed->findChild<QLabel*>(QStringLiteral("lastScan"))->text(), QStringLiteral("Not scanned"));
+}
+
+TEST_F(ScreenFixture, RowsFollowTheSharedScanState)
+{
+    VestibraScreen* screen = page();
+    screen->setRoots({root(1, QStringLiteral("/media/tv")), root(2, QStringLiteral("/media/films"))});
+    ScanStateStore& state = *controller->scanState();
+    state.markRootScanning(1);
+    state.reportProgress(1, 7, QStringLiteral("/media/tv/a.mkv"), 3);
+    EXPECT_EQ(screen->rowStatusText(1), QStringLiteral("7 found"));
+    EXPECT_FALSE(screen->scanAllButton()->isEnabled());
+    EXPECT_EQ(screen->scanAllButton()->text(), QStringLiteral("Scanning..."));
+    state.markRootFinished(1, 3);
+    state.markRootFinished(2, 0, QStringLiteral("Folder not found"));
+    EXPECT_EQ(screen->rowStatusText(1), QStringLiteral("3 new"));
+    EXPECT_EQ(screen->rowStatusText(2), QStringLiteral("Folder not found"));
+    EXPECT_TRUE(screen->scanAllButton()->isEnabled());
+}
+
+TEST_F(ScreenFixture, AddingAListedFolderSaysSoWithoutAsking)
+{
+    VestibraScreen* screen = page(QStringLiteral("/media/tv"));
+    screen->setRoots({root(1, QStringLiteral("/media/tv"))});
+    syncWait(screen->addRootFromLibrarySettings());
+    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Folder already managed: tv")));
+    EXPECT_EQ(window->findChild<LibraryRootKindDialog*>(), nullptr);
+}
+
+TEST_F(ScreenFixture, AddingARefusedFolderWritesNothing)
+{
+    VestibraScreen* screen = page(QStringLiteral("/usr"));
+    QTimer::singleShot(50, [this] {
+        auto* dialog = window->findChild<LibraryRootKindDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->choose(QStringLiteral("Movie"));
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Add folder"))
+                b->click();
+    });
+    syncWait(screen->addRootFromLibrarySettings());
+    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("That folder was not added")));
+    EXPECT_TRUE(syncWait(database->allLibraryRoots()).isEmpty());
+}
+
+TEST_F(ScreenFixture, FormChecksBeforeAnythingIsStored)
+{
+    VestibraScreen* screen = page();
+    syncWait(screen->saveServerFromForm());
+    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("URL and token are required")));
+
+    screen->backupFolderBox()->setText(QStringLiteral("  "));
+    screen->setBackupFrequency(168);
+    syncWait(screen->saveBackupSettings());
+    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Choose a backup folder first")));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("vtb_backup_folder")));
+
+    syncWait(prefs.set(QStringLiteral("backup_schedule_interval_hours"), qint64(48)));
+    screen->setBackupFrequency(std::nullopt);
+    syncWait(screen->saveBackupSettings());
+    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), QString());
+    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), false);
+    EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_interval_hours")), 48);
+    EXPECT_EQ(backupScheduleLabel(168), QStringLiteral("Weekly (7 days)"));
+    EXPECT_EQ(backupScheduleLabel(12), QStringLiteral("Every 12 hours"));
+}
+
+TEST_F(ScreenFixture, StorageFrameStates)
+{
+    struct Case {
+        std::optional<bool> onboarded;
+        bool withRoots;
+        VestibraStorageScreen::State state;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, VestibraStorageScreen::State::loading},
+        {false, false, VestibraStorageScreen::State::setup},
+        {true, false, VestibraStorageScreen::State::empty},
+        {false, true, VestibraStorageScreen::State::full},
+    };
+    for (const Case& c : cases) {
+        VestibraStorageLinks l;
+        const std::optional<bool> onboarded = c.onboarded;
+        l.onboardingCompleted = [onboarded] { return onboarded; };
+        VestibraStorageScreen screen(l);
+        if (c.withRoots)
+            screen.setRoots({root(1, QStringLiteral("/media/tv"))});
+        else if (c.onboarded)
+            screen.setRoots({});
+        EXPECT_EQ(screen.state(), c.state);
+    }
+}
+
+TEST(RenderShots, VestibraScreens)
+{
+    const QString dir = qEnvironmentVariable("PEL_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set PEL_SHOTS_DIR to render the screens";
+    QDir().mkpath(dir);
+    dbtest::StartupDatabase database;
+    PathAccessGuard guard;
+    ScanServices s;
+    s.database = &*database;
+    s.guard = &guard;
+    LibraryScanController scans(std::move(s));
+    VtbServices v;
+    v.database = &*database;
+    v.scans = &scans;
+    VtbController controller(std::move(v));
+    MemoryPreferences prefs;
+    db::LibraryRoot a;
+    a.path = QStringLiteral("/media/TV Shows");
+    a.type = QStringLiteral("TV");
+    a.lastScan = QDateTime(QDate(2024, 3, 7), QTime(9, 5));
+    db::LibraryRoot b;
+    b.path = QStringLiteral("/media/Films");
+    b.type = QStringLiteral("Movie");
+    for (Brightness mode : {Brightness::Light, Brightness::Dark}) {
+        ThemeChoice choice;
+        choice.mode = mode;
+        KitTheme::current().apply(buildAppPalette(choice, mode), effectiveAccentSwatch(choice));
+        const QString theme = mode == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+            const QString suffix = QStringLiteral("%1_%2x%3.png").arg(theme).arg(size.width()).arg(size.height());
+            auto shoot = [&](QWidget* content, const QString& name) {
+                QWidget window;
+                auto* scope = new UiScaleScope(&window);
+                scope->setContent(content);
+                auto* l = new QVBoxLayout(&window);
+                l->setContentsMargins(0, 0, 0, 0);
+                l->addWidget(scope);
+                window.setAutoFillBackground(true);
+                window.resize(size);
+                window.show();
+                QTest::qWaitForWindowExposed(&window);
+                QTest::qWait(600);
+                window.grab().save(QDir(dir).filePath(name + QStringLiteral("_") + suffix));
+            };
+            VestibraScreenLinks pl;
+            pl.controller = &controller;
+            pl.preferences = &prefs;
+            pl.appDataFolder = QStringLiteral("/home/u/.local/share/pel");
+            syncWait(database->execute(QStringLiteral("DELETE FROM library_roots")));
+            shoot(new VestibraScreen(pl), QStringLiteral("vestibra_settings_empty"));
+            VestibraStorageLinks sl;
+            sl.controller = &controller;
+            sl.onboardingCompleted = [] { return std::optional<bool>(true); };
+            shoot(new VestibraStorageScreen(sl), QStringLiteral("vestibra_storage_empty"));
+            a.id = 0;
+            b.id = 0;
+            syncWait(database->upsertLibraryRoot(a));
+            syncWait(database->upsertLibraryRoot(b));
+            controller.scanState()->markRootFinished(a.id, 12);
+            controller.scanState()->markRootScanning(b.id);
+            controller.scanState()->reportProgress(b.id, 40, QStringLiteral("/media/Films/x.mkv"), 40);
+            shoot(new VestibraScreen(pl), QStringLiteral("vestibra_settings"));
+            controller.scanState()->markRootFinished(b.id, 0);
+            shoot(new VestibraStorageScreen(sl), QStringLiteral("vestibra_storage"));
+            shoot(new LibraryRootKindDialog(QStringLiteral("/media/Downloads/Stuff")), QStringLiteral("kind_dialog"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pel

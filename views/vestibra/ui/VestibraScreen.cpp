@@ -1,0 +1,1014 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/vestibra/ui/VestibraScreen.h"
+
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/text/TextSanitizer.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
+#include "database/access/TableWatch.h"
+#include "database/services/LibraryBackupService.h"
+#include "library/scan/ScanSupport.h"
+#include "servers/health/ServerConnectionService.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
+// that says nothing about this code.
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
+namespace pel {
+
+namespace {
+
+// The error colour of state texts and the delete buttons.
+QColor errorColor()
+{
+    return KitTheme::current().isDark() ? QColor(0xFC, 0xA5, 0xA5) : QColor(0x99, 0x1B, 0x1B);
+}
+
+QLabel* textLabel(const QString& text, double points, TextTone tone, bool bold = false, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    label->setFont(f);
+    label->setWordWrap(true);
+    label->setProperty("pelTone", int(tone));
+    QPalette p = label->palette();
+    const KitTheme& theme = KitTheme::current();
+    QColor color = toQColor(theme.palette().primaryTextColor());
+    if (tone == TextTone::Secondary)
+        color = toQColor(theme.palette().secondaryTextColor());
+    else if (tone == TextTone::Muted)
+        color = toQColor(theme.palette().mutedTextColor());
+    else if (tone == TextTone::Accent)
+        color = toQColor(theme.kitAccent());
+    else if (tone == TextTone::Error)
+        color = errorColor();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+const QString kRootsChanged = QStringLiteral("rootsChanged");
+
+}  // namespace
+
+// --- kind dialog ------------------------------------------------------------
+
+QString LibraryRootKindDialog::titleFor(const QString& folderPath)
+{
+    return QStringLiteral("What is in \"") + rootBaseName(folderPath) + QStringLiteral("\"?");
+}
+
+LibraryRootKindDialog::LibraryRootKindDialog(const QString& folderPath, QWidget* parent)
+    : ContentDialog(titleFor(folderPath), parent), m_group(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("libraryRootKindDialog"));
+    setMaximumWidth(520);
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(textLabel(QStringLiteral("PEL sorts every file in this folder by what you pick here. You can "
+                                               "change it later in Vestibra → Library roots (the folder-list icon at "
+                                               "the top right)."),
+                                12, TextTone::Secondary));
+    auto* tip = new QFrame(content);
+    tip->setFrameShape(QFrame::StyledPanel);
+    tip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* tipRow = new QHBoxLayout(tip);
+    auto* tipIcon = new QLabel(tip);
+    tipIcon->setPixmap(kitIconPixmap(QStringLiteral("info"), toQColor(KitTheme::current().kitAccent()), 16));
+    tipRow->addWidget(tipIcon, 0, Qt::AlignTop);
+    tipRow->addWidget(textLabel(
+        QStringLiteral("Best results: one kind per folder. Point a TV folder at your shows only, a Movies folder at "
+                       "your films only, and Home media at your own photos and videos. PEL then matches each file "
+                       "against the right kind of title. A mixed folder makes PEL guess file by file, and a guess is "
+                       "what leads to corrections later. If one folder holds everything, add its TV, Movies and "
+                       "personal sub-folders separately instead of the whole thing."),
+        10, TextTone::Primary));
+    column->addWidget(tip);
+    const QString preselected = defaultLibraryRootKind(folderPath);
+    for (const LibraryRootKind& kind : libraryRootKinds()) {
+        auto* choice = new QRadioButton(kind.label, content);
+        choice->setObjectName(QStringLiteral("kind_") + kind.code);
+        QFont f = choice->font();
+        f.setWeight(QFont::DemiBold);
+        choice->setFont(f);
+        choice->setProperty("code", kind.code);
+        m_group->addButton(choice);
+        column->addWidget(choice);
+        auto* description = textLabel(kind.description, 11, TextTone::Secondary);
+        description->setContentsMargins(24, 0, 0, 4);
+        column->addWidget(description);
+        if (kind.code == preselected)
+            choice->setChecked(true);
+    }
+    setContent(content);
+    setCloseButtonText(QStringLiteral("Cancel"));
+    setPrimaryButtonText(QStringLiteral("Add folder"));
+}
+
+QString LibraryRootKindDialog::chosenKind() const
+{
+    QAbstractButton* b = m_group->checkedButton();
+    return b ? b->property("code").toString() : QString();
+}
+
+void LibraryRootKindDialog::choose(const QString& code)
+{
+    for (QAbstractButton* b : m_group->buttons())
+        if (b->property("code").toString() == code)
+            b->setChecked(true);
+}
+
+QCoro::Task<std::optional<QString>> pickLibraryRootKind(QWidget* context, QString folderPath)
+{
+    ScopedDialog<LibraryRootKindDialog> dialog(new LibraryRootKindDialog(folderPath, context));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    if (answer != ContentDialog::Result::Primary || !dialog.get())
+        co_return std::nullopt;
+    const QString code = dialog->chosenKind();
+    if (code.isEmpty())
+        co_return std::nullopt;
+    co_return code;
+}
+
+// --- backups ----------------------------------------------------------------
+
+bool BackupActivityGuard::tryStart(BackupActivity activity)
+{
+    if (m_running)
+        return false;
+    m_running = activity;
+    return true;
+}
+
+QString BackupActivityGuard::busySentence(BackupActivity activity)
+{
+    switch (activity) {
+    case BackupActivity::backup:
+    case BackupActivity::scheduledBackup:
+        return QStringLiteral("A backup is being made right now. Try again when it has finished.");
+    case BackupActivity::export_:
+        return QStringLiteral("The library is being exported right now. Try again when it has finished.");
+    case BackupActivity::restore:
+        return QStringLiteral("A restore is running right now. Try again when it has finished.");
+    }
+    return {};
+}
+
+QString backupScheduleLabel(std::optional<int> hours)
+{
+    if (!hours)
+        return QStringLiteral("Manual only");
+    switch (*hours) {
+    case 24:
+        return QStringLiteral("Daily (24 hours)");
+    case 48:
+        return QStringLiteral("Every 2 days");
+    case 168:
+        return QStringLiteral("Weekly (7 days)");
+    case 336:
+        return QStringLiteral("Every 2 weeks");
+    case 720:
+        return QStringLiteral("Monthly (30 days)");
+    default:
+        return QStringLiteral("Every %1 hours").arg(*hours);
+    }
+}
+
+std::optional<int> readBackupSchedule(const PreferencesAccess& preferences)
+{
+    if (!preferences.getBool(QStringLiteral("backup_schedule_enabled")).value_or(false))
+        return std::nullopt;
+    const qint64 hours = preferences.getInt(QStringLiteral("backup_schedule_interval_hours")).value_or(168);
+    return int(hours < 1 ? 168 : hours);
+}
+
+QCoro::Task<> saveBackupSchedule(PreferencesAccess& preferences, std::optional<int> hours)
+{
+    if (!hours) {
+        co_await preferences.setBool(QString::fromLatin1("backup_schedule_enabled"), false);
+        co_return;
+    }
+    PreferenceValue value;
+    value = qint64(*hours);
+    co_await preferences.set(QString::fromLatin1("backup_schedule_interval_hours"), value);
+    co_await preferences.setBool(QString::fromLatin1("backup_schedule_enabled"), true);
+}
+
+// --- page -------------------------------------------------------------------
+
+VestibraScreen::VestibraScreen(VestibraScreenLinks links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_backupGuard(m_links.backupGuard)
+{
+    setObjectName(QStringLiteral("vestibraScreen"));
+    if (!m_backupGuard)
+        m_backupGuard = std::make_shared<BackupActivityGuard>();
+    auto* outer = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    auto* back = new IconButton(QStringLiteral("chevron-down"), QStringLiteral("Back"), this);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setArrowType(Qt::LeftArrow);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (m_links.onBack)
+            m_links.onBack();
+    });
+    header->addWidget(back);
+    header->addWidget(textLabel(QStringLiteral("Vestibra settings"), 16, TextTone::Primary, true, this), 1);
+    outer->addLayout(header);
+    m_body = new QVBoxLayout;
+    outer->addLayout(m_body, 1);
+    m_loading = new ProgressRing(this);
+    m_body->addWidget(m_loading, 1, Qt::AlignCenter);
+
+    if (m_links.controller) {
+        m_watchedRoots = std::make_unique<db::WatchedRows<db::LibraryRoot>>(m_links.controller->database());
+        connect(&m_watchedRoots->watch(), &db::TableWatch::loaded, this, [this] { setRoots(m_watchedRoots->rows()); });
+        m_watchedRoots->start();
+        const std::shared_ptr<ScanStateStore> state = m_links.controller->scanState();
+        m_scanStateConnection = connect(state.get(), &ScanStateStore::changed, this, [this] { refreshRowStates(); });
+    }
+    load();
+}
+
+VestibraScreen::~VestibraScreen()
+{
+    disconnect(m_scanStateConnection);
+}
+
+FolderChooser VestibraScreen::chooser() const
+{
+    return m_links.chooseFolder ? m_links.chooseFolder : desktopFolderChooser();
+}
+
+QCoro::Task<bool> VestibraScreen::allowed(QString action, QString refusal, bool isDelete)
+{
+    if (!m_links.requirePinFor)
+        co_return true;  // no lock set
+    const bool ok = co_await m_links.requirePinFor(this, action, refusal, isDelete);
+    co_return ok;
+}
+
+void VestibraScreen::notice(int severity, const QString& title, const QString& text, int ms)
+{
+    NoticeOverlay* overlay = NoticeOverlay::of(this);
+    if (!overlay)
+        overlay = NoticeOverlay::install(window());
+    auto* bar = new NoticeBar(NoticeSeverity(severity), title, text);
+    bar->setClosable(true);
+    overlay->showBar(bar, ms);
+}
+
+void VestibraScreen::load()
+{
+    // The first load: stored subtitle, backup and schedule values.
+    PreferencesAccess* prefs = m_links.preferences;
+    QString folder;
+    if (prefs)
+        folder = prefs->getString(QStringLiteral("vtb_backup_folder")).value_or(QString());
+    if (folder.trimmed().isEmpty()) {
+        if (m_links.appDataFolder.isEmpty())
+            logLine(QStringLiteral("[VestibraScreen]"), QStringLiteral("app support dir unavailable: no folder given"));
+        else
+            folder = m_links.appDataFolder + QStringLiteral("/backup");
+    }
+    if (prefs) {
+        m_subtitleLanguage = prefs->getString(QStringLiteral("vtb_subtitle_language")).value_or(QStringLiteral("en"));
+        m_targetServer = prefs->getString(QStringLiteral("vtb_target_server")).value_or(QStringLiteral("plex"));
+        m_frequency = readBackupSchedule(*prefs);
+    }
+    m_body->removeWidget(m_loading);
+    m_loading->hide();
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(m_content);
+    column->addWidget(textLabel(QStringLiteral("Library roots"), 18, TextTone::Primary, true));
+    column->addWidget(
+        textLabel(QStringLiteral("Add folders containing your media. Files are auto-discovered on scan."), 13,
+                  TextTone::Secondary));
+    auto* controls = new QHBoxLayout;
+    m_addFolder = new KitButton(QStringLiteral("Add folder"), KitButton::Kind::Accent, m_content);
+    m_addFolder->setObjectName(QStringLiteral("addFolderButton"));
+    m_addFolder->setIcon(kitIcon(QStringLiteral("folder"), Qt::white, 16));
+    connect(m_addFolder, &QPushButton::clicked, this, [this] { addRootFromLibrarySettings(); });
+    m_scanAll = new KitButton(QStringLiteral("Scan all"), KitButton::Kind::Standard, m_content);
+    m_scanAll->setObjectName(QStringLiteral("scanAllButton"));
+    connect(m_scanAll, &QPushButton::clicked, this, [this] { scanAllRoots(m_roots); });
+    m_count = textLabel(QString(), 11, TextTone::Muted);
+    m_count->setWordWrap(false);
+    controls->addWidget(m_addFolder);
+    controls->addWidget(m_scanAll);
+    controls->addStretch(1);
+    controls->addWidget(m_count);
+    column->addLayout(controls);
+    m_empty = new EmptyStateView(QStringLiteral("folder"), QStringLiteral("No folders added yet"),
+                                 QStringLiteral("Click \"Add folder\" to start managing your media library."), nullptr,
+                                 m_content);
+    column->addWidget(m_empty);
+    m_rootList = new QVBoxLayout;
+    column->addLayout(m_rootList);
+    column->addWidget(new Divider(Qt::Horizontal, m_content));
+    column->addWidget(buildLowerSections());
+    column->addStretch(1);
+    scroll->setWidget(m_content);
+    m_body->addWidget(scroll, 1);
+    m_loaded = true;
+    rebuildRoots();
+    emit loadedChanged();
+}
+
+void VestibraScreen::setRoots(QList<db::LibraryRoot> roots)
+{
+    m_roots = std::move(roots);
+    rebuildRoots();
+}
+
+QWidget* VestibraScreen::rootRow(qint64 rootId) const
+{
+    return m_rows.value(rootId);
+}
+
+void VestibraScreen::rebuildRoots()
+{
+    if (!m_loaded)
+        return;
+    for (QWidget* row : std::as_const(m_rows))
+        row->deleteLater();
+    m_rows.clear();
+    const int n = int(m_roots.size());
+    m_empty->setVisible(n == 0);
+    m_scanAll->setVisible(n > 0);
+    m_count->setVisible(n > 0);
+    m_count->setText(QStringLiteral("%1 folder%2 managed").arg(n).arg(n == 1 ? "" : "s"));
+    for (const db::LibraryRoot& root : std::as_const(m_roots)) {
+        QWidget* row = buildRootRow(root);
+        m_rootList->addWidget(row);
+        m_rows.insert(root.id, row);
+    }
+    refreshRowStates();
+    emit rebuilt();
+}
+
+QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root)
+{
+    auto* card = new QFrame(m_content);
+    card->setObjectName(QStringLiteral("rootRow_%1").arg(root.id));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(card);
+    auto* icon = new QLabel(card);
+    const QString iconName = root.type == QLatin1String("Home") ? QStringLiteral("home") : QStringLiteral("folder");
+    icon->setPixmap(kitIconPixmap(iconName, toQColor(KitTheme::current().kitAccent()), 20));
+    row->addWidget(icon);
+    auto* names = new QVBoxLayout;
+    auto* name = textLabel(rootBaseName(root.path), 13, TextTone::Primary, true, card);
+    name->setWordWrap(false);
+    auto* full = textLabel(root.path, 11, TextTone::Muted, false, card);
+    full->setWordWrap(false);
+    full->setToolTip(root.path);
+    names->addWidget(name);
+    names->addWidget(full);
+    row->addLayout(names, 1);
+
+    QList<ChoiceItem> kinds;
+    for (const LibraryRootKind& k : libraryRootKinds()) {
+        const bool mixedAsAll = k.code == QLatin1String("Media") && root.type == QLatin1String("All");
+        kinds.append({mixedAsAll ? QStringLiteral("All") : k.code, k.label, {}, true});
+    }
+    const db::LibraryRoot held = root;
+    auto* kind = new ChoiceBox(kinds, root.type, [this, held](QVariant value) {
+        const QString code = value.toString();
+        if (code != held.type)
+            changeLibraryRootKind(held, code);
+    }, ChoiceBox::Width::standard, {}, card);
+    kind->setObjectName(QStringLiteral("kindChooser"));
+    kind->setToolTip(QStringLiteral("What this library root holds. PEL sorts every file in it by this."));
+    row->addWidget(kind);
+
+    auto* last = textLabel(root.lastScan ? formatIsoDate(*root.lastScan) : QStringLiteral("Not scanned"), 10,
+                           TextTone::Muted, false, card);
+    last->setObjectName(QStringLiteral("lastScan"));
+    last->setFixedWidth(80);
+    last->setAlignment(Qt::AlignCenter);
+    row->addWidget(last);
+    auto* status = textLabel(QString(), 10, TextTone::Secondary, true, card);
+    status->setObjectName(QStringLiteral("scanStatus"));
+    status->setWordWrap(false);
+    status->setFixedWidth(220);
+    status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(status);
+    auto* ring = new ProgressRing(18, 2.5, card);
+    ring->setObjectName(QStringLiteral("scanRing"));
+    row->addWidget(ring);
+    auto* rescan = new IconButton(QStringLiteral("refresh"),
+                                  QStringLiteral("Rescan this folder: adds new files and marks files that are gone as "
+                                                 "missing"),
+                                  card);
+    rescan->setObjectName(QStringLiteral("rescanButton"));
+    connect(rescan, &QToolButton::clicked, this, [this, held] { rescanRootFromPage(held); });
+    row->addWidget(rescan);
+    auto* removing = textLabel(QStringLiteral("Removing…"), 11, TextTone::Secondary, false, card);
+    removing->setObjectName(QStringLiteral("removingLabel"));
+    removing->setToolTip(QStringLiteral("Removing this library root"));
+    row->addWidget(removing);
+    auto* remove = new IconButton(QStringLiteral("trash"), QStringLiteral("Remove folder"), card);
+    remove->setObjectName(QStringLiteral("removeButton"));
+    remove->setColorOverride(errorColor());
+    connect(remove, &QToolButton::clicked, this, [this, held] { confirmRemoveLibraryRoot(held.id, held.path); });
+    row->addWidget(remove);
+    return card;
+}
+
+QString VestibraScreen::rowStatusText(qint64 rootId) const
+{
+    QWidget* row = m_rows.value(rootId);
+    auto* status = row ? row->findChild<QLabel*>(QStringLiteral("scanStatus")) : nullptr;
+    return status ? status->text() : QString();
+}
+
+void VestibraScreen::refreshRowStates()
+{
+    if (!m_loaded)
+        return;
+    const ScanState empty;
+    const ScanState& state = m_links.controller ? m_links.controller->scanState()->value() : empty;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const qint64 id = it.key();
+        QWidget* row = it.value();
+        const bool scanning = m_scanning.contains(id) || state.scanningRoots.contains(id);
+        const bool busy = m_removing.contains(id) || m_kindChanging.contains(id);
+        auto* status = row->findChild<QLabel*>(QStringLiteral("scanStatus"));
+        QString text;
+        QString tip;
+        TextTone tone = TextTone::Secondary;
+        const auto progress = state.progress.constFind(id);
+        const bool hasProgress = progress != state.progress.cend();
+        if (scanning && (m_live.contains(id) || hasProgress)) {
+            text = hasProgress ? scanProgressText(*progress, now)
+                               : QStringLiteral("%1 found").arg(m_live.value(id).first);
+            tone = TextTone::Accent;
+        } else if (!scanning && state.lastOutcome.contains(id)) {
+            const RootScanOutcome& last = state.lastOutcome[id];
+            if (last.message) {
+                text = *last.message;
+                tip = *last.message;
+                tone = TextTone::Error;
+            } else if (last.newFiles > 0) {
+                text = QStringLiteral("%1 new").arg(last.newFiles);
+                tip = QStringLiteral("%1 new item(s) indexed by the last scan").arg(last.newFiles);
+            } else {
+                text = QStringLiteral("nothing new");
+                tip = QStringLiteral("Last scan found nothing new");
+            }
+        }
+        QLabel* fresh = textLabel(text, 10, tone, true);
+        status->setText(text);
+        status->setToolTip(tip);
+        status->setPalette(fresh->palette());
+        delete fresh;
+        auto* ring = row->findChild<ProgressRing*>(QStringLiteral("scanRing"));
+        auto* rescan = row->findChild<IconButton*>(QStringLiteral("rescanButton"));
+        ring->setVisible(scanning);
+        if (scanning) {
+            QString file = m_live.contains(id) ? m_live.value(id).second
+                                               : (hasProgress ? progress->currentPath : QString());
+            ring->setToolTip(QStringLiteral("Scanning: ") + (file.isEmpty() ? QStringLiteral("...") : file));
+        }
+        rescan->setVisible(!scanning);
+        rescan->setEnabled(!busy);
+        row->findChild<ChoiceBox*>(QStringLiteral("kindChooser"))->setEnabled(!busy);
+        row->findChild<QLabel*>(QStringLiteral("removingLabel"))->setVisible(m_removing.contains(id));
+        auto* remove = row->findChild<IconButton*>(QStringLiteral("removeButton"));
+        remove->setVisible(!m_removing.contains(id));
+        remove->setEnabled(!busy);
+    }
+    const bool anyRunning = m_scanAllRunning || !state.scanningRoots.isEmpty();
+    m_scanAll->setEnabled(!anyRunning);
+    m_scanAll->setText(anyRunning ? QStringLiteral("Scanning...") : QStringLiteral("Scan all"));
+}
+
+// --- actions: roots ---------------------------------------------------------
+
+QCoro::Task<> VestibraScreen::addRootFromLibrarySettings()
+{
+    QPointer<VestibraScreen> self(this);
+    const FolderChooser choose = chooser();
+    const std::optional<QString> chosen = co_await choose(this, QString::fromLatin1("Select media folder"));
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    const QString path = *chosen;
+    const QString name = rootBaseName(path);
+    for (const db::LibraryRoot& r : std::as_const(m_roots)) {
+        if (r.path == path) {
+            notice(int(NoticeSeverity::Warning), QStringLiteral("Folder already managed: ") + name);
+            co_return;
+        }
+    }
+    const std::optional<QString> kind = co_await pickLibraryRootKind(this, path);
+    if (!self || !kind)
+        co_return;
+    const std::optional<QString> refusal = co_await m_links.controller->addLibraryRoot(path, *kind);
+    if (!self)
+        co_return;
+    if (refusal) {
+        notice(int(NoticeSeverity::Warning), QStringLiteral("That folder was not added"), *refusal);
+        co_return;
+    }
+    notice(int(NoticeSeverity::Info),
+           QStringLiteral("Added ") + name + QStringLiteral(" as ") + libraryRootKindLabel(*kind) +
+               QStringLiteral(". Scanning it now."));
+    if (isNetworkPath(path))
+        notice(int(NoticeSeverity::Warning), QStringLiteral("This folder is on a network share"),
+               QStringLiteral("This folder is on a network share. Building the index reads every file once, so the "
+                              "first scan is a lot of traffic; later scans only read files that changed."),
+               20000);
+    const std::optional<QFuture<RootScanResult>> running = m_links.controller->runningRootScanResultFor(path);
+    if (!running)
+        co_return;
+    QFuture<RootScanResult> future = *running;
+    const RootScanResult result = co_await future;
+    if (!self)
+        co_return;
+    notice(int(rootScanResultTone(result.status) == NoticeTone::success
+                   ? NoticeSeverity::Success
+                   : rootScanResultTone(result.status) == NoticeTone::warning ? NoticeSeverity::Warning
+                                                                              : NoticeSeverity::Info),
+           rootScanResultText(result, name));
+}
+
+QCoro::Task<> VestibraScreen::rescanRootFromPage(db::LibraryRoot root)
+{
+    if (m_scanning.contains(root.id))
+        co_return;
+    QPointer<VestibraScreen> self(this);
+    const qint64 id = root.id;
+    m_scanning.insert(id);
+    m_live.insert(id, {0, QString()});
+    refreshRowStates();
+    const LibraryScanController::ProgressCallback progress = [self, id](int count, const QString& path) {
+        if (!self)
+            return;
+        self->m_live.insert(id, {count, rootBaseName(path)});
+        self->refreshRowStates();
+    };
+    std::exception_ptr failure;
+    RootScanResult result;
+    try {
+        result = co_await m_links.controller->scanLibraryRoot(root, true, progress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        const NoticeTone tone = rootScanResultTone(result.status);
+        notice(int(tone == NoticeTone::success   ? NoticeSeverity::Success
+                   : tone == NoticeTone::warning ? NoticeSeverity::Warning
+                                                 : NoticeSeverity::Info),
+               rootScanResultText(result, rootBaseName(root.path)));
+    }
+    m_scanning.remove(id);
+    m_live.remove(id);
+    refreshRowStates();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> VestibraScreen::scanAllRoots(QList<db::LibraryRoot> roots)
+{
+    if (m_scanAllRunning)
+        co_return;
+    QPointer<VestibraScreen> self(this);
+    m_scanAllRunning = true;
+    refreshRowStates();
+    ScanRunSummary summary;
+    bool complete = true;
+    for (const db::LibraryRoot& root : roots) {
+        const qint64 id = root.id;
+        m_scanning.insert(id);
+        m_live.insert(id, {0, QString()});
+        refreshRowStates();
+        const LibraryScanController::ProgressCallback progress = [self, id](int count, const QString& path) {
+            if (!self)
+                return;
+            self->m_live.insert(id, {count, rootBaseName(path)});
+            self->refreshRowStates();
+        };
+        RootScanResult result;
+        try {
+            result = co_await m_links.controller->scanLibraryRoot(root, true, progress);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("VestibraScreen"), QStringLiteral("scan of %1 failed — %2")
+                                                          .arg(root.path, QString::fromUtf8(e.what())));
+            complete = false;
+        }
+        if (!self)
+            co_return;
+        m_scanning.remove(id);
+        m_live.remove(id);
+        if (!complete)
+            break;
+        summary.record(rootBaseName(root.path), result);
+    }
+    if (complete) {
+        const NoticeTone tone = summary.tone();
+        notice(int(tone == NoticeTone::success   ? NoticeSeverity::Success
+                   : tone == NoticeTone::warning ? NoticeSeverity::Warning
+                                                 : NoticeSeverity::Info),
+               summary.title(), summary.details().value_or(QString()), int(summary.shownFor().count()));
+    }
+    m_scanAllRunning = false;
+    refreshRowStates();
+}
+
+QCoro::Task<> VestibraScreen::confirmRemoveLibraryRoot(qint64 rootId, QString rootPath)
+{
+    QPointer<VestibraScreen> self(this);
+    const bool ok = co_await allowed(QString::fromLatin1("remove a library folder"),
+                                     QString::fromLatin1("Nothing was removed"), true);
+    if (!self || !ok)
+        co_return;
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Remove library folder?"), this));
+    dialog->setObjectName(QStringLiteral("removeRootDialog"));
+    dialog->setContentText(QStringLiteral("Remove \"") + rootPath +
+                           QStringLiteral("\" from managed folders?\n\nFiles on disk are never touched. Choose what to "
+                                          "do with the episodes, movies, and media already imported from this "
+                                          "folder."));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setSecondaryButtonText(QStringLiteral("Keep items"));
+    dialog->setPrimaryButtonText(QStringLiteral("Remove items"));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    if (!self || answer == ContentDialog::Result::None)
+        co_return;
+    const bool clean = answer == ContentDialog::Result::Primary;
+    m_removing.insert(rootId);
+    refreshRowStates();
+    int removed = 0;
+    std::optional<QString> failure;
+    try {
+        removed = co_await m_links.controller->removeLibraryRoot(rootId, clean);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_removing.remove(rootId);
+    refreshRowStates();
+    if (failure) {
+        postAppNotice(this, QStringLiteral("Could not remove \"") + rootBaseName(rootPath) + QLatin1Char('"'),
+                      QStringLiteral("It is still in the list. Try again; if it keeps failing, copy the details into a "
+                                     "support message."),
+                      *failure);
+        co_return;
+    }
+    if (m_links.refreshLibraryViews)
+        m_links.refreshLibraryViews();
+    notice(int(NoticeSeverity::Success),
+           clean ? QStringLiteral("Folder removed — %1 imported item%2 cleaned up").arg(removed).arg(removed == 1 ? "" : "s")
+                 : QStringLiteral("Folder removed — imported items kept"));
+}
+
+QCoro::Task<> VestibraScreen::changeLibraryRootKind(db::LibraryRoot root, QString kind)
+{
+    QPointer<VestibraScreen> self(this);
+    const QString name = rootBaseName(root.path);
+    if (kind == QLatin1String("Home") && root.type != QLatin1String("Home")) {
+        const std::pair<int, int> counts = co_await m_links.controller->countMovableRowsUnderRoot(root.path);
+        if (!self)
+            co_return;
+        if (counts.first + counts.second > 0) {
+            ScopedDialog<ContentDialog> dialog(new ContentDialog(
+                QStringLiteral("Make \"") + name + QStringLiteral("\" a Home media library root?"), this));
+            dialog->setObjectName(QStringLiteral("moveToHomeDialog"));
+            dialog->setContentText(describeMovedCounts(counts.first, counts.second) +
+                                   QStringLiteral(" in this library root will move out of Movies and TV Shows into "
+                                                  "Home media, and nothing in it will be looked up again.\n\nTheir "
+                                                  "matches and file details are kept. Change the library root back to "
+                                                  "TV shows, Movies or Mixed and they return as they were. Anything "
+                                                  "you matched yourself stays where it is. Files on disk are not "
+                                                  "touched."));
+            dialog->setCloseButtonText(QStringLiteral("Cancel"));
+            dialog->setPrimaryButtonText(QStringLiteral("Move to Home media"));
+            const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+            if (!self || answer != ContentDialog::Result::Primary) {
+                if (self)
+                    rebuildRoots();  // the chooser shows the stored kind again
+                co_return;
+            }
+        }
+    }
+    m_kindChanging.insert(root.id);
+    refreshRowStates();
+    RootKindChangeResult result;
+    std::optional<QString> failure;
+    try {
+        result = co_await m_links.controller->updateLibraryRootType(root.id, kind);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_kindChanging.remove(root.id);
+    refreshRowStates();
+    if (failure) {
+        postAppNotice(this, QStringLiteral("Could not change what \"") + name + QStringLiteral("\" holds"),
+                      QStringLiteral("Nothing was moved and its kind is unchanged. Try again; if it keeps failing, "
+                                     "copy the details into a support message."),
+                      *failure);
+        co_return;
+    }
+    if (!result.changed)
+        co_return;
+    if (m_links.refreshLibraryViews)
+        m_links.refreshLibraryViews();
+    QStringList text;
+    const QString moved = describeMovedCounts(result.movedToHome.first, result.movedToHome.second);
+    if (!moved.isEmpty())
+        text << QStringLiteral("Moved to Home media, with their matches kept: ") + moved + QLatin1Char('.');
+    const QString back = describeMovedCounts(result.putBack.first, result.putBack.second);
+    if (!back.isEmpty())
+        text << QStringLiteral("Back in TV Shows and Movies as they were: ") + back + QLatin1Char('.');
+    if (result.rescanned)
+        text << QStringLiteral("The library root is being scanned again with its new kind.");
+    notice(int(NoticeSeverity::Success), name + QStringLiteral(" is now ") + libraryRootKindLabel(kind),
+           text.join(QLatin1Char(' ')));
+}
+
+// --- lower sections ---------------------------------------------------------
+
+QWidget* VestibraScreen::buildLowerSections()
+{
+    auto* box = new QWidget(m_content);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    column->addWidget(textLabel(QStringLiteral("Scan exclusions"), 18, TextTone::Primary, true));
+    column->addWidget(textLabel(QStringLiteral("Scan exclusions are not available yet."), 11, TextTone::Muted));
+    column->addWidget(new Divider(Qt::Horizontal, box));
+
+    column->addWidget(textLabel(QStringLiteral("Media server"), 18, TextTone::Primary, true));
+    column->addWidget(
+        textLabel(QStringLiteral("Connect to Plex or Jellyfin for metadata and artwork."), 13, TextTone::Secondary));
+    auto* serverLine = new QHBoxLayout;
+    auto* type = new ChoiceBox({{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
+                                {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
+                               m_serverType, nullptr, ChoiceBox::Width::compact, {}, box);
+    m_serverName = new TextBox(QStringLiteral("Server name"), box);
+    serverLine->addWidget(type);
+    serverLine->addWidget(m_serverName, 1);
+    column->addLayout(serverLine);
+    m_serverUrl = new TextBox(QStringLiteral("http://192.168.1.20:32400"), box);
+    m_serverToken = new TextBox(QStringLiteral("Plex token"), box);
+    m_serverToken->setEchoMode(QLineEdit::Password);
+    // The choice box takes its action at construction; set it now that the token box exists.
+    auto* typeChoice = new ChoiceBox(type->items(), m_serverType, [this](QVariant v) {
+        m_serverType = v.toString();
+        m_serverToken->setPlaceholderText(m_serverType == QLatin1String("plex") ? QStringLiteral("Plex token")
+                                                                               : QStringLiteral("Jellyfin API key"));
+    }, ChoiceBox::Width::compact, {}, box);
+    serverLine->replaceWidget(type, typeChoice);
+    delete type;
+    column->addWidget(m_serverUrl);
+    column->addWidget(m_serverToken);
+    auto* same = new QCheckBox(QStringLiteral("Same machine as server"), box);
+    connect(same, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
+    column->addWidget(same);
+    auto* saveServer = new KitButton(QStringLiteral("Save server"), KitButton::Kind::Accent, box);
+    saveServer->setObjectName(QStringLiteral("saveServerButton"));
+    connect(saveServer, &QPushButton::clicked, this, [this] { saveServerFromForm(); });
+    column->addWidget(saveServer, 0, Qt::AlignLeft);
+    column->addWidget(new Divider(Qt::Horizontal, box));
+
+    column->addWidget(textLabel(QStringLiteral("Subtitles"), 18, TextTone::Primary, true));
+    QList<ChoiceItem> languages;
+    const char* const codes[][2] = {{"en", "English"}, {"es", "Spanish"},  {"fr", "French"}, {"de", "German"},
+                                    {"pt", "Portuguese"}, {"it", "Italian"}, {"ja", "Japanese"}, {"ko", "Korean"},
+                                    {"zh", "Chinese"}, {"ar", "Arabic"},   {"nl", "Dutch"},  {"sv", "Swedish"}};
+    for (const auto& c : codes)
+        languages.append({QString::fromLatin1(c[0]), QString::fromLatin1(c[1]), {}, true});
+    auto* subtitleLine = new QHBoxLayout;
+    subtitleLine->addWidget(textLabel(QStringLiteral("Language: "), 11, TextTone::Secondary));
+    subtitleLine->addWidget(new ChoiceBox(languages, m_subtitleLanguage,
+                                          [this](QVariant v) { m_subtitleLanguage = v.toString(); },
+                                          ChoiceBox::Width::standard, {}, box));
+    subtitleLine->addWidget(textLabel(QStringLiteral("Target server: "), 11, TextTone::Secondary));
+    subtitleLine->addWidget(new ChoiceBox({{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
+                                           {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true},
+                                           {QStringLiteral("generic"), QStringLiteral("Generic"), {}, true}},
+                                          m_targetServer, [this](QVariant v) { m_targetServer = v.toString(); },
+                                          ChoiceBox::Width::compact, {}, box));
+    subtitleLine->addStretch(1);
+    column->addLayout(subtitleLine);
+    auto* saveSubtitles = new KitButton(QStringLiteral("Save subtitles"), KitButton::Kind::Standard, box);
+    connect(saveSubtitles, &QPushButton::clicked, this, [this] { saveSubtitleSettings(); });
+    column->addWidget(saveSubtitles, 0, Qt::AlignLeft);
+    column->addWidget(new Divider(Qt::Horizontal, box));
+
+    column->addWidget(textLabel(QStringLiteral("Backups"), 18, TextTone::Primary, true));
+    auto* folderLine = new QHBoxLayout;
+    m_backupFolder = new TextBox(QString(), box);
+    if (m_links.preferences) {
+        QString folder = m_links.preferences->getString(QStringLiteral("vtb_backup_folder")).value_or(QString());
+        if (folder.trimmed().isEmpty() && !m_links.appDataFolder.isEmpty())
+            folder = m_links.appDataFolder + QStringLiteral("/backup");
+        m_backupFolder->setText(folder);
+    } else if (!m_links.appDataFolder.isEmpty()) {
+        m_backupFolder->setText(m_links.appDataFolder + QStringLiteral("/backup"));
+    }
+    auto* browse = new KitButton(QStringLiteral("Browse"), KitButton::Kind::Standard, box);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        [](QPointer<VestibraScreen> self) -> QCoro::Task<> {
+            const FolderChooser choose = self->chooser();
+            const std::optional<QString> chosen = co_await choose(self.data(), QString::fromLatin1("Select folder"));
+            if (self && chosen)
+                self->m_backupFolder->setText(*chosen);
+        }(QPointer<VestibraScreen>(this));
+    });
+    folderLine->addWidget(m_backupFolder, 1);
+    folderLine->addWidget(browse);
+    column->addLayout(folderLine);
+    QList<ChoiceItem> frequencies;
+    for (const std::optional<int> h : {std::optional<int>(), std::optional<int>(24), std::optional<int>(48),
+                                       std::optional<int>(168), std::optional<int>(336), std::optional<int>(720)})
+        frequencies.append({QVariant(h.value_or(0)), backupScheduleLabel(h), {}, true});
+    if (m_frequency && !QList<int>{24, 48, 168, 336, 720}.contains(*m_frequency))
+        frequencies.append({QVariant(*m_frequency), backupScheduleLabel(m_frequency), {}, true});
+    auto* frequencyLine = new QHBoxLayout;
+    frequencyLine->addWidget(textLabel(QStringLiteral("Frequency: "), 11, TextTone::Secondary));
+    frequencyLine->addWidget(new ChoiceBox(frequencies, QVariant(m_frequency.value_or(0)), [this](QVariant v) {
+        const int hours = v.toInt();
+        m_frequency = hours > 0 ? std::optional<int>(hours) : std::nullopt;
+    }, ChoiceBox::Width::standard, {}, box));
+    frequencyLine->addStretch(1);
+    column->addLayout(frequencyLine);
+    auto* buttons = new QHBoxLayout;
+    auto* saveBackup = new KitButton(QStringLiteral("Save backup settings"), KitButton::Kind::Standard, box);
+    connect(saveBackup, &QPushButton::clicked, this, [this] { saveBackupSettings(); });
+    auto* exportNow = new KitButton(QStringLiteral("Export database now"), KitButton::Kind::Standard, box);
+    connect(exportNow, &QPushButton::clicked, this, [this] {
+        postAppNotice(this, QStringLiteral("Could not export the library"),
+                      QStringLiteral("Check that the folder exists and can be written to, then try again."),
+                      QStringLiteral("The library export is not available yet."));
+    });
+    auto* backUpNow = new KitButton(QStringLiteral("Back up now"), KitButton::Kind::Accent, box);
+    backUpNow->setObjectName(QStringLiteral("backUpNowButton"));
+    connect(backUpNow, &QPushButton::clicked, this, [this] { backUpLibraryNow(); });
+    auto* restore = new KitButton(QStringLiteral("Restore from a backup…"), KitButton::Kind::Standard, box);
+    connect(restore, &QPushButton::clicked, this, [this] {
+        notice(int(NoticeSeverity::Info), QStringLiteral("Restore is not available yet"));
+    });
+    buttons->addWidget(saveBackup);
+    buttons->addWidget(exportNow);
+    buttons->addWidget(backUpNow);
+    buttons->addWidget(restore);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return box;
+}
+
+QCoro::Task<> VestibraScreen::saveServerFromForm()
+{
+    QPointer<VestibraScreen> self(this);
+    if (m_serverUrl->text().isEmpty() || m_serverToken->text().isEmpty()) {
+        notice(int(NoticeSeverity::Warning), QStringLiteral("URL and token are required"));
+        co_return;
+    }
+    QString name = singleLineText(m_serverName->text(), 100);
+    if (name.isEmpty())
+        name = m_serverType.toUpper() + QStringLiteral(" Server");
+    if (!m_links.servers) {
+        postAppNotice(this, QStringLiteral("Connection failed"), std::nullopt,
+                      QStringLiteral("Saving a media server is not available yet."));
+        co_return;
+    }
+    servers::ServerConnectionForm form;
+    form.serverType = m_serverType;
+    form.name = name;
+    form.url = m_serverUrl->text();
+    form.typedToken = m_serverToken->text();
+    form.isLocal = m_sameMachine;
+    try {
+        co_await m_links.servers->addServerIntegration(form);
+    } catch (const servers::ServerConnectionRefusal& refusal) {
+        if (!self)
+            co_return;
+        using Kind = servers::ServerConnectionRefusal::Kind;
+        const QString message = QString::fromUtf8(refusal.what());
+        if (refusal.kind() == Kind::duplicate)
+            notice(int(NoticeSeverity::Warning), QStringLiteral("Already added"), message);
+        else if (refusal.kind() == Kind::invalidAddress || refusal.kind() == Kind::tokenMissing)
+            notice(int(NoticeSeverity::Error), QStringLiteral("Invalid server"),
+                   message.isEmpty() ? QStringLiteral("Invalid URL or token") : message, 8000);
+        else
+            notice(int(NoticeSeverity::Error), QStringLiteral("Connection failed"), message, 8000);
+        co_return;
+    } catch (const std::exception& e) {
+        if (self)
+            notice(int(NoticeSeverity::Error), QStringLiteral("Connection failed"), QString::fromUtf8(e.what()), 8000);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_serverUrl->clear();
+    m_serverToken->clear();
+    m_serverName->clear();
+    notice(int(NoticeSeverity::Success), QStringLiteral("Server saved"),
+           QStringLiteral("To see its content in the dashboard, add a library root pointing at the same media folder "
+                          "and scan it."));
+}
+
+QCoro::Task<> VestibraScreen::backUpLibraryNow()
+{
+    QPointer<VestibraScreen> self(this);
+    QString folder = m_backupFolder->text().trimmed();
+    if (folder.isEmpty()) {
+        const FolderChooser choose = chooser();
+        const std::optional<QString> chosen =
+            co_await choose(this, QString::fromLatin1("Choose where to save the backup"));
+        if (!self || !chosen || chosen->isEmpty())
+            co_return;
+        folder = *chosen;
+    }
+    const std::shared_ptr<BackupActivityGuard> guard = m_backupGuard;
+    if (!guard->tryStart(BackupActivity::backup)) {
+        notice(int(NoticeSeverity::Warning), QStringLiteral("Wait a moment"),
+               BackupActivityGuard::busySentence(*guard->running()));
+        co_return;
+    }
+    std::optional<QString> failure;
+    QString made;
+    try {
+        if (!m_links.backups)
+            throw PelError(QStringLiteral("Backups are not available yet."));
+        made = co_await m_links.backups->backUp(folder);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    guard->finish();
+    if (!self)
+        co_return;
+    if (failure) {
+        postAppNotice(this, QStringLiteral("Could not back up the library"),
+                      QStringLiteral("Check that the backup folder exists and can be written to, then try again."),
+                      *failure);
+        co_return;
+    }
+    QString message = made;
+    if (QFileInfo::exists(QDir(made).filePath(QStringLiteral("library_export.pel.enc"))))
+        message += QStringLiteral("\nEncrypted with your backup recovery key.");
+    notice(int(NoticeSeverity::Success), QStringLiteral("Backup saved"), message);
+}
+
+QCoro::Task<> VestibraScreen::saveBackupSettings()
+{
+    QPointer<VestibraScreen> self(this);
+    const QString folder = m_backupFolder->text().trimmed();
+    const std::optional<int> frequency = m_frequency;
+    if (frequency && folder.isEmpty()) {
+        notice(int(NoticeSeverity::Warning), QStringLiteral("Choose a backup folder first"),
+               QStringLiteral("Automatic backups are saved there."));
+        co_return;
+    }
+    if (!m_links.preferences)
+        co_return;
+    co_await m_links.preferences->setString(QString::fromLatin1("vtb_backup_folder"), folder);
+    co_await saveBackupSchedule(*m_links.preferences, frequency);
+    if (!self)
+        co_return;
+    notice(int(NoticeSeverity::Success), QStringLiteral("Backup settings saved"),
+           frequency ? QStringLiteral("Automatic backups: ") + backupScheduleLabel(frequency).toLower() + QLatin1Char('.')
+                     : QStringLiteral("Automatic backups are off."));
+}
+
+QCoro::Task<> VestibraScreen::saveSubtitleSettings()
+{
+    QPointer<VestibraScreen> self(this);
+    if (!m_links.preferences)
+        co_return;
+    co_await m_links.preferences->setString(QString::fromLatin1("vtb_subtitle_language"), m_subtitleLanguage);
+    co_await m_links.preferences->setString(QString::fromLatin1("vtb_target_server"), m_targetServer);
+    if (self)
+        notice(int(NoticeSeverity::Success), QStringLiteral("Subtitle settings saved"));
+}
+
+}  // namespace pel

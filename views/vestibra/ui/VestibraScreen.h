@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The library settings page ("Vestibra settings"): library roots with their
+// scans, kinds and removal, the media-server form, subtitle defaults and
+// backups; and the kind dialog of a new library root.
+
+#include "core/types/BackupEnums.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/DesktopChooser.h"
+#include "database/access/AppDatabase.h"
+#include "library/vestibra/LibraryRootTexts.h"
+#include "library/vestibra/VtbController.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QVBoxLayout;
+
+namespace pel {
+
+class KitButton;
+class PreferencesAccess;
+class TextBox;
+namespace db {
+class LibraryBackupService;
+template <class Rec>
+class WatchedRows;
+}  // namespace db
+namespace servers {
+class ServerConnectionService;
+}
+
+// The kind dialog of a new folder; its result is the chosen code.
+class LibraryRootKindDialog : public ContentDialog {
+    Q_OBJECT
+public:
+    LibraryRootKindDialog(const QString& folderPath, QWidget* parent = nullptr);
+    QString chosenKind() const;
+    void choose(const QString& code);
+    static QString titleFor(const QString& folderPath);
+
+private:
+    QButtonGroup* m_group;
+};
+QCoro::Task<std::optional<QString>> pickLibraryRootKind(QWidget* context, QString folderPath);
+
+// One backup activity at a time; a second is refused at once.
+class BackupActivityGuard {
+public:
+    std::optional<BackupActivity> running() const { return m_running; }
+    bool tryStart(BackupActivity activity);
+    void finish() { m_running.reset(); }
+    static QString busySentence(BackupActivity activity);
+
+private:
+    std::optional<BackupActivity> m_running;
+};
+QString backupScheduleLabel(std::optional<int> hours);
+// The stored schedule: the interval when automatic backups are on, else none.
+std::optional<int> readBackupSchedule(const PreferencesAccess& preferences);
+QCoro::Task<> saveBackupSchedule(PreferencesAccess& preferences, std::optional<int> hours);
+
+struct VestibraScreenLinks {
+    VtbController* controller = nullptr;
+    PreferencesAccess* preferences = nullptr;
+    QString appDataFolder;
+    FolderChooser chooseFolder;  // none: the desktop's
+    // Whether the action may go on (PIN or password when the lock asks); none: no lock set.
+    std::function<QCoro::Task<bool>(QWidget* context, QString action, QString refusalTitle, bool isDelete)>
+        requirePinFor;
+    servers::ServerConnectionService* servers = nullptr;  // none: saving a server is not available yet
+    db::LibraryBackupService* backups = nullptr;         // none: backups are not available yet
+    std::shared_ptr<BackupActivityGuard> backupGuard;    // none: the page's own
+    // Marks the library's derived values out of date after a removal or kind change.
+    std::function<void()> refreshLibraryViews;
+    std::function<void()> onBack;
+};
+
+class VestibraScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit VestibraScreen(VestibraScreenLinks links, QWidget* parent = nullptr);
+    ~VestibraScreen() override;
+
+    bool isLoaded() const { return m_loaded; }
+    const QList<db::LibraryRoot>& roots() const { return m_roots; }
+    // The rows and buttons, for tests.
+    QWidget* rootRow(qint64 rootId) const;
+    KitButton* addFolderButton() const { return m_addFolder; }
+    KitButton* scanAllButton() const { return m_scanAll; }
+    QLabel* countLabel() const { return m_count; }
+    QWidget* emptyState() const { return m_empty; }
+    QString rowStatusText(qint64 rootId) const;
+    void setRoots(QList<db::LibraryRoot> roots);  // tests; the page follows the table itself
+
+    // The page's actions.
+    QCoro::Task<> addRootFromLibrarySettings();
+    QCoro::Task<> rescanRootFromPage(db::LibraryRoot root);
+    QCoro::Task<> scanAllRoots(QList<db::LibraryRoot> roots);
+    QCoro::Task<> confirmRemoveLibraryRoot(qint64 rootId, QString rootPath);
+    QCoro::Task<> changeLibraryRootKind(db::LibraryRoot root, QString kind);
+    QCoro::Task<> saveServerFromForm();
+    QCoro::Task<> backUpLibraryNow();
+    QCoro::Task<> saveBackupSettings();
+    QCoro::Task<> saveSubtitleSettings();
+
+    TextBox* serverUrlBox() const { return m_serverUrl; }
+    TextBox* serverTokenBox() const { return m_serverToken; }
+    TextBox* serverNameBox() const { return m_serverName; }
+    TextBox* backupFolderBox() const { return m_backupFolder; }
+    void setBackupFrequency(std::optional<int> hours) { m_frequency = hours; }
+
+signals:
+    void loadedChanged();
+    void rebuilt();
+
+private:
+    void load();
+    void rebuildRoots();
+    void refreshRowStates();
+    QWidget* buildRootRow(const db::LibraryRoot& root);
+    QWidget* buildLowerSections();
+    void notice(int severity, const QString& title, const QString& text = {}, int ms = 5000);
+    FolderChooser chooser() const;
+    QCoro::Task<bool> allowed(QString action, QString refusal, bool isDelete);
+
+    VestibraScreenLinks m_links;
+    std::shared_ptr<BackupActivityGuard> m_backupGuard;
+    std::unique_ptr<db::WatchedRows<db::LibraryRoot>> m_watchedRoots;
+    QList<db::LibraryRoot> m_roots;
+    bool m_loaded = false;
+    QSet<qint64> m_scanning;
+    QHash<qint64, QPair<int, QString>> m_live;
+    bool m_scanAllRunning = false;
+    QSet<qint64> m_removing;
+    QSet<qint64> m_kindChanging;
+    std::optional<int> m_frequency;
+    QString m_subtitleLanguage = QStringLiteral("en");
+    QString m_targetServer = QStringLiteral("plex");
+    QString m_serverType = QStringLiteral("plex");
+    bool m_sameMachine = false;
+
+    QVBoxLayout* m_body = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_rootList = nullptr;
+    KitButton* m_addFolder = nullptr;
+    KitButton* m_scanAll = nullptr;
+    QLabel* m_count = nullptr;
+    QWidget* m_empty = nullptr;
+    QHash<qint64, QWidget*> m_rows;
+    TextBox* m_serverUrl = nullptr;
+    TextBox* m_serverToken = nullptr;
+    TextBox* m_serverName = nullptr;
+    TextBox* m_backupFolder = nullptr;
+    QMetaObject::Connection m_scanStateConnection;
+};
+
+}  // namespace pel

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/vestibra/ui/VestibraStorageScreen.h"
+
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
+#include "database/access/TableWatch.h"
+#include "library/ui/FileDataCard.h"
+#include "library/vestibra/LibraryRootTexts.h"
+#include "views/vestibra/ui/VestibraScreen.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
+namespace pel {
+
+EmptyLibraryState::EmptyLibraryState(std::function<void()> onAddRoot, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("emptyLibraryState"));
+    auto* column = new QVBoxLayout(this);
+    auto* actions = new QWidget(this);
+    auto* actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(0, 0, 0, 0);
+    m_add = new KitButton(QStringLiteral("Add library root"), KitButton::Kind::Accent, actions);
+    m_add->setIcon(kitIcon(QStringLiteral("add"), Qt::white, 14));
+    connect(m_add, &QPushButton::clicked, this, [onAddRoot] {
+        if (onAddRoot)
+            onAddRoot();
+    });
+    actionColumn->addWidget(m_add, 0, Qt::AlignHCenter);
+    auto* note = new QLabel(QStringLiteral("Your media servers, backup folder, and other settings are unchanged — "
+                                           "they're ready to use as soon as you add a root."),
+                            this);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    QFont f = note->font();
+    f.setPointSizeF(11);
+    note->setFont(f);
+    QPalette p = note->palette();
+    p.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().mutedTextColor()));
+    note->setPalette(p);
+    auto* view = new EmptyStateView(QStringLiteral("folder"), QStringLiteral("Your library is empty"),
+                                    QStringLiteral("Vestibra tracks media inside folders you tell it about (library "
+                                                   "roots). Add one to start."),
+                                    actions, this);
+    // A fixed width lets the wrapped texts take the height they need.
+    auto* holder = new QWidget(this);
+    holder->setFixedWidth(480);
+    auto* held = new QVBoxLayout(holder);
+    held->setContentsMargins(0, 0, 0, 0);
+    held->addWidget(view);
+    held->addSpacing(8);
+    held->addWidget(note);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(holder);
+    row->addStretch(1);
+    column->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+}
+
+ManageWatchfoldersDialog::ManageWatchfoldersDialog(WatchfolderPanelActions actions, db::AppDatabase* database,
+                                                   QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("manageWatchfoldersDialog"));
+    setWindowTitle(QStringLiteral("Watchfolders"));
+    setMinimumWidth(720);
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(kitIconPixmap(QStringLiteral("folder"), toQColor(KitTheme::current().kitAccent()), 20));
+    title->addWidget(icon);
+    auto* text = new QLabel(QStringLiteral("Watchfolders"), this);
+    QFont f = text->font();
+    f.setPointSizeF(14);
+    f.setBold(true);
+    text->setFont(f);
+    title->addWidget(text, 1);
+    auto* close = new KitButton(QStringLiteral("Close"), KitButton::Kind::Standard, this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    title->addWidget(close);
+    column->addLayout(title);
+    if (!actions.add && database)
+        actions = databaseWatchfolderActions(*database);
+    m_panel = new WatchfoldersPanel(std::move(actions), this);
+    if (database)
+        m_panel->watchDatabase(*database);
+    column->addWidget(m_panel, 1);
+}
+
+VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("vestibraStorageScreen"));
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new IconButton(QStringLiteral("chevron-down"), QStringLiteral("Back"), this);
+    back->setArrowType(Qt::LeftArrow);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (m_links.onBack)
+            m_links.onBack();
+    });
+    bar->addWidget(back);
+    auto* title = new QLabel(QStringLiteral("Vestibra Storage"), this);
+    QFont f = title->font();
+    f.setPointSizeF(14);
+    f.setBold(true);
+    title->setFont(f);
+    bar->addWidget(title, 1);
+    auto* roots = new IconButton(QStringLiteral("menu"), QStringLiteral("Library roots — add or remove the folders PEL scans"),
+                                 this);
+    roots->setObjectName(QStringLiteral("vtb-library-roots"));
+    connect(roots, &QToolButton::clicked, this, [this] {
+        if (m_links.openLibraryRoots)
+            m_links.openLibraryRoots();
+    });
+    m_rootsButton = roots;
+    bar->addWidget(roots);
+    outer->addLayout(bar);
+
+    m_stack = new QStackedLayout;
+    outer->addLayout(m_stack, 1);
+    m_loadingPage = new QWidget(this);
+    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
+    loadingColumn->addWidget(new ProgressRing(m_loadingPage), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loadingPage);
+
+    m_setupPage = new EmptyStateView(QStringLiteral("settings"), QStringLiteral("Set up Vestibra"),
+                                     QStringLiteral("The Vestibra setup steps are not available yet. Add a library "
+                                                    "root from the folder-list icon at the top right."),
+                                     nullptr, this);
+    m_stack->addWidget(m_setupPage);
+    m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
+    m_stack->addWidget(m_emptyPage);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* full = new QWidget(scroll);
+    auto* fullColumn = new QVBoxLayout(full);
+    if (m_links.enrichment && m_links.controller)
+        fullColumn->addWidget(new FileDataCard(m_links.enrichment, m_links.controller->database(), full));
+    auto* manage = new KitButton(QStringLiteral("Manage watchfolders"), KitButton::Kind::Standard, full);
+    manage->setObjectName(QStringLiteral("manageWatchfoldersButton"));
+    connect(manage, &QPushButton::clicked, this, [this] { openWatchfolders(); });
+    fullColumn->addWidget(manage, 0, Qt::AlignLeft);
+    fullColumn->addStretch(1);
+    scroll->setWidget(full);
+    m_fullPage = scroll;
+    m_stack->addWidget(m_fullPage);
+
+    if (m_links.controller) {
+        m_watchedRoots = std::make_unique<db::WatchedRows<db::LibraryRoot>>(m_links.controller->database());
+        connect(&m_watchedRoots->watch(), &db::TableWatch::loaded, this, [this] { setRoots(m_watchedRoots->rows()); });
+        m_watchedRoots->start();
+    }
+    rebuild();
+}
+
+VestibraStorageScreen::~VestibraStorageScreen() = default;
+
+void VestibraStorageScreen::setRoots(QList<db::LibraryRoot> roots)
+{
+    m_roots = std::move(roots);
+    rebuild();
+}
+
+void VestibraStorageScreen::rebuild()
+{
+    State next = State::loading;
+    const std::optional<bool> onboarded =
+        m_links.onboardingCompleted ? m_links.onboardingCompleted() : std::optional<bool>(true);
+    if (m_roots && !m_roots->isEmpty())
+        next = State::full;
+    else if (onboarded)
+        next = *onboarded ? State::empty : State::setup;
+    m_state = next;
+    switch (next) {
+    case State::loading:
+        m_stack->setCurrentWidget(m_loadingPage);
+        break;
+    case State::setup:
+        m_stack->setCurrentWidget(m_setupPage);
+        break;
+    case State::empty:
+        m_stack->setCurrentWidget(m_emptyPage);
+        break;
+    case State::full:
+        m_stack->setCurrentWidget(m_fullPage);
+        break;
+    }
+    emit stateChanged();
+}
+
+void VestibraStorageScreen::notice(int severity, const QString& title, const QString& text, int ms)
+{
+    NoticeOverlay* overlay = NoticeOverlay::of(this);
+    if (!overlay)
+        overlay = NoticeOverlay::install(window());
+    auto* bar = new NoticeBar(NoticeSeverity(severity), title, text);
+    bar->setClosable(true);
+    overlay->showBar(bar, ms);
+}
+
+QCoro::Task<> VestibraStorageScreen::addRootFromStorageView()
+{
+    QPointer<VestibraStorageScreen> self(this);
+    const FolderChooser choose = m_links.chooseFolder ? m_links.chooseFolder : desktopFolderChooser();
+    const std::optional<QString> chosen = co_await choose(this, QString::fromLatin1("Select media folder"));
+    if (!self || !chosen || chosen->isEmpty() || !m_links.controller)
+        co_return;
+    const QString path = *chosen;
+    const QString name = rootBaseName(path);
+    if (m_roots) {
+        for (const db::LibraryRoot& r : std::as_const(*m_roots)) {
+            if (r.path == path) {
+                notice(int(NoticeSeverity::Warning), QStringLiteral("Folder already managed: ") + name);
+                co_return;
+            }
+        }
+    }
+    const std::optional<QString> kind = co_await pickLibraryRootKind(this, path);
+    if (!self || !kind)
+        co_return;
+    const std::optional<QString> refusal = co_await m_links.controller->addLibraryRoot(path, *kind);
+    if (!self)
+        co_return;
+    if (refusal) {
+        notice(int(NoticeSeverity::Warning), QStringLiteral("That folder was not added"), *refusal);
+        co_return;
+    }
+    notice(int(NoticeSeverity::Info), QStringLiteral("Added ") + name + QStringLiteral(" as ") + *kind);
+}
+
+ManageWatchfoldersDialog* VestibraStorageScreen::openWatchfolders()
+{
+    db::AppDatabase* database = m_links.controller ? &m_links.controller->database() : nullptr;
+    auto* dialog = new ManageWatchfoldersDialog(m_links.watchfolderActions, database, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+}  // namespace pel

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The frame of the Vestibra area as far as this build has it: its title bar,
+// the empty-library and loading states, and a body with the File data card
+// and the watch-folder manager. The library views join it later.
+
+#include "core/ui/DesktopChooser.h"
+#include "library/ui/WatchfoldersPanel.h"
+#include "library/vestibra/VtbController.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedLayout;
+
+namespace pel {
+
+class FileEnrichment;
+namespace db {
+template <class Rec>
+class WatchedRows;
+}
+
+// "Your library is empty" with its "Add library root" action.
+class EmptyLibraryState : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmptyLibraryState(std::function<void()> onAddRoot, QWidget* parent = nullptr);
+    KitButton* addButton() const { return m_add; }
+
+private:
+    KitButton* m_add;
+};
+
+// "Manage watchfolders": the watch-folder manager as a wide dialog.
+class ManageWatchfoldersDialog : public QDialog {
+    Q_OBJECT
+public:
+    ManageWatchfoldersDialog(WatchfolderPanelActions actions, db::AppDatabase* database, QWidget* parent = nullptr);
+    WatchfoldersPanel* panel() const { return m_panel; }
+
+private:
+    WatchfoldersPanel* m_panel;
+};
+
+struct VestibraStorageLinks {
+    VtbController* controller = nullptr;
+    // Whether the first-run setup is finished; none while it is being read.
+    std::function<std::optional<bool>()> onboardingCompleted;
+    FileEnrichment* enrichment = nullptr;  // none: no File data card
+    WatchfolderPanelActions watchfolderActions;  // empty: stored straight in the table
+    FolderChooser chooseFolder;                  // none: the desktop's
+    std::function<void()> onBack;
+    std::function<void()> openLibraryRoots;  // pushes the library settings page
+};
+
+class VestibraStorageScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, setup, empty, full };
+    explicit VestibraStorageScreen(VestibraStorageLinks links, QWidget* parent = nullptr);
+    ~VestibraStorageScreen() override;
+
+    State state() const { return m_state; }
+    void setRoots(QList<db::LibraryRoot> roots);  // tests; the screen follows the table itself
+    QCoro::Task<> addRootFromStorageView();
+    ManageWatchfoldersDialog* openWatchfolders();
+    QWidget* libraryRootsButton() const { return m_rootsButton; }
+
+signals:
+    void stateChanged();
+
+private:
+    void rebuild();
+    void notice(int severity, const QString& title, const QString& text = {}, int ms = 5000);
+
+    VestibraStorageLinks m_links;
+    std::unique_ptr<db::WatchedRows<db::LibraryRoot>> m_watchedRoots;
+    std::optional<QList<db::LibraryRoot>> m_roots;
+    State m_state = State::loading;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_rootsButton = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_setupPage = nullptr;
+    QWidget* m_emptyPage = nullptr;
+    QWidget* m_fullPage = nullptr;
+};
+
+}  // namespace pel
