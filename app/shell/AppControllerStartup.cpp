@@ -235,6 +235,10 @@ QCoro::Task<> AppControllerStartup::notifyNeedsLook(QString filePath, QString me
 
 QCoro::Task<> AppControllerStartup::onFileReady(QString filePath, db::WatchfolderConfig row)
 {
+    if (m_links.takeArrival) {
+        co_await m_links.takeArrival(filePath, row);
+        co_return;
+    }
     logTagged(QStringLiteral("Watchfolder"),
               QStringLiteral("File ready: %1 (autoRename=%2)")
                   .arg(filePath, row.autoRenameOnMatch ? QStringLiteral("true") : QStringLiteral("false")));

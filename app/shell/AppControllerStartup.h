@@ -45,6 +45,9 @@ public:
         RootScan scanRoot;
         QueueEnrichment* enrichment = nullptr;
         FolderWatcher* watcher = nullptr;
+        // A watch-folder file into the rename queue, marked for renaming when
+        // its row renames arrivals; none: the queue's intake alone.
+        std::function<QCoro::Task<int>(QString path, db::WatchfolderConfig row)> takeArrival;
         PipelineRunner* pipelines = nullptr;
         NotificationSink* notifications = nullptr;
         OriginalsScanner* originals = nullptr;
