@@ -8,7 +8,6 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "database/access/TableWatch.h"
-#include "library/ui/FileDataCard.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 
@@ -69,36 +68,6 @@ EmptyLibraryState::EmptyLibraryState(std::function<void()> onAddRoot, QWidget* p
     column->addStretch(1);
 }
 
-ManageWatchfoldersDialog::ManageWatchfoldersDialog(WatchfolderPanelActions actions, db::AppDatabase* database,
-                                                   QWidget* parent)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("manageWatchfoldersDialog"));
-    setWindowTitle(QStringLiteral("Watchfolders"));
-    setMinimumWidth(720);
-    auto* column = new QVBoxLayout(this);
-    auto* title = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(kitIconPixmap(QStringLiteral("folder"), toQColor(KitTheme::current().kitAccent()), 20));
-    title->addWidget(icon);
-    auto* text = new QLabel(QStringLiteral("Watchfolders"), this);
-    QFont f = text->font();
-    f.setPointSizeF(14);
-    f.setBold(true);
-    text->setFont(f);
-    title->addWidget(text, 1);
-    auto* close = new KitButton(QStringLiteral("Close"), KitButton::Kind::Standard, this);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    title->addWidget(close);
-    column->addLayout(title);
-    if (!actions.add && database)
-        actions = databaseWatchfolderActions(*database);
-    m_panel = new WatchfoldersPanel(std::move(actions), this);
-    if (database)
-        m_panel->watchDatabase(*database);
-    column->addWidget(m_panel, 1);
-}
-
 VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget* parent)
     : QWidget(parent), m_links(std::move(links))
 {
@@ -149,8 +118,8 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     scroll->setFrameShape(QFrame::NoFrame);
     auto* full = new QWidget(scroll);
     auto* fullColumn = new QVBoxLayout(full);
-    if (m_links.enrichment && m_links.controller)
-        fullColumn->addWidget(new FileDataCard(m_links.enrichment, m_links.controller->database(), full));
+    if (m_links.makeFileDataCard)
+        fullColumn->addWidget(m_links.makeFileDataCard(full));
     auto* manage = new KitButton(QStringLiteral("Manage watchfolders"), KitButton::Kind::Standard, full);
     manage->setObjectName(QStringLiteral("manageWatchfoldersButton"));
     connect(manage, &QPushButton::clicked, this, [this] { openWatchfolders(); });
@@ -243,10 +212,11 @@ QCoro::Task<> VestibraStorageScreen::addRootFromStorageView()
     notice(int(NoticeSeverity::Info), QStringLiteral("Added ") + name + QStringLiteral(" as ") + *kind);
 }
 
-ManageWatchfoldersDialog* VestibraStorageScreen::openWatchfolders()
+QDialog* VestibraStorageScreen::openWatchfolders()
 {
-    db::AppDatabase* database = m_links.controller ? &m_links.controller->database() : nullptr;
-    auto* dialog = new ManageWatchfoldersDialog(m_links.watchfolderActions, database, this);
+    if (!m_links.makeWatchfoldersDialog)
+        return nullptr;
+    QDialog* dialog = m_links.makeWatchfoldersDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -6,7 +6,6 @@
 // and the watch-folder manager. The library views join it later.
 
 #include "core/ui/DesktopChooser.h"
-#include "library/ui/WatchfoldersPanel.h"
 #include "library/vestibra/VtbController.h"
 
 #include <QCoro/QCoroTask>
@@ -16,11 +15,12 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QStackedLayout;
 
 namespace pel {
 
-class FileEnrichment;
+class KitButton;
 namespace db {
 template <class Rec>
 class WatchedRows;
@@ -37,23 +37,14 @@ private:
     KitButton* m_add;
 };
 
-// "Manage watchfolders": the watch-folder manager as a wide dialog.
-class ManageWatchfoldersDialog : public QDialog {
-    Q_OBJECT
-public:
-    ManageWatchfoldersDialog(WatchfolderPanelActions actions, db::AppDatabase* database, QWidget* parent = nullptr);
-    WatchfoldersPanel* panel() const { return m_panel; }
-
-private:
-    WatchfoldersPanel* m_panel;
-};
-
 struct VestibraStorageLinks {
     VtbController* controller = nullptr;
     // Whether the first-run setup is finished; none while it is being read.
     std::function<std::optional<bool>()> onboardingCompleted;
-    FileEnrichment* enrichment = nullptr;  // none: no File data card
-    WatchfolderPanelActions watchfolderActions;  // empty: stored straight in the table
+    // The File data card and the "Manage watchfolders" dialog (the library's
+    // own widgets); none: not shown.
+    std::function<QWidget*(QWidget* parent)> makeFileDataCard;
+    std::function<QDialog*(QWidget* parent)> makeWatchfoldersDialog;
     FolderChooser chooseFolder;                  // none: the desktop's
     std::function<void()> onBack;
     std::function<void()> openLibraryRoots;  // pushes the library settings page
@@ -69,7 +60,7 @@ public:
     State state() const { return m_state; }
     void setRoots(QList<db::LibraryRoot> roots);  // tests; the screen follows the table itself
     QCoro::Task<> addRootFromStorageView();
-    ManageWatchfoldersDialog* openWatchfolders();
+    QDialog* openWatchfolders();
     QWidget* libraryRootsButton() const { return m_rootsButton; }
 
 signals:

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library settings page following one change of the shared scan state
+// while it lists 100 library roots.
+
+#include "core/guard/PathAccessGuard.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/PoolRun.h"
+#include "views/vestibra/ui/VestibraScreen.h"
+
+#include "bench/support/BenchSupport.h"
+#include "tests/support/FixedAllowedRoots.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+
+namespace {
+
+QApplication& widgets()
+{
+    static int argc = 1;
+    static char name[] = "bench_views";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+void BM_ScanStateChangeOnPage(benchmark::State& state)
+{
+    widgets();
+    const int roots = int(state.range(0));
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore store;
+    db::DatabaseOpenConfig config;
+    config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
+    config.store = &store;
+    db::AppDatabase database(db::createLazyDatabaseConnection(config));
+    PathAccessGuard guard;
+    ScanServices s;
+    s.database = &database;
+    s.guard = &guard;
+    LibraryScanController scans(std::move(s));
+    VtbServices v;
+    v.database = &database;
+    v.scans = &scans;
+    VtbController controller(std::move(v));
+    MemoryPreferences prefs;
+    VestibraScreenLinks links;
+    links.controller = &controller;
+    links.preferences = &prefs;
+    VestibraScreen page(links);
+    QList<db::LibraryRoot> list;
+    for (int i = 1; i <= roots; ++i) {
+        db::LibraryRoot r;
+        r.id = i;
+        r.path = QStringLiteral("/media/root %1").arg(i);
+        r.type = QStringLiteral("TV");
+        list << r;
+    }
+    page.setRoots(list);
+    page.resize(1280, 720);
+    page.show();
+    QCoreApplication::processEvents();
+    ScanStateStore& scanState = *controller.scanState();
+    for (int i = 1; i <= roots; ++i)
+        scanState.markRootScanning(i);
+    int n = 0;
+    for (auto _ : state) {
+        const qint64 id = 1 + (n % roots);
+        ++n;
+        scanState.reportProgress(id, n, QStringLiteral("/media/root/file.mkv"), n);
+    }
+    database.close();
+}
+BENCHMARK(BM_ScanStateChangeOnPage)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
