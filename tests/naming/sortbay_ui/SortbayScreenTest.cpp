@@ -5,6 +5,7 @@
 #include "core/ui/NoticeBar.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
+#include "naming/sortbay/ui/SortbayHub.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "naming/sortbay/ui/SortbayToolbar.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
@@ -528,4 +529,34 @@ TEST(SortbayScreen, DroppedFilesAreAddedWithTheirNotice)
     EXPECT_EQ(s->addingBar()->findChild<NoticeBar*>()->title(), QStringLiteral("Adding 12 items"));
     w.state.setItemsBeingAdded(0);
     EXPECT_FALSE(s->addingBar()->isVisible());
+}
+
+TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.addItem("a.mkv", std::nullopt);
+    SortbayHubServices hs;
+    hs.database = w.database.get();
+    hs.queue = w.queue.get();
+    hs.run = w.service.get();
+    hs.preferences = &w.prefs;
+    hs.guard = &w.guard;
+    hs.audit = &w.audit;
+    SortbayHub hub(hs);
+    hub.start();
+    QElapsedTimer t;
+    t.start();
+    while (!hub.state().rowsLoaded() && t.elapsed() < 10000)
+        settle(10);
+    EXPECT_EQ(hub.state().queueItems().size(), 1);
+    w.addItem("b.mkv", std::nullopt);
+    while (hub.state().queueItems().size() < 2 && t.elapsed() < 20000)
+        settle(10);
+    EXPECT_EQ(hub.state().queueItems().size(), 2);
+    SortbayScreen screen(hub.screenLinks());
+    screen.resize(1000, 600);
+    screen.show();
+    settle();
+    EXPECT_EQ(screen.list()->listModel()->rowCount(), 2);
 }

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/ui/SortbayHub.h"
+
+#include "naming/sortbay/SortbayQueue.h"
+
+namespace pel::sortbay {
+
+SortbayHub::SortbayHub(SortbayHubServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
+{
+    if (!m_services.trash && m_services.preferences) {
+        m_unbuiltTrash = std::make_unique<UnbuiltQueueFileTrash>(*m_services.preferences);
+        m_services.trash = m_unbuiltTrash.get();
+    }
+    SortbayActionServices a;
+    a.database = m_services.database;
+    a.state = &m_state;
+    a.audit = m_services.audit;
+    a.guard = m_services.guard;
+    a.trash = m_services.trash;
+    a.clearLookupCache = m_services.clearLookupCache;
+    if (SortbayQueue* queue = m_services.queue)
+        a.enrichQueue = [queue] { QCoro::connect(queue->enrichQueue(), queue, [] {}); };
+    m_actions = std::make_unique<SortbayListActions>(std::move(a), this);
+    m_rows = watchQueueRows(*m_services.database, m_services.isBusy);
+    connect(&m_rows->watch(), &db::TableWatch::loaded, this, [this] { m_state.setQueueRows(m_rows->value()); });
+}
+
+SortbayHub::~SortbayHub() = default;
+
+void SortbayHub::start()
+{
+    if (m_rows)
+        m_rows->start();
+}
+
+void SortbayHub::stop()
+{
+    m_rows.reset();
+}
+
+SortbayScreenLinks SortbayHub::screenLinks()
+{
+    SortbayScreenLinks l;
+    l.state = &m_state;
+    l.actions = m_actions.get();
+    l.queue = m_services.queue;
+    l.run = m_services.run;
+    l.preferences = m_services.preferences;
+    l.kinds = m_services.kinds ? m_services.kinds : &m_libraryKinds;
+    l.folderLayouts = m_services.folderLayouts;
+    l.player = m_services.player;
+    l.authorizer = m_services.authorizer;
+    return l;
+}
+
+}  // namespace pel::sortbay

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Sortbay's shared pieces, made once by the composition root: the state
+// holder fed by the live queue rows, the list actions, and the links every
+// Sortbay screen is opened with.
+
+#include "naming/engine/NonVideoNaming.h"
+#include "naming/sortbay/SortbayListActions.h"
+#include "naming/sortbay/ui/SortbayScreen.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace pel::sortbay {
+
+struct SortbayHubServices {
+    db::AppDatabase* database = nullptr;
+    SortbayQueue* queue = nullptr;
+    RenameRunService* run = nullptr;
+    PreferencesAccess* preferences = nullptr;
+    PathAccessGuard* guard = nullptr;
+    RenameAudit* audit = nullptr;
+    const FileKindLookup* kinds = nullptr;
+    std::function<FolderLayouts()> folderLayouts;
+    // True while background work holds the reloads to their longer wait.
+    std::function<bool()> isBusy;
+    std::function<void()> clearLookupCache;
+    // None: the stand-ins that say they are not available.
+    QueueFileTrash* trash = nullptr;
+    SortbayPlayer* player = nullptr;
+    DeletionAuthorizer* authorizer = nullptr;
+};
+
+class SortbayHub : public QObject {
+    Q_OBJECT
+public:
+    explicit SortbayHub(SortbayHubServices services, QObject* parent = nullptr);
+    ~SortbayHub() override;
+
+    SortbayState& state() { return m_state; }
+    SortbayListActions& actions() { return *m_actions; }
+    // Starts the live rows (a first read at once).
+    void start();
+    // Stops them before the database closes; the last rows stay shown.
+    void stop();
+    // The links of a new screen; the caller adds its page moves.
+    SortbayScreenLinks screenLinks();
+
+private:
+    SortbayHubServices m_services;
+    SortbayState m_state;
+    std::unique_ptr<UnbuiltQueueFileTrash> m_unbuiltTrash;
+    LibraryFileKindLookup m_libraryKinds;
+    std::unique_ptr<SortbayListActions> m_actions;
+    std::unique_ptr<db::WatchedValue<QList<MediaItem>>> m_rows;
+};
+
+}  // namespace pel::sortbay
