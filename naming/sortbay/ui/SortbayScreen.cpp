@@ -16,7 +16,9 @@
 #include "core/ui/UiScaleScope.h"
 #include "naming/compliance/SortbayIntake.h"
 #include "naming/engine/NamingSettings.h"
+#include "core/ui/PageStack.h"
 #include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/SortbayHub.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/run/RenameRun.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
@@ -112,6 +114,19 @@ QString skippedSentence(const db::PathIntakeCounts& c)
 }
 
 }  // namespace
+
+SortbayScreenLinks sortbayScreenLinks(SortbayHub& hub)
+{
+    SortbayScreenLinks l;
+    l.state = &hub.state();
+    l.actions = &hub.actions();
+    l.queue = hub.services().queue;
+    l.run = hub.services().run;
+    l.preferences = hub.services().preferences;
+    l.kinds = hub.kinds();
+    l.folderLayouts = [&hub] { return hub.folderLayouts(); };
+    return l;
+}
 
 QCoro::Task<> dismissSortbayWelcome(PreferencesAccess* preferences)
 {
@@ -697,6 +712,8 @@ void SortbayScreen::leaveSortbayScreen()
 {
     if (m_links.leave)
         m_links.leave();
+    else
+        PageStack::closePageOf(this);
 }
 
 void SortbayScreen::dragEnterEvent(QDragEnterEvent* event)

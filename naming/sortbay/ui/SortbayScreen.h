@@ -37,6 +37,7 @@ struct FolderLayouts;
 
 namespace pel::sortbay {
 
+class SortbayHub;
 class SortbayListHeader;
 class SortbayListView;
 class SortbayToolbar;
@@ -180,6 +181,10 @@ private:
     KitButton* m_pipelines;
     KitButton* m_skip;
 };
+
+// The links of a screen over the program's shared Sortbay pieces; the caller
+// adds the player, the lock check and the page moves.
+SortbayScreenLinks sortbayScreenLinks(SortbayHub& hub);
 
 // Stores `sortbay_welcome_dismissed` unless it is already set.
 QCoro::Task<> dismissSortbayWelcome(PreferencesAccess* preferences);

@@ -5,7 +5,7 @@
 #include "core/ui/NoticeBar.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
-#include "naming/sortbay/ui/SortbayHub.h"
+#include "naming/sortbay/SortbayHub.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "naming/sortbay/ui/SortbayToolbar.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
@@ -554,7 +554,7 @@ TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
     while (hub.state().queueItems().size() < 2 && t.elapsed() < 20000)
         settle(10);
     EXPECT_EQ(hub.state().queueItems().size(), 2);
-    SortbayScreen screen(hub.screenLinks());
+    SortbayScreen screen(sortbayScreenLinks(hub));
     screen.resize(1000, 600);
     screen.show();
     settle();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/sortbay/ui/SortbayHub.h"
+#include "naming/sortbay/SortbayHub.h"
 
 #include "naming/sortbay/SortbayQueue.h"
 
@@ -36,21 +36,6 @@ void SortbayHub::start()
 void SortbayHub::stop()
 {
     m_rows.reset();
-}
-
-SortbayScreenLinks SortbayHub::screenLinks()
-{
-    SortbayScreenLinks l;
-    l.state = &m_state;
-    l.actions = m_actions.get();
-    l.queue = m_services.queue;
-    l.run = m_services.run;
-    l.preferences = m_services.preferences;
-    l.kinds = m_services.kinds ? m_services.kinds : &m_libraryKinds;
-    l.folderLayouts = m_services.folderLayouts;
-    l.player = m_services.player;
-    l.authorizer = m_services.authorizer;
-    return l;
 }
 
 }  // namespace pel::sortbay

@@ -2,17 +2,22 @@
 #pragma once
 
 // The Sortbay's shared pieces, made once by the composition root: the state
-// holder fed by the live queue rows, the list actions, and the links every
-// Sortbay screen is opened with.
+// holder fed by the live queue rows, the list actions, and what every Sortbay
+// screen is opened with.
 
+#include "naming/engine/NamingSettings.h"
 #include "naming/engine/NonVideoNaming.h"
 #include "naming/sortbay/SortbayListActions.h"
-#include "naming/sortbay/ui/SortbayScreen.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+
+namespace pel {
+class RenameRunService;
+class SortbayQueue;
+}  // namespace pel
 
 namespace pel::sortbay {
 
@@ -28,10 +33,8 @@ struct SortbayHubServices {
     // True while background work holds the reloads to their longer wait.
     std::function<bool()> isBusy;
     std::function<void()> clearLookupCache;
-    // None: the stand-ins that say they are not available.
+    // None: the stand-in that deletes for good only with the trash off.
     QueueFileTrash* trash = nullptr;
-    SortbayPlayer* player = nullptr;
-    DeletionAuthorizer* authorizer = nullptr;
 };
 
 class SortbayHub : public QObject {
@@ -46,8 +49,9 @@ public:
     void start();
     // Stops them before the database closes; the last rows stay shown.
     void stop();
-    // The links of a new screen; the caller adds its page moves.
-    SortbayScreenLinks screenLinks();
+    const SortbayHubServices& services() const { return m_services; }
+    const FileKindLookup* kinds() const { return m_services.kinds ? m_services.kinds : &m_libraryKinds; }
+    FolderLayouts folderLayouts() const { return m_services.folderLayouts ? m_services.folderLayouts() : FolderLayouts(); }
 
 private:
     SortbayHubServices m_services;
