@@ -89,6 +89,7 @@ class VestibraScreen : public QWidget {
 public:
     explicit VestibraScreen(VestibraScreenLinks links, QWidget* parent = nullptr);
     ~VestibraScreen() override;
+    void setOnBack(std::function<void()> back) { m_links.onBack = std::move(back); }
 
     bool isLoaded() const { return m_loaded; }
     const QList<db::LibraryRoot>& roots() const { return m_roots; }

@@ -56,6 +56,8 @@ public:
     enum class State { loading, setup, empty, full };
     explicit VestibraStorageScreen(VestibraStorageLinks links, QWidget* parent = nullptr);
     ~VestibraStorageScreen() override;
+    void setOnBack(std::function<void()> back) { m_links.onBack = std::move(back); }
+    void setOpenLibraryRoots(std::function<void()> open) { m_links.openLibraryRoots = std::move(open); }
 
     State state() const { return m_state; }
     void setRoots(QList<db::LibraryRoot> roots);  // tests; the screen follows the table itself
