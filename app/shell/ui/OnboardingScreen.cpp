@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/OnboardingScreen.h"
 
+#include "core/theme/ServiceErrorText.h"
+
+#include "core/ui/NoticeBar.h"
+
 #include "app/settings/AppSettings.h"
 #include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
@@ -289,6 +293,40 @@ QCoro::Task<> OnboardingScreen::finish()
     self->setBusy(false);
     postAppNotice(self, QStringLiteral("Setup could not be completed"),
                   QStringLiteral("Try Finish again. If it keeps failing, restart PEL."), failure);
+}
+
+QCoro::Task<bool> OnboardingScreen::connectServer(QString kind, QString name, QString url, QString token)
+{
+    QPointer<OnboardingScreen> self(this);
+    const auto addServer = m_links.addServer;
+    std::optional<QString> failure;
+    try {
+        if (!addServer)
+            throw std::runtime_error("Adding a server is not available in this build");
+        co_await addServer(kind, name, url, token);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure)
+        logLine(QStringLiteral("onboarding"), QStringLiteral("server connect failed: ") + *failure);
+    if (!self)
+        co_return !failure;
+    auto* dismiss = new KitButton(QStringLiteral("Dismiss"));
+    auto* bar = failure ? new NoticeBar(NoticeSeverity::Error, QStringLiteral("Could not connect"),
+                                        withFriendlyErrorReason(QStringLiteral("Connection failed"), failure), dismiss)
+                        : new NoticeBar(NoticeSeverity::Success, QStringLiteral("Server connected"),
+                                        name + QStringLiteral(" (") + kind +
+                                            QStringLiteral(") is ready. You can add more later from Settings."),
+                                        dismiss);
+    bar->setObjectName(QStringLiteral("serverConnectNotice"));
+    NoticeOverlay* overlay = NoticeOverlay::install(self);
+    QPointer<NoticeBar> shown(bar);
+    connect(dismiss, &QPushButton::clicked, bar, [overlay, shown] {
+        if (shown)
+            overlay->removeBar(shown);
+    });
+    overlay->showBar(bar, 8000);
+    co_return !failure;
 }
 
 QCoro::Task<> OnboardingScreen::switchUpdateChannel(UpdateChannel channel)

@@ -36,6 +36,9 @@ public:
         std::function<QWidget*()> eraseNotice;
         // Hands a picked channel to the updater; failures reach the caller.
         std::function<QCoro::Task<>(UpdateChannel)> setChannel;
+        // Adds a media server (kind, name, URL, token); failures reach the
+        // caller. Not given: adding a server is not in this build.
+        std::function<QCoro::Task<>(QString kind, QString name, QString url, QString token)> addServer;
     };
 
     explicit OnboardingScreen(Links links, QWidget* parent = nullptr);
@@ -50,6 +53,9 @@ public:
     QCoro::Task<> finish();
     // The update page's channel switch: nothing when the channel is already shown.
     QCoro::Task<> switchUpdateChannel(UpdateChannel channel);
+    // The server page's "connect": true when the server was added; a notice
+    // over the screen says how it went.
+    QCoro::Task<bool> connectServer(QString kind, QString name, QString url, QString token);
 
 signals:
     void busyChanged(bool busy);

@@ -59,6 +59,7 @@ GateScreens programGateScreens(ProgramScreenLinks links)
         OnboardingScreen::Links l;
         l.firstRun = links.firstRun;
         l.preferences = links.preferences;
+        l.addServer = links.addServer;
         return new OnboardingScreen(std::move(l));
     };
     screens.home = [links]() -> QWidget* {

@@ -37,6 +37,8 @@ struct ProgramScreenLinks {
     // The PIN or password check before kept originals are deleted
     // automatically; not given while no lock exists.
     AuthorizeDeletion authorizeDeletion;
+    // The setup's server connection (kind, name, URL, token).
+    std::function<QCoro::Task<>(QString, QString, QString, QString)> addServer;
 };
 
 // The gate's screens of this build: the terms of use, the first-run setup and

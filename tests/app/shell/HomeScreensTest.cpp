@@ -459,6 +459,38 @@ TEST(FirstRunSetup, SwitchingToTheShownChannelWritesNothing)
     EXPECT_EQ(handed.size(), 1);
 }
 
+TEST(FirstRunSetup, ConnectingAServerSaysHowItWentAndNeverLeavesTheSetup)
+{
+    SetupFixture f;
+    QStringList added;
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    l.addServer = [&added](QString, QString, QString url, QString) -> QCoro::Task<> {
+        if (added.contains(url))
+            throw PelError(QStringLiteral("That server is already configured"));
+        added << url;
+        co_return;
+    };
+    auto notice = [](QWidget& screen) {
+        const QList<NoticeBar*> bars = screen.findChildren<NoticeBar*>(QStringLiteral("serverConnectNotice"));
+        return bars.isEmpty() ? QString() : bars.last()->title();
+    };
+    OnboardingScreen screen(l);
+    screen.resize(800, 500);
+    screen.show();
+    const QString url = QStringLiteral("http://127.0.0.2:8096");
+    EXPECT_TRUE(test::await(screen.connectServer(QStringLiteral("jellyfin"), QStringLiteral("Den"), url, {})));
+    EXPECT_EQ(notice(screen), QStringLiteral("Server connected"));
+    EXPECT_FALSE(test::await(screen.connectServer(QStringLiteral("jellyfin"), QStringLiteral("Den"), url, {})));
+    EXPECT_EQ(notice(screen), QStringLiteral("Could not connect"));
+    EXPECT_EQ(added.size(), 1);
+
+    OnboardingScreen without(OnboardingScreen::Links{f.links(), f.store.get(), {}, {}, {}});
+    EXPECT_FALSE(test::await(without.connectServer(QStringLiteral("plex"), QStringLiteral("P"), url, {})))
+        << "not in this build: a failure, nothing added";
+}
+
 TEST(TermsScreen, OpensOnTheLicenceAndKeepsOnlyTheLastChosenText)
 {
     int agreed = 0, quit = 0;
