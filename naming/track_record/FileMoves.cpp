@@ -351,44 +351,50 @@ QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QS
     }
 }
 
-QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
-                                        FileMoveResult result)
+QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+                                           FileMoveResult result)
 {
     const QString table = kind == LibraryRowKind::home    ? QStringLiteral("library_media_items")
                           : kind == LibraryRowKind::movie ? QStringLiteral("library_movies")
                                                           : QStringLiteral("library_episodes");
     const bool hasSubtitle = kind != LibraryRowKind::home;
-    try {
-        const db::QueryResult rows = co_await database.select(
-            QStringLiteral("SELECT display_path") + (hasSubtitle ? QStringLiteral(", subtitle_path") : QString()) +
-                QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id = ?"),
-            sqlArgs(db::Value(itemId)));
-        if (rows.rows.empty())
-            co_return;
-        const auto& row = rows.rows.front();
-        const QString canonical = lexicalCanonicalPath(result.to);
-        const std::optional<QString> display = row[0].isNull() ? std::nullopt : std::optional<QString>(row[0].text());
-        const std::optional<QString> followed = file_moves::followDisplayPath(display, result.from, canonical);
-        QString sql =
-            QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
-        db::Values args = sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr),
-                                  db::Value(file_moves::nameOf(canonical)));
-        if (hasSubtitle && !row[1].isNull() && !row[1].text().isEmpty()) {
-            for (const auto& [oldSidecar, newSidecar] : result.sidecars) {
-                if (samePath(row[1].text(), oldSidecar)) {
-                    sql += QStringLiteral(", subtitle_path = ?");
-                    args.push_back(db::Value(newSidecar));
-                    break;
-                }
+    const db::QueryResult rows = co_await database.select(
+        QStringLiteral("SELECT display_path") + (hasSubtitle ? QStringLiteral(", subtitle_path") : QString()) +
+            QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id = ?"),
+        sqlArgs(db::Value(itemId)));
+    if (rows.rows.empty())
+        co_return false;
+    const auto& row = rows.rows.front();
+    const QString canonical = lexicalCanonicalPath(result.to);
+    const std::optional<QString> display = row[0].isNull() ? std::nullopt : std::optional<QString>(row[0].text());
+    const std::optional<QString> followed = file_moves::followDisplayPath(display, result.from, canonical);
+    QString sql =
+        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
+    db::Values args = sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr),
+                              db::Value(file_moves::nameOf(canonical)));
+    if (hasSubtitle && !row[1].isNull() && !row[1].text().isEmpty()) {
+        for (const auto& [oldSidecar, newSidecar] : result.sidecars) {
+            if (samePath(row[1].text(), oldSidecar)) {
+                sql += QStringLiteral(", subtitle_path = ?");
+                args.push_back(db::Value(newSidecar));
+                break;
             }
         }
-        sql += QStringLiteral(" WHERE id = ?");
-        args.push_back(db::Value(itemId));
-        co_await database.execute(sql, args, db::TableUpdate{table, db::UpdateKind::Update});
+    }
+    sql += QStringLiteral(" WHERE id = ?");
+    args.push_back(db::Value(itemId));
+    co_await database.execute(sql, args, db::TableUpdate{table, db::UpdateKind::Update});
+    co_return true;
+}
+
+QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+                                        FileMoveResult result)
+{
+    try {
+        co_await applyLibraryRowAfterMove(database, itemId, kind, result);
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("updateLibraryRowAfterMove"), table + QStringLiteral(" row ") + QString::number(itemId) +
-                                                                 QStringLiteral(": ") +
-                                                                 QString::fromUtf8(error.what()));
+        logLine(QStringLiteral("updateLibraryRowAfterMove"),
+                QString::number(itemId) + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     }
 }
 

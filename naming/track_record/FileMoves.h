@@ -110,6 +110,10 @@ enum class LibraryRowKind { episode, movie, home };
 // or a failed save changes nothing; the move stands.
 QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
                                         FileMoveResult result);
+// The same step for a caller that writes it with other records in one
+// transaction: failures are raised. False when there is no such row.
+QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+                                           FileMoveResult result);
 
 // Saves a subtitle review row: updates it when its id is above 0, else
 // inserts it and stores the new id in the row. Returns the id. The stored

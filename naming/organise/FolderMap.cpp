@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/organise/FolderMap.h"
+
+#include "database/access/AppDatabase.h"
+#include "naming/track_record/FileMoves.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace pel {
+
+namespace {
+
+const QString kDamagedStatuses = QStringLiteral("('HashMismatch','StructuralError','FileNotFound')");
+
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+}  // namespace
+
+QString canonicalFolderKey(const QString& path)
+{
+    QString out = path;
+    out.replace(u'\\', u'/');
+    while (out.size() > 3 && out.endsWith(u'/'))
+        out.chop(1);
+    return out.toLower();
+}
+
+QString parentFolderOf(const QString& filePath)
+{
+    const qsizetype at = std::max(filePath.lastIndexOf(u'/'), filePath.lastIndexOf(u'\\'));
+    return at <= 0 ? QString() : filePath.left(at);
+}
+
+QString trimTrailingSeparators(const QString& path)
+{
+    QString out = path;
+    while (out.size() > 3 && isSeparator(out.back()))
+        out.chop(1);
+    return out;
+}
+
+FolderMapModel groupFolders(const QList<QPair<QString, FolderCounts>>& counts, const QStringList& nameIssuePaths,
+                            const QStringList& roots)
+{
+    struct Entry {
+        QString display;
+        int files = 0;
+        int damaged = 0;
+        int issues = 0;
+    };
+    QHash<QString, int> index;
+    QList<QPair<QString, Entry>> entries;
+    auto slot = [&](const QString& key, const QString& display) -> Entry& {
+        auto it = index.constFind(key);
+        if (it != index.constEnd())
+            return entries[*it].second;
+        index.insert(key, int(entries.size()));
+        entries.append({key, Entry{display}});
+        return entries.last().second;
+    };
+    for (const auto& [folder, c] : counts) {
+        Entry& e = slot(canonicalFolderKey(folder), trimTrailingSeparators(folder));
+        e.files += c.files;
+        e.damaged += c.damaged;
+    }
+    for (const QString& file : nameIssuePaths) {
+        const QString folder = parentFolderOf(file);
+        slot(canonicalFolderKey(folder), folder).issues += 1;
+    }
+    QStringList rootKeys;
+    for (const QString& r : roots)
+        rootKeys.append(canonicalFolderKey(r));
+    QList<QList<FolderMapFolder>> buckets(roots.size());
+    QList<FolderMapFolder> outside;
+    for (const auto& [key, e] : entries) {
+        int best = -1;
+        for (int i = 0; i < rootKeys.size(); ++i) {
+            const QString& rk = rootKeys[i];
+            if (rk.isEmpty())
+                continue;
+            const QString prefix = rk.endsWith(u'/') ? rk : rk + u'/';
+            if ((key == rk || key.startsWith(prefix)) && (best < 0 || rk.size() > rootKeys[best].size()))
+                best = i;
+        }
+        FolderMapFolder f{e.display, QString(), e.files, e.damaged, e.issues};
+        if (best >= 0) {
+            const qsizetype cut = trimTrailingSeparators(roots[best]).size();
+            if (roots[best].size() < e.display.size()) {
+                QString rel = e.display.mid(cut);
+                while (!rel.isEmpty() && isSeparator(rel.front()))
+                    rel.remove(0, 1);
+                f.relativePath = rel;
+            }
+            buckets[best].append(f);
+        } else {
+            f.relativePath = e.display;
+            outside.append(f);
+        }
+    }
+    auto sorted = [](QList<FolderMapFolder> folders) {
+        std::stable_sort(folders.begin(), folders.end(), [](const FolderMapFolder& a, const FolderMapFolder& b) {
+            return a.relativePath.toLower() < b.relativePath.toLower();
+        });
+        return folders;
+    };
+    FolderMapModel model;
+    for (int i = 0; i < roots.size(); ++i)
+        if (!buckets[i].isEmpty())
+            model.groups.append(FolderMapGroup{roots[i], sorted(buckets[i])});
+    if (!outside.isEmpty())
+        model.groups.append(FolderMapGroup{std::nullopt, sorted(outside)});
+    return model;
+}
+
+QList<FolderMapRow> buildFolderMapRows(const FolderMapModel& model, const FolderMapViewState& state)
+{
+    QList<FolderMapRow> rows;
+    for (int g = 0; g < model.groups.size(); ++g) {
+        const FolderMapGroup& group = model.groups[g];
+        QList<FolderMapFolder> visible;
+        for (const auto& f : group.folders)
+            if (!state.issuesOnly || f.hasIssues())
+                visible.append(f);
+        if (visible.isEmpty())
+            continue;
+        rows.append(FolderMapRootRow{g, group, int(visible.size())});
+        if (state.collapsedRoots.contains(g))
+            continue;
+        for (const auto& f : visible) {
+            rows.append(FolderMapFolderRow{f});
+            if (state.expandedFolders.contains(f.path) && f.hasIssues())
+                rows.append(FolderMapDetailRow{f});
+        }
+    }
+    return rows;
+}
+
+QCoro::Task<QList<QPair<QString, FolderCounts>>> folderFileCounts(db::AppDatabase& database)
+{
+    QList<QPair<QString, FolderCounts>> out;
+    QHash<QString, int> at;
+    const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
+    for (const QString& table : tables) {
+        const db::QueryResult rows = co_await database.select(
+            QStringLiteral("SELECT rtrim(file_path, replace(replace(file_path, '/', ''), '\\', '')) AS folder, "
+                           "COUNT(*), SUM(CASE WHEN integrity_status IN ") +
+                kDamagedStatuses + QStringLiteral(" THEN 1 ELSE 0 END) FROM ") + table +
+                QStringLiteral(" GROUP BY folder"),
+            {});
+        for (const auto& row : rows.rows) {
+            const QString folder = row[0].isNull() ? QString() : row[0].text();
+            if (folder.isEmpty())
+                continue;
+            auto it = at.constFind(folder);
+            if (it == at.constEnd()) {
+                at.insert(folder, int(out.size()));
+                out.append({folder, FolderCounts{}});
+                it = at.constFind(folder);
+            }
+            out[*it].second.files += int(row[1].integer());
+            out[*it].second.damaged += int(row[2].integer());
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<DamagedFile>> damagedFiles(db::AppDatabase& database)
+{
+    QList<DamagedFile> out;
+    const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
+    for (const QString& table : tables) {
+        const db::QueryResult rows = co_await database.select(
+            QStringLiteral("SELECT file_path, file_name, integrity_status, integrity_detail FROM (SELECT * FROM ") +
+                table +
+                QStringLiteral(" WHERE integrity_status NOT IN ('OK', 'Unknown') LIMIT 500) WHERE integrity_status IN ") +
+                kDamagedStatuses,
+            {});
+        for (const auto& row : rows.rows)
+            out.append(DamagedFile{row[0].text(), row[1].text(), row[2].text(),
+                                   row[3].isNull() ? QString() : row[3].text()});
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<OrganiseCandidate>> folderOrganiseCandidates(db::AppDatabase& database, QString folder)
+{
+    QString prefix = folder;
+    while (!prefix.isEmpty() && isSeparator(prefix.back()))
+        prefix.chop(1);
+    QString escaped = prefix;
+    escaped.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    const QString like = escaped + u'%';
+    const QString key = canonicalFolderKey(folder);
+    QList<OrganiseCandidate> out;
+    const QString tail = QStringLiteral("WHERE file_path LIKE ? ESCAPE '!' LIMIT 5000");
+    const QList<db::LibraryEpisode> episodes =
+        co_await database.selectRecords<db::LibraryEpisode>(tail, sqlArgs(db::Value(like)));
+    for (const auto& e : episodes)
+        if (canonicalFolderKey(parentFolderOf(e.filePath)) == key)
+            out.append(candidateFromEpisode(e));
+    const QList<db::LibraryMovie> movies =
+        co_await database.selectRecords<db::LibraryMovie>(tail, sqlArgs(db::Value(like)));
+    for (const auto& m : movies)
+        if (canonicalFolderKey(parentFolderOf(m.filePath)) == key)
+            out.append(candidateFromMovie(m));
+    co_return out;
+}
+
+OrganiseCandidate candidateFromEpisode(const db::LibraryEpisode& row, const QString& showName)
+{
+    OrganiseCandidate c;
+    c.kind = OrganiseKind::episode;
+    c.id = row.id;
+    c.path = row.filePath;
+    c.fileName = row.fileName;
+    c.showName = showName.trimmed().isEmpty() ? row.showName.value_or(QString()) : showName;
+    c.season = row.season ? std::optional<int>(int(*row.season)) : std::nullopt;
+    c.tvdbId = row.seriesTvdbId;
+    c.tmdbId = row.seriesTmdbId;
+    c.size = row.fileSize;
+    c.subtitlePath = row.subtitlePath;
+    return c;
+}
+
+OrganiseCandidate candidateFromMovie(const db::LibraryMovie& row)
+{
+    OrganiseCandidate c;
+    c.kind = OrganiseKind::movie;
+    c.id = row.id;
+    c.path = row.filePath;
+    c.fileName = row.fileName;
+    c.title = row.title.value_or(QString());
+    c.year = row.year;
+    c.genres = parseGenreList(row.genresJson);
+    if (!c.genres.isEmpty())
+        c.genre = c.genres.first();
+    c.tmdbId = row.tmdbId;
+    c.tvdbId = row.tvdbId;
+    c.size = row.fileSize;
+    c.subtitlePath = row.subtitlePath;
+    return c;
+}
+
+OrganiseCandidate candidateFromMediaRow(const db::LibraryMediaItem& row)
+{
+    OrganiseCandidate c;
+    c.kind = OrganiseKind::media;
+    c.id = row.id;
+    c.path = row.filePath;
+    c.fileName = row.fileName;
+    c.title = row.title.value_or(QString());
+    if (row.dateTaken && row.dateTaken->isValid())
+        c.year = QString::number(row.dateTaken->date().year());
+    c.genre = row.genre;
+    c.size = row.fileSize;
+    return c;
+}
+
+QStringList parseGenreList(const std::optional<QString>& text)
+{
+    QStringList out;
+    if (!text || text->isEmpty())
+        return out;
+    const std::optional<Json> doc = parseJson(*text);
+    if (!doc || !doc->is_array())
+        return out;
+    for (const auto& element : *doc) {
+        if (!element.is_string())
+            continue;
+        const QString g = pel::fromJson(element).trimmed();
+        if (!g.isEmpty())
+            out.append(g);
+    }
+    return out;
+}
+
+}  // namespace pel

@@ -1,0 +1,701 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/organise/OrganisePlan.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/fs/LeasedMove.h"
+#include "core/text/TitleText.h"
+#include "database/access/PoolRun.h"
+#include "library/parse/ShowFolder.h"
+#include "library/scan/ScanSupport.h"
+#include "naming/engine/NameSanitizer.h"
+#include "naming/organise/OrganiseChoices.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/stat.h>
+
+namespace pel {
+
+namespace {
+
+QString parentOf(const QString& path)
+{
+    const qsizetype at = path.lastIndexOf(u'/');
+    if (at < 0)
+        return QString();
+    if (at == 0)
+        return path.size() > 1 ? QStringLiteral("/") : QString();
+    return path.left(at);
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString joinPath(const QString& folder, const QString& relative)
+{
+    if (relative.isEmpty())
+        return folder;
+    if (folder.endsWith(u'/'))
+        return folder + relative;
+    return folder + u'/' + relative;
+}
+
+// Strictly inside: a folder is not within itself.
+bool within(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || path.size() <= folder.size())
+        return false;
+    if (folder == QStringLiteral("/"))
+        return path.startsWith(u'/');
+    return path.startsWith(folder) && path.at(folder.size()) == u'/';
+}
+
+bool equalOrWithin(const QString& path, const QString& folder)
+{
+    return path == folder || within(path, folder);
+}
+
+QString canon(const QString& path)
+{
+    return lexicalCanonicalPath(path);
+}
+
+QString blankBrackets(const QString& name)
+{
+    static const QRegularExpression brackets(QStringLiteral("\\([^)]*\\)|\\[[^\\]]*\\]|\\{[^}]*\\}"));
+    QString out = name;
+    out.replace(brackets, QStringLiteral(" "));
+    return out;
+}
+
+QString groupKeyOf(const QString& name)
+{
+    return normalizeTitleKey(blankBrackets(name));
+}
+
+std::optional<QString> bracketedYear(const QString& text)
+{
+    static const QRegularExpression year(QStringLiteral("[\\(\\[\\{]\\s*((?:19|20)\\d\\d)\\s*[\\)\\]\\}]"));
+    const auto m = year.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+QString reducedShowFolderName(const QString& name)
+{
+    static const QRegularExpression suffix(
+        QStringLiteral("[\\s._-]+(?:(?:season|series)[\\s._-]*\\d{1,3}|s\\d{1,3})$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString trimmed = name.trimmed();
+    QString out = trimmed;
+    out.remove(suffix);
+    return out.trimmed().isEmpty() ? trimmed : out;
+}
+
+bool blank(const std::optional<QString>& text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+QString seasonFolderDefault(const NamedOrganiseItem& item)
+{
+    return QStringLiteral("Season ") + QString::number(item.season.value_or(1)).rightJustified(2, u'0');
+}
+
+bool isFilm(const NamedOrganiseItem& item)
+{
+    return item.kind != OrganiseKind::episode;
+}
+
+QString titleOf(const NamedOrganiseItem& item)
+{
+    const QString title = item.title.trimmed();
+    if (!title.isEmpty())
+        return title;
+    const QString name = displayFileName(item);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+std::optional<QString> existingFolderOf(const NamedOrganiseItem& item, const std::optional<QString>& root)
+{
+    if (!root)
+        return std::nullopt;
+    const QString path = canon(item.path);
+    const QString fileFolder = parentOf(path);
+    if (item.kind == OrganiseKind::episode) {
+        const QString show = canon(showFolderOf(path));
+        if (show.isEmpty() || !within(show, *root))
+            return std::nullopt;
+        if (show != fileFolder)
+            return show;
+        if (item.showName.trimmed().isEmpty())
+            return std::nullopt;
+        if (folderMatchesTitle(reducedShowFolderName(nameOf(show)), item.showName, std::nullopt))
+            return show;
+        const QString above = canon(showFolderOf(show));
+        if (!above.isEmpty() && within(above, *root) &&
+            folderMatchesTitle(reducedShowFolderName(nameOf(above)), item.showName, std::nullopt))
+            return above;
+        return std::nullopt;
+    }
+    if (item.title.trimmed().isEmpty())
+        return std::nullopt;
+    if (within(fileFolder, *root) && folderMatchesTitle(nameOf(fileFolder), item.title, item.year))
+        return fileFolder;
+    const QString above = parentOf(fileFolder);
+    if (within(above, *root) && folderMatchesTitle(nameOf(above), item.title, item.year))
+        return above;
+    return std::nullopt;
+}
+
+QString existingGroupKey(const NamedOrganiseItem& item)
+{
+    if (item.kind == OrganiseKind::episode) {
+        const QString key = groupKeyOf(item.showName);
+        if (!key.isEmpty())
+            return QStringLiteral("show|") + key;
+    } else {
+        const QString key = groupKeyOf(item.title);
+        if (!key.isEmpty())
+            return QStringLiteral("title|") + key + u'|' + (item.year ? item.year->trimmed() : QString());
+    }
+    return QStringLiteral("path|") + item.path;
+}
+
+// The ordered root set: the plan's root, then the library folders, canonical
+// and without repeats.
+struct RootSet {
+    QStringList roots;
+    explicit RootSet(const QString& planRoot, const QStringList& libraryFolders)
+    {
+        auto add = [this](const QString& folder) {
+            const QString c = canon(folder);
+            if (!c.isEmpty() && !roots.contains(c))
+                roots.append(c);
+        };
+        if (!planRoot.isEmpty())
+            add(planRoot);
+        for (const QString& f : libraryFolders)
+            add(f);
+    }
+    std::optional<QString> of(const QString& path) const
+    {
+        const QString c = canon(path);
+        for (const QString& r : roots)
+            if (equalOrWithin(c, r))
+                return r;
+        return std::nullopt;
+    }
+};
+
+QSet<QString> itemGenreNames(const QList<NamedOrganiseItem>& items)
+{
+    QSet<QString> out;
+    for (const auto& item : items)
+        if (!blank(item.genre))
+            out.insert(sanitizeFileName(item.genre->trimmed()).toLower());
+    return out;
+}
+
+// The folder the in-place mode starts from for one item, or none.
+std::optional<QString> inPlaceBase(const NamedOrganiseItem& item, const std::optional<QString>& existing,
+                                   OrganiseLayout layout, const std::optional<QString>& existingRoot,
+                                   const std::optional<QString>& fileRoot, const QSet<QString>& genres)
+{
+    if (existing) {
+        const QString parent = parentOf(*existing);
+        if (layout != OrganiseLayout::showSeason && existingRoot && parent != *existingRoot &&
+            isLayoutFolderName(nameOf(parent), genres))
+            return parentOf(parent);
+        return parent;
+    }
+    if (isFilm(item) && fileRoot) {
+        const QString fileFolder = parentOf(canon(item.path));
+        if (within(fileFolder, *fileRoot) && isLayoutFolderName(nameOf(fileFolder), genres))
+            return parentOf(fileFolder);
+    }
+    return std::nullopt;
+}
+
+bool usesGenreOrYear(OrganiseLayout layout)
+{
+    return layout == OrganiseLayout::genre || layout == OrganiseLayout::genreFiles || layout == OrganiseLayout::year ||
+           layout == OrganiseLayout::yearFiles;
+}
+
+bool filmWithoutFolder(OrganiseLayout layout)
+{
+    return layout == OrganiseLayout::noFolders || layout == OrganiseLayout::genreFiles ||
+           layout == OrganiseLayout::yearFiles;
+}
+
+}  // namespace
+
+int OrganisePlan::movedCount() const
+{
+    return countOf(OrganiseReason::ok);
+}
+
+int OrganisePlan::countOf(OrganiseReason reason) const
+{
+    int n = 0;
+    for (const auto& e : entries)
+        n += e.reason == reason ? 1 : 0;
+    return n;
+}
+
+int OrganisePlan::crossDriveCount() const
+{
+    int n = 0;
+    for (const auto& e : entries)
+        n += e.reason == OrganiseReason::ok && e.crossDrive ? 1 : 0;
+    return n;
+}
+
+qint64 OrganisePlan::crossDriveBytes() const
+{
+    qint64 n = 0;
+    for (const auto& e : entries)
+        if (e.reason == OrganiseReason::ok && e.crossDrive)
+            n += e.item.size.value_or(0);
+    return n;
+}
+
+QString displayFileName(const QString& path, const QString& storedName)
+{
+    const QString base = nameOf(path);
+    if (!storedName.isEmpty() && storedName.compare(base, Qt::CaseInsensitive) == 0)
+        return storedName;
+    return base;
+}
+
+QString displayFileName(const NamedOrganiseItem& item)
+{
+    return displayFileName(item.path, item.fileName);
+}
+
+bool isLayoutFolderName(const QString& name, const QSet<QString>& extraGenres)
+{
+    static const QSet<QString> genres = {
+        QStringLiteral("action"),        QStringLiteral("action & adventure"), QStringLiteral("adventure"),
+        QStringLiteral("animation"),     QStringLiteral("anime"),              QStringLiteral("children"),
+        QStringLiteral("comedy"),        QStringLiteral("crime"),              QStringLiteral("documentary"),
+        QStringLiteral("drama"),         QStringLiteral("family"),             QStringLiteral("fantasy"),
+        QStringLiteral("food"),          QStringLiteral("game show"),          QStringLiteral("history"),
+        QStringLiteral("home and garden"), QStringLiteral("horror"),           QStringLiteral("indie"),
+        QStringLiteral("kids"),          QStringLiteral("martial arts"),       QStringLiteral("mini-series"),
+        QStringLiteral("music"),         QStringLiteral("musical"),            QStringLiteral("mystery"),
+        QStringLiteral("news"),          QStringLiteral("podcast"),            QStringLiteral("reality"),
+        QStringLiteral("romance"),       QStringLiteral("sci-fi & fantasy"),   QStringLiteral("science fiction"),
+        QStringLiteral("soap"),          QStringLiteral("sport"),              QStringLiteral("suspense"),
+        QStringLiteral("talk"),          QStringLiteral("talk show"),          QStringLiteral("thriller"),
+        QStringLiteral("travel"),        QStringLiteral("tv movie"),           QStringLiteral("war"),
+        QStringLiteral("war & politics"), QStringLiteral("western"),
+    };
+    static const QRegularExpression year(QStringLiteral("^(19|20)\\d\\d$"));
+    const QString t = name.trimmed().toLower();
+    if (t.isEmpty())
+        return false;
+    return t == QStringLiteral("unsorted") || year.match(t).hasMatch() || genres.contains(t) ||
+           extraGenres.contains(t);
+}
+
+bool folderMatchesTitle(const QString& folderName, const QString& title, const std::optional<QString>& year)
+{
+    const QString a = groupKeyOf(folderName);
+    if (a.isEmpty() || a != groupKeyOf(title))
+        return false;
+    const std::optional<QString> folderYear = bracketedYear(folderName);
+    const std::optional<QString> titleYear = blank(year) ? bracketedYear(title) : std::optional(year->trimmed());
+    return !folderYear || !titleYear || *folderYear == *titleYear;
+}
+
+std::optional<int> seasonOfFolderName(const QString& name)
+{
+    static const QRegularExpression specials(QStringLiteral("^specials?$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression season(QStringLiteral("^(?:season|series|s)[\\s._-]*(\\d{1,3})$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (specials.match(name).hasMatch())
+        return 0;
+    const auto m = season.match(name);
+    if (m.hasMatch())
+        return m.captured(1).toInt();
+    return std::nullopt;
+}
+
+std::optional<QString> organiseFolderFor(const NamedOrganiseItem& item, OrganiseLayout layout)
+{
+    const QString genre = blank(item.genre) ? QStringLiteral("Unsorted") : sanitizeFileName(item.genre->trimmed());
+    const QString year = blank(item.year) ? QStringLiteral("Unsorted") : sanitizeFileName(item.year->trimmed());
+    if (item.kind == OrganiseKind::episode) {
+        const QString show = item.showName.trimmed();
+        if (show.isEmpty())
+            return std::nullopt;
+        const QString showSeason = sanitizeFileName(show) + u'/' + seasonFolderDefault(item);
+        switch (layout) {
+        case OrganiseLayout::flat:
+            return sanitizeFileName(show);
+        case OrganiseLayout::genre:
+        case OrganiseLayout::genreFiles:
+            return genre + u'/' + showSeason;
+        case OrganiseLayout::year:
+        case OrganiseLayout::yearFiles:
+            return year + u'/' + showSeason;
+        default:
+            return showSeason;
+        }
+    }
+    QString titleFolder = sanitizeFileName(titleOf(item));
+    if (!blank(item.year))
+        titleFolder += QStringLiteral(" (") + item.year->trimmed() + u')';
+    switch (layout) {
+    case OrganiseLayout::noFolders:
+        return QString();
+    case OrganiseLayout::genre:
+        return genre + u'/' + titleFolder;
+    case OrganiseLayout::genreFiles:
+        return genre;
+    case OrganiseLayout::year:
+        return year + u'/' + titleFolder;
+    case OrganiseLayout::yearFiles:
+        return year;
+    default:
+        return titleFolder;
+    }
+}
+
+QString seasonFolderName(const NamedOrganiseItem& item, const QString& showFolder, const QStringList& childNames)
+{
+    const int season = item.season.value_or(1);
+    const QString fileFolder = parentOf(canon(item.path));
+    if (parentOf(fileFolder) == canon(showFolder) && seasonOfFolderName(nameOf(fileFolder)) == season)
+        return nameOf(fileFolder);
+    for (const QString& child : childNames)
+        if (seasonOfFolderName(child.trimmed()) == season)
+            return child;
+    return seasonFolderDefault(item);
+}
+
+QList<std::optional<QString>> existingFoldersFor(const QList<NamedOrganiseItem>& items, const RootOf& rootOf)
+{
+    QList<std::optional<QString>> out;
+    out.reserve(items.size());
+    QHash<QString, QString> firstOfGroup;
+    QStringList keys;
+    keys.reserve(items.size());
+    for (const auto& item : items) {
+        const std::optional<QString> found = existingFolderOf(item, rootOf(item.path));
+        const QString key = existingGroupKey(item);
+        keys.append(key);
+        if (found && !firstOfGroup.contains(key))
+            firstOfGroup.insert(key, *found);
+        out.append(found);
+    }
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (!out[i] && firstOfGroup.contains(keys[i]))
+            out[i] = firstOfGroup.value(keys[i]);
+    return out;
+}
+
+QStringList existingBaseFolders(const QList<NamedOrganiseItem>& items, OrganiseLayout layout,
+                                const QStringList& libraryFolders)
+{
+    const RootSet roots(QString(), libraryFolders);
+    const RootOf rootOf = [&roots](const QString& p) { return roots.of(p); };
+    const QList<std::optional<QString>> existing = existingFoldersFor(items, rootOf);
+    const QSet<QString> genres = itemGenreNames(items);
+    QStringList out;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::optional<QString> eRoot = existing[i] ? roots.of(*existing[i]) : std::nullopt;
+        const std::optional<QString> base =
+            inPlaceBase(items[i], existing[i], layout, eRoot, roots.of(items[i].path), genres);
+        if (base && !seen.contains(canon(*base))) {
+            seen.insert(canon(*base));
+            out.append(*base);
+        }
+    }
+    return out;
+}
+
+QStringList listChildFolderNames(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || info.isDir())
+            out.append(info.fileName());
+    }
+    return out;
+}
+
+bool crossesVolume(const QString& file, const QString& destination)
+{
+    struct stat a {};
+    if (::stat(QFile::encodeName(file).constData(), &a) != 0)
+        return false;
+    QString folder = parentOf(canon(destination));
+    struct stat b {};
+    while (!folder.isEmpty()) {
+        if (::stat(QFile::encodeName(folder).constData(), &b) == 0)
+            return a.st_dev != b.st_dev;
+        folder = parentOf(folder);
+    }
+    return false;
+}
+
+OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout layout, const QString& root,
+                          const QString& destination, const QStringList& libraryFolders,
+                          const PlanCallbacks& callbacks, bool inPlace)
+{
+    const auto exists = callbacks.exists ? callbacks.exists : [](const QString& p) { return QFileInfo::exists(p); };
+    const auto lister = callbacks.listChildFolders ? callbacks.listChildFolders : listChildFolderNames;
+    const auto crossDrive = callbacks.crossDrive ? callbacks.crossDrive : crossesVolume;
+
+    const QSet<QString> genres = itemGenreNames(items);
+    const RootSet roots(root, libraryFolders);
+    QStringList canonicalLibrary;
+    for (const QString& f : libraryFolders)
+        canonicalLibrary.append(canon(f));
+    const RootOf rootOf = [&roots](const QString& p) { return roots.of(p); };
+    const QList<std::optional<QString>> existing = existingFoldersFor(items, rootOf);
+    const QString canonicalDestination = canon(destination);
+
+    QHash<QString, QStringList> listings;
+    auto children = [&](const QString& folder) -> const QStringList& {
+        const QString key = canon(folder);
+        auto it = listings.find(key);
+        if (it == listings.end())
+            it = listings.insert(key, lister(key));
+        return *it;
+    };
+    QHash<QString, QString> siblingAnswers;
+    auto reuseSibling = [&](const QString& folder, const std::optional<QString>& year) {
+        const QString parent = parentOf(folder);
+        const QString name = nameOf(folder);
+        const QString memo = parent + u'\x1f' + name + u'\x1f' + year.value_or(QString());
+        auto hit = siblingAnswers.constFind(memo);
+        if (hit != siblingAnswers.constEnd())
+            return joinPath(parent, *hit);
+        const QStringList& kids = children(parent);
+        QString answer = name;
+        if (!kids.contains(name)) {
+            QString only;
+            int matches = 0;
+            for (const QString& kid : kids)
+                if (folderMatchesTitle(kid, name, year)) {
+                    ++matches;
+                    only = kid;
+                }
+            if (matches == 1)
+                answer = only;
+        }
+        siblingAnswers.insert(memo, answer);
+        return joinPath(parent, answer);
+    };
+
+    OrganisePlan plan;
+    plan.layout = layout;
+    plan.destination = destination;
+    plan.root = root;
+    plan.entries.reserve(items.size());
+    QSet<QString> planned;
+
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const NamedOrganiseItem& item = items[i];
+        OrganiseMove move;
+        move.item = item;
+        const QString path = canon(item.path);
+        auto finish = [&](OrganiseReason reason) {
+            move.reason = reason;
+            plan.entries.append(move);
+        };
+        if (!canonicalLibrary.isEmpty() &&
+            std::none_of(canonicalLibrary.begin(), canonicalLibrary.end(),
+                         [&path](const QString& f) { return equalOrWithin(path, f); })) {
+            finish(OrganiseReason::outsideRoot);
+            continue;
+        }
+        const std::optional<QString> layoutFolder = organiseFolderFor(item, layout);
+        if (!layoutFolder) {
+            finish(OrganiseReason::noFacts);
+            continue;
+        }
+        const std::optional<QString>& e = existing[i];
+        QString base = canonicalDestination;
+        if (inPlace) {
+            const std::optional<QString> eRoot = e ? std::optional<QString>(roots.of(*e).value_or(canon(root)))
+                                                   : std::nullopt;
+            const std::optional<QString> b = inPlaceBase(item, e, layout, eRoot, roots.of(path), genres);
+            if (b)
+                base = canon(*b);
+        }
+        move.baseFolder = base;
+        const std::optional<QString> v = roots.of(base);
+        if (!v) {
+            finish(OrganiseReason::outsideRoot);
+            continue;
+        }
+        const QString fileName = displayFileName(item);
+        if (usesGenreOrYear(layout) && base != *v && isLayoutFolderName(nameOf(base), genres)) {
+            move.destination = joinPath(joinPath(base, *layoutFolder), fileName);
+            move.existingFolder = base;
+            finish(OrganiseReason::layoutFolderTwice);
+            continue;
+        }
+        QString folder;
+        const bool episode = item.kind == OrganiseKind::episode;
+        if (episode || !filmWithoutFolder(layout)) {
+            folder = joinPath(base, *layoutFolder);
+            const bool seasonBelow = episode && layout != OrganiseLayout::flat;
+            if (seasonBelow)
+                folder = parentOf(folder);
+            bool refused = false;
+            if (e && folder != *e) {
+                if (parentOf(folder) == parentOf(*e)) {
+                    folder = *e;
+                } else if (roots.of(*e) == v) {
+                    const QString eParent = parentOf(*e);
+                    const QString home = isLayoutFolderName(nameOf(eParent), genres) ? parentOf(eParent) : eParent;
+                    const bool inHome = equalOrWithin(base, home) && !equalOrWithin(base, *e);
+                    if (!inHome) {
+                        move.destination = joinPath(joinPath(base, *layoutFolder), fileName);
+                        move.existingFolder = *e;
+                        refused = true;
+                    }
+                }
+            }
+            if (refused) {
+                finish(OrganiseReason::secondFolder);
+                continue;
+            }
+            if (!e || folder != *e)
+                folder = reuseSibling(folder, episode ? std::nullopt : item.year);
+            if (seasonBelow)
+                folder = joinPath(folder, seasonFolderName(item, folder, children(folder)));
+        } else {
+            folder = joinPath(base, *layoutFolder);
+        }
+        const QString d = joinPath(folder, fileName);
+        move.destination = d;
+        if (!within(d, *v)) {
+            finish(OrganiseReason::outsideRoot);
+            continue;
+        }
+        if (d == path) {
+            planned.insert(d);
+            finish(OrganiseReason::alreadyThere);
+            continue;
+        }
+        if (planned.contains(d) || exists(d)) {
+            planned.insert(d);
+            finish(OrganiseReason::collision);
+            continue;
+        }
+        planned.insert(d);
+        move.crossDrive = crossDrive(path, d);
+        finish(OrganiseReason::ok);
+    }
+    return plan;
+}
+
+QCoro::Task<OrganisePlan> planOrganiseAsync(QList<NamedOrganiseItem> items, OrganiseLayout layout, QString root,
+                                            ChildFolderCache* childFolderCache, QString destination,
+                                            QStringList libraryFolders, bool inPlace)
+{
+    ChildFolderCache localCache;
+    ChildFolderCache* cache = childFolderCache ? childFolderCache : &localCache;
+    const auto noCross = [](const QString&, const QString&) { return false; };
+    QSet<QString> wanted;
+    QStringList asked;
+    OrganisePlan plan;
+    for (;;) {
+        wanted.clear();
+        asked.clear();
+        PlanCallbacks pass;
+        pass.listChildFolders = [cache, &wanted](const QString& folder) {
+            const QString key = canon(folder);
+            auto it = cache->constFind(key);
+            if (it != cache->constEnd())
+                return *it;
+            wanted.insert(key);
+            return QStringList();
+        };
+        pass.exists = [&asked](const QString& p) {
+            asked.append(p);
+            return false;
+        };
+        pass.crossDrive = noCross;
+        plan = planOrganise(items, layout, root, destination, libraryFolders, pass, inPlace);
+        if (wanted.isEmpty())
+            break;
+        const QStringList folders(wanted.begin(), wanted.end());
+        std::function<ChildFolderCache()> job = [folders] {
+            ChildFolderCache out;
+            for (const QString& f : folders)
+                out.insert(f, listChildFolderNames(f));
+            return out;
+        };
+        const ChildFolderCache listed = co_await db::runInPool(std::move(job));
+        for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+            cache->insert(it.key(), it.value());
+    }
+    // One last pass with the disk's answers: existence in chunks and the
+    // volume of each file that moves, both off the interface thread.
+    QStringList moving;
+    for (const auto& e : plan.entries)
+        if (e.reason == OrganiseReason::ok)
+            moving.append(canon(e.item.path) + u'\x1f' + e.destination);
+    QSet<QString> present;
+    if (!asked.isEmpty()) {
+        const ReachabilityCheck everyPath;
+        present = co_await existingUnknownPaths(asked, everyPath);
+    }
+    std::function<QSet<QString>()> probe = [moving] {
+        QSet<QString> crossing;
+        for (const QString& pair : moving) {
+            const QStringList parts = pair.split(u'\x1f');
+            if (crossesVolume(parts[0], parts[1]))
+                crossing.insert(pair);
+        }
+        return crossing;
+    };
+    const QSet<QString> crossing = co_await db::runInPool(std::move(probe));
+    if (asked.isEmpty() && crossing.isEmpty())
+        co_return plan;
+    PlanCallbacks last;
+    last.listChildFolders = [cache](const QString& folder) { return cache->value(canon(folder)); };
+    last.exists = [present](const QString& p) { return present.contains(p); };
+    last.crossDrive = [crossing](const QString& from, const QString& to) {
+        return crossing.contains(from + u'\x1f' + to);
+    };
+    co_return planOrganise(items, layout, root, destination, libraryFolders, last, inPlace);
+}
+
+OrganisePlan applyIgnoredChoices(const OrganisePlan& plan, const OrganiseChoices& choices)
+{
+    if (choices.ignored.isEmpty())
+        return plan;
+    OrganisePlan out = plan;
+    for (auto& e : out.entries) {
+        if (e.reason == OrganiseReason::ignored || !choices.ignored.contains(canon(e.item.path)))
+            continue;
+        e.reason = OrganiseReason::ignored;
+        e.destination.clear();
+        e.crossDrive = false;
+        e.existingFolder.reset();
+    }
+    return out;
+}
+
+}  // namespace pel
