@@ -127,42 +127,4 @@ std::optional<BackgroundJobEntry> ProcessingCenter::findById(const QString& id) 
     return std::nullopt;
 }
 
-void ProcessingCenter::start(const QString& id, const QString& title, const QString& step)
-{
-    BackgroundJobEntry entry;
-    entry.id = id;
-    entry.title = title;
-    entry.step = step;
-    entry.state = ProcessingState::running;
-    entry.startedAt = QDateTime::currentDateTime();
-    upsert(entry);
-}
-
-void ProcessingCenter::update(const QString& id, const QString& step, std::optional<qint64> done,
-                              std::optional<qint64> total)
-{
-    std::optional<BackgroundJobEntry> entry = findById(id);
-    if (!entry)
-        return;
-    BackgroundJobEntry next = entry->withStep(step);
-    if (done)
-        next = next.withDone(*done);
-    if (total)
-        next = next.withTotal(total);
-    upsert(next);
-}
-
-void ProcessingCenter::finish(const QString& id, const QString& step, std::optional<QString> error)
-{
-    std::optional<BackgroundJobEntry> entry = findById(id);
-    if (!entry)
-        return;
-    BackgroundJobEntry next = entry->withState(error ? ProcessingState::failed : ProcessingState::done)
-                                  .withFinishedAt(QDateTime::currentDateTime())
-                                  .withError(error);
-    if (!step.isEmpty())
-        next = next.withStep(step);
-    upsert(next);
-}
-
 }  // namespace pel

@@ -58,14 +58,6 @@ public:
     void upsert(const BackgroundJobEntry& entry);
     std::optional<BackgroundJobEntry> findById(const QString& id) const;
 
-    // A task that starts running now with its first step.
-    void start(const QString& id, const QString& title, const QString& step = QString());
-    // The running task's step and position; an unknown id does nothing.
-    void update(const QString& id, const QString& step, std::optional<qint64> done = std::nullopt,
-                std::optional<qint64> total = std::nullopt);
-    // Ends the task: failed with the error when there is one, else done.
-    void finish(const QString& id, const QString& step = QString(), std::optional<QString> error = std::nullopt);
-
 signals:
     void changed();
 

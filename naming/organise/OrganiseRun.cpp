@@ -5,7 +5,7 @@
 #include "core/fs/LeasedMove.h"
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
-#include "core/types/BackgroundJobEntry.h"
+#include "core/types/ProcessingSteps.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/PoolRun.h"
@@ -337,11 +337,11 @@ QCoro::Task<OrganiseRunOutcome> runOrganisePlan(OrganiseRunServices services, Or
     ProcessingCenter* processing = services.processing;
     const QString taskId = QStringLiteral("organize-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     if (processing)
-        processing->start(taskId, QStringLiteral("Organize ") + formatFileCount(plan.movedCount()),
+        startProcessing(*processing, taskId, QStringLiteral("Organize ") + formatFileCount(plan.movedCount()),
                           QStringLiteral("Starting"));
     const OrganiseProgress progress = [processing, taskId](int position, int total, const QString& name) {
         if (processing)
-            processing->update(taskId, name.isEmpty() ? QStringLiteral("Tidying folders") : QStringLiteral("Moving ") + name,
+            updateProcessing(*processing, taskId, name.isEmpty() ? QStringLiteral("Tidying folders") : QStringLiteral("Moving ") + name,
                                position, total);
     };
     try {
@@ -349,12 +349,12 @@ QCoro::Task<OrganiseRunOutcome> runOrganisePlan(OrganiseRunServices services, Or
     } catch (const std::exception& error) {
         outcome.stopped = QString::fromUtf8(error.what());
         if (processing)
-            processing->finish(taskId, QString(), outcome.stopped);
+            finishProcessing(*processing, taskId, QString(), outcome.stopped);
         co_return outcome;
     }
     const int failed = int(outcome.result.failures.size());
     if (processing)
-        processing->finish(taskId, QStringLiteral("Moved ") + formatFileCount(outcome.result.moved),
+        finishProcessing(*processing, taskId, QStringLiteral("Moved ") + formatFileCount(outcome.result.moved),
                            failed > 0 ? std::optional<QString>(QString::number(failed) +
                                                                QStringLiteral(" could not be moved"))
                                       : std::nullopt);
