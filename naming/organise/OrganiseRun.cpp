@@ -24,6 +24,12 @@
 
 namespace pel {
 
+// What the pool thread did for one move (named, as it lives in a coroutine frame).
+struct OrganiseDiskMove {
+    FileMoveResult result;
+    QString intentId;
+};
+
 namespace {
 
 QString runFolderOf(const QString& path)
@@ -113,10 +119,6 @@ QCoro::Task<> auditMove(RenameAudit* audit, FileMoveResult moved, QString from, 
     }
 }
 
-struct DiskMove {
-    FileMoveResult result;
-    QString intentId;
-};
 
 // Puts a move whose records could not be written back; true when the main
 // file is at its old path again.
@@ -195,8 +197,8 @@ QCoro::Task<OrganiseRunResult> executeOrganiseMoves(OrganiseRunServices services
         payload["source"] = shownSource;
         payload["changedAt"] = trackRecordTimeText(changedAt);
 
-        std::function<DiskMove()> job = [locks, journal, from, to, companions, payload, hook] {
-            DiskMove out;
+        std::function<OrganiseDiskMove()> job = [locks, journal, from, to, companions, payload, hook] {
+            OrganiseDiskMove out;
             out.result = moveFileUnderLease(*locks, from, to, MoveNote{journal, kOrganiseMoveKind, payload},
                                             &out.intentId);
             if (hook)
@@ -209,7 +211,7 @@ QCoro::Task<OrganiseRunResult> executeOrganiseMoves(OrganiseRunServices services
                 hook(QStringLiteral("sidecars"), to);
             return out;
         };
-        DiskMove disk;
+        OrganiseDiskMove disk;
         try {
             disk = co_await db::runInPool(std::move(job));
         } catch (const MoveBackError& refused) {

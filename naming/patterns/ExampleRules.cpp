@@ -67,7 +67,7 @@ PatternSuggestion local(const QString& label, RenameRule rule, double confidence
     return s;
 }
 
-RenameRule regex(const QString& pattern, const QString& replacement)
+RenameRule exampleRegexRule(const QString& pattern, const QString& replacement)
 {
     return makeRule(T::regexReplace, S::filenameOnly, pattern, replacement);
 }
@@ -96,7 +96,7 @@ std::optional<PatternSuggestion> detectSwap(const QList<Diff>& diffs)
     if (!sep)
         return std::nullopt;
     return structural(QStringLiteral("Swap segments around ") + quoted(sep->trimmed()),
-                      regex(QStringLiteral("(.+?)") + EcmaRegex::escape(*sep) + QStringLiteral("(.+)"),
+                      exampleRegexRule(QStringLiteral("(.+?)") + EcmaRegex::escape(*sep) + QStringLiteral("(.+)"),
                             QStringLiteral("{$2}") + *sep + QStringLiteral("{$1}")),
                       0.9);
 }
@@ -117,7 +117,7 @@ std::optional<PatternSuggestion> detectReplace(const QList<Diff>& diffs)
     if (!change || change->first.isEmpty())
         return std::nullopt;
     return structural(QStringLiteral("Replace ") + quoted(change->first) + QStringLiteral(" with ") + quoted(change->second),
-                      regex(EcmaRegex::escape(change->first), change->second), 0.85);
+                      exampleRegexRule(EcmaRegex::escape(change->first), change->second), 0.85);
 }
 
 std::optional<PatternSuggestion> detectMove(const QList<Diff>& diffs)
@@ -171,10 +171,10 @@ std::optional<PatternSuggestion> detectMove(const QList<Diff>& diffs)
     const QString x = EcmaRegex::escape(*moved);
     if (toEnd)
         return structural(QStringLiteral("Move ") + quoted(*moved) + QStringLiteral(" from beginning to end"),
-                          regex(QStringLiteral("^") + x + QStringLiteral("\\s*(.*)"), QStringLiteral("{$1} ") + *moved),
+                          exampleRegexRule(QStringLiteral("^") + x + QStringLiteral("\\s*(.*)"), QStringLiteral("{$1} ") + *moved),
                           0.85);
     return structural(QStringLiteral("Move ") + quoted(*moved) + QStringLiteral(" from end to beginning"),
-                      regex(QStringLiteral("(.*)\\s*") + x + QStringLiteral("$"), *moved + QStringLiteral(" {$1}")), 0.85);
+                      exampleRegexRule(QStringLiteral("(.*)\\s*") + x + QStringLiteral("$"), *moved + QStringLiteral(" {$1}")), 0.85);
 }
 
 std::optional<PatternSuggestion> detectInsert(const QList<Diff>& diffs)
@@ -199,7 +199,7 @@ std::optional<PatternSuggestion> detectRemove(const QList<Diff>& diffs)
         if (d.after.size() >= d.before.size() || !d.afterMiddle.isEmpty() || d.beforeMiddle != diffs[0].beforeMiddle)
             return std::nullopt;
     return structural(QStringLiteral("Remove ") + quoted(diffs[0].beforeMiddle),
-                      regex(EcmaRegex::escape(diffs[0].beforeMiddle), QString(QLatin1String(""))), 0.85);
+                      exampleRegexRule(EcmaRegex::escape(diffs[0].beforeMiddle), QString(QLatin1String(""))), 0.85);
 }
 
 QString titleCaseWord(const QString& w)
@@ -281,11 +281,11 @@ QList<PatternSuggestion> suggestFromExamples(const QList<RenameExample>& example
     if (title && !allLower && !allUpper)
         out.append(local(QStringLiteral("Convert to Title Case"), caseRule("title"), 0.85));
     if (blanksToUnderscores)
-        out.append(local(QStringLiteral("Replace spaces with underscores"), regex(QStringLiteral(" "), QStringLiteral("_")), 0.9));
+        out.append(local(QStringLiteral("Replace spaces with underscores"), exampleRegexRule(QStringLiteral(" "), QStringLiteral("_")), 0.9));
     if (underscoresToBlanks)
-        out.append(local(QStringLiteral("Replace underscores with spaces"), regex(QStringLiteral("_"), QStringLiteral(" ")), 0.9));
+        out.append(local(QStringLiteral("Replace underscores with spaces"), exampleRegexRule(QStringLiteral("_"), QStringLiteral(" ")), 0.9));
     if (dotsToBlanks)
-        out.append(local(QStringLiteral("Replace dots with spaces"), regex(QStringLiteral("\\."), QStringLiteral(" ")), 0.85));
+        out.append(local(QStringLiteral("Replace dots with spaces"), exampleRegexRule(QStringLiteral("\\."), QStringLiteral(" ")), 0.85));
     if (prefix && !prefix->isEmpty())
         out.append(local(QStringLiteral("Add prefix ") + quoted(*prefix),
                          makeRule(T::template_, S::fullName, {}, *prefix + QStringLiteral(" {name}{ext}")), 0.8));
@@ -295,7 +295,7 @@ QList<PatternSuggestion> suggestFromExamples(const QList<RenameExample>& example
                          0.8));
     if (out.isEmpty())
         out.append(local(QStringLiteral("Could not infer a pattern \u2014 try the LLM engine or describe the rename in words."),
-                         regex({}, {}), 0.0));
+                         exampleRegexRule({}, {}), 0.0));
     return out;
 }
 
