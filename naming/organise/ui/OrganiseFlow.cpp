@@ -4,6 +4,7 @@
 #include "core/ui/AppNotice.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
+#include "naming/organise/FolderMap.h"
 #include "naming/organise/OrganisePrepare.h"
 #include "naming/organise/ui/OrganisePage.h"
 #include "naming/sortbay/run/RenameRunParts.h"
@@ -114,6 +115,22 @@ void startOrganiseRun(QWidget* screen, OrganiseFlowServices services, OrganisePl
         showBar(screen, NoticeSeverity::Success, QStringLiteral("Moved ") + formatFileCount(r.moved), body);
     };
     body(QPointer<QWidget>(screen), services.run, std::move(plan));  // runs on by itself
+}
+
+QCoro::Task<> organiseFolder(QWidget* screen, OrganiseFlowServices services, QString folder)
+{
+    if (!services.run.database)
+        co_return;
+    QPointer<QWidget> alive(screen);
+    const QList<OrganiseCandidate> candidates = co_await folderOrganiseCandidates(*services.run.database, folder);
+    if (!alive)
+        co_return;
+    if (candidates.isEmpty()) {
+        postAppNotice(alive, QStringLiteral("Nothing in this folder can be organized"),
+                      QStringLiteral("Its files are not in the library as films or episodes."));
+        co_return;
+    }
+    co_await runOrganise(alive, std::move(services), candidates);
 }
 
 }  // namespace pel

@@ -32,4 +32,8 @@ QCoro::Task<> runOrganise(QWidget* screen, OrganiseFlowServices services, QList<
 // run body without waiting for it.
 void startOrganiseRun(QWidget* screen, OrganiseFlowServices services, OrganisePlan plan);
 
+// A folder's Organize…: its episodes and films through the flow above, or
+// the notice that nothing in it can be organized.
+QCoro::Task<> organiseFolder(QWidget* screen, OrganiseFlowServices services, QString folder);
+
 }  // namespace pel

@@ -134,3 +134,33 @@ TEST(FolderMapView, EmptyStatesAndTheUncheckedBar)
 }
 
 }  // namespace folder_map_view_test
+
+#include "naming/organise/ui/OrganizationPage.h"
+
+namespace folder_map_view_test {
+
+TEST(OrganizationPage, TabsFollowTheSharedValue)
+{
+    OrganizationTab tab;
+    int maps = 0;
+    OrganizationPageParts parts;
+    parts.tab = &tab;
+    parts.folderMap = [&maps]() -> QWidget* {
+        ++maps;
+        return new QLabel(QStringLiteral("map"));
+    };
+    parts.namingCount = [] { return 4; };
+    OrganizationPage page(parts);
+    EXPECT_EQ(page.tabTexts(), (QStringList{QStringLiteral("Folder map"), QStringLiteral("Naming (4)"),
+                                            QStringLiteral("File integrity"), QStringLiteral("Organize by")}));
+    EXPECT_EQ(page.currentTab(), 0);
+    EXPECT_EQ(maps, 1);
+    page.findChild<KitButton*>(QStringLiteral("organization-tab-2"))->click();
+    EXPECT_EQ(tab.value(), 2);
+    EXPECT_EQ(page.currentTab(), 2);
+    tab.set(7);  // any other value shows the folder map, built anew
+    EXPECT_EQ(page.currentTab(), 0);
+    EXPECT_EQ(maps, 2);
+}
+
+}  // namespace folder_map_view_test
