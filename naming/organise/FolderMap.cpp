@@ -12,9 +12,9 @@ namespace pel {
 
 namespace {
 
-const QString kDamagedStatuses = QStringLiteral("('HashMismatch','StructuralError','FileNotFound')");
+const QString kOrgDamagedStatuses = QStringLiteral("('HashMismatch','StructuralError','FileNotFound')");
 
-bool isSeparator(QChar c)
+bool orgIsSeparator(QChar c)
 {
     return c == u'/' || c == u'\\';
 }
@@ -39,7 +39,7 @@ QString parentFolderOf(const QString& filePath)
 QString trimTrailingSeparators(const QString& path)
 {
     QString out = path;
-    while (out.size() > 3 && isSeparator(out.back()))
+    while (out.size() > 3 && orgIsSeparator(out.back()))
         out.chop(1);
     return out;
 }
@@ -92,7 +92,7 @@ FolderMapModel groupFolders(const QList<QPair<QString, FolderCounts>>& counts, c
             const qsizetype cut = trimTrailingSeparators(roots[best]).size();
             if (roots[best].size() < e.display.size()) {
                 QString rel = e.display.mid(cut);
-                while (!rel.isEmpty() && isSeparator(rel.front()))
+                while (!rel.isEmpty() && orgIsSeparator(rel.front()))
                     rel.remove(0, 1);
                 f.relativePath = rel;
             }
@@ -149,7 +149,7 @@ QCoro::Task<QList<QPair<QString, FolderCounts>>> folderFileCounts(db::AppDatabas
         const db::QueryResult rows = co_await database.select(
             QStringLiteral("SELECT rtrim(file_path, replace(replace(file_path, '/', ''), '\\', '')) AS folder, "
                            "COUNT(*), SUM(CASE WHEN integrity_status IN ") +
-                kDamagedStatuses + QStringLiteral(" THEN 1 ELSE 0 END) FROM ") + table +
+                kOrgDamagedStatuses + QStringLiteral(" THEN 1 ELSE 0 END) FROM ") + table +
                 QStringLiteral(" GROUP BY folder"),
             {});
         for (const auto& row : rows.rows) {
@@ -178,7 +178,7 @@ QCoro::Task<QList<DamagedFile>> damagedFiles(db::AppDatabase& database)
             QStringLiteral("SELECT file_path, file_name, integrity_status, integrity_detail FROM (SELECT * FROM ") +
                 table +
                 QStringLiteral(" WHERE integrity_status NOT IN ('OK', 'Unknown') LIMIT 500) WHERE integrity_status IN ") +
-                kDamagedStatuses,
+                kOrgDamagedStatuses,
             {});
         for (const auto& row : rows.rows)
             out.append(DamagedFile{row[0].text(), row[1].text(), row[2].text(),
@@ -190,7 +190,7 @@ QCoro::Task<QList<DamagedFile>> damagedFiles(db::AppDatabase& database)
 QCoro::Task<QList<OrganiseCandidate>> folderOrganiseCandidates(db::AppDatabase& database, QString folder)
 {
     QString prefix = folder;
-    while (!prefix.isEmpty() && isSeparator(prefix.back()))
+    while (!prefix.isEmpty() && orgIsSeparator(prefix.back()))
         prefix.chop(1);
     QString escaped = prefix;
     escaped.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));

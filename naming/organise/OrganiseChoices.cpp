@@ -14,9 +14,9 @@ namespace pel {
 
 namespace {
 
-const QString kOwner = QStringLiteral("OrganiseChoicesStore");
+const QString kOrgOwner = QStringLiteral("OrganiseChoicesStore");
 
-JsonStoreFormat choicesFormat()
+JsonStoreFormat orgChoicesFormat()
 {
     JsonStoreFormat f;
     f.schema = QStringLiteral("pel-organize-choices");
@@ -28,12 +28,12 @@ JsonStoreFormat choicesFormat()
     return f;
 }
 
-QString cleanPath(const QString& text)
+QString orgCleanPath(const QString& text)
 {
     return sanitizeDisplayText(text, 4096);
 }
 
-QString cleanLabel(const QString& text)
+QString orgCleanLabel(const QString& text)
 {
     return singleLineText(stripInvisibleCharacters(text), 64).trimmed();
 }
@@ -72,7 +72,7 @@ std::optional<OrganiseChoices> OrganiseChoices::fromJson(const Json& document)
                 break;
             if (!element.is_string())
                 continue;
-            const QString path = cleanPath(pel::fromJson(element));
+            const QString path = orgCleanPath(pel::fromJson(element));
             if (!path.isEmpty())
                 out.ignored.insert(path);
         }
@@ -82,8 +82,8 @@ std::optional<OrganiseChoices> OrganiseChoices::fromJson(const Json& document)
         for (const auto& [key, value] : document["genreOverrides"].items()) {
             if (taken++ >= 20000)
                 break;
-            const QString path = cleanPath(fromJsonString(key));
-            const QString genre = value.is_string() ? cleanLabel(pel::fromJson(value)) : QString();
+            const QString path = orgCleanPath(fromJsonString(key));
+            const QString genre = value.is_string() ? orgCleanLabel(pel::fromJson(value)) : QString();
             if (!path.isEmpty() && !genre.isEmpty())
                 out.genreOverrides.insert(path, genre);
         }
@@ -95,7 +95,7 @@ std::optional<OrganiseChoices> OrganiseChoices::fromJson(const Json& document)
                 break;
             if (!element.is_string())
                 continue;
-            const QString genre = cleanLabel(pel::fromJson(element));
+            const QString genre = orgCleanLabel(pel::fromJson(element));
             if (!genre.isEmpty() && !out.genreOrder.contains(genre))
                 out.genreOrder.append(genre);
         }
@@ -116,7 +116,7 @@ OrganiseChoices OrganiseChoicesStore::load()
         return *m_choices;
     OrganiseChoices choices;
     try {
-        const GuardedStoreRead read = readGuardedStore(file(), choicesFormat(), kOwner, kMaxFileBytes);
+        const GuardedStoreRead read = readGuardedStore(file(), orgChoicesFormat(), kOrgOwner, kMaxFileBytes);
         m_setAsideBeforeWrite = read.setAside;
         if (read.contents.present) {
             if (auto parsed = OrganiseChoices::fromJson(read.contents.document))
@@ -125,7 +125,7 @@ OrganiseChoices OrganiseChoicesStore::load()
                 m_setAsideBeforeWrite = true;
         }
     } catch (const std::exception& error) {
-        logLine(kOwner, QStringLiteral("unreadable: ") + QString::fromUtf8(error.what()));
+        logLine(kOrgOwner, QStringLiteral("unreadable: ") + QString::fromUtf8(error.what()));
         m_setAsideBeforeWrite = true;
     }
     m_choices = choices;
@@ -142,11 +142,11 @@ OrganiseChoices OrganiseChoicesStore::save(OrganiseChoices choices)
     extra["genreOverrides"] = doc["genreOverrides"];
     extra["genreOrder"] = doc["genreOrder"];
     QDir().mkpath(m_folder);
-    if (writeGuardedStore(file(), choicesFormat(), kOwner, doc["ignored"], extra, QDateTime::currentDateTimeUtc(),
+    if (writeGuardedStore(file(), orgChoicesFormat(), kOrgOwner, doc["ignored"], extra, QDateTime::currentDateTimeUtc(),
                           m_setAsideBeforeWrite))
         m_setAsideBeforeWrite = false;
     else
-        logLine(kOwner, QStringLiteral("write failed: ") + file());
+        logLine(kOrgOwner, QStringLiteral("write failed: ") + file());
     return choices;
 }
 

@@ -22,7 +22,7 @@ namespace pel {
 
 namespace {
 
-QString parentOf(const QString& path)
+QString orgParentOf(const QString& path)
 {
     const qsizetype at = path.lastIndexOf(u'/');
     if (at < 0)
@@ -32,12 +32,12 @@ QString parentOf(const QString& path)
     return path.left(at);
 }
 
-QString nameOf(const QString& path)
+QString orgNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString joinPath(const QString& folder, const QString& relative)
+QString orgJoinPath(const QString& folder, const QString& relative)
 {
     if (relative.isEmpty())
         return folder;
@@ -47,7 +47,7 @@ QString joinPath(const QString& folder, const QString& relative)
 }
 
 // Strictly inside: a folder is not within itself.
-bool within(const QString& path, const QString& folder)
+bool orgWithin(const QString& path, const QString& folder)
 {
     if (folder.isEmpty() || path.size() <= folder.size())
         return false;
@@ -56,17 +56,17 @@ bool within(const QString& path, const QString& folder)
     return path.startsWith(folder) && path.at(folder.size()) == u'/';
 }
 
-bool equalOrWithin(const QString& path, const QString& folder)
+bool orgEqualOrWithin(const QString& path, const QString& folder)
 {
-    return path == folder || within(path, folder);
+    return path == folder || orgWithin(path, folder);
 }
 
-QString canon(const QString& path)
+QString orgCanon(const QString& path)
 {
     return lexicalCanonicalPath(path);
 }
 
-QString blankBrackets(const QString& name)
+QString orgBlankBrackets(const QString& name)
 {
     static const QRegularExpression brackets(QStringLiteral("\\([^)]*\\)|\\[[^\\]]*\\]|\\{[^}]*\\}"));
     QString out = name;
@@ -74,12 +74,12 @@ QString blankBrackets(const QString& name)
     return out;
 }
 
-QString groupKeyOf(const QString& name)
+QString orgGroupKeyOf(const QString& name)
 {
-    return normalizeTitleKey(blankBrackets(name));
+    return normalizeTitleKey(orgBlankBrackets(name));
 }
 
-std::optional<QString> bracketedYear(const QString& text)
+std::optional<QString> orgBracketedYear(const QString& text)
 {
     static const QRegularExpression year(QStringLiteral("[\\(\\[\\{]\\s*((?:19|20)\\d\\d)\\s*[\\)\\]\\}]"));
     const auto m = year.match(text);
@@ -88,7 +88,7 @@ std::optional<QString> bracketedYear(const QString& text)
     return m.captured(1);
 }
 
-QString reducedShowFolderName(const QString& name)
+QString orgReducedShowFolderName(const QString& name)
 {
     static const QRegularExpression suffix(
         QStringLiteral("[\\s._-]+(?:(?:season|series)[\\s._-]*\\d{1,3}|s\\d{1,3})$"),
@@ -99,22 +99,22 @@ QString reducedShowFolderName(const QString& name)
     return out.trimmed().isEmpty() ? trimmed : out;
 }
 
-bool blank(const std::optional<QString>& text)
+bool orgBlank(const std::optional<QString>& text)
 {
     return !text || text->trimmed().isEmpty();
 }
 
-QString seasonFolderDefault(const NamedOrganiseItem& item)
+QString orgSeasonFolderDefault(const NamedOrganiseItem& item)
 {
     return QStringLiteral("Season ") + QString::number(item.season.value_or(1)).rightJustified(2, u'0');
 }
 
-bool isFilm(const NamedOrganiseItem& item)
+bool orgIsFilm(const NamedOrganiseItem& item)
 {
     return item.kind != OrganiseKind::episode;
 }
 
-QString titleOf(const NamedOrganiseItem& item)
+QString orgTitleOf(const NamedOrganiseItem& item)
 {
     const QString title = item.title.trimmed();
     if (!title.isEmpty())
@@ -124,46 +124,46 @@ QString titleOf(const NamedOrganiseItem& item)
     return dot > 0 ? name.left(dot) : name;
 }
 
-std::optional<QString> existingFolderOf(const NamedOrganiseItem& item, const std::optional<QString>& root)
+std::optional<QString> orgExistingFolderOf(const NamedOrganiseItem& item, const std::optional<QString>& root)
 {
     if (!root)
         return std::nullopt;
-    const QString path = canon(item.path);
-    const QString fileFolder = parentOf(path);
+    const QString path = orgCanon(item.path);
+    const QString fileFolder = orgParentOf(path);
     if (item.kind == OrganiseKind::episode) {
-        const QString show = canon(showFolderOf(path));
-        if (show.isEmpty() || !within(show, *root))
+        const QString show = orgCanon(showFolderOf(path));
+        if (show.isEmpty() || !orgWithin(show, *root))
             return std::nullopt;
         if (show != fileFolder)
             return show;
         if (item.showName.trimmed().isEmpty())
             return std::nullopt;
-        if (folderMatchesTitle(reducedShowFolderName(nameOf(show)), item.showName, std::nullopt))
+        if (folderMatchesTitle(orgReducedShowFolderName(orgNameOf(show)), item.showName, std::nullopt))
             return show;
-        const QString above = canon(showFolderOf(show));
-        if (!above.isEmpty() && within(above, *root) &&
-            folderMatchesTitle(reducedShowFolderName(nameOf(above)), item.showName, std::nullopt))
+        const QString above = orgCanon(showFolderOf(show));
+        if (!above.isEmpty() && orgWithin(above, *root) &&
+            folderMatchesTitle(orgReducedShowFolderName(orgNameOf(above)), item.showName, std::nullopt))
             return above;
         return std::nullopt;
     }
     if (item.title.trimmed().isEmpty())
         return std::nullopt;
-    if (within(fileFolder, *root) && folderMatchesTitle(nameOf(fileFolder), item.title, item.year))
+    if (orgWithin(fileFolder, *root) && folderMatchesTitle(orgNameOf(fileFolder), item.title, item.year))
         return fileFolder;
-    const QString above = parentOf(fileFolder);
-    if (within(above, *root) && folderMatchesTitle(nameOf(above), item.title, item.year))
+    const QString above = orgParentOf(fileFolder);
+    if (orgWithin(above, *root) && folderMatchesTitle(orgNameOf(above), item.title, item.year))
         return above;
     return std::nullopt;
 }
 
-QString existingGroupKey(const NamedOrganiseItem& item)
+QString orgExistingGroupKey(const NamedOrganiseItem& item)
 {
     if (item.kind == OrganiseKind::episode) {
-        const QString key = groupKeyOf(item.showName);
+        const QString key = orgGroupKeyOf(item.showName);
         if (!key.isEmpty())
             return QStringLiteral("show|") + key;
     } else {
-        const QString key = groupKeyOf(item.title);
+        const QString key = orgGroupKeyOf(item.title);
         if (!key.isEmpty())
             return QStringLiteral("title|") + key + u'|' + (item.year ? item.year->trimmed() : QString());
     }
@@ -172,12 +172,12 @@ QString existingGroupKey(const NamedOrganiseItem& item)
 
 // The ordered root set: the plan's root, then the library folders, canonical
 // and without repeats.
-struct RootSet {
+struct orgRootSet {
     QStringList roots;
-    explicit RootSet(const QString& planRoot, const QStringList& libraryFolders)
+    explicit orgRootSet(const QString& planRoot, const QStringList& libraryFolders)
     {
         auto add = [this](const QString& folder) {
-            const QString c = canon(folder);
+            const QString c = orgCanon(folder);
             if (!c.isEmpty() && !roots.contains(c))
                 roots.append(c);
         };
@@ -188,50 +188,50 @@ struct RootSet {
     }
     std::optional<QString> of(const QString& path) const
     {
-        const QString c = canon(path);
+        const QString c = orgCanon(path);
         for (const QString& r : roots)
-            if (equalOrWithin(c, r))
+            if (orgEqualOrWithin(c, r))
                 return r;
         return std::nullopt;
     }
 };
 
-QSet<QString> itemGenreNames(const QList<NamedOrganiseItem>& items)
+QSet<QString> orgItemGenreNames(const QList<NamedOrganiseItem>& items)
 {
     QSet<QString> out;
     for (const auto& item : items)
-        if (!blank(item.genre))
+        if (!orgBlank(item.genre))
             out.insert(sanitizeFileName(item.genre->trimmed()).toLower());
     return out;
 }
 
 // The folder the in-place mode starts from for one item, or none.
-std::optional<QString> inPlaceBase(const NamedOrganiseItem& item, const std::optional<QString>& existing,
+std::optional<QString> orgInPlaceBase(const NamedOrganiseItem& item, const std::optional<QString>& existing,
                                    OrganiseLayout layout, const std::optional<QString>& existingRoot,
                                    const std::optional<QString>& fileRoot, const QSet<QString>& genres)
 {
     if (existing) {
-        const QString parent = parentOf(*existing);
+        const QString parent = orgParentOf(*existing);
         if (layout != OrganiseLayout::showSeason && existingRoot && parent != *existingRoot &&
-            isLayoutFolderName(nameOf(parent), genres))
-            return parentOf(parent);
+            isLayoutFolderName(orgNameOf(parent), genres))
+            return orgParentOf(parent);
         return parent;
     }
-    if (isFilm(item) && fileRoot) {
-        const QString fileFolder = parentOf(canon(item.path));
-        if (within(fileFolder, *fileRoot) && isLayoutFolderName(nameOf(fileFolder), genres))
-            return parentOf(fileFolder);
+    if (orgIsFilm(item) && fileRoot) {
+        const QString fileFolder = orgParentOf(orgCanon(item.path));
+        if (orgWithin(fileFolder, *fileRoot) && isLayoutFolderName(orgNameOf(fileFolder), genres))
+            return orgParentOf(fileFolder);
     }
     return std::nullopt;
 }
 
-bool usesGenreOrYear(OrganiseLayout layout)
+bool orgUsesGenreOrYear(OrganiseLayout layout)
 {
     return layout == OrganiseLayout::genre || layout == OrganiseLayout::genreFiles || layout == OrganiseLayout::year ||
            layout == OrganiseLayout::yearFiles;
 }
 
-bool filmWithoutFolder(OrganiseLayout layout)
+bool orgFilmWithoutFolder(OrganiseLayout layout)
 {
     return layout == OrganiseLayout::noFolders || layout == OrganiseLayout::genreFiles ||
            layout == OrganiseLayout::yearFiles;
@@ -271,7 +271,7 @@ qint64 OrganisePlan::crossDriveBytes() const
 
 QString displayFileName(const QString& path, const QString& storedName)
 {
-    const QString base = nameOf(path);
+    const QString base = orgNameOf(path);
     if (!storedName.isEmpty() && storedName.compare(base, Qt::CaseInsensitive) == 0)
         return storedName;
     return base;
@@ -310,11 +310,11 @@ bool isLayoutFolderName(const QString& name, const QSet<QString>& extraGenres)
 
 bool folderMatchesTitle(const QString& folderName, const QString& title, const std::optional<QString>& year)
 {
-    const QString a = groupKeyOf(folderName);
-    if (a.isEmpty() || a != groupKeyOf(title))
+    const QString a = orgGroupKeyOf(folderName);
+    if (a.isEmpty() || a != orgGroupKeyOf(title))
         return false;
-    const std::optional<QString> folderYear = bracketedYear(folderName);
-    const std::optional<QString> titleYear = blank(year) ? bracketedYear(title) : std::optional(year->trimmed());
+    const std::optional<QString> folderYear = orgBracketedYear(folderName);
+    const std::optional<QString> titleYear = orgBlank(year) ? orgBracketedYear(title) : std::optional(year->trimmed());
     return !folderYear || !titleYear || *folderYear == *titleYear;
 }
 
@@ -333,13 +333,13 @@ std::optional<int> seasonOfFolderName(const QString& name)
 
 std::optional<QString> organiseFolderFor(const NamedOrganiseItem& item, OrganiseLayout layout)
 {
-    const QString genre = blank(item.genre) ? QStringLiteral("Unsorted") : sanitizeFileName(item.genre->trimmed());
-    const QString year = blank(item.year) ? QStringLiteral("Unsorted") : sanitizeFileName(item.year->trimmed());
+    const QString genre = orgBlank(item.genre) ? QStringLiteral("Unsorted") : sanitizeFileName(item.genre->trimmed());
+    const QString year = orgBlank(item.year) ? QStringLiteral("Unsorted") : sanitizeFileName(item.year->trimmed());
     if (item.kind == OrganiseKind::episode) {
         const QString show = item.showName.trimmed();
         if (show.isEmpty())
             return std::nullopt;
-        const QString showSeason = sanitizeFileName(show) + u'/' + seasonFolderDefault(item);
+        const QString showSeason = sanitizeFileName(show) + u'/' + orgSeasonFolderDefault(item);
         switch (layout) {
         case OrganiseLayout::flat:
             return sanitizeFileName(show);
@@ -353,8 +353,8 @@ std::optional<QString> organiseFolderFor(const NamedOrganiseItem& item, Organise
             return showSeason;
         }
     }
-    QString titleFolder = sanitizeFileName(titleOf(item));
-    if (!blank(item.year))
+    QString titleFolder = sanitizeFileName(orgTitleOf(item));
+    if (!orgBlank(item.year))
         titleFolder += QStringLiteral(" (") + item.year->trimmed() + u')';
     switch (layout) {
     case OrganiseLayout::noFolders:
@@ -375,13 +375,13 @@ std::optional<QString> organiseFolderFor(const NamedOrganiseItem& item, Organise
 QString seasonFolderName(const NamedOrganiseItem& item, const QString& showFolder, const QStringList& childNames)
 {
     const int season = item.season.value_or(1);
-    const QString fileFolder = parentOf(canon(item.path));
-    if (parentOf(fileFolder) == canon(showFolder) && seasonOfFolderName(nameOf(fileFolder)) == season)
-        return nameOf(fileFolder);
+    const QString fileFolder = orgParentOf(orgCanon(item.path));
+    if (orgParentOf(fileFolder) == orgCanon(showFolder) && seasonOfFolderName(orgNameOf(fileFolder)) == season)
+        return orgNameOf(fileFolder);
     for (const QString& child : childNames)
         if (seasonOfFolderName(child.trimmed()) == season)
             return child;
-    return seasonFolderDefault(item);
+    return orgSeasonFolderDefault(item);
 }
 
 QList<std::optional<QString>> existingFoldersFor(const QList<NamedOrganiseItem>& items, const RootOf& rootOf)
@@ -392,8 +392,8 @@ QList<std::optional<QString>> existingFoldersFor(const QList<NamedOrganiseItem>&
     QStringList keys;
     keys.reserve(items.size());
     for (const auto& item : items) {
-        const std::optional<QString> found = existingFolderOf(item, rootOf(item.path));
-        const QString key = existingGroupKey(item);
+        const std::optional<QString> found = orgExistingFolderOf(item, rootOf(item.path));
+        const QString key = orgExistingGroupKey(item);
         keys.append(key);
         if (found && !firstOfGroup.contains(key))
             firstOfGroup.insert(key, *found);
@@ -408,18 +408,18 @@ QList<std::optional<QString>> existingFoldersFor(const QList<NamedOrganiseItem>&
 QStringList existingBaseFolders(const QList<NamedOrganiseItem>& items, OrganiseLayout layout,
                                 const QStringList& libraryFolders)
 {
-    const RootSet roots(QString(), libraryFolders);
+    const orgRootSet roots(QString(), libraryFolders);
     const RootOf rootOf = [&roots](const QString& p) { return roots.of(p); };
     const QList<std::optional<QString>> existing = existingFoldersFor(items, rootOf);
-    const QSet<QString> genres = itemGenreNames(items);
+    const QSet<QString> genres = orgItemGenreNames(items);
     QStringList out;
     QSet<QString> seen;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const std::optional<QString> eRoot = existing[i] ? roots.of(*existing[i]) : std::nullopt;
         const std::optional<QString> base =
-            inPlaceBase(items[i], existing[i], layout, eRoot, roots.of(items[i].path), genres);
-        if (base && !seen.contains(canon(*base))) {
-            seen.insert(canon(*base));
+            orgInPlaceBase(items[i], existing[i], layout, eRoot, roots.of(items[i].path), genres);
+        if (base && !seen.contains(orgCanon(*base))) {
+            seen.insert(orgCanon(*base));
             out.append(*base);
         }
     }
@@ -444,12 +444,12 @@ bool crossesVolume(const QString& file, const QString& destination)
     struct stat a {};
     if (::stat(QFile::encodeName(file).constData(), &a) != 0)
         return false;
-    QString folder = parentOf(canon(destination));
+    QString folder = orgParentOf(orgCanon(destination));
     struct stat b {};
     while (!folder.isEmpty()) {
         if (::stat(QFile::encodeName(folder).constData(), &b) == 0)
             return a.st_dev != b.st_dev;
-        folder = parentOf(folder);
+        folder = orgParentOf(folder);
     }
     return false;
 }
@@ -462,18 +462,18 @@ OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout 
     const auto lister = callbacks.listChildFolders ? callbacks.listChildFolders : listChildFolderNames;
     const auto crossDrive = callbacks.crossDrive ? callbacks.crossDrive : crossesVolume;
 
-    const QSet<QString> genres = itemGenreNames(items);
-    const RootSet roots(root, libraryFolders);
+    const QSet<QString> genres = orgItemGenreNames(items);
+    const orgRootSet roots(root, libraryFolders);
     QStringList canonicalLibrary;
     for (const QString& f : libraryFolders)
-        canonicalLibrary.append(canon(f));
+        canonicalLibrary.append(orgCanon(f));
     const RootOf rootOf = [&roots](const QString& p) { return roots.of(p); };
     const QList<std::optional<QString>> existing = existingFoldersFor(items, rootOf);
-    const QString canonicalDestination = canon(destination);
+    const QString canonicalDestination = orgCanon(destination);
 
     QHash<QString, QStringList> listings;
     auto children = [&](const QString& folder) -> const QStringList& {
-        const QString key = canon(folder);
+        const QString key = orgCanon(folder);
         auto it = listings.find(key);
         if (it == listings.end())
             it = listings.insert(key, lister(key));
@@ -481,12 +481,12 @@ OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout 
     };
     QHash<QString, QString> siblingAnswers;
     auto reuseSibling = [&](const QString& folder, const std::optional<QString>& year) {
-        const QString parent = parentOf(folder);
-        const QString name = nameOf(folder);
+        const QString parent = orgParentOf(folder);
+        const QString name = orgNameOf(folder);
         const QString memo = parent + u'\x1f' + name + u'\x1f' + year.value_or(QString());
         auto hit = siblingAnswers.constFind(memo);
         if (hit != siblingAnswers.constEnd())
-            return joinPath(parent, *hit);
+            return orgJoinPath(parent, *hit);
         const QStringList& kids = children(parent);
         QString answer = name;
         if (!kids.contains(name)) {
@@ -501,7 +501,7 @@ OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout 
                 answer = only;
         }
         siblingAnswers.insert(memo, answer);
-        return joinPath(parent, answer);
+        return orgJoinPath(parent, answer);
     };
 
     OrganisePlan plan;
@@ -515,14 +515,14 @@ OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout 
         const NamedOrganiseItem& item = items[i];
         OrganiseMove move;
         move.item = item;
-        const QString path = canon(item.path);
+        const QString path = orgCanon(item.path);
         auto finish = [&](OrganiseReason reason) {
             move.reason = reason;
             plan.entries.append(move);
         };
         if (!canonicalLibrary.isEmpty() &&
             std::none_of(canonicalLibrary.begin(), canonicalLibrary.end(),
-                         [&path](const QString& f) { return equalOrWithin(path, f); })) {
+                         [&path](const QString& f) { return orgEqualOrWithin(path, f); })) {
             finish(OrganiseReason::outsideRoot);
             continue;
         }
@@ -534,11 +534,11 @@ OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout 
         const std::optional<QString>& e = existing[i];
         QString base = canonicalDestination;
         if (inPlace) {
-            const std::optional<QString> eRoot = e ? std::optional<QString>(roots.of(*e).value_or(canon(root)))
+            const std::optional<QString> eRoot = e ? std::optional<QString>(roots.of(*e).value_or(orgCanon(root)))
                                                    : std::nullopt;
-            const std::optional<QString> b = inPlaceBase(item, e, layout, eRoot, roots.of(path), genres);
+            const std::optional<QString> b = orgInPlaceBase(item, e, layout, eRoot, roots.of(path), genres);
             if (b)
-                base = canon(*b);
+                base = orgCanon(*b);
         }
         move.baseFolder = base;
         const std::optional<QString> v = roots.of(base);
@@ -547,29 +547,29 @@ OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout 
             continue;
         }
         const QString fileName = displayFileName(item);
-        if (usesGenreOrYear(layout) && base != *v && isLayoutFolderName(nameOf(base), genres)) {
-            move.destination = joinPath(joinPath(base, *layoutFolder), fileName);
+        if (orgUsesGenreOrYear(layout) && base != *v && isLayoutFolderName(orgNameOf(base), genres)) {
+            move.destination = orgJoinPath(orgJoinPath(base, *layoutFolder), fileName);
             move.existingFolder = base;
             finish(OrganiseReason::layoutFolderTwice);
             continue;
         }
         QString folder;
         const bool episode = item.kind == OrganiseKind::episode;
-        if (episode || !filmWithoutFolder(layout)) {
-            folder = joinPath(base, *layoutFolder);
+        if (episode || !orgFilmWithoutFolder(layout)) {
+            folder = orgJoinPath(base, *layoutFolder);
             const bool seasonBelow = episode && layout != OrganiseLayout::flat;
             if (seasonBelow)
-                folder = parentOf(folder);
+                folder = orgParentOf(folder);
             bool refused = false;
             if (e && folder != *e) {
-                if (parentOf(folder) == parentOf(*e)) {
+                if (orgParentOf(folder) == orgParentOf(*e)) {
                     folder = *e;
                 } else if (roots.of(*e) == v) {
-                    const QString eParent = parentOf(*e);
-                    const QString home = isLayoutFolderName(nameOf(eParent), genres) ? parentOf(eParent) : eParent;
-                    const bool inHome = equalOrWithin(base, home) && !equalOrWithin(base, *e);
+                    const QString eParent = orgParentOf(*e);
+                    const QString home = isLayoutFolderName(orgNameOf(eParent), genres) ? orgParentOf(eParent) : eParent;
+                    const bool inHome = orgEqualOrWithin(base, home) && !orgEqualOrWithin(base, *e);
                     if (!inHome) {
-                        move.destination = joinPath(joinPath(base, *layoutFolder), fileName);
+                        move.destination = orgJoinPath(orgJoinPath(base, *layoutFolder), fileName);
                         move.existingFolder = *e;
                         refused = true;
                     }
@@ -582,13 +582,13 @@ OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout 
             if (!e || folder != *e)
                 folder = reuseSibling(folder, episode ? std::nullopt : item.year);
             if (seasonBelow)
-                folder = joinPath(folder, seasonFolderName(item, folder, children(folder)));
+                folder = orgJoinPath(folder, seasonFolderName(item, folder, children(folder)));
         } else {
-            folder = joinPath(base, *layoutFolder);
+            folder = orgJoinPath(base, *layoutFolder);
         }
-        const QString d = joinPath(folder, fileName);
+        const QString d = orgJoinPath(folder, fileName);
         move.destination = d;
-        if (!within(d, *v)) {
+        if (!orgWithin(d, *v)) {
             finish(OrganiseReason::outsideRoot);
             continue;
         }
@@ -624,7 +624,7 @@ QCoro::Task<OrganisePlan> planOrganiseAsync(QList<NamedOrganiseItem> items, Orga
         asked.clear();
         PlanCallbacks pass;
         pass.listChildFolders = [cache, &wanted](const QString& folder) {
-            const QString key = canon(folder);
+            const QString key = orgCanon(folder);
             auto it = cache->constFind(key);
             if (it != cache->constEnd())
                 return *it;
@@ -655,7 +655,7 @@ QCoro::Task<OrganisePlan> planOrganiseAsync(QList<NamedOrganiseItem> items, Orga
     QStringList moving;
     for (const auto& e : plan.entries)
         if (e.reason == OrganiseReason::ok)
-            moving.append(canon(e.item.path) + u'\x1f' + e.destination);
+            moving.append(orgCanon(e.item.path) + u'\x1f' + e.destination);
     QSet<QString> present;
     if (!asked.isEmpty()) {
         const ReachabilityCheck everyPath;
@@ -674,7 +674,7 @@ QCoro::Task<OrganisePlan> planOrganiseAsync(QList<NamedOrganiseItem> items, Orga
     if (asked.isEmpty() && crossing.isEmpty())
         co_return plan;
     PlanCallbacks last;
-    last.listChildFolders = [cache](const QString& folder) { return cache->value(canon(folder)); };
+    last.listChildFolders = [cache](const QString& folder) { return cache->value(orgCanon(folder)); };
     last.exists = [present](const QString& p) { return present.contains(p); };
     last.crossDrive = [crossing](const QString& from, const QString& to) {
         return crossing.contains(from + u'\x1f' + to);
@@ -688,7 +688,7 @@ OrganisePlan applyIgnoredChoices(const OrganisePlan& plan, const OrganiseChoices
         return plan;
     OrganisePlan out = plan;
     for (auto& e : out.entries) {
-        if (e.reason == OrganiseReason::ignored || !choices.ignored.contains(canon(e.item.path)))
+        if (e.reason == OrganiseReason::ignored || !choices.ignored.contains(orgCanon(e.item.path)))
             continue;
         e.reason = OrganiseReason::ignored;
         e.destination.clear();

@@ -12,7 +12,7 @@ namespace pel {
 
 namespace {
 
-bool holds(const QString& folder, const QString& path)
+bool orgHolds(const QString& folder, const QString& path)
 {
     const QString f = lexicalCanonicalPath(folder);
     const QString p = lexicalCanonicalPath(path);
@@ -59,7 +59,7 @@ QStringList rootsTakingKind(const QList<QPair<QString, QString>>& roots, const Q
     if (ofKind.isEmpty())
         return media;
     for (const QString& m : media)
-        if (std::any_of(candidatePaths.begin(), candidatePaths.end(), [&m](const QString& p) { return holds(m, p); }))
+        if (std::any_of(candidatePaths.begin(), candidatePaths.end(), [&m](const QString& p) { return orgHolds(m, p); }))
             ofKind << m;
     return ofKind;
 }
@@ -67,7 +67,7 @@ QStringList rootsTakingKind(const QList<QPair<QString, QString>>& roots, const Q
 QString defaultLibraryFolder(const QStringList& folders, const QString& firstPath)
 {
     for (const QString& f : folders)
-        if (holds(f, firstPath))
+        if (orgHolds(f, firstPath))
             return f;
     return folders.value(0);
 }

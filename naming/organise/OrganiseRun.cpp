@@ -32,30 +32,30 @@ struct OrganiseDiskMove {
 
 namespace {
 
-QString runFolderOf(const QString& path)
+QString orgRunFolderOf(const QString& path)
 {
     const qsizetype at = path.lastIndexOf(u'/');
     return at < 0 ? QString() : at == 0 ? QStringLiteral("/") : path.left(at);
 }
 
-QString runNameOf(const QString& path)
+QString orgRunNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString runJoined(const QString& folder, const QString& name)
+QString orgRunJoined(const QString& folder, const QString& name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-LibraryRowKind rowKindOf(OrganiseKind kind)
+LibraryRowKind orgRowKindOf(OrganiseKind kind)
 {
     return kind == OrganiseKind::episode ? LibraryRowKind::episode
            : kind == OrganiseKind::movie ? LibraryRowKind::movie
                                          : LibraryRowKind::home;
 }
 
-bool filmLosesFolder(const OrganiseMove& entry, OrganiseLayout layout)
+bool orgFilmLosesFolder(const OrganiseMove& entry, OrganiseLayout layout)
 {
     return entry.item.kind == OrganiseKind::movie &&
            (layout == OrganiseLayout::noFolders || layout == OrganiseLayout::genreFiles ||
@@ -64,7 +64,7 @@ bool filmLosesFolder(const OrganiseMove& entry, OrganiseLayout layout)
 
 // The Track Record entries of one move: the main file first, then each
 // sidecar with the main file's new path in its details.
-QList<TrackRecordEntry> moveEntries(const QString& shownSource, const FileMoveResult& moved, const QString& layout,
+QList<TrackRecordEntry> orgMoveEntries(const QString& shownSource, const FileMoveResult& moved, const QString& layout,
                                     const QString& batchId, const QDateTime& changedAt)
 {
     QList<QPair<QString, QString>> pairs{{shownSource, moved.to}};
@@ -86,7 +86,7 @@ QList<TrackRecordEntry> moveEntries(const QString& shownSource, const FileMoveRe
 }
 
 // Writes the row and the entries of one move together, or neither.
-QCoro::Task<> writeMoveRecords(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind, FileMoveResult moved,
+QCoro::Task<> orgWriteMoveRecords(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind, FileMoveResult moved,
                                QList<TrackRecordEntry> entries)
 {
     std::function<QCoro::Task<bool>(db::AppDatabase&)> body = [itemId, kind, moved,
@@ -99,7 +99,7 @@ QCoro::Task<> writeMoveRecords(db::AppDatabase& database, qint64 itemId, Library
     co_await database.transaction(std::move(body));
 }
 
-QCoro::Task<> auditMove(RenameAudit* audit, FileMoveResult moved, QString from, QString layout)
+QCoro::Task<> orgAuditMove(RenameAudit* audit, FileMoveResult moved, QString from, QString layout)
 {
     Json details = Json::object();
     details["from"] = from;
@@ -122,7 +122,7 @@ QCoro::Task<> auditMove(RenameAudit* audit, FileMoveResult moved, QString from, 
 
 // Puts a move whose records could not be written back; true when the main
 // file is at its old path again.
-bool putBack(PathLockRegistry& locks, const FileMoveResult& moved)
+bool orgPutBack(PathLockRegistry& locks, const FileMoveResult& moved)
 {
     for (auto it = moved.sidecars.crbegin(); it != moved.sidecars.crend(); ++it) {
         try {
@@ -143,18 +143,18 @@ bool putBack(PathLockRegistry& locks, const FileMoveResult& moved)
 
 // After a crash: the sidecars that went with the file are the files named
 // after it in its new folder whose old counterparts are gone.
-QList<QPair<QString, QString>> sidecarsAfterCrash(const QString& from, const QString& to)
+QList<QPair<QString, QString>> orgSidecarsAfterCrash(const QString& from, const QString& to)
 {
     QList<QPair<QString, QString>> out;
-    const QString name = runNameOf(to);
+    const QString name = orgRunNameOf(to);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString stem = dot > 0 ? name.left(dot) : name;
-    const QDir folder(runFolderOf(to));
+    const QDir folder(orgRunFolderOf(to));
     const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& f : files) {
         if (f == name || !f.startsWith(stem + u'.'))
             continue;
-        const QString old = runJoined(runFolderOf(from), f);
+        const QString old = orgRunJoined(orgRunFolderOf(from), f);
         if (!pathExists(old))
             out.append({old, folder.filePath(f)});
     }
@@ -186,8 +186,8 @@ QCoro::Task<OrganiseRunResult> executeOrganiseMoves(OrganiseRunServices services
             progress(j, total, shown);
         const QString from = entry.item.path;
         const QString to = entry.destination;
-        const QString shownSource = runJoined(runFolderOf(from), shown);
-        const bool companions = filmLosesFolder(entry, plan.layout);
+        const QString shownSource = orgRunJoined(orgRunFolderOf(from), shown);
+        const bool companions = orgFilmLosesFolder(entry, plan.layout);
         const QDateTime changedAt = QDateTime::currentDateTime();
         Json payload = Json::object();
         payload["itemId"] = entry.item.id;
@@ -219,11 +219,11 @@ QCoro::Task<OrganiseRunResult> executeOrganiseMoves(OrganiseRunServices services
             continue;
         }
 
-        const QList<TrackRecordEntry> entries = moveEntries(shownSource, disk.result, layout, batchId, changedAt);
+        const QList<TrackRecordEntry> entries = orgMoveEntries(shownSource, disk.result, layout, batchId, changedAt);
         bool recorded = true;
         QString recordError;
         try {
-            co_await writeMoveRecords(*services.database, entry.item.id, rowKindOf(entry.item.kind), disk.result,
+            co_await orgWriteMoveRecords(*services.database, entry.item.id, orgRowKindOf(entry.item.kind), disk.result,
                                       entries);
         } catch (const std::exception& error) {
             recorded = false;
@@ -233,7 +233,7 @@ QCoro::Task<OrganiseRunResult> executeOrganiseMoves(OrganiseRunServices services
             // Without its records the library would point at the old path
             // and Undo would not know the move: the move is taken back.
             const FileMoveResult moved = disk.result;
-            std::function<bool()> back = [locks, moved] { return putBack(*locks, moved); };
+            std::function<bool()> back = [locks, moved] { return orgPutBack(*locks, moved); };
             const bool isBack = co_await db::runInPool(std::move(back));
             if (isBack) {
                 if (journal)
@@ -249,12 +249,12 @@ QCoro::Task<OrganiseRunResult> executeOrganiseMoves(OrganiseRunServices services
         }
         if (hook)
             hook(QStringLiteral("recorded"), to);
-        co_await auditMove(services.audit, disk.result, from, layout);
+        co_await orgAuditMove(services.audit, disk.result, from, layout);
         if (hook)
             hook(QStringLiteral("audited"), to);
         if (journal)
             journal->finish(disk.intentId);
-        touched.insert(runFolderOf(lexicalCanonicalPath(from)));
+        touched.insert(orgRunFolderOf(lexicalCanonicalPath(from)));
         ++result.moved;
     }
     if (progress)
@@ -279,7 +279,7 @@ QStringList collectFoldersToTidy(const QSet<QString>& touched, const OrganisePla
     protect(plan.destination);
     protect(plan.root);
     for (const auto& e : plan.entries) {
-        protect(runFolderOf(lexicalCanonicalPath(e.item.path)));
+        protect(orgRunFolderOf(lexicalCanonicalPath(e.item.path)));
         protect(e.baseFolder);
     }
     QSet<QString> seen;
@@ -295,12 +295,12 @@ QStringList collectFoldersToTidy(const QSet<QString>& touched, const OrganisePla
         if (folder.isEmpty() || folder == QStringLiteral("/"))
             continue;
         take(folder);
-        QString parent = runFolderOf(folder);
+        QString parent = orgRunFolderOf(folder);
         for (int climbed = 0; climbed < 3; ++climbed) {
             if (parent.isEmpty() || parent == QStringLiteral("/") || protectedFolders.contains(parent))
                 break;
             take(parent);
-            parent = runFolderOf(parent);
+            parent = orgRunFolderOf(parent);
         }
     }
     return out;
@@ -393,7 +393,7 @@ void registerOrganiseRecovery(MoveJournal& journal, db::AppDatabase* database, R
         moved.to = intent.to;
         const QString from = intent.from;
         const QString to = intent.to;
-        std::function<QList<QPair<QString, QString>>()> look = [from, to] { return sidecarsAfterCrash(from, to); };
+        std::function<QList<QPair<QString, QString>>()> look = [from, to] { return orgSidecarsAfterCrash(from, to); };
         moved.sidecars = co_await db::runInPool(std::move(look));
         const QString layout = jsonText(intent.payload, "layout");
         QDateTime changedAt = parseTrackRecordTime(jsonText(intent.payload, "changedAt"));
@@ -402,9 +402,9 @@ void registerOrganiseRecovery(MoveJournal& journal, db::AppDatabase* database, R
         const QString source = jsonText(intent.payload, "source", intent.from);
         const qint64 itemId = intent.payload.contains("itemId") ? jsonInteger(intent.payload["itemId"]).value_or(0) : 0;
         const OrganiseKind kind = enumFromName<OrganiseKind>(jsonText(intent.payload, "kind")).value_or(OrganiseKind::media);
-        const QList<TrackRecordEntry> entries = moveEntries(source, moved, layout, batchId, changedAt);
-        co_await writeMoveRecords(*database, itemId, rowKindOf(kind), moved, entries);
-        co_await auditMove(audit, moved, intent.from, layout);
+        const QList<TrackRecordEntry> entries = orgMoveEntries(source, moved, layout, batchId, changedAt);
+        co_await orgWriteMoveRecords(*database, itemId, orgRowKindOf(kind), moved, entries);
+        co_await orgAuditMove(audit, moved, intent.from, layout);
     });
 }
 

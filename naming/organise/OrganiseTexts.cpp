@@ -9,13 +9,13 @@ namespace pel {
 
 namespace {
 
-QString listFolderOf(const QString& path)
+QString orgListFolderOf(const QString& path)
 {
     const qsizetype at = path.lastIndexOf(u'/');
     return at <= 0 ? (at == 0 ? QStringLiteral("/") : QString()) : path.left(at);
 }
 
-bool every(const OrganisePlan& plan, std::initializer_list<OrganiseReason> reasons)
+bool orgEvery(const OrganisePlan& plan, std::initializer_list<OrganiseReason> reasons)
 {
     for (const auto& e : plan.entries)
         if (std::find(reasons.begin(), reasons.end(), e.reason) == reasons.end())
@@ -113,21 +113,21 @@ QString organisePlanSummary(const OrganisePlan& plan)
 
 QString nothingToMoveReason(const OrganisePlan& plan)
 {
-    if (every(plan, {OrganiseReason::alreadyThere, OrganiseReason::ignored})) {
-        if (every(plan, {OrganiseReason::ignored}))
+    if (orgEvery(plan, {OrganiseReason::alreadyThere, OrganiseReason::ignored})) {
+        if (orgEvery(plan, {OrganiseReason::ignored}))
             return QStringLiteral(
                 "You told Organize to leave every one of these alone; \"Show the … ignored\" lists them.");
         return QStringLiteral("Every file is already where this layout puts it.");
     }
-    if (every(plan, {OrganiseReason::collision}))
+    if (orgEvery(plan, {OrganiseReason::collision}))
         return QStringLiteral("A file is already at every destination; nothing is overwritten.");
-    if (every(plan, {OrganiseReason::noFacts}))
+    if (orgEvery(plan, {OrganiseReason::noFacts}))
         return QStringLiteral("PEL does not know enough about these files to place them; fix their matches first.");
-    if (every(plan, {OrganiseReason::secondFolder}))
+    if (orgEvery(plan, {OrganiseReason::secondFolder}))
         return QStringLiteral(
             "Each of these already has a folder elsewhere in the library, and this destination would start a "
             "second one. Choose \"Where it already lives\" instead.");
-    if (every(plan, {OrganiseReason::layoutFolderTwice}))
+    if (orgEvery(plan, {OrganiseReason::layoutFolderTwice}))
         return QStringLiteral("This destination is itself a genre or year folder. Choose the folder above it.");
     return QStringLiteral("Nothing can move under this layout; the list says why for each.");
 }
@@ -258,12 +258,12 @@ QString OrganisePlanList::fromText(const OrganiseMove& move) const
 {
     if (move.item.path.isEmpty())
         return QString();
-    return m_formatter(listFolderOf(move.item.path));
+    return m_formatter(orgListFolderOf(move.item.path));
 }
 
 QString OrganisePlanList::toFolderText(const OrganiseMove& move) const
 {
-    return m_formatter(listFolderOf(move.destination));
+    return m_formatter(orgListFolderOf(move.destination));
 }
 
 QString OrganisePlanList::toText(const OrganiseMove& move) const

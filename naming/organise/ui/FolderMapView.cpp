@@ -19,15 +19,15 @@ namespace pel {
 
 namespace {
 
-QString plural(int n, const QString& word)
+QString orgPlural(int n, const QString& word)
 {
     return QString::number(n) + u' ' + word + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 // A row that reacts to a click anywhere on it.
-class ClickRow : public QWidget {
+class orgClickRow : public QWidget {
 public:
-    ClickRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_click(std::move(onClick))
+    orgClickRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_click(std::move(onClick))
     {
         setAttribute(Qt::WA_Hover);
         if (m_click)
@@ -45,7 +45,7 @@ private:
     std::function<void()> m_click;
 };
 
-QLabel* badge(const QString& text, bool warning, QWidget* parent)
+QLabel* orgBadge(const QString& text, bool warning, QWidget* parent)
 {
     auto* b = new QLabel(text, parent);
     const QString ink = warning ? toQColor(NoticeBar::inkColor(NoticeSeverity::Warning)).name()
@@ -181,8 +181,8 @@ void FolderMapView::rebuild()
                 issues += f.nameIssueCount;
                 damaged += f.damagedCount;
             }
-        m_header->setText(plural(issues, QStringLiteral("name issue")) + QStringLiteral(" · ") +
-                          plural(damaged, QStringLiteral("damaged file")));
+        m_header->setText(orgPlural(issues, QStringLiteral("name issue")) + QStringLiteral(" · ") +
+                          orgPlural(damaged, QStringLiteral("damaged file")));
     }
     if (m_error) {
         m_rows->addWidget(new QLabel(QStringLiteral("Could not read the library: ") + *m_error, this));
@@ -223,7 +223,7 @@ void FolderMapView::rebuild()
 QWidget* FolderMapView::rootRow(const FolderMapRootRow& row)
 {
     const int index = row.groupIndex;
-    auto* w = new ClickRow([this, index] { toggleRoot(index); }, this);
+    auto* w = new orgClickRow([this, index] { toggleRoot(index); }, this);
     w->setObjectName(QStringLiteral("folder-map-root-") + QString::number(index));
     auto* l = new QHBoxLayout(w);
     l->addWidget(new QLabel(m_state.collapsedRoots.contains(index) ? QStringLiteral("▸") : QStringLiteral("▾"), w));
@@ -232,7 +232,7 @@ QWidget* FolderMapView::rootRow(const FolderMapRootRow& row)
     f.setWeight(QFont::DemiBold);
     title->setFont(f);
     l->addWidget(title);
-    l->addWidget(new QLabel(plural(row.visibleFolders, QStringLiteral("folder")), w));
+    l->addWidget(new QLabel(orgPlural(row.visibleFolders, QStringLiteral("folder")), w));
     int issues = 0;
     int damaged = 0;
     for (const auto& folder : row.group.folders) {
@@ -240,9 +240,9 @@ QWidget* FolderMapView::rootRow(const FolderMapRootRow& row)
         damaged += folder.damagedCount;
     }
     if (issues > 0)
-        l->addWidget(badge(QString::number(issues) + QStringLiteral(" names"), false, w));
+        l->addWidget(orgBadge(QString::number(issues) + QStringLiteral(" names"), false, w));
     if (damaged > 0)
-        l->addWidget(badge(QString::number(damaged) + QStringLiteral(" damaged"), true, w));
+        l->addWidget(orgBadge(QString::number(damaged) + QStringLiteral(" damaged"), true, w));
     l->addStretch(1);
     return w;
 }
@@ -250,7 +250,7 @@ QWidget* FolderMapView::rootRow(const FolderMapRootRow& row)
 QWidget* FolderMapView::folderRow(const FolderMapFolder& folder)
 {
     const QString path = folder.path;
-    auto* w = new ClickRow(folder.hasIssues() ? std::function<void()>([this, path] { toggleFolder(path); })
+    auto* w = new orgClickRow(folder.hasIssues() ? std::function<void()>([this, path] { toggleFolder(path); })
                                                : std::function<void()>(),
                            this);
     w->setObjectName(QStringLiteral("folder-map-folder-") + path);
@@ -263,7 +263,7 @@ QWidget* FolderMapView::folderRow(const FolderMapFolder& folder)
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->addWidget(title, 1);
-    l->addWidget(new QLabel(plural(folder.fileCount, QStringLiteral("file")), w));
+    l->addWidget(new QLabel(orgPlural(folder.fileCount, QStringLiteral("file")), w));
     if (folder.nameIssueCount > 0) {
         auto* names = new KitButton(QString::number(folder.nameIssueCount) + QStringLiteral(" names"),
                                     KitButton::Kind::Standard, w);

@@ -16,7 +16,7 @@ namespace pel {
 
 namespace {
 
-void showBar(QWidget* screen, NoticeSeverity severity, const QString& title, const QString& body)
+void orgShowBar(QWidget* screen, NoticeSeverity severity, const QString& title, const QString& body)
 {
     if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
         overlay->showBar(new NoticeBar(severity, title, body));
@@ -81,7 +81,7 @@ void startOrganiseRun(QWidget* screen, OrganiseFlowServices services, OrganisePl
         return;
     }
     const int n = plan.movedCount();
-    showBar(screen, NoticeSeverity::Info, QStringLiteral("Moving ") + formatFileCount(n),
+    orgShowBar(screen, NoticeSeverity::Info, QStringLiteral("Moving ") + formatFileCount(n),
             QStringLiteral("Progress is under Processing; Undo is in Track Record."));
     auto body = [](QPointer<QWidget> screen, OrganiseRunServices run, OrganisePlan plan) -> QCoro::Task<> {
         const OrganiseRunOutcome outcome = co_await runOrganisePlan(run, plan);
@@ -112,7 +112,7 @@ void startOrganiseRun(QWidget* screen, OrganiseFlowServices services, OrganisePl
                 : QStringLiteral("Removed ") + QString::number(r.removedFolders) + QStringLiteral(" empty folder") +
                       (r.removedFolders == 1 ? QString() : QStringLiteral("s")) +
                       QStringLiteral(" left behind. Undo is in Track Record.");
-        showBar(screen, NoticeSeverity::Success, QStringLiteral("Moved ") + formatFileCount(r.moved), body);
+        orgShowBar(screen, NoticeSeverity::Success, QStringLiteral("Moved ") + formatFileCount(r.moved), body);
     };
     body(QPointer<QWidget>(screen), services.run, std::move(plan));  // runs on by itself
 }

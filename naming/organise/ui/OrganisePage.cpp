@@ -27,21 +27,21 @@ namespace pel {
 
 namespace {
 
-QLabel* wrapped(const QString& text, QWidget* parent)
+QLabel* orgWrapped(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     return l;
 }
 
-void warn(QLabel* label)
+void orgWarn(QLabel* label)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, toQColor(NoticeBar::inkColor(NoticeSeverity::Warning)));
     label->setPalette(p);
 }
 
-QString reasonText(const OrganiseMove& m)
+QString orgReasonText(const OrganiseMove& m)
 {
     switch (m.reason) {
     case OrganiseReason::ok: return m.crossDrive ? QStringLiteral("Moves (copied to the other drive)") : QStringLiteral("Moves");
@@ -72,7 +72,7 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(wrapped(QStringLiteral("Files move into folders by the layout you pick. Names do not change, "
+    outer->addWidget(orgWrapped(QStringLiteral("Files move into folders by the layout you pick. Names do not change, "
                                             "subtitles and artwork travel with each file, and every move shows in "
                                             "Track Record so Undo puts it back."),
                              this));
@@ -88,8 +88,8 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
         m_cards << card;
     }
     outer->addLayout(cards);
-    m_genreNote = wrapped(QString(), this);
-    m_folderNote = wrapped(QString(), this);
+    m_genreNote = orgWrapped(QString(), this);
+    m_folderNote = orgWrapped(QString(), this);
     outer->addWidget(m_genreNote);
     outer->addWidget(m_folderNote);
 
@@ -104,10 +104,10 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
     row->addWidget(m_destination, 1);
     row->addWidget(choose);
     outer->addLayout(row);
-    m_destinationText = wrapped(QString(), this);
-    m_errorText = wrapped(QString(), this);
+    m_destinationText = orgWrapped(QString(), this);
+    m_errorText = orgWrapped(QString(), this);
     m_errorText->setObjectName(QStringLiteral("organise-destination-error"));
-    warn(m_errorText);
+    orgWarn(m_errorText);
     outer->addWidget(m_destinationText);
     outer->addWidget(m_errorText);
 
@@ -120,10 +120,10 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
                                 m_checkingRow);
     checkingLayout->addWidget(m_checkingText, 1);
     outer->addWidget(m_checkingRow);
-    m_summary = wrapped(QString(), this);
+    m_summary = orgWrapped(QString(), this);
     m_summary->setObjectName(QStringLiteral("organise-summary"));
-    m_nothing = wrapped(QString(), this);
-    warn(m_nothing);
+    m_nothing = orgWrapped(QString(), this);
+    orgWarn(m_nothing);
     outer->addWidget(m_summary);
     outer->addWidget(m_nothing);
 
@@ -460,12 +460,12 @@ void OrganisePage::fillList()
         item->setText(0, displayFileName(m.item));
         item->setText(1, m_list->fromText(m));
         item->setText(2, m.reason == OrganiseReason::ok || m.destination.isEmpty() ? m_list->toText(m)
-                                                                                    : reasonText(m));
-        item->setToolTip(2, reasonText(m));
+                                                                                    : orgReasonText(m));
+        item->setToolTip(2, orgReasonText(m));
         item->setData(0, Qt::UserRole, m.item.path);
         item->setData(0, Qt::UserRole + 1, m.reason == OrganiseReason::ignored);
         if (m.destination.isEmpty())
-            item->setText(2, reasonText(m));
+            item->setText(2, orgReasonText(m));
     }
 }
 

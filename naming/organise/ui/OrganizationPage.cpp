@@ -31,7 +31,7 @@ OrganizationPage::OrganizationPage(OrganizationPageParts parts, QWidget* parent)
             if (m_parts.tab)
                 m_parts.tab->set(i);
             else
-                show(i);
+                showTab(i);
         });
         row->addWidget(tab);
         m_tabs << tab;
@@ -44,9 +44,9 @@ OrganizationPage::OrganizationPage(OrganizationPageParts parts, QWidget* parent)
         m_built << nullptr;
     }
     if (m_parts.tab)
-        connect(m_parts.tab, &OrganizationTab::changed, this, [this](int value) { show(value); });
+        connect(m_parts.tab, &OrganizationTab::changed, this, [this](int value) { showTab(value); });
     refreshCount();
-    show(m_parts.tab ? m_parts.tab->value() : 0);
+    showTab(m_parts.tab ? m_parts.tab->value() : 0);
 }
 
 int OrganizationPage::currentTab() const
@@ -74,7 +74,7 @@ void OrganizationPage::refreshCount()
     m_tabs[3]->setText(QStringLiteral("Organize by"));
 }
 
-void OrganizationPage::show(int value)
+void OrganizationPage::showTab(int value)
 {
     const int index = value >= 1 && value <= 3 ? value : 0;
     for (int i = 0; i < m_tabs.size(); ++i)

@@ -48,7 +48,7 @@ public:
     void refreshCount();
 
 private:
-    void show(int value);
+    void showTab(int value);
     OrganizationPageParts m_parts;
     QList<KitButton*> m_tabs;
     QStackedWidget* m_stack;
