@@ -89,6 +89,11 @@ FakeHttpServer::Answer FakeMetadataService::answer(const Json& request) const
     body["ok"] = true;
     if (action == QLatin1String("search_series") || action == QLatin1String("search_movie")) {
         const QString query = params.contains("query") ? fromJson(params["query"]) : QString();
+        if (params.contains("year") && params["year"].is_number_integer()) {
+            const QString withYear = query + QStringLiteral(" @") + QString::number(params["year"].get<qint64>());
+            if (m_searches.contains(withYear))
+                return okAnswer(m_searches.value(withYear));
+        }
         if (m_searches.contains(query))
             return okAnswer(m_searches.value(query));
         body["results"] = Json::array();

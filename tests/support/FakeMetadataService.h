@@ -34,7 +34,8 @@ public:
     FakeHttpServer& server() { return m_server; }
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // Standing data.
+    // Standing data. A search with a year is answered by "<query> @<year>"
+    // when that is set, else by the query alone.
     void setSearch(const QString& query, Json results, Json triedLanguages = Json::array());
     void setSeries(qint64 tvdbId, Json series);
     void setMovie(qint64 tvdbId, Json movie);

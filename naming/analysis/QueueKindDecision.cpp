@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/analysis/QueueItemAnalysis.h"
+
+#include "core/types/PelError.h"
+#include "core/text/TitleText.h"
+#include "library/metadata/MetadataProxyClient.h"
+#include "library/parse/MediaName.h"
+#include "library/parse/ParsedFacts.h"
+#include "library/parse/TitleSimilarity.h"
+#include "naming/engine/FolderDestinations.h"
+#include "naming/engine/MediaFileName.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pel {
+
+namespace {
+
+QString kindFlagText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString kindNumberOrNull(const std::optional<int>& v)
+{
+    return v ? QString::number(*v) : QStringLiteral("null");
+}
+
+double kindClamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
+
+QString kindSegmentedForSearch(const QString& name, const char* what, QStringList& log)
+{
+    Q_UNUSED(what);
+    if (name.isEmpty() || name.contains(u' ') || name.size() <= 8)
+        return name;
+    const QString segmented = segmentWords(name);
+    if (segmented == name)
+        return name;
+    log << QStringLiteral("Word segmentation: '") + name + QStringLiteral("' → '") + segmented + u'\'';
+    return segmented;
+}
+
+}  // namespace
+
+AnalysisNaming AnalysisNaming::from(const NamingSettings& s)
+{
+    AnalysisNaming n;
+    n.format = s.format;
+    n.platform = s.platform;
+    n.language = s.language;
+    n.layoutsKey = s.layoutsKey;
+    n.moviesIncludeYear = s.moviesIncludeYear;
+    n.multiEpTitleMode = s.multiEpTitleMode;
+    n.wordCapitalization = s.wordCapitalization;
+    return n;
+}
+
+AnalysisContext analysisContext(const QString& fileName, const QString& fullPath)
+{
+    AnalysisContext c;
+    QString p = fullPath;
+    p.replace(u'\\', u'/');
+    p = p.toLower();
+    for (const char* needle : {"/tv shows", "tv series", "/series", "/season", "/tv/", "/shows/", "/anime/"})
+        if (p.contains(QLatin1String(needle)))
+            c.pathSuggestsTV = true;
+    c.pathSuggestsMovie = p.contains(QLatin1String("/movies")) || p.contains(QLatin1String("/films"));
+    c.ctxTV = parseMediaFileName(fileName, fullPath, QStringLiteral("TV"));
+    c.ctxMovie = parseMediaFileName(fileName, fullPath, QStringLiteral("Movie"));
+    c.parsedTvHasSeasonEpisode = parsed::s(c.ctxTV).has_value() && parsed::e(c.ctxTV).has_value();
+    c.parsedTvSeasonInferred = parsed::seasonInferred(c.ctxTV);
+    c.parsedTvBareNumericSE = parsed::bareNumericSE(c.ctxTV);
+    c.parsedMovieHasYear = !parsed::year(c.ctxMovie).value_or(QString()).isEmpty();
+    c.parsedTvShowName = parsed::showName(c.ctxTV).trimmed();
+    c.parsedMovieTitle = parsed::showName(c.ctxMovie).trimmed();
+    c.pathYears = pathHints(fullPath).years;
+    return c;
+}
+
+double kindConfidence(bool serviceAnswered, int loserPoints, int serviceScore, int winnerPoints)
+{
+    if (winnerPoints < 1)
+        return 0.0;
+    const double share = kindClamp01(winnerPoints / 110.0);
+    const int sum = winnerPoints + loserPoints;
+    const double margin = sum < 1 ? 1.0 : kindClamp01(double(winnerPoints - loserPoints) / double(sum));
+    const double evidence = kindClamp01(0.5 * share + 0.5 * margin);
+    const double service = kindClamp01(serviceScore / 100.0);
+    double confidence = kindClamp01(0.6 * evidence + 0.4 * service);
+    if (!serviceAnswered)
+        confidence = std::min(confidence, 0.45);
+    return std::round(confidence * 1000.0) / 1000.0;
+}
+
+QCoro::Task<> applyMultiEpisodeTitleMode(AnalysedQueueItem& item, MetadataProxyClient* client, AnalysisNaming naming)
+{
+    db::MediaItem& r = item.row;
+    if (!r.episode || !r.episodeEnd || !(*r.episode < *r.episodeEnd))
+        co_return;
+    const qint64 season = r.season.value_or(1);
+    auto rebuild = [&r, &naming, season](const std::optional<QString>& title) {
+        QString show = firstJsonListEntry(r.candidatesJson.value_or(QString()));
+        if (show.isEmpty())
+            show = QStringLiteral("Show");
+        MediaNameRequest q;
+        q.title = show;
+        q.season = int(season);
+        q.episode = int(*r.episode);
+        q.episodeEnd = int(*r.episodeEnd);
+        q.episodeTitle = title;
+        q.kind = QStringLiteral("TV");
+        q.format = naming.format;
+        q.platform = naming.platform;
+        q.language = naming.language;
+        q.capitalization = QStringLiteral("as_matched");
+        if (r.part)
+            q.part = int(*r.part);
+        q.extension = r.extension;
+        r.newName = buildMediaFileName(q);
+    };
+    if (naming.multiEpTitleMode == QLatin1String("none")) {
+        r.episodeTitle = std::nullopt;
+        rebuild(std::nullopt);
+        co_return;
+    }
+    if (naming.multiEpTitleMode != QLatin1String("all"))
+        co_return;
+    QStringList titles;
+    const QString first = r.episodeTitle.value_or(QString());
+    if (!first.isEmpty())
+        titles << first;
+    if (client && r.tvdbId) {
+        const QString language = toThreeLetterLanguageCode(naming.language);
+        const QString show = firstJsonListEntry(r.candidatesJson.value_or(QString()));
+        for (qint64 e = *r.episode + 1; e <= *r.episodeEnd; ++e) {
+            const std::optional<QString> wanted = language;
+            const std::optional<Json> episode = co_await client->getSeasonEpisode(*r.tvdbId, season, e, wanted);
+            if (!episode)
+                continue;
+            const QString title = episodeNameOf(*episode).trimmed();
+            if (title.isEmpty() || hasEpisodeMarker(title, show))
+                continue;
+            titles << title;
+        }
+    }
+    if (titles.size() <= 1)
+        co_return;
+    const QString joined = titles.join(QStringLiteral(" & "));
+    r.episodeTitle = joined;
+    rebuild(joined);
+}
+
+QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& item, AnalysisNaming naming,
+                               AnalysisProgress progress, MetadataProxyClient* client)
+{
+    db::MediaItem& r = item.row;
+    QStringList log;
+    log << QStringLiteral("Analyzing: ") + r.fileName;
+    // The kind decision's log follows the TV or film log under its marker.
+    auto finish = [&r, &log] {
+        r.matchDebugLog = r.matchDebugLog.value_or(QString()) + QStringLiteral("\n--- SCORING ---\n") +
+                          log.join(u'\n');
+    };
+    const QString path = r.originalPath.isEmpty() ? r.fileName : r.originalPath;
+    const bool automatic =
+        !r.manualOverride || (!r.tmdbId && !r.tvdbId && r.type != QLatin1String("TV") && r.type != QLatin1String("Movie"));
+    if (!automatic) {
+        log << QStringLiteral("Using manual override (type=") + r.type + QStringLiteral(").");
+        if (r.type == QLatin1String("TV")) {
+            const ParsedContext ctx = parseMediaFileName(r.fileName, path, QStringLiteral("TV"));
+            const std::optional<int> part = parsed::part(ctx);
+            r.part = part ? std::optional<qint64>(*part) : std::nullopt;
+            std::exception_ptr failure;
+            try {
+                co_await analyzeTvItem(database, item, naming, progress, client);
+                co_await applyMultiEpisodeTitleMode(item, client, naming);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            finish();
+            if (failure)
+                std::rethrow_exception(failure);
+        } else if (r.type == QLatin1String("Movie")) {
+            co_await analyzeFilmItem(item, naming, progress, client);
+            finish();
+        } else {
+            finish();
+        }
+        co_return;
+    }
+
+    const AnalysisContext ctx = analysisContext(r.fileName, path);
+    const QString tvName = kindSegmentedForSearch(ctx.parsedTvShowName, "show", log);
+    const QString filmTitle = kindSegmentedForSearch(ctx.parsedMovieTitle, "film", log);
+    log << QStringLiteral("Precheck: pathTV=") + kindFlagText(ctx.pathSuggestsTV) + QStringLiteral(", pathMovie=") +
+               kindFlagText(ctx.pathSuggestsMovie) + QStringLiteral(", hasS/E=") + kindFlagText(ctx.parsedTvHasSeasonEpisode) +
+               QStringLiteral(", S/E inferred=") + kindFlagText(ctx.parsedTvSeasonInferred) + QStringLiteral(", hasYear=") +
+               kindFlagText(ctx.parsedMovieHasYear);
+    const std::optional<int> ps = parsed::s(ctx.ctxTV);
+    const std::optional<int> pe = parsed::e(ctx.ctxTV);
+    log << QStringLiteral("Parsed TV: showName='") + parsed::showName(ctx.ctxTV) + QStringLiteral("', S=") + kindNumberOrNull(ps) +
+               QStringLiteral(", E=") + kindNumberOrNull(pe) + QStringLiteral(", candidateTitle='") +
+               parsed::candidateTitle(ctx.ctxTV) + u'\'';
+
+    int tv = 0;
+    int film = 0;
+    if (ctx.pathSuggestsTV) {
+        tv += 30;
+        log << QStringLiteral("PATH HINT: TV/Season Folder (+30)");
+    }
+    if (ctx.pathSuggestsMovie) {
+        film += 20;
+        log << QStringLiteral("PATH HINT: Movie (+20)");
+    }
+    bool skipFilmSearch = false;
+    if (ctx.parsedTvHasSeasonEpisode) {
+        int k = 50;
+        QString label = QStringLiteral("explicit");
+        if (ctx.parsedTvBareNumericSE) {
+            k = ctx.pathSuggestsTV ? 30 : 10;
+            label = ctx.pathSuggestsTV ? QStringLiteral("bare numeric + TV path") : QStringLiteral("bare numeric");
+        } else if (ctx.parsedTvSeasonInferred) {
+            k = 20;
+            label = QStringLiteral("inferred");
+        }
+        tv += k;
+        log << QStringLiteral("REGEX HINT: Found S%1E%2 (%3) (+%4 TV)").arg(*ps).arg(*pe).arg(label).arg(k);
+        if (!ctx.parsedTvBareNumericSE && !ctx.parsedTvSeasonInferred) {
+            skipFilmSearch = true;
+            log << QStringLiteral("Explicit SxxExx detected - skipping movie scoring pass (J2).");
+        }
+    } else if (ctx.parsedMovieHasYear) {
+        film += 30;
+        log << QStringLiteral("REGEX HINT: Year in name, no S/E (+30 Movie)");
+    }
+
+    bool answered = false;
+    int seriesScore = 0;
+    int filmScore = 0;
+    if (client) {
+        if (!tvName.isEmpty()) {
+            log << QStringLiteral("Searching TVDB (series) [primary]...");
+            progress(QStringLiteral("TVDB search (scoring)"));
+            try {
+                const JsonList results = co_await client->searchSeries(tvName.trimmed());
+                if (!results.isEmpty()) {
+                    answered = true;
+                    const auto [score, matched] = bestNameScore(tvName, results.front());
+                    seriesScore = score;
+                    log << QStringLiteral("TVDB found series: ") + matched + QStringLiteral(" (Score: ") +
+                               QString::number(score) + u')';
+                    tv += score >= 90 ? 40 : score >= 70 ? 20 : 30;
+                    if (ctx.parsedTvHasSeasonEpisode && score > 60)
+                        tv += 20;
+                }
+            } catch (const std::exception& e) {
+                log << QStringLiteral("TVDB scoring error: ") + errorText(e);
+            }
+        }
+        if (!skipFilmSearch && !filmTitle.isEmpty()) {
+            log << QStringLiteral("Searching TVDB (movies) [primary]...");
+            progress(QStringLiteral("TVDB movie search (scoring)"));
+            try {
+                const JsonList results = co_await client->searchMovies(filmTitle.trimmed(), std::nullopt);
+                if (!results.isEmpty()) {
+                    answered = true;
+                    const auto [score, matched] = bestNameScore(filmTitle, results.front());
+                    filmScore = score;
+                    log << QStringLiteral("TVDB Movie Top: ") + matched + QStringLiteral(" (Score: ") +
+                               QString::number(score) + u')';
+                    film += score >= 90 ? 40 : score >= 70 ? 20 : 0;
+                }
+            } catch (const std::exception& e) {
+                log << QStringLiteral("TVDB movie scoring error: ") + errorText(e);
+            }
+        }
+    } else {
+        log << QStringLiteral(
+            "TVDB is disabled or offline. Falling back to path-parsing only - Settings > Library > 'Use TVDB' "
+            "turns lookups on.");
+    }
+
+    log << QStringLiteral("FINAL SCORE -> TV: %1 vs Movie: %2").arg(tv).arg(film);
+    if (tv == film && tv > 0) {
+        if (ctx.pathSuggestsMovie) {
+            film += 1;
+            log << QStringLiteral("Tie-break: path suggests Movie.");
+        } else if (ctx.pathSuggestsTV) {
+            tv += 1;
+            log << QStringLiteral("Tie-break: path suggests TV.");
+        }
+    }
+
+    if (tv >= film && tv >= 1) {
+        r.type = QStringLiteral("TV");
+        const std::optional<int> part = parsed::part(ctx.ctxTV);
+        r.part = part ? std::optional<qint64>(*part) : std::nullopt;
+        item.confidence = kindConfidence(answered, film, seriesScore, tv);
+        log << QStringLiteral("Confidence (type=TV): ") + QString::number(*item.confidence);
+        std::exception_ptr failure;
+        try {
+            co_await analyzeTvItem(database, item, naming, progress, client);
+            co_await applyMultiEpisodeTitleMode(item, client, naming);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finish();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+    if (film < 1) {
+        r.type = QStringLiteral("Unknown");
+        r.status = QStringLiteral("Review");
+        r.newName = std::nullopt;
+        r.destinationPath = std::nullopt;
+        item.confidence = 0.0;
+        log << QStringLiteral("No clear TV or Movie evidence. Please choose type in the inspector.");
+        finish();
+        co_return;
+    }
+    r.type = QStringLiteral("Movie");
+    item.confidence = kindConfidence(answered, tv, filmScore, film);
+    log << QStringLiteral("Confidence (type=Movie): ") + QString::number(*item.confidence);
+    co_await analyzeFilmItem(item, naming, progress, client);
+    finish();
+}
+
+}  // namespace pel
