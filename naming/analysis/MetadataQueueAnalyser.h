@@ -13,7 +13,8 @@ namespace pel {
 // both on; otherwise every video is named from its file name.
 class MetadataQueueItemAnalyser final : public QueueItemAnalyser {
 public:
-    MetadataQueueItemAnalyser(db::AppDatabase& database, const NamingPreferences& preferences,
+    // Without preferences every naming setting is at its default (lookups off).
+    MetadataQueueItemAnalyser(db::AppDatabase& database, const NamingPreferences* preferences,
                               MetadataProxyClient* client);
 
     QCoro::Task<> analyseMediaItem(db::MediaItem& item, std::function<void(const QString&)> progress) override;
@@ -25,6 +26,7 @@ public:
 
 private:
     db::AppDatabase& m_database;
+    UnsetNamingPreferences m_unset;
     const NamingPreferences& m_preferences;
     MetadataProxyClient* m_client;
     QHash<qint64, AutoTvProposal> m_proposals;

@@ -77,7 +77,7 @@ TEST(QueueAnalysisPass, EveryVideoOfATreeIsSettledThroughTheService)
 {
     QueuePass p;
     p.preferences.flags.insert(QStringLiteral("use_tvdb"), true);
-    MetadataQueueItemAnalyser analyser(p.database(), p.preferences, p.client.get());
+    MetadataQueueItemAnalyser analyser(p.database(), &p.preferences, p.client.get());
     const QHash<QString, db::MediaItem> rows = p.run(analyser);
     ASSERT_EQ(rows.size(), 4);
     for (const db::MediaItem& r : rows)
@@ -106,7 +106,7 @@ TEST(QueueAnalysisPass, EveryVideoOfATreeIsSettledThroughTheService)
 TEST(QueueAnalysisPass, WithoutTheServiceEveryVideoIsNamedFromItsFile)
 {
     QueuePass p;  // TheTVDB lookups are off by default
-    MetadataQueueItemAnalyser analyser(p.database(), p.preferences, p.client.get());
+    MetadataQueueItemAnalyser analyser(p.database(), &p.preferences, p.client.get());
     const QHash<QString, db::MediaItem> rows = p.run(analyser);
     ASSERT_EQ(rows.size(), 4);
     for (const db::MediaItem& r : rows)
