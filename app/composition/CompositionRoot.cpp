@@ -117,7 +117,8 @@ CompositionRoot::CompositionRoot(Options options)
       m_startup(std::make_unique<UnbuiltStartupServices>()),
       m_firstFrame(std::make_unique<StartupFirstFrameServices>(
           std::make_unique<UnbuiltFirstFrameServices>(), [this] { return runStorageHealthCheck(); },
-          [this] { m_serviceStatus->start(); }, [this] { return m_startupParts.get(); })),
+          [this] { m_serviceStatus->start(); }, [this] { return m_startupParts.get(); },
+          [this] { pipelineLanes(); })),
       m_background(std::make_unique<GateWorkControl>(m_gate, m_playingSurfaces)),
       m_providers(std::make_unique<db::DatabaseProviders>())
 {
@@ -267,6 +268,20 @@ QCoro::Task<> CompositionRoot::shutdown()
             logLine(QStringLiteral("PreferencesStore"), QString::fromUtf8(e.what()));
         }
     }
+}
+
+PipelineLanes& CompositionRoot::pipelineLanes()
+{
+    if (!m_pipelineLanes) {
+        // The conversion queue's number of parallel jobs follows the transcode
+        // lane; until the queue takes it, the number is logged.
+        const auto applyTranscodeLimit = [](int n) {
+            logLine(QStringLiteral("pipelineLanesProvider"),
+                    QStringLiteral("conversion queue parallel jobs: ") + QString::number(n));
+        };
+        m_pipelineLanes = createPipelineLanes(&settings(), applyTranscodeLimit);
+    }
+    return *m_pipelineLanes;
 }
 
 PreferencesAccess& CompositionRoot::settings()

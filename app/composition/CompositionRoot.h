@@ -50,6 +50,7 @@
 #include "security/notify/NotificationService.h"
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/TranscodeLookups.h"
+#include "pipelines/model/PipelineLanes.h"
 
 #include <QCoro/QCoroTask>
 
@@ -97,6 +98,9 @@ public:
     // The preferences, loaded from the data folder's file on first use when
     // none were given.
     PreferencesAccess& settings();
+
+    // The one set of pipeline lanes, made on first read with the saved limits.
+    PipelineLanes& pipelineLanes();
 
     // Whether the first-run setup is finished, over the settings; created on first use.
     OnboardingCompletedState& onboardingCompleted();
@@ -273,6 +277,7 @@ private:
     std::unique_ptr<UpdateService> m_update;
     std::shared_ptr<db::AppDatabase> m_database;
     std::unique_ptr<db::DatabaseProviders> m_providers;  // goes before the database
+    std::unique_ptr<PipelineLanes> m_pipelineLanes;
     TrackedWork m_work;
     StorageHealth m_storageHealth;  // outlives the library services that hold it
     std::unique_ptr<RenameProfiles> m_renameProfiles;

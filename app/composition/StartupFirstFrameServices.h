@@ -10,17 +10,19 @@
 namespace pel::app {
 
 // The first-frame list with the parts this build has: the storage-health
-// check, the controller's start-up work and the start-up seeds run for real
+// check, the pipeline lanes, the controller's start-up work and the start-up seeds run for real
 // (the latter once the database exists); everything else goes to `rest` (the
 // stand-ins).
 class StartupFirstFrameServices final : public FirstFrameServices {
 public:
     StartupFirstFrameServices(std::unique_ptr<FirstFrameServices> rest, std::function<QCoro::Task<>()> storageCheck,
-                              std::function<void()> startServiceStatus, std::function<ControllerStartupParts*()> parts)
+                              std::function<void()> startServiceStatus, std::function<ControllerStartupParts*()> parts,
+                              std::function<void()> createLanes)
         : m_rest(std::move(rest)),
           m_storageCheck(std::move(storageCheck)),
           m_startServiceStatus(std::move(startServiceStatus)),
-          m_parts(std::move(parts))
+          m_parts(std::move(parts)),
+          m_createLanes(std::move(createLanes))
     {}
 
     QCoro::Task<> initAppController() override { return parts().initAppController(); }
@@ -32,7 +34,7 @@ public:
         co_return;
     }
     QCoro::Task<> refreshSupportUnread() override { return m_rest->refreshSupportUnread(); }
-    void createPipelineLanes() override { m_rest->createPipelineLanes(); }
+    void createPipelineLanes() override { m_createLanes(); }
     QCoro::Task<> restoreTranscodeQueue() override { return parts().restoreTranscodeQueue(); }
     QCoro::Task<> scheduleTranscodeAutoResume() override { return m_rest->scheduleTranscodeAutoResume(); }
     QCoro::Task<> resumeSubtitleJobs() override { return m_rest->resumeSubtitleJobs(); }
@@ -57,6 +59,7 @@ private:
     std::function<QCoro::Task<>()> m_storageCheck;
     std::function<void()> m_startServiceStatus;
     std::function<ControllerStartupParts*()> m_parts;
+    std::function<void()> m_createLanes;
 };
 
 }  // namespace pel::app

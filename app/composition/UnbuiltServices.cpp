@@ -82,11 +82,6 @@ QCoro::Task<> UnbuiltFirstFrameServices::refreshSupportUnread()
     co_return;
 }
 
-void UnbuiltFirstFrameServices::createPipelineLanes()
-{
-    noteUnavailable(QStringLiteral("PipelineLanes"), QStringLiteral("Pipelines"));
-}
-
 QCoro::Task<> UnbuiltFirstFrameServices::restoreTranscodeQueue()
 {
     throw ServiceUnavailable(QStringLiteral("The transcode queue"));

@@ -38,7 +38,8 @@ public:
     QCoro::Task<> initAppController() override;
     QCoro::Task<> loadServiceStatus() override;
     QCoro::Task<> refreshSupportUnread() override;
-    void createPipelineLanes() override;
+    // The lanes are the composition root's own (StartupFirstFrameServices).
+    void createPipelineLanes() override {}
     QCoro::Task<> restoreTranscodeQueue() override;
     QCoro::Task<> scheduleTranscodeAutoResume() override;
     QCoro::Task<> resumeSubtitleJobs() override;
