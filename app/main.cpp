@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         pel::security::InAppNoticeOverlay::install(view, root.inAppNotices());
     };
     shellOptions.screens.lockScreen = lockScreen;
-    shellOptions.screensFor = [lockScreen](CompositionRoot& r) {
+    shellOptions.screensFor = [lockScreen, &prompts](CompositionRoot& r) {
         ProgramScreenLinks links;
         links.controller = r.appController();
         links.settings = r.naming() ? r.naming()->settings() : nullptr;
@@ -152,6 +152,19 @@ int main(int argc, char** argv)
         links.firstRun.enrichment = r.startupParts() ? &r.startupParts()->enrichment() : nullptr;
         links.firstRun.database = r.database();
         links.firstRun.onboardingChanged = [&r] { r.onboardingCompleted().invalidate(); };
+        links.authorizeDeletion = [&prompts](QWidget* context, QString message, QString title, QString detail) {
+            std::optional<QString> extra(std::move(detail));
+            return prompts.authorizeDeletion(context, std::move(message), std::move(title), std::move(extra));
+        };
+        links.addServer = [&r](QString kind, QString name, QString url, QString token) -> QCoro::Task<> {
+            pel::servers::ServerConnectionForm form;
+            form.serverType = std::move(kind);
+            form.name = std::move(name);
+            form.url = std::move(url);
+            form.typedToken = std::move(token);
+            pel::servers::ServerConnectionService& service = r.serverConnections();
+            co_await service.addServerIntegration(form);
+        };
         GateScreens screens = programGateScreens(std::move(links));
         screens.lockScreen = lockScreen;
         return screens;
