@@ -104,6 +104,9 @@ int main(int argc, char** argv)
 
     // The app lock: its screen, its prompts and the reset it offers.
     pel::security::PinPrompts prompts(root.pins());
+    root.setRequirePinFor([&prompts](QWidget* context, QString action, QString title) {
+        return prompts.requirePinFor(context, std::move(action), std::move(title));
+    });
     pel::security::FactoryResetFlow::Deps resetDeps;
     resetDeps.reset = &root.resetService();
     resetDeps.prompts = &prompts;

@@ -3,6 +3,7 @@
 
 #include "naming/compliance/FolderRenameService.h"
 #include "servers/clients/ServerSources.h"
+#include "servers/health/SavedServerMatches.h"
 
 #include "core/guard/PathAccessGuard.h"
 #include "library/storage/DatabaseAllowedRoots.h"
@@ -387,6 +388,14 @@ std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
         serverHooks.auditRecord = [auditDatabase](QString action, Json details) {
             security::recordAuditGuarded(auditDatabase, std::move(action), std::nullopt, std::move(details));
         };
+        serverHooks.requirePinFor = [this](QWidget* context, QString action, QString title) -> QCoro::Task<bool> {
+            if (!m_requirePinFor) {
+                logLine(QStringLiteral("ServerSettings"), QStringLiteral("app lock prompts not installed; refused"));
+                co_return false;
+            }
+            const bool allowed = co_await m_requirePinFor(context, action, title);
+            co_return allowed;
+        };
         m_serverConnections =
             std::make_unique<servers::ServerConnectionService>(*m_database, *m_secureStore, std::move(serverHooks));
         m_serverHealth = std::make_unique<servers::MediaServerHealth>(*m_serverConnections);
@@ -414,8 +423,20 @@ void CompositionRoot::createTrackRecord()
     services.locks = &m_pathLocks;
     services.journal = m_moveJournal.get();
     services.appDataFolder = m_locations.appDataDir;
-    services.undoServices =
-        std::make_shared<FolderRenameUndoServices>(*m_database, settings(), m_guard, m_moveJournal.get());
+    auto undo = std::make_shared<FolderRenameUndoServices>(*m_database, settings(), m_guard, m_moveJournal.get());
+    UndoReach reach;
+    reach.guard = &m_guard;
+    reach.locks = &m_pathLocks;
+    reach.journal = m_moveJournal.get();
+    reach.servers = std::make_shared<servers::SavedServerMatchClients>(*m_serverConnections);
+    std::shared_ptr<db::AppDatabase> auditDatabase = m_database;
+    reach.audit = [auditDatabase](QString operation, QString target, Json details) -> QCoro::Task<> {
+        const std::optional<QString> path = target.isEmpty() ? std::nullopt : std::optional<QString>(target);
+        const std::optional<Json> written(std::move(details));
+        co_await security::recordAuditGuarded(auditDatabase, operation, path, written);
+    };
+    undo->setReach(std::move(reach));
+    services.undoServices = undo;
     // The library statistics are not part of this build yet.
     services.refreshLibrary = []() -> QCoro::Task<> {
         logLine(QStringLiteral("TrackRecord"), QStringLiteral("library refresh is not installed"));

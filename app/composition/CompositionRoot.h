@@ -58,6 +58,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace pel::db {
 class DatabaseProviders;
 }
@@ -116,6 +118,10 @@ public:
     security::AppLockPolicy& lockPolicy() { return *m_lockPolicy; }
     security::BiometricService& biometrics() { return m_biometrics; }
     security::FactoryResetService& resetService() { return *m_resetService; }
+    // The PIN or password check of protected actions; the prompts live with
+    // the screens, which set it once they exist.
+    using PinCheck = std::function<QCoro::Task<bool>(QWidget*, QString action, QString failureTitle)>;
+    void setRequirePinFor(PinCheck check) { m_requirePinFor = std::move(check); }
     StartupServices& startup() { return *m_startup; }
     FirstFrameServices& firstFrame() { return *m_firstFrame; }
     BackgroundWorkControl& backgroundWork() { return *m_background; }
@@ -271,6 +277,7 @@ private:
     std::unique_ptr<security::FactoryResetService> m_resetService;
     std::unique_ptr<FactoryResetService> m_factoryReset;
     std::unique_ptr<AppLockService> m_appLock;
+    PinCheck m_requirePinFor;
     std::unique_ptr<StartupServices> m_startup;
     std::unique_ptr<FirstFrameServices> m_firstFrame;
     std::unique_ptr<BackgroundWorkControl> m_background;
