@@ -1,4 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/PageStack.h"
+#include "library/ui/FileDataCard.h"
+#include "library/ui/ManageWatchfoldersDialog.h"
+#include "security/lock/ui/PinPrompts.h"
+#include "views/vestibra/ui/VestibraScreen.h"
+#include "views/vestibra/ui/VestibraStorageScreen.h"
 #include "app/composition/CompositionRoot.h"
 #include "app/probe/SpeechProbe.h"
 #include "core/process/ChildProcessRecords.h"
@@ -77,6 +83,7 @@ void showAlreadyRunning(const QString& text)
 int main(int argc, char** argv)
 {
     using namespace pel::app;
+    using namespace pel;
     AppImageEnvironment::restoreHostLibraryPath();
     // The probe child: before any application object, display or data folder.
     if (const int probe = pel::runSpeechProbe(argc, argv); probe != pel::kNotProbeMode)
@@ -168,6 +175,61 @@ int main(int argc, char** argv)
             pel::servers::ServerConnectionService& service = r.serverConnections();
             co_await service.addServerIntegration(form);
         };
+        links.screens.insert(QStringLiteral("vestibra"), [&r, &prompts]() -> QWidget* {
+            VestibraStorageLinks l;
+            l.controller = r.vestibra();
+            PreferencesAccess* prefs = &r.settings();
+            l.onboardingCompleted = [prefs] {
+                return std::optional<bool>(prefs->getBool(QStringLiteral("onboarding_completed")).value_or(false));
+            };
+            FileEnrichment* enrichment = r.fileEnrichment();
+            std::shared_ptr<db::AppDatabase> database = r.database();
+            l.makeFileDataCard = [enrichment, database](QWidget* parent) -> QWidget* {
+                return new FileDataCard(enrichment, *database, parent);
+            };
+            WatchfolderService* watchfolders = r.watchfolders();
+            l.makeWatchfoldersDialog = [watchfolders, database](QWidget* parent) -> QDialog* {
+                WatchfolderPanelActions actions;
+                if (watchfolders) {
+                    actions.setEnabled = [watchfolders](const db::WatchfolderConfig& row, bool on) {
+                        startWork([watchfolders, id = row.id, on] { return watchfolders->setEnabled(id, on); });
+                    };
+                    actions.setPipeline = databaseWatchfolderActions(*database).setPipeline;
+                    actions.remove = [watchfolders](const db::WatchfolderConfig& row) {
+                        startWork([watchfolders, id = row.id] { return watchfolders->removeWatchfolder(id); });
+                    };
+                    actions.add = [watchfolders](WatchfolderAddRequest request) -> QCoro::Task<> {
+                        co_await watchfolders->addWatchfolder(request);
+                    };
+                }
+                return new ManageWatchfoldersDialog(actions, database.get(), parent);
+            };
+            auto* screen = new VestibraStorageScreen(l);
+            QPointer<VestibraStorageScreen> self(screen);
+            screen->setOnBack([self] { PageStack::closePageOf(self); });
+            screen->setOpenLibraryRoots([self, &r, &prompts, prefs] {
+                if (!self)
+                    return;
+                VestibraScreenLinks pl;
+                pl.controller = r.vestibra();
+                pl.preferences = prefs;
+                pl.appDataFolder = r.appDataFolder();
+                pl.servers = &r.serverConnections();
+                pl.requirePinFor = [&prompts](QWidget* context, QString action, QString refusal, bool isDelete) {
+                    return prompts.requirePinFor(context, std::move(action), std::move(refusal), isDelete);
+                };
+                FileEnrichment* counts = r.fileEnrichment();
+                pl.refreshLibraryViews = [counts] {
+                    if (counts)
+                        emit counts->countsNeedReload();
+                };
+                auto* page = new VestibraScreen(pl);
+                QPointer<VestibraScreen> held(page);
+                page->setOnBack([held] { PageStack::closePageOf(held); });
+                PageStack::pushFrom(self, page);
+            });
+            return screen;
+        });
         GateScreens screens = programGateScreens(std::move(links));
         screens.lockScreen = lockScreen;
         return screens;

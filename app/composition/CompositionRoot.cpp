@@ -2,6 +2,8 @@
 #include "app/composition/CompositionRoot.h"
 
 #include "naming/compliance/FolderRenameService.h"
+#include "naming/engine/ComplianceReport.h"
+#include "naming/sortbay/QueueIntake.h"
 #include "servers/clients/ServerSources.h"
 #include "servers/health/SavedServerMatches.h"
 
@@ -101,6 +103,18 @@ private:
 };
 
 }  // namespace
+
+// A notification sent without waiting for it; its failures are the service's to log.
+static void startTrackedNotification(QCoro::Task<> task)
+{
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("NotificationService"), QString::fromUtf8(e.what()));
+        }
+    }(std::move(task));
+}
 
 namespace composition {
 
@@ -510,6 +524,7 @@ void CompositionRoot::installProviders()
         const std::shared_ptr<ScanRegistry> registry = weak.lock();
         return gate->running() > 0 || (registry && registry->busy());
     });
+    createVestibra();
     m_appController = std::make_unique<AppController>(m_database, &providers.metadataProxyClient());
     if (m_store) {
         // The store is the root's, as is the controller; nothing to own here.
@@ -524,6 +539,7 @@ void CompositionRoot::installProviders()
     parts.metadataClient = &providers.metadataProxyClient();
     parts.guard = &m_guard;
     parts.notifications = &notifications();
+    parts.watcher = m_watchfolderWatcher.get();
     LibraryScanController* scan = &m_library->scanController();
     parts.scanRoot = [scan](db::LibraryRoot root) { return scan->scanRootNewCount(std::move(root)); };
     TrackedWork* work = &m_work;
@@ -549,6 +565,51 @@ void CompositionRoot::installProviders()
         if (!busy)
             providers.backgroundActivity().announceScansEnded();
     });
+}
+
+void CompositionRoot::createVestibra()
+{
+    VtbServices v;
+    v.database = m_database.get();
+    v.scans = &m_library->scanController();
+    v.guard = &m_guard;
+    v.secure = m_secureStore.get();
+    v.audit = [](db::AppDatabase& db, QString operation, std::optional<QString> target, Json details) -> QCoro::Task<> {
+        security::AuditLog log(db);
+        co_await log.record(operation, target, details);
+    };
+    const QString appData = m_locations.appDataDir;
+    ComplianceReportState* report = &m_complianceReport;
+    v.invalidateCompliance = [appData, report] {
+        ComplianceCacheService::invalidate(appData);
+        report->set(std::nullopt);
+    };
+    m_vestibra = std::make_unique<VtbController>(std::move(v));
+
+    FileEnrichment::Options enrichment;
+    enrichment.database = m_database.get();
+    enrichment.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &m_children);
+    m_fileEnrichment = std::make_unique<FileEnrichment>(std::move(enrichment));
+
+    WatchfolderLinks w;
+    w.database = m_database.get();
+    w.guard = &m_guard;
+    TrackRecord* store = m_trackRecord.get();
+    w.move = [store](QString from, QString to) { return store->moveBack(std::move(from), std::move(to)); };
+    w.importProblem = [](const QString& path) { return validateImportPath(path); };
+    security::NotificationService* events = &notifications();
+    w.notify = [events](QString event, QVariantMap details) {
+        startTrackedNotification(events->notify(std::move(event), std::move(details)));
+    };
+    w.showLimitNotice = [events](QString title, QString text) {
+        QVariantMap details;
+        details.insert(QStringLiteral("title"), title);
+        details.insert(QStringLiteral("summary"), text);
+        details.insert(QStringLiteral("error"), text);
+        startTrackedNotification(events->notify(QStringLiteral("backgroundJobFinished"), details));
+    };
+    m_watchfolders = std::make_unique<WatchfolderService>(std::move(w));
+    m_watchfolderWatcher = std::make_unique<WatchfolderServiceWatcher>(*m_watchfolders, &m_guard);
 }
 
 void CompositionRoot::releaseProviders()

@@ -20,7 +20,11 @@
 #include "core/fs/PathLocks.h"
 #include "core/diag/ErrorJournal.h"
 #include "core/work/Jitter.h"
+#include "app/shell/WatchfolderServiceWatcher.h"
 #include "library/identify/LibraryIdentify.h"
+#include "library/scan/FileEnrichment.h"
+#include "library/vestibra/VtbController.h"
+#include "library/vestibra/WatchfolderService.h"
 #include "library/identify/ServerIdentify.h"
 #include "library/metadata/MetadataToken.h"
 #include "library/metadata/SeriesMetadataCache.h"
@@ -216,6 +220,11 @@ public:
     // confidence), made on first use over the database and the metadata
     // client; the post-index job "find_posters" and the views start it.
     LibraryIdentify& libraryIdentify();
+    // The Vestibra library controller, the watch-folder service and the file
+    // data refresh; null until the database exists.
+    VtbController* vestibra() { return m_vestibra.get(); }
+    WatchfolderService* watchfolders() { return m_watchfolders.get(); }
+    FileEnrichment* fileEnrichment() { return m_fileEnrichment.get(); }
 
     // What the lock runs when wrong attempts reach the erase limit, and what
     // a root scan runs after indexing; installed by the shell at its start.
@@ -232,6 +241,7 @@ private:
     void installProviders();
     void createTrackRecord();
     void createRenameRun();
+    void createVestibra();
     void createSecurity(bool injectedLocations);
     void closeOpenDatabase();
 
@@ -301,6 +311,10 @@ private:
     std::unique_ptr<MediaServerRescan> m_serverRescan;
     RenameTelemetry m_renameTelemetry;
     std::unique_ptr<RenameRunService> m_renameRun;
+    std::unique_ptr<VtbController> m_vestibra;
+    std::unique_ptr<FileEnrichment> m_fileEnrichment;
+    std::unique_ptr<WatchfolderService> m_watchfolders;
+    std::unique_ptr<WatchfolderServiceWatcher> m_watchfolderWatcher;
     std::unique_ptr<AppController> m_appController;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;

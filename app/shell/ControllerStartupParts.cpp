@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ControllerStartupParts.h"
 
+#include "naming/sortbay/WatchfolderArrivals.h"
+
 #include "app/settings/AppSettings.h"
 #include "core/state/ProviderErrors.h"
 #include "library/metadata/MetadataProxyClient.h"
@@ -83,7 +85,16 @@ ControllerStartupParts::ControllerStartupParts(Links links)
     l.metadata = m_language.get();
     l.scanRoot = m_links.scanRoot;
     l.enrichment = m_enrichment.get();
-    l.watcher = m_watcher.get();
+    l.watcher = m_links.watcher ? m_links.watcher : m_watcher.get();
+    SortbayQueue* queue = m_queue.get();
+    std::shared_ptr<db::AppDatabase> database = m_links.database;
+    l.takeArrival = [queue, database](QString path, db::WatchfolderConfig row) {
+        std::function<QCoro::Task<int>(QStringList)> intake = [queue](QStringList paths) {
+            return queue->processPaths(std::move(paths));
+        };
+        return takeWatchfolderArrival(*database, std::move(intake), queue->pendingArrivalIds(), std::move(path),
+                                      row.autoRenameOnMatch);
+    };
     l.pipelines = m_pipelines.get();
     l.notifications = m_notifications;
     l.originals = m_originals.get();

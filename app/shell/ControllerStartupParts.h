@@ -39,6 +39,8 @@ public:
         const NamingPreferences* namingPreferences = nullptr;
         DatabaseChosenNames* chosenNames = nullptr;
         const OrganiseNamingPlanner* planner = nullptr;
+        // The watch-folder service's watchers; none: the stand-in that watches nothing.
+        FolderWatcher* watcher = nullptr;
     };
 
     explicit ControllerStartupParts(Links links);
