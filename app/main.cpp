@@ -6,6 +6,7 @@
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 #include "app/composition/CompositionRoot.h"
+#include "app/screens/ui/SortbayScreens.h"
 #include "app/probe/SpeechProbe.h"
 #include "core/process/ChildProcessRecords.h"
 #include "core/process/ChildProcesses.h"
@@ -230,6 +231,7 @@ int main(int argc, char** argv)
             });
             return screen;
         });
+        links.screens.insert(QStringLiteral("sortbay"), [&r]() -> QWidget* { return pel::app::makeSortbayScreen(r); });
         GateScreens screens = programGateScreens(std::move(links));
         screens.lockScreen = lockScreen;
         return screens;

@@ -561,6 +561,7 @@ void CompositionRoot::installProviders()
     SortbayQueue* queue = &m_startupParts->sortbayQueue();
     RenameRunService* renameRun = m_renameRun.get();
     queue->setArrivalsFlush([queue, renameRun] { return renameRun->flushPendingArrivals(&queue->pendingArrivalIds()); });
+    makeSortbayHub();
     QObject::connect(scans.get(), &ScanRegistry::busyChanged, &providers.backgroundActivity(), [&providers](bool busy) {
         if (!busy)
             providers.backgroundActivity().announceScansEnded();
@@ -612,8 +613,29 @@ void CompositionRoot::createVestibra()
     m_watchfolderWatcher = std::make_unique<WatchfolderServiceWatcher>(*m_watchfolders, &m_guard);
 }
 
+void CompositionRoot::makeSortbayHub()
+{
+    sortbay::SortbayHubServices h;
+    h.database = m_database.get();
+    h.queue = &m_startupParts->sortbayQueue();
+    h.run = m_renameRun.get();
+    h.preferences = &settings();
+    h.guard = &m_guard;
+    h.audit = m_renameAudit.get();
+    PreferencesStore* store = m_store.get();
+    h.folderLayouts = [store] {
+        return store ? NamingSettingsReader(store->namingPreferences()).folderLayouts() : FolderLayouts();
+    };
+    db::DatabaseProviders* providers = m_providers.get();
+    h.isBusy = [providers] { return providers->backgroundActivity().isBusy(); };
+    m_sortbayHub = std::make_unique<sortbay::SortbayHub>(std::move(h));
+    m_sortbayHub->start();
+}
+
 void CompositionRoot::releaseProviders()
 {
+    if (m_sortbayHub)
+        m_sortbayHub->stop();
     if (m_trackRecord)
         m_trackRecord->dispose();
     if (m_providers->database.hasValue())

@@ -56,6 +56,8 @@
 #include "media/transcode/TranscodeLookups.h"
 #include "pipelines/model/PipelineLanes.h"
 
+#include "naming/sortbay/SortbayHub.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -159,6 +161,9 @@ public:
     // layer every feature that moves files shares.
     TrackRecord* trackRecord() { return m_trackRecord.get(); }
     RenameRunService* renameRun() { return m_renameRun.get(); }
+    // The Sortbay screen's state, live rows and actions; null until the
+    // database exists.
+    sortbay::SortbayHub* sortbayHub() { return m_sortbayHub.get(); }
     ComplianceReportState& complianceReport() { return m_complianceReport; }
     ReviewDismissalStore* reviewDismissals() { return m_reviewDismissals.get(); }
     PathLockRegistry& pathLocks() { return m_pathLocks; }
@@ -173,6 +178,7 @@ public:
     // Stops the views' live values (row lists, path sets) before the
     // database closes; on the interface thread.
     void releaseProviders();
+    void makeSortbayHub();
     // The full storage-health check with the database (the first frame's
     // timers and the window's focus start it); throws before the database exists.
     QCoro::Task<> runStorageHealthCheck();
@@ -315,6 +321,7 @@ private:
     std::unique_ptr<FileEnrichment> m_fileEnrichment;
     std::unique_ptr<WatchfolderService> m_watchfolders;
     std::unique_ptr<WatchfolderServiceWatcher> m_watchfolderWatcher;
+    std::unique_ptr<sortbay::SortbayHub> m_sortbayHub;
     std::unique_ptr<AppController> m_appController;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
