@@ -345,6 +345,34 @@ std::optional<QString> CompositionRoot::sidelineDatabase()
     return db::sidelineDatabase(db::DatabaseFiles(m_locations));
 }
 
+PatternAssist& CompositionRoot::patternAssist()
+{
+    if (!m_patternAssist) {
+        PatternAssist::Setup setup;
+        setup.preferences = &settings();
+        m_patternAssist = std::make_unique<PatternAssist>(setup);
+    }
+    return *m_patternAssist;
+}
+
+ProfileScreensSetup CompositionRoot::profileScreens()
+{
+    ProfileScreensSetup s;
+    s.feed = m_renameProfiles ? &m_renameProfiles->feed() : nullptr;
+    TrackRecord* record = m_trackRecord.get();
+    s.trackRecordNames = [record] {
+        QStringList names;
+        if (record)
+            for (const TrackRecordEntry& e : record->entries())
+                names.append(e.originalFileName);
+        return names;
+    };
+    s.patterns.preferences = &settings();
+    s.patterns.secure = m_secureStore.get();
+    s.patterns.assist = &patternAssist();
+    return s;
+}
+
 std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
 {
     QMutexLocker lock(&composition::databaseMutex);

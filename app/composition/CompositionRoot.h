@@ -6,6 +6,8 @@
 #include "app/shell/ControllerStartupParts.h"
 #include "app/composition/NamingServices.h"
 #include "app/composition/RenameProfiles.h"
+#include "naming/patterns/PatternAssist.h"
+#include "naming/rules/ui/ProfileScreensSetup.h"
 #include "app/composition/ShellServices.h"
 #include "app/composition/TrackedWork.h"
 #include "app/settings/PreferencesStore.h"
@@ -153,6 +155,10 @@ public:
     TrackedWork& trackedWork() { return m_work; }
     // Null until the database exists.
     RenameProfiles* renameProfiles() { return m_renameProfiles.get(); }
+    // Pattern Assist over the user's chat endpoint; created on first use.
+    PatternAssist& patternAssist();
+    // What the rename profile page and picker are given; needs the database.
+    ProfileScreensSetup profileScreens();
     LibraryServices* library() { return m_library.get(); }
     // Which configured folders can be reached; one for the program's life.
     StorageHealth& storageHealth() { return m_storageHealth; }
@@ -304,6 +310,7 @@ private:
     TrackedWork m_work;
     StorageHealth m_storageHealth;  // outlives the library services that hold it
     std::unique_ptr<RenameProfiles> m_renameProfiles;
+    std::unique_ptr<PatternAssist> m_patternAssist;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<NamingServices> m_naming;
     std::unique_ptr<TrackRecord> m_trackRecord;

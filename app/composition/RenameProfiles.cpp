@@ -2,6 +2,7 @@
 #include "app/composition/RenameProfiles.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
 #include "naming/rules/DatabaseRenameProfileRepository.h"
 
 namespace pel::app {
@@ -63,6 +64,13 @@ RenameProfiles::RenameProfiles(std::shared_ptr<db::AppDatabase> database, Tracke
     std::shared_ptr<RenameProfileRepository> repository = m_repository;
     std::shared_ptr<RenameProfileStore> store = m_store;
     work.start([heldDatabase, repository, store] { return store->seedBuiltIns(); }, std::move(onSeedFailure));
+    m_feed = std::make_unique<RenameProfileFeed>(*m_store);
+    RenameProfileFeed* feed = m_feed.get();
+    m_watch = std::make_unique<db::TableWatch>(*m_database, QStringLiteral("rename_profiles"),
+                                               [feed]() -> QCoro::Task<> { co_await feed->reloaded(); });
+    m_watch->start();
 }
+
+RenameProfiles::~RenameProfiles() = default;
 
 }  // namespace pel::app
