@@ -355,24 +355,6 @@ PatternAssist& CompositionRoot::patternAssist()
     return *m_patternAssist;
 }
 
-ProfileScreensSetup CompositionRoot::profileScreens()
-{
-    ProfileScreensSetup s;
-    s.feed = m_renameProfiles ? &m_renameProfiles->feed() : nullptr;
-    TrackRecord* record = m_trackRecord.get();
-    s.trackRecordNames = [record] {
-        QStringList names;
-        if (record)
-            for (const TrackRecordEntry& e : record->entries())
-                names.append(e.originalFileName);
-        return names;
-    };
-    s.patterns.preferences = &settings();
-    s.patterns.secure = m_secureStore.get();
-    s.patterns.assist = &patternAssist();
-    return s;
-}
-
 std::shared_ptr<db::AppDatabase> CompositionRoot::createDatabase()
 {
     QMutexLocker lock(&composition::databaseMutex);

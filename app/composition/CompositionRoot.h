@@ -7,7 +7,6 @@
 #include "app/composition/NamingServices.h"
 #include "app/composition/RenameProfiles.h"
 #include "naming/patterns/PatternAssist.h"
-#include "naming/rules/ui/ProfileScreensSetup.h"
 #include "app/composition/ShellServices.h"
 #include "app/composition/TrackedWork.h"
 #include "app/settings/PreferencesStore.h"
@@ -157,8 +156,6 @@ public:
     RenameProfiles* renameProfiles() { return m_renameProfiles.get(); }
     // Pattern Assist over the user's chat endpoint; created on first use.
     PatternAssist& patternAssist();
-    // What the rename profile page and picker are given; needs the database.
-    ProfileScreensSetup profileScreens();
     LibraryServices* library() { return m_library.get(); }
     // Which configured folders can be reached; one for the program's life.
     StorageHealth& storageHealth() { return m_storageHealth; }
