@@ -43,6 +43,7 @@
 #include "core/types/BackgroundJobEntry.h"
 #include "core/work/BackgroundJobGate.h"
 #include "media/player/PlayerSession.h"
+#include "naming/organise/ui/OrganiseFlow.h"
 #include "media/player/PlayingSurfaces.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DatabaseFiles.h"
@@ -167,6 +168,8 @@ public:
     // The Sortbay screen's state, live rows and actions; null until the
     // database exists.
     sortbay::SortbayHub* sortbayHub() { return m_sortbayHub.get(); }
+    // What the Organize command of a library screen works with.
+    OrganiseFlowServices organiseServices();
     ComplianceReportState& complianceReport() { return m_complianceReport; }
     ReviewDismissalStore* reviewDismissals() { return m_reviewDismissals.get(); }
     PathLockRegistry& pathLocks() { return m_pathLocks; }
@@ -326,6 +329,7 @@ private:
     std::unique_ptr<WatchfolderService> m_watchfolders;
     std::unique_ptr<WatchfolderServiceWatcher> m_watchfolderWatcher;
     std::unique_ptr<sortbay::SortbayHub> m_sortbayHub;
+    std::unique_ptr<OrganiseChoicesStore> m_organiseChoices;
     std::unique_ptr<AppController> m_appController;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
