@@ -526,27 +526,6 @@ void CompositionRoot::createRenameRun()
     m_organiseChoices = std::make_unique<OrganiseChoicesStore>(appData);
 }
 
-OrganiseFlowServices CompositionRoot::organiseServices()
-{
-    OrganiseFlowServices s;
-    s.run.database = m_database.get();
-    s.run.locks = &m_pathLocks;
-    s.run.journal = m_moveJournal.get();
-    s.run.audit = m_renameAudit.get();
-    s.run.processing = &m_processing;
-    s.run.renameState = m_renameRun ? &m_renameRun->state() : nullptr;
-    s.run.preferences = &settings();
-    RenameRunService* rename = m_renameRun.get();
-    s.run.refreshMediaServers = [rename]() -> QCoro::Task<> {
-        if (rename)
-            co_await rename->refreshMediaServerLibraries();
-    };
-    s.choices = m_organiseChoices.get();
-    NamingServices* naming = m_naming.get();
-    s.readChosenNames = [naming](QString label) { return naming->chosenNames().readOrNull(std::move(label)); };
-    return s;
-}
-
 void CompositionRoot::installProviders()
 {
     db::DatabaseProviders& providers = *m_providers;

@@ -43,7 +43,8 @@
 #include "core/types/BackgroundJobEntry.h"
 #include "core/work/BackgroundJobGate.h"
 #include "media/player/PlayerSession.h"
-#include "naming/organise/ui/OrganiseFlow.h"
+#include "naming/organise/OrganiseChoices.h"
+#include "naming/organise/OrganiseRun.h"
 #include "media/player/PlayingSurfaces.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DatabaseFiles.h"
@@ -168,8 +169,8 @@ public:
     // The Sortbay screen's state, live rows and actions; null until the
     // database exists.
     sortbay::SortbayHub* sortbayHub() { return m_sortbayHub.get(); }
-    // What the Organize command of a library screen works with.
-    OrganiseFlowServices organiseServices();
+    // The organise choices, for the library screens' Organize command.
+    OrganiseChoicesStore* organiseChoices() { return m_organiseChoices.get(); }
     ComplianceReportState& complianceReport() { return m_complianceReport; }
     ReviewDismissalStore* reviewDismissals() { return m_reviewDismissals.get(); }
     PathLockRegistry& pathLocks() { return m_pathLocks; }
