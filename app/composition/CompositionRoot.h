@@ -34,6 +34,8 @@
 #include "naming/track_record/TrackRecord.h"
 #include "naming/sortbay/run/RenameRun.h"
 #include "core/process/ChildProcesses.h"
+#include "library/metadata/MetadataWriters.h"
+#include "naming/analysis/WritingRenameFileExtras.h"
 #include "core/secure/SecureStore.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionService.h"
@@ -321,7 +323,9 @@ private:
     ComplianceReportState m_complianceReport;
     std::unique_ptr<ReviewDismissalStore> m_reviewDismissals;
     std::unique_ptr<RenameAudit> m_renameAudit;
-    UnbuiltRenameFileExtras m_renameExtras;
+    MetadataWriterService m_metadataWriter{
+        MetadataWriterService::Setup{resolveBundledFfmpegPath, appFfprobePath, &m_children, &m_guard}};
+    WritingRenameFileExtras m_renameExtras{m_metadataWriter, &m_guard};
     std::unique_ptr<MediaServerRescan> m_serverRescan;
     RenameTelemetry m_renameTelemetry;
     std::unique_ptr<RenameRunService> m_renameRun;

@@ -58,8 +58,10 @@ ControllerStartupParts::ControllerStartupParts(Links links)
         m_plannerPlacement = std::make_unique<PlannerPlacement>(*m_links.planner, *m_links.namingPreferences);
         placement = m_plannerPlacement.get();
     }
+    m_analyser = std::make_unique<MetadataQueueItemAnalyser>(*m_links.database, m_links.namingPreferences,
+                                                             m_links.metadataClient);
     m_queue =
-        std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, m_analyser, *placement, *m_notifications);
+        std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, *m_analyser, *placement, *m_notifications);
     SortbayQueueServices queueServices;
     queueServices.preferences = m_links.namingPreferences;
     if (DatabaseChosenNames* names = m_links.chosenNames)

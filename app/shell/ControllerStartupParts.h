@@ -5,6 +5,7 @@
 #include "app/shell/StartupSeeds.h"
 #include "core/notify/NotificationSink.h"
 #include "media/transcode/TranscodeQueueState.h"
+#include "naming/analysis/MetadataQueueAnalyser.h"
 #include "naming/sortbay/SortbayQueue.h"
 
 #include <memory>
@@ -62,10 +63,10 @@ public:
 private:
     Links m_links;
     std::unique_ptr<MetadataLanguageSink> m_language;
-    // Identification of queued videos is not part of this build; videos end
-    // "Error" with that message. The in-place check is the organise step's
-    // when it is given, else nothing counts as in place.
-    UnbuiltQueueItemAnalyser m_analyser;
+    // Queued videos are analysed through the metadata client. The in-place
+    // check is the organise step's when it is given, else nothing counts as
+    // in place.
+    std::unique_ptr<MetadataQueueItemAnalyser> m_analyser;
     NeverInPlace m_placement;
     std::unique_ptr<PlannerPlacement> m_plannerPlacement;  // with the organise step
     std::unique_ptr<FolderWatcher> m_watcher;
