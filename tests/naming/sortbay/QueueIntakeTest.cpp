@@ -249,10 +249,11 @@ TEST_F(SortbayQueueTest, IntakeWritesRowsTalliesAndClearsItsState)
 TEST_F(SortbayQueueTest, HungPathCountsUnreadableAndOthersGoOn)
 {
     IntakeEnvironment env = quickEnvironment();
-    env.limits.perPath = 200ms;
+    // Limits wide enough that a loaded machine still lists the fine folder in time.
+    env.limits.perPath = 1s;
     env.lister = [](const QString& folder, const std::function<bool(const IntakeListingEntry&)>& sink) {
         if (folder.endsWith(QStringLiteral("hung")))
-            std::this_thread::sleep_for(1500ms);
+            std::this_thread::sleep_for(3s);
         else
             sink(IntakeListingEntry{folder + QStringLiteral("/b.mkv"), QStringLiteral("b.mkv"), true});
     };
