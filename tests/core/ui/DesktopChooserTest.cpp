@@ -7,13 +7,26 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFileDialog>
+#include <QLockFile>
 #include <QTimer>
 
 namespace pel {
 namespace {
 
 using test::FakeFileChooserPortal;
+
+// The fake portal owns a well-known name on the session bus that the whole
+// test run shares: tests that put it there, or need it absent, take turns.
+struct PortalTurn {
+    QLockFile lock{QDir::temp().filePath(QStringLiteral("pel-test-file-chooser-portal.lock"))};
+    PortalTurn()
+    {
+        lock.setStaleLockTime(0);
+        EXPECT_TRUE(lock.tryLock(120000));
+    }
+};
 
 TEST(DesktopChooserTest, RequestPathFollowsThePortalsRule)
 {
@@ -22,6 +35,7 @@ TEST(DesktopChooserTest, RequestPathFollowsThePortalsRule)
 }
 
 struct DesktopChooserPortalTest : ::testing::Test {
+    PortalTurn turn;  // before the portal: held until the portal is gone
     FakeFileChooserPortal portal;
     void SetUp() override
     {
@@ -86,6 +100,7 @@ TEST_F(DesktopChooserPortalTest, SaveChoiceSuggestsTheNameAndPassesTheTypes)
 // Without a portal on the bus the chooser opens Qt's own dialog.
 TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
 {
+    const PortalTurn turn;
     test::TempDir dir;
     const QString folder = dir.path();
     for (const bool accept : {true, false}) {
@@ -126,6 +141,7 @@ TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
 
 TEST(DesktopChooserFallbackTest, ClosingTheWindowEndsTheWaitAsCancelled)
 {
+    const PortalTurn turn;
     auto* window = new QWidget;
     window->show();
     QTimer::singleShot(300, [window] { delete window; });
