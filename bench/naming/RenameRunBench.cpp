@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "core/notify/NotificationSink.h"
+#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
@@ -25,6 +26,26 @@ using namespace pel;
 namespace rename_run_bench {
 
 using pel::bench::application;
+
+// The measured runs write no tags or .nfo files: their switches stay off.
+class NoFileExtras final : public RenameFileExtras {
+public:
+    QCoro::Task<bool> embedTags(TagEmbedRequest) override
+    {
+        throw PelError(QStringLiteral("tags are not written here"));
+        co_return false;
+    }
+    QCoro::Task<> writeEpisodeNfo(EpisodeNfoRequest) override
+    {
+        throw PelError(QStringLiteral("not written here"));
+        co_return;
+    }
+    QCoro::Task<> writeMovieNfo(MovieNfoRequest) override
+    {
+        throw PelError(QStringLiteral("not written here"));
+        co_return;
+    }
+};
 
 class NoPlanner final : public OrganiseNamingPlanner {
 public:
@@ -125,7 +146,7 @@ void BM_RenameRun1000FilmsWithSidecars(benchmark::State& state)
         ComplianceReportState compliance;
         QuietNotifications notifications;
         LoggingRenameAudit audit;
-        UnbuiltRenameFileExtras extras;
+        NoFileExtras extras;
         UnbuiltMediaServerRescan servers;
         RenameTelemetry telemetry;
         NoPlanner planner;

@@ -53,12 +53,6 @@ void clearPlaceholder(db::MediaItem& item)
 
 }  // namespace
 
-QCoro::Task<> UnbuiltQueueItemAnalyser::analyseMediaItem(db::MediaItem&, std::function<void(const QString&)>)
-{
-    throw ServiceUnavailable::notYet(QStringLiteral("Identification of queued videos"));
-    co_return;
-}
-
 bool PlannerPlacement::isInTargetFolder(const db::MediaItem& item) const
 {
     return m_planner.isInTargetFolder(DatabaseRegenerateNamesServices::fromRecord(item),

@@ -42,13 +42,6 @@ public:
     virtual void rememberIdentifiedShow(const db::MediaItem& item) = 0;
 };
 
-// Until identification is built every video ends "Error" with this failure.
-class UnbuiltQueueItemAnalyser final : public QueueItemAnalyser {
-public:
-    QCoro::Task<> analyseMediaItem(db::MediaItem& item, std::function<void(const QString&)> progress) override;
-    void rememberIdentifiedShow(const db::MediaItem&) override {}
-};
-
 // Whether a named item already sits in its destination folder.
 class QueuePlacement {
 public:

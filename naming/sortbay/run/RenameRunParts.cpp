@@ -50,24 +50,6 @@ QCoro::Task<> LoggingRenameAudit::record(QString operation, QString targetPath, 
     co_return;
 }
 
-QCoro::Task<bool> UnbuiltRenameFileExtras::embedTags(TagEmbedRequest)
-{
-    throw ServiceUnavailable::notYet(QStringLiteral("Writing tags into files"));
-    co_return false;
-}
-
-QCoro::Task<> UnbuiltRenameFileExtras::writeEpisodeNfo(EpisodeNfoRequest)
-{
-    throw ServiceUnavailable::notYet(QStringLiteral("Writing .nfo files"));
-    co_return;
-}
-
-QCoro::Task<> UnbuiltRenameFileExtras::writeMovieNfo(MovieNfoRequest)
-{
-    throw ServiceUnavailable::notYet(QStringLiteral("Writing .nfo files"));
-    co_return;
-}
-
 QCoro::Task<std::optional<bool>> UnbuiltMediaServerRescan::refreshLibrary(db::ServerConnectionRow row)
 {
     logLine(QStringLiteral("MediaServerRescan"),

@@ -110,14 +110,6 @@ public:
     virtual QCoro::Task<> writeMovieNfo(MovieNfoRequest request) = 0;
 };
 
-// Until the metadata writers exist each call fails "... is not available yet".
-class UnbuiltRenameFileExtras final : public RenameFileExtras {
-public:
-    QCoro::Task<bool> embedTags(TagEmbedRequest request) override;
-    QCoro::Task<> writeEpisodeNfo(EpisodeNfoRequest request) override;
-    QCoro::Task<> writeMovieNfo(MovieNfoRequest request) override;
-};
-
 // The rescan request of one saved media server: nothing when no client could
 // be built for it (missing token, unknown type), else whether it accepted.
 class MediaServerRescan {

@@ -53,6 +53,25 @@ inline QByteArray fixedDatabaseKey()
     return QByteArray(32, '\x5a');
 }
 
+// The runs under test write no tags or .nfo files: their switches stay off.
+struct NoFileExtras final : RenameFileExtras {
+    QCoro::Task<bool> embedTags(TagEmbedRequest) override
+    {
+        throw PelError(QStringLiteral("tags are not written here"));
+        co_return false;
+    }
+    QCoro::Task<> writeEpisodeNfo(EpisodeNfoRequest) override
+    {
+        throw PelError(QStringLiteral(".nfo files are not written here"));
+        co_return;
+    }
+    QCoro::Task<> writeMovieNfo(MovieNfoRequest) override
+    {
+        throw PelError(QStringLiteral(".nfo files are not written here"));
+        co_return;
+    }
+};
+
 // A rename run over a real database file and real folders under `root`; a
 // second world over the same root (another process) sees the same data.
 struct RunWorld {
@@ -180,7 +199,7 @@ struct RunWorld {
     ComplianceReportState compliance;
     RecordingNotifications notifications;
     RecordingAudit audit;
-    UnbuiltRenameFileExtras extras;
+    NoFileExtras extras;
     UnbuiltMediaServerRescan servers;
     RenameTelemetry telemetry;
     LayoutNamingPlanner planner;

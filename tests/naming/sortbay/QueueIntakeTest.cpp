@@ -337,16 +337,3 @@ TEST_F(SortbayQueueTest, PassSettlesEveryPendingItemOnceAtATime)
     EXPECT_FALSE(queue.enrichmentProgress().running);
 }
 
-TEST_F(SortbayQueueTest, StandInAnalyserEndsVideosInError)
-{
-    UnbuiltQueueItemAnalyser standIn;
-    SortbayQueue queue(*database, guard, standIn, placement, sink, quickEnvironment());
-    dir.write(QStringLiteral("in/Film.2001.mkv"), "film");
-    EXPECT_EQ(test::await(queue.processPaths({dir.filePath(QStringLiteral("in"))})), 1);
-    settle(queue);
-    const db::QueryResult r =
-        db::syncWait(database->select(QStringLiteral("SELECT status, error_log FROM media_items")));
-    ASSERT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.rows[0][0].text(), QStringLiteral("Error"));
-    EXPECT_EQ(r.rows[0][1].text(), QStringLiteral("\nIdentification of queued videos is not available yet"));
-}

@@ -102,6 +102,16 @@ struct Authorizer final : DeletionAuthorizer {
     }
 };
 
+// The screens under test show rows as the queue left them; nothing identifies videos here.
+struct FailingAnalyser final : QueueItemAnalyser {
+    QCoro::Task<> analyseMediaItem(db::MediaItem&, std::function<void(const QString&)>) override
+    {
+        throw PelError(QStringLiteral("videos are not identified here"));
+        co_return;
+    }
+    void rememberIdentifiedShow(const db::MediaItem&) override {}
+};
+
 struct SilentNotifications final : NotificationSink {
     QCoro::Task<> notify(QString, QVariantMap) override { co_return; }
 };
@@ -110,7 +120,7 @@ struct SilentNotifications final : NotificationSink {
 struct ScreenWorld : runtest::World {
     SortbayState state;
     PathAccessGuard guard;
-    UnbuiltQueueItemAnalyser analyser;
+    FailingAnalyser analyser;
     NeverInPlace placement;
     SilentNotifications silent;
     std::unique_ptr<SortbayQueue> queue;
