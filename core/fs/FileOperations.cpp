@@ -246,9 +246,8 @@ FsResult writeFileAtomically(const QString& path, const QByteArray& data)
     FsResult result;
     if (!fs_ops::writeAll(out.fd, data.constData(), data.size()) || ::fsync(out.fd) != 0)
         result = fs_ops::lastError();
-    if (result.ok() && ::close(out.fd) != 0)
+    if (::close(std::exchange(out.fd, -1)) != 0 && result.ok())
         result = fs_ops::lastError();
-    out.fd = -1;
     // rename() replaces a link at the target itself instead of following it.
     if (result.ok() && ::rename(temp.constData(), target.constData()) != 0)
         result = fs_ops::lastError();

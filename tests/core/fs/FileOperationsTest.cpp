@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
+#include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +159,44 @@ TEST(WriteFileAtomically, LeavesPlantedAndStaleNamesBesideTheTargetAlone)
     EXPECT_FALSE(QFileInfo(linked).isSymLink());
     EXPECT_EQ(readAll(linked), "mine");
     EXPECT_EQ(readAll(victim), "do not touch");
+}
+
+int openDescriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// A write that fails part-way (here: the file-size limit) keeps the old
+// content, removes its temporary and gives its descriptor back.
+TEST(WriteFileAtomically, FailedWriteKeepsTheOldFileAndClosesItsTemporary)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("store.json"), "old");
+    const QByteArray big(64 * 1024, 'x');
+
+    struct sigaction ignore {}, previousAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    rlimit previousLimit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit small = previousLimit;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const int before = openDescriptorCount();
+    std::vector<pel::FsResult> results;
+    for (int i = 0; i < 20; ++i)
+        results.push_back(pel::writeFileAtomically(path, big));
+    const int after = openDescriptorCount();
+
+    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+    ::sigaction(SIGXFSZ, &previousAction, nullptr);
+
+    for (const pel::FsResult& r : results)
+        EXPECT_EQ(r.error, EFBIG);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(readAll(path), "old");
+    EXPECT_TRUE(temporariesOf(dir.path(), QStringLiteral("store.json")).isEmpty());
 }
 
 struct CanonicalCase {
