@@ -4,11 +4,14 @@
 #include "core/diag/ApiLatencyInterceptor.h"
 #include "core/work/PreciseDeadline.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPromise>
 #include <QSslConfiguration>
 #include <QSslError>
 
@@ -17,6 +20,20 @@ namespace pel::net {
 void HttpRequest::setBearerToken(const QString& token)
 {
     credentials.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()});
+}
+
+QCoro::Task<QList<QHostAddress>> resolveHostName(QString host)
+{
+    auto promise = std::make_shared<QPromise<QList<QHostAddress>>>();
+    promise->start();
+    QFuture<QList<QHostAddress>> future = promise->future();
+    auto context = std::make_unique<QObject>();
+    QHostInfo::lookupHost(host, context.get(), [promise](const QHostInfo& info) {
+        promise->addResult(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+        promise->finish();
+    });
+    co_await future;
+    co_return future.resultCount() > 0 ? future.result() : QList<QHostAddress>();
 }
 
 QString originOf(const QUrl& url)
@@ -376,10 +393,44 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (impl->closed)
             throw HttpTransportError(Type::cancelled, url);
 
+        QUrl connectUrl = url;
+        const bool pinned = options.resolvePeer && QHostAddress(url.host()).isNull();
+        if (pinned) {
+            const QList<QHostAddress> addresses = co_await options.resolvePeer(url.host());
+            if (addresses.isEmpty())
+                throw HttpTransportError(Type::connectionError, url, std::nullopt,
+                                         QStringLiteral("the host name has no address"));
+            for (const QHostAddress& address : addresses) {
+                QUrl at = url;
+                at.setHost(address.toString());
+                for (const HopCheck* check :
+                     std::initializer_list<const HopCheck*>{&options.hopCheck, &request.hopCheck})
+                    if (*check)
+                        if (std::optional<QString> refusal = (*check)(at))
+                            throw HttpAddressRefused(
+                                url, *refusal + QStringLiteral(" (the name resolves to %1)").arg(address.toString()));
+            }
+            connectUrl.setHost(addresses.first().toString());
+        }
+        if (impl->closed)
+            throw HttpTransportError(Type::cancelled, url);
+
         const bool withCredentials = originOf(url) == credentialOrigin;
-        const QNetworkRequest netRequest = makeNetworkRequest(*impl, url, request, withCredentials, !body.isEmpty());
+        QNetworkRequest netRequest = makeNetworkRequest(*impl, connectUrl, request, withCredentials, !body.isEmpty());
+        if (pinned) {
+            netRequest.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
+            netRequest.setPeerVerifyName(url.host());
+            // HTTP/2 would name the address, not the host, as the authority.
+            netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        }
         const bool finalHop = hop >= options.maxRedirects;
         HopResult result = co_await runHop(impl, netRequest, method, body, limits, &request, finalHop);
+        if (pinned) {
+            if (result.response)
+                result.response->url = url;
+            if (result.location.isValid())
+                result.location = url.resolved(QUrl::fromEncoded(result.response->header("Location")));
+        }
 
         if (result.failure) {
             recordLatency(options, latencyMark, url,

@@ -22,6 +22,7 @@
 #include "core/net/HttpTransportError.h"
 
 #include <QCoro/QCoroTask>
+#include <QHostAddress>
 #include <QObject>
 #include <QSslCertificate>
 
@@ -85,6 +86,12 @@ struct HttpClientOptions {
     HttpTimeouts timeouts = {};
     int maxRedirects = 5;
     HopCheck hopCheck = {};
+    // When set, a host name is resolved here before each hop, every address
+    // it gives must pass the hop checks too, and the connection goes to the
+    // first of them (Host header and TLS name stay the name's). The peer
+    // connected to is then one that was checked, not whatever the name
+    // resolves to a moment later. No address fails the hop as a connection error.
+    std::function<QCoro::Task<QList<QHostAddress>>(QString host)> resolvePeer = {};
     // Statuses from this one up fail as `badResponse` (with the response);
     // nothing: every status is an answer.
     std::optional<int> errorStatusFrom = {};
@@ -121,6 +128,9 @@ public:
 private:
     std::shared_ptr<Impl> m_impl;
 };
+
+// The system resolver's addresses of a host name (empty when it has none).
+QCoro::Task<QList<QHostAddress>> resolveHostName(QString host);
 
 // "scheme://host:port" with the scheme's default port filled in.
 QString originOf(const QUrl& url);

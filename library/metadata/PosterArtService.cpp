@@ -302,6 +302,7 @@ QCoro::Task<std::optional<QByteArray>> PosterArtService::downloadDirect(QString 
                 return std::nullopt;
             return QString::fromUtf8("blocked unsafe direct art URL host");
         };
+        options.resolvePeer = m_setup.resolve ? m_setup.resolve : net::resolveHostName;
         m_direct = std::make_unique<net::HttpClient>(options);
     }
     try {

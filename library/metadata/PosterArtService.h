@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QHash>
+#include <QHostAddress>
 #include <QSet>
 
 #include <functional>
@@ -55,6 +56,9 @@ public:
         std::function<QDateTime()> now;  // none: the system clock
         // Direct downloads: the host rule applies unless a test widens it.
         std::function<bool(const QString& url)> directUrlCheck;
+        // Host names of direct downloads; none: the system resolver. Every
+        // address must pass the host rule and the connection goes to one of them.
+        std::function<QCoro::Task<QList<QHostAddress>>(QString host)> resolve;
         // The free-space rule of the poster cache; none: the core rule.
         std::function<QCoro::Task<bool>(QString folder, qint64 bytes)> hasSpace;
     };

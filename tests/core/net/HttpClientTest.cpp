@@ -433,6 +433,49 @@ TEST(HttpClient, TlsPeersAreTrustedThroughTheirAuthorityOrAPinnedCertificate)
     EXPECT_TRUE(plain.requests().isEmpty());
 }
 
+TEST(HttpClient, ResolvedPeersAreCheckedAndReachedByAddressUnderTheirName)
+{
+    // A certificate for the name only: the connection by address still
+    // verifies it against the name and sends the name as Host.
+    const test::TestTls tls = test::makeTestTls({QStringLiteral("art.test")});
+    FakeHttpServer server(at("127.0.0.2", &tls));
+    server.setFallback(answer(200, "named"));
+    const int port = server.url().port();
+    HttpClientOptions options = trusting(tls.authority);
+    options.hopCheck = [](const QUrl& url) -> std::optional<QString> {
+        if (url.host() == QLatin1String("127.0.0.3"))
+            return QStringLiteral("not that one");
+        return std::nullopt;
+    };
+    QStringList asked;
+    options.resolvePeer = [&asked](QString host) -> QCoro::Task<QList<QHostAddress>> {
+        asked << host;
+        if (host == QLatin1String("art.test"))
+            co_return {QHostAddress(QStringLiteral("127.0.0.2"))};
+        if (host == QLatin1String("split.test"))
+            co_return {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.3"))};
+        co_return {};
+    };
+    HttpClient client(options);
+    const QUrl named(QStringLiteral("https://art.test:%1/p").arg(port));
+    const HttpResponse response = test::await(client.send(get(named)));
+    EXPECT_EQ(response.body, "named");
+    EXPECT_EQ(response.url, named);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().last().header("Host"), "art.test:" + QByteArray::number(port));
+
+    // Literal addresses are judged as they are, with no lookup.
+    EXPECT_EQ(transportTypeOf(failureOf(client, get(server.url("/")))), Type::badCertificate)
+        << "the certificate names art.test, not the address";
+    EXPECT_EQ(asked, QStringList({QStringLiteral("art.test")}));
+
+    const auto split = failureOf(client, get(QUrl(QStringLiteral("https://split.test:%1/p").arg(port))));
+    EXPECT_TRUE(textOf(split).contains(QLatin1String("not that one"))) << textOf(split).toStdString();
+    const auto nowhere = failureOf(client, get(QUrl(QStringLiteral("https://nowhere.test:%1/p").arg(port))));
+    EXPECT_EQ(transportTypeOf(nowhere), Type::connectionError);
+    EXPECT_EQ(server.requests().size(), 1) << "refused and unresolved names send nothing";
+}
+
 TEST(HttpClient, RefusedCertificatesGoToTheHookAndTrustedOnesNever)
 {
     const test::TestTls& tls = test::sharedTestTls();

@@ -41,9 +41,12 @@ struct PosterHarness {
     QStringList built;
     std::unique_ptr<PosterArtService> service;
 
-    explicit PosterHarness(std::function<bool(const QString&)> directCheck = {})
+    explicit PosterHarness(std::function<bool(const QString&)> directCheck = {},
+                           QHash<QString, QList<QHostAddress>> names = {})
     {
         PosterArtService::Setup s;
+        if (!names.isEmpty())
+            s.resolve = [names](QString host) -> QCoro::Task<QList<QHostAddress>> { co_return names.value(host); };
         s.database = std::shared_ptr<db::AppDatabase>(db.database.get(), [](db::AppDatabase*) {});
         s.preferences = preferences;
         s.secureStore = &db.store;
@@ -188,6 +191,56 @@ TEST(PosterArtService, DirectDownloadsCheckEveryHopAndRememberFailures)
     const qsizetype before = server.requests().size();
     EXPECT_FALSE(await(h.service->fetchArtBytes(emptyUrl)));
     EXPECT_EQ(server.requests().size(), before) << "a failed address is not tried again";
+}
+
+TEST(PosterArtService, NamedHostsAreResolvedCheckedAndConnectedByAddress)
+{
+    FakeHttpServer server(FakeHttpServer::Listen{QHostAddress(QStringLiteral("127.0.0.2"))});
+    const QString fakeHost = server.url().host();
+    const QString port = QString::number(server.url().port());
+    const QHostAddress fake(fakeHost);
+    // Names judged by their text pass the rule; what they resolve to decides.
+    PosterHarness h([fakeHost](const QString& url) { return QUrl(url).host() == fakeHost || isSafeDirectArtUrl(url); },
+                    {{QStringLiteral("posters.test"), {fake}},
+                     {QStringLiteral("inner.test"), {QHostAddress(QStringLiteral("10.0.0.1"))}},
+                     {QStringLiteral("mixed.test"), {fake, QHostAddress(QStringLiteral("::ffff:192.168.1.4"))}}});
+    FakeHttpServer::Answer picture;
+    picture.body = "jpeg-bytes";
+    picture.contentType = "image/jpeg";
+    server.route("GET", "/p.jpg", [picture](const FakeHttpServer::Recorded&) { return picture; });
+    FakeHttpServer::Answer redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", "http://inner.test:" + port.toLatin1() + "/p.jpg"}};
+    server.enqueue("GET", "/moved.jpg", redirect);
+    FakeHttpServer::Answer relative;
+    relative.status = 302;
+    relative.headers = {{"Location", "/p.jpg"}};
+    server.enqueue("GET", "/relative.jpg", relative);
+
+    const QString named = QStringLiteral("http://posters.test:%1/p.jpg").arg(port);
+    EXPECT_EQ(await(h.service->fetchArtBytes(named)), QByteArray("jpeg-bytes"));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().last().header("Host"), "posters.test:" + port.toLatin1());
+
+    const QString viaRelative = QStringLiteral("http://posters.test:%1/relative.jpg").arg(port);
+    EXPECT_EQ(await(h.service->fetchArtBytes(viaRelative)), QByteArray("jpeg-bytes"));
+    ASSERT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(server.requests().last().header("Host"), "posters.test:" + port.toLatin1())
+        << "a relative redirect stays with the name";
+
+    const struct {
+        const char* url;
+        qsizetype requests;
+    } refused[] = {
+        {"http://posters.test:%1/moved.jpg", 1},  // the redirect target resolves to a private address
+        {"http://mixed.test:%1/p.jpg", 0},        // one of its addresses is private
+        {"http://nowhere.test:%1/p.jpg", 0},      // no address at all
+    };
+    for (const auto& c : refused) {
+        const qsizetype before = server.requests().size();
+        EXPECT_FALSE(await(h.service->fetchArtBytes(QString::fromLatin1(c.url).arg(port)))) << c.url;
+        EXPECT_EQ(server.requests().size() - before, c.requests) << c.url;
+    }
 }
 
 TEST(PosterArtService, FourFetchesAtOnceAndTheLastWaiterResumesFirst)
