@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
-#include "database/access/DbConnection.h"
 #include "database/access/PoolRun.h"
 #include "security/audit/AuditLog.h"
 #include "security/lock/PinService.h"
@@ -36,10 +36,7 @@ static void BM_AuditPanelQuery(benchmark::State& state)
     application();
     QTemporaryDir dir;
     MemoryKeyStore store;
-    DatabaseOpenConfig config;
-    config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
-    config.store = &store;
-    AppDatabase db(createLazyDatabaseConnection(config));
+    AppDatabase db(pel::bench::scratchDatabaseConnection(dir.path(), store));
     const QDateTime start(QDate(2025, 1, 1), QTime(0, 0));
     const QStringList ops{QStringLiteral("rename"), QStringLiteral("delete"), QStringLiteral("pin_change"),
                           QStringLiteral("move")};
