@@ -99,6 +99,14 @@ void SortbayQueue::setServices(SortbayQueueServices services)
             co_return;
         };
     }
+    for (TitleSearch* search : {&services.searchSeries, &services.searchMovies}) {
+        if (!*search) {
+            *search = [](QString) -> QCoro::Task<JsonList> {
+                throw ServiceUnavailable(QStringLiteral("The metadata service"));
+                co_return JsonList();
+            };
+        }
+    }
     if (!services.fingerprint)
         services.fingerprint = defaultQueueFingerprint();
     m_services = std::move(services);
@@ -295,11 +303,17 @@ QCoro::Task<> SortbayQueue::enrichQueue()
     auto processed = std::make_shared<QSet<qint64>>();
     std::exception_ptr failure;
     try {
-        co_await runEnrichmentWorkers(true, processed);
+        const NamingSettingsReader settings(*m_services.preferences);
+        if (settings.useTvdb() && settings.useOnlineMode())
+            co_await batchPreFetchPending();
+        if (*alive)
+            co_await runEnrichmentWorkers(true, processed);
         if (*alive)
             co_await runEnrichmentWorkers(false, processed);
         if (*alive)
             co_await runContentAnalysisPhase(processed);
+        if (*alive)
+            co_await alignFolderSeries();
         if (*alive) {
             const QueueFingerprint fingerprint = m_services.fingerprint;
             co_await checkQueueDuplicates(m_database, std::nullopt, fingerprint);

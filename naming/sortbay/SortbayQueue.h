@@ -6,6 +6,7 @@
 // runs elsewhere.
 
 #include "database/access/AppDatabase.h"
+#include "library/metadata/MetadataRecords.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
 #include "naming/engine/FolderDestinations.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pel {
 
@@ -78,11 +80,14 @@ public:
 
 // Season requests of (season, series id) pairs, fetched into the season cache.
 using SeasonsBatch = std::function<QCoro::Task<>(QList<QPair<qint64, qint64>> pairs)>;
+// A title search of the metadata service: its result records.
+using TitleSearch = std::function<QCoro::Task<JsonList>(QString query)>;
 
 // What the pass reaches besides the database. Each one left empty has a
 // stand-in: defaults for the settings, the database's profiles and chosen
 // names, the library's file table, the program's own ffprobe, an organise step
-// that fails, content analysis that finds nothing and a season batch that fails.
+// that fails, content analysis that finds nothing, and searches and a season
+// batch that fail.
 struct SortbayQueueServices {
     const NamingPreferences* preferences = nullptr;
     RenameProfileRepository* profiles = nullptr;
@@ -92,6 +97,8 @@ struct SortbayQueueServices {
     const OrganiseNamingPlanner* planner = nullptr;
     QueueContentAnalyser* contentAnalyser = nullptr;
     SeasonsBatch seasonsBatch;
+    TitleSearch searchSeries;
+    TitleSearch searchMovies;
     QueueFingerprint fingerprint;
 };
 
@@ -125,11 +132,21 @@ public:
     // Lays the chosen show and film names over the settled proposals; the
     // number of rows updated.
     QCoro::Task<int> applyChosenNamesToQueue();
+    // Looks every show of the waiting items up once and fetches all their
+    // seasons in one request, so that the items' own lookups hit the cache.
+    QCoro::Task<> batchPreFetchPending();
+    // Gives the TV items of one folder that are one show one series id.
+    QCoro::Task<> alignFolderSeries();
+    // (done, total) show names of a running pre-fetch.
+    std::optional<std::pair<int, int>> lookupProgress() const { return m_lookupProgress; }
     // The hook that renames settled arrivals; nothing until the rename run exists.
     void setArrivalsFlush(std::function<QCoro::Task<>()> flush) { m_flushArrivals = std::move(flush); }
 
 signals:
     void stateChanged();
+    void lookupProgressChanged();
+    // A pre-fetch ended: the clock of the running lookups starts again.
+    void lookupsClockRestarted();
 
 private:
     QCoro::Task<int> addPaths(QStringList paths);
@@ -147,6 +164,7 @@ private:
     QCoro::Task<bool> anyPending();
     void addEnrichmentError(const QString& line);
     void setRunning(bool running);
+    void setLookupProgress(std::optional<std::pair<int, int>> progress);
 
     db::AppDatabase& m_database;
     PathAccessGuard& m_guard;
@@ -169,6 +187,7 @@ private:
     QHash<QString, std::optional<int>> m_addedCountsByPath;
     bool m_enrichmentRunning = false;
     QSet<qint64> m_pendingArrivalIds;
+    std::optional<std::pair<int, int>> m_lookupProgress;
     SortbayEnrichmentProgress m_progress;
     QueueProgressNotifier m_itemProgress;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

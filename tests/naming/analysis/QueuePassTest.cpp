@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "naming/analysis/MetadataQueueAnalyser.h"
 #include "naming/sortbay/SortbayQueue.h"
@@ -54,15 +55,29 @@ struct QueuePass : AnalysisHarness {
         service.setSearch(QStringLiteral("Film Title"), Json::array({film(7, "Film Title", 2004)}));
     }
 
-    QHash<QString, db::MediaItem> run(MetadataQueueItemAnalyser& analyser)
+    // The pre-fetch's searches and season batch through the client, as the
+    // program wires them.
+    void connectClient(SortbayQueueServices& services)
+    {
+        MetadataProxyClient* c = client.get();
+        services.searchSeries = [c](QString query) { return c->searchSeries(std::move(query)); };
+        services.searchMovies = [c](QString query) { return c->searchMovies(std::move(query)); };
+        services.seasonsBatch = [c](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
+            co_await c->getSeasonsBatch(std::move(pairs));
+        };
+    }
+
+    QHash<QString, db::MediaItem> run(MetadataQueueItemAnalyser& analyser, bool wired = false, int files = 4)
     {
         IntakeEnvironment env = defaultIntakeEnvironment();
         env.limits.perPath = 10s;
         SortbayQueue queue(database(), guard, analyser, placement, sink, env);
         SortbayQueueServices services;
         services.preferences = &preferences;
+        if (wired)
+            connectClient(services);
         queue.setServices(services);
-        EXPECT_EQ(await(queue.processPaths({dir.filePath(QStringLiteral("in"))})), 4);
+        EXPECT_EQ(await(queue.processPaths({dir.filePath(QStringLiteral("in"))})), files);
         await(queue.enrichQueue());
         QHash<QString, db::MediaItem> out;
         for (const db::MediaItem& r : await(database().selectRecords<db::MediaItem>()))
@@ -115,4 +130,74 @@ TEST(QueueAnalysisPass, WithoutTheServiceEveryVideoIsNamedFromItsFile)
               QStringLiteral("Show Name - S01E01 - Pilot.mkv"));
     EXPECT_EQ(rows.value(QStringLiteral("Film.Title.2004.mkv")).type, QStringLiteral("Movie"));
     EXPECT_TRUE(p.service.calls().isEmpty());
+}
+
+TEST(QueueAnalysisPass, PreFetchLooksEachShowUpOnceAndAsksForAllItsSeasonsInOneRequest)
+{
+    QueuePass p;
+    p.dir.write(QStringLiteral("in/TV Shows/Show Name/Season 2/Show.Name.S02E01.Return.mkv"), "three");
+    p.service.setSearch(QStringLiteral("show name"), Json::array({series(100, "Show Name", "2010")}));
+    p.service.setSeason(100, 2, episodeList({{1, "Return"}}));
+    p.preferences.flags.insert(QStringLiteral("use_tvdb"), true);
+    MetadataQueueItemAnalyser analyser(p.database(), &p.preferences, p.client.get());
+    LogCapture log;
+    const QHash<QString, db::MediaItem> rows = p.run(analyser, true, 5);
+
+    EXPECT_EQ(rows.value(QStringLiteral("Show.Name.S02E01.Return.mkv")).newName,
+              QStringLiteral("Show Name - S02E01 - Return.mkv"));
+    QStringList showSearches;
+    QList<Json> batches;
+    for (const test::FakeMetadataService::Call& call : p.service.calls()) {
+        if (call.action == QLatin1String("search_series") && fromJson(call.params["query"]) == QLatin1String("show name"))
+            showSearches << call.action;
+        if (call.action == QLatin1String("get_seasons_batch"))
+            batches << call.params;
+    }
+    EXPECT_EQ(showSearches.size(), 1);
+    ASSERT_GE(batches.size(), 1);
+    QStringList asked;
+    for (const Json& r : batches.front()["requests"])
+        asked << QString::number(r["tvdb_id"].get<qint64>()) + u':' + QString::number(r["season"].get<qint64>());
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("100:1"), QStringLiteral("100:2")}));
+    // The episodes' own lookups are served from the season cache.
+    EXPECT_FALSE(p.service.actions().contains(QStringLiteral("get_season")));
+    EXPECT_TRUE(log.contains(QStringLiteral("_batchPreFetchPending: pre-fetched 2 season(s) in batch")));
+    const QStringList counted = log.lines().filter(QStringLiteral(" unique show(s), "));
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_TRUE(counted.front().contains(QStringLiteral(" season(s)")));
+}
+
+TEST(QueueAnalysisPass, PreFetchRunsOnlyOnlineWithTheServiceAndItsFailuresAreOnlyLogged)
+{
+    struct Case {
+        const char* name;
+        bool useTvdb;
+        bool online;
+        bool wired;
+        bool preFetch;
+    };
+    const Case cases[] = {
+        {"TheTVDB off", false, true, true, false},
+        {"offline", true, false, true, false},
+        {"searches not available", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        QueuePass p;
+        p.preferences.flags.insert(QStringLiteral("use_tvdb"), c.useTvdb);
+        p.preferences.flags.insert(QStringLiteral("use_online_mode"), c.online);
+        MetadataQueueItemAnalyser analyser(p.database(), &p.preferences, p.client.get());
+        LogCapture log;
+        const QHash<QString, db::MediaItem> rows = p.run(analyser, c.wired);
+        for (const db::MediaItem& r : rows)
+            EXPECT_NE(r.status, QStringLiteral("Pending")) << c.name;
+        EXPECT_EQ(log.contains(QStringLiteral("_batchPreFetchPending: ")), c.preFetch) << c.name;
+        EXPECT_FALSE(p.service.actions().contains(QStringLiteral("get_seasons_batch"))) << c.name;
+        if (!c.wired) {
+            EXPECT_TRUE(log.contains(QStringLiteral(
+                "_batchPreFetchPending: search failed for \"show name\": The metadata service is not available")))
+                << c.name;
+            EXPECT_FALSE(log.contains(QStringLiteral("bulk pre-fetch failed"))) << c.name;
+        }
+    }
 }

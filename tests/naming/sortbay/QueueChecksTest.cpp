@@ -671,4 +671,136 @@ TEST(PlannerPlacementTest, InPlaceWhenTheProposalIsWhereTheFileIs)
     EXPECT_FALSE(placement.isInTargetFolder(item));
 }
 
+TEST_F(QueueChecksTest, FolderAlignmentMovesEpisodesOfOneFolderToOneSeries)
+{
+    PathAccessGuard guard;
+    ScriptedAnalyser analyser;
+    QHash<QString, std::pair<std::optional<qint64>, std::optional<qint64>>> lookedUp;  // file -> (tvdb, tmdb)
+    analyser.script = [&lookedUp](db::MediaItem& item) {
+        lookedUp.insert(item.fileName, {item.tvdbId, item.tmdbId});
+        item.status = QStringLiteral("Ready");
+        item.newName = QStringLiteral("Aligned ") + item.fileName;
+    };
+    NeverInPlace placement;
+    QuietSink sink;
+    SortbayQueue queue(*database, guard, analyser, placement, sink);
+
+    struct Episode {
+        const char* file;
+        std::optional<qint64> tvdbId;
+        const char* status;
+        bool manual = false;
+        const char* candidates = nullptr;
+    };
+    struct Case {
+        const char* name;
+        const char* folder;
+        QList<Episode> episodes;
+        QHash<QString, qint64> moved;  // file -> the series it is looked up under
+    };
+    const QList<Case> cases{
+        {"a confirmed id wins; a foreign name and a manual match stay",
+         "tv/Night Trains/Season 1",
+         {{"Night Trains S01E01.mkv", 70, "Ready", false, R"([{"id":70,"name":"Night Trains"}])"},
+          {"Night Trains S01E02.mkv", 71, "Review"},
+          {"Night Trains S01E03.mkv", std::nullopt, "Review", true},
+          {"Other Story S01E04.mkv", 71, "Review"},
+          {"Night Trains S01E05.mkv", 71, "Error"}},
+         {{"Night Trains S01E02.mkv", 70}, {"Night Trains S01E05.mkv", 70}}},
+        {"a manual match's id is chosen over a confirmed one",
+         "tv/Long Road",
+         {{"Long Road S01E01.mkv", 60, "Ready", false, R"([{"id":60,"name":"Long Road"}])"},
+          {"Long Road S01E02.mkv", 61, "Review", true}},
+         {{"Long Road S01E01.mkv", 61}}},
+        {"a 2-2 tie goes to the id counted first",
+         "tv/Harbour Lights",
+         {{"Harbour Lights S01E01.mkv", 80, "Review", false, R"([{"id":80,"name":"Harbour Lights"}])"},
+          {"Harbour Lights S01E02.mkv", 81, "Review"},
+          {"Harbour Lights S01E03.mkv", 80, "Review"},
+          {"Harbour Lights S01E04.mkv", 81, "Review"}},
+         {{"Harbour Lights S01E02.mkv", 80}, {"Harbour Lights S01E04.mkv", 80}}},
+        {"one vote each is below half of four",
+         "tv/Quiet Fields",
+         {{"Quiet Fields S01E01.mkv", 90, "Review", false, R"([{"id":90,"name":"Quiet Fields"}])"},
+          {"Quiet Fields S01E02.mkv", 91, "Review"},
+          {"Quiet Fields S01E03.mkv", 92, "Review"},
+          {"Quiet Fields S01E04.mkv", std::nullopt, "Review"}},
+         {}},
+        {"ambiguous items do not vote",
+         "tv/Cold Water",
+         {{"Cold Water S01E01.mkv", 50, "Ambiguous", false, R"([{"id":50,"name":"Cold Water"}])"},
+          {"Cold Water S01E02.mkv", 51, "Review"}},
+         {{"Cold Water S01E01.mkv", 51}}},
+        {"a folder not named after the show is left alone",
+         "tv/misc",
+         {{"Night Trains S02E01.mkv", 70, "Ready", false, R"([{"id":70,"name":"Night Trains"}])"},
+          {"Night Trains S02E02.mkv", 71, "Review"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        lookedUp.clear();
+        QHash<QString, db::MediaItem> before;
+        for (const Episode& e : c.episodes) {
+            const QString file = QString::fromUtf8(e.file);
+            db::MediaItem item =
+                row(dir.write(QString::fromUtf8(c.folder) + u'/' + file, file.toUtf8()), QString::fromUtf8(e.status));
+            item.tvdbId = e.tvdbId;
+            item.tmdbId = 5;
+            item.manualOverride = e.manual;
+            item.newName = QStringLiteral("Proposed ") + file;
+            if (e.candidates)
+                item.candidatesJson = QString::fromUtf8(e.candidates);
+            item.id = put(item);
+            before.insert(file, item);
+        }
+        test::await(queue.alignFolderSeries());
+        EXPECT_EQ(lookedUp.size(), c.moved.size()) << c.name;
+        for (auto it = c.moved.begin(); it != c.moved.end(); ++it) {
+            EXPECT_EQ(lookedUp.value(it.key()).first, it.value()) << c.name << " " << it.key().toStdString();
+            EXPECT_EQ(lookedUp.value(it.key()).second, std::nullopt) << c.name;
+            const db::MediaItem after = stored(*database, before.value(it.key()).id);
+            EXPECT_EQ(after.tvdbId, it.value()) << c.name;
+            EXPECT_EQ(after.status, QStringLiteral("Ready")) << c.name;
+        }
+        for (const db::MediaItem& item : std::as_const(before)) {
+            if (c.moved.contains(item.fileName))
+                continue;
+            const db::MediaItem after = stored(*database, item.id);
+            EXPECT_EQ(after.tvdbId, item.tvdbId) << c.name << " " << item.fileName.toStdString();
+            EXPECT_EQ(after.newName, item.newName) << c.name;
+        }
+        // The next case's folder is judged alone.
+        db::syncWait(database->execute(QStringLiteral("DELETE FROM media_items")));
+    }
+}
+
+TEST_F(QueueChecksTest, PassAlignsFolderSeriesAfterTheLookups)
+{
+    PathAccessGuard guard;
+    ScriptedAnalyser analyser;
+    analyser.script = [](db::MediaItem& item) {
+        item.type = QStringLiteral("TV");
+        item.newName = QStringLiteral("Named ") + item.fileName;
+        if (item.tvdbId) {
+            item.status = QStringLiteral("Ready");
+            return;
+        }
+        const bool first = item.fileName.contains(QStringLiteral("E01"));
+        item.tvdbId = first ? 30 : 31;
+        item.status = first ? QStringLiteral("Ready") : QStringLiteral("Review");
+        item.candidatesJson = QStringLiteral(R"([{"id":30,"name":"Paper Moons"}])");
+    };
+    NeverInPlace placement;
+    QuietSink sink;
+    SortbayQueue queue(*database, guard, analyser, placement, sink);
+    const QString folder = QStringLiteral("tv/Paper Moons/");
+    const qint64 first = put(row(dir.write(folder + QStringLiteral("Paper Moons S01E01.mkv"), "1"), QStringLiteral("Pending")));
+    const qint64 second = put(row(dir.write(folder + QStringLiteral("Paper Moons S01E02.mkv"), "2"), QStringLiteral("Pending")));
+    runPass(queue);
+    EXPECT_EQ(stored(*database, first).tvdbId, 30);
+    EXPECT_EQ(stored(*database, second).tvdbId, 30);
+    EXPECT_EQ(stored(*database, second).status, QStringLiteral("Ready"));
+    EXPECT_EQ(analyser.calls, 3);
+}
+
 }  // namespace queue_checks
