@@ -150,6 +150,44 @@ std::optional<QString> PosterArtService::cacheFileForArt(const QString& url)
     return path;
 }
 
+std::optional<QString> PosterArtService::knownPosterFile(const QString& key) const
+{
+    const auto it = m_knownFiles.constFind(key);
+    if (it == m_knownFiles.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<std::optional<QString>> PosterArtService::fetchOncePerKey(
+    QString key, std::function<QCoro::Task<std::optional<QString>>()> lookup)
+{
+    if (const std::optional<QString> known = knownPosterFile(key))
+        co_return known;
+    if (m_pendingLookups.contains(key)) {
+        QFuture<std::optional<QString>> running = m_pendingLookups.value(key);
+        co_await running;
+        co_return running.result();
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    m_pendingLookups.insert(key, promise->future());
+    std::optional<QString> file;
+    try {
+        file = co_await lookup();
+    } catch (...) {
+        logLine(kPosterLog, QString::fromUtf8("poster lookup failed: ") + errorText(std::current_exception()));
+    }
+    if (*alive) {
+        m_pendingLookups.remove(key);
+        if (file)
+            m_knownFiles.insert(key, *file);
+    }
+    promise->addResult(file);
+    promise->finish();
+    co_return file;
+}
+
 bool PosterArtService::fileExistsCached(const QString& path)
 {
     const QDateTime t = now();

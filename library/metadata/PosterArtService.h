@@ -40,6 +40,15 @@ bool isSafeDirectArtUrl(const QString& url);
 QString posterCacheFileName(const QString& url);
 std::optional<QString> findLocalPosterFile(const QString& videoFileName, const QStringList& siblingNames);
 
+// The library's series rows by TheTVDB id, by TMDB id and by trimmed
+// lower-cased name, as last read.
+struct SeriesPosterIndex {
+    std::optional<QDateTime> readAt;  // none: never read
+    QHash<qint64, QList<db::IndexedSeriesRow>> byTvdbId;
+    QHash<qint64, QList<db::IndexedSeriesRow>> byTmdbId;
+    QHash<QString, QList<db::IndexedSeriesRow>> byName;
+};
+
 class PosterArtService {
 public:
     static constexpr int kMaxFetches = 4;
@@ -75,6 +84,16 @@ public:
     template <class T>
     QCoro::Task<T> withFetchSlot(std::function<QCoro::Task<T>()> task);
 
+    // The poster file found earlier for a lookup key, if any.
+    std::optional<QString> knownPosterFile(const QString& key) const;
+    // A known file for the key at once; else the lookup running for the key is
+    // shared; else `lookup` runs and a file it gives becomes the known one.
+    QCoro::Task<std::optional<QString>> fetchOncePerKey(QString key,
+                                                        std::function<QCoro::Task<std::optional<QString>>()> lookup);
+    SeriesPosterIndex& seriesIndex() { return m_seriesIndex; }
+    db::AppDatabase* database() const { return m_setup.database.get(); }
+    QDateTime currentTime() const { return now(); }
+
     QString cacheDirectory();
     std::optional<QString> cacheFileForArt(const QString& url);
     bool isStaleArtFile(const QString& path) const;
@@ -102,6 +121,9 @@ private:
     std::optional<QList<db::ServerConnectionRow>> m_saved;
     std::unique_ptr<net::HttpClient> m_direct;
     std::unique_ptr<PosterArtCache> m_artCache;
+    QHash<QString, QString> m_knownFiles;
+    QHash<QString, QFuture<std::optional<QString>>> m_pendingLookups;
+    SeriesPosterIndex m_seriesIndex;
 };
 
 template <class T>
