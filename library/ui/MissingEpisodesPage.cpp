@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/ui/MissingEpisodesPage.h"
 
+#include "library/metadata/ShowPoster.h"
+
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/ui/KitControls.h"
@@ -156,7 +158,7 @@ QCoro::Task<> runScan(MissingEpisodesPageServices services, QPointer<MissingEpis
 }  // namespace
 
 MissingEpisodesPageServices missingEpisodesPageServices(MissingEpisodeService& service, SeriesMetadataCache* cache,
-                                                        BackgroundJobGate& gate)
+                                                        BackgroundJobGate& gate, PosterArtService* art)
 {
     MissingEpisodesPageServices s;
     s.last = &service.last();
@@ -174,6 +176,13 @@ MissingEpisodesPageServices missingEpisodesPageServices(MissingEpisodeService& s
         const QList<MissingEpisode> fresh = co_await svc->compareSeries(id, true);
         co_return fresh;
     };
+    if (art) {
+        s.poster = [art](QString name, qint64 id) -> QCoro::Task<QPixmap> {
+            const std::optional<qint64> tvdbId = id != 0 ? std::optional<qint64>(id) : std::nullopt;
+            const std::optional<QString> file = co_await showPoster(*art, name, tvdbId, std::nullopt);
+            co_return file ? QPixmap(*file) : QPixmap();
+        };
+    }
     return s;
 }
 

@@ -33,6 +33,7 @@ namespace pel {
 class BackgroundJobGate;
 class IconButton;
 class KitButton;
+class PosterArtService;
 class ProgressRing;
 class ToggleSwitch;
 
@@ -54,9 +55,10 @@ struct MissingEpisodesPageServices {
 };
 
 // The page's services over the real ones: scans under the gate's default
-// label, refreshes through a forced fetch of the series.
+// label, refreshes through a forced fetch of the series, posters through the
+// show poster lookup (none: the placeholder stays).
 MissingEpisodesPageServices missingEpisodesPageServices(MissingEpisodeService& service, SeriesMetadataCache* cache,
-                                                        BackgroundJobGate& gate);
+                                                        BackgroundJobGate& gate, PosterArtService* art = nullptr);
 
 // Texts of the page that the tests read back.
 QString episodeDesignation(int season, int episode);

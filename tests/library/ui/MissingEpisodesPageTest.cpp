@@ -7,6 +7,7 @@
 #include "core/ui/ToggleSwitch.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
+#include "library/metadata/PosterArtService.h"
 #include "library/ui/MissingEpisodesPage.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPromise>
@@ -651,7 +653,26 @@ TEST(MissingEpisodesPageServiceWiring, ScanAndRefreshThroughTheRealService)
     setup.now = [now] { return now; };
     MissingEpisodeService service(std::move(setup));
     BackgroundJobGate gate;
-    MissingEpisodesPageServices services = missingEpisodesPageServices(service, nullptr, gate);
+    // The series' poster, offline: the copy the poster cache already holds.
+    test::TempDir data;
+    PosterArtService::Setup art;
+    art.database = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), &*database);
+    art.preferences = prefs;
+    art.appDataDirectory = data.path();
+    PosterArtService posters(std::move(art));
+    db::IndexedSeriesRow indexed;
+    indexed.tmdbId = 4607;
+    indexed.name = QStringLiteral("Lost");
+    indexed.folderPath = QStringLiteral("/tv/Lost");
+    indexed.tvdbId = 73739;
+    indexed.posterUrl = QStringLiteral("https://img.test/lost.jpg");
+    test::await(database->upsertIndexedSeries(indexed));
+    QImage picture(20, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QDir(posters.cacheDirectory()).filePath(posterCacheFileName(*indexed.posterUrl) +
+                                                                      QStringLiteral(".jpg")),
+                             "PNG"));
+    MissingEpisodesPageServices services = missingEpisodesPageServices(service, nullptr, gate, &posters);
     MissingEpisodesPage page(services);
     page.resize(1280, 720);
     page.show();
@@ -663,6 +684,7 @@ TEST(MissingEpisodesPageServiceWiring, ScanAndRefreshThroughTheRealService)
     EXPECT_TRUE(service.last().result->offline);
     ASSERT_EQ(page.seriesRows().size(), 1);
     EXPECT_EQ(page.seriesRows().front()->lineText(), "2 missing");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.seriesRows().front()->hasPoster(); }, 5000));
 
     // The second file arrives; a refresh of the series sees it.
     db::LibraryEpisode more = e;
