@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the screens to PNG for a person to look at (PEL_SHOTS_DIR); compares nothing.
+#include "app/shell/ui/ShellIcons.h"
 #include "core/theme/AppPalette.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
@@ -14,6 +15,7 @@
 #include "tests/security/ui/UiSupport.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -25,6 +27,22 @@ using namespace pel;
 using namespace pel::security;
 using namespace pel::security_test;
 using pel::test::await;
+
+namespace {
+
+// The lock screen's logo as the program gives it.
+QWidget* programLogo()
+{
+    auto* logo = new QLabel;
+    watchUiScale(logo, [logo](const UiScale& s) {
+        const int size = qRound(s.space(72));
+        logo->setFixedSize(size, size);
+        logo->setPixmap(pel::app::productMarkPixmap(size, logo->devicePixelRatioF()));
+    });
+    return logo;
+}
+
+}  // namespace
 
 TEST(RenderShots, LockAndSecurityScreens)
 {
@@ -66,6 +84,7 @@ TEST(RenderShots, LockAndSecurityScreens)
                 deps.pins = &pins;
                 deps.biometrics = &bio;
                 deps.preferences = &prefs;
+                deps.logo = programLogo;
                 auto* lock = new LockScreen(deps);
                 std::unique_ptr<QWidget> window(host(lock));
                 spinUntil([lock] { return lock->isLoaded(); });
@@ -86,6 +105,7 @@ TEST(RenderShots, LockAndSecurityScreens)
                 deps.pins = &pins;
                 deps.biometrics = &bio;
                 deps.preferences = &prefs;
+                deps.logo = programLogo;
                 auto* lock = new LockScreen(deps);
                 std::unique_ptr<QWidget> window(host(lock));
                 spinUntil([lock] { return lock->isLoaded(); });
