@@ -66,8 +66,23 @@ RegexTesterOutcome evaluateRegexTester(const RegexTesterInput& input)
         }
         out.lines.append(std::move(r));
     }
+    // A pattern pasted from a PCRE tool ran as rewritten, so the user sees what
+    // was rewritten next to any backtracking risk.
+    QStringList warnings;
     if (!backtracking.isEmpty())
-        out.warning = backtracking;
+        warnings.append(backtracking);
+    if (translation.changed()) {
+        QStringList notes;
+        for (const RegexIssue& issue : translation.issues) {
+            QString note = issue.message;
+            while (note.endsWith(QLatin1Char('.')))
+                note.chop(1);
+            notes.append(note);
+        }
+        warnings.append(QStringLiteral("Auto-translated PCRE → ECMAScript: ") + notes.join(QStringLiteral(". ")));
+    }
+    if (!warnings.isEmpty())
+        out.warning = warnings.join(QLatin1Char('\n'));
     return out;
 }
 

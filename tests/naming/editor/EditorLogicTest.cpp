@@ -2,6 +2,7 @@
 #include "naming/editor/ProfileDraft.h"
 #include "naming/editor/RegexTester.h"
 #include "naming/editor/RuleTexts.h"
+#include "naming/rules/RuleChecks.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -237,6 +238,25 @@ TEST(RegexTester, Evaluation)
     EXPECT_FALSE(out.error.has_value());
     ASSERT_TRUE(out.warning.has_value());
     EXPECT_EQ(out.matchCount, 0);
+
+    // A PCRE pattern that compiles once rewritten runs as rewritten, and the
+    // warning names every rewrite; a backtracking risk comes first.
+    in.pattern = QStringLiteral("\\A(?P<n>a)(?i)");
+    in.testStrings = QStringLiteral("ab");
+    out = evaluateRegexTester(in);
+    EXPECT_FALSE(out.error.has_value());
+    EXPECT_EQ(out.matchCount, 1);
+    EXPECT_EQ(out.warning, QStringLiteral("Auto-translated PCRE → ECMAScript: PCRE named group (?P<name>) converted to "
+                                          "ECMAScript (?<name>). PCRE \\A anchor converted to ^. Inline flags (?i) "
+                                          "removed. Apply case-insensitive or multiline settings via the toggle "
+                                          "switches instead"));
+    in.pattern = QStringLiteral("(?P<n>a+)+$");
+    out = evaluateRegexTester(in);
+    ASSERT_TRUE(out.warning.has_value());
+    const QStringList parts = out.warning->split(QLatin1Char('\n'));
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0], regexBacktrackingWarning(in.pattern));
+    EXPECT_TRUE(parts[1].startsWith(QStringLiteral("Auto-translated PCRE → ECMAScript: PCRE named group")));
 
     EXPECT_EQ(trackRecordSampleText({QStringLiteral("a"), QStringLiteral("b")}), "a\nb");
     QStringList many;

@@ -13,14 +13,18 @@
 #include "naming/rules/RenameProfileFeed.h"
 #include "naming/rules/ui/RenameProfilePicker.h"
 #include "naming/rules/ui/RulesAndProfilesPage.h"
+#include "naming/rules/ui/TranscodeStepSettingsDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFormLayout>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -38,6 +42,33 @@ void pump(int ms = 200)
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+// A stand-in for the pipeline editor's step fields, so the frame has a body.
+class ShotStepEditor : public TranscodeStepEditorBody {
+public:
+    ~ShotStepEditor() override
+    {
+        if (m_fields && !m_fields->parent())
+            delete m_fields;
+    }
+    QWidget* fields() override
+    {
+        if (!m_fields) {
+            m_fields = new QWidget;
+            auto* form = new QFormLayout(m_fields);
+            auto* profile = new QComboBox;
+            profile->addItem(QStringLiteral("H.265 1080p (archive)"));
+            form->addRow(QStringLiteral("Profile"), profile);
+            form->addRow(QStringLiteral("Output folder"), new QLineEdit(QStringLiteral("/srv/media/out")));
+        }
+        return m_fields;
+    }
+    bool isComplete() const override { return true; }
+    QVariantMap save() override { return {}; }
+
+private:
+    QPointer<QWidget> m_fields;
+};
 
 }  // namespace
 
@@ -128,6 +159,22 @@ TEST(RenderShots, RuleTools)
                 tester->replacementBox()->setText(QStringLiteral("EP"));
                 QTest::qWaitFor([&] { return !tester->isEvaluating(); }, 5000);
                 shootDialog(tester, QStringLiteral("tester"), window.get());
+
+                tester = new RegexTesterDialog({}, window.get());
+                tester->patternBox()->setText(QStringLiteral("\\A(?P<show>.+?)[. ]S(\\d++)"));
+                tester->testBox()->setPlainText(QStringLiteral("Show.Name.S01E02.1080p.mkv"));
+                QTest::qWaitFor([&] { return !tester->isEvaluating(); }, 5000);
+                shootDialog(tester, QStringLiteral("tester_pcre"), window.get());
+
+                for (const auto kind : {TranscodeProfilesState::Kind::loading, TranscodeProfilesState::Kind::loaded}) {
+                    ShotStepEditor body;
+                    auto* frame = new TranscodeStepSettingsDialog(body, window.get());
+                    frame->setProfilesState({kind, {}});
+                    shootDialog(frame,
+                                kind == TranscodeProfilesState::Kind::loaded ? QStringLiteral("transcode_step")
+                                                                             : QStringLiteral("transcode_step_loading"),
+                                window.get());
+                }
 
                 auto* screen = new PatternsScreen({&prefs, &secure, nullptr}, {}, window.get());
                 screen->describeBox()->setPlainText(QStringLiteral("Add a 3-digit number prefix to each file"));
