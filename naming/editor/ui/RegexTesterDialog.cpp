@@ -159,6 +159,8 @@ void RegexTesterDialog::display(const RegexTesterOutcome& outcome)
         m_bars->addWidget(m_errorBar);
     } else if (outcome.warning) {
         m_warningBar = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Risky pattern"), *outcome.warning);
+        // Several rewrite notes can run past the dialog's fixed height.
+        m_warningBar->setToolTip(*outcome.warning);
         m_bars->addWidget(m_warningBar);
     }
     for (auto* bar : {m_errorBar, m_warningBar})
