@@ -13,7 +13,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
@@ -23,9 +22,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
 
 #include <cerrno>
 #include <unistd.h>
+
+#include <openssl/evp.h>
 
 namespace pel {
 
@@ -77,19 +79,26 @@ bool isModelDownloadUrlBlocked(const std::optional<QString>& text)
 QString sha256OfFileSync(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw PelError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // OpenSSL's digest uses the processor's SHA instructions where it has them,
+    // several times the speed of Qt's portable one on multi-gigabyte models.
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw PelError(QStringLiteral("Could not start a SHA-256 digest"));
+    QByteArray buffer(4 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)
             throw PelError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(buffer.constData(), n));
+        EVP_DigestUpdate(context.get(), buffer.constData(), size_t(n));
     }
-    return QString::fromLatin1(hash.result().toHex());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 QCoro::Task<QString> sha256OfFile(QString path)
