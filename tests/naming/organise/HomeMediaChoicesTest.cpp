@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/organise/HomeMediaChoices.h"
 #include "tests/support/TestSupport.h"
@@ -39,4 +40,54 @@ TEST(HomeMediaChoices, DefaultsStoredChoicesAndToolbarChanges)
                                    QStringLiteral("e")},
                                   {QStringLiteral("d"), QStringLiteral("b")}),
               (QStringList{QStringLiteral("b"), QStringLiteral("d")}));
+}
+
+namespace home_media_choices_test {
+
+// Takes every change in memory, then fails to write it, as a full disk would.
+class UnwritablePreferences final : public PreferencesAccess {
+public:
+    std::optional<PreferenceValue> value(const QString& key) const override { return memory.value(key); }
+    QStringList keys() const override { return memory.keys(); }
+    QCoro::Task<> set(QString key, PreferenceValue value) override
+    {
+        ++attempts;
+        memory.values.insert(key, std::move(value));
+        throw std::runtime_error("disk full");
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        memory.values.remove(key);
+        co_return;
+    }
+    MemoryPreferences memory;
+    int attempts = 0;
+};
+
+}  // namespace home_media_choices_test
+
+TEST(HomeMediaChoices, AFailedWriteIsLoggedAndTheChoiceHolds)
+{
+    home_media_choices_test::UnwritablePreferences prefs;
+    LogCapture log;
+    HomeMediaViewNotifier views(&prefs);
+    test::await(views.set(QStringLiteral("Music"), true));
+    EXPECT_TRUE(views.gallery(QStringLiteral("Music")));
+    EXPECT_TRUE(log.contains(QStringLiteral("HomeMediaViewNotifier: persist failed: disk full")));
+    HomeMediaFoldNotifier folds(&prefs);
+    test::await(folds.set(QStringLiteral("Image"), QStringLiteral("day"), {QStringLiteral("2024-05-01")}));
+    EXPECT_EQ(folds.folded(QStringLiteral("Image"), QStringLiteral("day")),
+              QSet<QString>{QStringLiteral("2024-05-01")});
+    EXPECT_TRUE(log.contains(QStringLiteral("HomeMediaFoldNotifier: persist failed: disk full")));
+
+    // The grouping is written only when it changes; view and folds on every use.
+    HomeMediaGroupNotifier groups(&prefs);
+    const int before = prefs.attempts;
+    test::await(groups.set(QStringLiteral("Image"), QStringLiteral("month")));
+    test::await(groups.set(QStringLiteral("Image"), QStringLiteral("month")));
+    EXPECT_EQ(prefs.attempts, before + 1);
+    EXPECT_EQ(groups.grouping(QStringLiteral("Image")), QStringLiteral("month"));
+    test::await(views.set(QStringLiteral("Music"), true));
+    EXPECT_EQ(prefs.attempts, before + 2);
 }
