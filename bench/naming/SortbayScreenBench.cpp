@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Sortbay list with 10,000 queue rows: filter and sort, a search
 // keystroke to a repainted list, Ctrl+A with pruning, a reload applied to the
-// model on the interface thread, and painting a full viewport. The list sorts
-// on a pool thread, as in the program.
+// model (and to the whole screen) on the interface thread, painting a full
+// viewport, and the read of the rows from an encrypted database file. The list
+// sorts on a pool thread, as in the program.
+#include "bench/support/BenchDatabase.h"
+#include "bench/support/BenchSupport.h"
+#include "database/access/AppDatabase.h"
+#include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
 #include "naming/sortbay/ui/SortbayList.h"
+#include "naming/sortbay/ui/SortbayScreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
@@ -151,6 +158,72 @@ void SortbayListReloadIntoModel(benchmark::State& st)
     }
 }
 BENCHMARK(SortbayListReloadIntoModel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same, with the whole screen listening as in the program: the list
+// body, the header and the toolbar's counts follow each reload too.
+void SortbayListReloadIntoScreen(benchmark::State& st)
+{
+    if (!app()) {
+        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        return;
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    SortbayState state;
+    state.setSortPool(&pool);
+    SortbayScreenLinks links;
+    links.state = &state;
+    SortbayScreen screen(links);
+    screen.resize(1280, 720);
+    screen.show();
+    QList<MediaItem> a = rows(10000);
+    QList<MediaItem> b = a;
+    b[42].status = QStringLiteral("Error");
+    state.setQueueRows(a);
+    deliverSort(pool);
+    state.setCheckedIds(QSet<qint64>{2, 3, 5, 7, 11, 13});
+    QApplication::processEvents();
+    int i = 0;
+    QElapsedTimer clock;
+    for (auto _ : st) {
+        clock.start();
+        state.setQueueRows((i++ % 2) ? a : b);
+        qint64 ns = clock.nsecsElapsed();
+        pool.waitForDone();
+        clock.start();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        ns += clock.nsecsElapsed();
+        st.SetIterationTime(double(ns) / 1e9);
+    }
+}
+BENCHMARK(SortbayListReloadIntoScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The query behind each reload, on the database worker, over a real
+// encrypted file of 10,000 queue rows.
+void SortbayListReadRowsFromDatabase(benchmark::State& st)
+{
+    if (!app()) {
+        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        return;
+    }
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore keys;
+    db::AppDatabase database(pel::bench::scratchDatabaseConnection(dir.path(), keys));
+    const QList<MediaItem> queue = rows(10000);
+    std::function<QCoro::Task<>(db::AppDatabase&)> fill = [&queue](db::AppDatabase& tx) -> QCoro::Task<> {
+        for (MediaItem row : queue) {
+            row.id = 0;
+            co_await tx.putMediaItem(row);
+        }
+    };
+    db::syncWait(database.transaction(std::move(fill)));
+    qsizetype read = 0;
+    for (auto _ : st)
+        read = db::syncWait(readQueueRows(database)).size();
+    st.counters["rows"] = double(read);
+    database.close();
+}
+BENCHMARK(SortbayListReadRowsFromDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SortbayListPaintViewport(benchmark::State& st)
 {

@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -191,6 +193,86 @@ ContentDialog* noShowMatchDialog(QWidget* parent)
 
 // --- the compare picker ----------------------------------------------------------
 
+namespace {
+
+enum class PickerLine { heading, candidate, nothing };
+constexpr int kPickerKindRole = Qt::UserRole + 1;
+constexpr int kPickerNoteRole = Qt::UserRole + 2;
+
+// The picker's lines: bold headings, candidates as their name over a small
+// line about their content, and the centred "no files" line.
+class PickerRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QFontMetrics name(option.font);
+        const QFontMetrics note(noteFont(option.font));
+        switch (PickerLine(index.data(kPickerKindRole).toInt())) {
+            case PickerLine::heading: return {0, name.height() + 14};
+            case PickerLine::candidate: return {0, name.height() + note.height() + 12};
+            case PickerLine::nothing: return {0, name.height() + 32};
+        }
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const AppPalette& palette = KitTheme::current().palette();
+        const QRect r = option.rect.adjusted(8, 0, -8, 0);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter->save();
+        switch (PickerLine(index.data(kPickerKindRole).toInt())) {
+            case PickerLine::heading: {
+                QFont f = option.font;
+                f.setBold(true);
+                painter->setFont(f);
+                painter->setPen(toQColor(palette.primaryTextColor()));
+                painter->drawText(r.adjusted(0, 0, 0, -3), Qt::AlignLeft | Qt::AlignBottom,
+                                  QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width()));
+                break;
+            }
+            case PickerLine::candidate: {
+                if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) {
+                    QColor fill = toQColor(palette.accentColor());
+                    fill.setAlphaF(option.state & QStyle::State_Selected ? 0.22 : 0.12);
+                    painter->setRenderHint(QPainter::Antialiasing);
+                    painter->setPen(Qt::NoPen);
+                    painter->setBrush(fill);
+                    painter->drawRoundedRect(QRectF(option.rect.adjusted(2, 1, -2, -1)), 4, 4);
+                }
+                const QFontMetrics name(option.font);
+                const QFont small = noteFont(option.font);
+                const QRect top(r.left(), r.top() + 6, r.width(), name.height());
+                painter->setFont(option.font);
+                painter->setPen(toQColor(palette.primaryTextColor()));
+                painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter, name.elidedText(text, Qt::ElideRight, r.width()));
+                painter->setFont(small);
+                painter->setPen(toQColor(palette.mutedTextColor()));
+                painter->drawText(QRect(r.left(), top.bottom() + 1, r.width(), QFontMetrics(small).height()),
+                                  Qt::AlignLeft | Qt::AlignVCenter, index.data(kPickerNoteRole).toString());
+                break;
+            }
+            case PickerLine::nothing:
+                painter->setFont(option.font);
+                painter->setPen(toQColor(palette.secondaryTextColor()));
+                painter->drawText(r, Qt::AlignCenter, QFontMetrics(option.font).elidedText(text, Qt::ElideMiddle, r.width()));
+                break;
+        }
+        painter->restore();
+    }
+
+private:
+    static QFont noteFont(QFont f)
+    {
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        return f;
+    }
+};
+
+}  // namespace
+
 CompareFilePicker::CompareFilePicker(const db::MediaItem& item, QList<db::MediaItem> related,
                                      QList<db::MediaItem> other, QWidget* parent)
     : ContentDialog(QStringLiteral("Select file to compare"), parent),
@@ -205,7 +287,12 @@ CompareFilePicker::CompareFilePicker(const db::MediaItem& item, QList<db::MediaI
     col->addWidget(m_search);
     m_list = new QListWidget;
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMaximumHeight(std::min(int((parent && parent->window() ? parent->window()->height() : 720) * 0.6), 420));
+    m_list->setMouseTracking(true);
+    m_list->setUniformItemSizes(false);
+    m_list->setItemDelegate(new PickerRowDelegate(m_list));
+    const int tallest = std::min(int((parent && parent->window() ? parent->window()->height() : 720) * 0.6), 420);
+    m_list->setMaximumHeight(tallest);
+    m_list->setMinimumHeight(std::min(tallest, 280));
     col->addWidget(m_list);
     setContent(content);
     setCloseButtonText(QStringLiteral("Cancel"));
@@ -224,18 +311,16 @@ void CompareFilePicker::refill()
     const QList<db::MediaItem> other = pickerMatches(m_other, m_search->text());
     auto heading = [this](const QString& text) {
         auto* it = new QListWidgetItem(text, m_list);
-        QFont f = it->font();
-        f.setBold(true);
-        it->setFont(f);
+        it->setData(kPickerKindRole, int(PickerLine::heading));
         it->setFlags(Qt::ItemIsEnabled);
         m_rows.append(std::nullopt);
     };
     auto row = [this](const db::MediaItem& c) {
         const bool exact = c.fileHash.value_or(QString()) == m_item.fileHash.value_or(QString()) && c.fileHash;
-        auto* it = new QListWidgetItem(c.fileName + u'\n' +
-                                           (exact ? QStringLiteral("Exact file match (same content)")
-                                                  : QStringLiteral("Different content")),
-                                       m_list);
+        auto* it = new QListWidgetItem(c.fileName, m_list);
+        it->setData(kPickerKindRole, int(PickerLine::candidate));
+        it->setData(kPickerNoteRole, exact ? QStringLiteral("Exact file match (same content)")
+                                           : QStringLiteral("Different content"));
         it->setToolTip(c.fileName);
         m_rows.append(c);
     };
@@ -251,9 +336,9 @@ void CompareFilePicker::refill()
             row(c);
     }
     if (related.isEmpty() && other.isEmpty()) {
-        auto* it = new QListWidgetItem(QStringLiteral("No files match \"") + m_search->text().trimmed() + QStringLiteral("\"."),
-                                       m_list);
-        it->setTextAlignment(Qt::AlignCenter);
+        auto* it = new QListWidgetItem(
+            QStringLiteral("No files match \"") + m_search->text().trimmed().toLower() + QStringLiteral("\"."), m_list);
+        it->setData(kPickerKindRole, int(PickerLine::nothing));
         it->setFlags(Qt::ItemIsEnabled);
         m_rows.append(std::nullopt);
     }
@@ -263,8 +348,7 @@ QStringList CompareFilePicker::shownLines() const
 {
     QStringList out;
     for (int i = 0; i < m_list->count(); ++i)
-        out.append(m_rows[i] ? m_list->item(i)->text().section(u'\n', 0, 0)
-                             : QStringLiteral("#") + m_list->item(i)->text());
+        out.append(m_rows[i] ? m_list->item(i)->text() : QStringLiteral("#") + m_list->item(i)->text());
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/DesktopChooser.h"
 #include "core/ui/FileDeletionConfirm.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
@@ -37,6 +38,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -83,6 +86,30 @@ QWidget* pill(const QString& text, QLabel** labelOut = nullptr)
         *labelOut = label;
     return w;
 }
+
+// Draws one entry of a menu in its own colour (a menu entry has no colour of
+// its own); the highlighted entry keeps the style's.
+class RedMenuEntryStyle final : public QProxyStyle {
+public:
+    RedMenuEntryStyle(QString text, QColor color) : m_text(std::move(text)), m_color(std::move(color)) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item && item->text == m_text) {
+            QStyleOptionMenuItem tinted(*item);
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+                tinted.palette.setColor(role, m_color);
+            QProxyStyle::drawControl(element, &tinted, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    QString m_text;
+    QColor m_color;
+};
 
 db::PathIntakeCounts noCounts()
 {
@@ -340,18 +367,16 @@ QWidget* SortbayScreen::buildHeader()
     const QString icons[] = {QStringLiteral("search"), QStringLiteral("refresh")};
     for (int i = 0; i < 2; ++i) {
         auto* b = new QPushButton(names[i]);
-        b->setProperty("pelKind", QStringLiteral("segment"));
-        b->setIcon(kitIcon(icons[i], toQColor(KitTheme::current().palette().primaryTextColor()), 14));
+        b->setObjectName(QStringLiteral("sortbayModeSegment"));
+        b->setProperty("iconName", icons[i]);
+        b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, i] { setMode(SortbayScreenMode(i)); });
-        watchUiScale(b, [b](const UiScale& s) {
-            QFont f = b->font();
-            f.setPointSizeF(s.fontSize(9.5));
-            b->setFont(f);
-        });
+        watchUiScale(b, [this](const UiScale&) { styleModeSegments(); });
         segRow->addWidget(b);
         m_segments[i] = b;
     }
+    connect(&KitTheme::current(), &KitTheme::changed, this, &SortbayScreen::styleModeSegments);
     row->addWidget(segments);
     m_help = new IconButton(QStringLiteral("info"), QStringLiteral("Smart renaming or a pipeline? See what each is for."));
     connect(m_help, &QToolButton::clicked, this, [this] { setWelcomeShown(true); });
@@ -521,16 +546,36 @@ void SortbayScreen::refreshBody()
         m_body->setCurrentWidget(m_pipelines);
     else
         m_body->setCurrentWidget(m_smart);
-    const QColor accent = toQColor(KitTheme::current().palette().accentColor());
+    styleModeSegments();
+}
+
+void SortbayScreen::styleModeSegments()
+{
+    if (!m_segments[0] || !m_segments[1])
+        return;
+    const KitTheme& theme = KitTheme::current();
+    const QColor accent = toQColor(theme.kitAccent());
+    const QColor plain = toQColor(theme.palette().secondaryTextColor());
+    const QColor ink = toQColor(theme.palette().primaryTextColor());
     for (int i = 0; i < 2; ++i) {
+        QPushButton* b = m_segments[i];
         const bool on = int(m_mode) == i;
-        m_segments[i]->setProperty("pelSelected", on ? QStringLiteral("true") : QStringLiteral("false"));
-        QFont f = m_segments[i]->font();
+        b->setProperty("pelSelected", on);
+        const QString fill = on ? QStringLiteral("rgba(%1, %2, %3, 46)").arg(accent.red()).arg(accent.green()).arg(accent.blue())
+                                : QStringLiteral("transparent");
+        b->setStyleSheet(QStringLiteral("#sortbayModeSegment { background: %1; color: %2; border: none; border-radius: 4px; "
+                                        "padding: 4px 10px; }")
+                             .arg(fill, (on ? ink : plain).name()));
+        const UiScale scale = uiScaleOf(b);
+        // The style sheet sets the font again when it applies, so the size and
+        // weight come after it.
+        QFont f = b->font();
+        f.setPointSizeF(scale.fontSize(9.5));
         f.setWeight(on ? QFont::DemiBold : QFont::Normal);
-        m_segments[i]->setFont(f);
-        m_segments[i]->style()->unpolish(m_segments[i]);
-        m_segments[i]->style()->polish(m_segments[i]);
-        Q_UNUSED(accent);
+        b->setFont(f);
+        const int icon = qRound(scale.iconSize(14));
+        b->setIcon(kitIcon(b->property("iconName").toString(), on ? accent : plain, icon));
+        b->setIconSize(QSize(icon, icon));
     }
 }
 
@@ -603,8 +648,16 @@ void SortbayScreen::refreshListBody()
         area->setFrameShape(QFrame::NoFrame);
         area->setFixedHeight(std::clamp(int(adding.size()) * 28, 80, 240));
         col->addWidget(area);
+        // As wide as the list allows up to its own limit, and centred.
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+        auto* across = new QWidget;
+        auto* acrossRow = new QHBoxLayout(across);
+        acrossRow->setContentsMargins(16, 0, 16, 0);
+        acrossRow->addStretch(1);
+        acrossRow->addWidget(box, 100);
+        acrossRow->addStretch(1);
         layout->addStretch(1);
-        layout->addWidget(box, 0, Qt::AlignHCenter);
+        layout->addWidget(across);
         layout->addStretch(1);
         m_listBody->setCurrentWidget(m_addingPanel);
     } else if (!m_links.state->visibleItems().isEmpty()) {
@@ -755,19 +808,23 @@ QCoro::Task<> SortbayScreen::addDroppedPaths(QStringList paths)
 QCoro::Task<> SortbayScreen::pickFolderForSortbay()
 {
     QPointer<SortbayScreen> self(this);
-    if (!m_links.chooseFolder) {
-        noteUnavailable(this, QStringLiteral("The folder chooser"));
-        co_return;
-    }
-    const std::optional<QString> folder = co_await m_links.chooseFolder(this);
+    std::optional<QString> folder;
+    if (m_links.chooseFolder)
+        folder = co_await m_links.chooseFolder(this);
+    else
+        folder = co_await chooseFolder(this, QStringLiteral("Choose a folder to rename"), QString());
     if (!self || !folder)
         co_return;
     co_await dismissSortbayWelcome(m_links.preferences);
     if (!self)
         co_return;
     setWelcomeShown(false);
-    const QStringList paths{*folder};
-    co_await addDroppedPaths(paths);
+    // A picked folder reports itself in the adding panel; the drop's notices
+    // belong to drops.
+    QStringList paths;
+    paths.append(*folder);
+    if (m_links.queue)
+        co_await m_links.queue->processPaths(std::move(paths));
 }
 
 QCoro::Task<> SortbayScreen::runSortbayRename(std::optional<QSet<qint64>> onlyIds)
@@ -1117,6 +1174,9 @@ QMenu* SortbayScreen::buildRowMenu(const db::MediaItem& item)
     const QColor red = errorTextColor(KitTheme::current().isDark());
     QAction* remove = menu->addAction(kitIcon(QStringLiteral("trash"), red, 14), QStringLiteral("Remove selected from list"));
     remove->setObjectName(QStringLiteral("removeSelected"));
+    auto* style = new RedMenuEntryStyle(remove->text(), red);
+    style->setParent(menu);
+    menu->setStyle(style);
     connect(remove, &QAction::triggered, this, [self] {
         QTimer::singleShot(0, [self] {
             if (self)

@@ -59,11 +59,13 @@ struct SortbayScreenLinks {
     std::function<QCoro::Task<bool>(QString path)> revealInFileManager;
     // None: the shortcuts list on the Sortbay's group.
     std::function<void(QWidget* context)> showShortcuts;
+    // None: the page closes through the page stack.
+    std::function<void()> leave;
+    // None: the desktop's folder chooser.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseFolder;
     // Each left empty says that it is not available.
     std::function<void()> openTrackRecord;
     std::function<void()> openSettings;
-    std::function<void()> leave;
-    std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseFolder;
     std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
     // The shared strips of the frame; none shows nothing.
     std::function<QWidget*()> unreachableFoldersBanner;
@@ -135,6 +137,7 @@ private:
     void refreshFilters();
     void refreshPills();
     void refreshHeaderWidths();
+    void styleModeSegments();
     void afterFirstFrame();
     void launch(QCoro::Task<> task);
     bool rowShortcutsAllowed() const;

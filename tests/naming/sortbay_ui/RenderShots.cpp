@@ -11,12 +11,16 @@
 #include "naming/sortbay/ui/SortbayList.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace pel;
 using namespace pel::sortbay;
@@ -76,6 +80,7 @@ TEST(RenderShots, SortbayScreen)
     QDir().mkpath(dir);
     ScreenWorld w;
     BackgroundJobGate gate;
+    SortbayQueue* queueOverride = nullptr;
     for (Brightness mode : {Brightness::Light, Brightness::Dark}) {
         ThemeChoice choice;
         choice.mode = mode;
@@ -88,6 +93,8 @@ TEST(RenderShots, SortbayScreen)
                 auto* window = new QWidget;
                 auto* scope = new UiScaleScope(window);
                 SortbayScreenLinks links = w.links();
+                if (queueOverride)
+                    links.queue = queueOverride;
                 links.processingIndicator = [&gate]() -> QWidget* { return new ProcessingIndicator(gate); };
                 auto* screen = new SortbayScreen(links);
                 scope->setContent(screen);
@@ -126,14 +133,74 @@ TEST(RenderShots, SortbayScreen)
                 d->close();
             });
             gate.setPaused(false);
-            shoot(QStringLiteral("sortbay_confirm"), [&](SortbayScreen* screen) {
-                auto* d = renameConfirmDialog(screen->window(), readyToRenameItems(w.state.visibleItems()), 1);
+            auto dialogShot = [&](const QString& name, QDialog* d) {
                 d->setAttribute(Qt::WA_DeleteOnClose);
                 d->show();
                 settle(100);
-                EXPECT_TRUE(d->grab().save(dir + QStringLiteral("/sortbay_confirm_dialog_") + suffix));
+                EXPECT_TRUE(d->grab().save(dir + u'/' + name + u'_' + suffix));
                 d->close();
+            };
+            shoot(QStringLiteral("sortbay_confirm"), [&](SortbayScreen* screen) {
+                QWidget* parent = screen->window();
+                dialogShot(QStringLiteral("sortbay_confirm_dialog"),
+                           renameConfirmDialog(parent, readyToRenameItems(w.state.visibleItems()), 1));
+                QList<MediaItem> issues;
+                for (const MediaItem& item : w.state.visibleItems())
+                    if (item.status == QLatin1String("Error") || item.status == QLatin1String("Conflict"))
+                        issues.append(item);
+                dialogShot(QStringLiteral("sortbay_issues_dialog"), renameIssuesDialog(parent, issues, 5));
+                dialogShot(QStringLiteral("sortbay_remove_dialog"), removeFromSortbayDialog(parent, 3));
+                dialogShot(QStringLiteral("sortbay_clear_dialog"), clearListDialog(parent));
+                const QList<MediaItem> all = w.state.queueItems();
+                const CompareCandidates split = splitCompareCandidates(all[1], all);
+                dialogShot(QStringLiteral("sortbay_compare_picker"),
+                           new CompareFilePicker(all[1], split.related, split.other, parent));
             });
+            shoot(QStringLiteral("sortbay_notices"), [&](SortbayScreen* screen) {
+                postSortbayNotice(screen, NoticeSeverity::Success, QStringLiteral("Approved"),
+                                  approvedSelectionText(3));
+                postSortbayNotice(screen, NoticeSeverity::Warning, QStringLiteral("Files processed"),
+                                  QStringLiteral("Added 2. Left out: 1 file is not a video."));
+            });
+            shoot(QStringLiteral("sortbay_row_menu"), [&](SortbayScreen* screen) {
+                screen->openRowMenu(1, screen->list()->viewport()->mapToGlobal(QPoint(200, 100)));
+                settle(100);
+                QMenu* menu = screen->lastRowMenu();
+                ASSERT_TRUE(menu);
+                EXPECT_TRUE(menu->grab().save(dir + QStringLiteral("/sortbay_row_menu_alone_") + suffix));
+                menu->close();
+            });
+            shoot(QStringLiteral("sortbay_pipelines"),
+                  [&](SortbayScreen* screen) { screen->setMode(SortbayScreenMode::pipelines); });
+            {
+                // One folder is taken in at once, the other scans until the shot is taken.
+                IntakeEnvironment env = defaultIntakeEnvironment();
+                env.lister = [list = env.lister](const QString& folder,
+                                                 const std::function<bool(const IntakeListingEntry&)>& sink) {
+                    if (folder.endsWith(QStringLiteral("slow")))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    list(folder, sink);
+                };
+                SortbayQueue slowQueue(*w.database, w.guard, w.analyser, w.placement, w.silent, env);
+                const QString quick = QStringLiteral("Downloads/quick");
+                const QString slow = QStringLiteral("Downloads/a folder with a rather long name that the panel cuts/slow");
+                const QString tag = theme + QString::number(size.width());
+                for (int i = 0; i < 3; ++i) {
+                    w.file(quick + QStringLiteral("/Film.%1.%2.mkv").arg(2000 + i).arg(tag), QByteArray(512, char('a' + i)));
+                    w.file(slow + QStringLiteral("/Show.S01E0%1.%2.mkv").arg(i + 1).arg(tag), QByteArray(512, char('k' + i)));
+                }
+                queueOverride = &slowQueue;
+                shoot(QStringLiteral("sortbay_adding"), [&](SortbayScreen*) {
+                    QCoro::connect(slowQueue.processPaths({w.library + u'/' + quick, w.library + u'/' + slow}),
+                                   &slowQueue, [](int) {});
+                    w.state.setItemsBeingAdded(3);
+                    settle(600);
+                });
+                queueOverride = nullptr;
+                w.state.setItemsBeingAdded(0);
+                while (slowQueue.isBusy() || slowQueue.enrichmentRunning())
+                    settle(20);
+            }
         }
     }
 }

@@ -88,6 +88,44 @@ TEST(SortbayScreen, WelcomeCardAfterTheFirstFrameAndItsActions)
     EXPECT_FALSE(again->welcomeShown());
 }
 
+TEST(SortbayScreen, ChooseAFolderDismissesTheCardOnlyWhenAFolderIsChosen)
+{
+    ScreenWorld w;
+    w.file("picked/One.2001.mkv", QByteArray(2048, 'a'));
+    w.file("picked/Two.2002.mkv", QByteArray(2048, 'b'));
+    std::optional<QString> answer;
+    int asked = 0;
+    SortbayScreenLinks links = w.links();
+    links.chooseFolder = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        ++asked;
+        const std::optional<QString> given = answer;
+        co_return given;
+    };
+    SortbayScreen s(links);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    auto* card = s.findChild<SortbayWelcomeCard*>();
+    ASSERT_TRUE(card && s.welcomeShown());
+    card->chooseFolderButton()->click();  // cancelled
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(s.welcomeShown());
+    EXPECT_EQ(w.prefs.getBool(QStringLiteral("sortbay_welcome_dismissed")), std::nullopt);
+    answer = w.library + QStringLiteral("/picked");
+    card->chooseFolderButton()->click();
+    QElapsedTimer t;
+    t.start();
+    do {
+        settle(20);
+        w.reload();
+    } while (w.state.queueItems().size() < 2 && t.elapsed() < 10000);
+    EXPECT_EQ(w.state.queueItems().size(), 2);
+    EXPECT_FALSE(s.welcomeShown());
+    EXPECT_EQ(w.prefs.getBool(QStringLiteral("sortbay_welcome_dismissed")), std::optional<bool>(true));
+    EXPECT_TRUE(noticeTitles(&s).isEmpty()) << noticeTitles(&s).join(u'|').toStdString();
+}
+
 TEST(SortbayScreen, TitleAndSearchHintFollowTheWidth)
 {
     ScreenWorld w;
