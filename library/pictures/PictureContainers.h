@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// EXIF blocks in and out of JPEG, PNG, WebP and HEIF files at the byte level,
-// and whether a picture is animated. Readers read bounded parts only; writers
-// return new bytes and leave input they cannot parse unchanged.
+// EXIF blocks, colour profiles (ICC) and XMP packets in and out of JPEG, PNG,
+// WebP and HEIF files at the byte level, and whether a picture is animated.
+// Readers read bounded parts only; writers return new bytes and leave input
+// they cannot parse unchanged.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -34,5 +35,28 @@ QByteArray insertPngExif(const QByteArray& bytes, const std::optional<QByteArray
 QByteArray insertWebpExif(const QByteArray& bytes, const std::optional<QByteArray>& block);
 QByteArray pngExifChunk(const QByteArray& block);
 quint32 crc32(const QByteArray& bytes);
+
+// The colour profile and the XMP packet of a picture, carried beside its EXIF
+// block when a conversion keeps details.
+struct PictureProfile {
+    static constexpr qint64 kMaxBytes = 1048576;  // each of the two
+
+    std::optional<QByteArray> icc;
+    std::optional<QByteArray> xmp;
+
+    bool empty() const { return !icc && !xmp; }
+    friend bool operator==(const PictureProfile&, const PictureProfile&) = default;
+};
+
+PictureProfile readJpegProfile(const QString& path);
+PictureProfile readPngProfile(const QString& path);
+PictureProfile readWebpProfile(const QString& path);
+// By the source's sniffed format: jpeg, png or webp; nothing for others.
+PictureProfile readPictureProfileNow(const QString& path, const QString& format);
+
+// Each replaces what the encoded file already has of the same kind.
+QByteArray insertJpegProfile(const QByteArray& bytes, const PictureProfile& profile);
+QByteArray insertPngProfile(const QByteArray& bytes, const PictureProfile& profile);
+QByteArray insertWebpProfile(const QByteArray& bytes, const PictureProfile& profile);
 
 }  // namespace pel

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -117,6 +118,7 @@ struct SourceFacts {
     PictureHeaderInfo header;
     bool animated = false;
     std::optional<QByteArray> exif;
+    PictureProfile profile;
     int tiffOrientation = 1;
 };
 
@@ -236,7 +238,45 @@ QString fileSystemFailureText(int code)
     return QStringLiteral("The picture could not be saved.");
 }
 
-std::optional<QString> decodeHeifToPng(const QString& heifPath, const QString& pngPath)
+namespace photo_convert {
+
+std::optional<QByteArray> heifBytes(size_t size, const std::function<heif_error(void*)>& read)
+{
+    if (size == 0 || size > size_t(PictureProfile::kMaxBytes))
+        return std::nullopt;
+    QByteArray bytes(qsizetype(size), '\0');
+    if (read(bytes.data()).code != heif_error_Ok)
+        return std::nullopt;
+    return bytes;
+}
+
+// An ICC profile (not the coded colour description) and the XMP item.
+PictureProfile heifProfile(const heif_image_handle* handle)
+{
+    PictureProfile profile;
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC)
+        profile.icc = heifBytes(heif_image_handle_get_raw_color_profile_size(handle),
+                                [handle](void* out) { return heif_image_handle_get_raw_color_profile(handle, out); });
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, "mime");
+    if (count <= 0 || count > 64)
+        return profile;
+    std::vector<heif_item_id> ids(static_cast<size_t>(count), 0);
+    const int listed = heif_image_handle_get_list_of_metadata_block_IDs(handle, "mime", ids.data(), count);
+    for (int i = 0; i < listed && !profile.xmp; ++i) {
+        const char* content = heif_image_handle_get_metadata_content_type(handle, ids[size_t(i)]);
+        if (!content || qstrcmp(content, "application/rdf+xml") != 0)
+            continue;
+        const heif_item_id id = ids[size_t(i)];
+        profile.xmp = heifBytes(heif_image_handle_get_metadata_size(handle, id),
+                                [handle, id](void* out) { return heif_image_handle_get_metadata(handle, id, out); });
+    }
+    return profile;
+}
+
+}  // namespace photo_convert
+
+std::optional<QString> decodeHeifToPng(const QString& heifPath, const QString& pngPath, PictureProfile* profile)
 {
     using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
     using Handle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
@@ -251,6 +291,8 @@ std::optional<QString> decodeHeifToPng(const QString& heifPath, const QString& p
     if (error.code != heif_error_Ok)
         return QString::fromUtf8(error.message);
     const Handle handle(rawHandle, &heif_image_handle_release);
+    if (profile)
+        *profile = photo_convert::heifProfile(handle.get());
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;
     // Default decoding options apply the rotation, mirror and crop of the container.
@@ -342,6 +384,7 @@ QCoro::Task<PhotoConvertResult> PhotoConvertService::convertOne(QString path, Ph
         f.header = sniffImageFormat(path);
         f.animated = isAnimatedPictureNow(path, f.header.format);
         f.exif = PhotoExif::readNow(path, f.header.format);
+        f.profile = readPictureProfileNow(path, f.header.format);
         if (!f.exif && f.header.format == QLatin1String("tiff"))
             f.tiffOrientation = readTiffOrientation(path);
         return f;
@@ -357,6 +400,7 @@ QCoro::Task<PhotoConvertResult> PhotoConvertService::convertOne(QString path, Ph
         co_return left;
     }
     task.exif = facts.exif;
+    task.profile = facts.profile;
     task.heif = facts.header.format == QLatin1String("heif");
     if (task.heif)
         task.orientation = 1;
@@ -390,17 +434,24 @@ QCoro::Task<PhotoConvertResult> PhotoConvertService::dispatch(PhotoConvertTask t
             throw PhotoFileError(EIO, QStringLiteral("cannot create a temporary folder"));
         const QString png = heif.folder->filePath(QStringLiteral("decoded.png"));
         const QString source = task.path;
-        std::function<std::optional<QString>()> decode = [source, png] { return decodeHeifToPng(source, png); };
-        const std::optional<QString> failure = co_await db::runInPool(std::move(decode));
+        using Decoded = std::pair<std::optional<QString>, PictureProfile>;
+        std::function<Decoded()> decode = [source, png] {
+            PictureProfile profile;
+            std::optional<QString> failure = decodeHeifToPng(source, png, &profile);
+            return Decoded{failure, profile};
+        };
+        const Decoded decoded = co_await db::runInPool(std::move(decode));
+        const std::optional<QString>& failure = decoded.first;
+        task.profile = decoded.second;
         if (failure) {
             logLine(kConvertLog, task.path + QStringLiteral(": HEIF decoding failed: ") + *failure);
             co_return failedPhotoResult(
                 task, QStringLiteral("This file could not be read as a picture. It may be damaged, or not a picture at all."));
         }
         task.inputPath = png;
-        const PictureHeaderInfo decoded = sniffImageFormat(png);
-        task.header.width = decoded.width;
-        task.header.height = decoded.height;
+        const PictureHeaderInfo header = sniffImageFormat(png);
+        task.header.width = header.width;
+        task.header.height = header.height;
     }
     PhotoConvertResult result;
     if (task.spec.format == PhotoFormat::ico)
@@ -557,10 +608,18 @@ QCoro::Task<PhotoEncodeAttempt> PhotoConvertService::encodeAttempt(PhotoConvertT
     } else if (spec.format == PhotoFormat::avif && spec.metadata != PhotoMetadata::none && task.exif) {
         attempt.notes << QStringLiteral("AVIF copies carry no details.");
     }
+    // The colour profile keeps the colours right, so it stays with the date
+    // and camera; XMP can hold the location, so only "everything" keeps it.
+    PictureProfile profile;
+    if (carriesDetails(spec)) {
+        profile.icc = task.profile.icc;
+        if (spec.metadata == PhotoMetadata::keepAll)
+            profile.xmp = task.profile.xmp;
+    }
     switch (spec.format) {
-        case PhotoFormat::jpeg: bytes = insertJpegExif(bytes, block); break;
-        case PhotoFormat::png: bytes = insertPngExif(bytes, block); break;
-        case PhotoFormat::webp: bytes = insertWebpExif(bytes, block); break;
+        case PhotoFormat::jpeg: bytes = insertJpegProfile(insertJpegExif(bytes, block), profile); break;
+        case PhotoFormat::png: bytes = insertPngProfile(insertPngExif(bytes, block), profile); break;
+        case PhotoFormat::webp: bytes = insertWebpProfile(insertWebpExif(bytes, block), profile); break;
         default: break;
     }
     attempt.bytes = bytes;

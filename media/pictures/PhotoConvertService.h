@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/types/PhotoConvertSpec.h"
+#include "library/pictures/PictureContainers.h"
 #include "library/pictures/PictureHeader.h"
 #include "library/probe/ToolPaths.h"
 
@@ -53,6 +54,7 @@ struct PhotoConvertTask {
     PictureHeaderInfo header;
     qint64 bytes = 0;
     std::optional<QByteArray> exif;
+    PictureProfile profile;  // colour profile and XMP of the source
     int orientation = 1;
     bool heif = false;
     bool alpha = true;
@@ -104,8 +106,10 @@ public:
 };
 
 // Decodes a HEIF/HEIC picture (its transformations applied) into a PNG at
-// `pngPath`; the reason it could not, else nothing. Blocking.
-std::optional<QString> decodeHeifToPng(const QString& heifPath, const QString& pngPath);
+// `pngPath`, giving its colour profile and XMP packet through `profile` when
+// asked; the reason it could not, else nothing. Blocking.
+std::optional<QString> decodeHeifToPng(const QString& heifPath, const QString& pngPath,
+                                       PictureProfile* profile = nullptr);
 
 // Converts pictures one at a time: checks, the FFmpeg encode, EXIF carried
 // over, a file-size limit fitted, the copy placed (or the original replaced).

@@ -6,10 +6,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 using namespace pel;
@@ -122,6 +124,125 @@ TEST(PictureContainers, WebpChunks)
     EXPECT_TRUE(isAnimatedPictureNow(dir.write(QStringLiteral("an.webp"),
                                                riff(chunk("VP8X", QByteArray(1, char(0x02)) + QByteArray(9, '\0')))),
                                      QStringLiteral("webp")));
+}
+
+// What Exiv2 finds of a file's colour profile, and whether it reads the
+// location out of its XMP packet.
+std::pair<std::optional<QByteArray>, bool> exivProfile(const QString& path)
+{
+    std::pair<std::optional<QByteArray>, bool> found{std::nullopt, false};
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    if (image->iccProfileDefined())
+        found.first = QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_),
+                                 qsizetype(image->iccProfile()->size_));
+    found.second = image->xmpData().findKey(Exiv2::XmpKey("Xmp.exif.GPSLatitude")) != image->xmpData().end();
+    return found;
+}
+
+// A profile long enough for three JPEG segments, with the size and signature
+// of an ICC header.
+QByteArray largeProfile()
+{
+    QByteArray icc(150000, '\0');
+    for (int i = 0; i < icc.size(); ++i)
+        icc[i] = char((i * 131) & 0xFF);
+    icc.replace(0, 4, be(quint64(icc.size()), 4));
+    icc.replace(36, 4, "acsp");
+    return icc;
+}
+
+const QByteArray kXmp = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                        "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:GPSLatitude=\"48,51.4N\"/></rdf:RDF>"
+                        "</x:xmpmeta><?xpacket end=\"w\"?>";
+
+TEST(PictureContainers, ColourProfileAndXmpCarried)
+{
+    const test::TempDir dir;
+    const auto riff = [](const QByteArray& chunks) { return QByteArray("RIFF") + le(quint64(chunks.size() + 4), 4) + "WEBP" + chunks; };
+    const QByteArray vp8l = QByteArray(1, char(0x2F)) + le(19u | (9u << 14) | (1u << 28), 4) + "pixel";
+    const QByteArray webp = riff(QByteArray("VP8L") + le(quint64(vp8l.size()), 4) + vp8l);
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    ASSERT_FALSE(p3.isEmpty());
+    using Insert = QByteArray (*)(const QByteArray&, const PictureProfile&);
+    using Read = PictureProfile (*)(const QString&);
+    struct Case {
+        const char* name;
+        QByteArray encoded;
+        Insert insert;
+        Read read;
+        QByteArray icc;
+        bool exiv;  // Exiv2 reads it back (it checks nothing of a made-up profile's body)
+    } cases[] = {
+        {"a.jpg", encoded("JPEG"), &insertJpegProfile, &readJpegProfile, p3, true},
+        {"large.jpg", encoded("JPEG"), &insertJpegProfile, &readJpegProfile, largeProfile(), true},
+        {"a.png", encoded("PNG", QImage::Format_ARGB32), &insertPngProfile, &readPngProfile, p3, true},
+        {"a.webp", webp, &insertWebpProfile, &readWebpProfile, p3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureProfile profile{c.icc, kXmp};
+        const QByteArray with = c.insert(c.encoded, profile);
+        const QString path = dir.write(QString::fromLatin1(c.name), with);
+        EXPECT_EQ(c.read(path), profile);
+        EXPECT_EQ(readPictureProfileNow(path, sniffImageFormat(path).format), profile);
+        if (c.exiv)
+            EXPECT_EQ(exivProfile(path), std::pair(std::optional<QByteArray>(c.icc), true));
+        if (c.encoded != webp)
+            EXPECT_FALSE(decoded(with).isNull());
+        // Inserting again replaces; the colour profile alone drops the packet.
+        EXPECT_EQ(c.insert(with, profile), with);
+        EXPECT_EQ(c.read(dir.write(QStringLiteral("icc-") + QString::fromLatin1(c.name),
+                                   c.insert(with, PictureProfile{c.icc, std::nullopt}))),
+                  (PictureProfile{c.icc, std::nullopt}));
+        if (c.encoded != webp)
+            EXPECT_EQ(c.insert(with, PictureProfile{}), c.encoded);
+    }
+
+    // JPEG: an EXIF segment stays first; parts out of order are put together,
+    // a missing part gives no profile.
+    const QByteArray withExif = insertJpegExif(encoded("JPEG"), kBlock);
+    const QByteArray both = insertJpegProfile(withExif, PictureProfile{largeProfile(), kXmp});
+    EXPECT_EQ(readJpegExif(dir.write(QStringLiteral("both.jpg"), both)), kBlock);
+    EXPECT_LT(both.indexOf("Exif"), both.indexOf("http://ns.adobe.com/xap/1.0/"));
+    const QByteArray one = insertJpegProfile(encoded("JPEG"), PictureProfile{largeProfile(), std::nullopt});
+    const qsizetype first = one.indexOf("ICC_PROFILE") - 4;
+    const qsizetype second = one.indexOf("ICC_PROFILE", first + 10) - 4;
+    const qsizetype third = one.indexOf("ICC_PROFILE", second + 10) - 4;
+    QByteArray swapped = one.left(first) + one.mid(second, third - second) + one.mid(first, second - first) + one.mid(third);
+    EXPECT_EQ(readJpegProfile(dir.write(QStringLiteral("swapped.jpg"), swapped)).icc, largeProfile());
+    QByteArray missing = one.left(second) + one.mid(third);
+    EXPECT_FALSE(readJpegProfile(dir.write(QStringLiteral("missing.jpg"), missing)).icc.has_value());
+
+    // PNG: the profile precedes the palette, an sRGB chunk gives way to it,
+    // and a compressed packet is read.
+    const QByteArray png = encoded("PNG");
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be(quint64(data.size()), 4) + typed + be(crc32(typed), 4);
+    };
+    const qsizetype afterHeader = 33;
+    const QByteArray srgb = png.left(afterHeader) + chunk("sRGB", QByteArray(1, '\0')) + png.mid(afterHeader);
+    const QByteArray carried = insertPngProfile(srgb, PictureProfile{p3, std::nullopt});
+    EXPECT_EQ(carried.indexOf("sRGB"), -1);
+    EXPECT_LT(carried.indexOf("iCCP"), carried.indexOf("IDAT"));
+    EXPECT_EQ(insertPngProfile(srgb, PictureProfile{std::nullopt, kXmp}).indexOf("sRGB"), afterHeader + 4);
+    const QByteArray zipped = png.left(afterHeader) +
+                              chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\1\0\0\0", 22) + qCompress(kXmp).mid(4)) +
+                              png.mid(afterHeader);
+    EXPECT_EQ(readPngProfile(dir.write(QStringLiteral("zipped.png"), zipped)).xmp, kXmp);
+    const QByteArray badZip = png.left(afterHeader) + chunk("iCCP", QByteArray("x\0\0garbage", 10)) + png.mid(afterHeader);
+    EXPECT_FALSE(readPngProfile(dir.write(QStringLiteral("bad.png"), badZip)).icc.has_value());
+
+    // WebP: a simple lossless file with alpha gains an extended header with
+    // the alpha, profile and XMP flags, the profile chunk right after it.
+    const QByteArray extended = insertWebpProfile(webp, PictureProfile{p3, kXmp});
+    EXPECT_EQ(extended.mid(12, 4), "VP8X");
+    EXPECT_EQ(quint8(extended[20]), 0x10 | 0x20 | 0x04);
+    EXPECT_EQ(extended.mid(30, 4), "ICCP");
+    EXPECT_EQ(quint8(insertWebpProfile(insertWebpExif(extended, kBlock), PictureProfile{})[20]), 0x10 | 0x08);
+    EXPECT_EQ(insertWebpProfile(webp, PictureProfile{}), webp) << "stays simple with nothing to carry";
 }
 
 TEST(PictureContainers, TiffOrientationGifAndDispatch)

@@ -8,6 +8,7 @@
 #include "media/pictures/PhotoIcons.h"
 #include "tests/media/pictures/PhotoTestSupport.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,64 @@ TEST(PhotoConvert, AnimatedDamagedAndExifCarried)
     const PhotoConvertResult unreadable = f.convert(junk, specFor(PhotoFormat::jpeg));
     EXPECT_EQ(unreadable.error,
               QStringLiteral("This file could not be read as a picture. It may be damaged, or not a picture at all."));
+}
+
+// The colour profile follows any kept details; the XMP packet, which can hold
+// the location, only "everything".
+TEST(PhotoConvert, ColourProfileAndXmpFollowTheDetailsChoice)
+{
+    Fixture f;
+    const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/"
+                           "22-rdf-syntax-ns#\"><rdf:Description xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+                           "exif:GPSLatitude=\"48,51.4N\"/></rdf:RDF></x:xmpmeta>";
+    const QString photo = f.save(QStringLiteral("wide.jpg"), busyImage(120, 80), "JPEG", 90);
+    writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2019:07:14 18:03:22"}});
+    writeProfile(photo, icc, xmp);
+    const PictureProfile source = readJpegProfile(photo);
+    ASSERT_EQ(source.icc, icc);
+    ASSERT_TRUE(source.xmp && source.xmp->contains("GPSLatitude"));
+
+    const QString heic = QDir(f.library).filePath(QStringLiteral("wide.heic"));
+    ASSERT_TRUE(writeHeic(heic, busyImage(64, 48), 1, {}, icc, xmp));
+
+    struct Case {
+        QString path;
+        PhotoFormat format;
+        PhotoMetadata metadata;
+        bool icc;
+        bool xmp;
+    } cases[] = {
+        {photo, PhotoFormat::jpeg, PhotoMetadata::keepAll, true, true},
+        {photo, PhotoFormat::png, PhotoMetadata::keepAll, true, true},
+        {photo, PhotoFormat::webp, PhotoMetadata::keepAll, true, true},
+        {photo, PhotoFormat::webp, PhotoMetadata::dateAndCamera, true, false},
+        {photo, PhotoFormat::jpeg, PhotoMetadata::dateAndCamera, true, false},
+        {photo, PhotoFormat::png, PhotoMetadata::none, false, false},
+        {photo, PhotoFormat::avif, PhotoMetadata::keepAll, false, false},
+        {heic, PhotoFormat::jpeg, PhotoMetadata::keepAll, true, true},
+        {heic, PhotoFormat::png, PhotoMetadata::dateAndCamera, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2, %3").arg(QFileInfo(c.path).suffix()).arg(int(c.format)).arg(int(c.metadata)).toStdString());
+        const PhotoConvertResult r = f.convert(c.path, specFor(c.format).withMetadata(c.metadata));
+        ASSERT_TRUE(r.converted()) << r.error.value_or(QString()).toStdString();
+        const QByteArray out = bytesOf(*r.outputPath);
+        if (c.format != PhotoFormat::png)  // PNG keeps it compressed
+            EXPECT_EQ(out.contains(icc), c.icc);
+        EXPECT_EQ(out.contains("GPSLatitude"), c.xmp);
+        const PictureProfile read = readPictureProfileNow(*r.outputPath, sniffImageFormat(*r.outputPath).format);
+        EXPECT_EQ(read.icc == icc, c.icc);
+        EXPECT_EQ(read.xmp.has_value(), c.xmp);
+        if (c.format != PhotoFormat::avif) {
+            EXPECT_FALSE(QImage(*r.outputPath).isNull());
+            auto exiv = Exiv2::ImageFactory::open(r.outputPath->toStdString());
+            exiv->readMetadata();
+            EXPECT_EQ(exiv->iccProfileDefined(), c.icc);
+            EXPECT_EQ(exiv->xmpData().findKey(Exiv2::XmpKey("Xmp.exif.GPSLatitude")) != exiv->xmpData().end(), c.xmp);
+        }
+        QFile::remove(*r.outputPath);
+    }
 }
 
 TEST(PhotoConvert, HeicSourcesThroughLibheif)

@@ -66,6 +66,18 @@ inline void writeExif(const QString& path, const std::map<std::string, std::stri
     exiv->writeMetadata();
 }
 
+// Gives the picture a colour profile and an XMP packet, through Exiv2.
+inline void writeProfile(const QString& path, const QByteArray& icc, const QByteArray& xmp)
+{
+    auto exiv = Exiv2::ImageFactory::open(path.toStdString());
+    exiv->readMetadata();
+    Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
+    exiv->setIccProfile(profile);
+    exiv->setXmpPacket(xmp.toStdString());
+    exiv->writeXmpFromPacket(true);
+    exiv->writeMetadata();
+}
+
 inline std::map<std::string, std::string> readExif(const QString& path)
 {
     std::map<std::string, std::string> out;
@@ -89,9 +101,10 @@ inline QByteArray exifDateBlock(const char* date)
 }
 
 // A HEIC written by libheif's HEVC encoder, with its orientation stored as
-// the container's rotation and an EXIF block when given.
+// the container's rotation and an EXIF block, a colour profile and an XMP
+// packet when given.
 inline bool writeHeic(const QString& path, const QImage& source, int orientation = 1,
-                      const QByteArray& exif = {})
+                      const QByteArray& exif = {}, const QByteArray& icc = {}, const QByteArray& xmp = {})
 {
     const bool alpha = source.hasAlphaChannel();
     const QImage rgb = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
@@ -110,12 +123,16 @@ inline bool writeHeic(const QString& path, const QImage& source, int orientation
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.bytesPerLine()));
+    if (!icc.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", icc.constData(), size_t(icc.size()));
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(orientation);
     heif_image_handle* handle = nullptr;
     bool ok = heif_context_encode_image(ctx, image, encoder, options, &handle).code == heif_error_Ok;
     if (ok && !exif.isEmpty())
         ok = heif_context_add_exif_metadata(ctx, handle, exif.constData(), int(exif.size())).code == heif_error_Ok;
+    if (ok && !xmp.isEmpty())
+        ok = heif_context_add_XMP_metadata(ctx, handle, xmp.constData(), int(xmp.size())).code == heif_error_Ok;
     if (ok)
         ok = heif_context_write_to_file(ctx, QFile::encodeName(path).constData()).code == heif_error_Ok;
     heif_encoding_options_free(options);
