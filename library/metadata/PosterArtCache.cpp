@@ -163,4 +163,16 @@ QCoro::Task<std::optional<QString>> PosterArtService::resolvePosterFile(QStringL
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> PosterArtService::posterFileFor(QString address)
+{
+    address = address.trimmed();
+    if (!address.startsWith(QLatin1String("file://")) && !isHttpUrl(address))
+        co_return std::nullopt;
+    std::function<QCoro::Task<std::optional<QString>>()> lookup = [this, address] {
+        return resolvePosterFile(QStringList{address});
+    };
+    const std::optional<QString> file = co_await fetchOncePerKey(QLatin1String("movie|") + address, lookup);
+    co_return file;
+}
+
 }  // namespace pel

@@ -79,6 +79,9 @@ public:
     // The first usable local file for the addresses: a file:// one, a cached
     // one, else (online) the first that downloads and is stored in the cache.
     QCoro::Task<std::optional<QString>> resolvePosterFile(QStringList addresses);
+    // The poster file of one film address (file://, http or https), kept once
+    // found; a second ask while one runs shares it.
+    QCoro::Task<std::optional<QString>> posterFileFor(QString address);
     PosterArtCache& artCache() { return *m_artCache; }
     QCoro::Task<std::optional<QByteArray>> fetchRemoteArt(QString url);
     template <class T>

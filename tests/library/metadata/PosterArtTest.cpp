@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "library/metadata/PosterArtService.h"
+#include "library/metadata/PosterFileProvider.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -375,4 +376,55 @@ TEST(PosterArtCacheRules, ResolveLocalCachedThenDownloadedAndStored)
     EXPECT_FALSE(await(service.resolvePosterFile({QStringLiteral("https://media.local:8920/Items/2/Images/Primary")})));
     EXPECT_EQ(h.asked.size(), 1);
     EXPECT_FALSE(await(service.resolvePosterFile({})));
+}
+
+TEST(PosterArtCacheRules, FilmPosterFileIsSharedRememberedAndWatched)
+{
+    PosterHarness h;
+    h.addServer(QStringLiteral("https://media.local:8920"), QStringLiteral("tok"));
+    auto& service = *h.service;
+    const QString web = QStringLiteral("https://media.local:8920/Items/7/Images/Primary");
+
+    // Two asks at once share one download; spaces around the address do not matter.
+    auto both = [&]() -> QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> {
+        auto first = service.posterFileFor(web);
+        auto second = service.posterFileFor(QStringLiteral("  ") + web + QStringLiteral(" "));
+        std::optional<QString> a = co_await std::move(first);
+        std::optional<QString> b = co_await std::move(second);
+        co_return std::pair{a, b};
+    };
+    const auto [a, b] = await(both());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(h.asked.size(), 1);
+    // Once found, the file is remembered without a new look-up.
+    EXPECT_EQ(await(service.posterFileFor(web)), a);
+    EXPECT_EQ(h.asked.size(), 1);
+    for (const char* other : {"", "ftp://media.local/poster.jpg", "poster.jpg"})
+        EXPECT_FALSE(await(service.posterFileFor(QString::fromLatin1(other)))) << other;
+
+    // Views: nothing at first, then the file arrives; a missing one is looked
+    // for again when next watched.
+    PosterFileProvider provider(service);
+    QStringList changed;
+    QObject::connect(&provider, &PosterFileProvider::posterFileChanged,
+                     [&](const QString& address, const QString&) { changed << address; });
+    const QString later = QStringLiteral("https://media.local:8920/Items/8/Images/Primary");
+    await(h.preferences->setBool(QStringLiteral("use_online_mode"), false));
+    // An ask of its own joins the provider's look-up and ends after it.
+    EXPECT_FALSE(provider.watch(later));
+    EXPECT_FALSE(await(service.posterFileFor(later)));
+    EXPECT_TRUE(changed.isEmpty());
+    await(h.preferences->setBool(QStringLiteral("use_online_mode"), true));
+    EXPECT_FALSE(provider.watch(later));
+    EXPECT_TRUE(await(service.posterFileFor(later)));
+    EXPECT_EQ(changed, QStringList{later});
+    EXPECT_TRUE(provider.watch(later));
+    EXPECT_EQ(h.asked.size(), 2);
+    // The service's remembered file reaches a new watcher without a download.
+    EXPECT_FALSE(provider.watch(web));
+    EXPECT_EQ(await(service.posterFileFor(web)), a);
+    EXPECT_EQ(provider.watch(web), a);
+    EXPECT_EQ(changed, (QStringList{later, web}));
+    EXPECT_EQ(h.asked.size(), 2);
 }
