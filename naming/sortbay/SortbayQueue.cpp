@@ -8,6 +8,7 @@
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
 #include "library/probe/ToolPaths.h"
+#include "naming/compliance/UserMatchCarryOver.h"
 #include "naming/sortbay/QueueStatus.h"
 
 #include <QCoro/QCoroFuture>
@@ -223,6 +224,10 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
     }
 
     if (!rows.isEmpty()) {
+        // Library files the user matched by hand start from that match.
+        co_await carryUserMatches(m_database, rows);
+        if (!*alive)
+            co_return 0;
         std::function<QCoro::Task<>(db::AppDatabase&)> insert = [rows](db::AppDatabase& tx) -> QCoro::Task<> {
             co_await insertIntakeRows(tx, rows);
         };

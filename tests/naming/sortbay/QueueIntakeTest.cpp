@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QCoro/QCoroTimer>
 #include <QThread>
 #include <QTimer>
@@ -274,6 +275,34 @@ TEST_F(SortbayQueueTest, IntakeWritesRowsTalliesAndClearsItsState)
     settle(queue);
     const db::QueryResult rows = db::syncWait(database->select(QStringLiteral("SELECT count(*) FROM media_items")));
     EXPECT_EQ(rows.rows[0][0].integer(), 2);
+}
+
+TEST_F(SortbayQueueTest, ALibraryFileMatchedByHandKeepsItsMatchInTheQueue)
+{
+    const QString film = dir.write(QStringLiteral("in/Films/picked.mkv"), "p");
+    const QString other = dir.write(QStringLiteral("in/Films/other.mkv"), "o");
+    for (const QString& path : {film, other}) {
+        db::LibraryMovie m;
+        m.filePath = path;
+        m.fileName = QFileInfo(path).fileName();
+        m.extension = QStringLiteral(".mkv");
+        m.matchSource = path == film ? QStringLiteral("user") : QStringLiteral("tvdb");
+        m.tvdbId = 77;
+        m.title = QStringLiteral("Picked Film");
+        m.year = QStringLiteral("1999");
+        db::syncWait(database->upsertLibraryMovie(m));
+    }
+    SortbayQueue queue(*database, guard, analyser, placement, sink, quickEnvironment());
+    EXPECT_EQ(test::await(queue.processPaths({film, other})), 2);
+    settle(queue);
+    const db::QueryResult rows = db::syncWait(database->select(
+        QStringLiteral("SELECT file_name, manual_override, candidates_json FROM media_items ORDER BY file_name")));
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0][0].text(), QStringLiteral("other.mkv"));
+    EXPECT_EQ(rows.rows[0][1].integer(), 0);
+    EXPECT_EQ(rows.rows[1][1].integer(), 1);
+    EXPECT_EQ(rows.rows[1][2].text(),
+              QStringLiteral(R"([{"id":77,"title":"Picked Film","release_date":"1999","_tvdbOnly":true,"_userMatch":true}])"));
 }
 
 TEST_F(SortbayQueueTest, HungPathCountsUnreadableAndOthersGoOn)
