@@ -17,11 +17,13 @@
 #include "app/shell/StartedWork.h"
 #include "app/shell/ui/AppShell.h"
 #include "app/shell/ui/ProgramScreens.h"
+#include "app/shell/ui/ShellIcons.h"
 #include "app/startup/ErrorReports.h"
 #include "app/startup/InstanceLock.h"
 #include "app/startup/StartupOptions.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/DatabaseFiles.h"
 #include "database/access/PoolRun.h"
 #include "security/audit/AuditLog.h"
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <clocale>
@@ -141,6 +144,16 @@ int main(int argc, char** argv)
         deps.biometrics = &root.biometrics();
         deps.preferences = &root.settings();
         deps.onUnlocked = std::move(unlock);
+        // The program's mark without its word, 72 wide at the screen's scale.
+        deps.logo = [] {
+            auto* logo = new QLabel;
+            pel::watchUiScale(logo, [logo](const pel::UiScale& s) {
+                const int size = qRound(s.space(72));
+                logo->setFixedSize(size, size);
+                logo->setPixmap(pel::app::productMarkPixmap(size, logo->devicePixelRatioF()));
+            });
+            return logo;
+        };
         deps.onForgot = [&root, &resetFlow](QWidget* screen) {
             return pel::security::resetFromLockScreen(resetFlow, root.pins(), screen);
         };
