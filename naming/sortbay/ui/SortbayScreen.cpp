@@ -15,6 +15,7 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
 #include "core/ui/RowSelection.h"
+#include "core/ui/SelectionCopyMenu.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/UiScaleScope.h"
 #include "naming/compliance/SortbayIntake.h"
@@ -1107,6 +1108,7 @@ QMenu* SortbayScreen::buildRowMenu(const db::MediaItem& item)
     const QColor ink = toQColor(KitTheme::current().palette().primaryTextColor());
     auto icon = [&](const char* name) { return kitIcon(QString::fromLatin1(name), ink, 14); };
     QPointer<SortbayScreen> self(this);
+    addSelectionCopyEntries(menu);
     auto add = [&](const char* iconName, const QString& label, std::function<void()> run) {
         QAction* a = menu->addAction(icon(iconName), label);
         connect(a, &QAction::triggered, this, [run = std::move(run)] {

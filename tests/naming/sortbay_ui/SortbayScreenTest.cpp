@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -358,6 +359,21 @@ TEST(SortbayScreen, RowMenuEntriesAndCopy)
     ASSERT_TRUE(w.state.inspectorTabRequest());
     EXPECT_EQ(w.state.inspectorTabRequest()->tab, InspectorTab::match);
     EXPECT_EQ(*w.state.checkedIds(), QSet<qint64>{a});
+    s->lastRowMenu()->close();
+
+    // Text selected on screen is offered first, and copied as it is.
+    QLineEdit* search = s->filterBar()->searchBox();
+    search->setText(QStringLiteral("Show"));
+    search->selectAll();
+    s->openRowMenu(rowOf(w.state, c), QPoint(100, 100));
+    EXPECT_EQ(labels(s->lastRowMenu()).mid(0, 3), (QStringList{"Copy selected text", "-", "Preview"}));
+    s->lastRowMenu()->actions()[0]->trigger();
+    settle();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Show"));
+    s->lastRowMenu()->close();
+    search->deselect();
+    s->openRowMenu(rowOf(w.state, c), QPoint(100, 100));
+    EXPECT_EQ(labels(s->lastRowMenu()).first(), QStringLiteral("Preview"));
 }
 
 TEST(SortbayScreen, RemoveAndClearAskFirst)
