@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace pel;
 using namespace pel::sortbay;
 using namespace pel::sortbay_test;
@@ -584,6 +588,66 @@ TEST(SortbayScreen, DroppedFilesAreAddedWithTheirNotice)
     EXPECT_EQ(s->addingBar()->findChild<NoticeBar*>()->title(), QStringLiteral("Adding 12 items"));
     w.state.setItemsBeingAdded(0);
     EXPECT_FALSE(s->addingBar()->isVisible());
+}
+
+TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.addItem("already.mkv", std::nullopt);
+    w.reload();
+    // The second folder is listed only when the test lets it.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    IntakeEnvironment env = defaultIntakeEnvironment();
+    env.lister = [list = env.lister, release](const QString& folder,
+                                              const std::function<bool(const IntakeListingEntry&)>& sink) {
+        while (folder.endsWith(QStringLiteral("slow")) && !release->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        list(folder, sink);
+    };
+    SortbayQueue queue(*w.database, w.guard, w.analyser, w.placement, w.silent, env);
+    for (int i = 1; i <= 3; ++i) {
+        w.file(QStringLiteral("in/quick/Film.200%1.mkv").arg(i), QByteArray(1024, char('a' + i)));
+        w.file(QStringLiteral("in/slow/Show.S01E0%1.mkv").arg(i), QByteArray(1024, char('k' + i)));
+    }
+    const QString quick = w.library + QStringLiteral("/in/quick");
+    const QString slow = w.library + QStringLiteral("/in/slow");
+    SortbayScreenLinks links = w.links();
+    links.queue = &queue;
+    SortbayScreen s(links);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    bool done = false;
+    QCoro::connect(s.addDroppedPaths({quick, slow}), &s, [&done] { done = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!queue.addedCountsByPath().value(quick).has_value() && t.elapsed() < 10000)
+        settle(10);
+    settle();
+    // The panel stands in for the list although the queue has a row.
+    auto* panel = s.listBody()->findChild<QFrame*>(QStringLiteral("sortbayAddingPanel"));
+    ASSERT_TRUE(panel);
+    QStringList texts;
+    for (QLabel* l : panel->findChildren<QLabel*>())
+        texts.append(l->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Adding files from 2 folder(s)…"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("3 files added")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Scanning…")));
+    EXPECT_TRUE(s.addingPill()->parentWidget()->isVisible());
+    EXPECT_EQ(s.addingPill()->text(), QStringLiteral("Adding 2 folder(s)…"));
+    release->store(true);
+    while (!done && t.elapsed() < 20000)
+        settle(10);
+    EXPECT_TRUE(done);
+    w.reload();
+    EXPECT_EQ(w.state.queueItems().size(), 7);
+    EXPECT_EQ(s.listBody(), s.list());
+    EXPECT_FALSE(s.addingPill()->parentWidget()->isVisible());
+    // More files than dropped paths: the panel told the counts, no notice follows.
+    EXPECT_TRUE(noticeTitles(&s).isEmpty()) << noticeTitles(&s).join(u'|').toStdString();
+    while ((queue.isBusy() || queue.enrichmentRunning()) && t.elapsed() < 30000)
+        settle(10);
 }
 
 TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
