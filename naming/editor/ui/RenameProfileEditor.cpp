@@ -178,10 +178,13 @@ void RenameProfileEditor::rebuildRules()
     m_cards.clear();
     m_inserts.clear();
     // One style sheet for the whole list: a sheet per widget costs more than the widgets.
-    m_ruleHost->setStyleSheet(
+    const QString sheet =
         QStringLiteral("QFrame#connector { background: %1; } QToolButton#insertPoint { border: 1px solid %2; "
-                       "border-radius: 11px; color: %2; }")
-            .arg(cssColor(themeBorder()), cssColor(themeMuted())));
+                       "border-radius: 11px; color: %2; } ")
+            .arg(cssColor(themeBorder()), cssColor(themeMuted())) +
+        RuleCard::listStyleSheet();
+    if (m_ruleHost->styleSheet() != sheet)
+        m_ruleHost->setStyleSheet(sheet);
     if (m_draft.rules.isEmpty()) {
         auto* empty = new QWidget;
         auto* l = new QVBoxLayout(empty);

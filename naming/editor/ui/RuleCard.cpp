@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -226,38 +227,47 @@ void RuleCard::refresh()
 void RuleCard::restyle()
 {
     const RenameRule& r = rule();
-    const bool open = isOpen();
-    const QColor badge = r.enabled ? themeAccent() : themeMuted();
+    const QString look = isOpen() ? QStringLiteral("open") : r.enabled ? QStringLiteral("on") : QStringLiteral("off");
+    setObjectName(QStringLiteral("ruleCard"));
+    if (property("look").toString() == look)
+        return;
+    setProperty("look", look);
+    // Only a card already shown needs its look applied again; a new one is
+    // polished with it.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        for (QWidget* w : findChildren<QWidget*>() << this) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+    }
+}
+
+QString RuleCard::listStyleSheet()
+{
+    // The cards' looks live in the list's one sheet: a sheet per card cost
+    // more than building the card.
     QColor tint = themeAccent();
     tint.setAlphaF(0.12);
-    QString border, fill;
-    if (open) {
-        border = QStringLiteral("2px solid ") + cssColor(themeAccent());
-        fill = cssColor(themeCard());
-    } else if (!r.enabled) {
-        QColor faint = themeMuted();
-        faint.setAlphaF(0.35);
-        border = QStringLiteral("1px solid ") + cssColor(faint);
-        fill = cssColor(themePanel());
-    } else {
-        border = QStringLiteral("1px solid ") + cssColor(themeBorder());
-        fill = cssColor(themeCard());
-    }
-    setObjectName(QStringLiteral("ruleCard"));
-    // One sheet for the card and its header: a sheet per label costs more than the labels.
-    const QString sheet =
-        QStringLiteral("QFrame#ruleCard { border: %1; border-radius: 8px; background: %2; }"
-                       " QLabel#badge { background: %3; color: %4; border-radius: 11px; font-weight: 600; }"
-                       " QLabel#type { font-weight: 600; color: %5; }"
-                       " QLabel#summary { color: %6; }"
-                       " QLabel#scope { background: %7; color: %6; border-radius: 4px; font-size: 9pt; }"
-                       " QWidget#condBar { background: %8; }"
-                       " QLabel#condText { color: %9; font-size: 10pt; }")
-            .arg(border, fill, cssColor(badge), cssColor(readableTextOn(badge)),
-                 cssColor(r.enabled ? themePrimaryText() : themeMuted()), cssColor(themeMuted()),
-                 cssColor(themeControlFill()), cssColor(tint), cssColor(themeAccent()));
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
+    QColor faint = themeMuted();
+    faint.setAlphaF(0.35);
+    const QString accent = cssColor(themeAccent());
+    const QString muted = cssColor(themeMuted());
+    return QStringLiteral(
+               "QFrame#ruleCard { border: 1px solid %1; border-radius: 8px; background: %2; }"
+               " QFrame#ruleCard[look=\"open\"] { border: 2px solid %3; }"
+               " QFrame#ruleCard[look=\"off\"] { border: 1px solid %4; background: %5; }"
+               " QLabel#badge { background: %3; color: %6; border-radius: 11px; font-weight: 600; }"
+               " QFrame#ruleCard[look=\"off\"] QLabel#badge { background: %7; color: %8; }"
+               " QLabel#type { font-weight: 600; color: %9; }"
+               " QFrame#ruleCard[look=\"off\"] QLabel#type { color: %7; }")
+               .arg(cssColor(themeBorder()), cssColor(themeCard()), accent, cssColor(faint), cssColor(themePanel()),
+                    cssColor(readableTextOn(themeAccent())), muted, cssColor(readableTextOn(themeMuted())),
+                    cssColor(themePrimaryText())) +
+           QStringLiteral(" QLabel#summary { color: %1; }"
+                          " QLabel#scope { background: %2; color: %1; border-radius: 4px; font-size: 9pt; }"
+                          " QWidget#condBar { background: %3; }"
+                          " QLabel#condText { color: %4; font-size: 10pt; }")
+               .arg(muted, cssColor(themeControlFill()), cssColor(tint), accent);
 }
 
 QLabel* RuleCard::checkLabel(std::function<void(QLabel*)> update)

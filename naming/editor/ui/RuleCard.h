@@ -27,6 +27,9 @@ class RuleCard : public QFrame {
 public:
     RuleCard(RenameProfileEditor* editor, int index, QWidget* parent = nullptr);
 
+    // The look of every card, set once on the list that holds them.
+    static QString listStyleSheet();
+
     int index() const { return m_index; }
     bool isOpen() const;
     // Header, condition bar and check lines from the rule as it is now.
