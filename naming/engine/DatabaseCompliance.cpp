@@ -8,6 +8,11 @@
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/RegenerateNames.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
 namespace pel {
 namespace db_compliance_detail {
 
@@ -152,13 +157,20 @@ bool addRangeAndPart(const ComplianceRow& row, MediaNameFacts& facts)
 
 }  // namespace db_compliance_detail
 
-ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
-                                       const ChosenNames& chosen, const QDateTime& checkedAt)
+namespace db_compliance_detail {
+
+struct CheckedRange {
+    int compliant = 0;
+    QList<ComplianceDeviation> deviations;
+};
+
+CheckedRange checkRange(const QList<ComplianceRow>& rows, qsizetype from, qsizetype to,
+                        const ExpectedNameBuilder& expected, const ChosenNames& chosen)
 {
-    using namespace db_compliance_detail;
-    ComplianceReport report;
+    CheckedRange out;
     const bool anyChosen = !chosen.rows().isEmpty();
-    for (const ComplianceRow& row : rows) {
+    for (qsizetype i = from; i < to; ++i) {
+        const ComplianceRow& row = rows[i];
         MediaNameFacts facts = row.facts;
         if (anyChosen) {
             const QString kind = row.mediaType == QLatin1String("movie") ? QStringLiteral("movie")
@@ -167,21 +179,55 @@ ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const E
             if (overlay && !overlay->name.isEmpty())
                 facts.title = overlay->name;
         }
-        ++report.totalFiles;
         const QString fileKey = complianceNameKey(row.fileName);
         QString expectedName = expected(facts);
         if (fileKey == complianceNameKey(expectedName)) {
-            ++report.compliantFiles;
+            ++out.compliant;
             continue;
         }
         if (addRangeAndPart(row, facts)) {
             expectedName = expected(facts);
             if (fileKey == complianceNameKey(expectedName)) {
-                ++report.compliantFiles;
+                ++out.compliant;
                 continue;
             }
         }
-        report.deviations.append({row.filePath, row.fileName, expectedName, false, row.mediaType, row.id});
+        out.deviations.append({row.filePath, row.fileName, expectedName, false, row.mediaType, row.id});
+    }
+    return out;
+}
+
+// Large libraries are checked in slices on the pool, this thread taking the
+// first; the slices join in row order.
+constexpr qsizetype kRowsPerSlice = 5000;
+
+}  // namespace db_compliance_detail
+
+ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
+                                       const ChosenNames& chosen, const QDateTime& checkedAt)
+{
+    using namespace db_compliance_detail;
+    const qsizetype total = rows.size();
+    const qsizetype slices =
+        std::clamp<qsizetype>(total / kRowsPerSlice, 1, std::max(1, QThread::idealThreadCount()));
+    const qsizetype step = (total + slices - 1) / std::max<qsizetype>(slices, 1);
+    QList<QFuture<CheckedRange>> others;
+    for (qsizetype s = 1; s < slices; ++s) {
+        const qsizetype from = s * step;
+        const qsizetype to = std::min(total, from + step);
+        others.append(QtConcurrent::run([&rows, from, to, &expected, &chosen] {
+            return checkRange(rows, from, to, expected, chosen);
+        }));
+    }
+    QList<CheckedRange> parts;
+    parts.append(checkRange(rows, 0, std::min(total, step), expected, chosen));
+    for (QFuture<CheckedRange>& f : others)
+        parts.append(f.result());
+    ComplianceReport report;
+    report.totalFiles = int(total);
+    for (CheckedRange& part : parts) {
+        report.compliantFiles += part.compliant;
+        report.deviations.append(std::move(part.deviations));
     }
     report.deviatingFiles = int(report.deviations.size());
     report.checkedAt = checkedAt;
