@@ -393,10 +393,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (impl->closed)
             throw HttpTransportError(Type::cancelled, url);
 
-        QUrl connectUrl = url;
         const bool pinned = options.resolvePeer && QHostAddress(url.host()).isNull();
+        QList<QHostAddress> addresses;
         if (pinned) {
-            const QList<QHostAddress> addresses = co_await options.resolvePeer(url.host());
+            addresses = co_await options.resolvePeer(url.host());
             if (addresses.isEmpty())
                 throw HttpTransportError(Type::connectionError, url, std::nullopt,
                                          QStringLiteral("the host name has no address"));
@@ -410,21 +410,35 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
                             throw HttpAddressRefused(
                                 url, *refusal + QStringLiteral(" (the name resolves to %1)").arg(address.toString()));
             }
-            connectUrl.setHost(addresses.first().toString());
         }
-        if (impl->closed)
-            throw HttpTransportError(Type::cancelled, url);
 
         const bool withCredentials = originOf(url) == credentialOrigin;
-        QNetworkRequest netRequest = makeNetworkRequest(*impl, connectUrl, request, withCredentials, !body.isEmpty());
-        if (pinned) {
-            netRequest.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
-            netRequest.setPeerVerifyName(url.host());
-            // HTTP/2 would name the address, not the host, as the authority.
-            netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        }
         const bool finalHop = hop >= options.maxRedirects;
-        HopResult result = co_await runHop(impl, netRequest, method, body, limits, &request, finalHop);
+        HopResult result;
+        // As the system's own connect would, a pinned name whose address
+        // cannot be reached goes on to its next address, for requests that
+        // may be repeated (nothing was sent over a connection never made).
+        for (qsizetype next = 0;; ++next) {
+            if (impl->closed)
+                throw HttpTransportError(Type::cancelled, url);
+            QUrl connectUrl = url;
+            if (pinned)
+                connectUrl.setHost(addresses[next].toString());
+            QNetworkRequest netRequest =
+                makeNetworkRequest(*impl, connectUrl, request, withCredentials, !body.isEmpty());
+            if (pinned) {
+                netRequest.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
+                netRequest.setPeerVerifyName(url.host());
+                // HTTP/2 would name the address, not the host, as the authority.
+                netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            }
+            result = co_await runHop(impl, netRequest, method, body, limits, &request, finalHop);
+            const bool unreached =
+                !result.response && result.failure &&
+                (*result.failure == Type::connectionError || *result.failure == Type::connectionTimeout);
+            if (!pinned || !unreached || next + 1 >= addresses.size() || (method != "GET" && method != "HEAD"))
+                break;
+        }
         if (pinned) {
             if (result.response)
                 result.response->url = url;

@@ -476,6 +476,27 @@ TEST(HttpClient, ResolvedPeersAreCheckedAndReachedByAddressUnderTheirName)
     EXPECT_EQ(server.requests().size(), 1) << "refused and unresolved names send nothing";
 }
 
+TEST(HttpClient, APinnedNameGoesOnToItsNextAddressWhenOneCannotBeReached)
+{
+    FakeHttpServer server(at("127.0.0.2"));
+    server.setFallback(answer(200, "second"));
+    const int port = server.url().port();
+    // Nothing listens on 127.0.0.3 at that port: the connection is refused.
+    HttpClientOptions options;
+    options.resolvePeer = [](QString) -> QCoro::Task<QList<QHostAddress>> {
+        co_return {QHostAddress(QStringLiteral("127.0.0.3")), QHostAddress(QStringLiteral("127.0.0.2"))};
+    };
+    HttpClient client(options);
+    const QUrl named(QStringLiteral("http://two.test:%1/p").arg(port));
+    EXPECT_EQ(test::await(client.send(get(named))).body, "second");
+
+    HttpRequest post = get(named);
+    post.method = "POST";
+    post.body = "x";
+    EXPECT_EQ(transportTypeOf(failureOf(client, post)), Type::connectionError) << "a POST is not sent twice";
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST(HttpClient, RefusedCertificatesGoToTheHookAndTrustedOnesNever)
 {
     const test::TestTls& tls = test::sharedTestTls();
