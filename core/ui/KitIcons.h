@@ -10,7 +10,7 @@
 namespace pel {
 
 // The kit's SVG icons (core/ui/icons), drawn in one colour. Names: add, check,
-// chevron-down, chevron-right, copy, dismiss, error, folder, home, info, menu,
+// chevron-down, chevron-left, chevron-right, copy, dismiss, error, folder, home, info, menu,
 // refresh, search, settings, success, trash, warning.
 QStringList kitIconNames();
 // Empty when the name is unknown.

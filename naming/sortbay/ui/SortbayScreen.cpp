@@ -75,7 +75,14 @@ QWidget* pill(const QString& text, QLabel** labelOut = nullptr)
 {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("sortbayPill"));
-    w->setStyleSheet(QStringLiteral("#sortbayPill { border: 1px solid palette(mid); border-radius: 11px; }"));
+    // By class alone: the adding pill takes a name of its own, and the label
+    // inside is a frame too.
+    const auto outline = [w] {
+        w->setStyleSheet(QStringLiteral(".QFrame { border: 1px solid %1; border-radius: 11px; }")
+                             .arg(toQColor(KitTheme::current().palette().borderColor()).name()));
+    };
+    outline();
+    QObject::connect(&KitTheme::current(), &KitTheme::changed, w, outline);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(8, 2, 10, 2);
     auto* ring = new ProgressRing(14, 2.0);
@@ -352,7 +359,7 @@ QWidget* SortbayScreen::buildHeader()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
-    auto* back = new IconButton(QStringLiteral("chevron-right"), QStringLiteral("Back"));
+    auto* back = new IconButton(QStringLiteral("chevron-left"), QStringLiteral("Back"));
     back->setObjectName(QStringLiteral("back"));
     connect(back, &QToolButton::clicked, this, &SortbayScreen::leaveSortbayScreen);
     row->addWidget(back);

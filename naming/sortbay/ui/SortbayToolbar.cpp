@@ -89,10 +89,7 @@ void SortbayToolbar::update(const QList<MediaItem>& shown, const QSet<qint64>& s
             l->addWidget(icon);
             auto* text = new QLabel(hint);
             text->setWordWrap(true);
-            QFont f = text->font();
-            f.setPointSizeF(8.5);
-            text->setFont(f);
-            text->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+            styleLabel(text, 8.5, TextTone::Muted);
             l->addWidget(text, 1);
             m_hints->addWidget(line);
         }
