@@ -171,3 +171,49 @@ void NewFileSelectionOver200kRows(benchmark::State& state)
 BENCHMARK(NewFileSelectionOver200kRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace new_file_bench
+
+namespace live_list_bench {
+
+using pel::bench::application;
+
+// The live list on a real database with 1,000 saved templates and 200 rename
+// profiles: one rebuild after a template change, from the change's notice to
+// the new list (both reads and the build).
+void LiveListRebuildOnRealDatabase(benchmark::State& state)
+{
+    application();
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore store;
+    auto database = std::make_shared<db::AppDatabase>(pel::bench::scratchDatabaseConnection(dir.path(), store));
+    const QString steps = QStringLiteral(
+        R"([{"kind":"lookup","settings":{}},{"kind":"rename","settings":{"namingPresetId":"plex_standard"}}])");
+    for (int i = 0; i < 1000; ++i)
+        db::syncWait(database->execute(
+            QStringLiteral("INSERT INTO pipeline_templates (name, steps_json, updated_at) VALUES (?, ?, ?)"),
+            {QStringLiteral("Template %1").arg(i), steps, qint64(1'700'000'000 + i)}));
+    for (int i = 0; i < 200; ++i)
+        db::syncWait(database->execute(QStringLiteral("INSERT INTO rename_profiles (name) VALUES (?)"),
+                                       {QStringLiteral("Profile %1").arg(i)}));
+    MemoryPreferences prefs;
+    PipelineList list(database, prefs);
+    int published = 0;
+    QObject::connect(&list, &PipelineList::changed, [&] { ++published; });
+    list.addListener();
+    const auto waitFor = [&](int count) {
+        while (published < count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    waitFor(1);
+    if (!list.value() || list.value()->size() != 7 + 1000 + 200)
+        state.SkipWithError("the list does not hold every template and profile");
+    for (auto _ : state) {
+        const int before = published;
+        database->notifyTableUpdates({{QStringLiteral("pipeline_templates"), db::UpdateKind::Update}});
+        waitFor(before + 1);
+    }
+    list.removeListener();
+    database->close();
+}
+BENCHMARK(LiveListRebuildOnRealDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace live_list_bench
