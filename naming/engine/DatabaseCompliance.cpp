@@ -8,7 +8,6 @@
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/RegenerateNames.h"
 
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -84,51 +83,77 @@ QString complianceNameKey(const QString& fileName)
     return collapsedNameKey(dot >= 1 ? fileName.left(dot) : fileName, &db_compliance_detail::isSeparator);
 }
 
+namespace db_compliance_detail {
+
+const QString kEpisodeRows = QStringLiteral(
+    "SELECT id, file_path, file_name, extension, show_name, season, episode, episode_title, series_tmdb_id, "
+    "series_tvdb_id FROM library_episodes WHERE show_name IS NOT NULL AND trim(show_name) <> ''");
+const QString kFilmRows = QStringLiteral(
+    "SELECT id, file_path, file_name, extension, title, year, tmdb_id, tvdb_id FROM library_movies "
+    "WHERE title IS NOT NULL AND trim(title) <> ''");
+
+ComplianceRow episodeRowOf(const db::Values& r)
+{
+    ComplianceRow row;
+    row.id = r[0].integer();
+    row.filePath = textAt(r, 1);
+    row.fileName = textAt(r, 2);
+    row.mediaType = QStringLiteral("episode");
+    row.tmdbId = idAt(r, 8);
+    row.tvdbId = idAt(r, 9);
+    row.facts.title = textAt(r, 4);
+    row.facts.season = intAt(r, 5);
+    row.facts.episode = intAt(r, 6);
+    row.facts.episodeTitle = optionalTextAt(r, 7);
+    row.facts.extension = extensionOf(row.fileName, textAt(r, 3));
+    return row;
+}
+
+ComplianceRow filmRowOf(const db::Values& r)
+{
+    ComplianceRow row;
+    row.id = r[0].integer();
+    row.filePath = textAt(r, 1);
+    row.fileName = textAt(r, 2);
+    row.mediaType = QStringLiteral("movie");
+    row.tmdbId = idAt(r, 6);
+    row.tvdbId = idAt(r, 7);
+    row.facts.title = textAt(r, 4);
+    const std::optional<QString> year = optionalTextAt(r, 5);
+    if (year && !year->trimmed().isEmpty())
+        row.facts.year = year->trimmed();
+    row.facts.extension = extensionOf(row.fileName, textAt(r, 3));
+    return row;
+}
+
+// Up to `limit` rows of one table after `afterId`, by id; no limit when 0.
+QCoro::Task<QList<ComplianceRow>> readRows(db::AppDatabase& database, bool films, qint64 afterId, int limit)
+{
+    QString sql = films ? kFilmRows : kEpisodeRows;
+    db::Values args;
+    if (limit > 0) {
+        sql += QStringLiteral(" AND id > ? ORDER BY id LIMIT ?");
+        args.push_back(db::Value(afterId));
+        args.push_back(db::Value(qint64(limit)));
+    } else {
+        sql += QStringLiteral(" ORDER BY id");
+    }
+    const db::QueryResult result = co_await database.select(std::move(sql), std::move(args));
+    QList<ComplianceRow> rows;
+    rows.reserve(qsizetype(result.rows.size()));
+    for (const db::Values& r : result.rows)
+        rows.append(films ? filmRowOf(r) : episodeRowOf(r));
+    co_return rows;
+}
+
+}  // namespace db_compliance_detail
+
 QCoro::Task<QList<ComplianceRow>> readComplianceRows(db::AppDatabase& database)
 {
     using namespace db_compliance_detail;
-    QList<ComplianceRow> rows;
-
-    QString episodeSql = QStringLiteral(
-        "SELECT id, file_path, file_name, extension, show_name, season, episode, episode_title, series_tmdb_id, "
-        "series_tvdb_id FROM library_episodes WHERE show_name IS NOT NULL AND trim(show_name) <> '' ORDER BY id");
-    const db::QueryResult episodes = co_await database.select(std::move(episodeSql));
-    rows.reserve(qsizetype(episodes.rows.size()));
-    for (const db::Values& r : episodes.rows) {
-        ComplianceRow row;
-        row.id = r[0].integer();
-        row.filePath = textAt(r, 1);
-        row.fileName = textAt(r, 2);
-        row.mediaType = QStringLiteral("episode");
-        row.tmdbId = idAt(r, 8);
-        row.tvdbId = idAt(r, 9);
-        row.facts.title = textAt(r, 4);
-        row.facts.season = intAt(r, 5);
-        row.facts.episode = intAt(r, 6);
-        row.facts.episodeTitle = optionalTextAt(r, 7);
-        row.facts.extension = extensionOf(row.fileName, textAt(r, 3));
-        rows.append(row);
-    }
-
-    QString filmSql = QStringLiteral(
-        "SELECT id, file_path, file_name, extension, title, year, tmdb_id, tvdb_id FROM library_movies "
-        "WHERE title IS NOT NULL AND trim(title) <> '' ORDER BY id");
-    const db::QueryResult films = co_await database.select(std::move(filmSql));
-    for (const db::Values& r : films.rows) {
-        ComplianceRow row;
-        row.id = r[0].integer();
-        row.filePath = textAt(r, 1);
-        row.fileName = textAt(r, 2);
-        row.mediaType = QStringLiteral("movie");
-        row.tmdbId = idAt(r, 6);
-        row.tvdbId = idAt(r, 7);
-        row.facts.title = textAt(r, 4);
-        const std::optional<QString> year = optionalTextAt(r, 5);
-        if (year && !year->trimmed().isEmpty())
-            row.facts.year = year->trimmed();
-        row.facts.extension = extensionOf(row.fileName, textAt(r, 3));
-        rows.append(row);
-    }
+    QList<ComplianceRow> rows = co_await readRows(database, false, 0, 0);
+    const QList<ComplianceRow> films = co_await readRows(database, true, 0, 0);
+    rows.append(films);
     co_return rows;
 }
 
@@ -162,6 +187,7 @@ namespace db_compliance_detail {
 struct CheckedRange {
     int compliant = 0;
     QList<ComplianceDeviation> deviations;
+    std::exception_ptr failure;  // of a check run on the pool, kept until every check has ended
 };
 
 CheckedRange checkRange(const QList<ComplianceRow>& rows, qsizetype from, qsizetype to,
@@ -197,46 +223,26 @@ CheckedRange checkRange(const QList<ComplianceRow>& rows, qsizetype from, qsizet
     return out;
 }
 
-// Large libraries are checked in slices on the pool, this thread taking the
-// first; the slices join in row order.
-constexpr qsizetype kRowsPerSlice = 5000;
-
 }  // namespace db_compliance_detail
 
 ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
                                        const ChosenNames& chosen, const QDateTime& checkedAt)
 {
-    using namespace db_compliance_detail;
-    const qsizetype total = rows.size();
-    const qsizetype slices =
-        std::clamp<qsizetype>(total / kRowsPerSlice, 1, std::max(1, QThread::idealThreadCount()));
-    const qsizetype step = (total + slices - 1) / std::max<qsizetype>(slices, 1);
-    QList<QFuture<CheckedRange>> others;
-    for (qsizetype s = 1; s < slices; ++s) {
-        const qsizetype from = s * step;
-        const qsizetype to = std::min(total, from + step);
-        others.append(QtConcurrent::run([&rows, from, to, &expected, &chosen] {
-            return checkRange(rows, from, to, expected, chosen);
-        }));
-    }
-    QList<CheckedRange> parts;
-    parts.append(checkRange(rows, 0, std::min(total, step), expected, chosen));
-    for (QFuture<CheckedRange>& f : others)
-        parts.append(f.result());
+    db_compliance_detail::CheckedRange checked =
+        db_compliance_detail::checkRange(rows, 0, rows.size(), expected, chosen);
     ComplianceReport report;
-    report.totalFiles = int(total);
-    for (CheckedRange& part : parts) {
-        report.compliantFiles += part.compliant;
-        report.deviations.append(std::move(part.deviations));
-    }
+    report.totalFiles = int(rows.size());
+    report.compliantFiles = checked.compliant;
+    report.deviations = std::move(checked.deviations);
     report.deviatingFiles = int(report.deviations.size());
     report.checkedAt = checkedAt;
     return report;
 }
 
-QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, ExpectedNameBuilder expected)
+QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, ExpectedNameBuilder expected,
+                                                   int pageRows)
 {
-    const QList<ComplianceRow> rows = co_await readComplianceRows(database);
+    using namespace db_compliance_detail;
     ChosenNames chosen;
     try {
         chosen = co_await readChosenNames(database);
@@ -245,7 +251,53 @@ QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, Ex
                 QStringLiteral("chosen names could not be read, using the service's names: ") +
                     QString::fromUtf8(e.what()));
     }
-    ComplianceReport report = buildComplianceReport(rows, expected, chosen, QDateTime::currentDateTime());
+    // Each page is checked on the pool while the next one is read; the checks
+    // hold references into this frame, so every one ends before it does.
+    QList<QFuture<CheckedRange>> checks;
+    int total = 0;
+    std::exception_ptr failure;
+    try {
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool films = pass == 1;
+            qint64 after = 0;
+            for (;;) {
+                QList<ComplianceRow> page = co_await readRows(database, films, after, std::max(1, pageRows));
+                if (page.isEmpty())
+                    break;
+                after = page.back().id;
+                total += int(page.size());
+                const bool last = page.size() < std::max(1, pageRows);
+                checks.append(QtConcurrent::run([page = std::move(page), &expected, &chosen] {
+                    try {
+                        return checkRange(page, 0, page.size(), expected, chosen);
+                    } catch (...) {
+                        CheckedRange failed;
+                        failed.failure = std::current_exception();
+                        return failed;
+                    }
+                }));
+                if (last)
+                    break;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (QFuture<CheckedRange>& check : checks)
+        check.waitForFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+    ComplianceReport report;
+    for (QFuture<CheckedRange>& check : checks) {
+        CheckedRange part = check.result();
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+        report.compliantFiles += part.compliant;
+        report.deviations.append(std::move(part.deviations));
+    }
+    report.totalFiles = total;
+    report.deviatingFiles = int(report.deviations.size());
+    report.checkedAt = QDateTime::currentDateTime();
     logLine(QStringLiteral("NamingComplianceService"), QStringLiteral("%1/%2 compliant, %3 deviations")
                                                             .arg(report.compliantFiles)
                                                             .arg(report.totalFiles)

@@ -43,9 +43,11 @@ QString collapsedNameKey(const QString& text, bool (*isSeparator)(QChar));
 ComplianceReport buildComplianceReport(const QList<ComplianceRow>& rows, const ExpectedNameBuilder& expected,
                                        const ChosenNames& chosen, const QDateTime& checkedAt);
 
-// The scan over one database object: rows, chosen names (the library's own
-// names when they cannot be read), report. Failures of the rows reach the caller.
-QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, ExpectedNameBuilder expected);
+// The scan over one database object: chosen names (the library's own names
+// when they cannot be read), rows read `pageRows` at a time, report. Failures
+// of the rows reach the caller.
+QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, ExpectedNameBuilder expected,
+                                                   int pageRows = 5000);
 
 // The scan off the interface thread with a database object of its own and the
 // builder bound to the snapshot.

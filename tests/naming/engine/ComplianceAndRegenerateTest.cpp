@@ -217,39 +217,3 @@ TEST(RegenerateNames, QueueItems)
     EXPECT_EQ(queue.saved.first().newName, QStringLiteral("chosen"));
 }
 
-#include "naming/engine/DatabaseCompliance.h"
-
-// A large library is checked in slices; the report must be the one a single
-// pass gives: every row counted once, deviations in row order.
-TEST(ComplianceReport, ALargeLibraryGivesTheSameReportAsOnePass)
-{
-    QList<ComplianceRow> rows;
-    for (int i = 0; i < 23457; ++i) {
-        ComplianceRow row;
-        row.id = i + 1;
-        row.mediaType = QStringLiteral("episode");
-        row.facts.title = QStringLiteral("Show %1").arg(i / 50);
-        row.facts.season = 1;
-        row.facts.episode = i % 50 + 1;
-        row.facts.extension = QStringLiteral(".mkv");
-        row.fileName = i % 3 == 0 ? QStringLiteral("show.%1.s01e%2.x264.mkv").arg(i / 50).arg(i % 50 + 1)
-                                  : QStringLiteral("Show %1 - S01E%2.mkv").arg(i / 50).arg(i % 50 + 1, 2, 10, QLatin1Char('0'));
-        row.filePath = QStringLiteral("/tv/") + row.fileName;
-        rows.append(row);
-    }
-    const ExpectedNameBuilder expected = expectedNameBuilder(NamingSettings());
-    const QDateTime at = QDateTime::currentDateTime();
-    const ComplianceReport whole = buildComplianceReport(rows, expected, ChosenNames(), at);
-    EXPECT_EQ(whole.totalFiles, rows.size());
-    EXPECT_EQ(whole.deviatingFiles, 7819);
-    EXPECT_EQ(whole.compliantFiles + whole.deviatingFiles, whole.totalFiles);
-    // The same rows checked a few at a time, which never slices.
-    QList<ComplianceDeviation> oneByOne;
-    for (qsizetype from = 0; from < rows.size(); from += 1000) {
-        const ComplianceReport part = buildComplianceReport(rows.mid(from, 1000), expected, ChosenNames(), at);
-        oneByOne.append(part.deviations);
-    }
-    EXPECT_TRUE(whole.deviations == oneByOne);
-    EXPECT_EQ(whole.deviations.front().id, 1);
-    EXPECT_EQ(whole.deviations.back().id, 23455);
-}

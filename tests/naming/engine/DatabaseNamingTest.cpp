@@ -256,6 +256,36 @@ TEST_F(NamingDatabaseTest, ComplianceLaysChosenNamesOver)
     EXPECT_EQ(report.compliantFiles, 1);
 }
 
+// The rows are read and checked a page at a time; the report is the one a
+// single read gives, deviations in row order, episodes before films.
+TEST_F(NamingDatabaseTest, ComplianceReadInPagesGivesTheWholeReportInRowOrder)
+{
+    for (int e = 1; e <= 5; ++e)
+        addEpisode(e % 2 ? QStringLiteral("/tv/show.s01e0%1.x264.mkv").arg(e)
+                         : QStringLiteral("/tv/Show - S01E0%1.mkv").arg(e),
+                   QStringLiteral("Show"), 7, 1, e);
+    addFilm(QStringLiteral("/films/film.one.mkv"), QStringLiteral("Film One"), 1, QStringLiteral("2001"));
+    addFilm(QStringLiteral("/films/Film Two (2002).mkv"), QStringLiteral("Film Two"), 2, QStringLiteral("2002"));
+    addFilm(QStringLiteral("/films/film.three.mkv"), QStringLiteral("Film Three"), 3, QStringLiteral("2003"));
+    const ExpectedNameBuilder expected = expectedNameBuilder(NamingSettings());
+    const ComplianceReport whole = db::syncWait(scanNamingCompliance(*database, expected, 100000));
+    QStringList order;
+    for (const ComplianceDeviation& d : whole.deviations)
+        order << d.currentFileName;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("show.s01e01.x264.mkv"), QStringLiteral("show.s01e03.x264.mkv"),
+                                  QStringLiteral("show.s01e05.x264.mkv"), QStringLiteral("film.one.mkv"),
+                                  QStringLiteral("film.three.mkv")}));
+    EXPECT_EQ(whole.totalFiles, 8);
+    EXPECT_EQ(whole.compliantFiles, 3);
+    for (const int page : {1, 2, 3, 5}) {
+        SCOPED_TRACE(page);
+        const ComplianceReport paged = db::syncWait(scanNamingCompliance(*database, expected, page));
+        EXPECT_EQ(paged.deviations, whole.deviations);
+        EXPECT_EQ(paged.totalFiles, whole.totalFiles);
+        EXPECT_EQ(paged.compliantFiles, whole.compliantFiles);
+    }
+}
+
 TEST_F(NamingDatabaseTest, ComplianceOfAnEmptyLibrary)
 {
     addEpisode(QStringLiteral("/tv/unmatched.mkv"), QString(), std::nullopt, 1, 1);
