@@ -128,20 +128,13 @@ QCoro::Task<> SortbayListActions::removeIds(QSet<qint64> ids)
 
 QCoro::Task<int> SortbayListActions::approveAll()
 {
-    db::Values args;
-    for (const QString& s : {qs::pending, qs::unsure, qs::localReady, qs::review})
-        args.push_back(db::Value(s));
-    QList<MediaItem> rows =
-        co_await m_services.database->selectRecords<MediaItem>(QStringLiteral("WHERE status IN (?,?,?,?)"), std::move(args));
-    int count = 0;
-    for (MediaItem& item : rows) {
-        if (!hasName(item))
-            continue;
-        item.status = qs::ready;
-        co_await m_services.database->putMediaItem(item);
-        ++count;
-    }
-    co_return count;
+    // Only what the list shows: the button counts those, and a row the filter
+    // hides is not the user's to approve unseen.
+    QSet<qint64> ids;
+    for (const MediaItem& item : m_services.state->visibleItems())
+        if (isApprovable(item))
+            ids.insert(item.id);
+    co_return co_await approveIds(std::move(ids));
 }
 
 QCoro::Task<int> SortbayListActions::approveIds(QSet<qint64> ids)

@@ -85,7 +85,7 @@ public:
     QCoro::Task<int> removeAlreadyNamedItems();
     // Deletes exactly these rows.
     QCoro::Task<> removeIds(QSet<qint64> ids);
-    // Approves the approvable rows of the whole table; how many.
+    // Approves the shown approvable rows (as stored now); how many.
     QCoro::Task<int> approveAll();
     // Approves the approvable rows of these ids; how many.
     QCoro::Task<int> approveIds(QSet<qint64> ids);

@@ -59,19 +59,30 @@ struct Fixture : World {
 
 }  // namespace
 
-TEST(SortbayListActions, ApproveAllTakesHiddenRowsApproveSelectionOnlyTicked)
+TEST(SortbayListActions, ApproveAllAndSelectionTakeOnlyShownRows)
 {
     Fixture f;
     const qint64 a = f.addItem("a.mkv", QStringLiteral("A.mkv"), "TV", "Review");
     const qint64 b = f.addItem("b.mkv", QStringLiteral("B.mkv"), "Movie", "Pending");
     const qint64 c = f.addItem("c.mkv", std::nullopt, "Movie", "Review");
     const qint64 d = f.addItem("d.mkv", QStringLiteral("D.mkv"), "Movie", "Error");
+    const qint64 e = f.addItem("e.mkv", QStringLiteral("E.mkv"), "TV", "Unsure");
     f.reload();
     f.state.setCheckedIds(QSet<qint64>{a, c, d});
     EXPECT_EQ(await(f.actions->approveSelection()), 1);
     EXPECT_EQ(f.item(a)->status, QStringLiteral("Ready"));
     EXPECT_EQ(f.item(b)->status, QStringLiteral("Pending"));
-    EXPECT_EQ(await(f.actions->approveAll()), 1);  // b: a is Ready already, c has no name, d is an error
+    // With only TV shown, the hidden film stays as it is.
+    f.reload();
+    SortbayFilter tv = f.state.filter();
+    tv.kind = QStringLiteral("TV");
+    f.state.setFilter(tv);
+    EXPECT_EQ(await(f.actions->approveAll()), 1);  // e; a is Ready already
+    EXPECT_EQ(f.item(e)->status, QStringLiteral("Ready"));
+    EXPECT_EQ(f.item(b)->status, QStringLiteral("Pending"));
+    f.state.resetFilter();
+    f.reload();
+    EXPECT_EQ(await(f.actions->approveAll()), 1);  // b: c has no name, d is an error
     EXPECT_EQ(f.item(b)->status, QStringLiteral("Ready"));
     EXPECT_EQ(f.item(c)->status, QStringLiteral("Review"));
     EXPECT_EQ(f.item(d)->status, QStringLiteral("Error"));

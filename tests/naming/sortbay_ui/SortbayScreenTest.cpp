@@ -453,6 +453,7 @@ TEST(SortbayScreen, RenameFilesRemovesOnlyShownAlreadyNamedRows)
     const qint64 shownDone = w.addItem("n1.mkv", QStringLiteral("n1.mkv"), "Movie", "No Action");
     const qint64 hiddenDone = w.addItem("x2.mkv", QStringLiteral("x2.mkv"), "TV", "No Action");
     const qint64 pending = w.addItem("p.mkv", QStringLiteral("P.mkv"), "Movie", "Pending");
+    const qint64 hiddenPending = w.addItem("q.mkv", QStringLiteral("Q.mkv"), "TV", "Review");
     w.reload();
     SortbayFilter f = w.state.filter();
     f.kind = QStringLiteral("Movie");
@@ -472,11 +473,13 @@ TEST(SortbayScreen, RenameFilesRemovesOnlyShownAlreadyNamedRows)
     EXPECT_TRUE(w.item(hiddenDone));
     EXPECT_TRUE(w.disk().contains(QStringLiteral("Alpha.mkv")));
 
-    // Approve all approves hidden rows too and counts the shown ones.
+    // Approve all approves the shown approvable rows only, as its count says.
     w.reload();
+    EXPECT_EQ(s->toolbar()->approveAllButton()->text(), QStringLiteral("Approve all (1)"));
     await(s->approveAllWithNotice());
     settle(200);
     EXPECT_EQ(w.item(pending)->status, QStringLiteral("Ready"));
+    EXPECT_EQ(w.item(hiddenPending)->status, QStringLiteral("Review"));
     EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Approved")));
 
     // "Rename selected" with nothing that becomes Ready.
