@@ -152,6 +152,12 @@ TEST(RenderShots, RuleTools)
                 editor->testButton()->click();
                 shootDialog(editor, QStringLiteral("editor"), window.get());
 
+                // Every card closed, so the switched-off rule's look shows too.
+                editor = new RenameProfileEditor(*feed.find(mineId), window.get());
+                editor->draft().expanded.reset();
+                editor->rebuildRules();
+                shootDialog(editor, QStringLiteral("editor_closed"), window.get());
+
                 auto* tester = new RegexTesterDialog({QStringLiteral("Show.Name.S01E02.1080p.mkv")}, window.get());
                 tester->patternBox()->setText(QStringLiteral("S(\\d+)E(\\d+)(x)?"));
                 tester->testBox()->setPlainText(
