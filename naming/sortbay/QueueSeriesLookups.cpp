@@ -85,7 +85,12 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
         auto shared = std::make_shared<PreFetchShared>();
         QHash<QString, QList<qint64>> seasons;
         int seasonCount = 0;
+        QElapsedTimer slice;
+        slice.start();
         for (const db::MediaItem& row : rows) {
+            co_await yieldWhenLong(slice);
+            if (!*alive)
+                co_return;
             const QString path = seriesItemPath(row);
             if (namingKindForFile(path, *m_services.kinds))
                 continue;
@@ -198,7 +203,12 @@ QCoro::Task<> SortbayQueue::alignFolderSeries()
         byFolder[folder].append(row);
     }
 
+    QElapsedTimer slice;
+    slice.start();
     for (const QString& folder : std::as_const(folders)) {
+        co_await yieldWhenLong(slice);
+        if (!*alive)
+            co_return;
         QList<db::MediaItem> items = byFolder.value(folder);
         if (const std::optional<FolderHint> hint = showAndSeasonFromFolderName(folder)) {
             QList<db::MediaItem> kept;

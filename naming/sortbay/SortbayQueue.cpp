@@ -349,6 +349,14 @@ QCoro::Task<> SortbayQueue::enrichQueue()
     }
 }
 
+QCoro::Task<> SortbayQueue::yieldWhenLong(QElapsedTimer& slice)
+{
+    if (slice.isValid() && slice.elapsed() < 8)
+        co_return;
+    co_await yieldOnce();
+    slice.start();
+}
+
 QCoro::Task<bool> SortbayQueue::anyPending()
 {
     db::Values args;

@@ -19,6 +19,7 @@
 #include "naming/sortbay/QueueIntake.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -165,6 +166,8 @@ private:
     void addEnrichmentError(const QString& line);
     void setRunning(bool running);
     void setLookupProgress(std::optional<std::pair<int, int>> progress);
+    // Lets the interface draw when a loop has held it for a while.
+    QCoro::Task<> yieldWhenLong(QElapsedTimer& slice);
 
     db::AppDatabase& m_database;
     PathAccessGuard& m_guard;
