@@ -18,6 +18,7 @@
 #include "library/parse/ParsedFacts.h"
 #include "library/parse/TitleSimilarity.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -34,6 +35,9 @@ struct LocalRow {
     QString filePath;
     QString showName;
     std::optional<qint64> seriesId;
+    std::optional<qint64> season;
+    std::optional<qint64> episode;
+    QString fileName;
 };
 
 struct Group {
@@ -79,6 +83,57 @@ std::optional<QDateTime> airMoment(const QString& text)
     if (dt.isValid())
         return dt;
     return std::nullopt;
+}
+
+// The listed episodes that none of the local ones covers, in season and
+// episode order; `cached` holds one record per season and episode.
+QList<MissingEpisode> missingAgainst(qint64 seriesId, const QString& seriesName,
+                                     const QList<db::CachedEpisode>& cached, const QList<LocalRow>& local,
+                                     const QDateTime& now)
+{
+    QSet<QPair<qint64, qint64>> present;
+    for (const LocalRow& row : local) {
+        if (!row.season || !row.episode)
+            continue;
+        present.insert({*row.season, *row.episode});
+        if (const std::optional<int> end =
+                MissingEpisodeService::multiEpisodeEnd(row.fileName, int(*row.season), int(*row.episode)))
+            for (qint64 e = *row.episode + 1; e <= *end; ++e)
+                present.insert({*row.season, e});
+    }
+    QList<MissingEpisode> missing;
+    for (const db::CachedEpisode& c : cached) {
+        if (c.season == 0 || present.contains({c.season, c.episode}))
+            continue;
+        MissingEpisode m;
+        m.seriesId = seriesId;
+        m.seriesName = seriesName;
+        m.season = int(c.season);
+        m.episode = int(c.episode);
+        m.title = c.name;
+        m.airDate = c.firstAired;
+        const std::optional<QDateTime> aired = c.firstAired ? airMoment(*c.firstAired) : std::nullopt;
+        m.upcoming = aired && *aired > now;
+        missing.append(m);
+    }
+    std::sort(missing.begin(), missing.end(), [](const MissingEpisode& a, const MissingEpisode& b) {
+        return std::pair(a.season, a.episode) < std::pair(b.season, b.episode);
+    });
+    return missing;
+}
+
+// One record per season and episode, the newest row winning, in that order
+// (as the per-series read gives them).
+QList<db::CachedEpisode> newestPerEpisode(const QList<db::CachedEpisode>& rows)
+{
+    QMap<QPair<qint64, qint64>, db::CachedEpisode> byPair;
+    for (const db::CachedEpisode& row : rows) {
+        const QPair<qint64, qint64> key{row.season, row.episode};
+        auto it = byPair.find(key);
+        if (it == byPair.end() || it->id < row.id)
+            byPair.insert(key, row);
+    }
+    return byPair.values();
 }
 
 }  // namespace
@@ -244,43 +299,21 @@ QCoro::Task<QList<MissingEpisode>> MissingEpisodeService::compareSeries(qint64 s
     const QList<db::CachedEpisode> cached = co_await getCachedEpisodes(database, seriesId);
     db::Values args;
     args.push_back(db::Value(seriesId));
-    const db::QueryResult local = co_await database.select(
+    const db::QueryResult rows = co_await database.select(
         QStringLiteral("SELECT season, episode, file_name FROM library_episodes "
                        "WHERE series_tvdb_id = ? AND is_missing = 0"),
         args);
-    QSet<QPair<qint64, qint64>> present;
-    for (const db::Values& row : local.rows) {
-        const std::optional<qint64> season = integerOf(row.at(0));
-        const std::optional<qint64> episode = integerOf(row.at(1));
-        if (!season || !episode)
-            continue;
-        present.insert({*season, *episode});
-        if (const std::optional<int> end = multiEpisodeEnd(textOf(row.at(2)), int(*season), int(*episode)))
-            for (qint64 e = *episode + 1; e <= *end; ++e)
-                present.insert({*season, e});
+    QList<LocalRow> local;
+    for (const db::Values& v : rows.rows) {
+        LocalRow row;
+        row.season = integerOf(v.at(0));
+        row.episode = integerOf(v.at(1));
+        row.fileName = textOf(v.at(2));
+        local.append(row);
     }
     const std::optional<db::CachedSeriesRow> series = co_await database.cachedSeriesByTvdbId(seriesId);
     const QString seriesName = series ? series->name : QStringLiteral("Unknown");
-    const QDateTime now = m_setup.now();
-    QList<MissingEpisode> missing;
-    for (const db::CachedEpisode& c : cached) {
-        if (c.season == 0 || present.contains({c.season, c.episode}))
-            continue;
-        MissingEpisode m;
-        m.seriesId = seriesId;
-        m.seriesName = seriesName;
-        m.season = int(c.season);
-        m.episode = int(c.episode);
-        m.title = c.name;
-        m.airDate = c.firstAired;
-        const std::optional<QDateTime> aired = c.firstAired ? airMoment(*c.firstAired) : std::nullopt;
-        m.upcoming = aired && *aired > now;
-        missing.append(m);
-    }
-    std::sort(missing.begin(), missing.end(), [](const MissingEpisode& a, const MissingEpisode& b) {
-        return std::pair(a.season, a.episode) < std::pair(b.season, b.episode);
-    });
-    co_return missing;
+    co_return missingAgainst(seriesId, seriesName, cached, local, m_setup.now());
 }
 
 QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
@@ -290,8 +323,9 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
     MissingEpisodeScanResult result;
     result.offline = !isOnline;
 
-    const db::QueryResult rows = co_await database.select(QStringLiteral(
-        "SELECT id, file_path, show_name, series_tvdb_id FROM library_episodes WHERE is_missing = 0"));
+    const db::QueryResult rows = co_await database.select(
+        QStringLiteral("SELECT id, file_path, show_name, series_tvdb_id, season, episode, file_name "
+                       "FROM library_episodes WHERE is_missing = 0"));
 
     QList<Group> idGroups;
     QHash<qint64, int> idGroupOf;
@@ -304,6 +338,9 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
         row.filePath = textOf(v.at(1));
         row.showName = textOf(v.at(2));
         row.seriesId = integerOf(v.at(3));
+        row.season = integerOf(v.at(4));
+        row.episode = integerOf(v.at(5));
+        row.fileName = textOf(v.at(6));
         if (row.seriesId.value_or(0) >= 1) {
             const qint64 id = *row.seriesId;
             auto it = idGroupOf.constFind(id);
@@ -387,8 +424,21 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
     }
 
     if (isOnline && m_setup.seriesCache) {
-        for (qsizetype start = 0; start < idOrder.size(); start += 6) {
-            const QList<qint64> batch = idOrder.mid(start, 6);
+        // A fresh record would come back from the cache unchanged: only the
+        // others are fetched.
+        const QList<db::CachedSeriesRow> cachedRows = co_await database.allCachedSeries();
+        QHash<qint64, db::CachedSeriesRow> known;
+        for (const db::CachedSeriesRow& row : cachedRows)
+            known.insert(row.tvdbId, row);
+        const QDateTime cacheNow = m_setup.seriesCache->now();
+        QList<qint64> stale;
+        for (const qint64 id : std::as_const(idOrder)) {
+            const auto it = known.constFind(id);
+            if (it == known.constEnd() || SeriesMetadataCache::isStale(*it, cacheNow))
+                stale.append(id);
+        }
+        for (qsizetype start = 0; start < stale.size(); start += 6) {
+            const QList<qint64> batch = stale.mid(start, 6);
             std::vector<QCoro::Task<std::optional<db::CachedSeriesRow>>> running;
             for (const qint64 id : batch)
                 running.push_back(m_setup.seriesCache->ensureFresh(id));
@@ -403,21 +453,30 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
         }
     }
 
+    // Every listed episode and series name in one read each, rather than
+    // three reads per series.
+    const QList<db::CachedEpisode> allListed = co_await database.selectRecords<db::CachedEpisode>();
+    QHash<qint64, QList<db::CachedEpisode>> listedBySeries;
+    for (const db::CachedEpisode& c : allListed)
+        listedBySeries[c.seriesTvdbId].append(c);
+    const QList<db::CachedSeriesRow> namedSeries = co_await database.allCachedSeries();
+    QHash<qint64, QString> seriesNames;
+    for (const db::CachedSeriesRow& row : namedSeries)
+        seriesNames.insert(row.tvdbId, row.name);
+    const QDateTime now = m_setup.now();
     for (const qint64 id : std::as_const(idOrder)) {
         const Group& group = idGroups.at(idGroupOf.value(id));
         MissingEpisodesSummary summary;
         summary.name = group.name;
         summary.seriesId = id;
         summary.localEpisodeCount = int(group.rows.size());
-        db::Values args;
-        args.push_back(db::Value(id));
-        const db::QueryResult count =
-            co_await database.select(QStringLiteral("SELECT COUNT(*) FROM cached_episodes WHERE series_tvdb_id = ?"), args);
-        const qint64 listed = count.rows.empty() ? 0 : integerOf(count.rows.front().at(0)).value_or(0);
-        if (listed == 0) {
+        const auto listed = listedBySeries.constFind(id);
+        if (listed == listedBySeries.constEnd() || listed->isEmpty()) {
             summary.status = SeriesCompareStatus::episodeListNotCached;
         } else {
-            const QList<MissingEpisode> missing = co_await compareSeries(id, false);
+            const QList<MissingEpisode> missing =
+                missingAgainst(id, seriesNames.value(id, QStringLiteral("Unknown")), newestPerEpisode(*listed),
+                               group.rows, now);
             if (!missing.isEmpty())
                 result.missingBySeries.insert(group.name, missing);
             summary.status = missing.isEmpty() ? SeriesCompareStatus::allPresent : SeriesCompareStatus::hasMissing;

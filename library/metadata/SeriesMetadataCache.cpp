@@ -11,6 +11,11 @@ SeriesMetadataCache::SeriesMetadataCache(db::AppDatabase& database, MetadataProx
     : m_database(database), m_client(client)
 {}
 
+QDateTime SeriesMetadataCache::now() const
+{
+    return m_client.now();
+}
+
 bool SeriesMetadataCache::isStale(const db::CachedSeriesRow& row, const QDateTime& now)
 {
     return !row.lastRefreshed || row.lastRefreshed->secsTo(now) >= 7 * 24 * 3600;

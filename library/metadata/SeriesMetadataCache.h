@@ -24,6 +24,8 @@ public:
     // The stored row, seeded first when missing or 7 or more days old.
     QCoro::Task<std::optional<db::CachedSeriesRow>> ensureFresh(qint64 tvdbId);
     static bool isStale(const db::CachedSeriesRow& row, const QDateTime& now);
+    // The clock `ensureFresh` judges freshness by.
+    QDateTime now() const;
 
 private:
     QCoro::Task<bool> seed(qint64 tvdbId);

@@ -293,6 +293,15 @@ TEST(MissingEpisodeScan, OnlineSearchesSeedAndClassifyFailures)
     for (const FakeMetadataService::Call& c : h.service.calls().mid(before))
         EXPECT_EQ(c.action, QStringLiteral("search_series"));
     EXPECT_EQ(h.summary(again, QStringLiteral("Searchable"))->missingCount, 1);
+
+    // Eight days on, the record is stale and the scan fetches it again.
+    h.advance(std::chrono::hours(24 * 8));
+    const qsizetype later = h.service.calls().size();
+    await(h.missing->scan());
+    QStringList actions;
+    for (const FakeMetadataService::Call& c : h.service.calls().mid(later))
+        actions << c.action;
+    EXPECT_TRUE(actions.contains(QStringLiteral("get_series"))) << actions.join(u',').toStdString();
 }
 
 }  // namespace
