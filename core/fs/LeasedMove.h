@@ -19,6 +19,9 @@ struct FileMoveResult {
     QString to;
     QList<QPair<QString, QString>> sidecars;
     bool copied = false;
+    // Journal notes the mover left open for the caller to finish once its
+    // records of the move are written.
+    QStringList openIntents;
 };
 
 // Where a move is noted before it starts. Without a journal nothing is noted.

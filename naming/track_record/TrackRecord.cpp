@@ -427,6 +427,28 @@ QCoro::Task<FileMoveResult> TrackRecord::moveBack(QString from, QString to, bool
     co_return result;
 }
 
+QCoro::Task<FileMoveResult> TrackRecord::moveNoted(QString from, QString to, QString noteKind, Json notePayload)
+{
+    PathLockRegistry* locks = m_services.locks;
+    MoveJournal* journal = m_services.journal;
+    std::function<FileMoveResult()> job = [locks, journal, from, to, noteKind, notePayload] {
+        const MoveLayer layer{*locks, journal};
+        QString intent;
+        FileMoveResult result = moveFileUnderLease(layer.locks, from, to, MoveNote{journal, noteKind, notePayload},
+                                                   journal ? &intent : nullptr);
+        if (!intent.isEmpty())
+            result.openIntents.append(intent);
+        SidecarMoveOptions options;
+        options.noteKind = noteKind;
+        options.notePayload = notePayload;
+        options.notePayload["sidecarOf"] = toJsonString(to);
+        options.openIntents = journal ? &result.openIntents : nullptr;
+        result.sidecars = moveSidecarFiles(layer, from, to, options);
+        return result;
+    };
+    co_return co_await db::runInPool(std::move(job));
+}
+
 QString TrackRecord::resolveCurrentPath(const TrackRecordEntry& entry, const TrackRecordPathIndex& index,
                                         const QSet<qint64>& undoneNow)
 {
@@ -714,6 +736,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
     const track_record::MoveBackOnDisk disk = co_await db::runInPool(std::move(job));
     if (disk.failure)
         co_return disk.failure;
+    if (m_services.step)
+        m_services.step(QStringLiteral("moved"));
     std::optional<QString> failure;
     try {
         // The rows follow and the entry is marked in one commit.
@@ -734,6 +758,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
         // The journal note stays: the next start finishes the records.
         co_return orig + QStringLiteral(": ") + track_record::errorText(error);
     }
+    if (m_services.step)
+        m_services.step(QStringLiteral("marked"));
     if (journal)
         journal->finish(disk.intentId);
     if (e.changeType == change_type::trash && *alive)

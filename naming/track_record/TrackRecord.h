@@ -54,6 +54,9 @@ struct TrackRecordServices {
     // Runs an undo as counted work of the program, so that the database is
     // not closed under it; none: runs it directly.
     std::function<QCoro::Task<>(std::function<QCoro::Task<>()>)> runTracked;
+    // Tests: called with "moved" once an undo put a file back on disk and
+    // with "marked" once the records of that move are written.
+    std::function<void(const QString& step)> step;
 };
 
 // The Track Record store: every entry of `track_record_entries`, in the order
@@ -97,6 +100,11 @@ public:
     // disk work runs on a pool thread.
     QCoro::Task<FileMoveResult> moveBack(QString from, QString to, bool moveSidecars = true,
                                          bool moveCompanions = false);
+    // The same move with its sidecars, each noted in the journal under
+    // `noteKind` (a sidecar's payload adds "sidecarOf": the file's new path)
+    // and left open: the caller finishes `openIntents` once its records are
+    // written, and the kind's finisher writes them after a crash.
+    QCoro::Task<FileMoveResult> moveNoted(QString from, QString to, QString noteKind, Json notePayload);
 
     // Where an entry's file is now, following later changes of the same file
     // (at most 20 steps), as the undo does.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Conversion and subtitle undos killed with SIGKILL at each step: the next
+// Renames, conversions and subtitle changes undone and killed with SIGKILL at
+// each step: the next
 // start finds every file once with its bytes, and each entry agrees with the
 // disk (undone exactly when the change is put back, and undoable again
 // otherwise).
@@ -71,6 +72,11 @@ struct UndoWorld {
         s.locks = &locks;
         s.journal = journal.get();
         s.undoServices = undo;
+        // A file moved back names its steps apart from the conversions' own.
+        s.step = [this](const QString& step) {
+            if (hook)
+                hook(QStringLiteral("back ") + step);
+        };
         store = std::make_unique<TrackRecord>(std::move(s));
         store->registerRecovery(*journal);
     }
@@ -426,5 +432,48 @@ TEST(SubtitleUndoCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
             for (qint64 id : ids)
                 EXPECT_TRUE(w.undone(id)) << id;
         }
+    }
+}
+
+TEST(RenameUndoCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
+{
+    for (const QString step : {QStringLiteral("back moved"), QStringLiteral("back marked")}) {
+        SCOPED_TRACE(step.toStdString());
+        test::TempDir dir;
+        qint64 id = 0;
+        QMap<QByteArray, QString> before;
+        {
+            UndoWorld w(dir.path());
+            const QString now = w.file(QStringLiteral("Show/Show - S01E01.mkv"), "video");
+            db::LibraryEpisode episode;
+            episode.filePath = now;
+            episode.fileName = QFileInfo(now).fileName();
+            episode.extension = QStringLiteral(".mkv");
+            episode.showName = QStringLiteral("Show");
+            episode.matchStatus = QStringLiteral("Unknown");
+            episode.integrityStatus = QStringLiteral("Unknown");
+            episode.qualityVerdict = QStringLiteral("unknown");
+            db::syncWait(w.database->upsertLibraryEpisode(episode));
+            id = w.entry(change_type::rename, w.library + QStringLiteral("/Show/show.101.mkv"), now, 10);
+            before = w.disk();
+        }
+        killUndoAt(dir.path(), id, step);
+        if (HasFatalFailure())
+            return;
+        UndoWorld w(dir.path());
+        db::syncWait(w.journal->recover());
+        EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
+        const QMap<QByteArray, QString> after = w.disk();
+        ASSERT_EQ(after.keys(), before.keys());  // every file once with its bytes
+        const bool back = after.value("video") == QStringLiteral("Show/show.101.mkv");
+        EXPECT_TRUE(back || after == before);
+        EXPECT_EQ(w.undone(id), back);
+        // The library row follows the file wherever it is.
+        EXPECT_TRUE(db::syncWait(w.database->episodeByPath(w.library + u'/' + after.value("video"))));
+        if (back)
+            continue;
+        const TrackRecordUndoResult r = db::syncWait(w.store->undo({id}));
+        EXPECT_EQ(r.undone, 1) << r.failures.join(u'\n').toStdString();
+        EXPECT_TRUE(w.undone(id));
     }
 }

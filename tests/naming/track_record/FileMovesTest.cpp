@@ -164,3 +164,42 @@ TEST(RecordedSidecars, TheOldFolderIsNamedByItsRealPath)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MoveBack, ANotedMoveLeavesTheNotesOfTheFileAndItsSidecarsOpen)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const QString video = f.file(QStringLiteral("in/ep.mkv"), "video");
+    f.file(QStringLiteral("in/ep.en.srt"), "subs");
+    const QString to = f.library + QStringLiteral("/out/Show S01E01.mkv");
+    Json payload = Json::object();
+    payload["changedAt"] = 5;
+    const FileMoveResult r = test::await(store->moveNoted(video, to, QStringLiteral("arrival"), payload));
+    EXPECT_EQ(content(to), "video");
+    EXPECT_EQ(content(f.library + QStringLiteral("/out/Show S01E01.en.srt")), "subs");
+    ASSERT_EQ(r.openIntents.size(), 2);
+    const QList<MoveIntent> open = f.journal->pending();
+    ASSERT_EQ(open.size(), 2);
+    for (const MoveIntent& intent : open) {
+        EXPECT_TRUE(r.openIntents.contains(intent.id));
+        EXPECT_EQ(intent.kind, QStringLiteral("arrival"));
+        EXPECT_EQ(intent.payload.value("changedAt", 0), 5);
+        const bool sidecar = intent.from.endsWith(QStringLiteral(".srt"));
+        EXPECT_EQ(intent.payload.contains("sidecarOf"), sidecar) << intent.from.toStdString();
+        if (sidecar)
+            EXPECT_EQ(fromJsonString(intent.payload["sidecarOf"].get<std::string>()), to);
+    }
+    for (const QString& id : r.openIntents)
+        f.journal->finish(id);
+    EXPECT_TRUE(f.journal->pending().isEmpty());
+
+    // A refused move leaves no note behind.
+    const QString other = f.file(QStringLiteral("in/other.mkv"), "other");
+    EXPECT_THROW(test::await(store->moveNoted(other, to, QStringLiteral("arrival"), payload)), MoveBackError);
+    EXPECT_TRUE(f.journal->pending().isEmpty());
+    EXPECT_EQ(content(other), "other");
+}
+
+}  // namespace
