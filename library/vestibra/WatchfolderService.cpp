@@ -64,7 +64,62 @@ bool isMoveRefusal(const QString& text)
     return false;
 }
 
+// The Track Record entry of a file moved from a watch folder; a sidecar's
+// names the file it went with.
+db::TrackRecordEntry moveEntry(const QString& from, const QString& to, const QDateTime& at,
+                               const std::optional<QString>& sidecarOf)
+{
+    db::TrackRecordEntry e;
+    e.sourcePath = from;
+    e.targetPath = to;
+    e.originalFileName = fileNameOf(from);
+    e.newFileName = fileNameOf(to);
+    e.sourceDirectory = folderOf(from);
+    e.changedAt = at;
+    e.source = QStringLiteral("watchfolder");
+    e.changeType = QStringLiteral("watchfolder_move");
+    if (sidecarOf) {
+        Json details = Json::object();
+        details["sidecarOf"] = toJsonString(*sidecarOf);
+        e.details = QString::fromUtf8(dumpJson(details, -1));
+    }
+    return e;
+}
+
 }  // namespace
+
+const QString WatchfolderService::kMoveKind = QStringLiteral("watchfolder-move");
+
+void WatchfolderService::registerRecovery(MoveJournal& journal, db::AppDatabase& database)
+{
+    db::AppDatabase* db = &database;
+    journal.setFinisher(kMoveKind, [db](MoveIntent intent, MoveOutcome outcome) -> QCoro::Task<> {
+        if (outcome == MoveOutcome::unclear) {
+            say(QStringLiteral("interrupted move left unclear: ") + intent.from + QStringLiteral(" → ") + intent.to);
+            co_return;
+        }
+        if (outcome != MoveOutcome::moved)
+            co_return;
+        // Written before the crash when only the note was left.
+        const db::QueryResult found = co_await db->select(
+            QStringLiteral("SELECT id FROM track_record_entries WHERE change_type = 'watchfolder_move' AND "
+                           "source_path = ? AND target_path = ? LIMIT 1"),
+            sqlArgs(db::Value(intent.from), db::Value(intent.to)));
+        if (!found.rows.empty())
+            co_return;
+        QDateTime at;
+        if (intent.payload.contains("changedAt") && intent.payload["changedAt"].is_number_integer())
+            at = QDateTime::fromMSecsSinceEpoch(intent.payload["changedAt"].get<qint64>());
+        if (!at.isValid())
+            at = QDateTime::currentDateTime();
+        std::optional<QString> sidecarOf;
+        if (intent.payload.contains("sidecarOf") && intent.payload["sidecarOf"].is_string())
+            sidecarOf = fromJsonString(intent.payload["sidecarOf"].get<std::string>());
+        db::TrackRecordEntry entry = moveEntry(intent.from, intent.to, at, sidecarOf);
+        co_await db->upsertTrackRecordEntry(entry);
+        say(QStringLiteral("recorded the interrupted move of ") + intent.from + QStringLiteral(" → ") + intent.to);
+    });
+}
 
 struct WatchfolderService::Pending {
     QTimer timer;
@@ -392,17 +447,23 @@ QCoro::Task<> WatchfolderService::processArrival(QString path, db::WatchfolderCo
         co_return;
     }
     const QString target = place.target;
+    const QDateTime now = QDateTime::currentDateTime();
+    Json payload = Json::object();
+    payload["changedAt"] = now.toMSecsSinceEpoch();
     FileMoveResult moved;
     std::optional<QString> failure;
     try {
-        if (!m_links.move)
+        if (m_links.moveNoted)
+            moved = co_await m_links.moveNoted(path, target, kMoveKind, payload);
+        else if (m_links.move)
+            moved = co_await m_links.move(path, target);
+        else
             throw std::runtime_error("no file move is installed");
-        moved = co_await m_links.move(path, target);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
-        co_return;
+        co_return;  // the notes stay open: the next start writes the entries
     if (failure) {
         say(QStringLiteral("relocation failed: ") + *failure);
         const QString reason = isMoveRefusal(*failure) ? *failure : QStringLiteral("the system refused the move");
@@ -411,33 +472,24 @@ QCoro::Task<> WatchfolderService::processArrival(QString path, db::WatchfolderCo
                                 QStringLiteral("), so it was left where it is and nothing was done with it."));
         co_return;
     }
+    if (m_links.step)
+        m_links.step(QStringLiteral("moved"));
+    // The file and its sidecars in one commit; their journal notes are
+    // finished only after it, so that a crash in between is recorded at the
+    // next start.
+    QList<db::TrackRecordEntry> entries{moveEntry(path, target, now, std::nullopt)};
+    for (const auto& [from, to] : moved.sidecars)
+        entries.push_back(moveEntry(from, to, now, target));
+    bool recorded = false;
     try {
-        const QDateTime now = QDateTime::currentDateTime();
-        db::TrackRecordEntry main;
-        main.sourcePath = path;
-        main.targetPath = target;
-        main.originalFileName = fileNameOf(path);
-        main.newFileName = fileNameOf(target);
-        main.sourceDirectory = folderOf(path);
-        main.changedAt = now;
-        main.source = QStringLiteral("watchfolder");
-        main.changeType = QStringLiteral("watchfolder_move");
-        co_await database.upsertTrackRecordEntry(main);
-        for (const auto& [from, to] : moved.sidecars) {
-            db::TrackRecordEntry side;
-            side.sourcePath = from;
-            side.targetPath = to;
-            side.originalFileName = fileNameOf(from);
-            side.newFileName = fileNameOf(to);
-            side.sourceDirectory = folderOf(from);
-            side.changedAt = now;
-            side.source = QStringLiteral("watchfolder");
-            side.changeType = QStringLiteral("watchfolder_move");
-            Json details = Json::object();
-            details["sidecarOf"] = toJsonString(target);
-            side.details = QString::fromUtf8(dumpJson(details, -1));
-            co_await database.upsertTrackRecordEntry(side);
-        }
+        std::function<QCoro::Task<bool>(db::AppDatabase&)> write =
+            [entries](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
+            for (db::TrackRecordEntry& e : entries)
+                co_await tx.upsertTrackRecordEntry(e);
+            co_return true;
+        };
+        co_await database.transaction(std::move(write));
+        recorded = true;
     } catch (const std::exception& e) {
         say(QStringLiteral("Track Record write failed: ") + QString::fromUtf8(e.what()));
         if (self && needsLook)
@@ -445,6 +497,13 @@ QCoro::Task<> WatchfolderService::processArrival(QString path, db::WatchfolderCo
                                   QStringLiteral(", but the move could not be saved to Track Record, so Undo will not "
                                                  "find it."));
     }
+    if (recorded && m_links.step)
+        m_links.step(QStringLiteral("recorded"));
+    // A refused commit is told as the move standing unrecorded, so its notes
+    // go too.
+    if (m_links.journal)
+        for (const QString& intent : moved.openIntents)
+            m_links.journal->finish(intent);
     if (!self)
         co_return;
     say(QStringLiteral("relocated ") + path + QStringLiteral(" → ") + target);

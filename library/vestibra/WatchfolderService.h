@@ -35,6 +35,12 @@ struct WatchfolderLinks {
     // The file move of the Track Record with the file's sidecars; throws
     // with its refusal text. None: every move is refused.
     std::function<QCoro::Task<FileMoveResult>(QString from, QString to)> move;
+    // The same move with the file and each sidecar noted in `journal` under
+    // the kind and payload given and left open (`FileMoveResult::openIntents`)
+    // until their entries are written; used instead of `move` when set.
+    std::function<QCoro::Task<FileMoveResult>(QString from, QString to, QString noteKind, Json notePayload)>
+        moveNoted;
+    MoveJournal* journal = nullptr;
     // The rename queue's import checks: why a path may not be imported.
     std::function<std::optional<QString>(const QString& path)> importProblem;
     // Whether the naming rules call a file a photo; none: its extension decides.
@@ -46,6 +52,9 @@ struct WatchfolderLinks {
     // Tests: the watcher's add-watch step and the quiet period of every row.
     RecursiveWatcher::AddWatch addWatch;
     std::optional<std::chrono::milliseconds> quietPeriod;
+    // Tests: called with "moved" once the file and its sidecars are moved and
+    // with "recorded" once their entries are written.
+    std::function<void(const QString& step)> step;
 };
 
 class WatchfolderService : public QObject {
@@ -73,6 +82,12 @@ public:
 
     static QString limitNoticeTitle();
     static QString limitNoticeText();
+
+    // The journal kind of a move to a watch folder's destination; its
+    // recovery writes the Track Record entry of a file that arrived but
+    // whose entry was not written yet.
+    static const QString kMoveKind;
+    static void registerRecovery(MoveJournal& journal, db::AppDatabase& database);
 
 signals:
     // After a file was handed on (or left where it is); tests wait on it.
