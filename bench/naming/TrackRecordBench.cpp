@@ -82,25 +82,67 @@ double threadCpuMs()
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
+// Nanoseconds this thread spent running and waiting to run, as the
+// scheduler counts them.
+struct SchedTimes {
+    qint64 runNs = 0;
+    qint64 waitNs = 0;
+};
+
+SchedTimes threadSchedTimes()
+{
+    SchedTimes t;
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = f.readAll().simplified().split(' ');
+        if (parts.size() >= 2) {
+            t.runNs = parts[0].toLongLong();
+            t.waitNs = parts[1].toLongLong();
+        }
+    }
+    return t;
+}
+
 // The longest gap between the ticks of a 1 ms timer on the interface thread
-// while `task` runs: how long the thread was held at once.
+// while `task` runs: how long the thread was held at once, and of that gap
+// how long the thread ran and how long it waited for a processor (the rest
+// it slept: woken late, or blocked).
+struct Stall {
+    qint64 longestMs = 0;
+    double runMs = 0;
+    double waitMs = 0;
+    double busiestMs = 0;  // the most the thread ran between two ticks
+};
+
 template <class T>
-qint64 longestStallMs(QCoro::Task<T>&& task)
+Stall longestStall(QCoro::Task<T>&& task)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0, longest = 0;
+    qint64 last = 0;
+    Stall stall;
+    double busiest = 0;
+    SchedTimes before = threadSchedTimes();
+    auto tick = [&] {
+        const qint64 now = clock.elapsed();
+        const SchedTimes times = threadSchedTimes();
+        busiest = std::max(busiest, double(times.runNs - before.runNs) / 1e6);
+        if (now - last > stall.longestMs) {
+            stall.longestMs = now - last;
+            stall.runMs = double(times.runNs - before.runNs) / 1e6;
+            stall.waitMs = double(times.waitNs - before.waitNs) / 1e6;
+        }
+        last = now;
+        before = times;
+    };
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start(1);
     db::syncWait(std::move(task));
-    longest = std::max(longest, clock.elapsed() - last);
-    return longest;
+    tick();
+    stall.busiestMs = busiest;
+    return stall;
 }
 
 void BM_TrackRecordReload100k(benchmark::State& state)
@@ -108,19 +150,26 @@ void BM_TrackRecordReload100k(benchmark::State& state)
     application();
     Library library(100000);
     auto store = library.store();
-    qint64 stall = 0;
+    Stall stall;
+    double busiest = 0;
     double cpu = 0;
     for (auto _ : state) {
-        stall = std::max(stall, longestStallMs(store->reload()));
+        const Stall now = longestStall(store->reload());
+        busiest = std::max(busiest, now.busiestMs);
+        if (now.longestMs > stall.longestMs)
+            stall = now;
         // Measured on a reload of its own: the stall probe's 1 ms ticks cost
         // the thread CPU time that is not the reload's.
         const double before = threadCpuMs();
         db::syncWait(store->reload());
         cpu = std::max(cpu, threadCpuMs() - before);
         if (store->entries().size() != 100000)
-            state.SkipWithError("not every entry was read");
+            state.SkipWithError(qPrintable(QStringLiteral("%1 entries read, not 100000").arg(store->entries().size())));
     }
-    state.counters["interface_stall_ms"] = double(stall);
+    state.counters["interface_stall_ms"] = double(stall.longestMs);
+    state.counters["stall_run_ms"] = stall.runMs;
+    state.counters["stall_wait_ms"] = stall.waitMs;
+    state.counters["interface_busy_max_ms"] = busiest;
     state.counters["interface_cpu_ms"] = cpu;
 }
 BENCHMARK(BM_TrackRecordReload100k)->Unit(benchmark::kMillisecond)->Iterations(3);
