@@ -5,6 +5,7 @@
 // the "Under 1 MB" preset fitted to one such photo (target under 15 s);
 // thumbnails of such photos through the service's queue (target at least 20 a second).
 
+#include "bench/media/MediaBenchApp.h"
 #include "bench/support/BenchSupport.h"
 #include "core/process/ChildProcesses.h"
 #include "core/work/BackgroundJobGate.h"
@@ -104,7 +105,7 @@ BENCHMARK(BM_PhotoTakenDateFromExif)->Unit(benchmark::kMillisecond);
 // bring it under the limit cheaply.
 void BM_FitUnderOneMegabyte(benchmark::State& state)
 {
-    bench::application();
+    bench::mediaApplication();
     static QTemporaryDir dir;
     const QString photo = dir.filePath(QStringLiteral("grain.jpg"));
     if (!QFile::exists(photo)) {
@@ -148,7 +149,7 @@ BENCHMARK(BM_FitUnderOneMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_ThumbnailsOf12MegapixelJpegs(benchmark::State& state)
 {
-    bench::application();
+    bench::mediaApplication();
     const QStringList& paths = photos();
     constexpr int kCount = 40;
     int made = 0;

@@ -8,8 +8,8 @@
 #include "media/player/PlayerSession.h"
 #include "media/player/PlayingSurfaces.h"
 #include "media/player/ui/PelPlayerSurface.h"
+#include "bench/media/MediaBenchApp.h"
 
-#include <QApplication>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -18,17 +18,6 @@ using namespace pel;
 using namespace pel::player;
 
 namespace {
-
-QApplication& widgetApplication()
-{
-    static int argc = 1;
-    static char name[] = "pel_bench_media";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
 
 // Reports only what the benchmark tells it to.
 class QuietPlayer final : public PlayerBackend {
@@ -70,7 +59,7 @@ BENCHMARK(BM_FramePixelStats4K)->Unit(benchmark::kMillisecond);
 
 void BM_OneSecondOfPositionReports(benchmark::State& state)
 {
-    widgetApplication();
+    bench::mediaApplication();
     BackgroundJobGate gate;
     PlayingSurfaces playing(gate);
     QuietPlayer* player = nullptr;
