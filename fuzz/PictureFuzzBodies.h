@@ -5,6 +5,7 @@
 // seeds under GCC.
 
 #include "library/pictures/ExifTiffEditor.h"
+#include "library/pictures/PictureContainers.h"
 #include "library/pictures/PhotoTakenDate.h"
 #include "library/pictures/PictureHeader.h"
 
@@ -17,7 +18,8 @@
 namespace pel::fuzz {
 
 // Picture heads: the format probe, the HEIF boxes and the Exif item, WebP,
-// JPEG quantisation tables and the JPEG Exif segment.
+// JPEG quantisation tables, the JPEG Exif segment, and colour profiles and
+// XMP packets in and out of JPEG, PNG and WebP.
 inline void fuzzPictureHeader(const uint8_t* data, size_t size)
 {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -42,6 +44,20 @@ inline void fuzzPictureHeader(const uint8_t* data, size_t size)
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     (void)readHeifExifBlock(device, bytes.left(131072), bytes.size());
+    // Colour profiles and XMP packets: read, then carried into the same bytes.
+    PictureProfile found;
+    for (PictureProfile (*read)(QIODevice&) : {static_cast<PictureProfile (*)(QIODevice&)>(&readJpegProfile),
+                                               static_cast<PictureProfile (*)(QIODevice&)>(&readPngProfile),
+                                               static_cast<PictureProfile (*)(QIODevice&)>(&readWebpProfile)}) {
+        QBuffer again(&bytes);
+        again.open(QIODevice::ReadOnly);
+        const PictureProfile p = read(again);
+        found.icc = found.icc ? found.icc : p.icc;
+        found.xmp = found.xmp ? found.xmp : p.xmp;
+    }
+    (void)insertJpegProfile(bytes, found);
+    (void)insertPngProfile(bytes, found);
+    (void)insertWebpProfile(bytes, found);
 }
 
 // EXIF blocks: the editor under every details choice, the orientation and

@@ -23,7 +23,7 @@ constexpr qint64 kHeifHeadBytes = 131072;
 constexpr qint64 kMaxGifBytes = 67108864;
 constexpr int kMaxChunks = 64;
 
-QByteArray readAt(QFile& file, qint64 at, qint64 n)
+QByteArray readAt(QIODevice& file, qint64 at, qint64 n)
 {
     if (!file.seek(at))
         return {};
@@ -526,11 +526,14 @@ QByteArray segment(quint8 code, const QByteArray& data)
 
 PictureProfile readJpegProfile(const QString& path)
 {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? readJpegProfile(file) : PictureProfile{};
+}
+
+PictureProfile readJpegProfile(QIODevice& file)
+{
     using namespace picture_containers;
     PictureProfile profile;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return profile;
     const QByteArray head = file.read(kJpegProfileHeadBytes);
     const qint64 n = head.size();
     if (n < 4 || quint8(head[0]) != 0xFF || quint8(head[1]) != 0xD8)
@@ -577,11 +580,14 @@ PictureProfile readJpegProfile(const QString& path)
 
 PictureProfile readPngProfile(const QString& path)
 {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? readPngProfile(file) : PictureProfile{};
+}
+
+PictureProfile readPngProfile(QIODevice& file)
+{
     using namespace picture_containers;
     PictureProfile profile;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return profile;
     qint64 at = 8;
     for (int i = 0; i < kMaxChunks; ++i) {
         const QByteArray header = readAt(file, at, 8);
@@ -605,11 +611,14 @@ PictureProfile readPngProfile(const QString& path)
 
 PictureProfile readWebpProfile(const QString& path)
 {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? readWebpProfile(file) : PictureProfile{};
+}
+
+PictureProfile readWebpProfile(QIODevice& file)
+{
     using namespace picture_containers;
     PictureProfile profile;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return profile;
     const qint64 length = file.size();
     qint64 at = 12;
     for (int i = 0; i < kMaxChunks && at + 8 <= length; ++i) {

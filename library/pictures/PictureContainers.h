@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -51,6 +52,10 @@ struct PictureProfile {
 PictureProfile readJpegProfile(const QString& path);
 PictureProfile readPngProfile(const QString& path);
 PictureProfile readWebpProfile(const QString& path);
+// The same over an open device, read from its start.
+PictureProfile readJpegProfile(QIODevice& file);
+PictureProfile readPngProfile(QIODevice& file);
+PictureProfile readWebpProfile(QIODevice& file);
 // By the source's sniffed format: jpeg, png or webp; nothing for others.
 PictureProfile readPictureProfileNow(const QString& path, const QString& format);
 
