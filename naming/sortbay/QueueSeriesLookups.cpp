@@ -194,6 +194,8 @@ QCoro::Task<> SortbayQueue::alignFolderSeries()
         co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE type = ? ORDER BY id"), args);
     if (!*alive)
         co_return;
+    QElapsedTimer slice;
+    slice.start();
     QStringList folders;
     QHash<QString, QList<db::MediaItem>> byFolder;
     for (const db::MediaItem& row : rows) {
@@ -203,8 +205,6 @@ QCoro::Task<> SortbayQueue::alignFolderSeries()
         byFolder[folder].append(row);
     }
 
-    QElapsedTimer slice;
-    slice.start();
     for (const QString& folder : std::as_const(folders)) {
         co_await yieldWhenLong(slice);
         if (!*alive)

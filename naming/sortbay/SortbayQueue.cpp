@@ -351,7 +351,7 @@ QCoro::Task<> SortbayQueue::enrichQueue()
 
 QCoro::Task<> SortbayQueue::yieldWhenLong(QElapsedTimer& slice)
 {
-    if (slice.isValid() && slice.elapsed() < 8)
+    if (slice.isValid() && slice.elapsed() < 4)
         co_return;
     co_await yieldOnce();
     slice.start();
