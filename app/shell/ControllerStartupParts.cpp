@@ -93,6 +93,8 @@ ControllerStartupParts::ControllerStartupParts(Links links)
         queueServices.seasonsBatch = [client](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
             co_await client->getSeasonsBatch(std::move(pairs));
         };
+        queueServices.searchSeries = [client](QString query) { return client->searchSeries(std::move(query)); };
+        queueServices.searchMovies = [client](QString query) { return client->searchMovies(std::move(query)); };
     }
     m_queue->setServices(std::move(queueServices));
     m_enrichment = std::make_unique<startup_parts::QueueOfSortbay>(*m_queue);
