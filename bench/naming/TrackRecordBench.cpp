@@ -6,6 +6,8 @@
 
 #include "bench/support/BenchSupport.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,6 +147,14 @@ Stall longestStall(QCoro::Task<T>&& task)
     return stall;
 }
 
+QCoro::Task<> idleWait(std::chrono::milliseconds time)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(time);
+    co_await qCoro(timer).waitForTimeout();
+}
+
 void BM_TrackRecordReload100k(benchmark::State& state)
 {
     application();
@@ -153,6 +163,9 @@ void BM_TrackRecordReload100k(benchmark::State& state)
     Stall stall;
     double busiest = 0;
     double cpu = 0;
+    // The probe's first ticks in a process come 20-30 ms late even while
+    // the thread waits idle: a first probe of an idle wait takes that.
+    longestStall(idleWait(std::chrono::milliseconds(400)));
     for (auto _ : state) {
         const Stall now = longestStall(store->reload());
         busiest = std::max(busiest, now.busiestMs);
