@@ -196,6 +196,9 @@ QCoro::Task<bool> RecursiveWatcher::start()
 
 void RecursiveWatcher::merge(const TreeResult& result, bool reportFound)
 {
+    // Grown once: a tree of many folders otherwise rehashes on the
+    // interface thread several times over.
+    m_paths.reserve(m_paths.size() + result.watched.size());
     for (const auto& [wd, path] : result.watched) {
         // A folder reached twice (made while its parent was being listed)
         // has one descriptor; it counts once.
