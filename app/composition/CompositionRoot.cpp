@@ -499,6 +499,8 @@ void CompositionRoot::createTrackRecord()
     m_trackRecord = std::make_unique<TrackRecord>(std::move(services));
     m_trackRecord->registerRecovery(*m_moveJournal);
     FolderRenameService::registerRecovery(*m_moveJournal, *m_database);
+    // Watch-folder moves cut short by the last exit get their entries.
+    WatchfolderService::registerRecovery(*m_moveJournal, *m_database);
     m_folderRenames = std::make_unique<FolderRenameService>(*m_database, m_guard, m_moveJournal.get());
     createRenameRun();
     // Moves cut short by the last exit are settled before the store reads
@@ -701,7 +703,10 @@ void CompositionRoot::createVestibra()
     w.database = m_database.get();
     w.guard = &m_guard;
     TrackRecord* store = m_trackRecord.get();
-    w.move = [store](QString from, QString to) { return store->moveBack(std::move(from), std::move(to)); };
+    w.moveNoted = [store](QString from, QString to, QString kind, Json payload) {
+        return store->moveNoted(std::move(from), std::move(to), std::move(kind), std::move(payload));
+    };
+    w.journal = m_moveJournal.get();
     w.importProblem = [](const QString& path) { return validateImportPath(path); };
     security::NotificationService* events = &notifications();
     w.notify = [events](QString event, QVariantMap details) {
