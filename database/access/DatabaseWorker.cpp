@@ -6,11 +6,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <cerrno>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace pel::db {
 
@@ -18,21 +13,6 @@ namespace {
 QMutex g_handleMutex;
 std::shared_ptr<DatabaseWorker> g_handle;
 std::atomic<quint64> g_nextTransaction{1};
-
-// The worker yields the processor to the interface thread: its nice value
-// goes up to 10 (never down). On a busy machine a long read otherwise keeps
-// the interface thread waiting to run for tens of milliseconds.
-void lowerCurrentThreadPriority()
-{
-    constexpr int kBackgroundNice = 10;
-    // On Linux a thread id names just that thread, not the whole process.
-    const auto thread = id_t(::syscall(SYS_gettid));
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, thread);
-    if (errno == 0 && now < kBackgroundNice)
-        ::setpriority(PRIO_PROCESS, thread, kBackgroundNice);
-}
-
 }  // namespace
 
 void TableChangeHub::announce(const QList<TableUpdate>& updates)
@@ -125,7 +105,6 @@ void DatabaseWorker::enqueue(Job job)
 
 void DatabaseWorker::loop(Opener opener, std::shared_ptr<QPromise<Outcome<void>>> opened)
 {
-    lowerCurrentThreadPriority();
     SqliteConnection connection;
     Outcome<void> openResult;
     try {
