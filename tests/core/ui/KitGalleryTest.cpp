@@ -56,8 +56,11 @@ struct Gallery {
         buttons->addWidget(standard);
         buttons->addWidget(accent);
         buttons->addWidget(disabled);
-        for (const QString& icon : kitIconNames())
-            buttons->addWidget(new IconButton(icon, icon));
+        // Half the icons go beside the buttons and half beside the search box,
+        // so the set can grow without widening the narrowest window.
+        const QStringList icons = kitIconNames();
+        for (qsizetype i = 0; i < icons.size() / 2; ++i)
+            buttons->addWidget(new IconButton(icons[i], icons[i]));
         buttons->addStretch(1);
         col->addLayout(buttons);
         auto* row = new QHBoxLayout;
@@ -70,6 +73,8 @@ struct Gallery {
         ring->setValue(0.6);
         row->addWidget(ring);
         row->addWidget(spinning);
+        for (qsizetype i = icons.size() / 2; i < icons.size(); ++i)
+            row->addWidget(new IconButton(icons[i], icons[i]));
         col->addLayout(row);
         bar->setValue(0.4);
         col->addWidget(bar);
