@@ -93,6 +93,19 @@ void ContentDialog::setContent(QWidget* content)
     updateMinimumWidth();
 }
 
+void ContentDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Qt sizes a window's height for its preferred width, before a maximum
+    // width narrows it; wrapped texts then need more lines than that height
+    // holds, so the height follows the width the dialog really got.
+    if (QLayout* l = layout(); l && l->hasHeightForWidth()) {
+        const int needed = l->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
+}
+
 void ContentDialog::setContentText(const QString& text)
 {
     auto* label = new QLabel(text);

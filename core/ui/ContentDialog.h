@@ -49,6 +49,9 @@ signals:
     void primaryClicked();
     void secondaryClicked();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void finishWith(Result r);
     void updateMinimumWidth();

@@ -124,6 +124,18 @@ TEST_F(ScreenFixture, KindDialogOpensOnTheGuess)
     EXPECT_EQ(LibraryRootKindDialog::titleFor(QStringLiteral("/m/Shows/")), QStringLiteral("What is in \"Shows\"?"));
     dialog.choose(QStringLiteral("Movie"));
     EXPECT_EQ(dialog.chosenKind(), QStringLiteral("Movie"));
+
+    // Shown, the dialog is tall enough for its wrapped texts at the width it
+    // was held to: none is cut to fewer lines than it needs.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    EXPECT_LE(dialog.width(), dialog.maximumWidth());
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->wordWrap() && label->isVisible())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().left(40).toStdString();
+    }
+    dialog.hide();
 }
 
 TEST_F(ScreenFixture, RootListStatesAndCounts)
