@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/EmptyAnswerPeer.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/json/Json.h"
 #include "core/notify/NotificationSink.h"
@@ -17,9 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,39 +44,9 @@ public:
 
 // The service's six actions answered at once: a search finds the show it was
 // asked for, under an id made from the name; every season has ten episodes.
-class InstantService : public QTcpServer {
-public:
-    int requests = 0;
-
-    InstantService()
-    {
-        listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
-                    *buffer += s->readAll();
-                    for (;;) {
-                        const qsizetype end = buffer->indexOf("\r\n\r\n");
-                        if (end < 0)
-                            return;
-                        qsizetype length = 0;
-                        const qsizetype at = buffer->toLower().indexOf("content-length:");
-                        if (at >= 0 && at < end)
-                            length = buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
-                        if (buffer->size() < end + 4 + length)
-                            return;
-                        const QByteArray body = buffer->mid(end + 4, length);
-                        buffer->remove(0, end + 4 + length);
-                        ++requests;
-                        const QByteArray answer = dumpJson(answerFor(body), -1);
-                        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
-                    }
-                });
-            }
-        });
-    }
+class InstantService : public bench::EmptyAnswerPeer {
+protected:
+    QByteArray answer(const QByteArray& body) override { return dumpJson(answerFor(body), -1); }
 
 private:
     static qint64 idOf(const QString& name) { return 1000 + name.section(u' ', -1).toLongLong(); }

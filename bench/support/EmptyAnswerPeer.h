@@ -36,15 +36,24 @@ public:
                             length = buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
                         if (buffer->size() < end + 4 + length)
                             return;
+                        const QByteArray request = buffer->mid(end + 4, length);
                         buffer->remove(0, end + 4 + length);
                         ++requests;
-                        static const QByteArray body = R"({"ok":true,"results":[],"tried_languages":["eng"]})";
+                        const QByteArray body = answer(request);
                         s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     }
                 });
             }
         });
+    }
+    virtual ~EmptyAnswerPeer() = default;
+
+protected:
+    // A peer that answers more than the empty list overrides this.
+    virtual QByteArray answer(const QByteArray& /*request body*/)
+    {
+        return R"({"ok":true,"results":[],"tried_languages":["eng"]})";
     }
 };
 
