@@ -8,6 +8,7 @@
 #include "jobs/triggers/StoreTriggerServices.h"
 #include "jobs/triggers/TriggerWiring.h"
 #include "jobs/upkeep/ScheduledBackups.h"
+#include "jobs/upkeep/StartupRepairs.h"
 #include "jobs/upkeep/StartupResumes.h"
 #include "library/scan/FileEnrichment.h"
 #include "pipelines/model/PipelineTemplateStore.h"
@@ -112,6 +113,8 @@ QCoro::Task<> MaintenanceServices::scheduleTranscodeAutoResume()
     resume.queue = m_restoredTranscodes.get();
     const std::shared_ptr<bool> alive = m_alive;
     resume.disposed = [alive] { return !*alive; };
+    // A close within the resume's delay ends the wait instead of leaving it behind.
+    resume.sleep = sleeperUntilGone(this);
     co_await pel::scheduleTranscodeAutoResume(resume);
 }
 

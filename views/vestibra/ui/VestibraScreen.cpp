@@ -809,7 +809,7 @@ QWidget* VestibraScreen::buildLowerSections()
     // The choice box takes its action at construction; set it now that the token box exists.
     auto* typeChoice = new ChoiceBox(type->items(), m_serverType, [this](QVariant v) { setServerType(v.toString()); },
                                      ChoiceBox::Width::compact, {}, box);
-    serverLine->replaceWidget(type, typeChoice);
+    delete serverLine->replaceWidget(type, typeChoice);  // the old item is ours to free
     delete type;
     column->addWidget(m_serverUrl);
     column->addWidget(m_serverToken);
