@@ -5,6 +5,7 @@
 // interface thread was kept busy (targets: >= 100 items/s, <= 16 ms).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/EmptyAnswerPeer.h"
 #include "core/guard/PathAccessGuard.h"
@@ -123,10 +124,7 @@ void BM_QueueAnalysis1000Episodes(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         bench::MemoryKeyStore keys;
-        db::DatabaseOpenConfig config;
-        config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
-        config.store = &keys;
-        auto database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+        auto database = std::make_shared<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), keys));
         std::function<QCoro::Task<>(db::AppDatabase&)> fill = [paths](db::AppDatabase& tx) -> QCoro::Task<> {
             for (const QString& path : paths) {
                 db::MediaItem row;
