@@ -51,6 +51,44 @@ quint32 le32At(const QByteArray& b, qint64 i)
     return quint32(readInt32LE(b, i));
 }
 
+// Visits each PNG chunk before the image data with its type, where its data
+// starts and its length, until `visit` says it has what it wanted.
+template <typename Visit>
+void walkPngChunks(QIODevice& file, Visit visit)
+{
+    qint64 at = 8;
+    for (int i = 0; i < kMaxChunks; ++i) {
+        const QByteArray header = readAt(file, at, 8);
+        if (header.size() < 8)
+            return;
+        const QByteArray type = header.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return;
+        const qint64 length = readUint32BE(header, 0);
+        if (visit(type, at + 8, length))
+            return;
+        at += length + 12;
+    }
+}
+
+// The same for the chunks of a WebP file.
+template <typename Visit>
+void walkWebpChunks(QIODevice& file, Visit visit)
+{
+    const qint64 length = file.size();
+    qint64 at = 12;
+    for (int i = 0; i < kMaxChunks && at + 8 <= length; ++i) {
+        const QByteArray header = readAt(file, at, 8);
+        if (header.size() < 8)
+            return;
+        const qint64 size = le32At(header, 4);
+        const qint64 dataAt = at + 8;
+        at += 8 + size + (size % 2);
+        if (visit(header.left(4), dataAt, size))
+            return;
+    }
+}
+
 struct WebpChunk {
     QByteArray code;
     QByteArray data;
@@ -146,20 +184,14 @@ std::optional<QByteArray> readPngExif(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    qint64 at = 8;
-    for (int i = 0; i < kMaxChunks; ++i) {
-        const QByteArray header = readAt(file, at, 8);
-        if (header.size() < 8)
-            return std::nullopt;
-        const QByteArray type = header.mid(4, 4);
-        if (type == "IDAT" || type == "IEND")
-            return std::nullopt;
-        const qint64 length = readUint32BE(header, 0);
-        if (type == "eXIf")
-            return validExifBlock(readAt(file, at + 8, std::min(length, kMaxChunkBytes)));
-        at += length + 12;
-    }
-    return std::nullopt;
+    std::optional<QByteArray> exif;
+    walkPngChunks(file, [&](const QByteArray& type, qint64 dataAt, qint64 length) {
+        if (type != "eXIf")
+            return false;
+        exif = validExifBlock(readAt(file, dataAt, std::min(length, kMaxChunkBytes)));
+        return true;
+    });
+    return exif;
 }
 
 std::optional<QByteArray> readWebpExif(const QString& path)
@@ -168,23 +200,17 @@ std::optional<QByteArray> readWebpExif(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const qint64 length = file.size();
-    qint64 at = 12;
-    for (int i = 0; i < kMaxChunks && at + 8 <= length; ++i) {
-        const QByteArray header = readAt(file, at, 8);
-        if (header.size() < 8)
-            return std::nullopt;
-        const qint64 size = le32At(header, 4);
-        const qint64 dataAt = at + 8;
-        at += 8 + size + (size % 2);
-        if (header.left(4) == "EXIF") {
-            QByteArray data = readAt(file, dataAt, std::min(size, kMaxChunkBytes));
-            if (data.size() > 6 && data.startsWith("Exif"))
-                data.remove(0, 6);
-            return validExifBlock(data);
-        }
-    }
-    return std::nullopt;
+    std::optional<QByteArray> exif;
+    walkWebpChunks(file, [&](const QByteArray& code, qint64 dataAt, qint64 size) {
+        if (code != "EXIF")
+            return false;
+        QByteArray data = readAt(file, dataAt, std::min(size, kMaxChunkBytes));
+        if (data.size() > 6 && data.startsWith("Exif"))
+            data.remove(0, 6);
+        exif = validExifBlock(data);
+        return true;
+    });
+    return exif;
 }
 
 std::optional<QByteArray> readHeifExif(const QString& path)
@@ -588,24 +614,16 @@ PictureProfile readPngProfile(QIODevice& file)
 {
     using namespace picture_containers;
     PictureProfile profile;
-    qint64 at = 8;
-    for (int i = 0; i < kMaxChunks; ++i) {
-        const QByteArray header = readAt(file, at, 8);
-        if (header.size() < 8)
-            break;
-        const QByteArray type = header.mid(4, 4);
-        if (type == "IDAT" || type == "IEND")
-            break;
-        const qint64 length = readUint32BE(header, 0);
+    walkPngChunks(file, [&](const QByteArray& type, qint64 dataAt, qint64 length) {
         if (type == "iCCP" && !profile.icc && length <= kMaxCompressedBytes + 81)
-            profile.icc = iccFromPng(readAt(file, at + 8, length));
+            profile.icc = iccFromPng(readAt(file, dataAt, length));
         else if (type == "iTXt" && !profile.xmp && length <= PictureProfile::kMaxBytes + 64) {
-            const QByteArray data = readAt(file, at + 8, length);
+            const QByteArray data = readAt(file, dataAt, length);
             if (isXmpText(data))
                 profile.xmp = xmpFromText(data);
         }
-        at += length + 12;
-    }
+        return false;
+    });
     return profile;
 }
 
@@ -619,23 +637,15 @@ PictureProfile readWebpProfile(QIODevice& file)
 {
     using namespace picture_containers;
     PictureProfile profile;
-    const qint64 length = file.size();
-    qint64 at = 12;
-    for (int i = 0; i < kMaxChunks && at + 8 <= length; ++i) {
-        const QByteArray header = readAt(file, at, 8);
-        if (header.size() < 8)
-            break;
-        const qint64 size = le32At(header, 4);
-        const qint64 dataAt = at + 8;
-        at += 8 + size + (size % 2);
+    walkWebpChunks(file, [&](const QByteArray& code, qint64 dataAt, qint64 size) {
         if (size > PictureProfile::kMaxBytes)
-            continue;
-        const QByteArray code = header.left(4);
+            return false;
         if (code == "ICCP" && !profile.icc)
             profile.icc = bounded(readAt(file, dataAt, size));
         else if (code == "XMP " && !profile.xmp)
             profile.xmp = bounded(readAt(file, dataAt, size));
-    }
+        return false;
+    });
     return profile;
 }
 
