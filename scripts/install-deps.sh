@@ -16,7 +16,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool
   ffmpeg tesseract-ocr tesseract-ocr-eng libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-aiosmtpd fonts-dejavu-core dbus-daemon dbus-x11 gnome-keyring libsecret-tools libsecret-1-0
-  libpcre2-dev binutils util-linux coreutils
+  libpcre2-dev binutils util-linux coreutils libsentencepiece-dev sentencepiece
 )
 backports_packages=(libsqlcipher-dev libsqlcipher1 sqlcipher)
 
