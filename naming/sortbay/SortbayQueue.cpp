@@ -134,13 +134,17 @@ QCoro::Task<int> SortbayQueue::processPaths(QStringList paths)
     const std::shared_ptr<bool> alive = m_alive;
     ++m_busy;
     QStringList allowed;
+    QStringList refusals;
     int blocked = 0;
     for (const QString& path : std::as_const(paths)) {
-        if (m_guard.denialReason(path))
+        if (const std::optional<QString> reason = m_guard.denialReason(path)) {
             ++blocked;
-        else
+            refusals.append(*reason);
+        } else {
             allowed.append(path);
+        }
     }
+    m_lastRefusals = refusals;
     if (blocked > 0)
         logLine(kQueueLog, QStringLiteral("processPaths: blocked %1 path(s) outside sandbox").arg(blocked));
     if (allowed.isEmpty()) {

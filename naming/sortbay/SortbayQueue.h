@@ -118,6 +118,8 @@ public:
     const db::PathIntakeCounts& lastIntakeCounts() const { return m_lastIntakeCounts; }
     // The files of the last intake whose names are not valid UTF-8.
     const QStringList& lastUndecodablePaths() const { return m_lastUndecodable; }
+    // Why each path of the last call to processPaths was refused by the guard.
+    const QStringList& lastRefusalReasons() const { return m_lastRefusals; }
     const QStringList& pathsBeingAdded() const { return m_pathsBeingAdded; }
     const QHash<QString, std::optional<int>>& addedCountsByPath() const { return m_addedCountsByPath; }
     const SortbayEnrichmentProgress& enrichmentProgress() const { return m_progress; }
@@ -182,6 +184,7 @@ private:
     int m_busy = 0;
     db::PathIntakeCounts m_lastIntakeCounts;
     QStringList m_lastUndecodable;
+    QStringList m_lastRefusals;
     QStringList m_pathsBeingAdded;
     QHash<QString, std::optional<int>> m_addedCountsByPath;
     bool m_enrichmentRunning = false;

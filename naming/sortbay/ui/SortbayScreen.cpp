@@ -826,6 +826,17 @@ QCoro::Task<> SortbayScreen::addDroppedPaths(QStringList paths)
         postSortbayNotice(this, notice->success ? NoticeSeverity::Success : NoticeSeverity::Warning, notice->title,
                           notice->text);
     tellUndecodableNames();
+    tellRefusedPaths();
+}
+
+void SortbayScreen::tellRefusedPaths()
+{
+    const QStringList reasons = m_links.queue ? m_links.queue->lastRefusalReasons() : QStringList();
+    if (reasons.isEmpty())
+        return;
+    const QString title =
+        reasons.size() == 1 ? QStringLiteral("Not added") : QStringLiteral("%1 items not added").arg(reasons.size());
+    postSortbayNotice(this, NoticeSeverity::Warning, title, reasons.constFirst());
 }
 
 void SortbayScreen::tellUndecodableNames()
@@ -857,8 +868,10 @@ QCoro::Task<> SortbayScreen::pickFolderForSortbay()
     if (!m_links.queue)
         co_return;
     co_await m_links.queue->processPaths(std::move(paths));
-    if (self)
+    if (self) {
         tellUndecodableNames();
+        tellRefusedPaths();
+    }
 }
 
 QCoro::Task<> SortbayScreen::runSortbayRename(std::optional<QSet<qint64>> onlyIds)

@@ -126,6 +126,9 @@ public:
     // Names the files of the last intake that were passed over because their
     // names are not valid UTF-8.
     void tellUndecodableNames();
+    // A folder the user picked and the guard refused would otherwise leave the
+    // queue unchanged with no word why.
+    void tellRefusedPaths();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -287,8 +287,11 @@ TEST_F(SortbayQueueTest, IntakeWritesRowsTalliesAndClearsItsState)
 
     EXPECT_EQ(test::await(queue.processPaths({outside})), 0);
     EXPECT_TRUE(queue.pathsBeingAdded().isEmpty());
+    ASSERT_EQ(queue.lastRefusalReasons().size(), 1);
+    EXPECT_TRUE(queue.lastRefusalReasons()[0].contains(outside)) << queue.lastRefusalReasons()[0].toStdString();
 
     EXPECT_EQ(test::await(queue.processPaths({show, text, outside})), 2);
+    EXPECT_EQ(queue.lastRefusalReasons().size(), 1);
     EXPECT_EQ(queue.lastIntakeCounts().notVideo, 1);
     EXPECT_EQ(queue.lastIntakeCounts().leftAlone, 1);
     EXPECT_TRUE(queue.pathsBeingAdded().isEmpty());
@@ -297,6 +300,7 @@ TEST_F(SortbayQueueTest, IntakeWritesRowsTalliesAndClearsItsState)
 
     // The same folder again adds nothing and counts both files as queued.
     EXPECT_EQ(test::await(queue.processPaths({show})), 0);
+    EXPECT_TRUE(queue.lastRefusalReasons().isEmpty());
     EXPECT_EQ(queue.lastIntakeCounts().alreadyQueued, 2);
     settle(queue);
     const db::QueryResult rows = syncWait(database->select(QStringLiteral("SELECT count(*) FROM media_items")));

@@ -131,6 +131,34 @@ TEST(SortbayScreen, ChooseAFolderDismissesTheCardOnlyWhenAFolderIsChosen)
     EXPECT_TRUE(noticeTitles(&s).isEmpty()) << noticeTitles(&s).join(u'|').toStdString();
 }
 
+// A picked folder the guard refuses leaves the queue empty; the user is told
+// why instead of seeing nothing happen.
+TEST(SortbayScreen, APickedFolderOutsideTheAllowedFoldersIsSaidNotAdded)
+{
+    ScreenWorld w;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QFile video(elsewhere.filePath(QStringLiteral("One.2001.mkv")));
+    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+    video.write(QByteArray(2048, 'a'));
+    video.close();
+    SortbayScreenLinks links = w.links();
+    links.chooseFolder = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(elsewhere.path());
+    };
+    SortbayScreen s(links);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    auto* card = s.findChild<SortbayWelcomeCard*>();
+    ASSERT_TRUE(card);
+    card->chooseFolderButton()->click();
+    settleUntil([&] { return noticeTitles(&s).contains(QStringLiteral("Not added")); });
+    EXPECT_TRUE(noticeTitles(&s).contains(QStringLiteral("Not added"))) << noticeTitles(&s).join(u'|').toStdString();
+    w.reload();
+    EXPECT_TRUE(w.state.queueItems().isEmpty());
+}
+
 // The Sortbay says when lookups are failing, so that names made from the file
 // names alone are not taken for looked-up ones.
 TEST(SortbayScreen, TheLookupStripSitsInTheFrame)
