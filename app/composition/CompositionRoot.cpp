@@ -7,6 +7,7 @@
 #include "app/settings/IndexedSecureStore.h"
 #include "app/startup/ErrorReports.h"
 #include "core/log/Log.h"
+#include "core/work/PreciseDeadline.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
 #include "database/state/DatabaseProviders.h"
@@ -19,9 +20,12 @@
 #include "subtitles/timing/SubtitleCues.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QDir>
 #include <QHostAddress>
 #include <QMutex>
+#include <QPointer>
+#include <QtConcurrent>
 
 namespace pel::app {
 
@@ -350,17 +354,43 @@ void CompositionRoot::releaseProviders()
         m_providers->dispose();
 }
 
-void CompositionRoot::closeDatabase()
+QCoro::Task<> CompositionRoot::closeDatabase()
 {
     // Work still running would find the database closed under it, or, when
     // it was opening the database, leave the opened worker behind.
     m_work.beginClosing();
-    if (!m_work.waitUntilIdle(m_timings.databaseCloseLimit))
+    // The root may go while this waits; its destructor closes the database then.
+    QPointer<TrackedWork> alive(&m_work);
+    const std::chrono::milliseconds limit = m_timings.databaseCloseLimit;
+    const bool idle = co_await m_work.idleWithin(limit);
+    if (!alive)
+        co_return;
+    if (!idle)
         logLine(QStringLiteral("CompositionRoot"),
                 QStringLiteral("%1 background task(s) still running after %2 ms; closing the database anyway")
                     .arg(m_work.running())
-                    .arg(m_timings.databaseCloseLimit.count()));
-    closeOpenDatabase();
+                    .arg(limit.count()));
+    std::shared_ptr<db::AppDatabase> database;
+    {
+        QMutexLocker lock(&databaseMutex);
+        database = m_database;
+    }
+    if (!database || database->isClosed())
+        co_return;
+    // Closing joins the worker's thread; off the interface thread, so that a
+    // statement that does not end cannot hold the interface past the limit.
+    QFuture<void> closing = QtConcurrent::run([database] { db::closeDatabase(*database); });
+    QFutureWatcher<void> watcher;  // in this frame: it outlasts the root when the root goes first
+    watcher.setFuture(closing);
+    bool finished = closing.isFinished();
+    if (!finished)
+        finished = co_await signalWithin(&watcher, &QFutureWatcher<void>::finished, limit);
+    if (!finished) {
+        logLine(QStringLiteral("CompositionRoot"),
+                QStringLiteral("the database did not close within %1 ms").arg(limit.count()));
+        co_return;
+    }
+    closing.waitForFinished();  // its failure reaches the caller
 }
 
 void CompositionRoot::closeOpenDatabase()

@@ -122,9 +122,10 @@ public:
     // Stops the views' live values (row lists, path sets) and the services'
     // reloads before the database closes; on the interface thread.
     void releaseProviders();
-    // Closes the shared database once the tracked work has ended (waiting at
-    // most the close limit); safe to call from any thread, more than once.
-    void closeDatabase();
+    // Closes the shared database once the tracked work has ended, waiting at
+    // most the close limit for the work and again for the close; on the
+    // interface thread, without blocking it. Safe to await more than once.
+    QCoro::Task<> closeDatabase();
 
     // The one set of pipeline lanes, made on first read with the saved limits.
     PipelineLanes& pipelineLanes();

@@ -4,11 +4,7 @@
 #include "app/shell/StartedWork.h"
 #include "core/work/PreciseDeadline.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QPointer>
-#include <QThread>
-#include <QTimer>
 
 namespace pel::app {
 
@@ -45,11 +41,8 @@ std::function<void()> TrackedWork::leaver()
             std::lock_guard lock(state->mutex);
             nowIdle = --state->running == 0;
         }
-        if (nowIdle) {
-            state->idle.notify_all();
-            if (self)
-                emit self->becameIdle();
-        }
+        if (nowIdle && self)
+            emit self->becameIdle();
     };
 }
 
@@ -111,24 +104,6 @@ QCoro::Task<bool> TrackedWork::idleWithin(std::chrono::milliseconds limit)
         co_await signalWithin(self.data(), &TrackedWork::becameIdle, std::min(left, milliseconds(50)));
     }
     co_return true;
-}
-
-bool TrackedWork::waitUntilIdle(std::chrono::milliseconds limit)
-{
-    if (QThread::currentThread() != thread()) {
-        std::shared_ptr<State> state = m_state;
-        std::unique_lock lock(state->mutex);
-        return state->idle.wait_for(lock, limit, [&state] { return state->running == 0; });
-    }
-    if (running() == 0)
-        return true;
-    QEventLoop loop;
-    connect(this, &TrackedWork::becameIdle, &loop, &QEventLoop::quit);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    const QDeadlineTimer deadline(limit);
-    while (running() > 0 && !deadline.hasExpired())
-        loop.exec();
-    return running() == 0;
 }
 
 }  // namespace pel::app

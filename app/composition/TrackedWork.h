@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,12 +51,8 @@ public:
     // Finishes when closing begins.
     QFuture<void> closingFuture() const { return m_state->closingFuture; }
 
-    // Waits until nothing runs or `limit` has passed; true when nothing runs.
-    // On this object's thread the event loop turns meanwhile (the work needs
-    // it); any other thread is blocked.
-    bool waitUntilIdle(std::chrono::milliseconds limit);
-    // The same without blocking, on this object's thread: completes once
-    // nothing runs (true) or `limit` has passed (false, never earlier).
+    // On this object's thread, without blocking it: completes once nothing
+    // runs (true) or `limit` has passed (false, never earlier).
     QCoro::Task<bool> idleWithin(std::chrono::milliseconds limit);
 
 signals:
@@ -68,7 +63,6 @@ private:
     // wait still finds its counter.
     struct State {
         std::mutex mutex;
-        std::condition_variable idle;
         int running = 0;
         std::atomic<bool> closing{false};
         QPromise<void> closingPromise;

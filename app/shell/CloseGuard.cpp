@@ -3,12 +3,9 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/work/PreciseDeadline.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace pel::app {
 
@@ -100,8 +97,9 @@ QCoro::Task<> CloseGuard::onWindowClose()
 
 QCoro::Task<> CloseGuard::runGuard()
 {
-    // Nothing of this object is touched after the awaits below: the quit
-    // sequence checks its own liveness and each branch ends with it.
+    // The shell may destroy the guard while the dialog is open; the quit
+    // sequence checks its own liveness after its awaits.
+    QPointer<CloseGuard> self(this);
     if (m_quitConfirmed) {
         co_await quitApplication();
         co_return;
@@ -112,15 +110,17 @@ QCoro::Task<> CloseGuard::runGuard()
         co_await quitApplication();
         co_return;
     }
+    const auto ask = m_actions.ask;
+    const RunningWorkDialogText text = runningWorkDialogText(running);
     bool answer = false;
     try {
-        answer = m_actions.ask(runningWorkDialogText(running));
+        answer = co_await ask(text);
     } catch (...) {
         logLine(close_guard::kSource,
                 QStringLiteral("could not ask about running work — ") + errorText(std::current_exception()));
         answer = true;
     }
-    if (!answer)
+    if (!answer || !self)
         co_return;
     m_quitConfirmed = true;
     co_await quitApplication();
@@ -154,27 +154,13 @@ QCoro::Task<> CloseGuard::quitApplication()
         }
     }
     if (m_actions.closeDatabase) {
-        // The close runs on a pool thread so that a hanging worker cannot
-        // hold the shutdown past its limit.
+        // Awaited, not run in a nested loop: the close itself bounds its waits.
         auto close = m_actions.closeDatabase;
-        const std::chrono::milliseconds limit = m_timings.databaseCloseLimit;
-        QFuture<void> closing = QtConcurrent::run([close] { close(); });
-        // Lives in this frame, so it outlasts the guard when the guard goes first.
-        QFutureWatcher<void> watcher;
-        watcher.setFuture(closing);
-        bool finished = closing.isFinished();
-        if (!finished)
-            finished = co_await signalWithin(&watcher, &QFutureWatcher<void>::finished, limit);
-        if (!finished) {
+        try {
+            co_await close();
+        } catch (...) {
             logLine(close_guard::kSource,
-                    QStringLiteral("db close did not finish cleanly — timed out after %1 ms").arg(limit.count()));
-        } else {
-            try {
-                closing.waitForFinished();
-            } catch (...) {
-                logLine(close_guard::kSource,
-                        QStringLiteral("db close did not finish cleanly — ") + errorText(std::current_exception()));
-            }
+                    QStringLiteral("db close did not finish cleanly — ") + errorText(std::current_exception()));
         }
     }
     if (!self)

@@ -44,16 +44,17 @@ struct CloseActions {
     std::function<QList<RunningWork>()> runningWork;
     // False when no dialog can be shown (no window to show it on).
     std::function<bool()> canAsk;
-    // Shows the running-work dialog; true for "Close anyway". May throw.
-    std::function<bool(const RunningWorkDialogText&)> ask;
+    // Shows the running-work dialog and completes when it closes; true for
+    // "Close anyway". May throw.
+    std::function<QCoro::Task<bool>(RunningWorkDialogText)> ask;
     std::function<void()> saveGeometry;
     std::function<void(bool)> pauseBackgroundWork;
     std::function<int()> killChildProcesses;
     std::function<void()> hideWindow;
     // Stops the live values the views watch; on the interface thread, before the close.
     std::function<void()> releaseProviders;
-    // Closes the shared database; run away from the interface thread.
-    std::function<void()> closeDatabase;
+    // Closes the shared database once the counted work has ended; awaited.
+    std::function<QCoro::Task<>()> closeDatabase;
     // Asks the toolkit to end with this code; false when it refused.
     std::function<bool(int)> requestExit;
     std::function<void()> destroyWindow;

@@ -143,11 +143,4 @@ void ContentDialog::finishWith(Result r)
     done(r == Result::None ? QDialog::Rejected : QDialog::Accepted);
 }
 
-ContentDialog::Result ContentDialog::ask()
-{
-    m_result = Result::None;
-    exec();
-    return m_result;
-}
-
 }  // namespace pel

@@ -42,10 +42,8 @@ public:
     QWidget* content() const { return m_content; }
     Result result() const { return m_result; }
 
-    // Runs the dialog modally and tells which button ended it (None: closed).
-    // A nested event loop: never from a coroutine, which awaits `askAwaited`
-    // (core/ui/AwaitedDialog.h).
-    Result ask();
+    // Shown and awaited with `askAwaited` (core/ui/AwaitedDialog.h), which
+    // tells which button ended it (None: closed); never run in a nested loop.
 
 signals:
     void primaryClicked();

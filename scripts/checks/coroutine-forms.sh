@@ -19,11 +19,6 @@ known_loops=(
   'app/main.cpp:.*syncWait\(root\.shutdown\(\)\)'  # after the event loop has ended
   'core/work/PoolRun.h:'                           # syncWait, for pool threads only
   'database/access/AppDatabase.h:.*syncWait\('     # pool readers, on pool threads
-  'app/composition/TrackedWork.cpp:'
-  'core/ui/ContentDialog.cpp:.*exec\(\);'
-  'app/shell/ui/CustomizeDashboardDialog.cpp:.*dialog\.exec\(\);'
-  'media/player/ui/CompareFilesDialog.cpp:.*dialog\.exec\(\);'
-  'media/player/ui/PreviewPlayerDialog.cpp:.*dialog\.exec\(\);'
 )
 
 status=0
@@ -53,7 +48,7 @@ report "co_await inside a conditional expression (pitfall 4)" "$(search '\?\s*co
 report "co_return co_await of a call with arguments (pitfall 5)" \
   "$(search 'co_return\s+co_await\s' | grep -v -E 'co_await\s+[^;(]*\(\)\s*;' || true)"
 # Nested event loops: dialogs are opened and awaited, shutdown steps awaited.
-loops="$(search 'QEventLoop\b|(\.|->|^\s*)exec\(\)|QCoro::waitFor\(|\bsyncWait\(')"
+loops="$(search 'QEventLoop\b|(\.|->|::|^\s*)exec\(\)|QCoro::waitFor\(|\bsyncWait\(')"
 for known in "${known_loops[@]}"; do
   loops="$(printf '%s\n' "$loops" | grep -v -E "^$known" || true)"
 done

@@ -26,7 +26,7 @@ security::FactoryResetFlow::Deps resetDeps(CompositionRoot& root, security::PinP
     };
     deps.closeDatabase = [&root] {
         root.releaseProviders();
-        root.closeDatabase();
+        return root.closeDatabase();
     };
     deps.exitProcess = [](int code) {
         std::fflush(nullptr);

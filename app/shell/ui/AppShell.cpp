@@ -12,6 +12,7 @@
 #include "app/startup/WindowGeometry.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitTheme.h"
 #include "database/access/SchemaHistory.h"
@@ -81,7 +82,7 @@ QCoro::Task<> AppShell::start()
     m_root.setEraseHook([root, exitProcess]() -> QCoro::Task<> {
         try {
             root->releaseProviders();
-            root->closeDatabase();
+            co_await root->closeDatabase();
         } catch (...) {
             logLine(QStringLiteral("erase"), QStringLiteral("database close failed (%1); the sweep retries")
                                                  .arg(errorText(std::current_exception())));
@@ -182,9 +183,11 @@ QCoro::Task<> AppShell::runMainApp()
     }
 }
 
-bool AppShell::askAboutRunningWork(const RunningWorkDialogText& text)
+QCoro::Task<bool> AppShell::askAboutRunningWork(QPointer<QWidget> window, RunningWorkDialogText text)
 {
-    ContentDialog dialog(text.title, m_mainWindow);
+    ScopedDialog<ContentDialog> owned(new ContentDialog(text.title, window));
+    ContentDialog& dialog = *owned.get();
+    dialog.setObjectName(QStringLiteral("runningWorkDialog"));
     auto* content = new QWidget(&dialog);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -201,7 +204,8 @@ bool AppShell::askAboutRunningWork(const RunningWorkDialogText& text)
     dialog.setContent(content);
     dialog.setPrimaryButtonText(text.closeButton);
     dialog.setCloseButtonText(text.keepButton);
-    return dialog.ask() == ContentDialog::Result::Primary;
+    const ContentDialog::Result result = co_await askAwaited(owned.get());
+    co_return result == ContentDialog::Result::Primary;
 }
 
 void AppShell::buildMainWindow()
@@ -238,7 +242,10 @@ void AppShell::buildMainWindow()
     CloseActions actions;
     actions.runningWork = [&root] { return runningWorkOf(root.processing().entries()); };
     actions.canAsk = [window] { return window && window->isVisible(); };
-    actions.ask = [this](const RunningWorkDialogText& text) { return askAboutRunningWork(text); };
+    actions.ask = [window](RunningWorkDialogText text) {
+        const QPointer<QWidget> parent(window.data());
+        return askAboutRunningWork(parent, std::move(text));
+    };
     actions.saveGeometry = [window, &root] {
         if (window && window->isVisible())
             saveWindowGeometry(root.settings(), window->savedPosition(), window->savedSize());
@@ -250,7 +257,7 @@ void AppShell::buildMainWindow()
             window->hide();
     };
     actions.releaseProviders = [&root] { root.releaseProviders(); };
-    actions.closeDatabase = [&root] { root.closeDatabase(); };
+    actions.closeDatabase = [&root] { return root.closeDatabase(); };
     const bool endProcess = m_options.endProcessOnQuit;
     actions.requestExit = [endProcess](int code) {
         if (endProcess)

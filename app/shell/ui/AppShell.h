@@ -68,7 +68,8 @@ signals:
 private:
     void showRecovery(std::exception_ptr failure);
     void buildMainWindow();
-    bool askAboutRunningWork(const RunningWorkDialogText& text);
+    // Completes when the dialog closes; true for "Close anyway".
+    static QCoro::Task<bool> askAboutRunningWork(QPointer<QWidget> window, RunningWorkDialogText text);
 
     CompositionRoot& m_root;
     Options m_options;

@@ -251,10 +251,14 @@ void CustomizeDashboardDialog::dropEvent(QDropEvent* event)
     moveEntry(from, dropIndexAt(event->position().toPoint().y()));
 }
 
-void showCustomizeDashboardDialog(QWidget* parent, HomeCardLayout& layout)
+CustomizeDashboardDialog* showCustomizeDashboardDialog(QWidget* parent, HomeCardLayout& layout)
 {
-    CustomizeDashboardDialog dialog(layout, parent);
-    dialog.exec();
+    // Opened, not run in a nested loop; it goes when closed, or with its parent.
+    auto* dialog = new CustomizeDashboardDialog(layout, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    return dialog;
 }
 
 }  // namespace pel::app

@@ -3,6 +3,7 @@
 
 #include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
+#include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
@@ -213,26 +214,34 @@ QCoro::Task<> DatabaseRecoveryScreen::retry()
                                                              : QStringLiteral("Still couldn't open the database."));
 }
 
-bool DatabaseRecoveryScreen::askStartFresh(QWidget* parent)
+QCoro::Task<bool> DatabaseRecoveryScreen::askStartFresh(QWidget* parent)
 {
-    ContentDialog dialog(QStringLiteral("Start fresh?"), parent);
+    ScopedDialog<ContentDialog> owned(new ContentDialog(QStringLiteral("Start fresh?"), parent));
+    ContentDialog& dialog = *owned.get();
     dialog.setContentText(QStringLiteral(
         "Your current database file will be kept next to the new one with a .bak ending — nothing is deleted. The "
         "app will start with an empty library. If you exported a backup earlier, you can restore it afterwards from "
         "Settings."));
     dialog.setPrimaryButtonText(QStringLiteral("Start fresh"));
     dialog.setCloseButtonText(QStringLiteral("Cancel"));
-    return dialog.ask() == ContentDialog::Result::Primary;
+    const ContentDialog::Result result = co_await askAwaited(owned.get());
+    co_return result == ContentDialog::Result::Primary;
 }
 
 QCoro::Task<> DatabaseRecoveryScreen::startFresh()
 {
     if (m_busy)
         co_return;
-    const bool yes = m_actions.confirmStartFresh ? m_actions.confirmStartFresh(this) : askStartFresh(this);
-    if (!yes)
-        co_return;
     QPointer<DatabaseRecoveryScreen> self(this);
+    bool yes = false;
+    if (m_actions.confirmStartFresh) {
+        const auto confirm = m_actions.confirmStartFresh;
+        yes = co_await confirm(this);
+    } else {
+        yes = co_await askStartFresh(this);
+    }
+    if (!yes || !self || m_busy)
+        co_return;
     setBusy(true);
     setNotice(std::nullopt);
     auto actions = m_actions;

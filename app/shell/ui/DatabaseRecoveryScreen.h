@@ -30,8 +30,8 @@ struct RecoveryActions {
     std::function<std::optional<QString>()> sideline;
     // The second half of the start; replaces this window on success.
     std::function<QCoro::Task<>()> runMainApp;
-    // "Start fresh?"; true for "Start fresh". The dialog when not given.
-    std::function<bool(QWidget* parent)> confirmStartFresh;
+    // "Start fresh?"; completes with true for "Start fresh". The dialog when not given.
+    std::function<QCoro::Task<bool>(QWidget* parent)> confirmStartFresh;
 };
 
 // Shown instead of the application when the database cannot be opened: says
@@ -54,7 +54,8 @@ public:
     QToolButton* advancedToggle() const { return m_advancedToggle; }
     QWidget* advancedPanel() const { return m_advanced; }
 
-    static bool askStartFresh(QWidget* parent);
+    // Completes when the dialog closes; true for "Start fresh".
+    static QCoro::Task<bool> askStartFresh(QWidget* parent);
 
 private:
     void setBusy(bool busy);

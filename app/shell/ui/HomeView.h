@@ -149,6 +149,7 @@ private:
 
 // The "Customize dashboard" dialog over a working copy of the layout.
 class CustomizeDashboardDialog;
-void showCustomizeDashboardDialog(QWidget* parent, HomeCardLayout& layout);
+// Opens the dialog window-modal and returns at once; the dialog deletes itself when closed.
+CustomizeDashboardDialog* showCustomizeDashboardDialog(QWidget* parent, HomeCardLayout& layout);
 
 }  // namespace pel::app

@@ -3,6 +3,7 @@
 
 #include "core/types/PelError.h"
 #include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
@@ -11,6 +12,7 @@
 #include "media/player/ui/PelPlayerSurface.h"
 #include "media/player/ui/PlayerWidgets.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QFrame>
@@ -134,12 +136,19 @@ CompareFilesDialog::~CompareFilesDialog()
         m_surface->dispose();
 }
 
-std::optional<QString> CompareFilesDialog::ask(PlayerEnvironment environment, CompareDialogOptions options,
-                                               QWidget* parent)
+QCoro::Task<std::optional<QString>> CompareFilesDialog::ask(PlayerEnvironment environment, CompareDialogOptions options,
+                                                            QWidget* parent)
 {
-    CompareFilesDialog dialog(std::move(environment), std::move(options), parent);
-    dialog.exec();
-    return dialog.choice();
+    ScopedDialog<CompareFilesDialog> dialog(new CompareFilesDialog(std::move(environment), std::move(options), parent));
+    DialogEndWatch watch(dialog.get());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    co_await qCoro(&watch, &DialogEndWatch::ended);
+    // Taken down with its window: no choice.
+    if (!dialog.get())
+        co_return std::nullopt;
+    const std::optional<QString> choice = dialog->choice();
+    co_return choice;
 }
 
 void CompareFilesDialog::finishWith(std::optional<QString> choice)

@@ -11,6 +11,7 @@
 #include "media/player/PelPlayerController.h"
 #include "media/player/PlayerSession.h"
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -50,9 +51,10 @@ public:
     CompareFilesDialog(PlayerEnvironment environment, CompareDialogOptions options, QWidget* parent = nullptr);
     ~CompareFilesDialog() override;
 
-    // Shows the dialog modally: "delete_a", "delete_b" or nothing.
-    static std::optional<QString> ask(PlayerEnvironment environment, CompareDialogOptions options,
-                                      QWidget* parent = nullptr);
+    // Opens the dialog window-modal and completes when it closes: "delete_a",
+    // "delete_b" or nothing.
+    static QCoro::Task<std::optional<QString>> ask(PlayerEnvironment environment, CompareDialogOptions options,
+                                                   QWidget* parent = nullptr);
     std::optional<QString> choice() const { return m_choice; }
 
     PelPlayerController& controller() { return *m_controller; }

@@ -92,11 +92,15 @@ void PreviewPlayerDialog::reject()
     QDialog::reject();
 }
 
-void showPreviewPlayerDialog(PlayerEnvironment environment, const QString& path, const QString& name,
-                             db::AppDatabase* segments, QWidget* parent)
+PreviewPlayerDialog* showPreviewPlayerDialog(PlayerEnvironment environment, const QString& path, const QString& name,
+                                             db::AppDatabase* segments, QWidget* parent)
 {
-    PreviewPlayerDialog dialog(std::move(environment), path, name, segments, parent);
-    dialog.exec();
+    // Opened, not run in a nested loop; it goes when closed, or with its parent.
+    auto* dialog = new PreviewPlayerDialog(std::move(environment), path, name, segments, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    return dialog;
 }
 
 }  // namespace pel::player

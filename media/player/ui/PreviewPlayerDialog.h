@@ -39,7 +39,8 @@ private:
     QPushButton* m_close;
 };
 
-void showPreviewPlayerDialog(PlayerEnvironment environment, const QString& path, const QString& name,
-                             db::AppDatabase* segments = nullptr, QWidget* parent = nullptr);
+// Opens the player window-modal and returns at once; the dialog deletes itself when closed.
+PreviewPlayerDialog* showPreviewPlayerDialog(PlayerEnvironment environment, const QString& path, const QString& name,
+                                             db::AppDatabase* segments = nullptr, QWidget* parent = nullptr);
 
 }  // namespace pel::player

@@ -162,7 +162,7 @@ QCoro::Task<bool> removeOrDelete(RemoveOrDeleteServices services, QWidget* scree
     const bool trashOn = services.preferences->getBool(QStringLiteral("trash_enabled")).value_or(true);
     const int days = trashOn ? int(trashRetentionDays(*services.preferences)) : 0;
     const RemoveOrDeleteRequest request = removeOrDeleteRequestFor(count, name, noun, consequence, trashOn, days);
-    const std::optional<RemoveOrDeleteAnswer> answer = services.ask(screen, request);
+    const std::optional<RemoveOrDeleteAnswer> answer = co_await services.ask(screen, request);
     if (!answer || !page)
         co_return false;
     const bool deleting = answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles;

@@ -42,7 +42,8 @@ struct DeleteFilesResult {
 struct RemoveOrDeleteServices {
     db::AppDatabase* database = nullptr;
     PreferencesAccess* preferences = nullptr;
-    std::function<std::optional<RemoveOrDeleteAnswer>(QWidget*, const RemoveOrDeleteRequest&)> ask = confirmDeleteFiles;
+    std::function<QCoro::Task<std::optional<RemoveOrDeleteAnswer>>(QWidget*, RemoveOrDeleteRequest)> ask =
+        confirmDeleteFiles;
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString message)> promptPinIfLocked;
     std::function<QCoro::Task<bool>(QString entry)> checkPromptedPin;
     // None when the PIN or password is wrong.

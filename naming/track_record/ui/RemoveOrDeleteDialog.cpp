@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/track_record/ui/RemoveOrDeleteDialog.h"
 
+#include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 
 #include <QCheckBox>
@@ -72,11 +73,15 @@ std::optional<RemoveOrDeleteAnswer> RemoveOrDeleteDialog::answer() const
     return std::nullopt;
 }
 
-std::optional<RemoveOrDeleteAnswer> confirmDeleteFiles(QWidget* parent, const RemoveOrDeleteRequest& request)
+QCoro::Task<std::optional<RemoveOrDeleteAnswer>> confirmDeleteFiles(QWidget* parent, RemoveOrDeleteRequest request)
 {
-    RemoveOrDeleteDialog dialog(request, parent);
-    dialog.ask();
-    return dialog.answer();
+    ScopedDialog<RemoveOrDeleteDialog> dialog(new RemoveOrDeleteDialog(request, parent));
+    co_await askAwaited(dialog.get());
+    // Taken down with its window (the app lock engaging, say): no answer.
+    if (!dialog.get())
+        co_return std::nullopt;
+    const std::optional<RemoveOrDeleteAnswer> answer = dialog->answer();
+    co_return answer;
 }
 
 }  // namespace pel

@@ -4,6 +4,8 @@
 #include "core/ui/ContentDialog.h"
 #include "naming/track_record/RemovalTexts.h"
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 class QCheckBox;
@@ -40,7 +42,7 @@ private:
     QCheckBox* m_keepOut;
 };
 
-// Shows the dialog modally and gives the answer.
-std::optional<RemoveOrDeleteAnswer> confirmDeleteFiles(QWidget* parent, const RemoveOrDeleteRequest& request);
+// Shows the dialog modally and completes with the answer once it closes.
+QCoro::Task<std::optional<RemoveOrDeleteAnswer>> confirmDeleteFiles(QWidget* parent, RemoveOrDeleteRequest request);
 
 }  // namespace pel

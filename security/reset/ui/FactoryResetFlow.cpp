@@ -94,8 +94,9 @@ QCoro::Task<bool> FactoryResetFlow::confirmFactoryReset(QWidget* context, Option
         }
     }
     if (m_deps.closeDatabase) {
+        const auto close = m_deps.closeDatabase;
         try {
-            m_deps.closeDatabase();
+            co_await close();
         } catch (...) {
             logLine(QStringLiteral("FactoryResetService"), QStringLiteral("database close failed (") +
                                                                errorText(std::current_exception()) +

@@ -30,7 +30,8 @@ public:
         PinPrompts* prompts = nullptr;
         // Writes "factory_reset" with the audit kind while a database is open; throws on failure.
         std::function<QCoro::Task<>(QString auditKind)> recordAudit;
-        std::function<void()> closeDatabase;
+        // Completes once the database is closed (after the work using it ended).
+        std::function<QCoro::Task<>()> closeDatabase;
         // Closes the screen the reset started from, when the navigator can.
         std::function<void(QWidget*)> closeScreen;
         std::function<void(int code)> exitProcess;

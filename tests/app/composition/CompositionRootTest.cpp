@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QPromise>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -211,7 +213,7 @@ TEST_F(RootWithLibrary, ShutdownAwaitsTrackedWorkThenClosesTheDatabaseOnce)
 TEST_F(RootWithLibrary, DestroyedWithoutItsShutdownItClosesWithoutTurningTheEventLoop)
 {
     auto database = m_root->createDatabase();
-    ASSERT_TRUE(m_root->trackedWork().waitUntilIdle(std::chrono::seconds(10)));  // the seeding
+    ASSERT_TRUE(test::await(m_root->trackedWork().idleWithin(std::chrono::seconds(10))));  // the seeding
     // The work outlives the root, so what it marks lives in its own frame.
     bool workEnded = false;
     const auto work = [](bool* ended) -> QCoro::Task<> {
@@ -237,7 +239,7 @@ TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)
     gone.path = QDir(m_tree.path()).filePath(QStringLiteral("unplugged"));
     gone.type = QStringLiteral("Movies");
     test::await(m_root->database()->upsertLibraryRoot(gone));
-    ASSERT_TRUE(m_root->trackedWork().waitUntilIdle(std::chrono::seconds(10)));  // the seeding
+    ASSERT_TRUE(test::await(m_root->trackedWork().idleWithin(std::chrono::seconds(10))));  // the seeding
 
     test::await(m_root->firstFrame().startStorageHealthCheck());
     const auto entry = m_root->storageHealth().unreachableRootFor(QDir(gone.path).filePath(QStringLiteral("a.mkv")));
@@ -267,9 +269,38 @@ TEST_F(RootWithLibrary, AScanHeldByPausedWorkEndsWhenTheDatabaseCloses)
     QTest::qWait(200);
     EXPECT_FALSE(ended);
     EXPECT_TRUE(scans.busy());
-    m_root->closeDatabase();
+    QCoro::Task<> closing = m_root->closeDatabase();
     QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!scans.busy() && !scans.hasBackgroundWork(), 10000);
+    test::await(std::move(closing));
+}
+
+// Closing waits for the counted work without a nested event loop: the call
+// returns at once, and the close completes once the work has ended. The event
+// that ends the work is queued before the close, so a loop turned inside the
+// call would deliver it there.
+TEST_F(RootWithLibrary, ClosingTheDatabaseAwaitsTheWorkWithoutTurningTheEventLoop)
+{
+    auto database = m_root->createDatabase();
+    ASSERT_TRUE(test::await(m_root->trackedWork().idleWithin(std::chrono::seconds(10))));  // the seeding
+    auto release = std::make_shared<QPromise<void>>();
+    release->start();
+    const QFuture<void> released = release->future();
+    ASSERT_TRUE(m_root->trackedWork().start([released]() -> QCoro::Task<> { co_await released; }));
+    bool delivered = false;
+    QTimer::singleShot(0, [&delivered, release] {
+        delivered = true;
+        release->finish();
+    });
+    QCoro::Task<> closing = m_root->closeDatabase();
+    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(database->isClosed());
+    EXPECT_FALSE(m_root->trackedWork().start([]() -> QCoro::Task<> { co_return; }));  // closing has begun
+    test::await(std::move(closing));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(m_root->trackedWork().running(), 0);
+    EXPECT_TRUE(database->isClosed());
+    test::await(m_root->closeDatabase());  // a second close finds it closed
 }
 
 // The stand-ins the program still runs with, printed in the test log. A part

@@ -5,7 +5,6 @@
 #include <QCoroTimer>
 #include <QTest>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -36,25 +35,10 @@ TEST(TrackedWork, CountsRunningWorkAndWaitsForItOnItsOwnThread)
         },
         [&](const QString& e) { failure = e; }));
     EXPECT_EQ(work.running(), 2);
-    EXPECT_TRUE(work.waitUntilIdle(std::chrono::seconds(5)));
+    EXPECT_TRUE(test::await(work.idleWithin(std::chrono::seconds(5))));
     EXPECT_EQ(work.running(), 0);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(failure, QStringLiteral("broken"));
-}
-
-TEST(TrackedWork, AnotherThreadBlocksUntilTheWorkHasEndedOrTheLimit)
-{
-    TrackedWork work;
-    work.start([]() -> QCoro::Task<> { co_await sleepFor(std::chrono::milliseconds(40)); });
-    TrackedWork* w = &work;
-    QFuture<bool> waited = QtConcurrent::run([w] { return w->waitUntilIdle(std::chrono::seconds(5)); });
-    QTRY_VERIFY_WITH_TIMEOUT(waited.isFinished(), 5000);
-    EXPECT_TRUE(waited.result());
-
-    // Work that does not end in time: the wait gives up and says so.
-    work.start([]() -> QCoro::Task<> { co_await sleepFor(std::chrono::milliseconds(300)); });
-    EXPECT_FALSE(work.waitUntilIdle(std::chrono::milliseconds(20)));
-    EXPECT_TRUE(work.waitUntilIdle(std::chrono::seconds(5)));
 }
 
 TEST(TrackedWork, AwaitingIdleEndsWithTheWorkOrAfterTheWholeLimit)
@@ -91,7 +75,7 @@ TEST(TrackedWork, ClosingRefusesNewWorkAndTellsRunningWorkToStop)
     QTRY_VERIFY_WITH_TIMEOUT(steps >= 2, 10000);
     work.beginClosing();
     EXPECT_TRUE(stopping());
-    EXPECT_TRUE(work.waitUntilIdle(std::chrono::seconds(5)));
+    EXPECT_TRUE(test::await(work.idleWithin(std::chrono::seconds(5))));
     EXPECT_LT(steps, 100);
     EXPECT_EQ(failure, QStringLiteral("the program is closing"));
 

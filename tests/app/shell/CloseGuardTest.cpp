@@ -4,11 +4,11 @@
 #include "core/log/Log.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoroFuture>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace pel::app {
 namespace {
@@ -93,22 +93,22 @@ struct Recorder {
     int asks = 0;
     std::function<bool(const RunningWorkDialogText&)> answer = [](const RunningWorkDialogText&) { return false; };
     std::optional<int> exitCode;
-    // The database close runs on a pool thread; when held it waits for
-    // `releaseClose`, and `closeEnded` tells when it has recorded its step.
+    // When held, the database close completes only once `releaseClose` finishes.
     bool holdClose = false;
-    std::promise<void> releaseClose;
-    std::shared_future<void> closeReleased = releaseClose.get_future().share();
-    std::promise<void> closeEnded;
+    std::shared_ptr<QPromise<void>> releaseClose = std::make_shared<QPromise<void>>();
+
+    Recorder() { releaseClose->start(); }
 
     CloseActions actions()
     {
         CloseActions a;
         a.runningWork = [this] { return running; };
         a.canAsk = [] { return true; };
-        a.ask = [this](const RunningWorkDialogText& t) {
+        a.ask = [this](RunningWorkDialogText t) -> QCoro::Task<bool> {
             ++asks;
             steps << QStringLiteral("ask");
-            return answer(t);
+            const bool yes = answer(t);
+            co_return yes;
         };
         a.saveGeometry = [this] { steps << QStringLiteral("geometry"); };
         a.pauseBackgroundWork = [this](bool p) { steps << (p ? QStringLiteral("pause") : QStringLiteral("resume")); };
@@ -117,12 +117,10 @@ struct Recorder {
             return 2;
         };
         a.hideWindow = [this] { steps << QStringLiteral("hide"); };
-        a.closeDatabase = [this, hold = holdClose, released = closeReleased] {
+        a.closeDatabase = [this, hold = holdClose, released = releaseClose->future()]() -> QCoro::Task<> {
             if (hold)
-                released.wait();
+                co_await released;
             steps << QStringLiteral("db");
-            if (hold)
-                closeEnded.set_value();
         };
         a.requestExit = [this](int code) {
             steps << QStringLiteral("exit%1").arg(code);
@@ -194,7 +192,8 @@ TEST(CloseGuardFlow, ASecondRequestWhileTheDialogIsOpenIsIgnored)
     EXPECT_EQ(r.steps.count(QStringLiteral("geometry")), 2);
 }
 
-TEST(CloseGuardFlow, AFailingDialogQuitsAndASlowDatabaseIsLeftBehind)
+// The guard quits only after the close has completed, however long it takes.
+TEST(CloseGuardFlow, AFailingDialogQuitsAfterTheDatabaseHasClosed)
 {
     Recorder r;
     r.running = {work("x", "Backup")};
@@ -202,18 +201,28 @@ TEST(CloseGuardFlow, AFailingDialogQuitsAndASlowDatabaseIsLeftBehind)
     r.holdClose = true;
     CloseGuard guard(r.actions(), fastTimings());
     LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    test::await(guard.onWindowClose());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));  // the whole limit
+    QCoro::Task<> closing = guard.onWindowClose();
+    QTRY_VERIFY(r.steps.contains(QStringLiteral("hide")));
     EXPECT_TRUE(log.contains(QStringLiteral("onWindowClose: could not ask about running work — no screen")));
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("onWindowClose: db close did not finish cleanly — timed out after 100 ms")));
+    EXPECT_FALSE(r.steps.contains(QStringLiteral("exit0")));
+    r.releaseClose->finish();
+    test::await(std::move(closing));
+    EXPECT_EQ(r.steps.mid(r.steps.indexOf(QStringLiteral("db"))), (QStringList{"db", "exit0"}));
+}
+
+TEST(CloseGuardFlow, AFailedCloseIsLoggedAndTheProgramStillQuits)
+{
+    Recorder r;
+    CloseActions a = r.actions();
+    a.closeDatabase = []() -> QCoro::Task<> {
+        throw std::runtime_error("disk gone");
+        co_return;
+    };
+    CloseGuard guard(std::move(a), fastTimings());
+    LogCapture log;
+    test::await(guard.onWindowClose());
+    EXPECT_TRUE(log.contains(QStringLiteral("onWindowClose: db close did not finish cleanly — disk gone")));
     EXPECT_TRUE(r.steps.contains(QStringLiteral("exit0")));
-    EXPECT_FALSE(r.steps.contains(QStringLiteral("db")));  // the held close has not written yet
-    // The abandoned close ends before the recorder goes.
-    r.releaseClose.set_value();
-    r.closeEnded.get_future().wait();
-    EXPECT_EQ(r.steps.last(), QStringLiteral("db"));
 }
 
 // The shell may destroy the guard while its quit sequence waits for the close.
@@ -225,9 +234,9 @@ TEST(CloseGuardFlow, AGuardDestroyedDuringTheCloseIsNotTouchedAfterwards)
     QCoro::Task<> closing = guard->onWindowClose();
     QTRY_VERIFY(r.steps.contains(QStringLiteral("hide")));
     guard.reset();
-    r.releaseClose.set_value();
-    r.closeEnded.get_future().wait();
+    r.releaseClose->finish();
     test::await(std::move(closing));
+    EXPECT_TRUE(r.steps.contains(QStringLiteral("db")));
     EXPECT_FALSE(r.steps.contains(QStringLiteral("exit0")));
 }
 

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -402,6 +403,24 @@ TEST(CustomizeDashboard, TheWorkingCopyIsEditedAndOnlySaveStoresIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(entriesText(decodeHomeCardLayout(prefs.getString(QString::fromLatin1(HomeCardLayout::kKey)))),
               QStringLiteral("sortbay:0:0:standard vestibra:1:1:standard track_record:1:2:large"));
+}
+
+// Opened, not run in a nested loop: the call returns with the dialog showing,
+// and the dialog deletes itself once closed.
+TEST(CustomizeDashboard, OpensWithoutWaitingAndGoesOnceSaved)
+{
+    MemoryPreferences prefs;
+    HomeCardLayout layout(prefs);
+    QWidget window;
+    window.show();
+    QPointer<CustomizeDashboardDialog> dialog = showCustomizeDashboardDialog(&window, layout);
+    ASSERT_TRUE(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    dialog->setVisibleAt(0, false);
+    dialog->findChild<QPushButton*>(QStringLiteral("saveLayout"))->click();
+    QTRY_VERIFY(dialog.isNull());
+    EXPECT_TRUE(prefs.contains(QString::fromLatin1(HomeCardLayout::kKey)));
 }
 
 // --- first-run setup ------------------------------------------------------------

@@ -28,7 +28,6 @@
 #include <QCoroFuture>
 #include <QPromise>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -484,7 +483,7 @@ TEST_F(ShellStart, TheBuiltInRenameProfilesAreStoredOnceTheDatabaseExists)
     AppShell shell(*root, shellOptions());
     test::await(shell.start());
     ASSERT_NE(root->open(), nullptr);
-    ASSERT_TRUE(root->trackedWork().waitUntilIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(test::await(root->trackedWork().idleWithin(std::chrono::seconds(10))));
 
     DatabaseRenameProfileRepository table(*root->database());
     const QList<RenameProfile> stored = test::await(table.selectAll());
@@ -514,7 +513,7 @@ TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
         test::await(shell.start());
     }
     std::shared_ptr<db::AppDatabase> database = root->database();
-    root->closeDatabase();
+    test::await(root->closeDatabase());
     EXPECT_EQ(root->trackedWork().running(), 0);
     EXPECT_TRUE(database->isClosed());
     EXPECT_EQ(db::databaseWorkerHandle(), nullptr);
@@ -522,23 +521,6 @@ TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
     EXPECT_FALSE(root->trackedWork().start([]() -> QCoro::Task<> { co_return; }));
     dropRoot();
     test::drainPendingWork();
-}
-
-// The close guard closes the database on a pool thread.
-TEST_F(ShellStart, ClosingFromAnotherThreadWaitsForTheSeedingToo)
-{
-    // The wait is what is tested, not its limit: a loaded machine may take
-    // seconds to seed.
-    m_adjustTimings = [](ShellTimings& t) { t.databaseCloseLimit = std::chrono::seconds(60); };
-    auto root = makeRoot();
-    AppShell shell(*root, shellOptions());
-    test::await(shell.start());
-    CompositionRoot* r = root;
-    QFuture<void> closing = QtConcurrent::run([r] { r->closeDatabase(); });
-    QTRY_VERIFY_WITH_TIMEOUT(closing.isFinished(), 10000);
-    EXPECT_EQ(root->trackedWork().running(), 0);
-    EXPECT_TRUE(root->database()->isClosed());
-    EXPECT_EQ(db::databaseWorkerHandle(), nullptr);
 }
 
 // The first frame starts the storage-health timers; the check reads the

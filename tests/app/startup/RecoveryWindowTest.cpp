@@ -57,9 +57,10 @@ struct Script {
             ++sidelines;
             return sidelined;
         };
-        a.confirmStartFresh = [this](QWidget*) {
+        a.confirmStartFresh = [this](QWidget*) -> QCoro::Task<bool> {
             ++confirms;
-            return confirm;
+            const bool yes = confirm;
+            co_return yes;
         };
         return a;
     }
@@ -210,20 +211,19 @@ TEST(RecoveryWindow, StartFreshIsRedOnlyWhileItCanBePressed)
 
 TEST(RecoveryWindow, ConfirmationDialogHasItsTitleAndButtons)
 {
-    QTimer::singleShot(0, [] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        QStringList texts;
-        for (auto* b : modal->findChildren<QPushButton*>())
-            if (b->isVisible())
-                texts << b->text();
-        EXPECT_TRUE(texts.contains(QStringLiteral("Cancel")));
-        EXPECT_TRUE(texts.contains(QStringLiteral("Start fresh")));
-        for (auto* b : modal->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Cancel"))
-                b->click();
-    });
-    EXPECT_FALSE(DatabaseRecoveryScreen::askStartFresh(nullptr));
+    QCoro::Task<bool> asked = DatabaseRecoveryScreen::askStartFresh(nullptr);
+    QWidget* modal = nullptr;
+    QTRY_VERIFY((modal = QApplication::activeModalWidget()) != nullptr);
+    QStringList texts;
+    for (auto* b : modal->findChildren<QPushButton*>())
+        if (b->isVisible())
+            texts << b->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancel")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Start fresh")));
+    for (auto* b : modal->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Cancel"))
+            b->click();
+    EXPECT_FALSE(test::await(std::move(asked)));
 }
 
 TEST(RecoveryWindow, SidelineKeepsAnEarlierBakAndMovesTheSideFiles)

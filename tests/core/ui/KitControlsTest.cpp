@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/theme/ThemeCatalog.h"
+#include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
@@ -9,6 +10,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 #include "core/ui/UiScaleScope.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -112,14 +114,16 @@ TEST(ContentDialogButtons, EachButtonEndsWithItsResult)
     };
     for (const Case c : {Case{0, ContentDialog::Result::Primary}, Case{1, ContentDialog::Result::Secondary},
                          Case{2, ContentDialog::Result::None}}) {
-        ContentDialog d(QStringLiteral("Delete for good?"));
-        d.setContentText(QStringLiteral("3 files will be removed."));
-        d.setPrimaryButtonText(QStringLiteral("Delete"));
-        d.setSecondaryButtonText(QStringLiteral("Move to trash"));
-        d.setCloseButtonText(QStringLiteral("Cancel"));
-        KitButton* target = c.which == 0 ? d.primaryButton() : c.which == 1 ? d.secondaryButton() : d.closeButton();
-        QTimer::singleShot(0, target, [target] { QTest::mouseClick(target, Qt::LeftButton); });
-        EXPECT_EQ(d.ask(), c.expected);
+        ScopedDialog<ContentDialog> d(new ContentDialog(QStringLiteral("Delete for good?")));
+        d->setContentText(QStringLiteral("3 files will be removed."));
+        d->setPrimaryButtonText(QStringLiteral("Delete"));
+        d->setSecondaryButtonText(QStringLiteral("Move to trash"));
+        d->setCloseButtonText(QStringLiteral("Cancel"));
+        KitButton* target = c.which == 0 ? d->primaryButton() : c.which == 1 ? d->secondaryButton() : d->closeButton();
+        QCoro::Task<ContentDialog::Result> asked = askAwaited(d.get());
+        QTRY_VERIFY(target->isVisible());
+        QTest::mouseClick(target, Qt::LeftButton);
+        EXPECT_EQ(test::await(std::move(asked)), c.expected);
     }
 }
 

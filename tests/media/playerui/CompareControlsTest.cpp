@@ -134,3 +134,35 @@ TEST(CompareControls, AnalysisWithoutFfprobeShowsTheMissingToolAndAFailedCapture
         texts << l->text();
     EXPECT_THAT(texts, ::testing::Contains(QStringLiteral("Run analysis to compare files and get quality verdict.")));
 }
+
+// Asking opens the dialog instead of running a nested loop: the call returns
+// at once and completes with the choice when the dialog closes, or with none
+// when its window goes while it is open.
+TEST(CompareControls, AskingCompletesWithTheChoiceOrWithNoneWhenItsWindowGoes)
+{
+    FakeRig rig;
+    QWidget window;
+    window.show();
+    CompareDialogOptions options = optionsFor();
+    options.allowDelete = true;
+    db::MediaItem item;
+    item.originalPath = QStringLiteral("/m/preview_sdr.mkv");
+    item.fileName = QStringLiteral("preview_sdr.mkv");
+    options.b = PlayableFile::fromQueueItem(item);
+    QCoro::Task<std::optional<QString>> asked = CompareFilesDialog::ask(rig.environment(), options, &window);
+    CompareFilesDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<CompareFilesDialog*>()) != nullptr && dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    ASSERT_NE(dialog->deleteButton(false), nullptr);
+    QTRY_VERIFY(dialog->deleteButton(false)->isEnabled());
+    dialog->deleteButton(false)->click();
+    EXPECT_EQ(test::await(std::move(asked)), std::optional<QString>(QStringLiteral("delete_b")));
+    EXPECT_EQ(window.findChild<CompareFilesDialog*>(), nullptr) << "the dialog goes once answered";
+
+    auto* owner = new QWidget;
+    owner->show();
+    QCoro::Task<std::optional<QString>> abandoned = CompareFilesDialog::ask(rig.environment(), optionsFor(), owner);
+    QTRY_VERIFY(owner->findChild<CompareFilesDialog*>() != nullptr);
+    delete owner;
+    EXPECT_FALSE(test::await(std::move(abandoned)).has_value());
+}

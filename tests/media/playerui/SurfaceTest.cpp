@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -315,16 +316,20 @@ TEST_F(PlayerScreens, CompareDialogWithoutDeletionShowsNoDeleteButtons)
 TEST_F(PlayerScreens, PreviewPlayerPlaysALibraryVideoAndClosesOnEscape)
 {
     ASSERT_FALSE(clip.isEmpty());
-    PreviewPlayerDialog dialog(environment(), clip, QStringLiteral("Clip"));
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.surface()->session().playing(); }, 10000));
+    QWidget window;
+    window.show();
+    // Opened, not run in a nested loop: the call returns with the dialog showing.
+    QPointer<PreviewPlayerDialog> dialog =
+        showPreviewPlayerDialog(environment(), clip, QStringLiteral("Clip"), nullptr, &window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    EXPECT_TRUE(dialog->isModal());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->surface()->session().playing(); }, 10000));
     EXPECT_EQ(gate.playbackHolds(), 1);
-    shoot(dialog, QStringLiteral("preview-player"));
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_FALSE(dialog.isVisible());
+    shoot(*dialog, QStringLiteral("preview-player"));
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
     EXPECT_EQ(gate.playbackHolds(), 0);
     EXPECT_FALSE(playing.isAnySurfacePlaying());
+    QTRY_VERIFY(dialog.isNull());  // it deletes itself once closed
 }
 
 TEST_F(PlayerScreens, TrackPanelStates)

@@ -2,6 +2,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "naming/track_record/ui/RemoveOrDeleteDialog.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -77,14 +78,12 @@ TEST(RemoveOrDeleteDialog, CancelAnswersNothingAndDeleteAnswersTheMode)
         {false, false, RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, false}},
     };
     for (const Case& c : cases) {
-        std::optional<RemoveOrDeleteAnswer> answer;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<RemoveOrDeleteDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            QTest::mouseClick(c.cancel ? dialog->closeButton() : dialog->primaryButton(), Qt::LeftButton);
-        });
-        answer = confirmDeleteFiles(nullptr, oneFilm(c.trashOn));
-        EXPECT_EQ(answer, c.answer);
+        const RemoveOrDeleteRequest request = oneFilm(c.trashOn);
+        QCoro::Task<std::optional<RemoveOrDeleteAnswer>> asked = confirmDeleteFiles(nullptr, request);
+        RemoveOrDeleteDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<RemoveOrDeleteDialog*>(QApplication::activeModalWidget())) != nullptr);
+        QTest::mouseClick(c.cancel ? dialog->closeButton() : dialog->primaryButton(), Qt::LeftButton);
+        EXPECT_EQ(test::await(std::move(asked)), c.answer);
     }
 }
 

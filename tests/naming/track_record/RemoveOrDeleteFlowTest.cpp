@@ -17,9 +17,11 @@ struct FlowFixture : StoreFixture {
     {
         services.database = database.database.get();
         services.preferences = &preferences;
-        services.ask = [this](QWidget*, const RemoveOrDeleteRequest& request) {
+        services.ask = [this](QWidget*,
+                              RemoveOrDeleteRequest request) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
             requests.push_back(request);
-            return answer;
+            const std::optional<RemoveOrDeleteAnswer> given = answer;
+            co_return given;
         };
         services.promptPinIfLocked = [this](QWidget*, QString message) -> QCoro::Task<std::optional<QString>> {
             prompts.push_back(message);

@@ -303,7 +303,10 @@ TEST(FactoryResetFlowTest, ConfirmedTwiceItAuditsResetsAndEnds)
         steps << QStringLiteral("audit ") + kind;
         return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
     };
-    deps.closeDatabase = [&steps] { steps << QStringLiteral("close"); };
+    deps.closeDatabase = [&steps] {
+        steps << QStringLiteral("close");
+        return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
+    };
     deps.exitProcess = [&steps](int code) { steps << QStringLiteral("exit %1").arg(code); };
     FactoryResetFlow flow(deps);
 
