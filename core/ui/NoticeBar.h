@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/theme/ColorF.h"
+#include "core/types/NoticeSeverity.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,8 +13,6 @@ class QBoxLayout;
 namespace pel {
 
 class IconButton;
-
-enum class NoticeSeverity { Info, Success, Warning, Error };
 
 // A notice bar: severity icon, title, optional content (beside the title, or
 // under it in the long layout), optional action and a close button.

@@ -206,22 +206,22 @@ QString rootScanResultText(const RootScanResult& result, const QString& name)
     return name;
 }
 
-NoticeTone rootScanResultTone(RootScanStatus status)
+NoticeSeverity rootScanResultSeverity(RootScanStatus status)
 {
     switch (status) {
-        case RootScanStatus::ran: return NoticeTone::success;
-        case RootScanStatus::refused: return NoticeTone::warning;
+        case RootScanStatus::ran: return NoticeSeverity::Success;
+        case RootScanStatus::refused: return NoticeSeverity::Warning;
         case RootScanStatus::alreadyRunning:
-        case RootScanStatus::stopped: return NoticeTone::info;
+        case RootScanStatus::stopped: return NoticeSeverity::Info;
     }
-    return NoticeTone::info;
+    return NoticeSeverity::Info;
 }
 
-NoticeTone rootScanResultTone(const RootScanResult& result)
+NoticeSeverity rootScanResultSeverity(const RootScanResult& result)
 {
     if (result.status == RootScanStatus::ran && !result.skippedPaths.isEmpty())
-        return NoticeTone::warning;
-    return rootScanResultTone(result.status);
+        return NoticeSeverity::Warning;
+    return rootScanResultSeverity(result.status);
 }
 
 void ScanRunSummary::record(const QString& name, const RootScanResult& result)
@@ -273,11 +273,11 @@ std::optional<QString> ScanRunSummary::details() const
     return parts.join(QLatin1Char(' '));
 }
 
-NoticeTone ScanRunSummary::tone() const
+NoticeSeverity ScanRunSummary::severity() const
 {
     if (scanned == 0)
-        return NoticeTone::warning;
-    return details() ? NoticeTone::info : NoticeTone::success;
+        return NoticeSeverity::Warning;
+    return details() ? NoticeSeverity::Info : NoticeSeverity::Success;
 }
 
 std::chrono::milliseconds ScanRunSummary::shownFor() const

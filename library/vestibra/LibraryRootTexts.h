@@ -8,6 +8,7 @@
 #include "library/scan/ScanRegistry.h"
 #include "library/scan/ScanState.h"
 #include "core/types/LibraryEnums.h"
+#include "core/types/NoticeSeverity.h"
 
 #include <QDateTime>
 #include <QList>
@@ -54,10 +55,9 @@ QString rootScanResultText(const RootScanResult& result, const QString& rootName
 // what to do; empty when none was.
 QString undecodableNamesText(const QStringList& paths, const QString& then = QStringLiteral("scan again"));
 QString undecodableNamesTitle(int count);
-enum class NoticeTone { info, success, warning, error };
-NoticeTone rootScanResultTone(RootScanStatus status);
-// The tone of a result: a scan that passed over files warns.
-NoticeTone rootScanResultTone(const RootScanResult& result);
+NoticeSeverity rootScanResultSeverity(RootScanStatus status);
+// The severity of a result: a scan that passed over files warns.
+NoticeSeverity rootScanResultSeverity(const RootScanResult& result);
 
 struct ScanRunSummary {
     int scanned = 0;
@@ -71,7 +71,7 @@ struct ScanRunSummary {
     void record(const QString& rootName, const RootScanResult& result);
     QString title() const;
     std::optional<QString> details() const;
-    NoticeTone tone() const;
+    NoticeSeverity severity() const;
     // How long its notice stays.
     std::chrono::milliseconds shownFor() const;
 };

@@ -593,7 +593,7 @@ TEST_F(LibraryScanTest, NamesThatAreNotValidTextAreSkippedAndCounted)
                                        "not valid UTF-8 text: ")))
         << told.toStdString();
     EXPECT_TRUE(told.endsWith(QStringLiteral(". Rename them and scan again.")));
-    EXPECT_EQ(rootScanResultTone(*r), NoticeTone::warning);
+    EXPECT_EQ(rootScanResultSeverity(*r), NoticeSeverity::Warning);
     const auto film = syncWait(database->movieByPath(good));
     ASSERT_TRUE(film);
     EXPECT_FALSE(film->hasSubtitle) << "a subtitle that cannot be named is not stored";

@@ -104,7 +104,7 @@ TEST(LibraryRootTextsTest, OneRootsResult)
     EXPECT_EQ(rootScanResultText(skipped, movies),
               QStringLiteral("Movies: 1 new item found. 1 file was skipped because its name is not valid UTF-8 text: "
                              "/m/Caf\uFFFD.mkv. Rename it and scan again."));
-    EXPECT_EQ(rootScanResultTone(skipped), NoticeTone::warning);
+    EXPECT_EQ(rootScanResultSeverity(skipped), NoticeSeverity::Warning);
     QStringList many;
     for (int i = 0; i < 7; ++i)
         many << QStringLiteral("/m/%1").arg(i);
@@ -123,14 +123,14 @@ TEST(LibraryRootTextsTest, RunOverAllRoots)
                  result(RootScanStatus::refused, 0, 0, 0, QStringLiteral("Folder not found")));
     EXPECT_EQ(mixed.title(), QStringLiteral("Scan complete: 5 new items found"));
     EXPECT_EQ(mixed.details(), QStringLiteral("Not scanned: Movies (folder not found)."));
-    EXPECT_EQ(mixed.tone(), NoticeTone::info);
+    EXPECT_EQ(mixed.severity(), NoticeSeverity::Info);
     EXPECT_EQ(mixed.shownFor(), std::chrono::seconds(10));
 
     ScanRunSummary clean;
     clean.record(QStringLiteral("TV"), result(RootScanStatus::ran));
     EXPECT_EQ(clean.title(), QStringLiteral("Scan complete: nothing new found"));
     EXPECT_FALSE(clean.details());
-    EXPECT_EQ(clean.tone(), NoticeTone::success);
+    EXPECT_EQ(clean.severity(), NoticeSeverity::Success);
     EXPECT_EQ(clean.shownFor(), std::chrono::seconds(5));
 
     ScanRunSummary busy;
@@ -138,7 +138,7 @@ TEST(LibraryRootTextsTest, RunOverAllRoots)
     EXPECT_EQ(busy.title(), QStringLiteral("That library root is already being scanned"));
     EXPECT_EQ(busy.details(),
               QStringLiteral("Already being scanned: TV. Their counts show on their rows when they finish."));
-    EXPECT_EQ(busy.tone(), NoticeTone::warning);
+    EXPECT_EQ(busy.severity(), NoticeSeverity::Warning);
 
     ScanRunSummary stopped;
     stopped.record(QStringLiteral("A"), result(RootScanStatus::stopped, 4));

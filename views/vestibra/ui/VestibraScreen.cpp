@@ -38,17 +38,6 @@ namespace pel {
 
 namespace {
 
-NoticeSeverity severityOf(NoticeTone tone)
-{
-    switch (tone) {
-        case NoticeTone::success: return NoticeSeverity::Success;
-        case NoticeTone::warning: return NoticeSeverity::Warning;
-        case NoticeTone::error: return NoticeSeverity::Error;
-        case NoticeTone::info: break;
-    }
-    return NoticeSeverity::Info;
-}
-
 // The error colour of state texts and the delete buttons.
 QColor errorColor()
 {
@@ -572,12 +561,13 @@ void VestibraScreen::refreshRowStates()
 QCoro::Task<> VestibraScreen::addRootFromLibrarySettings()
 {
     QPointer<VestibraScreen> self(this);
+    QPointer<VtbController> roots(m_links.controller);
     QStringList managed;
     for (const db::LibraryRoot& r : std::as_const(m_roots))
         managed << r.path;
     const std::optional<AddedLibraryRoot> added = co_await addChosenLibraryRoot(
         this, chooser(), QString::fromLatin1("Select media folder"), m_links.controller, managed);
-    if (!self || !added)
+    if (!self || !added || !roots)
         co_return;
     const QString path = added->path;
     const QString name = rootBaseName(path);
@@ -586,14 +576,14 @@ QCoro::Task<> VestibraScreen::addRootFromLibrarySettings()
                                                QStringLiteral(". Scanning it now."));
     if (isNetworkPath(path))
         noteNetworkShareRoot(m_notices);
-    const std::optional<QFuture<RootScanResult>> running = m_links.controller->runningRootScanResultFor(path);
+    const std::optional<QFuture<RootScanResult>> running = roots->runningRootScanResultFor(path);
     if (!running)
         co_return;
     QFuture<RootScanResult> future = *running;
     const RootScanResult result = co_await future;
     if (!self)
         co_return;
-    m_notices.notice(severityOf(rootScanResultTone(result)), rootScanResultText(result, name), {},
+    m_notices.notice(rootScanResultSeverity(result), rootScanResultText(result, name), {},
                      result.skippedPaths.isEmpty() ? 5000 : 15000);
 }
 
@@ -622,8 +612,8 @@ QCoro::Task<> VestibraScreen::rescanRootFromPage(db::LibraryRoot root)
     if (!self)
         co_return;
     if (!failure) {
-        m_notices.notice(severityOf(rootScanResultTone(result)), rootScanResultText(result, rootBaseName(root.path)),
-                         {}, result.skippedPaths.isEmpty() ? 5000 : 15000);
+        m_notices.notice(rootScanResultSeverity(result), rootScanResultText(result, rootBaseName(root.path)), {},
+                         result.skippedPaths.isEmpty() ? 5000 : 15000);
     }
     m_scanning.remove(id);
     m_live.remove(id);
@@ -669,7 +659,7 @@ QCoro::Task<> VestibraScreen::scanAllRoots(QList<db::LibraryRoot> roots)
         summary.record(rootBaseName(root.path), result);
     }
     if (complete) {
-        m_notices.notice(severityOf(summary.tone()), summary.title(), summary.details().value_or(QString()),
+        m_notices.notice(summary.severity(), summary.title(), summary.details().value_or(QString()),
                          int(summary.shownFor().count()));
     }
     m_scanAllRunning = false;
