@@ -3,6 +3,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/composition/UnbuiltServices.h"
 
 #include <stdexcept>
 
@@ -29,8 +30,7 @@ QCoro::Task<> StartupFirstFrameServices::loadServiceStatus()
 
 QCoro::Task<> StartupFirstFrameServices::refreshSupportUnread()
 {
-    throw ServiceUnavailable(QStringLiteral("Support"));
-    co_return;
+    return refreshUnbuiltSupportUnread();
 }
 
 void StartupFirstFrameServices::createPipelineLanes()

@@ -22,7 +22,7 @@ public:
     // The status client polls by itself from here on; later calls find it
     // polling and do nothing.
     QCoro::Task<> loadServiceStatus() override;
-    // The stand-in: throws.
+    // The stand-in of UnbuiltServices: throws.
     QCoro::Task<> refreshSupportUnread() override;
     void createPipelineLanes() override;
     QCoro::Task<> restoreTranscodeQueue() override;

@@ -37,78 +37,27 @@ void ProgramStartupServices::applyStagedToolUpdates()
     logUnavailable(QStringLiteral("[BinaryUpdate]"), QStringLiteral("Updating the packaged tools"));
 }
 
-QCoro::Task<> UnbuiltFirstFrameServices::initAppController()
-{
-    throw ServiceUnavailable(QStringLiteral("The application controller's start-up work"));
-    co_return;
-}
-
-QCoro::Task<> UnbuiltFirstFrameServices::loadServiceStatus()
-{
-    throw ServiceUnavailable(QStringLiteral("The service status"));
-    co_return;
-}
-
-QCoro::Task<> UnbuiltFirstFrameServices::refreshSupportUnread()
+QCoro::Task<> refreshUnbuiltSupportUnread()
 {
     throw ServiceUnavailable(QStringLiteral("Support"));
     co_return;
 }
 
-QCoro::Task<> UnbuiltFirstFrameServices::restoreTranscodeQueue()
+QCoro::Task<std::optional<QString>> UnbuiltPipelineRunner::findTemplate(qint64)
 {
-    throw ServiceUnavailable(QStringLiteral("The transcode queue"));
+    throw ServiceUnavailable(QStringLiteral("Pipelines"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> UnbuiltPipelineRunner::run(qint64, QString, QString)
+{
+    throw ServiceUnavailable(QStringLiteral("Pipelines"));
     co_return;
 }
 
-QCoro::Task<> UnbuiltFirstFrameServices::scheduleTranscodeAutoResume()
+QCoro::Task<int> UnbuiltOriginalsScanner::scanOriginalsFolders()
 {
-    throw ServiceUnavailable(QStringLiteral("Resuming the transcode queue"));
-    co_return;
-}
-
-QCoro::Task<> UnbuiltFirstFrameServices::resumeSubtitleJobs()
-{
-    throw ServiceUnavailable(QStringLiteral("Subtitle generation"));
-    co_return;
-}
-
-QCoro::Task<> UnbuiltFirstFrameServices::startStorageHealthCheck()
-{
-    throw ServiceUnavailable(QStringLiteral("The storage-health check"));
-    co_return;
-}
-
-void UnbuiltFirstFrameServices::createBackgroundJobRegistry()
-{
-    logUnavailable(QStringLiteral("BackgroundJobRegistry"), QStringLiteral("Background maintenance"));
-}
-
-void UnbuiltFirstFrameServices::registerPipelineScheduleJob()
-{
-    logUnavailable(QStringLiteral("BackgroundJobRegistry"), QStringLiteral("The job \"pipeline_schedules\""));
-}
-
-void UnbuiltFirstFrameServices::registerScheduledBackupJob()
-{
-    logUnavailable(QStringLiteral("BackgroundJobRegistry"), QStringLiteral("The job \"scheduled_backups\""));
-}
-
-QCoro::Task<> UnbuiltFirstFrameServices::seedDefaultWorkflowRules()
-{
-    throw ServiceUnavailable(QStringLiteral("Workflow rules"));
-    co_return;
-}
-
-QCoro::Task<> UnbuiltFirstFrameServices::sweepSmartRenameQueue()
-{
-    throw ServiceUnavailable(QStringLiteral("The pipelines' rename queue"));
-    co_return;
-}
-
-QCoro::Task<int> UnbuiltFirstFrameServices::refreshStaleSeries()
-{
-    throw ServiceUnavailable(QStringLiteral("The series metadata refresh"));
+    throw ServiceUnavailable(QStringLiteral("The preserved-originals scan"));
     co_return 0;
 }
 

@@ -8,6 +8,7 @@
 // done, and none shows the user a failure for work the user did not ask for.
 
 #include "app/composition/ShellServices.h"
+#include "app/shell/StartupInterfaces.h"
 
 #include <QStringList>
 
@@ -65,23 +66,19 @@ private:
     std::function<QCoro::Task<>(int, std::optional<QString>)> m_postIndexJobs;
 };
 
-// The first-frame list with nothing built: every step reports itself.
-class UnbuiltFirstFrameServices final : public FirstFrameServices {
+// Pipeline runs started from a watch folder.
+class UnbuiltPipelineRunner final : public PipelineRunner {
 public:
-    QCoro::Task<> initAppController() override;
-    QCoro::Task<> loadServiceStatus() override;
-    QCoro::Task<> refreshSupportUnread() override;
-    void createPipelineLanes() override {}
-    QCoro::Task<> restoreTranscodeQueue() override;
-    QCoro::Task<> scheduleTranscodeAutoResume() override;
-    QCoro::Task<> resumeSubtitleJobs() override;
-    QCoro::Task<> startStorageHealthCheck() override;
-    void createBackgroundJobRegistry() override;
-    void registerPipelineScheduleJob() override;
-    void registerScheduledBackupJob() override;
-    QCoro::Task<> seedDefaultWorkflowRules() override;
-    QCoro::Task<> sweepSmartRenameQueue() override;
-    QCoro::Task<int> refreshStaleSeries() override;
+    QCoro::Task<std::optional<QString>> findTemplate(qint64 templateId) override;
+    QCoro::Task<> run(qint64 templateId, QString filePath, QString startedBy) override;
 };
+
+class UnbuiltOriginalsScanner final : public OriginalsScanner {
+public:
+    QCoro::Task<int> scanOriginalsFolders() override;
+};
+
+// The support replies count of the first-frame list: throws.
+QCoro::Task<> refreshUnbuiltSupportUnread();
 
 }  // namespace pel::app

@@ -320,25 +320,30 @@ QString logSafeText(const QString& text)
     return out;
 }
 
-QString withoutMarkupTags(const QString& text)
+QString withoutEnclosed(const QString& text, QChar open, QChar close, bool keepEmpty)
 {
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        if (text[i] == u'<' && i + 1 < text.size() && text[i + 1] != u'>') {
-            const qsizetype close = text.indexOf(u'>', i + 1);
-            if (close < 0) {
+        if (text[i] == open && !(keepEmpty && i + 1 < text.size() && text[i + 1] == close)) {
+            const qsizetype end = text.indexOf(close, i + 1);
+            if (end < 0) {
                 out += QStringView(text).mid(i);
                 break;
             }
-            i = close + 1;
+            i = end + 1;
             continue;
         }
         out += text[i];
         ++i;
     }
     return out;
+}
+
+QString withoutMarkupTags(const QString& text)
+{
+    return withoutEnclosed(text, u'<', u'>', true);
 }
 
 }  // namespace pel

@@ -33,6 +33,9 @@ QString logSafeText(const QString& text);
 // The text without markup tags: every "<" up to the next ">" goes, unless
 // the two are side by side ("<>" stays; an unclosed "<" keeps the rest).
 QString withoutMarkupTags(const QString& text);
+// The text without every `open` up to the next `close`; with `keepEmpty` the
+// two side by side stay. An unclosed `open` keeps the rest.
+QString withoutEnclosed(const QString& text, QChar open, QChar close, bool keepEmpty);
 
 // White space as JavaScript's \s and String.prototype.trim understand it.
 bool isEcmaWhiteSpace(char16_t c);

@@ -56,19 +56,30 @@ std::optional<double> realAfter(QStringView line, QLatin1StringView key)
     return realOf(numberAt(line, at, true));
 }
 
+// The three numbers of "H:M:S.ss" at `at`, not yet bounded.
+struct ClockParts {
+    QStringView h;
+    QStringView m;
+    QStringView s;
+};
+
+std::optional<ClockParts> clockPartsAt(QStringView line, qsizetype at)
+{
+    const std::optional<ClockParts> parts = clockPartsAt(line, at);
+    if (!parts)
+        return std::nullopt;
+    return ClockParts{h, m, s};
+}
+
 // "HH:MM:SS.ss" at `at`, minutes and seconds below 60.
 std::optional<std::chrono::milliseconds> clockAt(QStringView line, qsizetype at)
 {
-    const QStringView h = numberAt(line, at, false);
-    const qsizetype m0 = at + h.size() + 1;
-    const QStringView m = m0 <= line.size() ? numberAt(line, m0, false) : QStringView();
-    const qsizetype s0 = m0 + m.size() + 1;
-    const QStringView s = s0 <= line.size() ? numberAt(line, s0, true) : QStringView();
-    if (h.isEmpty() || m.isEmpty() || s.isEmpty() || line[at + h.size()] != u':' || line[m0 + m.size()] != u':')
+    const std::optional<ClockParts> parts = clockPartsAt(line, at);
+    if (!parts)
         return std::nullopt;
-    const auto hours = integerOf(h, kMaxHours);
-    const auto minutes = integerOf(m, 59);
-    const auto seconds = realOf(s);
+    const auto hours = integerOf(parts->h, kMaxHours);
+    const auto minutes = integerOf(parts->m, 59);
+    const auto seconds = realOf(parts->s);
     if (!hours || !minutes || !seconds || *seconds >= 60)
         return std::nullopt;
     return std::chrono::hours(*hours) + std::chrono::minutes(*minutes) +
@@ -121,18 +132,14 @@ std::optional<double> parseDurationLine(QStringView line)
     at += 9;
     while (at < line.size() && line[at].isSpace())
         ++at;
-    const QStringView h = numberAt(line, at, false);
-    const qsizetype m0 = at + h.size() + 1;
-    const QStringView m = m0 <= line.size() ? numberAt(line, m0, false) : QStringView();
-    const qsizetype s0 = m0 + m.size() + 1;
-    const QStringView s = s0 <= line.size() ? numberAt(line, s0, true) : QStringView();
-    if (h.isEmpty() || m.isEmpty() || s.isEmpty() || line[at + h.size()] != u':' || line[m0 + m.size()] != u':')
+    const std::optional<ClockParts> parts = clockPartsAt(line, at);
+    if (!parts)
         return std::nullopt;
-    const auto hours = integerOf(h, kMaxHours);
-    const auto minutes = integerOf(m, kMaxHours);
+    const auto hours = integerOf(parts->h, kMaxHours);
+    const auto minutes = integerOf(parts->m, kMaxHours);
     if (!hours || !minutes)
         return std::nullopt;
-    return double(*hours) * 3600 + double(*minutes) * 60 + realOf(s).value_or(0);
+    return double(*hours) * 3600 + double(*minutes) * 60 + realOf(parts->s).value_or(0);
 }
 
 FfmpegProgress withFraction(FfmpegProgress progress, std::optional<double> durationSeconds)

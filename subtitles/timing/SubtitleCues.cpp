@@ -83,23 +83,7 @@ bool hasAt(QStringView s, qsizetype pos, QStringView what)
 // Removes every match of "\{[^}]*\}".
 QString withoutOverrideBlocks(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'{') {
-            const qsizetype close = text.indexOf(u'}', i + 1);
-            if (close < 0) {
-                out += QStringView(text).mid(i);
-                break;
-            }
-            i = close + 1;
-            continue;
-        }
-        out += text[i];
-        ++i;
-    }
-    return out;
+    return withoutEnclosed(text, u'{', u'}', false);
 }
 
 // Hours this large cannot be a subtitle time; such a time is not read, and no

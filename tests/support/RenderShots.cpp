@@ -3,11 +3,15 @@
 
 #include "core/theme/ThemeCatalog.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace pel::test {
 
@@ -56,6 +60,21 @@ bool saveShot(QWidget* widget, const QString& name, const ShotFrame& frame)
 {
     settleForShot(widget);
     return widget->grab().save(QDir(shotsFolder()).filePath(name + u'_' + frame.suffix()));
+}
+
+QWidget* showInShotWindow(QWidget* content, QSize size)
+{
+    auto* window = new QWidget;
+    auto* scope = new UiScaleScope(window);
+    scope->setContent(content);
+    auto* l = new QVBoxLayout(window);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(scope);
+    window->setAutoFillBackground(true);
+    window->resize(size);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
 }
 
 }  // namespace pel::test

@@ -36,6 +36,10 @@ void forEachShotFrame(const std::function<void(const ShotFrame&)>& render);
 // and what was posted has run (none: only what was posted).
 void settleForShot(QWidget* widget = nullptr);
 
+// A shown window of `size` holding `content` under its own UI scale, as the
+// program's window holds a screen; exposed when it returns. The caller owns it.
+QWidget* showInShotWindow(QWidget* content, QSize size);
+
 // Settles `widget` and saves it as "<name>_<suffix>" in the shots folder.
 bool saveShot(QWidget* widget, const QString& name, const ShotFrame& frame);
 

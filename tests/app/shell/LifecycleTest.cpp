@@ -124,7 +124,13 @@ class RecordingFirstFrame final : public FirstFrameServices {
 public:
     QCoro::Task<> initAppController() override { co_return note("init"); }
     QCoro::Task<> loadServiceStatus() override { co_return note("status"); }
-    QCoro::Task<> refreshSupportUnread() override { co_return note("support"); }
+    QCoro::Task<> refreshSupportUnread() override
+    {
+        note("support");
+        if (unbuilt)
+            throw ServiceUnavailable(QStringLiteral("Support"));
+        co_return;
+    }
     void createPipelineLanes() override { note("lanes"); }
     QCoro::Task<> restoreTranscodeQueue() override
     {
@@ -135,7 +141,13 @@ public:
     }
     QCoro::Task<> scheduleTranscodeAutoResume() override { co_return note("autoResume"); }
     QCoro::Task<> resumeSubtitleJobs() override { co_return note("subtitles"); }
-    QCoro::Task<> startStorageHealthCheck() override { co_return note("storage"); }
+    QCoro::Task<> startStorageHealthCheck() override
+    {
+        note("storage");
+        if (unbuilt)
+            throw ServiceUnavailable(QStringLiteral("The storage-health check"));
+        co_return;
+    }
     void createBackgroundJobRegistry() override { note("registry"); }
     void registerPipelineScheduleJob() override { note("pipelineJob"); }
     void registerScheduledBackupJob() override { note("backupJob"); }
@@ -154,6 +166,8 @@ public:
     void note(const char* what) { calls << QString::fromLatin1(what); }
     QStringList calls;
     bool failRestore = false;
+    // The support count and the storage check fail as parts not built.
+    bool unbuilt = false;
     int seriesUpdated = 0;
 };
 
@@ -239,7 +253,8 @@ TEST(FirstFrame, StorageAndStatusTimersStartOnceAndFocusChecksAreThrottled)
 
 TEST(FirstFrame, StandInsOfThisBuildSayTheyAreNotAvailable)
 {
-    UnbuiltFirstFrameServices services;
+    RecordingFirstFrame services;
+    services.unbuilt = true;
     const ShellTimings t = quickTimings();
     StorageWatch storage(services, t);
     ServiceStatusPolling status(services, t);

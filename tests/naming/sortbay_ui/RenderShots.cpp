@@ -6,7 +6,6 @@
 #include "core/ui/ProcessingIndicator.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/ui/KitTheme.h"
-#include "core/ui/UiScaleScope.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "tests/support/RenderShots.h"
@@ -17,7 +16,6 @@
 #include <QSemaphore>
 #include <QMenu>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -87,21 +85,12 @@ TEST(RenderShots, SortbayScreen)
         auto shoot = [&](const QString& name, const std::function<void(SortbayScreen*)>& prepare,
                          bool welcome = false) {
             await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), !welcome));
-            auto* window = new QWidget;
-            auto* scope = new UiScaleScope(window);
             SortbayScreenLinks links = w.links();
             if (queueOverride)
                 links.queue = queueOverride;
             links.processingIndicator = [&gate]() -> QWidget* { return new ProcessingIndicator(gate); };
             auto* screen = new SortbayScreen(links);
-            scope->setContent(screen);
-            auto* l = new QVBoxLayout(window);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->addWidget(scope);
-            window->setAutoFillBackground(true);
-            window->resize(size);
-            window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            QWidget* window = test::showInShotWindow(screen, size);
             test::settleForShot(window);
             prepare(screen);
             test::settleForShot(window);

@@ -5,7 +5,6 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
-#include "core/ui/UiScaleScope.h"
 #include "naming/editor/ui/RegexTesterDialog.h"
 #include "naming/editor/ui/RenameProfileEditor.h"
 #include "naming/patterns/ui/PatternAssistCard.h"
@@ -26,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -105,19 +103,7 @@ TEST(RenderShots, RuleTools)
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         const QSize size = frame.size;
         const QString suffix = frame.suffix();
-        auto host = [&](QWidget* content) {
-            auto* window = new QWidget;
-            auto* scope = new UiScaleScope(window);
-            scope->setContent(content);
-            auto* l = new QVBoxLayout(window);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->addWidget(scope);
-            window->setAutoFillBackground(true);
-            window->resize(size);
-            window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-            return window;
-        };
+        auto host = [&](QWidget* content) { return test::showInShotWindow(content, size); };
         const auto shootDialog = [&](QDialog* d, const QString& name, QWidget* window) {
             d->resize(std::min(d->maximumWidth(), size.width() - 40), std::min(d->maximumHeight(), size.height() - 40));
             d->show();

@@ -6,7 +6,6 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
-#include "core/ui/UiScaleScope.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
 #include "security/ui/AlertEndpointsPage.h"
@@ -47,19 +46,7 @@ TEST(RenderShots, NotificationScreens)
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         const QSize size = frame.size;
         const QString suffix = frame.suffix();
-        auto host = [&](QWidget* content) {
-            auto* window = new QWidget;
-            auto* scope = new UiScaleScope(window);
-            scope->setContent(content);
-            auto* l = new QVBoxLayout(window);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->addWidget(scope);
-            window->setAutoFillBackground(true);
-            window->resize(size);
-            window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-            return window;
-        };
+        auto host = [&](QWidget* content) { return test::showInShotWindow(content, size); };
         MemoryPreferences prefs;
         test::InMemorySecureStore store;
         TimerBoard timers;

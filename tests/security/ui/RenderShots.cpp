@@ -4,7 +4,6 @@
 #include "core/theme/AppPalette.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
-#include "core/ui/UiScaleScope.h"
 #include "security/audit/AuditLog.h"
 #include "security/audit/ui/AuditLogPanel.h"
 #include "security/lock/PinService.h"
@@ -20,7 +19,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -51,19 +49,7 @@ TEST(RenderShots, LockAndSecurityScreens)
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         const QSize size = frame.size;
         const QString suffix = frame.suffix();
-        auto host = [&](QWidget* content) {
-            auto* window = new QWidget;
-            auto* scope = new UiScaleScope(window);
-            scope->setContent(content);
-            auto* l = new QVBoxLayout(window);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->addWidget(scope);
-            window->setAutoFillBackground(true);
-            window->resize(size);
-            window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-            return window;
-        };
+        auto host = [&](QWidget* content) { return test::showInShotWindow(content, size); };
         test::InMemorySecureStore store;
         MemoryPreferences prefs;
         BiometricService bio;
@@ -73,13 +59,16 @@ TEST(RenderShots, LockAndSecurityScreens)
         await(pins.setEraseAfter(6));
         for (int i = 0; i < 3; ++i)
             await(pins.handleAttempt(false));
-        {
+        const auto lockScreen = [&] {
             LockScreen::Deps deps;
             deps.pins = &pins;
             deps.biometrics = &bio;
             deps.preferences = &prefs;
             deps.logo = programLogo;
-            auto* lock = new LockScreen(deps);
+            return new LockScreen(deps);
+        };
+        {
+            auto* lock = lockScreen();
             std::unique_ptr<QWidget> window(host(lock));
             spinUntil([lock] { return lock->isLoaded(); });
             lock->typeDigit(QLatin1Char('1'));
@@ -95,12 +84,7 @@ TEST(RenderShots, LockAndSecurityScreens)
         }
         await(pins.clearFailures());
         {
-            LockScreen::Deps deps;
-            deps.pins = &pins;
-            deps.biometrics = &bio;
-            deps.preferences = &prefs;
-            deps.logo = programLogo;
-            auto* lock = new LockScreen(deps);
+            auto* lock = lockScreen();
             std::unique_ptr<QWidget> window(host(lock));
             spinUntil([lock] { return lock->isLoaded(); });
             lock->toggleMode();
