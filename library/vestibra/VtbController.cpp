@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
 #include "core/text/PathRange.h"
+#include "core/types/PelError.h"
 #include "database/access/SqlBuild.h"
 #include "library/parse/MediaName.h"
 #include "library/probe/FileRules.h"
@@ -90,12 +91,19 @@ VtbController::~VtbController()
 
 QCoro::Task<> VtbController::audit(db::AppDatabase& db, QString operation, std::optional<QString> target, Json details)
 {
-    if (!m_services.audit) {
+    const AuditWriter writer = m_services.audit;
+    co_await auditWith(writer, db, std::move(operation), std::move(target), std::move(details));
+}
+
+QCoro::Task<> VtbController::auditWith(AuditWriter writer, db::AppDatabase& db, QString operation,
+                                       std::optional<QString> target, Json details)
+{
+    if (!writer) {
         logLine(QStringLiteral("VtbController"),
                 QStringLiteral("audit log not installed; %1 not recorded").arg(operation));
         co_return;
     }
-    co_await m_services.audit(db, operation, target, details);
+    co_await writer(db, operation, target, details);
 }
 
 QCoro::Task<> VtbController::reloadGuard()
@@ -126,6 +134,7 @@ void VtbController::startScan(db::LibraryRoot root)
 
 QCoro::Task<std::optional<QString>> VtbController::addLibraryRoot(QString path, QString kind)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     db::AppDatabase& database = *m_services.database;
     if (isSystemFolder(path)) {
         const QString sentence = QString::fromUtf8(kSystemFolderRootRefusal);
@@ -133,6 +142,8 @@ QCoro::Task<std::optional<QString>> VtbController::addLibraryRoot(QString path, 
         co_return sentence;
     }
     const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
+    if (!*alive)
+        throw Cancelled(QStringLiteral("The library closed before the folder was added"));
     QStringList paths;
     for (const db::LibraryRoot& r : roots)
         paths << r.path;
@@ -146,7 +157,12 @@ QCoro::Task<std::optional<QString>> VtbController::addLibraryRoot(QString path, 
     root.path = path;
     root.type = kind;
     co_await database.upsertLibraryRoot(root);
+    // Added; the guard and the first scan are the next open's when the owner is gone.
+    if (!*alive)
+        co_return std::nullopt;
     co_await reloadGuard();
+    if (!*alive)
+        co_return std::nullopt;
     startScan(root);
     co_return std::nullopt;
 }
@@ -252,20 +268,30 @@ QCoro::Task<int> VtbController::removeLibraryRoot(qint64 rootId, bool clean)
     auto count = std::make_shared<int>(0);
     std::shared_ptr<ScanRegistry> reg = registry();
     std::shared_ptr<ScanStateStore> state = scanState();
-    const std::function<QCoro::Task<>()> body = [this, reg, state, rootId, clean, count]() -> QCoro::Task<> {
-        std::shared_ptr<bool> alive = m_alive;
+    // The body may start only once an earlier operation on the root ended.
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::function<QCoro::Task<>()> body = [this, alive, reg, state, rootId, clean, count]() -> QCoro::Task<> {
+        if (!*alive)
+            co_return;
         co_await stopRootScan(reg, state, rootId, ScanStop::removed, m_services.scanStopLimit);
         if (!*alive)
             co_return;
         db::AppDatabase& database = *m_services.database;
         const std::optional<db::LibraryRoot> found = co_await database.libraryRootById(rootId);
+        if (!*alive)
+            co_return;
         const bool exists = found.has_value();
         const QString rootPath = exists ? found->path : QString();
         const QString rootType = exists ? found->type : QString();
-        if (m_services.duplicates)
+        if (m_services.duplicates) {
             co_await m_services.duplicates->ensureLoaded();
+            if (!*alive)
+                co_return;
+        }
         const QString batch = newOperationId();
-        std::function<QCoro::Task<int>(db::AppDatabase&)> work = [this, exists, rootPath, rootType, rootId, clean,
+        // The transaction finishes on its own: it reaches nothing of this controller.
+        const AuditWriter writer = m_services.audit;
+        std::function<QCoro::Task<int>(db::AppDatabase&)> work = [writer, exists, rootPath, rootType, rootId, clean,
                                                                   batch](db::AppDatabase& tx) -> QCoro::Task<int> {
             int removed = 0;
             if (clean && exists) {
@@ -287,7 +313,7 @@ QCoro::Task<int> VtbController::removeLibraryRoot(qint64 rootId, bool clean)
             std::optional<QString> target;
             if (exists)
                 target = rootPath;
-            co_await audit(tx, QStringLiteral("library_delete"), target, details);
+            co_await auditWith(writer, tx, QStringLiteral("library_delete"), target, details);
             co_return removed;
         };
         const int removedRows = co_await database.transaction(std::move(work));
@@ -300,6 +326,8 @@ QCoro::Task<int> VtbController::removeLibraryRoot(qint64 rootId, bool clean)
             if (clean && exists)
                 m_services.duplicates->pruneUnder(rootPath);
             co_await m_services.duplicates->persist();
+            if (!*alive)
+                co_return;
         }
         co_await reloadGuard();
     };
@@ -797,11 +825,14 @@ QCoro::Task<RootKindChangeResult> VtbController::updateLibraryRootType(qint64 ro
     auto result = std::make_shared<RootKindChangeResult>();
     std::shared_ptr<ScanRegistry> reg = registry();
     std::shared_ptr<ScanStateStore> state = scanState();
-    const std::function<QCoro::Task<>()> body = [this, reg, state, rootId, kind, result]() -> QCoro::Task<> {
-        std::shared_ptr<bool> alive = m_alive;
+    // The body may start only once an earlier operation on the root ended.
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::function<QCoro::Task<>()> body = [this, alive, reg, state, rootId, kind, result]() -> QCoro::Task<> {
+        if (!*alive)
+            co_return;
         db::AppDatabase& database = *m_services.database;
         const std::optional<db::LibraryRoot> root = co_await database.libraryRootById(rootId);
-        if (!root || root->type == kind)
+        if (!*alive || !root || root->type == kind)
             co_return;
         const QString oldKind = root->type;
         const bool wasScanning = reg->run(rootId) != nullptr;
@@ -809,10 +840,14 @@ QCoro::Task<RootKindChangeResult> VtbController::updateLibraryRootType(qint64 ro
         if (!*alive)
             co_return;
         co_await m_services.scans->importEarlierHomeCopiesOnce();
+        if (!*alive)
+            co_return;
         const QString path = root->path;
+        // The transaction finishes on its own: it reaches nothing of this controller.
+        const AuditWriter writer = m_services.audit;
         std::function<QCoro::Task<>(db::AppDatabase&, QString, std::optional<QString>, Json)> recordAudit =
-            [this](db::AppDatabase& db, QString op, std::optional<QString> target, Json details) {
-                return audit(db, std::move(op), std::move(target), std::move(details));
+            [writer](db::AppDatabase& db, QString op, std::optional<QString> target, Json details) {
+                return auditWith(writer, db, std::move(op), std::move(target), std::move(details));
             };
         std::function<QCoro::Task<>(db::AppDatabase&)> work = [path, kind, oldKind, rootId, result,
                                                                recordAudit](db::AppDatabase& tx) -> QCoro::Task<> {

@@ -147,7 +147,12 @@ signals:
     void busyChanged(bool busy);
 
 private:
+    using AuditWriter = decltype(VtbServices::audit);
     QCoro::Task<> audit(db::AppDatabase& db, QString operation, std::optional<QString> target, Json details);
+    // The entry written through `writer` alone: work that may outlive this
+    // controller (a transaction under way) writes its entry this way.
+    static QCoro::Task<> auditWith(AuditWriter writer, db::AppDatabase& db, QString operation,
+                                   std::optional<QString> target, Json details);
     QCoro::Task<> reloadGuard();
     void startScan(db::LibraryRoot root);
 

@@ -529,10 +529,14 @@ RenameRunService::~RenameRunService()
     *m_alive = false;
 }
 
-void RenameRunService::hook(const QString& step, const QString& path) const
+// The test hook as a value: pool work and waits that may outlive the
+// service call this, never the service.
+RenameRunService::StepHook RenameRunService::stepHookOf(const RenameRunServices& services)
 {
-    if (m_services.stepHook)
-        m_services.stepHook(step, path);
+    return [hook = services.stepHook](const QString& step, const QString& path) {
+        if (hook)
+            hook(step, path);
+    };
 }
 
 QCoro::Task<int> RenameRunService::renameReady(QList<qint64> ids)
@@ -689,9 +693,16 @@ QCoro::Task<> RenameRunService::saveItem(db::MediaItem item)
 QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaItem item, int index)
 {
     using namespace rename_run;
+    // The service may go while the item waits: after each wait, nothing of it
+    // is touched once the token says so. What a rename left unrecorded, the
+    // journal's notes give to the next start.
+    const std::shared_ptr<bool> alive = m_alive;
+    const StepHook note = stepHookOf(m_services);
     const int total = int(run->items.size());
     m_state.setRenameProgress(RenameProgress{index + 1, total, item.fileName, QStringLiteral("Renaming...")});
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!*alive)
+        co_return;
 
     std::optional<QString> failure;
     try {
@@ -704,6 +715,8 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         const QString original = item.originalPath;
         std::function<bool()> job = [original] { return QFileInfo(original).isFile(); };
         const bool present = co_await runInPool(std::move(job));
+        if (!*alive)
+            co_return;
         if (!present) {
             item.status = queue_status::error;
             item.errorLog = missingFileText(original);
@@ -790,6 +803,8 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
                     throw PelError(QStringLiteral("Could not create the folder: ") + made.message());
             };
             co_await runInPool(std::move(job2));
+            if (!*alive)
+                co_return;
         }
         if (lexicalCanonicalPath(original) == canonicalTarget) {
             item.status = queue_status::noAction;
@@ -816,13 +831,12 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
                 intent.group = work->group;
                 MoveJournal* journal = m_services.journal;
                 std::shared_ptr<RunFolderListings> listings = run->listings;
-                const RenameRunService* self = this;
-                std::function<Outcome()> job3 = [self, journal, listings, intent, work]() mutable {
+                std::function<Outcome()> job3 = [note, journal, listings, intent, work]() mutable {
                     if (pathExists(intent.to))
                         return Outcome::exists;
-                    self->hook(QStringLiteral("checked"), intent.to);
+                    note(QStringLiteral("checked"), intent.to);
                     const QString id = journal ? journal->begin(intent) : QString();
-                    self->hook(QStringLiteral("noted"), intent.to);
+                    note(QStringLiteral("noted"), intent.to);
                     const FsResult renamed = renameNoReplace(intent.from, intent.to);
                     if (!renamed.ok()) {
                         if (journal)
@@ -834,13 +848,15 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
                     if (!id.isEmpty())
                         work->intents.append(id);
                     listings->noteMove(intent.from, intent.to);
-                    self->hook(QStringLiteral("renamed"), intent.to);
+                    note(QStringLiteral("renamed"), intent.to);
                     return Outcome::renamed;
                 };
                 outcome = co_await runInPool(std::move(job3));
             }
         }
         if (outcome != Outcome::renamed) {
+            if (!*alive)
+                co_return;
             item.status = queue_status::conflict;
             item.errorLog = outcome == Outcome::exists ? kTargetExists : busyTargetMessage(target);
             co_await saveItem(item);
@@ -848,10 +864,14 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         }
         run->renamed += 1;
         run->oldPaths.append(original);
+        if (!*alive)
+            co_return;
         co_await afterRename(run, item, original, target, work);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
+    if (!*alive)
+        co_return;
     if (failure) {
         item.status = queue_status::error;
         item.errorLog = *failure;
@@ -864,6 +884,8 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
                                             QString newPath, std::shared_ptr<ItemWork> work)
 {
     using namespace rename_run;
+    const std::shared_ptr<bool> alive = m_alive;
+    const StepHook note = stepHookOf(m_services);
     PreferencesAccess& prefs = *m_services.preferences;
     QList<TrackRecordEntry> entries;
     TrackRecordEntry main = entryFor(oldPath, newPath, run->operationId, std::nullopt);
@@ -873,22 +895,23 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
     MoveJournal* journal = m_services.journal;
     PathLockRegistry* locks = m_services.locks;
     std::shared_ptr<RunFolderListings> listings = run->listings;
-    const RenameRunService* self = this;
     const QString batch = run->operationId;
 
     const CompanionNotes notes{journal, batch, newPath, work->group};
     std::function<void(const QString&)> afterEach;
     if (m_services.stepHook)
-        afterEach = [self](const QString& to) { self->hook(QStringLiteral("sidecar"), to); };
+        afterEach = [note](const QString& to) { note(QStringLiteral("sidecar"), to); };
     QList<SidecarRenameOutcome> subtitlesRenamed;
     if (run->renameSubtitles) {
         try {
             std::function<SubtitleStep()> job4 = [=]() {
                 SubtitleStep out = moveSubtitles(*listings, *locks, notes, oldPath, afterEach);
-                self->hook(QStringLiteral("subtitles"), newPath);
+                note(QStringLiteral("subtitles"), newPath);
                 return out;
             };
             SubtitleStep step = co_await runInPool(std::move(job4));
+            if (!*alive)
+                co_return;
             work->intents += step.intents;
             for (const SidecarRenameOutcome& o : step.outcomes) {
                 if (!o.target) {
@@ -907,10 +930,12 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
     try {
         std::function<SidecarStep()> job5 = [=]() {
             SidecarStep out = moveOtherSidecars(*listings, *locks, notes, oldPath, afterEach);
-            self->hook(QStringLiteral("sidecars"), newPath);
+            note(QStringLiteral("sidecars"), newPath);
             return out;
         };
         SidecarStep step = co_await runInPool(std::move(job5));
+        if (!*alive)
+            co_return;
         work->intents += step.intents;
         for (const auto& [from, to] : step.moved)
             entries.append(entryFor(from, to, batch, roleDetails(QStringLiteral("sidecar"), newPath)));
@@ -942,6 +967,8 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             run->trackRecordFailures.append(nameOf(newPath));
             recorded = false;
         }
+        if (!*alive)
+            co_return;
         if (!recorded) {
             // The journal notes stay: the next start writes the entries, moves
             // the library rows and takes the item off the queue. Until then
@@ -956,42 +983,57 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             // Reported as failed to record, not as renamed.
             run->renamed -= 1;
             noteError(run->failed, run->firstError, *item.errorLog);
-            hook(QStringLiteral("not-recorded"), newPath);
+            note(QStringLiteral("not-recorded"), newPath);
             co_return;
         }
-        hook(QStringLiteral("track-record"), newPath);
-        for (const SidecarRenameOutcome& o : subtitlesRenamed)
+        note(QStringLiteral("track-record"), newPath);
+        for (const SidecarRenameOutcome& o : subtitlesRenamed) {
             if (m_services.audit)
                 co_await m_services.audit->record(QStringLiteral("rename"), *o.target,
                                                   auditDetails(o.source, QStringLiteral("subtitle-sidecar")));
-        for (const TrackRecordEntry& e : entries)
+            if (!*alive)
+                co_return;
+        }
+        for (const TrackRecordEntry& e : entries) {
             co_await followSubtitlePaths(*m_services.database, e.sourcePath, e.targetPath);
-        hook(QStringLiteral("rows"), newPath);
+            if (!*alive)
+                co_return;
+        }
+        note(QStringLiteral("rows"), newPath);
         try {
             if (m_services.reviewDismissals) {
                 const QString canonicalNew = lexicalCanonicalPath(newPath);
-                co_await m_services.reviewDismissals->carry(oldPath, canonicalNew);
-                co_await m_services.reviewDismissals->carry(lexicalCanonicalPath(oldPath), canonicalNew);
+                ReviewDismissalStore* reviews = m_services.reviewDismissals;
+                co_await reviews->carry(oldPath, canonicalNew);
+                co_await reviews->carry(lexicalCanonicalPath(oldPath), canonicalNew);
             }
         } catch (const std::exception& error) {
             logLine(kLog, QStringLiteral("could not carry review decision: ") + errorText(error));
         }
-        hook(QStringLiteral("review"), newPath);
+        if (!*alive)
+            co_return;
+        note(QStringLiteral("review"), newPath);
 
         db::Values args;
         args.push_back(db::Value(item.id));
         co_await m_services.database->execute(QStringLiteral("DELETE FROM media_items WHERE id = ?"), std::move(args),
                                               db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete});
-        hook(QStringLiteral("row-deleted"), newPath);
+        if (!*alive)
+            co_return;
+        note(QStringLiteral("row-deleted"), newPath);
         if (m_services.audit)
             co_await m_services.audit->record(QStringLiteral("rename"), newPath,
                                               auditDetails(oldPath, changeTypeFor(oldPath, newPath)));
-        hook(QStringLiteral("audited"), newPath);
+        if (!*alive)
+            co_return;
+        note(QStringLiteral("audited"), newPath);
         QString kind = item.type.toLower();
         if (kind != QLatin1String("tv") && kind != QLatin1String("movie"))
             kind = QStringLiteral("unknown");
         if (m_services.telemetry)
             co_await m_services.telemetry->countRename(prefs, kind);
+        if (!*alive)
+            co_return;
 
         const QString extension = QFileInfo(newPath).suffix().toLower();
         if (flagSetting(prefs, "auto_embed_after_rename", false) &&
@@ -1017,6 +1059,8 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
                           QStringLiteral("auto-embed after rename failed: ") + errorText(error));
             }
         }
+        if (!*alive)
+            co_return;
         if (flagSetting(prefs, "auto_write_nfo_after_rename", false)) {
             try {
                 const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
@@ -1051,6 +1095,8 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
         // What was not written is written by the next start.
         std::rethrow_exception(failure);
     }
+    if (!*alive)
+        co_return;
     if (journal && !work->intents.isEmpty()) {
         const QStringList intents = work->intents;
         std::function<void()> job6 = [journal, intents] {

@@ -105,7 +105,8 @@ private:
     QCoro::Task<> saveItem(db::MediaItem item);
     QCoro::Task<> finalStep(std::shared_ptr<Run> run);
     void sendNotifications(const std::shared_ptr<Run>& run, int failed, const QString& firstError);
-    void hook(const QString& step, const QString& path) const;
+    using StepHook = std::function<void(const QString&, const QString&)>;
+    static StepHook stepHookOf(const RenameRunServices& services);
 
     RenameRunServices m_services;
     RenameRunState m_state;

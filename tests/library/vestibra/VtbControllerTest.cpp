@@ -2,6 +2,7 @@
 #include "library/vestibra/VtbController.h"
 
 #include "core/guard/PathAccessGuard.h"
+#include "core/types/PelError.h"
 #include "library/scan/HomeBoundary.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -41,6 +42,10 @@ protected:
         s.quality = std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
         s.appDataFolder = database.dir.filePath(QStringLiteral("app"));
         scans = std::make_unique<LibraryScanController>(std::move(s));
+        controller = std::make_unique<VtbController>(services());
+    }
+    VtbServices services()
+    {
         VtbServices v;
         v.database = &*database;
         v.scans = scans.get();
@@ -58,7 +63,7 @@ protected:
             co_await db.execute(sql, args);
         };
         v.invalidateCompliance = [this] { ++complianceDrops; };
-        controller = std::make_unique<VtbController>(std::move(v));
+        return v;
     }
     void TearDown() override
     {
@@ -134,6 +139,68 @@ TEST_F(VtbControllerTest, AddingRefusesOverlapsAndSystemFoldersAndScansTheNewRoo
     }(*running));
     EXPECT_EQ(result.status, RootScanStatus::ran);
     EXPECT_FALSE(guard.denialReason(films + QStringLiteral("/x.mkv")).has_value());
+}
+
+// A duplicate cache whose load runs `onLoad` first.
+class LoadHookDuplicates final : public DuplicateScanCacheAccess {
+public:
+    QCoro::Task<bool> ensureLoaded() override
+    {
+        if (onLoad)
+            onLoad();
+        co_return true;
+    }
+    void pruneUnder(const QString&) override {}
+    QCoro::Task<> persist() override { co_return; }
+    std::function<void()> onLoad;
+};
+
+// The controller goes while a root operation waits: the operation stops
+// without reaching back into it (a use after free under ASan otherwise).
+TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAgain)
+{
+    test::TempDir tree;
+    const QString tv = tree.filePath(QStringLiteral("tv"));
+    const QString films = tree.filePath(QStringLiteral("films"));
+    QDir().mkpath(films);
+    source->roots << films;
+    addRoot(tv);
+    const qint64 id = syncWait(database->allLibraryRoots()).value(0).id;
+    const auto roots = [this] { return count(*database, QStringLiteral("SELECT count(*) FROM library_roots")); };
+
+    // Gone during its first wait: nothing added.
+    QCoro::Task<std::optional<QString>> adding = controller->addLibraryRoot(films, QStringLiteral("Movie"));
+    controller.reset();
+    EXPECT_THROW(syncWait(std::move(adding)), Cancelled);
+    EXPECT_EQ(roots(), 1);
+
+    // Gone while its root is read: the kind stays.
+    controller = std::make_unique<VtbController>(services());
+    QCoro::Task<RootKindChangeResult> retyping = controller->updateLibraryRootType(id, QStringLiteral("Home"));
+    controller.reset();
+    EXPECT_FALSE(syncWait(std::move(retyping)).changed);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_roots WHERE type = 'Home'")), 0);
+
+    // Gone while a second operation on the root waits for the first to end.
+    controller = std::make_unique<VtbController>(services());
+    QCoro::Task<RootKindChangeResult> first = controller->updateLibraryRootType(id, QStringLiteral("Home"));
+    QCoro::Task<int> second = controller->removeLibraryRoot(id, true);
+    controller.reset();
+    EXPECT_FALSE(syncWait(std::move(first)).changed);
+    EXPECT_EQ(syncWait(std::move(second)), 0);
+    EXPECT_EQ(roots(), 1);
+
+    // Gone while the duplicate cache loads, after the root was read.
+    LoadHookDuplicates duplicates;
+    VtbServices v = services();
+    v.duplicates = &duplicates;
+    controller = std::make_unique<VtbController>(std::move(v));
+    duplicates.onLoad = [this] { controller.reset(); };
+    QCoro::Task<int> removing = controller->removeLibraryRoot(id, true);
+    EXPECT_EQ(syncWait(std::move(removing)), 0);
+    EXPECT_FALSE(controller);
+    EXPECT_EQ(roots(), 1);
+    EXPECT_TRUE(audits.isEmpty());
 }
 
 TEST_F(VtbControllerTest, RemovingWithItemsTakesOnlyRowsUnderTheRootAndRecordsEach)

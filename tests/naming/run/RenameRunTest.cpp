@@ -4,6 +4,7 @@
 #include "tests/naming/NamingTestPrint.h"
 #include "tests/naming/run/RunWorld.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -470,4 +471,30 @@ TEST(RenameRun, ServerRescanAndCounters)
     EXPECT_EQ(w.prefs.getInt(QStringLiteral("usage_stats_renames_tv")), 1);
     EXPECT_EQ(w.prefs.getInt(QStringLiteral("usage_stats_renames_unknown")), 1);
     EXPECT_EQ(w.prefs.getInt(QStringLiteral("usage_stats_renames_lifetime")), 2);
+}
+
+// The service goes while a rename is under way on a pool thread: the rename
+// finishes without reaching back into it, and the next start records it.
+TEST(RenameRun, AServiceDestroyedMidRenameIsNotTouchedAgain)
+{
+    World w;
+    w.file(QStringLiteral("a.mkv"), "video");
+    const qint64 id = w.addItem(QStringLiteral("a.mkv"), QStringLiteral("A.mkv"));
+    w.hook = [&w](const QString& step, const QString&) {
+        if (step == QLatin1String("checked"))
+            QMetaObject::invokeMethod(
+                qApp, [&w] { w.service.reset(); }, Qt::BlockingQueuedConnection);
+    };
+    QCoro::Task<int> running = w.service->renameReady({id});
+    EXPECT_EQ(syncWait(std::move(running)), 1);
+    EXPECT_FALSE(w.service);
+    EXPECT_EQ(w.disk(), QStringList{"A.mkv"});
+
+    w.hook = nullptr;
+    w.makeService();
+    syncWait(w.journal->recover());
+    const QList<TrackRecordEntry> entries = w.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].targetPath, w.library + QStringLiteral("/A.mkv"));
+    EXPECT_FALSE(w.item(id));
 }
