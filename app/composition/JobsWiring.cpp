@@ -15,7 +15,8 @@ namespace pel::app {
 namespace {
 
 ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
-                                           AppController& controller, NamingWiring& naming, LibraryWiring& library)
+                                           AppController& controller, NamingWiring& naming, LibraryWiring& library,
+                                           JobsWiring::StandIns& stand)
 {
     ControllerStartupParts::Links parts;
     parts.controller = &controller;
@@ -29,6 +30,9 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
     parts.watcher = &library.watchfolderWatcher();
     parts.children = &root.childProcesses();
     parts.telemetry = &root.telemetry();
+    parts.pipelines = &stand.pipelines;
+    parts.originals = &stand.originals;
+    parts.seedSeries = [&library](qint64 tvdbId) { return library.seedSeries(tvdbId); };
     LibraryScanController* scan = &library.scans().scanController();
     parts.scanRoot = [scan](db::LibraryRoot root) { return scan->scanRootNewCount(std::move(root)); };
     TrackedWork* work = &root.trackedWork();
@@ -52,8 +56,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         // The store is the root's, as is the controller; nothing to own here.
         m_controller.setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
     }
-    m_startupParts =
-        std::make_unique<ControllerStartupParts>(startupLinks(root, database, m_controller, naming, library));
+    m_startupParts = std::make_unique<ControllerStartupParts>(
+        startupLinks(root, database, m_controller, naming, library, m_standIns));
 
     MaintenanceLinks links;
     links.database = database;

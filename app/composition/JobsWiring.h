@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/control/AppController.h"
+#include "app/composition/UnbuiltServices.h"
 #include "app/shell/ControllerStartupParts.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 
@@ -30,7 +31,14 @@ public:
     ControllerStartupParts& startupParts() { return *m_startupParts; }
     MaintenanceServices& maintenance() { return *m_maintenance; }
 
+    // The stand-ins of parts not built yet that the start-up reaches (listed by the root).
+    struct StandIns {
+        UnbuiltPipelineRunner pipelines;
+        UnbuiltOriginalsScanner originals;
+    };
+
 private:
+    StandIns m_standIns;  // outlives the start-up parts that hold it
     AppController m_controller;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     // Uses nearly everything; goes first.

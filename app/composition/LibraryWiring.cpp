@@ -83,10 +83,7 @@ LibraryWiring::LibraryWiring(CompositionRoot& root, std::shared_ptr<db::AppDatab
         report->set(std::nullopt);
     };
     v.preferences = &root.settings();
-    v.seedSeries = [this](qint64 tvdbId) -> QCoro::Task<bool> {
-        identify();  // makes the series cache on first use
-        return m_identifySeries->seedSeries(tvdbId);
-    };
+    v.seedSeries = [this](qint64 tvdbId) { return seedSeries(tvdbId); };
     v.storageHealth = &root.storageHealth();
     v.storageSources = &m_scans.storageSources();
     m_vestibra = std::make_unique<VtbController>(std::move(v));
@@ -216,6 +213,12 @@ LibraryIdentify& LibraryWiring::identify()
         m_identify = std::make_unique<LibraryIdentify>(std::move(s));
     }
     return *m_identify;
+}
+
+QCoro::Task<bool> LibraryWiring::seedSeries(qint64 tvdbId)
+{
+    identify();  // makes the series cache on first use
+    return m_identifySeries->seedSeries(tvdbId);
 }
 
 }  // namespace pel::app

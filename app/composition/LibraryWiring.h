@@ -49,6 +49,8 @@ public:
     // Made on first use, so that they read the settings of that time (the
     // online mode among them).
     LibraryIdentify& identify();
+    // Fills the cached episodes of one series from the metadata service.
+    QCoro::Task<bool> seedSeries(qint64 tvdbId);
     ManualSearch& manualSearch();
     MissingEpisodeService& missingEpisodes();
     // What the library browser starts when it opens.

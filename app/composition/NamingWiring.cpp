@@ -15,10 +15,10 @@
 #include "naming/track_record/TrashCalls.h"
 #include "security/audit/AuditLog.h"
 #include "servers/health/SavedServerMatches.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pel::app {
 
@@ -57,7 +57,7 @@ public:
         const QStringList roots = co_await m_roots();
         // A rename on the file's volume, but blocking all the same. Named
         // steps: the awaited forms of CoroutinePitfalls.h stay clear.
-        const std::function<Moved()> move = [path, roots, itemId] {
+        std::function<Moved()> move = [path, roots, itemId] {
             Moved out;
             try {
                 out.path = moveIntoTrashFolder(path, roots, itemId).value_or(path);
@@ -66,9 +66,7 @@ public:
             }
             return out;
         };
-        QFuture<Moved> future = QtConcurrent::run(move);
-        co_await QFuture<void>(future);
-        const Moved moved = future.result();
+        const Moved moved = co_await runInPool(std::move(move));
         if (!moved.error.isEmpty())
             throw TrashMoveException(path, moved.error);
         co_return moved.path;

@@ -59,14 +59,8 @@ private:
 ControllerStartupParts::ControllerStartupParts(Links links)
     : m_links(std::move(links)),
       m_language(std::make_unique<startup_parts::ClientLanguage>(m_links.metadataClient)),
-      m_watcher(std::make_unique<UnbuiltFolderWatcher>()),
-      m_pipelines(std::make_unique<UnbuiltPipelineRunner>()),
-      m_unbuiltNotifications(m_links.notifications ? nullptr : std::make_unique<UnbuiltNotificationSink>()),
-      m_notifications(m_links.notifications ? m_links.notifications : m_unbuiltNotifications.get()),
-      m_originals(std::make_unique<UnbuiltOriginalsScanner>()),
-      m_telemetry(m_links.telemetry ? std::unique_ptr<UsageTelemetry>(
-                                          std::make_unique<startup_parts::ServiceUsageTelemetry>(*m_links.telemetry))
-                                    : std::make_unique<UnbuiltUsageTelemetry>()),
+      m_notifications(m_links.notifications),
+      m_telemetry(std::make_unique<startup_parts::ServiceUsageTelemetry>(*m_links.telemetry)),
       m_transcode(std::make_unique<TranscodeQueueState>(m_links.database, *m_links.guard))
 {
     const QueuePlacement* placement = &m_placement;
@@ -112,7 +106,7 @@ ControllerStartupParts::ControllerStartupParts(Links links)
     l.metadata = m_language.get();
     l.scanRoot = m_links.scanRoot;
     l.enrichment = m_enrichment.get();
-    l.watcher = m_links.watcher ? m_links.watcher : m_watcher.get();
+    l.watcher = m_links.watcher;
     SortbayQueue* queue = m_queue.get();
     std::shared_ptr<db::AppDatabase> database = m_links.database;
     l.takeArrival = [queue, database](QString path, db::WatchfolderConfig row) {
@@ -122,9 +116,9 @@ ControllerStartupParts::ControllerStartupParts(Links links)
         return takeWatchfolderArrival(*database, std::move(intake), queue->pendingArrivalIds(), std::move(path),
                                       row.autoRenameOnMatch);
     };
-    l.pipelines = m_pipelines.get();
+    l.pipelines = m_links.pipelines;
     l.notifications = m_notifications;
-    l.originals = m_originals.get();
+    l.originals = m_links.originals;
     l.telemetry = m_telemetry.get();
     l.namingPreset = m_links.namingPreset;
     l.start = m_links.start;
@@ -155,11 +149,7 @@ QCoro::Task<> ControllerStartupParts::sweepSmartRenameQueue()
 
 QCoro::Task<int> ControllerStartupParts::refreshStaleSeries()
 {
-    SeriesSeeder seed = [](qint64) -> QCoro::Task<bool> {
-        throw ServiceUnavailable(QStringLiteral("Fetching series details"));
-        co_return false;
-    };
-    return app::refreshStaleSeries(*m_links.database, *m_links.preferences, seed);
+    return app::refreshStaleSeries(*m_links.database, *m_links.preferences, m_links.seedSeries);
 }
 
 }  // namespace pel::app

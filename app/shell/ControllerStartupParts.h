@@ -19,9 +19,10 @@ class PathAccessGuard;
 
 namespace pel::app {
 
-// The controller's start-up work and the start-up seeds over one database,
-// with the stand-ins of the parts they reach that this build does not have.
+// The controller's start-up work and the start-up seeds over one database.
 // Made once the database exists; the first frame's list starts its steps.
+// Every link but `metadataClient`, `chosenNames` and `planner` is required;
+// the composition root gives the stand-ins of parts not built yet.
 class ControllerStartupParts {
 public:
     struct Links {
@@ -35,19 +36,24 @@ public:
         RootScan scanRoot;
         AppControllerStartup::Starter start;
         std::function<QString()> namingPreset;
-        // The program's notification events; none: the stand-in that refuses them.
+        // The program's notification events.
         NotificationSink* notifications = nullptr;
         // The rename queue's chosen names and organise step; each left empty
         // keeps the queue's stand-in. The queue reads its settings from
         // `preferences`; none: every setting at its default.
         DatabaseChosenNames* chosenNames = nullptr;
         const OrganiseNamingPlanner* planner = nullptr;
-        // The watch-folder service's watchers; none: the stand-in that watches nothing.
+        // The watch-folder service's watchers.
         FolderWatcher* watcher = nullptr;
+        // Pipeline runs a watch folder starts, and the scan of preserved originals.
+        PipelineRunner* pipelines = nullptr;
+        OriginalsScanner* originals = nullptr;
         // Where content analysis tracks its programs.
         ChildProcesses* children = nullptr;
-        // The weekly usage snapshot; none: never sent.
+        // The weekly usage snapshot.
         TelemetryService* telemetry = nullptr;
+        // Fills a series' cached episodes for the stale-series refresh.
+        SeriesSeeder seedSeries;
     };
 
     explicit ControllerStartupParts(Links links);
@@ -79,13 +85,9 @@ private:
     std::unique_ptr<MetadataQueueContentAnalyser> m_contentAnalyser;
     NeverInPlace m_placement;
     std::unique_ptr<PlannerPlacement> m_plannerPlacement;  // with the organise step
-    std::unique_ptr<FolderWatcher> m_watcher;
-    std::unique_ptr<PipelineRunner> m_pipelines;
-    std::unique_ptr<NotificationSink> m_unbuiltNotifications;
     NotificationSink* m_notifications = nullptr;
     std::unique_ptr<SortbayQueue> m_queue;
     std::unique_ptr<QueueEnrichment> m_enrichment;
-    std::unique_ptr<OriginalsScanner> m_originals;
     std::unique_ptr<UsageTelemetry> m_telemetry;
     std::unique_ptr<TranscodeQueueState> m_transcode;
     std::unique_ptr<AppControllerStartup> m_startup;

@@ -23,22 +23,4 @@ QCoro::Task<> UnbuiltFolderWatcher::startWatcher(db::WatchfolderConfig)
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> UnbuiltPipelineRunner::findTemplate(qint64)
-{
-    throw ServiceUnavailable(QStringLiteral("Pipelines"));
-    co_return std::nullopt;
-}
-
-QCoro::Task<> UnbuiltPipelineRunner::run(qint64, QString, QString)
-{
-    throw ServiceUnavailable(QStringLiteral("Pipelines"));
-    co_return;
-}
-
-QCoro::Task<int> UnbuiltOriginalsScanner::scanOriginalsFolders()
-{
-    throw ServiceUnavailable(QStringLiteral("The preserved-originals scan"));
-    co_return 0;
-}
-
 }  // namespace pel::app

@@ -80,17 +80,6 @@ public:
     int watcherCount() const override { return 0; }
 };
 
-class UnbuiltPipelineRunner final : public PipelineRunner {
-public:
-    QCoro::Task<std::optional<QString>> findTemplate(qint64 templateId) override;
-    QCoro::Task<> run(qint64 templateId, QString filePath, QString startedBy) override;
-};
-
-class UnbuiltOriginalsScanner final : public OriginalsScanner {
-public:
-    QCoro::Task<int> scanOriginalsFolders() override;
-};
-
 // Telemetry is never initialised in this build: nothing is built or sent.
 class UnbuiltUsageTelemetry final : public UsageTelemetry {
 public:

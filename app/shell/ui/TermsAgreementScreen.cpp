@@ -3,6 +3,7 @@
 
 #include "core/ui/KitControls.h"
 #include "core/ui/ProgressRing.h"
+#include "core/work/PoolRun.h"
 
 #include <QFile>
 #include <QFrame>
@@ -13,7 +14,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <QCoro/QCoroFuture>
 
@@ -174,9 +174,9 @@ void TermsAgreementScreen::loadDocument(int index)
         showText();
     });
     const QString path = documentPath(index);
-    QFuture<QString> read = QtConcurrent::run([path] { return terms_screen::readDocument(path); });
+    std::function<QString()> read = [path] { return terms_screen::readDocument(path); };
     QPointer<TermsAgreementScreen> self(this);
-    read.then(this, [self, apply](QString text) {
+    QCoro::connect(runInPool(std::move(read)), this, [self, apply](QString text) {
         if (self)
             apply(std::move(text));
     });

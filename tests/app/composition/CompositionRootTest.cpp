@@ -314,6 +314,8 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
         QStringLiteral("support replies count"),
         QStringLiteral("library statistics refresh after an undo"),
         QStringLiteral("conversion queue's parallel jobs"),
+        QStringLiteral("pipeline runs from watch folders"),
+        QStringLiteral("preserved-originals scan"),
     };
     const QStringList used = m_root->standIns().names();
     std::printf("Stand-ins the program still uses (%d):\n", int(used.size()));
