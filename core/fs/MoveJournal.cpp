@@ -5,11 +5,11 @@
 #include "core/fs/MoveFileSafely.h"
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -244,7 +244,7 @@ QCoro::Task<int> MoveJournal::recover()
         removeStaleTemporaries();
         return pending();
     };
-    const QList<MoveIntent> intents = co_await QtConcurrent::run(std::move(list));
+    const QList<MoveIntent> intents = co_await runInPool(std::move(list));
     // The notes of a group together, in the order of its oldest note.
     QList<QList<MoveIntent>> groups;
     QHash<QString, qsizetype> groupAt;
@@ -271,7 +271,7 @@ QCoro::Task<int> MoveJournal::recover()
                 out.append(Settled{intent, settleOnDisk(intent)});
             return out;
         };
-        const QList<Settled> settled = co_await QtConcurrent::run(std::move(settle));
+        const QList<Settled> settled = co_await runInPool(std::move(settle));
         GroupFinisher groupFinisher;
         {
             std::lock_guard lock(m_mutex);
@@ -299,7 +299,7 @@ QCoro::Task<int> MoveJournal::recover()
             // finisher adds.
             const QString key = group.first().group.isEmpty() ? group.first().id : group.first().group;
             std::function<int()> drop = [this, key, ids] { return dropGroup(key, ids); };
-            dropped += co_await QtConcurrent::run(std::move(drop));
+            dropped += co_await runInPool(std::move(drop));
             continue;
         }
         for (const Settled& s : settled) {

@@ -2,11 +2,11 @@
 #include "core/fs/PathLocks.h"
 
 #include "core/fs/FileOperations.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
 #include <sys/stat.h>
@@ -120,8 +120,11 @@ PathLease PathLockRegistry::acquireFreeSiblingBlocking(const QString& path)
 
 QCoro::Task<PathLease> PathLockRegistry::acquireFreeSibling(QString path)
 {
-    // QFuture results are copied, a lease cannot be: hand it over in a holder.
-    std::shared_ptr<PathLease> held = co_await QtConcurrent::run(&path_locks::freeSiblingHeld, this, path);
+    // A lease cannot be copied: handed over in a holder.
+    std::function<std::shared_ptr<PathLease>()> finding = [this, path] {
+        return path_locks::freeSiblingHeld(this, path);
+    };
+    std::shared_ptr<PathLease> held = co_await runInPool(std::move(finding));
     PathLease lease = std::move(*held);
     co_return lease;
 }

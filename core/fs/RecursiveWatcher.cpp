@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs/RecursiveWatcher.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cerrno>
@@ -180,10 +180,8 @@ QCoro::Task<bool> RecursiveWatcher::start()
     m_notifier = new QSocketNotifier(shared->fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
     const QString root = m_root;
-    // The future is a named local: a temporary lambda inside the awaited
-    // expression is destroyed twice by GCC 12.
-    QFuture<TreeResult> adding = QtConcurrent::run([shared, root] { return addTree(shared, root, false); });
-    const TreeResult result = co_await adding;
+    std::function<TreeResult()> adding = [shared, root] { return addTree(shared, root, false); };
+    const TreeResult result = co_await runInPool(std::move(adding));
     if (!self || m_shared != shared)
         co_return false;
     if (result.rootFailed) {
@@ -233,9 +231,8 @@ void RecursiveWatcher::watchNewFolder(const QString& folder)
     if (shared->options.skipFolder && shared->options.skipFolder(folder))
         return;
     QPointer<RecursiveWatcher> self(this);
-    QtConcurrent::run([shared, folder] {
-        return addTree(shared, folder, true);
-    }).then(this, [self, shared](const TreeResult& result) {
+    std::function<TreeResult()> adding = [shared, folder] { return addTree(shared, folder, true); };
+    QCoro::connect(runInPool(std::move(adding)), this, [self, shared](const TreeResult& result) {
         if (self && self->m_shared == shared)
             self->merge(result, true);
     });

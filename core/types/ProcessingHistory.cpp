@@ -5,11 +5,11 @@
 
 #include "core/json/JsonStoreFile.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 
 #include <QDir>
 #include <QFuture>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -94,13 +94,13 @@ QCoro::Task<> ProcessingHistory::loadHistory()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const QString path = m_path;
-    QFuture<JsonStoreContents> reading = QtConcurrent::run([path] {
+    std::function<JsonStoreContents()> reading = [path] {
         // Before the first write of this run: what is beside the file is
         // what a killed write left.
         removeStaleWriteTemporaries(path);
         return JsonStoreFile(path, historyFormat(), kOwner).read();
-    });
-    const JsonStoreContents contents = co_await reading;
+    };
+    const JsonStoreContents contents = co_await runInPool(std::move(reading));
     if (!*alive)
         co_return;
     if (contents.present) {
@@ -144,10 +144,10 @@ QCoro::Task<> ProcessingHistory::writeHistory()
     const QDateTime now = m_nowUtc ? m_nowUtc() : QDateTime::currentDateTimeUtc();
     const QString path = m_path;
     const std::shared_ptr<bool> alive = m_alive;
-    QFuture<bool> writing = QtConcurrent::run([path, entries, now] {
+    std::function<bool()> writing = [path, entries, now] {
         return JsonStoreFile(path, historyFormat(), kOwner).write(entries, Json::object(), now);
-    });
-    const bool ok = co_await writing;
+    };
+    const bool ok = co_await runInPool(std::move(writing));
     // A failure is logged by the store file; the next finished task writes again.
     if (*alive)
         emit written(ok);

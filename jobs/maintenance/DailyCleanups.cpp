@@ -5,6 +5,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QVariantMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pel {
 
@@ -45,11 +45,11 @@ jobs::JobBody artCachePurgeJobBody(QString appDataFolder, std::function<QDateTim
         // The folder the poster cache keeps, made when missing.
         const QString folder = QDir(appDataFolder).filePath(QStringLiteral("cache/poster_art"));
         const QDateTime at = now ? now() : QDateTime::currentDateTimeUtc();
-        QFuture<int> purging = QtConcurrent::run([folder, at] {
+        std::function<int()> purging = [folder, at] {
             QDir().mkpath(folder);
             return purgeExpiredArt(folder, at);
-        });
-        const int n = co_await purging;
+        };
+        const int n = co_await runInPool(std::move(purging));
         if (n > 0)
             logLine(QStringLiteral("Artwork cache"),
                     QStringLiteral("purged %1 image(s) past the 150-day limit").arg(n));

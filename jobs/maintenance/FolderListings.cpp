@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/maintenance/FolderListings.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pel {
 
@@ -31,8 +31,8 @@ QCoro::Task<> FolderListings::ensureListed(QStringList folders)
             unlisted.append(folder);
     if (unlisted.isEmpty())
         co_return;
-    QFuture<QHash<QString, QStringList>> listing = QtConcurrent::run(listFolders, unlisted);
-    const QHash<QString, QStringList> listed = co_await listing;
+    std::function<QHash<QString, QStringList>()> listing = [unlisted] { return listFolders(unlisted); };
+    const QHash<QString, QStringList> listed = co_await runInPool(std::move(listing));
     m_names.insert(listed);
     m_listings += int(listed.size());
 }

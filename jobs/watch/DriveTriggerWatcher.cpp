@@ -2,13 +2,13 @@
 #include "jobs/watch/DriveTriggerWatcher.h"
 
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <stdexcept>
@@ -116,7 +116,7 @@ QCoro::Task<QString> DriveTriggerWatcher::drivesFingerprint()
 {
     const QString byId = m_options.byIdFolder;
     const QString mountsFile = m_options.mountsFile;
-    QFuture<FingerprintRead> reading = QtConcurrent::run([byId, mountsFile] {
+    std::function<FingerprintRead()> reading = [byId, mountsFile] {
         FingerprintRead read;
         try {
             read.text = readDrivesFingerprint(byId, mountsFile);
@@ -124,8 +124,8 @@ QCoro::Task<QString> DriveTriggerWatcher::drivesFingerprint()
             read.error = errorOf(e);
         }
         return read;
-    });
-    const FingerprintRead read = co_await reading;
+    };
+    const FingerprintRead read = co_await runInPool(std::move(reading));
     if (!read.error.isEmpty()) {
         logLine(QStringLiteral("removable drives"), QStringLiteral("fingerprint failed: ") + read.error);
         co_return QString();

@@ -9,12 +9,12 @@
 #include "library/parse/CaptureDate.h"
 #include "library/pictures/PictureHeader.h"
 #include "library/probe/FileRules.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exiv2/exiv2.hpp>
 
@@ -207,8 +207,8 @@ std::optional<QDateTime> PhotoTakenDate::readNow(const QString& path)
 
 QCoro::Task<std::optional<QDateTime>> PhotoTakenDate::read(QString path)
 {
-    QFuture<std::optional<QDateTime>> future = QtConcurrent::run(&PhotoTakenDate::readNow, path);
-    std::optional<QDateTime> result = co_await future;
+    std::function<std::optional<QDateTime>()> reading = [path] { return PhotoTakenDate::readNow(path); };
+    std::optional<QDateTime> result = co_await runInPool(std::move(reading));
     co_return result;
 }
 
@@ -221,8 +221,8 @@ std::optional<QDateTime> homeVideoDateNow(const QString& path)
 
 QCoro::Task<std::optional<QDateTime>> homeVideoDate(QString path)
 {
-    QFuture<std::optional<QDateTime>> future = QtConcurrent::run(&homeVideoDateNow, path);
-    std::optional<QDateTime> result = co_await future;
+    std::function<std::optional<QDateTime>()> reading = [path] { return homeVideoDateNow(path); };
+    std::optional<QDateTime> result = co_await runInPool(std::move(reading));
     co_return result;
 }
 
@@ -257,9 +257,10 @@ QCoro::Task<PhotoDateCounts> PhotoDateBackfill::fillMissingDates()
                     if (date) {
                         ++counts.fromPicture;
                     } else {
-                        QFuture<std::optional<QDateTime>> stat =
-                            QtConcurrent::run(&photo_date::modifiedTime, row.filePath);
-                        date = co_await stat;
+                        std::function<std::optional<QDateTime>()> stat = [path = row.filePath] {
+                            return photo_date::modifiedTime(path);
+                        };
+                        date = co_await runInPool(std::move(stat));
                         ++(date ? counts.fromFileTime : counts.unreadable);
                     }
                 } else {

@@ -5,11 +5,11 @@
 #include "core/types/PelError.h"
 #include "library/pictures/ExifTiffEditor.h"
 #include "library/pictures/PictureHeader.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 
@@ -241,8 +241,8 @@ std::optional<QByteArray> PhotoExif::readNow(const QString& path, const QString&
 
 QCoro::Task<std::optional<QByteArray>> PhotoExif::read(QString path, QString format)
 {
-    QFuture<std::optional<QByteArray>> future = QtConcurrent::run(&PhotoExif::readNow, path, format);
-    std::optional<QByteArray> block = co_await future;
+    std::function<std::optional<QByteArray>()> reading = [path, format] { return PhotoExif::readNow(path, format); };
+    std::optional<QByteArray> block = co_await runInPool(std::move(reading));
     co_return block;
 }
 
@@ -312,8 +312,8 @@ bool isAnimatedPictureNow(const QString& path, const QString& format)
 
 QCoro::Task<bool> isAnimatedPicture(QString path, QString format)
 {
-    QFuture<bool> future = QtConcurrent::run(&isAnimatedPictureNow, path, format);
-    const bool animated = co_await future;
+    std::function<bool()> looking = [path, format] { return isAnimatedPictureNow(path, format); };
+    const bool animated = co_await runInPool(std::move(looking));
     co_return animated;
 }
 

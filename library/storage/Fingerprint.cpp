@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/storage/Fingerprint.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pel {
 
@@ -54,8 +54,9 @@ QString fingerprintFileNow(const QString& path)
 
 QCoro::Task<QString> fileFingerprint(QString path)
 {
-    auto awaitedValue = co_await QtConcurrent::run(&fingerprintFileNow, path);
-    co_return awaitedValue;
+    std::function<QString()> reading = [path] { return fingerprintFileNow(path); };
+    const QString fingerprint = co_await runInPool(std::move(reading));
+    co_return fingerprint;
 }
 
 }  // namespace pel

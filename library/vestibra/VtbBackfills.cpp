@@ -18,11 +18,11 @@
 #include "library/vestibra/VestibraSql.h"
 #include "library/vestibra/VtbBackfills.h"
 #include "library/vestibra/VtbDaily.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -109,8 +109,8 @@ std::optional<qint64> fileLengthNow(const QString& path)
 // temporary inside an awaited expression twice.
 QCoro::Task<qint64> fileLengthOf(QString path)
 {
-    const QFuture<std::optional<qint64>> reading = QtConcurrent::run(&fileLengthNow, path);
-    const std::optional<qint64> length = co_await reading;
+    std::function<std::optional<qint64>()> reading = [path] { return fileLengthNow(path); };
+    const std::optional<qint64> length = co_await runInPool(std::move(reading));
     if (!length)
         throw std::runtime_error(("the length of " + path + " could not be read").toStdString());
     co_return *length;
@@ -552,8 +552,8 @@ QCoro::Task<int> VtbController::backfillEpisodeTitles()
         }
 
         const QSet<quint32> known = loadTitleParseFailures(preferences, now);
-        const QFuture<TitlePlan> planning = QtConcurrent::run(&planEpisodeTitles, rows, titles, known);
-        const TitlePlan plan = co_await planning;
+        std::function<TitlePlan()> planning = [rows, titles, known] { return planEpisodeTitles(rows, titles, known); };
+        const TitlePlan plan = co_await runInPool(std::move(planning));
         if (!*alive)
             co_return 0;
         if (!plan.updates.isEmpty()) {

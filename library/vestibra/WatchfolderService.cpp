@@ -9,12 +9,12 @@
 #include "library/scan/ScanQueries.h"
 #include "library/scan/ScanSupport.h"
 #include "library/vestibra/VestibraSql.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -211,8 +211,8 @@ QCoro::Task<int> WatchfolderService::startAll()
 QCoro::Task<> WatchfolderService::startWatching(db::WatchfolderConfig row)
 {
     QPointer<WatchfolderService> self(this);
-    QFuture<bool> looking = QtConcurrent::run([path = row.sourcePath] { return QFileInfo(path).isDir(); });
-    const bool exists = co_await looking;
+    std::function<bool()> looking = [path = row.sourcePath] { return QFileInfo(path).isDir(); };
+    const bool exists = co_await runInPool(std::move(looking));
     if (!self)
         co_return;
     if (!exists) {
@@ -294,7 +294,7 @@ void WatchfolderService::onEvents(const QList<WatchEvent>& events, db::Watchfold
         Stat stat;
     };
     QPointer<WatchfolderService> self(this);
-    QtConcurrent::run([candidates] {
+    std::function<QList<Looked>()> looking = [candidates] {
         QList<Looked> out;
         for (const QString& path : candidates) {
             Looked l;
@@ -306,7 +306,8 @@ void WatchfolderService::onEvents(const QList<WatchEvent>& events, db::Watchfold
             out << l;
         }
         return out;
-    }).then(this, [self, row](const QList<Looked>& looked) {
+    };
+    QCoro::connect(runInPool(std::move(looking)), this, [self, row](const QList<Looked>& looked) {
         if (!self)
             return;
         for (const Looked& l : looked)
@@ -355,7 +356,8 @@ void WatchfolderService::onQuiet(const QString& path)
     p->checking = true;
     p->dirty = false;
     QPointer<WatchfolderService> self(this);
-    QtConcurrent::run([path] { return statOf(path); }).then(this, [self, path, p](const Stat& now) {
+    std::function<Stat()> stating = [path] { return statOf(path); };
+    QCoro::connect(runInPool(std::move(stating)), this, [self, path, p](const Stat& now) {
         if (!self || self->m_pending.value(path) != p)
             return;
         p->checking = false;
@@ -432,14 +434,14 @@ QCoro::Task<> WatchfolderService::processArrival(QString path, db::WatchfolderCo
         bool folderExists = false;
         QString target;
     };
-    QFuture<Place> placing = QtConcurrent::run([destination, wanted, path] {
+    std::function<Place()> placing = [destination, wanted, path] {
         Place p;
         p.folderExists = QFileInfo(destination).isDir();
         if (p.folderExists && !samePath(wanted, path))
             p.target = uniqueSiblingPath(wanted);
         return p;
-    });
-    const Place place = co_await placing;
+    };
+    const Place place = co_await runInPool(std::move(placing));
     if (!self)
         co_return;
     if (!place.folderExists || place.target.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "core/types/PelError.h"
 #include "library/scan/ScanSupport.h"
 #include "media/player/PlayingSurfaces.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -194,8 +194,8 @@ QCoro::Task<> PlayerSession::checkFileExists(int i)
     auto lookup = m_env.isMissing;
     bool missing = false;
     try {
-        const std::function<bool()> job = [lookup, path]() { return lookup(path); };
-        missing = co_await QtConcurrent::run(job);
+        std::function<bool()> job = [lookup, path]() { return lookup(path); };
+        missing = co_await runInPool(std::move(job));
     } catch (...) {
         co_return;
     }
@@ -220,8 +220,8 @@ QCoro::Task<> PlayerSession::loadSourceSubtitles(int i)
         co_return;
     auto list = m_env.listSubtitles;
     const QString path = source.path;
-    const std::function<QList<SubtitleCandidate>()> job = [list, path]() { return list(path); };
-    QList<SubtitleCandidate> found = co_await QtConcurrent::run(job);
+    std::function<QList<SubtitleCandidate>()> job = [list, path]() { return list(path); };
+    QList<SubtitleCandidate> found = co_await runInPool(std::move(job));
     if (!*alive || !m_shown)
         co_return;
     m_candidates[i] = found;
@@ -637,7 +637,7 @@ QCoro::Task<> PlayerSession::setSubtitleOffset(int sourceIndex, double seconds)
                     return std::pair<QString, QString>({}, QStringLiteral("Could not write the shifted subtitles"));
                 return std::pair<QString, QString>(out.fileName(), {});
             };
-            const auto [written, failure] = co_await QtConcurrent::run(job);
+            const auto [written, failure] = co_await runInPool(std::move(job));
             if (written.isEmpty())
                 throw PelError(failure);
             if (!*alive) {

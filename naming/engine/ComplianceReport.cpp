@@ -2,12 +2,12 @@
 #include "naming/engine/ComplianceReport.h"
 
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 
 namespace pel {
 namespace compliance_detail {
@@ -108,11 +108,13 @@ ExpectedNameBuilder expectedNameBuilder(const NamingSettings& snapshot)
     return [snapshot](const MediaNameFacts& facts) { return buildMediaFileNameFromSettings(snapshot, facts); };
 }
 
-QFuture<ComplianceReport> runComplianceInBackground(ComplianceComputation computation, NamingSettings snapshot)
+QCoro::Task<ComplianceReport> runComplianceInBackground(ComplianceComputation computation, NamingSettings snapshot)
 {
-    return QtConcurrent::run([computation = std::move(computation), snapshot = std::move(snapshot)] {
+    std::function<ComplianceReport()> run = [computation = std::move(computation), snapshot = std::move(snapshot)] {
         return computation(expectedNameBuilder(snapshot));
-    });
+    };
+    ComplianceReport report = co_await runInPool(std::move(run));
+    co_return report;
 }
 
 QString ComplianceCacheService::cacheFilePath(const QString& appDataDirectory)

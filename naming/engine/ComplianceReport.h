@@ -64,7 +64,7 @@ ExpectedNameBuilder expectedNameBuilder(const NamingSettings& snapshot);
 using ComplianceComputation = std::function<ComplianceReport(const ExpectedNameBuilder&)>;
 
 // Runs the computation on a pool thread with the builder bound to the snapshot.
-QFuture<ComplianceReport> runComplianceInBackground(ComplianceComputation computation, NamingSettings snapshot);
+QCoro::Task<ComplianceReport> runComplianceInBackground(ComplianceComputation computation, NamingSettings snapshot);
 
 class ComplianceCacheService {
 public:

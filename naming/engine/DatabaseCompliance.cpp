@@ -7,8 +7,7 @@
 #include "database/access/AppDatabase.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/RegenerateNames.h"
-
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/work/PoolRun.h"
 
 #include <algorithm>
 
@@ -253,7 +252,7 @@ QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, Ex
     }
     // Each page is checked on the pool while the next one is read; the checks
     // hold references into this frame, so every one ends before it does.
-    QList<QFuture<CheckedRange>> checks;
+    std::vector<QCoro::Task<CheckedRange>> checks;
     int total = 0;
     std::exception_ptr failure;
     try {
@@ -267,7 +266,7 @@ QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, Ex
                 after = page.back().id;
                 total += int(page.size());
                 const bool last = page.size() < std::max(1, pageRows);
-                checks.append(QtConcurrent::run([page = std::move(page), &expected, &chosen] {
+                std::function<CheckedRange()> check = [page = std::move(page), &expected, &chosen] {
                     try {
                         return checkRange(page, 0, page.size(), expected, chosen);
                     } catch (...) {
@@ -275,7 +274,8 @@ QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, Ex
                         failed.failure = std::current_exception();
                         return failed;
                     }
-                }));
+                };
+                checks.push_back(runInPool(std::move(check)));
                 if (last)
                     break;
             }
@@ -283,13 +283,13 @@ QCoro::Task<ComplianceReport> scanNamingCompliance(db::AppDatabase& database, Ex
     } catch (...) {
         failure = std::current_exception();
     }
-    for (QFuture<CheckedRange>& check : checks)
-        check.waitForFinished();
+    std::vector<CheckedRange> parts;
+    for (QCoro::Task<CheckedRange>& check : checks)
+        parts.push_back(co_await check);
     if (failure)
         std::rethrow_exception(failure);
     ComplianceReport report;
-    for (QFuture<CheckedRange>& check : checks) {
-        CheckedRange part = check.result();
+    for (CheckedRange& part : parts) {
         if (part.failure)
             std::rethrow_exception(part.failure);
         report.compliantFiles += part.compliant;

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
 #include "core/log/Log.h"
 #include "library/parse/CaptureDate.h"
 #include "library/pictures/PhotoTakenDate.h"
+#include "core/work/PoolRun.h"
 
 namespace pel {
 
@@ -82,15 +82,15 @@ std::optional<QDateTime> readPhotoTakenDateNow(const QString& path)
 
 QCoro::Task<std::optional<QString>> readPictureDimensions(QString path)
 {
-    QFuture<std::optional<QString>> future = QtConcurrent::run(&readPictureDimensionsNow, path);
-    std::optional<QString> result = co_await future;
+    std::function<std::optional<QString>()> reading = [path] { return readPictureDimensionsNow(path); };
+    std::optional<QString> result = co_await runInPool(std::move(reading));
     co_return result;
 }
 
 QCoro::Task<std::optional<QDateTime>> readPhotoTakenDate(QString path)
 {
-    QFuture<std::optional<QDateTime>> future = QtConcurrent::run(&readPhotoTakenDateNow, path);
-    std::optional<QDateTime> result = co_await future;
+    std::function<std::optional<QDateTime>()> reading = [path] { return readPhotoTakenDateNow(path); };
+    std::optional<QDateTime> result = co_await runInPool(std::move(reading));
     co_return result;
 }
 

@@ -4,13 +4,12 @@
 #include "library/parse/MediaName.h"
 #include "naming/engine/NamingSettings.h"
 #include "naming/sortbay/QueueStatus.h"
+#include "core/work/PoolRun.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QFutureWatcher>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <numeric>
@@ -689,22 +688,17 @@ void SortbayState::recomputeVisible()
         return;
     }
     using Shown = std::optional<QList<MediaItem>>;
-    QFuture<Shown> sorted =
-        QtConcurrent::run(m_pool, [rows = m_incoming, filter = m_filter, latest = m_generation, generation]() -> Shown {
-            if (latest->load() != generation)
-                return std::nullopt;
-            return filterAndSortQueue(rows, filter);
-        });
-    // A child watcher: its answer comes on this object's thread and goes with
-    // the object (a continuation with a context asserts when the context went).
-    auto* watcher = new QFutureWatcher<Shown>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        Shown shown = watcher->result();
+    std::function<Shown()> sorting = [rows = m_incoming, filter = m_filter, latest = m_generation,
+                                      generation]() -> Shown {
+        if (latest->load() != generation)
+            return std::nullopt;
+        return filterAndSortQueue(rows, filter);
+    };
+    // The answer comes on this object's thread, and not at all once it went.
+    QCoro::connect(runInPool(std::move(sorting), m_pool), this, [this, generation](Shown shown) {
         if (shown && generation == m_generation->load())
             applyVisible(std::move(*shown));
     });
-    watcher->setFuture(sorted);
 }
 
 void SortbayState::applyVisible(QList<MediaItem> shown)

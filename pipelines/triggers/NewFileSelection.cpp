@@ -5,12 +5,12 @@
 
 #include "core/text/PathRange.h"
 #include "database/access/AppDatabase.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pel {
 
@@ -143,10 +143,8 @@ QCoro::Task<QStringList> newFilesOf(std::shared_ptr<db::AppDatabase> database, P
         files = co_await selectNewIndexRows(*database, QStringLiteral("library_episodes"), since, folder, limit);
         files += co_await selectNewIndexRows(*database, QStringLiteral("library_movies"), since, folder, limit);
     } else {
-        // A named future: awaiting the run of a capturing lambda directly frees its captures twice (GCC 12).
-        QFuture<QList<NewFile>> listing =
-            QtConcurrent::run([folder, since] { return listNewFolderFiles(folder, since); });
-        files = co_await listing;
+        std::function<QList<NewFile>()> listing = [folder, since] { return listNewFolderFiles(folder, since); };
+        files = co_await runInPool(std::move(listing));
     }
     if (files.isEmpty())
         co_return QStringList();

@@ -6,6 +6,7 @@
 #include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
 #include "security/lock/PinHashing.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cstring>
@@ -224,9 +224,8 @@ QCoro::Task<> FactoryResetService::eraseDatabaseFiles(QString databasePath)
 
 QCoro::Task<> FactoryResetService::overwriteWithRandomBytes(QString path)
 {
-    QFuture<void> done = QtConcurrent::run([path] { overwriteNow(path); });
-    co_await done;
-    done.waitForFinished();  // rethrows the pool thread's failure
+    std::function<void()> overwriting = [path] { overwriteNow(path); };
+    co_await runInPool(std::move(overwriting));
 }
 
 QCoro::Task<bool> FactoryResetService::deleteWithRetry(QString path)

@@ -10,6 +10,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "subtitles/models/ModelDownloadWorker.h"
 #include "subtitles/models/ModelTerms.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -19,7 +20,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
@@ -106,11 +106,11 @@ QString sha256OfFileSync(const QString& path)
 
 QCoro::Task<QString> sha256OfFile(QString path)
 {
-    const QFuture<QString> digest = QtConcurrent::run([path] {
+    std::function<QString()> digest = [path] {
         QThread::currentThread()->setObjectName(QStringLiteral("model-sha256"));
         return sha256OfFileSync(path);
-    });
-    const QString hex = co_await digest;
+    };
+    const QString hex = co_await runInPool(std::move(digest));
     co_return hex;
 }
 

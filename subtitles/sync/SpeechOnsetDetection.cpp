@@ -6,13 +6,13 @@
 #include "core/json/Json.h"
 #include "core/types/PelError.h"
 #include "subtitles/timing/SpeechOnsets.h"
+#include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -152,8 +152,10 @@ QCoro::Task<OnsetDetection> SpeechOnsetDetector::runEnergyPass(ChildProcesses* c
         co_return result;
     }
     // Sorting and bucketing an hour's 36,000 samples stays off the caller's thread.
-    QList<EnvelopeSample> samples = std::move(state->samples);
-    result.onsets = co_await QtConcurrent::run(&onsetsFromEnvelope, std::move(samples));
+    std::function<QList<double>()> sorting = [samples = std::move(state->samples)]() mutable {
+        return onsetsFromEnvelope(std::move(samples));
+    };
+    result.onsets = co_await runInPool(std::move(sorting));
     result.log << QStringLiteral(
                       "[AudioSync] energy-VAD: %1 envelope samples → %2 onsets (band 250-3400 Hz @ "
                       "8000Hz, frame 0.10s).")

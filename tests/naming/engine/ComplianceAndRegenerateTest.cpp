@@ -34,7 +34,7 @@ TEST(ComplianceReport, BackgroundRunUsesTheSnapshot)
 {
     NamingSettings settings;
     settings.platform = QStringLiteral("Jellyfin");
-    QFuture<ComplianceReport> future = runComplianceInBackground(
+    const ComplianceReport report = syncWait(runComplianceInBackground(
         [](const ExpectedNameBuilder& expected) {
             MediaNameFacts facts;
             facts.title = QStringLiteral("Show");
@@ -47,9 +47,8 @@ TEST(ComplianceReport, BackgroundRunUsesTheSnapshot)
             r.deviations.append({QString(), QString(), expected(facts), true, QString(), 0});
             return r;
         },
-        settings);
-    future.waitForFinished();
-    EXPECT_EQ(future.result().deviations.first().expectedFileName, QStringLiteral("Show - S01E01-E02 - Part 1.mkv"));
+        settings));
+    EXPECT_EQ(report.deviations.first().expectedFileName, QStringLiteral("Show - S01E01-E02 - Part 1.mkv"));
 }
 
 TEST(ComplianceReport, InvalidateCache)
