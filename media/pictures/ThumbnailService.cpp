@@ -187,6 +187,17 @@ ThumbnailService::ThumbnailService(Setup setup, QObject* parent) : QObject(paren
         };
 }
 
+ThumbnailService::~ThumbnailService()
+{
+    // A waiting load is owned here and nowhere else: its caller would stay
+    // suspended for ever, keeping its frame and whatever that holds.
+    const std::deque<std::shared_ptr<TileTask>> waiting = std::exchange(m_waiting, {});
+    for (const std::shared_ptr<TileTask>& task : waiting) {
+        task->outcome->error = std::make_exception_ptr(PictureRenderCancelled());
+        task->outcome->complete();
+    }
+}
+
 std::optional<QString> ThumbnailService::cacheFolder()
 {
     if (m_folder)

@@ -64,6 +64,9 @@ public:
     };
 
     explicit ThumbnailService(Setup setup, QObject* parent = nullptr);
+    // Tile loads still waiting end as cancelled, so that no awaiting caller
+    // stays suspended on a service that is gone.
+    ~ThumbnailService() override;
 
     std::optional<QString> cacheFolder();
     static QString thumbnailKey(const QString& path, qint64 modifiedMs, qint64 size);

@@ -265,4 +265,30 @@ TEST(Thumbnails, TileLoadsAreScheduledByInterest)
     dbtest::spinUntil([&] { return blocked.finished == 4005; }, 20000);
 }
 
+// Whoever awaits a load the service still holds must not stay suspended when
+// the service goes: its frame (and all it holds) would never be freed.
+TEST(Thumbnails, LoadsStillWaitingEndAsCancelledWhenTheServiceGoes)
+{
+    Thumbs t;
+    ThumbnailService& s = *t.service;
+    Loads loads;
+    for (int i = 0; i < ThumbnailService::kMaxLoads + 1; ++i) {
+        s.requestTile(QStringLiteral("/w%1").arg(i));
+        schedule(&s, QStringLiteral("/w%1").arg(i), &loads);
+    }
+    schedule(&s, QStringLiteral("/unwanted"), &loads);
+    ASSERT_EQ(s.runningLoads(), ThumbnailService::kMaxLoads);
+    ASSERT_EQ(s.waitingLoads(), 2) << "one wanted past the limit, one not wanted";
+
+    t.service.reset();
+    dbtest::spinUntil([&] { return loads.cancelled == 2; }, 10000);
+    EXPECT_EQ(loads.cancelled, 2);
+    EXPECT_EQ(loads.cancelCalls, 0) << "the tiles were not released";
+    // The loads already running end as they would have.
+    loads.release();
+    dbtest::spinUntil([&] { return loads.finished == ThumbnailService::kMaxLoads; }, 10000);
+    EXPECT_EQ(loads.finished, ThumbnailService::kMaxLoads);
+    EXPECT_EQ(loads.started, ThumbnailService::kMaxLoads);
+}
+
 }  // namespace
