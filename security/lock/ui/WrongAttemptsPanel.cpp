@@ -113,9 +113,14 @@ WrongAttemptsPanel::WrongAttemptsPanel(PinService& pins, bool hasLock, ConfirmCh
 
 QCoro::Task<> WrongAttemptsPanel::load()
 {
+    // The panel may go while a read is pending: after each await only what
+    // this frame holds is used until the panel is known to be alive.
     QPointer<WrongAttemptsPanel> self(this);
-    const int base = co_await m_pins.lockoutBaseSeconds();
-    const std::optional<int> erase = co_await m_pins.eraseAfter();
+    PinService& pins = m_pins;
+    const int base = co_await pins.lockoutBaseSeconds();
+    if (!self)
+        co_return;
+    const std::optional<int> erase = co_await pins.eraseAfter();
     if (!self)
         co_return;
     m_baseSeconds = base;
@@ -146,16 +151,25 @@ QCoro::Task<> WrongAttemptsPanel::chooseLockout(int seconds)
 {
     if (seconds == m_baseSeconds)
         co_return;
+    // Copies in the frame: a change stored after the panel went is still
+    // audited, and nothing of the panel is read until it is known to live.
     QPointer<WrongAttemptsPanel> self(this);
-    const bool allowed = co_await m_confirm();
-    if (!allowed || !self) {
-        if (self)
-            redraw();
+    PinService& pins = m_pins;
+    const ConfirmChange confirm = m_confirm;
+    const AuditChange audit = m_audit;
+    const bool allowed = co_await confirm();
+    if (!self)
+        co_return;
+    if (!allowed) {
+        redraw();
         co_return;
     }
-    co_await m_pins.setLockoutBaseSeconds(seconds);
-    if (m_audit)
-        co_await m_audit(QStringLiteral("pin_lockout_seconds"), Json(seconds));
+    co_await pins.setLockoutBaseSeconds(seconds);
+    if (audit) {
+        const QString setting = QStringLiteral("pin_lockout_seconds");
+        const Json value(seconds);
+        co_await audit(setting, value);
+    }
     if (!self)
         co_return;
     m_baseSeconds = seconds;
@@ -217,18 +231,22 @@ QCoro::Task<> WrongAttemptsPanel::applyEraseLimit(std::optional<int> count)
     if (count == m_eraseAfter)
         co_return;
     QPointer<WrongAttemptsPanel> self(this);
-    const bool allowed = co_await m_confirm();
-    if (!allowed || !self) {
-        if (self)
-            redraw();
+    PinService& pins = m_pins;
+    const ConfirmChange confirm = m_confirm;
+    const AuditChange audit = m_audit;
+    const bool allowed = co_await confirm();
+    if (!self)
+        co_return;
+    if (!allowed) {
+        redraw();
         co_return;
     }
-    co_await m_pins.setEraseAfter(count);
-    Json value = Json("off");
-    if (count)
-        value = Json(*count);
-    if (m_audit)
-        co_await m_audit(QStringLiteral("pin_erase_after"), value);
+    co_await pins.setEraseAfter(count);
+    if (audit) {
+        const QString setting = QStringLiteral("pin_erase_after");
+        const Json value = count ? Json(*count) : Json("off");
+        co_await audit(setting, value);
+    }
     if (!self)
         co_return;
     m_eraseAfter = count;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/secure/SecureStore.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
@@ -9,8 +10,11 @@
 #include "security/lock/ui/WrongAttemptsPanel.h"
 #include "tests/security/ui/UiSupport.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -247,4 +251,108 @@ TEST(WrongAttemptsPanelTest, ChangesAreConfirmedStoredAuditedAndAnnounced)
     EXPECT_FALSE(await(f.pins.eraseAfter()));
     EXPECT_EQ(audits.back().second, Json("off"));
     EXPECT_TRUE(f.noticeTitles().contains(QStringLiteral("The erase is off")));
+}
+
+namespace prompts_test {
+
+// The in-memory store, with every call held while `held` until release().
+class HeldSecureStore final : public SecureStore {
+public:
+    void hold()
+    {
+        m_gate = std::make_shared<QPromise<void>>();
+        m_gate->start();
+    }
+    void release()
+    {
+        if (const auto gate = std::exchange(m_gate, {}))
+            gate->finish();
+    }
+    int waiting() const { return m_waiting; }
+
+    QCoro::Task<SecureResult> read(const QString& key) override
+    {
+        const QString k = key;
+        co_await held();
+        const SecureResult r = co_await m_inner.read(k);
+        co_return r;
+    }
+    QCoro::Task<SecureResult> write(const QString& key, const QString& value) override
+    {
+        const QString k = key;
+        const QString v = value;
+        co_await held();
+        const SecureResult r = co_await m_inner.write(k, v);
+        co_return r;
+    }
+    QCoro::Task<SecureResult> remove(const QString& key) override
+    {
+        const QString k = key;
+        co_await held();
+        const SecureResult r = co_await m_inner.remove(k);
+        co_return r;
+    }
+
+private:
+    QCoro::Task<> held()
+    {
+        if (!m_gate)
+            co_return;
+        ++m_waiting;
+        const QFuture<void> open = m_gate->future();
+        co_await open;
+        --m_waiting;
+    }
+
+    test::InMemorySecureStore m_inner;
+    std::shared_ptr<QPromise<void>> m_gate;
+    int m_waiting = 0;
+};
+
+}  // namespace prompts_test
+
+// The panel can be closed while it reads or stores: what was stored is still
+// audited, and nothing of the gone panel is touched (AddressSanitizer would
+// see it).
+TEST(WrongAttemptsPanelTest, ClosedWhileItsStoreIsBusyItTouchesNothingOfItself)
+{
+    enum class Step { load, lockout, erase };
+    for (const Step step : {Step::load, Step::lockout, Step::erase}) {
+        SCOPED_TRACE(int(step));
+        HeldSecureStore store;
+        MemoryPreferences prefs;
+        PinService pins(store, prefs);
+        await(pins.setPin(QStringLiteral("4321")));
+        QList<QString> audits;
+        const WrongAttemptsPanel::ConfirmChange confirm = [] {
+            return QCoro::Task<bool>([]() -> QCoro::Task<bool> { co_return true; }());
+        };
+        const WrongAttemptsPanel::AuditChange audit = [&audits](QString setting, Json) {
+            audits << setting;
+            return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
+        };
+        if (step == Step::load)
+            store.hold();
+        auto* panel = new WrongAttemptsPanel(pins, true, confirm, audit);
+        std::optional<QCoro::Task<>> change;
+        if (step != Step::load) {
+            ASSERT_TRUE(spinUntil([&] { return store.waiting() == 0; }));
+            store.hold();
+            change = step == Step::lockout ? panel->chooseLockout(3600) : panel->applyEraseLimit(12);
+        }
+        ASSERT_TRUE(spinUntil([&] { return store.waiting() > 0; }));
+        delete panel;
+        store.release();
+        ASSERT_TRUE(spinUntil([&] { return store.waiting() == 0; }));
+        if (change)
+            await(std::move(*change));
+        store.release();
+        if (step == Step::lockout) {
+            EXPECT_EQ(await(pins.lockoutBaseSeconds()), 3600);
+            EXPECT_EQ(audits, QList<QString>{QStringLiteral("pin_lockout_seconds")});
+        } else if (step == Step::erase) {
+            EXPECT_EQ(await(pins.eraseAfter()), 12);
+            EXPECT_EQ(audits, QList<QString>{QStringLiteral("pin_erase_after")});
+        }
+    }
 }
