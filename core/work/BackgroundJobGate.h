@@ -49,6 +49,9 @@ public:
     int running() const { return m_running; }
     int playbackHolds() const { return m_playbackHolds; }
     bool paused() const { return m_paused; }
+    // Callers parked until the gate opens again (each resumed() handed out
+    // while it was shut).
+    int pauseWaiters() const { return int(m_pauseWaiters.size()); }
     QStringList runningLabels() const { return m_runningLabels; }
     QStringList waitingLabels() const { return m_waitingLabels; }
 

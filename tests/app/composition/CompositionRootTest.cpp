@@ -257,7 +257,9 @@ TEST_F(RootWithLibrary, AScanHeldByPausedWorkEndsWhenTheDatabaseCloses)
     const db::LibraryRoot root = addRoot();
     LibraryScanController& scans = m_root->open()->library().scans().scanController();
 
-    m_root->jobGate().setPaused(true);
+    BackgroundJobGate& gate = m_root->jobGate();
+    gate.setPaused(true);
+    const int parkedBefore = gate.pauseWaiters();
     bool ended = false;
     startWork([&]() -> QCoro::Task<> {
         try {
@@ -266,7 +268,7 @@ TEST_F(RootWithLibrary, AScanHeldByPausedWorkEndsWhenTheDatabaseCloses)
         }
         ended = true;
     });
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.pauseWaiters() > parkedBefore, 10000);  // the scan is parked on the pause
     EXPECT_FALSE(ended);
     EXPECT_TRUE(scans.busy());
     QCoro::Task<> closing = m_root->closeDatabase();

@@ -87,7 +87,9 @@ TEST(BackgroundJobGate, PauseHoldsNewJobsNotRunningOnes)
     test::drainPendingWork();
     EXPECT_FALSE(c.started);
     EXPECT_EQ(gate.waitingLabels(), QStringList{"C"});
+    EXPECT_EQ(gate.pauseWaiters(), 1) << "C is parked on the pause";
     gate.setPaused(false);
+    EXPECT_EQ(gate.pauseWaiters(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.started; }, 2000));
     c.finish();
     EXPECT_EQ(test::await(std::move(tc)), "1");
