@@ -157,7 +157,8 @@ std::optional<double> frameRateFromProbe(const QMap<QString, QString>& stream)
         if (parts.size() == 2) {
             const auto num = parseDecimal(parts[0]);
             const auto den = parseDecimal(parts[1]);
-            if (num && den && *den != 0 && *num > 0)
+            // A rate past the double range or below zero is no rate.
+            if (num && den && *num > 0 && *den > 0 && std::isfinite(*num / *den) && *num / *den > 0)
                 return *num / *den;
             continue;
         }

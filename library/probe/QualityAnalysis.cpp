@@ -7,6 +7,7 @@
 #include "library/probe/ProbeOutput.h"
 
 #include <cmath>
+#include <limits>
 
 namespace pel {
 
@@ -25,7 +26,8 @@ std::optional<qint64> mapInteger(const QMap<QString, QString>& map, const char* 
         return v;
     // Some containers print whole numbers with a fraction.
     const double d = it->trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d))
+    // 2^63 itself does not fit; a value past the range is no reading at all.
+    if (ok && std::isfinite(d) && std::fabs(d) < 9223372036854775808.0)
         return qint64(std::trunc(d));
     return std::nullopt;
 }
@@ -52,7 +54,9 @@ std::optional<QString> mapText(const QMap<QString, QString>& map, const char* ke
 
 std::optional<int> toInt(std::optional<qint64> v)
 {
-    return v ? std::optional<int>(int(*v)) : std::nullopt;
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*v);
 }
 
 void logTimeout(const ProcessResult& run, const QString& path)
@@ -134,6 +138,49 @@ QualityAnalysisResult QualityAnalysisResult::fromStoredColumns(
     return r;
 }
 
+QualityAnalysisResult resultFromProbe(const QString& path, const Json& probe, const QString& frameTimes)
+{
+    const ProbeStreamSummary s = summarizeProbeStreams(probe);
+    QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+
+    if (!probe.empty()) {
+        try {
+            const TrackInventory inv = TrackInventory::fromProbe(probe);
+            if (!inv.isEmpty())
+                r.tracksJson = inv.toJson();
+        } catch (const std::exception&) {
+            // Told in the log by the caller; the other facts still stand.
+        }
+    }
+
+    r.videoCodec = mapText(s.video, "codec_name");
+    r.audioCodec = mapText(s.audio, "codec_name");
+    r.audioChannels = toInt(mapInteger(s.audio, "channels"));
+    r.width = toInt(mapInteger(s.video, "width"));
+    r.height = toInt(mapInteger(s.video, "height"));
+    const std::optional<qint64> containerBitrate = mapInteger(s.format, "bit_rate");
+    if (containerBitrate)
+        r.bitrateKbps = *containerBitrate / 1000;
+    r.durationSeconds = mapDouble(s.format, "duration");
+    r.sizeBytes = mapInteger(s.format, "size");
+    r.streamDurationSeconds = mapDouble(s.video, "duration");
+
+    r.frameRate = frameRateFromProbe(s.video);
+    if (!r.frameRate && r.videoCodec && !frameTimes.isEmpty())
+        r.frameRate = frameRateFromFrameTimes(parseFrameTimes(frameTimes));
+
+    if (r.width && r.height && r.frameRate && *r.frameRate > 0 && containerBitrate)
+        r.bitsPerPixel = double(*containerBitrate) / (double(*r.width) * double(*r.height) * *r.frameRate);
+
+    r.resolution = resolutionLabel(r.height);
+    const HdrReading hdr = hdrFormatFromProbe(s.video);
+    r.hdrFormat = hdr.format;
+    r.dolbyVisionProfile = hdr.dolbyVisionProfile;
+    r.verdict = bitrateVerdict(r.videoCodec, r.bitsPerPixel);
+    r.formatName = mapText(s.format, "format_name");
+    return r;
+}
+
 QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString path) const
 {
     const QString ext = pathExtension(path).toLower();
@@ -163,57 +210,29 @@ QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString pat
                 probe = std::move(*decoded);
         }
 
-        const ProbeStreamSummary s = summarizeProbeStreams(probe);
-        QualityAnalysisResult r = QualityAnalysisResult::bare(path);
-
+        QualityAnalysisResult r = resultFromProbe(path, probe);
         if (!probe.empty()) {
             try {
-                const TrackInventory inv = TrackInventory::fromProbe(probe);
-                if (!inv.isEmpty())
-                    r.tracksJson = inv.toJson();
+                (void)TrackInventory::fromProbe(probe);
             } catch (const std::exception& e) {
                 logLine(kSource, QStringLiteral("stream inventory unreadable for ") + path + QStringLiteral(": ") +
                                      errorText(e));
             }
         }
-
-        r.videoCodec = mapText(s.video, "codec_name");
-        r.audioCodec = mapText(s.audio, "codec_name");
-        r.audioChannels = toInt(mapInteger(s.audio, "channels"));
-        r.width = toInt(mapInteger(s.video, "width"));
-        r.height = toInt(mapInteger(s.video, "height"));
-        const std::optional<qint64> containerBitrate = mapInteger(s.format, "bit_rate");
-        if (containerBitrate)
-            r.bitrateKbps = *containerBitrate / 1000;
-        r.durationSeconds = mapDouble(s.format, "duration");
-        r.sizeBytes = mapInteger(s.format, "size");
-        r.streamDurationSeconds = mapDouble(s.video, "duration");
-
-        r.frameRate = frameRateFromProbe(s.video);
         if (!r.frameRate && r.videoCodec) {
             try {
                 const ProcessResult times =
                     co_await runProcessInWorker(*ffprobe, frameTimeArguments(path), m_timeLimit, m_children);
                 logTimeout(times, path);
                 if (times.exitCode == 0)
-                    r.frameRate = frameRateFromFrameTimes(parseFrameTimes(times.output));
+                    r = resultFromProbe(path, probe, times.output);
             } catch (const std::exception& e) {
                 logLine(kSource,
                         QStringLiteral("frame-rate read failed for ") + path + QStringLiteral(": ") + errorText(e));
             }
         }
-
-        if (r.width && r.height && r.frameRate && *r.frameRate > 0 && containerBitrate)
-            r.bitsPerPixel = double(*containerBitrate) / (double(*r.width) * double(*r.height) * *r.frameRate);
-
-        r.resolution = resolutionLabel(r.height);
-        const HdrReading hdr = hdrFormatFromProbe(s.video);
-        r.hdrFormat = hdr.format;
-        r.dolbyVisionProfile = hdr.dolbyVisionProfile;
-        r.verdict = bitrateVerdict(r.videoCodec, r.bitsPerPixel);
         r.probeExitCode = run.exitCode;
         r.probeErrorText = run.errorText;
-        r.formatName = mapText(s.format, "format_name");
         co_return r;
     } catch (const std::exception& e) {
         logLine(kSource + QStringLiteral(".scoreFile error"), errorText(e));

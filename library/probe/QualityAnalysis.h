@@ -4,6 +4,7 @@
 // The technical facts of one media file, read with the packaged ffprobe, and
 // the single score that compares files.
 
+#include "core/json/Json.h"
 #include "core/types/MediaEnums.h"
 #include "library/probe/ToolPaths.h"
 
@@ -59,6 +60,10 @@ struct QualityAnalysisResult {
                                                    const std::optional<QString>& hdrText, bool isHdr,
                                                    const std::optional<QString>& verdictText);
 };
+
+// The facts of ffprobe's JSON for one file. `frameTimes` is the output of the
+// frame-time run, read only when no stream names a frame rate. Pure.
+QualityAnalysisResult resultFromProbe(const QString& path, const Json& probe, const QString& frameTimes = QString());
 
 class QualityAnalysisService {
 public:

@@ -252,6 +252,32 @@ JSON
     EXPECT_EQ(failing.path, file);
 }
 
+// Numbers out of range read as no reading, never as a wrapped or infinite value.
+TEST(QualityAnalysis, OutOfRangeProbeNumbersAreNoReading)
+{
+    const auto read = [](const QString& video, const QString& format) {
+        const QString text = R"({"streams":[{"codec_type":"video","codec_name":"h264",%1}],"format":{%2}})";
+        return resultFromProbe("/m/a.mkv", *parseJson(text.arg(video, format).toUtf8()));
+    };
+    const auto huge = read(R"("width":"4294967297","height":"1e300","avg_frame_rate":"1e308/1e-308")",
+                           R"("size":"1e300","bit_rate":"-1e19")");
+    EXPECT_EQ(huge.width, std::nullopt);
+    EXPECT_EQ(huge.height, std::nullopt);
+    EXPECT_EQ(huge.sizeBytes, std::nullopt);
+    EXPECT_EQ(huge.bitrateKbps, std::nullopt);
+    EXPECT_EQ(huge.frameRate, std::nullopt);
+    EXPECT_EQ(huge.resolution, std::nullopt);
+
+    const auto negative = read(R"("width":"1920","height":"1080","r_frame_rate":"25/-1")", R"("bit_rate":"5000000")");
+    EXPECT_EQ(negative.frameRate, std::nullopt);
+    EXPECT_EQ(negative.bitsPerPixel, std::nullopt);
+
+    const auto fine = read(R"("width":"1920","height":"1080.0","r_frame_rate":"25/1")", R"("size":"-2e18")");
+    EXPECT_EQ(fine.height, 1080);
+    EXPECT_EQ(fine.sizeBytes, qint64(-2000000000000000000));
+    EXPECT_EQ(fine.frameRate, 25.0);
+}
+
 TEST(QualityAnalysis, HungProbeTimesOut)
 {
     test::TempDir dir;
