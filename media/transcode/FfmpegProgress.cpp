@@ -65,8 +65,12 @@ struct ClockParts {
 
 std::optional<ClockParts> clockPartsAt(QStringView line, qsizetype at)
 {
-    const std::optional<ClockParts> parts = clockPartsAt(line, at);
-    if (!parts)
+    const QStringView h = numberAt(line, at, false);
+    const qsizetype m0 = at + h.size() + 1;
+    const QStringView m = m0 <= line.size() ? numberAt(line, m0, false) : QStringView();
+    const qsizetype s0 = m0 + m.size() + 1;
+    const QStringView s = s0 <= line.size() ? numberAt(line, s0, true) : QStringView();
+    if (h.isEmpty() || m.isEmpty() || s.isEmpty() || line[at + h.size()] != u':' || line[m0 + m.size()] != u':')
         return std::nullopt;
     return ClockParts{h, m, s};
 }
