@@ -9,6 +9,7 @@
 
 #include "naming/engine/ComplianceReport.h"
 #include "naming/engine/RegenerateNames.h"
+#include "core/work/PoolRun.h"
 
 using namespace pel;
 
