@@ -277,6 +277,41 @@ TEST_F(RootWithLibrary, AScanHeldByPausedWorkEndsWhenTheDatabaseCloses)
     test::await(std::move(closing));
 }
 
+// The program may close while a scan is just starting: wherever the scan is
+// when the database goes, it ends and leaves nothing running behind it.
+TEST_F(RootWithLibrary, AScanJustStartedEndsCleanlyWhenTheDatabaseCloses)
+{
+    for (int turns = 0; turns <= 12; ++turns) {
+        SCOPED_TRACE(turns);
+        if (turns > 0) {
+            test::await(m_root->shutdown());
+            m_root.reset();
+            ASSERT_TRUE(QDir(m_data.path()).removeRecursively() && QDir().mkpath(m_data.path()));
+            makeRoot({});
+        }
+        m_root->createDatabase();
+        write(QStringLiteral("Show/a.mkv"), "video");
+        const db::LibraryRoot root = addRoot();
+        ASSERT_TRUE(test::await(m_root->trackedWork().idleWithin(std::chrono::seconds(10))));  // the seeding
+        LibraryScanController& scans = m_root->open()->library().scans().scanController();
+        bool ended = false;
+        startWork([&]() -> QCoro::Task<> {
+            try {
+                co_await scans.scanLibraryRoot(root);
+            } catch (...) {
+            }
+            ended = true;
+        });
+        // Each turn lets the scan take a step further before the close.
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
+        QCoro::Task<> closing = m_root->closeDatabase();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scans.busy() && !scans.hasBackgroundWork(), 10000);
+        test::await(std::move(closing));
+    }
+}
+
 // Closing waits for the counted work without a nested event loop: the call
 // returns at once, and the close completes once the work has ended. The event
 // that ends the work is queued before the close, so a loop turned inside the

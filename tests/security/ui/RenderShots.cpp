@@ -4,6 +4,7 @@
 #include "core/theme/AppPalette.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
 #include "security/audit/AuditLog.h"
 #include "security/audit/ui/AuditLogPanel.h"
 #include "security/lock/PinService.h"
