@@ -29,9 +29,9 @@ struct ContentAnalysisSettings {
     bool subtitle = true;
     bool frame = false;
     bool audio = false;
-    QString tesseractPath;
-    QString whisperPath;
-    QString whisperModel;
+    QString tesseractPath{};
+    QString whisperPath{};
+    QString whisperModel{};
     bool autoFallback = true;
     int maxTimeSeconds = 120;
 

@@ -645,15 +645,17 @@ QCoro::Task<> SecuritySettingsScreen::chooseSessionMinutes(int minutes)
 QCoro::Task<> SecuritySettingsScreen::switchCredential(bool pin, bool on)
 {
     QPointer<SecuritySettingsScreen> self(this);
-    // Looked up again after each wait rather than held across it.
-    const auto panelOpen = [this, pin]() -> bool& { return pin ? m_state.pinPanelOpen : m_state.passwordPanelOpen; };
+    // A member of the state, looked up through `this` again after each wait
+    // rather than held across it.
+    bool SecurityPageState::*const panelOpen =
+        pin ? &SecurityPageState::pinPanelOpen : &SecurityPageState::passwordPanelOpen;
     if (on) {
-        panelOpen() = true;
+        m_state.*panelOpen = true;
         redraw();
         co_return;
     }
     if (!(pin ? m_state.pinSet : m_state.passwordSet)) {
-        panelOpen() = false;
+        m_state.*panelOpen = false;
         redraw();
         co_return;
     }
@@ -672,7 +674,7 @@ QCoro::Task<> SecuritySettingsScreen::switchCredential(bool pin, bool on)
         co_return;
     m_deps.pins->clearUnlock();
     (pin ? m_state.pinSet : m_state.passwordSet) = false;
-    panelOpen() = false;
+    m_state.*panelOpen = false;
     redraw();
 }
 

@@ -28,7 +28,8 @@
 
 namespace pel::security {
 
-namespace {
+// Named rather than anonymous: the frames of the panel's coroutines hold one.
+namespace audit_panel_detail {
 
 struct LineQuestion {
     QString title;
@@ -39,6 +40,12 @@ struct LineQuestion {
     QString initial;
     QString primary;
 };
+
+}  // namespace audit_panel_detail
+
+using audit_panel_detail::LineQuestion;
+
+namespace {
 
 // Asks for one line of text; none when the dialog is cancelled or goes away.
 QCoro::Task<std::optional<QString>> askLine(QWidget* parent, LineQuestion q)
