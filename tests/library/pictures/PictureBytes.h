@@ -51,7 +51,7 @@ struct HeifLayout {
     quint32 height = 3024;
     int rotation = 0;         // quarter turns; no irot when 0
     bool alpha = false;       // an auxC alpha property of item 2
-    QByteArray exifItem;      // empty: no Exif item
+    QByteArray exifItem{};    // empty: no Exif item
     bool exifInIdat = false;  // construction method 1
     bool dropIdat = false;    // method 1 without an idat box
     int exifExtents = 1;

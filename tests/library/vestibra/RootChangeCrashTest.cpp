@@ -150,7 +150,7 @@ TEST(RootChangeCrash, Child)
 
 TEST(RootChangeCrash, KilledMidWayTheNextStartHasAllOfTheChangeOrNone)
 {
-    for (const QString operation : {QStringLiteral("remove"), QStringLiteral("home"), QStringLiteral("back")}) {
+    for (const QString& operation : {QStringLiteral("remove"), QStringLiteral("home"), QStringLiteral("back")}) {
         SCOPED_TRACE(operation.toStdString());
         // The shapes before and after, and how many progress calls the whole
         // operation makes, from one run in this process.

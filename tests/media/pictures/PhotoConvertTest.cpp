@@ -347,8 +347,9 @@ TEST(PhotoConvert, ColourProfileAndXmpFollowTheDetailsChoice)
         const PhotoConvertResult r = f.convert(c.path, specFor(c.format).withMetadata(c.metadata));
         ASSERT_TRUE(r.converted()) << r.error.value_or(QString()).toStdString();
         const QByteArray out = bytesOf(*r.outputPath);
-        if (c.format != PhotoFormat::png)  // PNG keeps it compressed
+        if (c.format != PhotoFormat::png) {  // PNG keeps it compressed
             EXPECT_EQ(out.contains(icc), c.icc);
+        }
         EXPECT_EQ(out.contains("GPSLatitude"), c.xmp);
         const PictureProfile read = readPictureProfileNow(*r.outputPath, sniffImageFormat(*r.outputPath).format);
         EXPECT_EQ(read.icc == icc, c.icc);

@@ -59,7 +59,7 @@ TEST(RenderShots, OrganisePageAndFolderMap)
             window->resize(size);
             window->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-            QTest::qWaitFor([page] { return !page->checking(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([page] { return !page->checking(); }, 5000));
             test::settleForShot(window);
             EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/organise_page_") + suffix));
             delete window;

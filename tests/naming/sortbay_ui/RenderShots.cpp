@@ -181,12 +181,12 @@ TEST(RenderShots, SortbayScreen)
                 QCoro::connect(slowQueue.processPaths({w.library + u'/' + quick, w.library + u'/' + slow}), &slowQueue,
                                [](int) {});
                 w.state.setItemsBeingAdded(3);
-                QTest::qWaitFor([&] { return slowQueue.isBusy(); }, 10000);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return slowQueue.isBusy(); }, 10000));
             });
             shotTaken->release(1000);
             queueOverride = nullptr;
             w.state.setItemsBeingAdded(0);
-            QTest::qWaitFor([&] { return !slowQueue.isBusy() && !slowQueue.enrichmentRunning(); }, 30000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !slowQueue.isBusy() && !slowQueue.enrichmentRunning(); }, 30000));
         }
     });
 }

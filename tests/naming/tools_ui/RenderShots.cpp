@@ -140,13 +140,13 @@ TEST(RenderShots, RuleTools)
             tester->testBox()->setPlainText(
                 QStringLiteral("Show.Name.S01E02.1080p.mkv\nno match here\n\nOther.S10E11.mkv S10E12"));
             tester->replacementBox()->setText(QStringLiteral("EP"));
-            QTest::qWaitFor([&] { return !tester->isEvaluating(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !tester->isEvaluating(); }, 5000));
             shootDialog(tester, QStringLiteral("tester"), window.get());
 
             tester = new RegexTesterDialog({}, window.get());
             tester->patternBox()->setText(QStringLiteral("\\A(?P<show>.+?)[. ]S(\\d++)"));
             tester->testBox()->setPlainText(QStringLiteral("Show.Name.S01E02.1080p.mkv"));
-            QTest::qWaitFor([&] { return !tester->isEvaluating(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !tester->isEvaluating(); }, 5000));
             shootDialog(tester, QStringLiteral("tester_pcre"), window.get());
 
             for (const auto kind : {TranscodeProfilesState::Kind::loading, TranscodeProfilesState::Kind::loaded}) {

@@ -124,7 +124,8 @@ TEST(LibraryRowAfterMove, PathNameAndSubtitleFollow)
     FileMoveResult moved{QStringLiteral("/lib/a/film.mkv"),
                          QStringLiteral("/lib/b/Film.mkv"),
                          {{QStringLiteral("/lib/a//film.en.srt"), QStringLiteral("/lib/b/Film.en.srt")}},
-                         false};
+                         false,
+                         {}};
     test::await(updateLibraryRowAfterMove(*f.database, withMoved, LibraryRowKind::movie, moved));
     moved.from = QStringLiteral("/lib/a/other.mkv");
     moved.to = QStringLiteral("/lib/b/Other.mkv");

@@ -82,7 +82,7 @@ struct ScreenFixture : ::testing::Test {
         l.controller = controller.get();
         l.preferences = &prefs;
         l.appDataFolder = appData;
-        l.chooseFolder = [chosen](QWidget*, QString title) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        l.chooseFolder = [chosen](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         auto* screen = new VestibraScreen(l, window);
