@@ -15,10 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {

@@ -24,10 +24,6 @@
 
 #include <memory>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace {
 
 // The portal's filter form, a(sa(us)): (name, [(0 = glob, pattern)]).

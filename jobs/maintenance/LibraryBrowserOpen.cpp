@@ -7,10 +7,6 @@
 
 #include <QTimer>
 
-// Coroutine frames of lambdas trip a GCC 12 linkage warning that says nothing
-// about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace browser_open_detail {
@@ -58,6 +54,17 @@ QCoro::Task<> refreshOnce(std::function<QCoro::Task<>()> refresh)
     }
 }
 
+bool stillShown(const BrowserPresence& browser)
+{
+    return browser.stillShown && browser.stillShown();
+}
+
+void tell(const BrowserPresence& browser, CleanupNoticeKind kind, int count)
+{
+    if (browser.notice)
+        browser.notice(kind, count);
+}
+
 }  // namespace browser_open_detail
 
 void CleanupFailures::add(const QString& fileName, const QString& error)
@@ -70,19 +77,16 @@ QCoro::Task<> runOpenTimeCleanup(OpenTimeCleanupSteps steps, BrowserPresence bro
     if (!steps.removeExpiredOriginals || !steps.removeSubtitleBackups || !steps.trashOrphanSubtitles ||
         !steps.trashOtherLanguageSubtitles)
         throw PelError(QStringLiteral("The open-time cleanup is not available in this build"));
-    const auto shown = [&browser] { return browser.stillShown && browser.stillShown(); };
-    const auto tell = [&browser](CleanupNoticeKind kind, int count) {
-        if (browser.notice)
-            browser.notice(kind, count);
-    };
+    using browser_open_detail::stillShown;
+    using browser_open_detail::tell;
 
     const int originals = co_await steps.removeExpiredOriginals();
-    if (originals > 0 && shown()) {
+    if (originals > 0 && stillShown(browser)) {
         if (steps.auditExpiredOriginals)
             co_await steps.auditExpiredOriginals(originals);
         // The audit may take a while; the browser may have gone meanwhile.
-        if (shown())
-            tell(CleanupNoticeKind::ExpiredOriginals, originals);
+        if (stillShown(browser))
+            tell(browser, CleanupNoticeKind::ExpiredOriginals, originals);
     }
     const std::pair<std::function<QCoro::Task<int>()>*, CleanupNoticeKind> rest[] = {
         {&steps.removeSubtitleBackups, CleanupNoticeKind::SubtitleBackups},
@@ -91,8 +95,8 @@ QCoro::Task<> runOpenTimeCleanup(OpenTimeCleanupSteps steps, BrowserPresence bro
     };
     for (const auto& [step, kind] : rest) {
         const int count = co_await (*step)();
-        if (count > 0 && shown())
-            tell(kind, count);
+        if (count > 0 && stillShown(browser))
+            tell(browser, kind, count);
     }
 }
 

@@ -5,10 +5,6 @@
 
 #include <QFileInfo>
 
-// Coroutine frames of lambdas trip a GCC 12 linkage warning that says nothing
-// about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace view_open_detail {

@@ -13,13 +13,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-// Coroutine frames of lambdas trip a GCC 12 linkage warning that says
-// nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace drive_trigger_watcher_detail {
 
 struct FingerprintRead {
     QString text;
@@ -31,7 +28,9 @@ QString errorOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-}  // namespace
+}  // namespace drive_trigger_watcher_detail
+
+using namespace drive_trigger_watcher_detail;
 
 QCoro::Task<QList<RemovableDrive>> UnavailableDriveLister::listRemovableDrives()
 {

@@ -8,10 +8,6 @@
 #include "library/scan/LibraryScanController.h"
 #include "library/storage/StorageProbe.h"
 
-// Coroutine frames of lambdas trip a GCC 12 linkage warning that says
-// nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {

@@ -16,13 +16,10 @@
 #include <cmath>
 #include <exception>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace content_analysis_detail {
 
 // One child run as the analyzers see it: a run past its limit has exit code
 // 1, no output and the error text "timeout".
@@ -101,7 +98,9 @@ bool noteExtractedText(QString& log, const QString& text, const QString& noneLin
     return true;
 }
 
-}  // namespace
+}  // namespace content_analysis_detail
+
+using namespace content_analysis_detail;
 
 ContentAnalysisSettings ContentAnalysisSettings::load(const PreferencesAccess& p)
 {

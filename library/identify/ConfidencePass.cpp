@@ -15,13 +15,10 @@
 #include <algorithm>
 #include "library/identify/IdentifySupport.h"
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace confidence_pass_detail {
 
 const QString kNotUserSource = QString::fromUtf8("(match_source IS NULL OR match_source <> 'user')");
 
@@ -55,7 +52,15 @@ bool confidenceOnlineMode(const PreferencesAccess& preferences)
     return preferences.getBool(QString::fromUtf8("use_online_mode")).value_or(true);
 }
 
-}  // namespace
+// A show to score and whether its match had a close runner-up.
+struct ShowEntry {
+    qint64 seriesId = 0;
+    bool runnerUp = false;
+};
+
+}  // namespace confidence_pass_detail
+
+using namespace confidence_pass_detail;
 
 std::optional<double> localRuntimeOf(std::optional<qint64> bitrateKbps, std::optional<qint64> fileSize)
 {
@@ -187,12 +192,6 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
     ConfidencePassCounts counts;
     const bool rescoreShows = m_preferences.getInt(kShowScorerVersionKey).value_or(1) < kCurrentScorerVersion;
     const bool rescoreFilms = m_preferences.getInt(kMovieScorerVersionKey).value_or(1) < kCurrentScorerVersion;
-    const auto stopNow = [&shouldStop] { return shouldStop && shouldStop(); };
-
-    struct ShowEntry {
-        qint64 seriesId = 0;
-        bool runnerUp = false;
-    };
     QList<QString> order;
     QHash<QString, ShowEntry> shows;
     {
@@ -219,7 +218,7 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
     bool showsStopped = false;
     auto& tried = db::fetchedSeriesIds();
     for (const QString& name : order) {
-        if (stopNow()) {
+        if (shouldStop && shouldStop()) {
             showsStopped = true;
             break;
         }
@@ -263,7 +262,7 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
     const QList<db::LibraryMovie> films = co_await m_database.selectRecords<db::LibraryMovie>(filmSql);
     bool filmsStopped = false;
     for (const db::LibraryMovie& row : films) {
-        if (stopNow()) {
+        if (shouldStop && shouldStop()) {
             filmsStopped = true;
             break;
         }

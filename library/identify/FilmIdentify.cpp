@@ -17,13 +17,10 @@
 #include <QRegularExpression>
 #include "library/identify/IdentifySupport.h"
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace film_identify_detail {
 
 std::optional<int> filmResultYear(const Json& result)
 {
@@ -39,7 +36,9 @@ struct FilmQueryEntry {
     bool shortened = false;
 };
 
-}  // namespace
+}  // namespace film_identify_detail
+
+using namespace film_identify_detail;
 
 struct LibraryIdentify::FilmPage {
     struct Match {

@@ -6,10 +6,6 @@
 #include <vector>
 #include "library/identify/IdentifySupport.h"
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 std::chrono::seconds identifyBackOff(qint64 previousCount)
@@ -29,13 +25,13 @@ QCoro::Task<> recordIdentifyAttempt(db::AppDatabase& database, QString kind, QSt
 {
     const QDateTime due = now.addSecs(identifyBackOff(previousCount).count());
     const qint64 count = previousCount + 1;
-    const auto fileValue = [&fileName] { return fileName ? db::Value(*fileName) : db::Value(nullptr); };
+    const db::Value fileValue = fileName ? db::Value(*fileName) : db::Value(nullptr);
     const db::ExecResult updated = co_await executeChange(
         database,
         QString::fromUtf8("UPDATE identify_attempts SET attempted_at = ?, attempt_count = ?, next_due_at = ?, "
                           "file_name = ? WHERE kind = ? AND item_key = ?"),
         sqlArgs(db::Value(db::dateTimeToStoredSeconds(now)), db::Value(count),
-                db::Value(db::dateTimeToStoredSeconds(due)), fileValue(), db::Value(kind), db::Value(itemKey)),
+                db::Value(db::dateTimeToStoredSeconds(due)), fileValue, db::Value(kind), db::Value(itemKey)),
         QString::fromUtf8("identify_attempts"), db::UpdateKind::Update);
     if (updated.changes > 0)
         co_return;
@@ -49,7 +45,8 @@ QCoro::Task<> recordIdentifyAttempt(db::AppDatabase& database, QString kind, QSt
     co_await database.insertCompanion(insert, db::InsertMode::OrIgnore);
 }
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace identify_lookups_detail {
 
 struct LookupShared {
     int count = 0;
@@ -87,7 +84,9 @@ QCoro::Task<> lookupWorker(std::shared_ptr<LookupShared> s)
     }
 }
 
-}  // namespace
+}  // namespace identify_lookups_detail
+
+using namespace identify_lookups_detail;
 
 QCoro::Task<> runIdentifyLookups(int count, std::function<QCoro::Task<>(int)> lookup, LookupControl control)
 {

@@ -14,13 +14,10 @@
 #include <QCoro/QCoroSignal>
 #include "library/identify/IdentifySupport.h"
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace library_identify_detail {
 
 const QString kIdentifyTag = QString::fromUtf8("LibraryIdentify");
 const QString kMatcherVersionKey = QString::fromUtf8("identify_matcher_version");
@@ -41,7 +38,9 @@ private:
     db::AppDatabase& m_database;
 };
 
-}  // namespace
+}  // namespace library_identify_detail
+
+using namespace library_identify_detail;
 
 IdentifyProgress IdentifyProgress::copyWith(std::optional<bool> running_, std::optional<int> done_,
                                             std::optional<int> total_, std::optional<QString> phase_,
@@ -237,15 +236,17 @@ QCoro::Task<> LibraryIdentify::run(bool retryMisses)
         std::rethrow_exception(failure);
 }
 
+void LibraryIdentify::setPhase(const QString& name, bool clearMessage)
+{
+    setProgress(m_progress.copyWith({}, {}, {}, name,
+                                    clearMessage ? std::optional<QString>(QString()) : std::optional<QString>()));
+}
+
 QCoro::Task<> LibraryIdentify::mainBody()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const auto phase = [this](const QString& name, bool clearMessage) {
-        setProgress(m_progress.copyWith({}, {}, {}, name,
-                                        clearMessage ? std::optional<QString>(QString()) : std::optional<QString>()));
-    };
     if (!m_cancelRequested) {
-        phase(QString::fromUtf8("servers"), false);
+        setPhase(QString::fromUtf8("servers"), false);
         if (m_setup.serverPrePass) {
             try {
                 std::function<void(const QString&)> onProgress = [this](const QString& text) {
@@ -263,24 +264,24 @@ QCoro::Task<> LibraryIdentify::mainBody()
         }
     }
     if (!m_cancelRequested) {
-        phase(QString::fromUtf8("movies"), true);
+        setPhase(QString::fromUtf8("movies"), true);
         co_await identifyFilms();
     }
     if (!m_cancelRequested) {
-        phase(QString::fromUtf8("shows"), false);
+        setPhase(QString::fromUtf8("shows"), false);
         co_await identifyShows();
     }
     if (!m_cancelRequested) {
-        phase(QString::fromUtf8("artwork"), true);
+        setPhase(QString::fromUtf8("artwork"), true);
         co_await backfillPosters();
     }
     if (!m_cancelRequested) {
-        phase(QString::fromUtf8("thumbnails"), true);
+        setPhase(QString::fromUtf8("thumbnails"), true);
         co_await backfillVideoThumbnails();
         co_await backfillPictureThumbnails();
     }
     if (!m_cancelRequested) {
-        phase(QString::fromUtf8("confidence"), true);
+        setPhase(QString::fromUtf8("confidence"), true);
         MatchConfidenceServices services{m_setup.database, m_setup.preferences, m_setup.seriesCache};
         std::function<void(const QString&)> onShow = [this](const QString& show) { setMessage(show); };
         std::function<bool()> stop = [this] { return m_cancelRequested; };

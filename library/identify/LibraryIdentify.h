@@ -152,6 +152,8 @@ private:
     struct FilmPage;
 
     void setProgress(IdentifyProgress progress);
+    // Starts the named phase, clearing the message when asked.
+    void setPhase(const QString& name, bool clearMessage);
     void setMessage(const QString& message);
     void addTotal(int n);
     void addDone(int n);

@@ -13,13 +13,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace server_identify_detail {
 
 const QString kServerTag = QString::fromUtf8("ServerIdentify");
 
@@ -43,7 +40,16 @@ struct ServerFilmDetails {
     std::optional<int> runtime;
 };
 
-}  // namespace
+// Passes the text on when someone listens.
+void tellProgress(const ServerIdentify::Progress& onProgress, const QString& text)
+{
+    if (onProgress)
+        onProgress(text);
+}
+
+}  // namespace server_identify_detail
+
+using namespace server_identify_detail;
 
 QString parentAndNameKey(const QString& path)
 {
@@ -153,12 +159,11 @@ QCoro::Task<std::pair<int, int>> ServerIdentify::runPrePass(Progress onProgress,
 {
     if (!m_online)
         co_return std::pair<int, int>{0, 0};
-    const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
     const auto lists = co_await enumerateServers(onProgress, isCancelled);
-    if (cancelled())
+    if (isCancelled && isCancelled())
         co_return std::pair<int, int>{0, 0};
     const int episodes = co_await matchShows(lists.first, onProgress, isCancelled);
-    if (cancelled())
+    if (isCancelled && isCancelled())
         co_return std::pair<int, int>{0, episodes};
     const int films = co_await matchMovies(lists.second, onProgress, isCancelled);
     co_return std::pair<int, int>{films, episodes};
@@ -168,10 +173,6 @@ QCoro::Task<std::pair<QList<ServerSeriesItem>, QList<ServerFilmItem>>> ServerIde
     Progress onProgress, Cancelled isCancelled)
 {
     std::pair<QList<ServerSeriesItem>, QList<ServerFilmItem>> out;
-    const auto progress = [&onProgress](const QString& text) {
-        if (onProgress)
-            onProgress(text);
-    };
     try {
         const QList<db::ServerConnectionRow> rows = co_await m_setup.database->allServerConnections();
         for (const db::ServerConnectionRow& row : rows) {
@@ -197,7 +198,7 @@ QCoro::Task<std::pair<QList<ServerSeriesItem>, QList<ServerFilmItem>>> ServerIde
                 continue;
             bool stop = false;
             try {
-                progress(QString::fromUtf8("reading ") + row.name + QString::fromUtf8("…"));
+                tellProgress(onProgress, QString::fromUtf8("reading ") + row.name + QString::fromUtf8("…"));
                 const QList<ServerLibraryInfo> libraries = co_await connection->getLibraries();
                 for (const ServerLibraryInfo& library : libraries) {
                     const QList<ServerItemInfo> items = co_await connection->getLibraryItems(library.id);
@@ -207,7 +208,8 @@ QCoro::Task<std::pair<QList<ServerSeriesItem>, QList<ServerFilmItem>>> ServerIde
                                 stop = true;
                                 break;
                             }
-                            progress(
+                            tellProgress(
+                                onProgress,
                                 QString::fromUtf8("reading %1 — %2/%3").arg(row.name).arg(i + 1).arg(items.size()));
                             if (m_setup.gate)
                                 co_await m_setup.gate->waitWhilePaused();

@@ -16,13 +16,10 @@
 #include <QSet>
 #include "library/identify/IdentifySupport.h"
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace show_identify_detail {
 
 QString showKeyNoBlanks(QString text)
 {
@@ -45,7 +42,15 @@ QString showImageUrlOf(const Json& result)
 const QString kUnmatchedRowsOfShow =
     QString::fromUtf8("WHERE show_name = ? AND series_tvdb_id IS NULL ORDER BY file_path");
 
-}  // namespace
+// A show already matched under another folder, with the rows it lends its match to.
+struct Sibling {
+    QList<db::LibraryEpisode> rows;
+    qint64 tvdbId = 0;
+};
+
+}  // namespace show_identify_detail
+
+using namespace show_identify_detail;
 
 struct LibraryIdentify::ShowPage {
     struct Match {
@@ -303,10 +308,6 @@ QCoro::Task<> LibraryIdentify::identifyShows()
 
         auto page = std::make_shared<ShowPage>();
         QStringList lookups;
-        struct Sibling {
-            QList<db::LibraryEpisode> rows;
-            qint64 tvdbId = 0;
-        };
         QList<Sibling> siblings;
         for (const QString& name : names) {
             const auto attempt = attempts.constFind(name);

@@ -7,13 +7,19 @@
 
 #include <QSet>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {
+
+// Appends the rows not seen before.
+void collectNew(const QList<db::IndexedSeriesRow>& rows, QList<db::IndexedSeriesRow>& found, QSet<qint64>& seen)
+{
+    for (const db::IndexedSeriesRow& row : rows)
+        if (!seen.contains(row.id)) {
+            seen.insert(row.id);
+            found.append(row);
+        }
+}
 
 constexpr qint64 kIndexAgeSeconds = 60;
 
@@ -69,18 +75,11 @@ QCoro::Task<QStringList> showPosterAddresses(PosterArtService& art, QString name
     const SeriesPosterIndex& index = art.seriesIndex();
     QList<db::IndexedSeriesRow> found;
     QSet<qint64> seen;
-    auto collect = [&found, &seen](const QList<db::IndexedSeriesRow>& rows) {
-        for (const db::IndexedSeriesRow& row : rows)
-            if (!seen.contains(row.id)) {
-                seen.insert(row.id);
-                found.append(row);
-            }
-    };
     if (tvdbId && *tvdbId != 0)
-        collect(index.byTvdbId.value(*tvdbId));
+        collectNew(index.byTvdbId.value(*tvdbId), found, seen);
     if (tmdbId && *tmdbId != 0)
-        collect(index.byTmdbId.value(*tmdbId));
-    collect(index.byName.value(name.trimmed().toLower()));
+        collectNew(index.byTmdbId.value(*tmdbId), found, seen);
+    collectNew(index.byName.value(name.trimmed().toLower()), found, seen);
 
     QStringList addresses;
     // A media server's picture first: it is the one the user sees there.

@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 using db::Value;
@@ -61,6 +59,13 @@ QString refreshPageTail(qint64 lastId, bool onlyMissing, const std::optional<QSt
         tail += QStringLiteral(" AND ") + QString::fromLatin1(kIncompleteData);
     return tail + QStringLiteral(" ORDER BY id ASC LIMIT 200");
 }
+
+// The whole number in column `i` of the first row; 0 when it is not one.
+qint64 countAt(const db::QueryResult& r, int i)
+{
+    return r.rows[0][size_t(i)].isInteger() ? r.rows[0][size_t(i)].integer() : 0;
+}
+
 }  // namespace
 
 QCoro::Task<std::pair<qint64, qint64>> countFileDataCandidates(db::AppDatabase& database, bool onlyMissing,
@@ -133,16 +138,15 @@ QCoro::Task<FileDataCounts> loadFileDataCounts(db::AppDatabase& database)
         const db::QueryResult r = co_await database.select(statement);
         if (r.rows.empty())
             continue;
-        auto at = [&r](int i) { return r.rows[0][size_t(i)].isInteger() ? r.rows[0][size_t(i)].integer() : 0; };
-        c.gone += at(0);
-        c.present += at(1);
-        c.noCodec += at(2);
-        c.noBitrate += at(3);
-        c.noFrameRate += at(4);
-        c.noTracks += at(5);
-        c.noHdr += at(6);
-        c.unreadable += at(7);
-        c.pending += at(8);
+        c.gone += countAt(r, 0);
+        c.present += countAt(r, 1);
+        c.noCodec += countAt(r, 2);
+        c.noBitrate += countAt(r, 3);
+        c.noFrameRate += countAt(r, 4);
+        c.noTracks += countAt(r, 5);
+        c.noHdr += countAt(r, 6);
+        c.unreadable += countAt(r, 7);
+        c.pending += countAt(r, 8);
     }
     co_return c;
 }

@@ -17,10 +17,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 using db::Values;

@@ -17,8 +17,6 @@
 
 #include <cmath>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 using db::Value;

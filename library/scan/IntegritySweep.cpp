@@ -8,8 +8,6 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 using db::Value;
@@ -37,7 +35,8 @@ IntegritySweep::IntegritySweep(Options options) : m_options(std::move(options))
         m_options.integrity = std::make_shared<IntegrityService>();
 }
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace integrity_sweep_detail {
 struct PendingIntegrity {
     qint64 id = 0;
     QString status;
@@ -50,7 +49,9 @@ Value optionalValue(const std::optional<QString>& v)
 {
     return v ? Value(*v) : Value();
 }
-}  // namespace
+}  // namespace integrity_sweep_detail
+
+using namespace integrity_sweep_detail;
 
 QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweepIntegrityBacklog(int batchSize)
 {

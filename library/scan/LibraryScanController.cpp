@@ -10,10 +10,6 @@
 
 #include <QFileInfo>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace scan_work {
@@ -127,16 +123,22 @@ QCoro::Task<RootScanResult> scanLibraryRoot(std::shared_ptr<ScanContext> context
     co_return result;
 }
 
+namespace {
+
+std::optional<RootScanResult> refuse(const QString& title, const QString& message)
+{
+    RootScanResult r;
+    r.status = RootScanStatus::refused;
+    r.title = title;
+    r.message = message;
+    return std::optional(r);
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<RootScanResult>> checkRootReadable(Scan& scan)
 {
     const ScanServices& services = scan.context->services;
-    auto refuse = [](const QString& title, const QString& message) {
-        RootScanResult r;
-        r.status = RootScanStatus::refused;
-        r.title = title;
-        r.message = message;
-        return std::optional(r);
-    };
     const QString notFoundTitle = QStringLiteral("Folder not found");
     const QString notFound = QStringLiteral("The folder cannot be found. It may have been renamed, moved or deleted.");
     if (services.unreachableRootFor && services.unreachableRootFor(scan.rootPath)) {

@@ -8,10 +8,6 @@
 #include <QCoro/QCoroFuture>
 #include <QTimer>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 OneShot::OneShot() : m_promise(std::make_shared<QPromise<void>>())

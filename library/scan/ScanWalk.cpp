@@ -8,10 +8,6 @@
 
 #include <QThread>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 int scanWorkerCount(int logicalProcessors)

@@ -3,10 +3,6 @@
 
 #include "database/access/SqlBuild.h"
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 using db::Value;

@@ -8,8 +8,6 @@
 #include "library/scan/LibraryScanController.h"
 #include "library/scan/ScanQueries.h"
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 using db::Value;

@@ -20,10 +20,6 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {
@@ -169,6 +165,15 @@ QWidget* entryWidget(QAction* action, const QString& title, const QString& descr
     column->addWidget(heading);
     column->addWidget(line);
     return box;
+}
+
+// Counts one more file and shows its name in the processing entry.
+void stepProcessing(const QPointer<ProcessingCenter>& processing, const QString& id, qsizetype& position,
+                    qsizetype total, const QString& name)
+{
+    ++position;
+    if (processing)
+        updateProcessing(*processing, id, name, position, qint64(total));
 }
 
 }  // namespace
@@ -344,11 +349,6 @@ QCoro::Task<EmbedRunCounts> embedMetadataForSelection(QWidget* screen, QList<db:
         startProcessing(*processing, id, QStringLiteral("Embedding metadata"),
                         QStringLiteral("0 of ") + QString::number(total));
     qsizetype position = 0;
-    auto step = [&](const QString& name) {
-        ++position;
-        if (processing)
-            updateProcessing(*processing, id, name, position, qint64(total));
-    };
     for (const db::LibraryEpisode& e : std::as_const(episodes)) {
         if (!embedsInto(extensionOf(e.extension, e.filePath))) {
             ++counts.skipped;
@@ -364,7 +364,7 @@ QCoro::Task<EmbedRunCounts> embedMetadataForSelection(QWidget* screen, QList<db:
         r.show = asText(e.showName);
         r.season = values.value(QStringLiteral("season"));
         r.episode = values.value(QStringLiteral("episode"));
-        step(rowName(e.fileName, e.filePath));
+        stepProcessing(processing, id, position, total, rowName(e.fileName, e.filePath));
         const bool ok = co_await embedOne(services.writer, std::move(r));
         ++(ok ? counts.embedded : counts.failed);
     }
@@ -381,7 +381,7 @@ QCoro::Task<EmbedRunCounts> embedMetadataForSelection(QWidget* screen, QList<db:
         r.tmdbId = numberText(asNumber(m.tmdbId));
         r.tvdbId = numberText(asNumber(m.tvdbId));
         r.date = asText(m.year);
-        step(rowName(m.fileName, m.filePath));
+        stepProcessing(processing, id, position, total, rowName(m.fileName, m.filePath));
         const bool ok = co_await embedOne(services.writer, std::move(r));
         ++(ok ? counts.embedded : counts.failed);
     }

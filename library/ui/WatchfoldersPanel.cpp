@@ -18,8 +18,6 @@
 
 #include <cmath>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace watch_panel {

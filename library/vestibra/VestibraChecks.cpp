@@ -14,8 +14,6 @@
 
 #include <cerrno>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 QCoro::Task<QList<QPair<QString, QString>>> installFolderList(std::optional<QString> appData,

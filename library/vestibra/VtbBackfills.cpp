@@ -27,16 +27,13 @@
 #include <algorithm>
 #include <limits>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 using db::Value;
 using db::Values;
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace vtb_backfills_detail {
 
 constexpr auto kHashBackfillKey = "vtb_last_hash_backfill_ms";
 constexpr auto kTitleBackfillKey = "vtb_last_title_backfill_ms";
@@ -310,7 +307,9 @@ QCoro::Task<QList<qint64>> staleDuplicateIds(db::AppDatabase& database, QString 
     co_return ids;
 }
 
-}  // namespace
+}  // namespace vtb_backfills_detail
+
+using namespace vtb_backfills_detail;
 
 // --- pure parts ---------------------------------------------------------------
 
@@ -363,7 +362,7 @@ quint32 titleParseFailureFingerprint(qint64 id, const QString& filePath, const Q
     return h;
 }
 
-namespace {
+namespace vtb_backfills_detail {
 
 std::optional<Json> storedFailures(const PreferencesAccess& preferences)
 {
@@ -384,7 +383,7 @@ std::optional<qint64> storedAt(const Json& store)
     return jsonInteger(*it);
 }
 
-}  // namespace
+}  // namespace vtb_backfills_detail
 
 QSet<quint32> TitleParseFailures::load(const PreferencesAccess& preferences, qint64 nowMs)
 {

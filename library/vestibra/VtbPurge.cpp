@@ -13,10 +13,6 @@
 
 #include <QSet>
 
-// Coroutine frames of lambdas trip a GCC 12 linkage warning that says nothing
-// about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace vtb_purge_detail {

@@ -18,13 +18,10 @@
 
 #include <sys/stat.h>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace watchfolder_service_detail {
 
 const QString kLog = QStringLiteral("WatchfolderService");
 
@@ -85,7 +82,15 @@ db::TrackRecordEntry moveEntry(const QString& from, const QString& to, const QDa
     return e;
 }
 
-}  // namespace
+// Where an arriving file would go: its folder exists, and the free name in it.
+struct Place {
+    bool folderExists = false;
+    QString target;
+};
+
+}  // namespace watchfolder_service_detail
+
+using namespace watchfolder_service_detail;
 
 const QString WatchfolderService::kMoveKind = QStringLiteral("watchfolder-move");
 
@@ -430,10 +435,6 @@ QCoro::Task<> WatchfolderService::processArrival(QString path, db::WatchfolderCo
         co_return;
     }
     const QString wanted = destination + QLatin1Char('/') + fileNameOf(path);
-    struct Place {
-        bool folderExists = false;
-        QString target;
-    };
     std::function<Place()> placing = [destination, wanted, path] {
         Place p;
         p.folderExists = QFileInfo(destination).isDir();

@@ -18,13 +18,10 @@
 
 #include <algorithm>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace episode_title_checks_detail {
 
 QString titleWithoutLeadingThe(const QString& text)
 {
@@ -39,7 +36,16 @@ QChar pathSeparatorIn(const QString& path)
     return path.contains(u'\\') && !path.contains(u'/') ? QChar(u'\\') : QChar(u'/');
 }
 
-}  // namespace
+// A candidate series with its best-matching episode and that episode's score.
+struct Scored {
+    Json series;
+    Json episode;
+    int score = 0;
+};
+
+}  // namespace episode_title_checks_detail
+
+using namespace episode_title_checks_detail;
 
 QCoro::Task<std::optional<EpisodeTitleVerdict>> verifyByEpisodeTitles(QString title, JsonList results,
                                                                       std::optional<int> episode, SeasonFetch fetch,
@@ -47,11 +53,6 @@ QCoro::Task<std::optional<EpisodeTitleVerdict>> verifyByEpisodeTitles(QString ti
 {
     if (results.size() <= 1 || title.isEmpty())
         co_return std::nullopt;
-    struct Scored {
-        Json series;
-        Json episode;
-        int score = 0;
-    };
     QList<Scored> scored;
     int taken = 0;
     for (const Json& result : std::as_const(results)) {

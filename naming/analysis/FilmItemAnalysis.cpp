@@ -17,13 +17,10 @@
 
 #include <QRegularExpression>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace film_item_analysis_detail {
 
 void filmAddUnique(QStringList& list, const QString& text)
 {
@@ -114,7 +111,9 @@ std::optional<FilmSearchBest> filmBestOf(const JsonList& results, const QString&
     return best;
 }
 
-}  // namespace
+}  // namespace film_item_analysis_detail
+
+using namespace film_item_analysis_detail;
 
 std::optional<qint64> userMatchedFilmId(const db::MediaItem& item)
 {

@@ -15,10 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {
@@ -71,6 +67,30 @@ QCoro::Task<> analyzeTvAndFinish(db::AppDatabase& database, AnalysedQueueItem& i
     appendScoringLog(item.row, log);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// Names a multi-episode file again with the given episode title.
+void rebuildMultiEpisodeName(db::MediaItem& r, const AnalysisNaming& naming, qint64 season,
+                             const std::optional<QString>& title)
+{
+    QString show = firstJsonListEntry(r.candidatesJson.value_or(QString()));
+    if (show.isEmpty())
+        show = QStringLiteral("Show");
+    MediaNameRequest q;
+    q.title = show;
+    q.season = int(season);
+    q.episode = int(*r.episode);
+    q.episodeEnd = int(*r.episodeEnd);
+    q.episodeTitle = title;
+    q.kind = QStringLiteral("TV");
+    q.format = naming.format;
+    q.platform = naming.platform;
+    q.language = naming.language;
+    q.capitalization = QStringLiteral("as_matched");
+    if (r.part)
+        q.part = int(*r.part);
+    q.extension = r.extension;
+    r.newName = buildMediaFileName(q);
 }
 
 }  // namespace
@@ -131,29 +151,9 @@ QCoro::Task<> applyMultiEpisodeTitleMode(AnalysedQueueItem& item, MetadataProxyC
     if (!r.episode || !r.episodeEnd || !(*r.episode < *r.episodeEnd))
         co_return;
     const qint64 season = r.season.value_or(1);
-    auto rebuild = [&r, &naming, season](const std::optional<QString>& title) {
-        QString show = firstJsonListEntry(r.candidatesJson.value_or(QString()));
-        if (show.isEmpty())
-            show = QStringLiteral("Show");
-        MediaNameRequest q;
-        q.title = show;
-        q.season = int(season);
-        q.episode = int(*r.episode);
-        q.episodeEnd = int(*r.episodeEnd);
-        q.episodeTitle = title;
-        q.kind = QStringLiteral("TV");
-        q.format = naming.format;
-        q.platform = naming.platform;
-        q.language = naming.language;
-        q.capitalization = QStringLiteral("as_matched");
-        if (r.part)
-            q.part = int(*r.part);
-        q.extension = r.extension;
-        r.newName = buildMediaFileName(q);
-    };
     if (naming.multiEpTitleMode == QLatin1String("none")) {
         r.episodeTitle = std::nullopt;
-        rebuild(std::nullopt);
+        rebuildMultiEpisodeName(r, naming, season, std::nullopt);
         co_return;
     }
     if (naming.multiEpTitleMode != QLatin1String("all"))
@@ -180,7 +180,7 @@ QCoro::Task<> applyMultiEpisodeTitleMode(AnalysedQueueItem& item, MetadataProxyC
         co_return;
     const QString joined = titles.join(QStringLiteral(" & "));
     r.episodeTitle = joined;
-    rebuild(joined);
+    rebuildMultiEpisodeName(r, naming, season, joined);
 }
 
 QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& item, AnalysisNaming naming,
@@ -189,7 +189,6 @@ QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& ite
     db::MediaItem& r = item.row;
     QStringList log;
     log << QStringLiteral("Analyzing: ") + r.fileName;
-    auto finish = [&r, &log] { appendScoringLog(r, log); };
     const QString path = r.originalPath.isEmpty() ? r.fileName : r.originalPath;
     const bool automatic = !r.manualOverride || (!r.tmdbId && !r.tvdbId && r.type != QLatin1String("TV") &&
                                                  r.type != QLatin1String("Movie"));
@@ -202,9 +201,9 @@ QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& ite
             co_await analyzeTvAndFinish(database, item, naming, progress, client, log);
         } else if (r.type == QLatin1String("Movie")) {
             co_await analyzeFilmItem(item, naming, progress, client);
-            finish();
+            appendScoringLog(r, log);
         } else {
-            finish();
+            appendScoringLog(r, log);
         }
         co_return;
     }
@@ -328,14 +327,14 @@ QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& ite
         r.destinationPath = std::nullopt;
         item.confidence = 0.0;
         log << QStringLiteral("No clear TV or Movie evidence. Please choose type in the inspector.");
-        finish();
+        appendScoringLog(r, log);
         co_return;
     }
     r.type = QStringLiteral("Movie");
     item.confidence = kindConfidence(answered, tv, filmScore, film);
     log << QStringLiteral("Confidence (type=Movie): ") + QString::number(*item.confidence);
     co_await analyzeFilmItem(item, naming, progress, client);
-    finish();
+    appendScoringLog(r, log);
 }
 
 }  // namespace pel

@@ -21,13 +21,10 @@
 
 #include <algorithm>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace tv_item_analysis_detail {
 
 std::optional<qint64> tvToQint(std::optional<int> v)
 {
@@ -449,7 +446,9 @@ QCoro::Task<bool> tvSearchSeriesForItem(TvAnalysisRun& run, QString show, qint64
     co_return true;
 }
 
-}  // namespace
+}  // namespace tv_item_analysis_detail
+
+using namespace tv_item_analysis_detail;
 
 QString episodeNameOf(const Json& episode)
 {

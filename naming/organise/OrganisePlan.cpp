@@ -18,10 +18,6 @@
 
 #include <sys/stat.h>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {
@@ -238,6 +234,11 @@ bool orgFilmWithoutFolder(OrganiseLayout layout)
 {
     return layout == OrganiseLayout::noFolders || layout == OrganiseLayout::genreFiles ||
            layout == OrganiseLayout::yearFiles;
+}
+
+bool neverCrossesDrives(const QString&, const QString&)
+{
+    return false;
 }
 
 }  // namespace
@@ -635,7 +636,6 @@ QCoro::Task<OrganisePlan> planOrganiseAsync(QList<NamedOrganiseItem> items, Orga
 {
     ChildFolderCache localCache;
     ChildFolderCache* cache = childFolderCache ? childFolderCache : &localCache;
-    const auto noCross = [](const QString&, const QString&) { return false; };
     QSet<QString> wanted;
     QStringList asked;
     OrganisePlan plan;
@@ -655,7 +655,7 @@ QCoro::Task<OrganisePlan> planOrganiseAsync(QList<NamedOrganiseItem> items, Orga
             asked.append(p);
             return false;
         };
-        pass.crossDrive = noCross;
+        pass.crossDrive = neverCrossesDrives;
         plan = planOrganise(items, layout, root, destination, libraryFolders, pass, inPlace);
         if (wanted.isEmpty())
             break;

@@ -17,13 +17,10 @@
 
 #include <vector>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace queue_series_lookups_detail {
 
 const QString kSeriesLookupsLog = QStringLiteral("Sortbay");
 const QString kPreFetch = QStringLiteral("_batchPreFetchPending: ");
@@ -68,7 +65,9 @@ struct PreFetchShared {
     int done = 0;
 };
 
-}  // namespace
+}  // namespace queue_series_lookups_detail
+
+using namespace queue_series_lookups_detail;
 
 void SortbayQueue::setLookupProgress(std::optional<std::pair<int, int>> progress)
 {
@@ -121,7 +120,10 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
         setLookupProgress(std::make_pair(0, total));
         const TitleSearch searchSeries = m_services.searchSeries;
         const TitleSearch searchMovies = m_services.searchMovies;
-        auto worker = [this, alive, shared, total, searchSeries, searchMovies]() -> QCoro::Task<> {
+        // Held as a function so that no lambda type lives in this frame; the
+        // workers run inside it, so it stays until they are done.
+        const std::function<QCoro::Task<>()> worker = [this, alive, shared, total, searchSeries,
+                                                       searchMovies]() -> QCoro::Task<> {
             while (*alive && shared->next < total) {
                 const QString name = shared->names.at(shared->next++);
                 // Both searches are under way before either is awaited.

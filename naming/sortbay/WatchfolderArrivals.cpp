@@ -4,8 +4,6 @@
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 QCoro::Task<std::optional<db::MediaItem>> queueItemByNormalizedPath(db::AppDatabase& database, QString path)

@@ -10,13 +10,10 @@
 #include <QStringDecoder>
 #include <QTcpSocket>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel::servers {
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace server_discovery_service_detail {
 const QString kLog = QStringLiteral("ServerDiscoveryService");
 
 struct PortKind {
@@ -41,7 +38,18 @@ int partOf(const QString& text)
     const int v = text.toInt(&ok);
     return ok ? v : -1;
 }
-}  // namespace
+// Whether one of the host's servers answers on the port.
+bool answersOn(const QList<DiscoveredServer>& group, int port)
+{
+    for (const DiscoveredServer& s : group)
+        if (s.port == port)
+            return true;
+    return false;
+}
+
+}  // namespace server_discovery_service_detail
+
+using namespace server_discovery_service_detail;
 
 QList<DiscoveryInterface> systemInterfaces()
 {
@@ -155,13 +163,7 @@ QCoro::Task<QList<DiscoveredServer>> ServerDiscoveryService::collapseSameHostSer
     QList<DiscoveredServer> out;
     for (const QString& host : hosts) {
         const QList<DiscoveredServer> group = groups.value(host);
-        const auto on = [&group](int port) {
-            for (const DiscoveredServer& s : group)
-                if (s.port == port)
-                    return true;
-            return false;
-        };
-        if (group.size() > 1 && on(8096) && on(8920)) {
+        if (group.size() > 1 && answersOn(group, 8096) && answersOn(group, 8920)) {
             const QString type = co_await m_setup.jellyfinPortType(host);
             const int kept = type == QLatin1String("emby") ? 8920 : 8096;
             for (const DiscoveredServer& s : group)

@@ -11,10 +11,6 @@
 
 #include <algorithm>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 QCoro::Task<QStringList> GpuFingerprint::readGraphicsStack(GraphicsProbes probes)
@@ -87,7 +83,8 @@ QCoro::Task<GpuFingerprint> fingerprintWithNatives(GraphicsProbes probes, QStrin
     co_return withNativesSuffix(plain, nativesIdentity);
 }
 
-namespace {
+// Named rather than anonymous: this file's coroutine frames hold its types.
+namespace gpu_fingerprint_detail {
 
 struct NvidiaMemory {
     bool started = false;
@@ -100,7 +97,9 @@ NvidiaMemory& nvidiaMemory()
     return state;
 }
 
-}  // namespace
+}  // namespace gpu_fingerprint_detail
+
+using namespace gpu_fingerprint_detail;
 
 std::optional<qint64> parseNvidiaMemory(const QString& output)
 {

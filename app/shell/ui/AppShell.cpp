@@ -26,10 +26,6 @@
 #include <thread>
 #include <unistd.h>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel::app {
 
 namespace app_shell {
@@ -71,9 +67,11 @@ QCoro::Task<> AppShell::start()
     QPointer<AppShell> self(this);
     const QString appData = m_root.appDataFolder();
     security::FactoryResetService& reset = m_root.resetService();
-    co_await finishPendingFactoryReset(
-        appData, [&reset](QString folder, ResetKind kind) { return reset.sweep(std::move(folder), kind); },
-        m_root.settings());
+    // Made before the call so that no lambda lives in this coroutine's frame.
+    const std::function<QCoro::Task<>(QString, ResetKind)> sweep = [&reset](QString folder, ResetKind kind) {
+        return reset.sweep(std::move(folder), kind);
+    };
+    co_await finishPendingFactoryReset(appData, sweep, m_root.settings());
     if (!self)
         co_return;
 

@@ -24,10 +24,6 @@
 
 #include <QCoro/QCoroFuture>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {
@@ -488,7 +484,7 @@ QCoro::Task<std::optional<OrganisePlan>> askOrganise(QWidget* parent, OrganisePa
         QFuture<void> future = promise->future();
         promise->start();
         auto settled = std::make_shared<bool>(false);
-        auto settle = [promise, settled] {
+        const std::function<void()> settle = [promise, settled] {
             if (*settled)
                 return;
             *settled = true;
@@ -506,7 +502,8 @@ QCoro::Task<std::optional<OrganisePlan>> askOrganise(QWidget* parent, OrganisePa
     auto* dialog = new ContentDialog(QStringLiteral("Organize ") + formatFileCount(page->itemCount()), parent);
     dialog->setContent(page);
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    auto sync = [dialog, page] {
+    // Held as std::function (as is settle): a lambda type in this coroutine's frame would lack linkage.
+    const std::function<void()> sync = [dialog, page] {
         dialog->setPrimaryButtonText(page->mainButtonText());
         dialog->setPrimaryEnabled(page->mainButtonEnabled());
         if (dialog->primaryButton())

@@ -15,8 +15,6 @@
 
 #include <unistd.h>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 namespace {
 

@@ -27,8 +27,6 @@
 #include <csignal>
 #include <unistd.h>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 namespace {
 

@@ -29,8 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 namespace {
 

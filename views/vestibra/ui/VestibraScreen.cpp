@@ -30,10 +30,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-// Coroutine frames of lambdas and local types trip a GCC 12 linkage warning
-// that says nothing about this code.
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 namespace {

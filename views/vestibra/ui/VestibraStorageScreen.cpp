@@ -18,8 +18,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-
 namespace pel {
 
 EmptyLibraryState::EmptyLibraryState(std::function<void()> onAddRoot, QWidget* parent) : QWidget(parent)
