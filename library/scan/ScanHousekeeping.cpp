@@ -16,14 +16,22 @@ namespace pel {
 using db::Value;
 using db::Values;
 
+// Outside the coroutine below, whose frame holds a list of them.
+namespace scan_housekeeping_detail {
+
+// A library row under the root, as the missing check reads it.
+struct Row {
+    qint64 id;
+    bool missing;
+    QString path;
+    LibraryTable table;
+};
+
+}  // namespace scan_housekeeping_detail
+
 QCoro::Task<std::pair<int, int>> scan_work::detectMissingAndBack(std::shared_ptr<ScanContext> context, QString rootPath)
 {
-    struct Row {
-        qint64 id;
-        bool missing;
-        QString path;
-        LibraryTable table;
-    };
+    using scan_housekeeping_detail::Row;
     const auto [prefix, upper] = rootPathRange(rootPath);
     QList<Row> rows;
     for (LibraryTable t : kLibraryTables) {
@@ -116,7 +124,7 @@ QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext>
     co_return batchId;
 }
 
-namespace {
+namespace scan_housekeeping_detail {
 struct ShowNameStat {
     QString name;
     qint64 count = 0;
@@ -147,7 +155,9 @@ int punctuationCount(const QString& s)
     static const QRegularExpression re(QStringLiteral("[^A-Za-z0-9 ]"));
     return int(s.count(re));
 }
-}  // namespace
+}  // namespace scan_housekeeping_detail
+
+using namespace scan_housekeeping_detail;
 
 QCoro::Task<int> scan_work::consolidateShowNames(std::shared_ptr<ScanContext> context)
 {

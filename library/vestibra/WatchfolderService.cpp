@@ -293,11 +293,6 @@ void WatchfolderService::onEvents(const QList<WatchEvent>& events, db::Watchfold
     }
     if (candidates.isEmpty())
         return;
-    struct Looked {
-        QString path;
-        std::optional<QString> resolved;
-        Stat stat;
-    };
     QPointer<WatchfolderService> self(this);
     std::function<QList<Looked>()> looking = [candidates] {
         QList<Looked> out;

@@ -101,6 +101,13 @@ private:
         qint64 mtimeNs = 0;
         bool operator==(const Stat&) const = default;
     };
+    // An arriving path, where it leads and what it is; a member so that the
+    // frames of the coroutines that carry a list of them have linkage.
+    struct Looked {
+        QString path;
+        std::optional<QString> resolved;
+        Stat stat;
+    };
     static Stat statOf(const QString& path);
     void onEvents(const QList<WatchEvent>& events, db::WatchfolderConfig row);
     void admit(const QString& path, const db::WatchfolderConfig& row, std::optional<QString> resolved, Stat stat);

@@ -111,6 +111,12 @@ std::optional<FilmSearchBest> filmBestOf(const JsonList& results, const QString&
     return best;
 }
 
+// One title search, with the year when the search names one.
+struct Query {
+    QString text;
+    std::optional<int> year;
+};
+
 }  // namespace film_item_analysis_detail
 
 using namespace film_item_analysis_detail;
@@ -267,10 +273,6 @@ QCoro::Task<> analyzeFilmItem(AnalysedQueueItem& item, AnalysisNaming naming, An
             log << QStringLiteral("TheTVDB lookups are off (Settings → Library) or offline.");
         } else if (!titles.isEmpty()) {
             progress(QStringLiteral("TVDB movie search"));
-            struct Query {
-                QString text;
-                std::optional<int> year;
-            };
             QList<Query> queries;
             queries.append(Query{titles.front(), std::nullopt});
             bool yearNumber = false;
