@@ -53,7 +53,8 @@ QCoro::Task<int> LocalArtworkSweep::run()
                     noted.append({row[0].integer(), QStringLiteral("file://") + QDir(video.path()).filePath(*pick)});
             }
             if (!noted.isEmpty()) {
-                co_await m_database.batch([&noted](db::WriteBatch& batch) {
+                // A std::function, not a lambda type, sits in the frame across the wait.
+                const std::function<void(db::WriteBatch&)> fill = [&noted](db::WriteBatch& batch) {
                     for (const auto& [id, url] : noted) {
                         db::Values values;
                         values.push_back(db::Value(url));
@@ -62,7 +63,8 @@ QCoro::Task<int> LocalArtworkSweep::run()
                                   std::move(values),
                                   db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Update});
                     }
-                });
+                };
+                co_await m_database.batch(fill);
                 adopted += int(noted.size());
             }
             examined += int(result.rows.size());

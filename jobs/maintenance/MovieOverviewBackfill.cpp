@@ -55,7 +55,8 @@ QCoro::Task<BackfillBatchResult> MovieOverviewBackfill::runBatch(qint64 afterId)
         static const QString sql = QStringLiteral(
             "UPDATE library_movies SET overview = COALESCE(?, overview), runtime_minutes = COALESCE(?, "
             "runtime_minutes), genres_json = COALESCE(?, genres_json, '[]') WHERE id = ?");
-        co_await m_database.batch([&noted](db::WriteBatch& batch) {
+        // A std::function, not a lambda type, sits in the frame across the wait.
+        const std::function<void(db::WriteBatch&)> fill = [&noted](db::WriteBatch& batch) {
             for (const auto& [id, facts] : noted) {
                 db::Values args;
                 args.push_back(facts.overview.isEmpty() ? db::Value() : db::Value(facts.overview));
@@ -65,7 +66,8 @@ QCoro::Task<BackfillBatchResult> MovieOverviewBackfill::runBatch(qint64 afterId)
                 batch.add(sql, std::move(args),
                           db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Update});
             }
-        });
+        };
+        co_await m_database.batch(fill);
     }
     co_return BackfillBatchResult{int(noted.size()), rows.last().id};
 }

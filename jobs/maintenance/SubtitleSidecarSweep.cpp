@@ -59,7 +59,8 @@ QCoro::Task<int> SubtitleSidecarSweep::writeBatch(bool films, QList<Row> rows)
     const QString table = tableOf(films);
     const QString sql = QStringLiteral("UPDATE ") + table +
                         QStringLiteral(" SET has_subtitle = 1, subtitle_language = ?, subtitle_path = ? WHERE id = ?");
-    co_await m_database.batch([&](db::WriteBatch& batch) {
+    // A std::function, not a lambda type, sits in the frame across the wait.
+    const std::function<void(db::WriteBatch&)> fill = [&](db::WriteBatch& batch) {
         for (const auto& [id, match] : matches) {
             db::Values args;
             args.push_back(match.language ? db::Value(*match.language) : db::Value());
@@ -67,7 +68,8 @@ QCoro::Task<int> SubtitleSidecarSweep::writeBatch(bool films, QList<Row> rows)
             args.push_back(db::Value(id));
             batch.add(sql, std::move(args), db::TableUpdate{table, db::UpdateKind::Update});
         }
-    });
+    };
+    co_await m_database.batch(fill);
     co_return int(matches.size());
 }
 

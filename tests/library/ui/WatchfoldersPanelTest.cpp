@@ -49,7 +49,7 @@ db::WatchfolderConfig folder(qint64 id, const QString& source)
     return row;
 }
 
-QStringList labelTexts(const QWidget* w)
+QStringList panelLabelTexts(const QWidget* w)
 {
     QStringList out;
     for (const QLabel* l : w->findChildren<QLabel*>())
@@ -85,8 +85,9 @@ protected:
 TEST_F(WatchfoldersPanelTest, RowsShowTheirSwitchLabelsAndPipeline)
 {
     EXPECT_TRUE(panel->emptyState()->isVisible());
-    EXPECT_TRUE(labelTexts(panel->emptyState()).contains(QStringLiteral("No watchfolders configured.")));
-    EXPECT_TRUE(labelTexts(panel->emptyState()).contains(QStringLiteral("Add a folder to auto-process new files.")));
+    EXPECT_TRUE(panelLabelTexts(panel->emptyState()).contains(QStringLiteral("No watchfolders configured.")));
+    EXPECT_TRUE(
+        panelLabelTexts(panel->emptyState()).contains(QStringLiteral("Add a folder to auto-process new files.")));
     EXPECT_EQ(panel->addButton()->text(), QStringLiteral("Add watchfolder"));
 
     db::WatchfolderConfig full = folder(1, QStringLiteral("/srv/incoming"));
@@ -171,7 +172,7 @@ TEST_F(WatchfoldersPanelTest, DeleteAsksFirstAndRemovesOnlyOnRemove)
     auto* dialog = panel->findChild<ContentDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), QStringLiteral("Remove watchfolder?"));
-    EXPECT_EQ(labelTexts(dialog->content()),
+    EXPECT_EQ(panelLabelTexts(dialog->content()),
               (QStringList{"This watchfolder will stop running:", "Source: /srv/in", "Pipeline: (deleted template #99)",
                            "Destination: /srv/out", "Files already inside the source folder will not be touched."}));
     EXPECT_EQ(dialog->primaryButton()->text(), QStringLiteral("Remove"));
@@ -188,10 +189,10 @@ TEST_F(WatchfoldersPanelTest, AddDialogValidatesCleansAndConfirms)
 {
     AddWatchfolderDialog* dialog = panel->openAddDialog();
     EXPECT_EQ(dialog->title(), QStringLiteral("Add watchfolder"));
-    EXPECT_TRUE(labelTexts(dialog->content()).contains(QStringLiteral("Source directory (monitored)")));
-    EXPECT_TRUE(
-        labelTexts(dialog->content()).contains(QStringLiteral("Destination Root (optional — relocate after rename)")));
-    EXPECT_TRUE(labelTexts(dialog->content())
+    EXPECT_TRUE(panelLabelTexts(dialog->content()).contains(QStringLiteral("Source directory (monitored)")));
+    EXPECT_TRUE(panelLabelTexts(dialog->content())
+                    .contains(QStringLiteral("Destination Root (optional — relocate after rename)")));
+    EXPECT_TRUE(panelLabelTexts(dialog->content())
                     .contains(QStringLiteral("Pipeline (optional — runs the full template on every new file)")));
     EXPECT_EQ(dialog->sourceBox()->placeholderText(), QStringLiteral("/path/to/watch"));
     EXPECT_EQ(dialog->destinationBox()->placeholderText(), QStringLiteral("/path/to/media"));
@@ -229,7 +230,7 @@ TEST_F(WatchfoldersPanelTest, AddDialogValidatesCleansAndConfirms)
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars[0]->severity(), NoticeSeverity::Success);
     EXPECT_EQ(bars[0]->title(), QStringLiteral("Watchfolder added"));
-    EXPECT_TRUE(labelTexts(bars[0]).contains(QStringLiteral("Now watching /srv/new folder")));
+    EXPECT_TRUE(panelLabelTexts(bars[0]).contains(QStringLiteral("Now watching /srv/new folder")));
     auto* dismiss = qobject_cast<KitButton*>(bars[0]->action());
     ASSERT_TRUE(dismiss);
     EXPECT_EQ(dismiss->text(), QStringLiteral("Dismiss"));
