@@ -6,6 +6,8 @@
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/screens/ui/SortbayScreens.h"
+#include "app/screens/ui/TrackRecordScreens.h"
+#include "views/track_record/TrackRecordSelection.h"
 #include "security/ui/InAppNoticeOverlay.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,10 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     QHash<QString, ScreenBuilder> screens;
     screens.insert(QStringLiteral("vestibra"), [program, database, prompts, notice = kit.cleanupNotice] {
         return makeVestibraStorageScreen(*program, *database, *prompts, notice);
+    });
+    const auto selection = std::make_shared<track_record_view::TrackRecordSelection>();
+    screens.insert(QStringLiteral("track_record"), [program, database, prompts, selection] {
+        return makeTrackRecordScreen(*program, *database, *prompts, selection);
     });
     // The Sortbay opens the others (Track Record, settings) through the same table.
     const auto others = std::make_shared<const QHash<QString, ScreenBuilder>>(screens);
