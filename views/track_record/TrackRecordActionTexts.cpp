@@ -11,7 +11,10 @@ namespace ct = change_type;
 
 namespace {
 
-QString quoted(const QString& text) { return u'"' + text + u'"'; }
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
 
 // Failures one per line, at most six lines.
 QString failureLines(const QStringList& failures)
@@ -69,99 +72,110 @@ UndoDialogText undoDialogText(const TrackRecordEntry& e, UndoKind kind)
     const QString& dir = e.sourceDirectory;
     UndoDialogText d;
     switch (kind) {
-    case UndoKind::SubtitleChange: {
-        d = {QStringLiteral("Restore from backup…"), true, QStringLiteral("Restore subtitle from backup?"), {},
-             QStringLiteral("Restore")};
-        const bool replaced = e.changeType == ct::subtitleReplace;
-        d.body = (replaced ? QStringLiteral("Put back the version of this subtitle that approving it in review "
-                                            "replaced?\n\n")
-                           : QStringLiteral("Put this subtitle back the way it was before this timing change?\n\n")) +
-                 e.targetPath + QStringLiteral("\n\nIt is restored from ") + quoted(orig) +
-                 (replaced ? QStringLiteral(", which stays on disk. Any later change to the same subtitle is undone "
-                                            "with it, because the file goes back to how it was before this one.")
-                           : QStringLiteral(", which stays on disk. Any later timing change to the same subtitle is "
-                                            "undone with it, because the file goes back to how it was before this "
-                                            "one."));
-        break;
-    }
-    case UndoKind::TranscodeOriginal:
-        d = {QStringLiteral("Put the original back…"), false, QStringLiteral("Put the original back?"),
-             QStringLiteral("Put the original ") + quoted(orig) + " back in " + dir +
-                 "? The converted file goes to the PEL trash.",
-             QStringLiteral("Put it back")};
-        break;
-    case UndoKind::TranscodeCopy:
-        d = {QStringLiteral("Remove the converted copy…"), false, QStringLiteral("Remove the converted copy?"),
-             QStringLiteral("Move the converted copy ") + quoted(neu) + " to the PEL trash? " + quoted(orig) +
-                 " is not touched.",
-             QStringLiteral("Remove")};
-        break;
-    case UndoKind::Trash:
-        d = {QStringLiteral("Restore from trash…"), false, QStringLiteral("Restore from trash?"),
-             QStringLiteral("Put ") + quoted(orig) + " back in " + dir + "?", QStringLiteral("Restore")};
-        break;
-    case UndoKind::ServerMatch: {
-        d = {QStringLiteral("Put the match back on the server…"), false, QStringLiteral("Put the match back?"), {},
-             QStringLiteral("Put it back")};
-        const std::optional<ServerMatchDetails> details = ServerMatchDetails::parse(e.details);
-        if (!details) {
-            d.body = QStringLiteral("This entry did not record what the server had before, so the match cannot be "
-                                    "put back.");
+        case UndoKind::SubtitleChange: {
+            d = {QStringLiteral("Restore from backup…"),
+                 true,
+                 QStringLiteral("Restore subtitle from backup?"),
+                 {},
+                 QStringLiteral("Restore")};
+            const bool replaced = e.changeType == ct::subtitleReplace;
+            d.body =
+                (replaced ? QStringLiteral("Put back the version of this subtitle that approving it in review "
+                                           "replaced?\n\n")
+                          : QStringLiteral("Put this subtitle back the way it was before this timing change?\n\n")) +
+                e.targetPath + QStringLiteral("\n\nIt is restored from ") + quoted(orig) +
+                (replaced ? QStringLiteral(", which stays on disk. Any later change to the same subtitle is undone "
+                                           "with it, because the file goes back to how it was before this one.")
+                          : QStringLiteral(", which stays on disk. Any later timing change to the same subtitle is "
+                                           "undone with it, because the file goes back to how it was before this "
+                                           "one."));
             break;
         }
-        const QString server = details->serverName.isEmpty() ? details->serverType : details->serverName;
-        if (details->prior.tmdbId || details->prior.tvdbId)
-            d.body = QStringLiteral("Set ") + quoted(neu) + " back to " + quoted(orig) + " on " + server +
-                     "?\n\nIf you have changed this item on the server since, that change is overwritten. PEL cannot "
-                     "see edits made outside it.";
-        else
-            d.body = server + QStringLiteral(" had no match for this before PEL set one, and PEL cannot un-match an "
-                                             "item. Remove the match in ") +
-                     server + " itself if you need to.";
-        break;
-    }
-    case UndoKind::SavedSubtitle:
-        d = {QStringLiteral("Remove the saved subtitle…"), false, QStringLiteral("Remove the saved subtitle?"),
-             QStringLiteral("Delete ") + quoted(neu) + " from " + dir + "? It was saved there from " + quoted(orig) +
-                 " before that copy went to the trash.",
-             QStringLiteral("Undo")};
-        break;
-    case UndoKind::PhotoShrink:
-        d = {QStringLiteral("Put the original photo back…"), false, QStringLiteral("Put the original photo back?"),
-             QStringLiteral("Put ") + quoted(orig) + " back as it was? The smaller " + quoted(neu) +
-                 " goes to the trash.",
-             QStringLiteral("Put it back")};
-        break;
-    case UndoKind::PhotoConvert:
-        d = {QStringLiteral("Remove the converted copy…"), false, QStringLiteral("Remove the converted copy?"),
-             QStringLiteral("Move ") + quoted(neu) + " to the trash? " + quoted(orig) + " is not touched.",
-             QStringLiteral("Remove")};
-        break;
-    case UndoKind::LibraryRemoval:
-        d = {QStringLiteral("Put back in the library…"), false, QStringLiteral("Put it back in the library?"),
-             QStringLiteral("Put ") + quoted(orig) +
-                 " back in the library as it was before it was removed? It comes off Scan Exclusions too, so scans "
-                 "include it again. The file itself never moved.",
-             QStringLiteral("Put it back")};
-        break;
-    case UndoKind::NameOverride:
-        d = {QStringLiteral("Put the old name back…"), false, QStringLiteral("Put the old name back?"),
-             QStringLiteral("Call it ") + quoted(orig) + " again instead of " + quoted(neu) +
-                 "? Nothing on disk changes; files already renamed or organized keep their names until you rename "
-                 "them again.",
-             QStringLiteral("Put it back")};
-        break;
-    case UndoKind::ShowMerge:
-        d = {QStringLiteral("Separate the shows again…"), false, QStringLiteral("Separate the shows again?"),
-             QStringLiteral("Give the episodes merged into ") + quoted(neu) +
-                 " their own show names and matches back (" + orig +
-                 ")? Episodes changed since keep their change. No files move.",
-             QStringLiteral("Put it back")};
-        break;
-    case UndoKind::Other:
-        d = {QStringLiteral("Undo this change…"), false, QStringLiteral("Undo this change?"),
-             QStringLiteral("Put ") + quoted(neu) + " back to " + quoted(orig) + "?", QStringLiteral("Undo")};
-        break;
+        case UndoKind::TranscodeOriginal:
+            d = {QStringLiteral("Put the original back…"), false, QStringLiteral("Put the original back?"),
+                 QStringLiteral("Put the original ") + quoted(orig) + " back in " + dir +
+                     "? The converted file goes to the PEL trash.",
+                 QStringLiteral("Put it back")};
+            break;
+        case UndoKind::TranscodeCopy:
+            d = {QStringLiteral("Remove the converted copy…"), false, QStringLiteral("Remove the converted copy?"),
+                 QStringLiteral("Move the converted copy ") + quoted(neu) + " to the PEL trash? " + quoted(orig) +
+                     " is not touched.",
+                 QStringLiteral("Remove")};
+            break;
+        case UndoKind::Trash:
+            d = {QStringLiteral("Restore from trash…"), false, QStringLiteral("Restore from trash?"),
+                 QStringLiteral("Put ") + quoted(orig) + " back in " + dir + "?", QStringLiteral("Restore")};
+            break;
+        case UndoKind::ServerMatch: {
+            d = {QStringLiteral("Put the match back on the server…"),
+                 false,
+                 QStringLiteral("Put the match back?"),
+                 {},
+                 QStringLiteral("Put it back")};
+            const std::optional<ServerMatchDetails> details = ServerMatchDetails::parse(e.details);
+            if (!details) {
+                d.body = QStringLiteral(
+                    "This entry did not record what the server had before, so the match cannot be "
+                    "put back.");
+                break;
+            }
+            const QString server = details->serverName.isEmpty() ? details->serverType : details->serverName;
+            if (details->prior.tmdbId || details->prior.tvdbId)
+                d.body =
+                    QStringLiteral("Set ") + quoted(neu) + " back to " + quoted(orig) + " on " + server +
+                    "?\n\nIf you have changed this item on the server since, that change is overwritten. PEL cannot "
+                    "see edits made outside it.";
+            else
+                d.body = server +
+                         QStringLiteral(
+                             " had no match for this before PEL set one, and PEL cannot un-match an "
+                             "item. Remove the match in ") +
+                         server + " itself if you need to.";
+            break;
+        }
+        case UndoKind::SavedSubtitle:
+            d = {QStringLiteral("Remove the saved subtitle…"), false, QStringLiteral("Remove the saved subtitle?"),
+                 QStringLiteral("Delete ") + quoted(neu) + " from " + dir + "? It was saved there from " +
+                     quoted(orig) + " before that copy went to the trash.",
+                 QStringLiteral("Undo")};
+            break;
+        case UndoKind::PhotoShrink:
+            d = {QStringLiteral("Put the original photo back…"), false, QStringLiteral("Put the original photo back?"),
+                 QStringLiteral("Put ") + quoted(orig) + " back as it was? The smaller " + quoted(neu) +
+                     " goes to the trash.",
+                 QStringLiteral("Put it back")};
+            break;
+        case UndoKind::PhotoConvert:
+            d = {QStringLiteral("Remove the converted copy…"), false, QStringLiteral("Remove the converted copy?"),
+                 QStringLiteral("Move ") + quoted(neu) + " to the trash? " + quoted(orig) + " is not touched.",
+                 QStringLiteral("Remove")};
+            break;
+        case UndoKind::LibraryRemoval:
+            d = {QStringLiteral("Put back in the library…"), false, QStringLiteral("Put it back in the library?"),
+                 QStringLiteral("Put ") + quoted(orig) +
+                     " back in the library as it was before it was removed? It comes off Scan Exclusions too, so scans "
+                     "include it again. The file itself never moved.",
+                 QStringLiteral("Put it back")};
+            break;
+        case UndoKind::NameOverride:
+            d = {QStringLiteral("Put the old name back…"), false, QStringLiteral("Put the old name back?"),
+                 QStringLiteral("Call it ") + quoted(orig) + " again instead of " + quoted(neu) +
+                     "? Nothing on disk changes; files already renamed or organized keep their names until you rename "
+                     "them again.",
+                 QStringLiteral("Put it back")};
+            break;
+        case UndoKind::ShowMerge:
+            d = {QStringLiteral("Separate the shows again…"), false, QStringLiteral("Separate the shows again?"),
+                 QStringLiteral("Give the episodes merged into ") + quoted(neu) +
+                     " their own show names and matches back (" + orig +
+                     ")? Episodes changed since keep their change. No files move.",
+                 QStringLiteral("Put it back")};
+            break;
+        case UndoKind::Other:
+            d = {QStringLiteral("Undo this change…"), false, QStringLiteral("Undo this change?"),
+                 QStringLiteral("Put ") + quoted(neu) + " back to " + quoted(orig) + "?", QStringLiteral("Undo")};
+            break;
     }
     return d;
 }
@@ -172,26 +186,19 @@ NoticeText oneEntryUndoNotice(const TrackRecordEntry& entry, UndoKind kind, cons
         return {NoticeLevel::Error, QStringLiteral("Could not put it back"), failureLines(outcome.failures)};
     NoticeText n{NoticeLevel::Success, QStringLiteral("Change reverted"), {}};
     switch (kind) {
-    case UndoKind::SubtitleChange:
-        n.title = QStringLiteral("Subtitle restored");
-        break;
-    case UndoKind::ServerMatch:
-        n.title = QStringLiteral("Match put back on the server");
-        break;
-    case UndoKind::LibraryRemoval:
-        n.title = QStringLiteral("Back in the library");
-        n.body = outcome.failures.isEmpty()
-                     ? QStringLiteral("It is off Scan exclusions, so scans include it again.")
-                     : outcome.failures.join(u' ');
-        break;
-    case UndoKind::NameOverride:
-        n.title = QStringLiteral("Called ") + quoted(entry.originalFileName) + " again";
-        break;
-    case UndoKind::ShowMerge:
-        n.title = QStringLiteral("Shows separated again");
-        break;
-    default:
-        break;
+        case UndoKind::SubtitleChange: n.title = QStringLiteral("Subtitle restored"); break;
+        case UndoKind::ServerMatch: n.title = QStringLiteral("Match put back on the server"); break;
+        case UndoKind::LibraryRemoval:
+            n.title = QStringLiteral("Back in the library");
+            n.body = outcome.failures.isEmpty()
+                         ? QStringLiteral("It is off Scan exclusions, so scans include it again.")
+                         : outcome.failures.join(u' ');
+            break;
+        case UndoKind::NameOverride:
+            n.title = QStringLiteral("Called ") + quoted(entry.originalFileName) + " again";
+            break;
+        case UndoKind::ShowMerge: n.title = QStringLiteral("Shows separated again"); break;
+        default: break;
     }
     return n;
 }
@@ -233,8 +240,9 @@ NoticeText undoLastRenameNotice(const TrackRecordEntry& entry, const UndoOutcome
 
 QString removeFromHistoryBody(int n)
 {
-    return QStringLiteral("Permanently remove %1 entr%2 from The Track Record?\n\nThis only removes the history "
-                          "record. Files on disk are not affected.")
+    return QStringLiteral(
+               "Permanently remove %1 entr%2 from The Track Record?\n\nThis only removes the history "
+               "record. Files on disk are not affected.")
         .arg(n)
         .arg(n == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
 }

@@ -22,7 +22,10 @@ bool typeMatches(const QString& filter, const QString& type)
     return filter == kAll || type == filter || (filter == ct::subtitleOffset && type == ct::subtitleReplace);
 }
 
-QString plural(int n, const QString& ending) { return n == 1 ? QString() : ending; }
+QString plural(int n, const QString& ending)
+{
+    return n == 1 ? QString() : ending;
+}
 
 // Sorts by a precomputed key; ties by id. Descending reverses the whole
 // comparison, the tie-break included.
@@ -376,17 +379,20 @@ QString trackRecordEmptyMessage(const TrackRecordListFilter& filter, const QList
     if (filter.source != kAll || filter.changeType != kAll)
         return noMatch;
     if (all.isEmpty())
-        return QStringLiteral("No revision history yet. Renames and moves from The Sortbay (or Vestibra Storage) will "
-                              "appear here.");
+        return QStringLiteral(
+            "No revision history yet. Renames and moves from The Sortbay (or Vestibra Storage) will "
+            "appear here.");
     if (filter.view == kViewActive &&
         std::all_of(all.begin(), all.end(), [](const TrackRecordEntry& e) { return e.revertedAt.has_value(); })) {
         const qsizetype u = all.size();
         if (u == 1)
-            return QStringLiteral("Nothing left to undo. One change has been undone already \u2014 choose \"Undone "
-                                  "only\" or \"All\" above to see it.");
+            return QStringLiteral(
+                "Nothing left to undo. One change has been undone already \u2014 choose \"Undone "
+                "only\" or \"All\" above to see it.");
         return QStringLiteral("Nothing left to undo. ") + QString::number(u) +
-               QStringLiteral(" changes have been undone already \u2014 choose \"Undone only\" or \"All\" above to "
-                              "see them.");
+               QStringLiteral(
+                   " changes have been undone already \u2014 choose \"Undone only\" or \"All\" above to "
+                   "see them.");
     }
     return noMatch;
 }

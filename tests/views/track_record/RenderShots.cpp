@@ -17,7 +17,8 @@ void fill(trtest::StoreFixture& f, bool withEntries)
         return;
     const QStringList shows{"Example Show", "A Rather Long Series Name That Needs Room", "Short"};
     for (int i = 0; i < 14; ++i) {
-        const QString dir = QStringLiteral("/media/TV/%1/Season %2").arg(shows[i % 3]).arg(i % 4 + 1, 2, 10, QChar('0'));
+        const QString dir =
+            QStringLiteral("/media/TV/%1/Season %2").arg(shows[i % 3]).arg(i % 4 + 1, 2, 10, QChar('0'));
         const QString type = i % 5 == 0 ? QStringLiteral("move") : i % 7 == 0 ? QStringLiteral("trash") : "rename";
         const QString from = dir + QStringLiteral("/episode.%1.720p.WEB-DL.x264-GROUP.mkv").arg(i);
         QString to = dir + QStringLiteral("/%1 - S%2E%3 - Title.mkv").arg(shows[i % 3]).arg(i % 4 + 1).arg(i);

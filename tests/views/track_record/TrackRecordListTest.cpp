@@ -49,8 +49,7 @@ TEST(TrackRecordFilter, KeepsWhatEachFieldAllows)
         entry(1, "/m/A", "one.mkv"),
         entry(2, "/m/B", "two.mkv", "subtitle_replace", QDateTime(QDate(2026, 8, 4), QTime(23, 59)),
               "Subtitle Manager"),
-        entry(3, "/m/C", "three.mkv", "subtitle_offset", QDateTime(QDate(2026, 8, 5), QTime(0, 1)),
-              "Subtitle Manager"),
+        entry(3, "/m/C", "three.mkv", "subtitle_offset", QDateTime(QDate(2026, 8, 5), QTime(0, 1)), "Subtitle Manager"),
         entry(4, "/m/D", "Four.MKV", "move", QDateTime(QDate(2026, 8, 3), QTime(9, 0))),
     };
     all[3].revertedAt = QDateTime(QDate(2026, 8, 6), QTime(1, 0));
@@ -99,12 +98,11 @@ TEST(TrackRecordFilter, SortsByEachColumnWithIdTieBreak)
         QList<qint64> expected;
     };
     const QList<Case> cases{
-        {"date", false, {2, 3, 1}},        // newest first, higher id first among equal times
-        {"date", true, {1, 3, 2}},         // oldest first, rising ids
-        {"original", true, {2, 3, 1}},     // apple and Apple side by side, by id
-        {"directory", true, {2, 1, 3}},    // Zeta sorts before alpha by character code
-        {"type", true, {2, 1, 3}},
-        {"new", false, {1, 3, 2}},
+        {"date", false, {2, 3, 1}},      // newest first, higher id first among equal times
+        {"date", true, {1, 3, 2}},       // oldest first, rising ids
+        {"original", true, {2, 3, 1}},   // apple and Apple side by side, by id
+        {"directory", true, {2, 1, 3}},  // Zeta sorts before alpha by character code
+        {"type", true, {2, 1, 3}},      {"new", false, {1, 3, 2}},
     };
     for (const Case& c : cases) {
         TrackRecordListFilter f = allView();
@@ -118,7 +116,8 @@ TEST(TrackRecordRows, BatchesFoldIntoGroupsThatFollowTheFilter)
 {
     const QDateTime t(QDate(2026, 8, 4), QTime(12, 0));
     QList<TrackRecordEntry> all{entry(1, "/m", "a.mkv", "rename", t), entry(2, "/m", "b.mkv", "rename", t),
-                                entry(3, "/m", "c.mkv", "rename", t), entry(4, "/m", "solo.mkv", "rename", t.addSecs(-60))};
+                                entry(3, "/m", "c.mkv", "rename", t),
+                                entry(4, "/m", "solo.mkv", "rename", t.addSecs(-60))};
     for (int i = 0; i < 3; ++i)
         all[i].batchId = QStringLiteral("batch");
     TrackRecordListFilter f;
@@ -219,12 +218,10 @@ TEST(TrackRecordTexts, CellsBadgesAndTimes)
     EXPECT_EQ(newNameCellText(renamed), "new-y.mkv");
     EXPECT_EQ(newNameCellTooltip(renamed), "new-y.mkv");
 
-    const QList<std::pair<QString, QString>> badges{{"watchfolder_move", "watchfolder"},
-                                                    {"trash_restore", "restored"},
-                                                    {"pipeline_move", "pipeline"},
-                                                    {"subtitle_replace", "subtitle replaced"},
-                                                    {"title_override", "name"},
-                                                    {"transcode-create", "transcode-create"}};
+    const QList<std::pair<QString, QString>> badges{
+        {"watchfolder_move", "watchfolder"}, {"trash_restore", "restored"},
+        {"pipeline_move", "pipeline"},       {"subtitle_replace", "subtitle replaced"},
+        {"title_override", "name"},          {"transcode-create", "transcode-create"}};
     for (const auto& [type, badge] : badges)
         EXPECT_EQ(changeTypeBadgeText(type), badge);
     EXPECT_EQ(formatTrackRecordTime(QDateTime(QDate(2026, 8, 4), QTime(18, 30))), "2026-08-04 18:30");

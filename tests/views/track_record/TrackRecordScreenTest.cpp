@@ -90,8 +90,8 @@ struct ScreenFixture {
 qint64 recordAt(StoreFixture& f, const QString& dir, const QString& name, const QString& type, const QString& source,
                 int minutesAgo, std::optional<QString> batch = std::nullopt)
 {
-    TrackRecordEntry e = makeTrackRecordEntry(dir + u'/' + name, dir + QStringLiteral("/new-") + name, type, source, std::nullopt,
-                                              std::move(batch));
+    TrackRecordEntry e = makeTrackRecordEntry(dir + u'/' + name, dir + QStringLiteral("/new-") + name, type, source,
+                                              std::nullopt, std::move(batch));
     e.changedAt = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
     return f.save(e);
 }

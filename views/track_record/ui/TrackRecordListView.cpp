@@ -30,7 +30,20 @@ QColor undoneGreen()
     return KitTheme::current().isDark() ? QColor(134, 239, 172) : QColor(22, 101, 52);
 }
 
-QColor accentColor() { return toQColor(KitTheme::current().kitAccent()); }
+QColor accentColor()
+{
+    return toQColor(KitTheme::current().kitAccent());
+}
+
+QFont scaledFont(const QFont& base, double factor)
+{
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(base.pixelSize() * factor)));
+    return font;
+}
 
 // At most `maxLines` lines of `text` in `rect`, the last ending in an ellipsis when cut.
 void drawLines(QPainter* p, const QRect& rect, const QString& text, const QFont& font, int maxLines)
@@ -80,12 +93,11 @@ void drawCheck(QPainter* p, const QRect& cell, CheckState state, QWidget* widget
 
 void drawBadge(QPainter* p, const QRect& cell, const QString& changeType, const QFont& base, const QPalette& pal)
 {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    const QFont font = scaledFont(base, 0.85);
     const QFontMetrics fm(font);
     const QString text = changeTypeBadgeText(changeType);
     const int pad = 6;
-    const int width = std::min(cell.width(), fm.horizontalAdvance(text) + 2 * pad);
+    const int width = std::min(cell.width(), fm.horizontalAdvance(text) + 2 * pad + 2);
     const QRect badge(cell.left(), cell.center().y() - fm.height() / 2 - 2, width, fm.height() + 4);
     const bool accent = changeTypeBadgeIsAccent(changeType);
     QColor fill = accent ? accentColor() : pal.color(QPalette::Text);
@@ -112,14 +124,16 @@ void drawUndoMark(QPainter* p, const QRect& box)
 
 }  // namespace
 
-TrackRecordColumns TrackRecordColumns::layout(int width, int height, const UiScale& s)
+TrackRecordColumns TrackRecordColumns::layout(int width, int height, const UiScale& s, const QFont& font)
 {
     TrackRecordColumns c;
     const int gap = int(s.space(8));
     const int check = int(s.dimension(32));
-    const int date = std::max(int(s.dimension(130)), int(s.dimension(96)));
-    const int source = std::max(int(s.dimension(120)), int(s.dimension(116)));
-    const int type = std::max(int(s.dimension(80)), int(s.dimension(104)));
+    // Never narrower than the time stamp in the cells' small type.
+    const int stamp = QFontMetrics(scaledFont(font, 0.9)).horizontalAdvance(QStringLiteral("2026-08-04 18:30")) + 6;
+    const int date = std::max({int(s.dimension(130)), 96, stamp});
+    const int source = std::max(int(s.dimension(120)), 116);
+    const int type = std::max(int(s.dimension(80)), 104);
     c.chevronWidth = int(s.dimension(24));
     int x = gap / 2;
     c.check = QRect(x, 0, check, height);
@@ -144,7 +158,10 @@ TrackRecordRowsModel::TrackRecordRowsModel(const TrackRecordScreen* screen, QObj
     : QAbstractListModel(parent), m_screen(screen)
 {}
 
-int TrackRecordRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
+int TrackRecordRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
 
 QVariant TrackRecordRowsModel::data(const QModelIndex& index, int role) const
 {
@@ -173,7 +190,10 @@ TrackRecordDelegate::TrackRecordDelegate(const TrackRecordScreen* screen, QObjec
     : QStyledItemDelegate(parent), m_screen(screen)
 {}
 
-int TrackRecordDelegate::rowHeight(const UiScale& s) { return int(s.listExtent(48)); }
+int TrackRecordDelegate::rowHeight(const UiScale& s)
+{
+    return int(s.listExtent(48));
+}
 
 QSize TrackRecordDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
@@ -208,14 +228,13 @@ void TrackRecordDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(line);
     p->drawLine(r.bottomLeft(), r.bottomRight());
 
-    const TrackRecordColumns c = TrackRecordColumns::layout(r.width(), r.height(), uiScaleOf(widget));
+    const QFont base = option.font;
+    const TrackRecordColumns c = TrackRecordColumns::layout(r.width(), r.height(), uiScaleOf(widget), base);
     const auto at = [&](QRect cell) { return cell.translated(r.left(), r.top()); };
     const int indent = row.inGroup ? c.chevronWidth : 0;
-    const QFont base = option.font;
     QFont semi = base;
     semi.setWeight(QFont::DemiBold);
-    QFont small = base;
-    small.setPointSizeF(base.pointSizeF() * 0.9);
+    const QFont small = scaledFont(base, 0.9);
     QColor muted = pal.color(QPalette::Text);
     muted.setAlphaF(0.65);
 
@@ -224,12 +243,11 @@ void TrackRecordDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(pal.color(QPalette::Text));
     if (row.isGroup) {
         const QRect chevron(at(c.directory).left(), r.top(), c.chevronWidth, r.height());
-        const QPixmap arrow = kitIconPixmap(row.expanded ? QStringLiteral("chevron-down")
-                                                         : QStringLiteral("chevron-right"),
-                                            pal.color(QPalette::Text), 16, widget->devicePixelRatioF());
+        const QPixmap arrow =
+            kitIconPixmap(row.expanded ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"),
+                          pal.color(QPalette::Text), 16, widget->devicePixelRatioF());
         p->drawPixmap(chevron.center().x() - 8, chevron.center().y() - 8, 16, 16, arrow);
-        const QRect text(chevron.right() + 4, r.top() + 4, at(c.newName).right() - chevron.right() - 4,
-                         r.height() - 8);
+        const QRect text(chevron.right() + 4, r.top() + 4, at(c.newName).right() - chevron.right() - 4, r.height() - 8);
         const int half = text.height() / 2;
         drawLines(p, QRect(text.left(), text.top(), text.width(), half), trackRecordGroupTitle(row.entries), semi, 1);
         p->setPen(muted);
@@ -291,7 +309,7 @@ TrackRecordListView::TrackRecordListView(TrackRecordScreen* screen, QWidget* par
 TrackRecordColumns TrackRecordListView::columns() const
 {
     return TrackRecordColumns::layout(viewport()->width(), TrackRecordDelegate::rowHeight(uiScaleOf(this)),
-                                      uiScaleOf(this));
+                                      uiScaleOf(this), font());
 }
 
 std::optional<qsizetype> TrackRecordListView::rowAt(const QPoint& viewportPos) const
@@ -380,7 +398,10 @@ void TrackRecordListView::mouseReleaseEvent(QMouseEvent* event)
         m_screen->clickRow(*start, m_pressModifiers);
 }
 
-void TrackRecordListView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void TrackRecordListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
 
 void TrackRecordListView::endDrag()
 {
@@ -494,8 +515,14 @@ TrackRecordHeader::TrackRecordHeader(TrackRecordScreen* screen, QWidget* parent)
     syncFromFilter();
 }
 
-QWidget* TrackRecordHeader::sourceChooser() const { return m_source; }
-QWidget* TrackRecordHeader::typeChooser() const { return m_type; }
+QWidget* TrackRecordHeader::sourceChooser() const
+{
+    return m_source;
+}
+QWidget* TrackRecordHeader::typeChooser() const
+{
+    return m_type;
+}
 
 void TrackRecordHeader::syncFromFilter()
 {
@@ -563,10 +590,13 @@ void TrackRecordHeader::setRowWidth(int width)
 
 TrackRecordColumns TrackRecordHeader::columns() const
 {
-    return TrackRecordColumns::layout(m_rowWidth > 0 ? m_rowWidth : width(), height(), uiScaleOf(this));
+    return TrackRecordColumns::layout(m_rowWidth > 0 ? m_rowWidth : width(), height(), uiScaleOf(this), font());
 }
 
-int TrackRecordHeader::titleHeight() const { return int(uiScaleOf(this).listExtent(26)); }
+int TrackRecordHeader::titleHeight() const
+{
+    return int(uiScaleOf(this).listExtent(26));
+}
 
 QSize TrackRecordHeader::sizeHint() const
 {
@@ -574,7 +604,10 @@ QSize TrackRecordHeader::sizeHint() const
     return QSize(400, titleHeight() + filters + 6);
 }
 
-void TrackRecordHeader::resizeEvent(QResizeEvent*) { placeFilters(); }
+void TrackRecordHeader::resizeEvent(QResizeEvent*)
+{
+    placeFilters();
+}
 
 void TrackRecordHeader::placeFilters()
 {
@@ -592,7 +625,7 @@ void TrackRecordHeader::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const TrackRecordColumns c = columns();
     const TrackRecordListFilter& f = m_screen->filter();
-    QFont font = this->font();
+    QFont font = scaledFont(this->font(), 0.95);
     font.setWeight(QFont::DemiBold);
     p.setFont(font);
     const QList<std::tuple<QRect, QString, QString>> titles{

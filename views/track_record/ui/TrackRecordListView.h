@@ -8,6 +8,7 @@
 #include "views/track_record/TrackRecordSelection.h"
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QListView>
 #include <QPointer>
 #include <QRect>
@@ -29,7 +30,7 @@ class TrackRecordScreen;
 struct TrackRecordColumns {
     QRect check, directory, original, newName, date, source, type;
     int chevronWidth = 0;
-    static TrackRecordColumns layout(int width, int height, const UiScale& s);
+    static TrackRecordColumns layout(int width, int height, const UiScale& s, const QFont& font);
 };
 
 // Shows the screen's rows; the rows themselves stay with the screen.

@@ -38,14 +38,10 @@ const QString kLog = QStringLiteral("TrackRecordScreen");
 NoticeSeverity severityOf(NoticeLevel level)
 {
     switch (level) {
-    case NoticeLevel::Success:
-        return NoticeSeverity::Success;
-    case NoticeLevel::Warning:
-        return NoticeSeverity::Warning;
-    case NoticeLevel::Error:
-        return NoticeSeverity::Error;
-    case NoticeLevel::Info:
-        break;
+        case NoticeLevel::Success: return NoticeSeverity::Success;
+        case NoticeLevel::Warning: return NoticeSeverity::Warning;
+        case NoticeLevel::Error: return NoticeSeverity::Error;
+        case NoticeLevel::Info: break;
     }
     return NoticeSeverity::Info;
 }
@@ -203,8 +199,6 @@ void TrackRecordScreen::buildUi()
     stack->addWidget(m_empty);
     root->addWidget(body, 1);
     m_list->viewport()->installEventFilter(this);
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { m_header->setRowWidth(m_list->viewport()->width()); });
 
     // Keyboard shortcuts, while the screen (not its search box) has the focus.
     const auto shortcut = [this](const QKeySequence& keys, std::function<void()> run) {
@@ -219,19 +213,32 @@ void TrackRecordScreen::buildUi()
     shortcut(QKeySequence(Qt::Key_Question), [this] { showKeyboardShortcuts(this, QStringLiteral("Track Record")); });
 }
 
+bool TrackRecordScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize && !m_shown.isEmpty())
+        m_header->setRowWidth(m_list->viewport()->width());
+    return QWidget::eventFilter(watched, event);
+}
+
 void TrackRecordScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_header->setRowWidth(m_list->viewport()->width());
+    m_header->setRowWidth(m_shown.isEmpty() ? 0 : m_list->viewport()->width());
     if (!m_tipsOffered) {
         m_tipsOffered = true;
         setFocus(Qt::OtherFocusReason);
     }
 }
 
-const IdSet& TrackRecordScreen::selection() const { return m_selection->ids(); }
+const IdSet& TrackRecordScreen::selection() const
+{
+    return m_selection->ids();
+}
 
-void TrackRecordScreen::setSelection(IdSet ids) { m_selection->replace(std::move(ids)); }
+void TrackRecordScreen::setSelection(IdSet ids)
+{
+    m_selection->replace(std::move(ids));
+}
 
 void TrackRecordScreen::setFilter(TrackRecordListFilter filter)
 {
@@ -279,6 +286,8 @@ void TrackRecordScreen::rebuild()
     auto* stack = static_cast<QStackedLayout*>(m_list->parentWidget()->layout());
     m_empty->setText(m_shown.isEmpty() ? trackRecordEmptyMessage(m_filter, all) : QString());
     stack->setCurrentWidget(m_shown.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
+    // Without rows the header spans its own width.
+    m_header->setRowWidth(m_shown.isEmpty() ? 0 : m_list->viewport()->width());
     refreshToolbar();
     emit rebuilt();
 }
@@ -289,7 +298,10 @@ QString TrackRecordScreen::showingText() const
     return QStringLiteral("Showing %1 of %2").arg(m_shown.size()).arg(total);
 }
 
-QString TrackRecordScreen::emptyText() const { return m_empty->text(); }
+QString TrackRecordScreen::emptyText() const
+{
+    return m_empty->text();
+}
 
 void TrackRecordScreen::refreshToolbar()
 {
@@ -316,9 +328,9 @@ void TrackRecordScreen::clickRow(qsizetype index, Qt::KeyboardModifiers modifier
                               : modifiers.testFlag(Qt::ControlModifier) ? ClickModifier::Control
                                                                         : ClickModifier::None;
     // Shift without an anchor falls through to Control when that is held too.
-    const ClickModifier effective =
-        mod == ClickModifier::Shift && !m_anchor && modifiers.testFlag(Qt::ControlModifier) ? ClickModifier::Control
-                                                                                           : mod;
+    const ClickModifier effective = mod == ClickModifier::Shift && !m_anchor && modifiers.testFlag(Qt::ControlModifier)
+                                        ? ClickModifier::Control
+                                        : mod;
     ClickOutcome out = applyRowClick(m_rows, selection(), m_anchor, index, m_rows[index].ids(), effective);
     m_anchor = out.anchor;
     setSelection(std::move(out.selection));
@@ -576,8 +588,8 @@ QCoro::Task<> TrackRecordScreen::openAutoClear()
     daysRow->addWidget(new QLabel(QStringLiteral("days"), content));
     daysRow->addStretch(1);
     column->addLayout(daysRow);
-    auto* clearNowButton = new KitButton(QStringLiteral("Clear now with current settings"), KitButton::Kind::Standard,
-                                         content);
+    auto* clearNowButton =
+        new KitButton(QStringLiteral("Clear now with current settings"), KitButton::Kind::Standard, content);
     clearNowButton->setObjectName(QStringLiteral("clearNow"));
     column->addWidget(clearNowButton, 0, Qt::AlignLeft);
     dialog->setContent(content);
@@ -655,21 +667,13 @@ void TrackRecordScreen::copyEntryField(qint64 id, int field)
     if (!e)
         return;
     switch (field) {
-    case CopyOriginal:
-        copyToClipboardWithNotice(this, e->originalFileName, QStringLiteral("original filename"));
-        break;
-    case CopyNew:
-        copyToClipboardWithNotice(this, e->newFileName, QStringLiteral("new filename"));
-        break;
-    case CopySource:
-        copyToClipboardWithNotice(this, e->sourcePath, QStringLiteral("source path"));
-        break;
-    case CopyTarget:
-        copyToClipboardWithNotice(this, e->targetPath, QStringLiteral("target path"));
-        break;
-    default:
-        copyToClipboardWithNotice(this, e->sourceDirectory, QStringLiteral("source directory"));
-        break;
+        case CopyOriginal:
+            copyToClipboardWithNotice(this, e->originalFileName, QStringLiteral("original filename"));
+            break;
+        case CopyNew: copyToClipboardWithNotice(this, e->newFileName, QStringLiteral("new filename")); break;
+        case CopySource: copyToClipboardWithNotice(this, e->sourcePath, QStringLiteral("source path")); break;
+        case CopyTarget: copyToClipboardWithNotice(this, e->targetPath, QStringLiteral("target path")); break;
+        default: copyToClipboardWithNotice(this, e->sourceDirectory, QStringLiteral("source directory")); break;
     }
 }
 
@@ -691,8 +695,8 @@ QMenu* rowMenu(TrackRecordScreen* screen, qsizetype index, bool connectActions)
                                            [](const TrackRecordEntry* e) { return !e->revertedAt; });
         QAction* undo = nullptr;
         if (anyActive)
-            undo = menu->addAction(kitIcon(QStringLiteral("refresh"), ink, 16),
-                                   undoActionLabel(row.entries, row.ids()));
+            undo =
+                menu->addAction(kitIcon(QStringLiteral("refresh"), ink, 16), undoActionLabel(row.entries, row.ids()));
         if (connectActions) {
             QPointer<TrackRecordScreen> self(screen);
             QObject::connect(toggle, &QAction::triggered, screen, [self, batch] {
@@ -729,7 +733,7 @@ QMenu* rowMenu(TrackRecordScreen* screen, qsizetype index, bool connectActions)
         QAction* item = copy->addAction(fields[f]);
         if (connectActions)
             QObject::connect(item, &QAction::triggered, screen, [self, id, f] {
-                    if (self)
+                if (self)
                     self->copyEntryField(id, f);
             });
     }
