@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/LibraryItemActions.h"
+#include "views/library/ui/LibraryItemActionBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pel;
+using namespace pel::library_view;
+
+TEST(LibraryItemActions, DisabledReasonsFollowTheFileAndTheTrackList)
+{
+    struct Case {
+        bool missing;
+        bool tracks;
+        QStringList captions;
+    };
+    const QList<Case> cases{
+        {false, true,
+         {"Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert", "Tracks", "Fix match", "Add to playlist",
+          "Remove or delete…"}},
+        {true, true,
+         {"Play — the file is missing", "Open folder — the file is missing", "Rename",
+          "Subtitles — the file is missing", "Shrink & Convert — the file is missing", "Tracks", "Fix match",
+          "Add to playlist", "Remove or delete…"}},
+        {false, false,
+         {"Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert",
+          "Tracks — no track list has been read yet", "Fix match", "Add to playlist", "Remove or delete…"}},
+    };
+    for (const Case& c : cases) {
+        QStringList captions;
+        for (const LibraryItemActionEntry& e : libraryItemActions(c.missing, c.tracks))
+            captions << e.caption();
+        EXPECT_EQ(captions, c.captions);
+    }
+    EXPECT_FALSE(hasTrackList(std::nullopt));
+    EXPECT_FALSE(hasTrackList(QStringLiteral("not json")));
+}
+
+TEST(LibraryItemActionBar, ButtonsMenuAndRunning)
+{
+    QList<LibraryItemAction> ran;
+    LibraryItemActionBar bar(true, false, [&](LibraryItemAction a) { ran << a; });
+    ASSERT_TRUE(bar.button(LibraryItemAction::Rename));
+    EXPECT_FALSE(bar.button(LibraryItemAction::Play)->isEnabled());
+    EXPECT_EQ(bar.button(LibraryItemAction::Play)->text(), "Play — the file is missing");
+    EXPECT_EQ(bar.button(LibraryItemAction::Tracks), nullptr);
+    ASSERT_TRUE(bar.moreMenu());
+    QStringList menu;
+    for (QAction* a : bar.moreMenu()->actions())
+        menu << a->text() + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(menu, (QStringList{"Tracks — no track list has been read yet (off)", "Fix match", "Add to playlist",
+                                 "Remove or delete…"}));
+    QTest::mouseClick(bar.button(LibraryItemAction::Rename), Qt::LeftButton);
+    bar.moreMenu()->actions().last()->trigger();
+    EXPECT_EQ(ran, (QList<LibraryItemAction>{LibraryItemAction::Rename, LibraryItemAction::Delete}));
+
+    bar.setItemState(false, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar.button(LibraryItemAction::Play)->isEnabled());
+    EXPECT_TRUE(bar.moreMenu()->actions().first()->isEnabled());
+}
