@@ -16,9 +16,15 @@ RecipeFileFacts facts(const QString& path, std::optional<QDateTime> taken = std:
     return RecipeFileFacts{path, 1, kModified, taken};
 }
 
-RenameRecipe recipe(QList<RecipeToken> tokens) { return RenameRecipe{{}, std::move(tokens)}; }
+RenameRecipe recipe(QList<RecipeToken> tokens)
+{
+    return RenameRecipe{{}, std::move(tokens)};
+}
 
-RecipeTextToken text(const QString& v) { return RecipeTextToken{v}; }
+RecipeTextToken text(const QString& v)
+{
+    return RecipeTextToken{v};
+}
 
 }  // namespace
 
@@ -42,8 +48,7 @@ TEST(RecipeRender, NamesOfEachPieceAndTheSanitiser)
         {"longer number is not cut", recipe({RecipeCounterToken{100, 1, 2}}), photo, 0, "100.jpg", false, false},
         {"unsafe character", recipe({text("a:b")}), photo, 0, "a_b.jpg", true, false},
         {"reserved device name", recipe({text("CON")}), photo, 0, "_CON.jpg", true, false},
-        {"reserved with ext piece", recipe({text("con.txt"), RecipeExtToken{}}), photo, 0, "_con.txt.jpg", true,
-         false},
+        {"reserved with ext piece", recipe({text("con.txt"), RecipeExtToken{}}), photo, 0, "_con.txt.jpg", true, false},
         {"blanks collapse", recipe({text("  Trip   2026 ")}), photo, 0, "Trip 2026.jpg", false, false},
         {"leading dots go", recipe({text("..."), text("hidden")}), photo, 0, "hidden.jpg", false, false},
         {"ext first loses its dot", recipe({RecipeExtToken{}, text("-copy")}), "/v/clip.mp4", 0, "mp4-copy", false,
@@ -69,19 +74,24 @@ TEST(RecipeRender, NamesOfEachPieceAndTheSanitiser)
         EXPECT_EQ(r.cleaned, c.cleaned);
         EXPECT_EQ(r.missingValue, c.missing);
     }
-    const RecipeRenderResult longName = renderRecipeName(
-        recipe({text(QString(199, u'a') + QStringLiteral(". b"))}), 0, facts(photo), kTaken);
+    const RecipeRenderResult longName =
+        renderRecipeName(recipe({text(QString(199, u'a') + QStringLiteral(". b"))}), 0, facts(photo), kTaken);
     EXPECT_EQ(longName.name, QString(199, u'a') + QStringLiteral(".jpg"));
 }
 
 TEST(RecipeRender, DatesAndNameParts)
 {
     const QList<std::pair<RecipeDateFormat, QString>> formats{
-        {RecipeDateFormat::DateTime, "2026-08-04 18-30-12"}, {RecipeDateFormat::DateHourMinute, "2026-08-04 18-30"},
-        {RecipeDateFormat::Date, "2026-08-04"},              {RecipeDateFormat::CompactDateTime, "20260804_183012"},
-        {RecipeDateFormat::CompactDate, "20260804"},         {RecipeDateFormat::Dotted, "2026.08.04"},
-        {RecipeDateFormat::Readable, "4 Aug 2026"},          {RecipeDateFormat::MonthYear, "2026-08"},
-        {RecipeDateFormat::Year, "2026"},                    {RecipeDateFormat::Time, "18-30-12"},
+        {RecipeDateFormat::DateTime, "2026-08-04 18-30-12"},
+        {RecipeDateFormat::DateHourMinute, "2026-08-04 18-30"},
+        {RecipeDateFormat::Date, "2026-08-04"},
+        {RecipeDateFormat::CompactDateTime, "20260804_183012"},
+        {RecipeDateFormat::CompactDate, "20260804"},
+        {RecipeDateFormat::Dotted, "2026.08.04"},
+        {RecipeDateFormat::Readable, "4 Aug 2026"},
+        {RecipeDateFormat::MonthYear, "2026-08"},
+        {RecipeDateFormat::Year, "2026"},
+        {RecipeDateFormat::Time, "18-30-12"},
     };
     for (const auto& [format, expected] : formats)
         EXPECT_EQ(formatRecipeDate(format, kTaken), expected);
