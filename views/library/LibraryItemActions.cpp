@@ -38,34 +38,25 @@ bool hasTrackList(const std::optional<QString>& storedTrackList)
 bool isBarButtonAction(LibraryItemAction action)
 {
     switch (action) {
-    case LibraryItemAction::Play:
-    case LibraryItemAction::OpenFolder:
-    case LibraryItemAction::Rename:
-    case LibraryItemAction::Subtitles:
-    case LibraryItemAction::ShrinkConvert:
-        return true;
-    default:
-        return false;
+        case LibraryItemAction::Play:
+        case LibraryItemAction::OpenFolder:
+        case LibraryItemAction::Rename:
+        case LibraryItemAction::Subtitles:
+        case LibraryItemAction::ShrinkConvert: return true;
+        default: return false;
     }
 }
 
 QString libraryItemActionIcon(LibraryItemAction action)
 {
     switch (action) {
-    case LibraryItemAction::OpenFolder:
-        return QStringLiteral("folder");
-    case LibraryItemAction::Rename:
-        return QStringLiteral("refresh");
-    case LibraryItemAction::Delete:
-        return QStringLiteral("trash");
-    case LibraryItemAction::Tracks:
-        return QStringLiteral("menu");
-    case LibraryItemAction::FixMatch:
-        return QStringLiteral("search");
-    case LibraryItemAction::AddToPlaylist:
-        return QStringLiteral("add");
-    default:
-        return QStringLiteral("chevron-right");
+        case LibraryItemAction::OpenFolder: return QStringLiteral("folder");
+        case LibraryItemAction::Rename: return QStringLiteral("refresh");
+        case LibraryItemAction::Delete: return QStringLiteral("trash");
+        case LibraryItemAction::Tracks: return QStringLiteral("menu");
+        case LibraryItemAction::FixMatch: return QStringLiteral("search");
+        case LibraryItemAction::AddToPlaylist: return QStringLiteral("add");
+        default: return QStringLiteral("chevron-right");
     }
 }
 

@@ -19,16 +19,19 @@ TEST(LibraryItemActions, DisabledReasonsFollowTheFileAndTheTrackList)
         QStringList captions;
     };
     const QList<Case> cases{
-        {false, true,
+        {false,
+         true,
          {"Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert", "Tracks", "Fix match", "Add to playlist",
           "Remove or delete…"}},
-        {true, true,
+        {true,
+         true,
          {"Play — the file is missing", "Open folder — the file is missing", "Rename",
           "Subtitles — the file is missing", "Shrink & Convert — the file is missing", "Tracks", "Fix match",
           "Add to playlist", "Remove or delete…"}},
-        {false, false,
-         {"Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert",
-          "Tracks — no track list has been read yet", "Fix match", "Add to playlist", "Remove or delete…"}},
+        {false,
+         false,
+         {"Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert", "Tracks — no track list has been read yet",
+          "Fix match", "Add to playlist", "Remove or delete…"}},
     };
     for (const Case& c : cases) {
         QStringList captions;

@@ -71,8 +71,8 @@ void LibraryItemActionBar::rebuild()
     const QColor red = KitTheme::current().isDark() ? QColor(0xFF, 0xB0, 0xA6) : QColor(0x96, 0x12, 0x12);
     for (const LibraryItemActionEntry& entry : rest) {
         const bool danger = entry.action == LibraryItemAction::Delete && entry.enabled();
-        QAction* item = m_menu->addAction(kitIcon(libraryItemActionIcon(entry.action), danger ? red : ink, 16),
-                                          entry.caption());
+        QAction* item =
+            m_menu->addAction(kitIcon(libraryItemActionIcon(entry.action), danger ? red : ink, 16), entry.caption());
         item->setEnabled(entry.enabled());
         if (danger)
             item->setProperty("pelDanger", true);
