@@ -67,6 +67,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.onboardingCompleted = [prefs] {
         return std::optional<bool>(prefs->getBool(QStringLiteral("onboarding_completed")).value_or(false));
     };
+    l.seasonsStartCollapsed = [prefs] {
+        return prefs->getBool(QStringLiteral("tv_seasons_start_collapsed")).value_or(true);
+    };
     FileEnrichment* enrichment = &open.library().fileEnrichment();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     l.makeFileDataCard = [enrichment, database](QWidget* parent) -> QWidget* {

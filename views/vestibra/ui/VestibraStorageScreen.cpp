@@ -9,6 +9,9 @@
 #include "core/ui/SettingsPieces.h"
 #include "database/access/TableWatch.h"
 #include "library/vestibra/LibraryRootTexts.h"
+#include "core/ui/NavigationPane.h"
+#include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include <QDialog>
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace pel {
@@ -111,6 +115,23 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
     m_stack->addWidget(m_emptyPage);
 
+    // The full library: a navigation pane beside the storage page and the
+    // library tabs, each tab made when it is first chosen.
+    auto* library = new QWidget(this);
+    auto* libraryRow = new QHBoxLayout(library);
+    libraryRow->setContentsMargins(0, 0, 0, 0);
+    m_navigation = new NavigationPane(library);
+    m_navigation->setObjectName(QStringLiteral("vtb-navigation"));
+    m_navigation->addItem(QStringLiteral("storage"), QStringLiteral("Storage"), QStringLiteral("folder"));
+    m_navigation->addItem(QStringLiteral("tv"), QStringLiteral("TV Shows"), QStringLiteral("home"));
+    m_navigation->addItem(QStringLiteral("movies"), QStringLiteral("Movies"), QStringLiteral("folder"));
+    m_navigation->addStretch();
+    m_navigation->setFixedWidth(180);
+    libraryRow->addWidget(m_navigation);
+    m_sections = new QStackedWidget(library);
+    libraryRow->addWidget(m_sections, 1);
+    connect(m_navigation, &NavigationPane::currentChanged, this, [this](const QString& key) { showSection(key); });
+
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -124,7 +145,10 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     fullColumn->addWidget(manage, 0, Qt::AlignLeft);
     fullColumn->addStretch(1);
     scroll->setWidget(full);
-    m_fullPage = scroll;
+    m_storagePage = scroll;
+    m_sections->addWidget(m_storagePage);
+    m_navigation->setCurrentKey(QStringLiteral("storage"));
+    m_fullPage = library;
     m_stack->addWidget(m_fullPage);
 
     if (m_links.controller) {
@@ -175,6 +199,30 @@ QCoro::Task<> VestibraStorageScreen::addRootFromStorageView()
         co_return;
     m_notices.notice(NoticeSeverity::Info,
                      QStringLiteral("Added ") + rootBaseName(added->path) + QStringLiteral(" as ") + added->kind);
+}
+
+void VestibraStorageScreen::showSection(const QString& key)
+{
+    m_navigation->setCurrentKey(key);
+    views::LibraryTabLinks links;
+    if (m_links.controller)
+        links.database = &m_links.controller->database();
+    links.seasonsStartCollapsed = m_links.seasonsStartCollapsed;
+    if (key == QLatin1String("tv")) {
+        if (!m_tvTab) {
+            m_tvTab = new views::TvShowsTab(links, m_sections);
+            m_sections->addWidget(m_tvTab);
+        }
+        m_sections->setCurrentWidget(m_tvTab);
+    } else if (key == QLatin1String("movies")) {
+        if (!m_moviesTab) {
+            m_moviesTab = new views::MoviesTab(links, m_sections);
+            m_sections->addWidget(m_moviesTab);
+        }
+        m_sections->setCurrentWidget(m_moviesTab);
+    } else {
+        m_sections->setCurrentWidget(m_storagePage);
+    }
 }
 
 QDialog* VestibraStorageScreen::openWatchfolders()

@@ -18,10 +18,16 @@
 
 class QDialog;
 class QStackedLayout;
+class QStackedWidget;
 
 namespace pel {
 
 class KitButton;
+class NavigationPane;
+namespace views {
+class MoviesTab;
+class TvShowsTab;
+}  // namespace views
 namespace db {
 template <class Rec>
 class WatchedRows;
@@ -49,6 +55,8 @@ struct VestibraStorageLinks {
     FolderChooser chooseFolder;  // none: the desktop's
     std::function<void()> onBack;
     std::function<void()> openLibraryRoots;  // pushes the library settings page
+    // Whether a show's seasons start folded (the setting); none: they do.
+    std::function<bool()> seasonsStartCollapsed;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -65,6 +73,12 @@ public:
     QCoro::Task<> addRootFromStorageView();
     QDialog* openWatchfolders();
     QWidget* libraryRootsButton() const { return m_rootsButton; }
+    // The navigation between the storage page and the library tabs.
+    NavigationPane* navigation() const { return m_navigation; }
+    // "storage", "tv" or "movies".
+    void showSection(const QString& key);
+    views::MoviesTab* moviesTab() const { return m_moviesTab; }
+    views::TvShowsTab* tvShowsTab() const { return m_tvTab; }
 
 signals:
     void stateChanged();
@@ -83,6 +97,11 @@ private:
     QWidget* m_setupPage = nullptr;
     QWidget* m_emptyPage = nullptr;
     QWidget* m_fullPage = nullptr;
+    NavigationPane* m_navigation = nullptr;
+    QStackedWidget* m_sections = nullptr;
+    QWidget* m_storagePage = nullptr;
+    views::MoviesTab* m_moviesTab = nullptr;
+    views::TvShowsTab* m_tvTab = nullptr;
 };
 
 }  // namespace pel

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library tabs' rebuilds: 50,000 films filtered, sorted and grouped;
+// 100,000 episodes grouped into shows; a search keystroke to a repainted
+// list; one scrolled viewport of rows painted.
+
+#include "views/library/LibraryLists.h"
+#include "views/library/ui/LibraryModels.h"
+#include "views/library/ui/MoviesTab.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+using namespace pel::views;
+
+namespace {
+
+QApplication& widgets()
+{
+    static int argc = 1;
+    static char name[] = "bench_views";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+QList<db::LibraryMovie> films(int n)
+{
+    static const QStringList genres = {"[\"Drama\"]", "[\"Comedy\",\"Drama\"]", "[]", "[\"Horror\"]",
+                                       "[\"Science Fiction\"]"};
+    QList<db::LibraryMovie> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        db::LibraryMovie f;
+        f.id = i + 1;
+        f.title = QStringLiteral("Film number %1 of the library").arg((i * 7919) % n);
+        f.year = QString::number(1950 + i % 70);
+        f.fileName = *f.title + QStringLiteral(".mkv");
+        f.filePath = QStringLiteral("/media/library/Movies/%1/%2").arg(i).arg(f.fileName);
+        f.matchStatus = i % 10 == 0 ? QStringLiteral("Unmatched") : QStringLiteral("Matched");
+        f.matchConfidence = 50 + i % 50;
+        f.tmdbId = i;
+        f.resolution = i % 2 ? QStringLiteral("1080p") : QStringLiteral("4K");
+        f.videoCodec = i % 3 ? QStringLiteral("hevc") : QStringLiteral("h264");
+        f.genresJson = genres[i % genres.size()];
+        f.integrityStatus = QStringLiteral("ok");
+        f.qualityVerdict = QStringLiteral("good");
+        out << f;
+    }
+    return out;
+}
+
+QList<db::LibraryEpisode> episodes(int n)
+{
+    QList<db::LibraryEpisode> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const int show = i / 40;
+        db::LibraryEpisode e;
+        e.id = i + 1;
+        e.showName = QStringLiteral("Show %1").arg(show);
+        e.season = 1 + (i % 40) / 10;
+        e.episode = 1 + i % 10;
+        e.fileName = QStringLiteral("Show.%1.S%2E%3.mkv").arg(show).arg(*e.season).arg(*e.episode);
+        e.filePath = QStringLiteral("/media/library/TV/Show %1/Season %2/%3").arg(show).arg(*e.season).arg(e.fileName);
+        e.matchStatus = QStringLiteral("Matched");
+        e.seriesTvdbId = show % 3 ? std::optional<qint64>(1000 + show) : std::nullopt;
+        e.videoCodec = QStringLiteral("hevc");
+        e.integrityStatus = QStringLiteral("ok");
+        e.qualityVerdict = QStringLiteral("good");
+        out << e;
+    }
+    return out;
+}
+
+// A new list of 50,000 films: display titles, keys, sort, filters and genre groups.
+void BM_FilmsRebuild(benchmark::State& state)
+{
+    const QList<db::LibraryMovie> all = films(int(state.range(0)));
+    MovieFilters f;
+    f.groupByGenre = true;
+    f.resolution = QStringLiteral("4K");
+    for (auto _ : state) {
+        MovieListMemo memo;
+        const QList<db::LibraryMovie> fresh(all.cbegin(), all.cend());
+        benchmark::DoNotOptimize(memo.build(fresh, f, {}));
+    }
+}
+BENCHMARK(BM_FilmsRebuild)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A new list of 100,000 episodes grouped into shows.
+void BM_EpisodesGroupedIntoShows(benchmark::State& state)
+{
+    const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
+    for (auto _ : state) {
+        ShowListMemo memo;
+        const QList<db::LibraryEpisode> fresh(all.cbegin(), all.cend());
+        benchmark::DoNotOptimize(memo.build(fresh, {}, {}));
+    }
+}
+BENCHMARK(BM_EpisodesGroupedIntoShows)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One applied search of the Movies tab over 50,000 films, to the painted list.
+void BM_SearchToRepaintedList(benchmark::State& state)
+{
+    widgets();
+    MoviesTab tab({});
+    tab.resize(1280, 720);
+    tab.setViewMode(ViewMode::list);
+    tab.show();
+    tab.setFilms(films(int(state.range(0))));
+    QPixmap target(tab.size());
+    int i = 0;
+    for (auto _ : state) {
+        MovieFilters f;
+        f.searchText = (i++ % 2) ? QStringLiteral("number 1") : QStringLiteral("number 2");
+        tab.setFilters(f);
+        tab.listView()->viewport()->render(&target);
+    }
+}
+BENCHMARK(BM_SearchToRepaintedList)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Painting one full viewport of film rows after a scroll.
+void BM_ScrollPaintsViewport(benchmark::State& state)
+{
+    widgets();
+    MoviesTab tab({});
+    tab.resize(1280, 720);
+    tab.setViewMode(ViewMode::list);
+    tab.show();
+    tab.setFilms(films(50000));
+    QListView* list = tab.listView();
+    QPixmap target(list->viewport()->size());
+    int step = 0;
+    for (auto _ : state) {
+        list->verticalScrollBar()->setValue((step++ * 997) % list->verticalScrollBar()->maximum());
+        list->viewport()->render(&target);
+    }
+}
+BENCHMARK(BM_ScrollPaintsViewport)->Unit(benchmark::kMillisecond);
+
+}  // namespace

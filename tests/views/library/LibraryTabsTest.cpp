@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Movies and TV Shows tabs on their models: what they list, the search
+// and view switches, the selection, the show page with its seasons, the
+// details of a film and of an episode, the copy entries, and the live lists
+// over a real library database.
+
+#include "views/library/ui/ItemDetailsPane.h"
+#include "views/library/ui/LibraryModels.h"
+#include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
+
+#include "core/theme/AppPalette.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace pel::views {
+namespace {
+
+db::LibraryMovie film(qint64 id, const QString& title, const QString& status = QStringLiteral("Matched"))
+{
+    db::LibraryMovie f;
+    f.id = id;
+    f.title = title;
+    f.fileName = title + QStringLiteral(".mkv");
+    f.filePath = QStringLiteral("/lib/Movies/") + f.fileName;
+    f.extension = QStringLiteral("mkv");
+    f.matchStatus = status;
+    f.tmdbId = 100 + id;
+    f.year = QStringLiteral("2010");
+    f.integrityStatus = QStringLiteral("Unknown");
+    f.qualityVerdict = QStringLiteral("unknown");
+    return f;
+}
+
+db::LibraryEpisode episode(qint64 id, const QString& show, int season, int number)
+{
+    db::LibraryEpisode e;
+    e.id = id;
+    e.showName = show;
+    e.season = season;
+    e.episode = number;
+    e.fileName = QStringLiteral("%1.S%2E%3.mkv").arg(show).arg(season).arg(number);
+    e.filePath = QStringLiteral("/lib/TV/%1/Season %2/%3").arg(show).arg(season).arg(e.fileName);
+    e.extension = QStringLiteral("mkv");
+    e.matchStatus = QStringLiteral("Matched");
+    e.seriesTvdbId = 7;
+    e.integrityStatus = QStringLiteral("Unknown");
+    e.qualityVerdict = QStringLiteral("unknown");
+    return e;
+}
+
+QStringList copyEntries(QMenu* menu)
+{
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == QStringLiteral("Copy")) {
+            QStringList out;
+            for (QAction* c : a->menu()->actions())
+                out << c->text();
+            return out;
+        }
+    return {};
+}
+
+void trigger(QMenu* menu, const QString& submenu, const QString& entry)
+{
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == submenu)
+            for (QAction* c : a->menu()->actions())
+                if (c->text() == entry)
+                    c->trigger();
+}
+
+struct TabsFixture : ::testing::Test {
+    void SetUp() override
+    {
+        KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    }
+};
+
+TEST_F(TabsFixture, MoviesTabListsSearchesSelectsAndOpensAFilm)
+{
+    MoviesTab tab({});
+    QAbstractItemModelTester tester(tab.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    tab.resize(1000, 700);
+    tab.show();
+    EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 0 of 0 movies"));
+    EXPECT_FALSE(tab.selectAllBox()->isEnabled());
+
+    tab.setFilms({film(1, "The Matrix"), film(2, "Another Earth", "Unmatched"), film(3, "Heat")});
+    EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 3 of 3 movies"));
+    EXPECT_EQ(tab.model()->rowCount(), 3);
+    EXPECT_EQ(tab.model()->index(0, 0).data().toString(), QStringLiteral("Another Earth (2010)"));
+    EXPECT_TRUE(tab.cardsView()->isVisible()) << "cards are the first view";
+    QTest::mouseClick(tab.findChild<QToolButton*>(QStringLiteral("movies-view-list")), Qt::LeftButton);
+    EXPECT_TRUE(tab.listView()->isVisible());
+
+    QStringList labels;
+    for (const ListFilter& f : tab.filterBar()->filters())
+        labels << f.label;
+    EXPECT_EQ(labels, (QStringList{"match status", "resolution", "codec", "HDR", "group by"}));
+
+    // The search applies once typing pauses.
+    QTest::keyClicks(tab.filterBar()->searchBox(), QStringLiteral("MATRIX"));
+    EXPECT_EQ(tab.view().shown.size(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.view().shown.size() == 1; }, 2000));
+    EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 1 of 3 movies"));
+
+    // A click on a row's box selects it; the box over the list selects what is shown.
+    const QRect first = tab.listView()->visualRect(tab.model()->index(0, 0));
+    QTest::mouseClick(tab.listView()->viewport(), Qt::LeftButton, {}, first.topLeft() + QPoint(12, 18));
+    EXPECT_EQ(tab.selectedPaths(), QSet<QString>{QStringLiteral("/lib/Movies/The Matrix.mkv")});
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::Checked);
+    EXPECT_EQ(tab.selectedLabel()->text(), QStringLiteral("1 selected"));
+    tab.setFilters({});
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::PartiallyChecked);
+    tab.toggleSelectAllVisible();
+    EXPECT_EQ(tab.selectedPaths().size(), 3);
+    tab.toggleSelectAllVisible();
+    EXPECT_TRUE(tab.selectedPaths().isEmpty());
+
+    // A click elsewhere on the row opens the film's details; Back returns.
+    QTest::mouseClick(tab.listView()->viewport(), Qt::LeftButton, {}, first.center() + QPoint(100, 0));
+    ASSERT_EQ(tab.currentPage(), tab.detailsPane());
+    EXPECT_EQ(tab.detailsPane()->titleLabel()->text(), QStringLiteral("Another Earth (2010)"));
+    EXPECT_EQ(tab.detailsPane()->details().facts.first().second, QStringLiteral("No match found"));
+    QTest::mouseClick(tab.detailsPane()->backButton(), Qt::LeftButton);
+    EXPECT_NE(tab.currentPage(), tab.detailsPane());
+
+    // A film that leaves the library closes its details and its selection.
+    tab.toggleSelected(QStringLiteral("/lib/Movies/Heat.mkv"));
+    tab.openFilm(3);
+    tab.setFilms({film(1, "The Matrix")});
+    EXPECT_NE(tab.currentPage(), tab.detailsPane());
+    EXPECT_TRUE(tab.selectedPaths().isEmpty());
+}
+
+TEST_F(TabsFixture, MovieCopyEntriesPutTheValuesOnTheClipboard)
+{
+    MoviesTab tab({});
+    db::LibraryMovie f = film(1, "Heat");
+    tab.setFilms({f});
+    std::unique_ptr<QMenu> menu(tab.filmMenu(0, &tab));
+    EXPECT_EQ(copyEntries(menu.get()), (QStringList{"Title", "Filename", "Full path", "TMDB ID (101)"}));
+    trigger(menu.get(), "Copy", "Full path");
+    EXPECT_EQ(QApplication::clipboard()->text(), f.filePath);
+    trigger(menu.get(), "Copy", "TMDB ID (101)");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("101"));
+    f.tmdbId.reset();
+    tab.setFilms({f});
+    menu.reset(tab.filmMenu(0, &tab));
+    EXPECT_EQ(copyEntries(menu.get()), (QStringList{"Title", "Filename", "Full path"}));
+}
+
+TEST_F(TabsFixture, MoviesGroupByGenreFoldsAGroupOnItsHeader)
+{
+    MoviesTab tab({});
+    QAbstractItemModelTester tester(tab.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    tab.resize(1000, 700);
+    tab.show();
+    QList<db::LibraryMovie> films = {film(1, "A"), film(2, "B"), film(3, "C")};
+    films[0].genresJson = QStringLiteral("[\"Drama\"]");
+    films[1].genresJson = QStringLiteral("[\"Drama\"]");
+    tab.setFilms(films);
+    tab.setViewMode(ViewMode::list);
+    MovieFilters f;
+    f.groupByGenre = true;
+    tab.setFilters(f);
+    ASSERT_EQ(tab.model()->rowCount(), 5);
+    EXPECT_EQ(tab.model()->index(0, 0).data(EntryKindRole).toString(), QStringLiteral("header"));
+    const QRect header = tab.listView()->visualRect(tab.model()->index(0, 0));
+    QTest::mouseClick(tab.listView()->viewport(), Qt::LeftButton, {}, header.center());
+    EXPECT_TRUE(tab.filters().collapsedGenres.contains(QStringLiteral("Drama")));
+    EXPECT_EQ(tab.model()->rowCount(), 3);
+    tab.setViewMode(ViewMode::cards);
+    EXPECT_TRUE(tab.cardsView()->isVisible());
+}
+
+TEST_F(TabsFixture, TvShowsTabOpensAShowWithFoldedSeasonsAndAnEpisode)
+{
+    TvShowsTab tab({});
+    QAbstractItemModelTester shows(tab.showModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester episodes(tab.episodeModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    tab.resize(1000, 700);
+    tab.show();
+    EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 0 of 0 shows"));
+    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2), episode(3, "Alpha", 2, 1),
+                                      episode(4, "Beta", 1, 1)};
+    rows[3].seriesTvdbId = 9;
+    rows[1].episodeTitle = QStringLiteral("Second");
+    tab.setEpisodes(rows);
+    EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 2 of 2 shows"));
+    EXPECT_TRUE(tab.showCards()->isVisible());
+    EXPECT_EQ(tab.showModel()->index(0, 0).data().toString(), QStringLiteral("Alpha"));
+
+    // A click on a card opens its show: two seasons, both folded at first.
+    const QRect card = tab.showCards()->visualRect(tab.showModel()->index(0, 0));
+    QTest::mouseClick(tab.showCards()->viewport(), Qt::LeftButton, {}, card.center());
+    ASSERT_EQ(tab.currentPage(), tab.showPage());
+    EXPECT_EQ(tab.pageTitle()->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(tab.foldedSeasons(), (QSet<int>{1, 2}));
+    EXPECT_EQ(tab.episodeModel()->rowCount(), 2) << "two season headers";
+    EXPECT_FALSE(tab.collapseAllButton()->isEnabled());
+    EXPECT_EQ(tab.episodeCountLabel()->text(), QStringLiteral("Showing 3 of 3 episodes"));
+
+    // Its header opens season 1.
+    const QRect header = tab.episodeList()->visualRect(tab.episodeModel()->index(0, 0));
+    QTest::mouseClick(tab.episodeList()->viewport(), Qt::LeftButton, {}, header.center());
+    EXPECT_EQ(tab.foldedSeasons(), QSet<int>{2});
+    ASSERT_EQ(tab.episodeModel()->rowCount(), 4);
+    EXPECT_EQ(tab.episodeModel()->index(2, 0).data().toString(), QStringLiteral("S01E02 — Second"));
+
+    // The season choice narrows the page to one season: no headers then.
+    tab.seasonChoice()->setCurrentIndex(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.pageFilters().season == QStringLiteral("Season 2"); }, 2000));
+    EXPECT_EQ(tab.episodeModel()->rowCount(), 1);
+    EXPECT_EQ(tab.seasonChoice()->itemText(0), QStringLiteral("Any season"));
+    tab.setPageFilters({});
+
+    // An episode's details replace the page; its copy entries read back.
+    const QRect row = tab.episodeList()->visualRect(tab.episodeModel()->index(2, 0));
+    QTest::mouseClick(tab.episodeList()->viewport(), Qt::LeftButton, {}, row.center() + QPoint(100, 0));
+    ASSERT_EQ(tab.currentPage(), tab.detailsPane());
+    EXPECT_EQ(tab.detailsPane()->details().note.value_or(QString()), QStringLiteral("S01E02 · Second"));
+    EXPECT_EQ(tab.detailsPane()->backButton()->toolTip(), QStringLiteral("Back to Alpha"));
+    QTest::mouseClick(tab.detailsPane()->backButton(), Qt::LeftButton);
+    EXPECT_EQ(tab.currentPage(), tab.showPage());
+    std::unique_ptr<QMenu> menu(tab.episodeMenu(1, &tab));
+    EXPECT_EQ(copyEntries(menu.get()),
+              (QStringList{"Show name", "Episode title", "Filename", "Full path", "TVDB ID (7)"}));
+    trigger(menu.get(), "Copy", "Show name");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Alpha"));
+
+    // Escape leaves the show; the list is as it was.
+    tab.showPage()->setFocus();
+    QTest::keyClick(tab.episodeList(), Qt::Key_Escape);
+    EXPECT_EQ(tab.currentPage(), tab.listPage());
+    EXPECT_FALSE(tab.openShowKey());
+
+    // Filters and selection of shows.
+    ShowFilters f;
+    f.searchText = QStringLiteral("bet");
+    tab.setFilters(f);
+    EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 1 of 2 shows"));
+    tab.toggleSelectAllListed();
+    EXPECT_EQ(tab.selectedShows(), QSet<QString>{QStringLiteral("Beta")});
+    tab.setEpisodes({rows[0]});
+    EXPECT_TRUE(tab.selectedShows().isEmpty()) << "a show that left the library leaves the selection";
+}
+
+TEST_F(TabsFixture, TabsFollowTheLibraryDatabase)
+{
+    dbtest::StartupDatabase database;
+    syncWait(database->allLibraryRoots());
+    LibraryTabLinks links;
+    links.database = &*database;
+    links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
+    MoviesTab movies(links);
+    TvShowsTab shows(links);
+    db::LibraryMovie f = film(0, "Heat");
+    f.id = 0;
+    syncWait(database->upsertLibraryMovie(f));
+    db::LibraryEpisode e = episode(0, "Alpha", 1, 1);
+    e.id = 0;
+    syncWait(database->upsertLibraryEpisode(e));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return movies.view().total == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows.view().totalShows == 1; }, 5000));
+    // One changed row reaches the list without anything else asking for it.
+    f.title = QStringLiteral("Heat (Director's Cut)");
+    syncWait(database->upsertLibraryMovie(f));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return movies.model()->rowCount() == 1 &&
+                   movies.model()->index(0, 0).data().toString() == QStringLiteral("Heat (Director's Cut) (2010)");
+        },
+        5000));
+}
+
+}  // namespace
+}  // namespace pel::views

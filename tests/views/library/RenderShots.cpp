@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the Movies and TV Shows tabs, a show page and the two detail pages
+// to PNG for a person to look at (PEL_SHOTS_DIR); compares nothing.
+
+#include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
+
+#include "tests/support/RenderShots.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel::views {
+namespace {
+
+QList<db::LibraryMovie> sampleFilms()
+{
+    const QStringList titles = {"The Matrix", "Another Earth",
+                                "Heat",       "Blade Runner 2049",
+                                "Arrival",    "A Very Long Film Title That Needs Two Lines To Fit",
+                                "Zodiac",     "Up",
+                                "Her",        "Moon"};
+    QList<db::LibraryMovie> out;
+    for (int i = 0; i < titles.size(); ++i) {
+        db::LibraryMovie f;
+        f.id = i + 1;
+        f.title = titles[i];
+        f.year = QString::number(1995 + i * 3);
+        f.fileName = titles[i] + QStringLiteral(".mkv");
+        f.filePath = QStringLiteral("/media/library/Movies/%1 (%2)/%3").arg(titles[i], *f.year, f.fileName);
+        f.matchStatus = i % 4 == 1 ? QStringLiteral("Unmatched") : QStringLiteral("Matched");
+        f.matchConfidence = i % 4 == 2 ? 52 : 95;
+        f.tmdbId = 600 + i;
+        f.resolution = i % 2 ? QStringLiteral("1080p") : QStringLiteral("4K");
+        f.videoCodec = i % 3 ? QStringLiteral("hevc") : QStringLiteral("h264");
+        f.audioCodec = i % 2 ? QStringLiteral("eac3") : QStringLiteral("aac");
+        f.audioChannels = 6;
+        f.isHdr = i % 3 == 0;
+        f.hdrFormat = f.isHdr ? QStringLiteral("dolbyVision") : QStringLiteral("none");
+        f.fileSize = qint64(1500 + i * 700) * 1048576;
+        f.hasSubtitle = i % 2 == 0;
+        f.subtitleLanguage = QStringLiteral("en");
+        f.genresJson = i % 2 ? QStringLiteral("[\"Drama\"]") : QStringLiteral("[\"Science Fiction\",\"Drama\"]");
+        f.integrityStatus = QStringLiteral("ok");
+        f.qualityVerdict = i % 3 == 0 ? QStringLiteral("good") : QStringLiteral("largerThanNeeded");
+        f.overview = QStringLiteral("A film about things that happen, told at some length so the text wraps.");
+        f.runtimeMinutes = 90 + i * 7;
+        f.frameRate = 23.976;
+        f.bitrateKbps = 8000;
+        f.addedAt = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
+        out << f;
+    }
+    return out;
+}
+
+QList<db::LibraryEpisode> sampleEpisodes()
+{
+    QList<db::LibraryEpisode> out;
+    const QStringList shows = {"Lost", "Severance", "The Expanse", "Mystery Folder", "Dark"};
+    qint64 id = 0;
+    for (int s = 0; s < shows.size(); ++s)
+        for (int season = (s == 0 ? 0 : 1); season <= (s % 2 ? 1 : 3); ++season)
+            for (int e = 1; e <= 4; ++e) {
+                db::LibraryEpisode r;
+                r.id = ++id;
+                r.showName = shows[s];
+                r.season = season;
+                r.episode = e;
+                r.episodeTitle = QStringLiteral("Episode title %1").arg(e);
+                r.fileName = QStringLiteral("%1.S%2E%3.1080p.mkv").arg(shows[s]).arg(season).arg(e);
+                r.filePath =
+                    QStringLiteral("/media/library/TV/%1/Season %2/%3").arg(shows[s]).arg(season).arg(r.fileName);
+                r.matchStatus = s == 3 ? QStringLiteral("Suspect") : QStringLiteral("Matched");
+                r.matchConfidence = s == 2 ? 55 : 90;
+                r.seriesTvdbId = 100 + s;
+                r.resolution = QStringLiteral("1080p");
+                r.videoCodec = QStringLiteral("hevc");
+                r.audioCodec = QStringLiteral("truehd");
+                r.hasSubtitle = e % 2;
+                r.fileSize = 734003200;
+                r.integrityStatus = QStringLiteral("ok");
+                r.qualityVerdict = QStringLiteral("good");
+                out << r;
+            }
+    return out;
+}
+
+void shot(QWidget* w, const QString& name, const test::ShotFrame& frame)
+{
+    EXPECT_TRUE(test::saveShot(w, name, frame));
+}
+
+TEST(RenderShots, MoviesAndTvShowsTabs)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    Q_UNUSED(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        {
+            MoviesTab tab({});
+            tab.setAutoFillBackground(true);
+            tab.resize(frame.size);
+            tab.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
+            tab.setFilms(sampleFilms());
+            tab.toggleSelected(QStringLiteral("/media/library/Movies/Heat (2001)/Heat.mkv"));
+            shot(&tab, QStringLiteral("movies_cards"), frame);
+            tab.setViewMode(ViewMode::list);
+            shot(&tab, QStringLiteral("movies_list"), frame);
+            MovieFilters grouped;
+            grouped.groupByGenre = true;
+            tab.setFilters(grouped);
+            shot(&tab, QStringLiteral("movies_list_grouped"), frame);
+            tab.setViewMode(ViewMode::cards);
+            shot(&tab, QStringLiteral("movies_cards_grouped"), frame);
+            tab.openFilm(3);
+            shot(&tab, QStringLiteral("movie_details"), frame);
+            tab.closeFilm();
+            tab.setFilms({});
+            shot(&tab, QStringLiteral("movies_empty"), frame);
+        }
+        {
+            TvShowsTab tab({});
+            tab.setAutoFillBackground(true);
+            tab.resize(frame.size);
+            tab.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
+            tab.setEpisodes(sampleEpisodes());
+            tab.toggleShow(QStringLiteral("Dark"));
+            shot(&tab, QStringLiteral("tv_cards"), frame);
+            tab.setViewMode(ViewMode::list);
+            shot(&tab, QStringLiteral("tv_list"), frame);
+            tab.openShow(QStringLiteral("Lost"));
+            tab.toggleSeason(1);
+            shot(&tab, QStringLiteral("tv_show_page"), frame);
+            tab.openEpisode(6);
+            shot(&tab, QStringLiteral("tv_episode_details"), frame);
+        }
+    });
+}
+
+}  // namespace
+}  // namespace pel::views

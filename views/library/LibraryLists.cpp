@@ -1,0 +1,354 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/LibraryLists.h"
+
+#include "naming/organise/FolderMap.h"
+#include "views/library/MatchStatus.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace pel::views {
+
+namespace {
+const QString kAll = QStringLiteral("All");
+
+bool lessByKey(const QString& a, const QString& b)
+{
+    return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
+}
+}  // namespace
+
+QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& chosen)
+{
+    if (chosen) {
+        if (auto name = chosen(film.tmdbId, film.tvdbId); name && !name->isEmpty())
+            return *name;
+    }
+    if (film.title && !film.title->isEmpty())
+        return *film.title;
+    return film.fileName;
+}
+
+bool countsAsMatched(const db::LibraryMovie& film)
+{
+    const bool matched = film.matchStatus == QLatin1String("Matched") ||
+                         (film.matchStatus == QLatin1String("Unknown") && film.tmdbId && *film.tmdbId != 0);
+    return matched && !matchBadgeLabel(film);
+}
+
+QStringList movieGenreOptions(const QList<db::LibraryMovie>& films)
+{
+    QSet<QString> seen;
+    QStringList out;
+    for (const db::LibraryMovie& f : films)
+        for (const QString& g : parseGenreList(f.genresJson))
+            if (!seen.contains(g)) {
+                seen.insert(g);
+                out << g;
+            }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QString& a, const QString& b) { return lessByKey(a.toLower(), b.toLower()); });
+    return out;
+}
+
+bool passesTechnicalFilters(const std::optional<QString>& resolution, const std::optional<QString>& videoCodec,
+                            bool isHdr, const std::optional<QString>& hdrFormat, const QString& resolutionFilter,
+                            const QString& codecFilter, const QString& hdrFilter)
+{
+    if (resolutionFilter != kAll && resolution.value_or(QString()) != resolutionFilter)
+        return false;
+    if (codecFilter != kAll && (videoCodec ? *videoCodec : QStringLiteral("Unknown")) != codecFilter)
+        return false;
+    if (hdrFilter == QLatin1String("HDR"))
+        return isHdr;
+    if (hdrFilter == QLatin1String("SDR"))
+        return !isHdr;
+    if (hdrFilter != kAll)
+        return hdrFormat && *hdrFormat == hdrFilter;
+    return true;
+}
+
+void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+{
+    ++m_rebuilds;
+    m_identity = films.constData();
+    m_size = films.size();
+    const qsizetype n = films.size();
+    m_titles.resize(n);
+    m_lowerTitles.resize(n);
+    m_genres.resize(n);
+    m_badged.resize(n);
+    m_matched.resize(n);
+    m_codecs = {kAll};
+    m_hdrs = {kAll, QStringLiteral("HDR"), QStringLiteral("SDR")};
+    QSet<QString> codecs, hdrs;
+    QSet<QString> genres;
+    QStringList genreList;
+    for (qsizetype i = 0; i < n; ++i) {
+        const db::LibraryMovie& f = films[i];
+        m_titles[i] = movieDisplayTitle(f, chosen);
+        m_lowerTitles[i] = m_titles[i].toLower();
+        m_genres[i] = parseGenreList(f.genresJson);
+        m_badged[i] = matchBadgeLabel(f).has_value();
+        m_matched[i] = !m_badged[i] && countsAsMatched(f);
+        if (f.videoCodec && !f.videoCodec->isEmpty() && !codecs.contains(*f.videoCodec)) {
+            codecs.insert(*f.videoCodec);
+            m_codecs << *f.videoCodec;
+        }
+        if (f.hdrFormat && !f.hdrFormat->isEmpty() && *f.hdrFormat != QLatin1String("None") &&
+            !hdrs.contains(*f.hdrFormat)) {
+            hdrs.insert(*f.hdrFormat);
+            m_hdrs << *f.hdrFormat;
+        }
+        for (const QString& g : m_genres[i])
+            if (!genres.contains(g)) {
+                genres.insert(g);
+                genreList << g;
+            }
+    }
+    std::stable_sort(genreList.begin(), genreList.end(),
+                     [](const QString& a, const QString& b) { return lessByKey(a.toLower(), b.toLower()); });
+    m_genreOptions = QStringList{kAll} + genreList;
+    m_sorted.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        m_sorted[i] = int(i);
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [this](int a, int b) { return lessByKey(m_lowerTitles[a], m_lowerTitles[b]); });
+}
+
+MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
+                                   const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen)
+{
+    if (films.constData() != m_identity || films.size() != m_size)
+        prepare(films, chosen);
+    MovieListView v;
+    v.total = int(films.size());
+    v.codecChoices = m_codecs;
+    v.hdrChoices = m_hdrs;
+    v.genreChoices = m_genreOptions;
+    for (qsizetype i = 0; i < films.size(); ++i) {
+        if (copiesByPath.contains(films[i].filePath))
+            ++v.duplicateCount;
+        if (m_badged[i])
+            ++v.needsDecisionCount;
+        if (m_matched[i])
+            ++v.matchedCount;
+    }
+    const bool matchOffered = v.needsDecisionCount > 0 || v.matchedCount > 0;
+    const bool genreOffered = f.genre != kAll && m_genreOptions.contains(f.genre);
+    const QString search = f.searchText.toLower();
+    for (int i : m_sorted) {
+        const db::LibraryMovie& film = films[i];
+        if (f.duplicatesOnly && v.duplicateCount > 0 && !copiesByPath.contains(film.filePath))
+            continue;
+        if (f.needsMatchOnly && matchOffered && !m_badged[i])
+            continue;
+        if (f.matchedOnly && matchOffered && !m_matched[i])
+            continue;
+        if (!search.isEmpty() && !m_lowerTitles[i].contains(search))
+            continue;
+        if (!passesTechnicalFilters(film.resolution, film.videoCodec, film.isHdr, film.hdrFormat, f.resolution, f.codec,
+                                    f.hdr))
+            continue;
+        if (genreOffered && !m_genres[i].contains(f.genre))
+            continue;
+        v.shown << i;
+    }
+    if (!f.groupByGenre) {
+        v.entries.reserve(v.shown.size());
+        for (int i : v.shown)
+            v.entries.append(MovieEntry{false, i, {}, 0, false});
+        return v;
+    }
+    QStringList order;
+    QHash<QString, QList<int>> groups;
+    for (int i : v.shown) {
+        const QString g = m_genres[i].isEmpty() ? QStringLiteral("Unknown") : m_genres[i].first();
+        auto it = groups.find(g);
+        if (it == groups.end()) {
+            order << g;
+            it = groups.insert(g, {});
+        }
+        it->append(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const QString& a, const QString& b) {
+        const bool ua = a == QLatin1String("Unknown"), ub = b == QLatin1String("Unknown");
+        if (ua != ub)
+            return ub;
+        return lessByKey(a.toLower(), b.toLower());
+    });
+    for (const QString& g : order) {
+        const QList<int>& members = groups[g];
+        const bool collapsed = f.collapsedGenres.contains(g);
+        v.entries.append(MovieEntry{true, -1, g, int(members.size()), collapsed});
+        if (!collapsed)
+            for (int i : members)
+                v.entries.append(MovieEntry{false, i, g, 0, false});
+    }
+    return v;
+}
+
+ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
+                                 const QHash<QString, int>& copiesByPath)
+{
+    if (rows.constData() != m_identity || rows.size() != m_size) {
+        ++m_rebuilds;
+        m_identity = rows.constData();
+        m_size = rows.size();
+        m_grouping = groupShowsForTab(rows);
+    }
+    ShowListView v;
+    v.codecChoices = QStringList{kAll} + m_grouping.codecOptions;
+    v.hdrChoices = QStringList{kAll} + m_grouping.hdrOptions;
+    v.totalShows = int(m_grouping.showKeys.size());
+    QStringList keys;
+    if (f.resolution != kAll || f.codec != kAll || f.hdr != kAll) {
+        for (int i = 0; i < rows.size(); ++i) {
+            const db::LibraryEpisode& r = rows[i];
+            if (!passesTechnicalFilters(r.resolution, r.videoCodec, r.isHdr, r.hdrFormat, f.resolution, f.codec, f.hdr))
+                continue;
+            const QString& key = m_grouping.keyOfRow[i];
+            auto it = v.rowsByShow.find(key);
+            if (it == v.rowsByShow.end()) {
+                keys << key;
+                it = v.rowsByShow.insert(key, {});
+            }
+            it->append(i);
+            ++v.episodeCount;
+        }
+    } else {
+        v.rowsByShow = m_grouping.rowsByShow;
+        keys = m_grouping.showKeys;
+        v.episodeCount = int(rows.size());
+    }
+    QList<const db::LibraryEpisode*> showRows;
+    for (const QString& key : keys) {
+        showRows.clear();
+        bool anyMatched = false;
+        for (int i : v.rowsByShow[key]) {
+            showRows << &rows[i];
+            anyMatched = anyMatched || rows[i].matchStatus == QLatin1String("Matched");
+        }
+        if (auto badge = showMatchBadgeLabel(showRows))
+            v.badgeOf.insert(key, *badge);
+        else if (anyMatched)
+            v.matched.insert(key);
+    }
+    v.duplicates = duplicatesPerShow(m_grouping, rows, copiesByPath);
+    const bool matchOffered = v.matchChoiceOffered();
+    const QString q = f.searchText.toLower();
+    QList<std::pair<QString, QString>> listed;
+    for (const QString& key : keys) {
+        if (f.needsMatchOnly && matchOffered && !v.badgeOf.contains(key))
+            continue;
+        if (f.matchedOnly && matchOffered && !v.matched.contains(key))
+            continue;
+        if (f.duplicatesOnly && !v.duplicates.isEmpty() && !v.duplicates.contains(key))
+            continue;
+        const QString lowerName = displayName(key).toLower();
+        if (!q.isEmpty() && !lowerName.contains(q) && !key.toLower().contains(q))
+            continue;
+        listed.append({lowerName, key});
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const auto& a, const auto& b) { return lessByKey(a.first, b.first); });
+    for (const auto& [lower, key] : listed)
+        v.listed << key;
+    return v;
+}
+
+QString seasonLabel(int season)
+{
+    return season == 0 ? QStringLiteral("Specials") : QStringLiteral("Season %1").arg(season);
+}
+
+QStringList seasonFilterOptions(const QSet<int>& seasons)
+{
+    if (seasons.size() < 2)
+        return {kAll};
+    QList<int> sorted(seasons.cbegin(), seasons.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList out{kAll};
+    for (int s : sorted)
+        if (s != 0)
+            out << seasonLabel(s);
+    if (seasons.contains(0))
+        out << seasonLabel(0);
+    return out;
+}
+
+int seasonOf(const db::LibraryEpisode& row)
+{
+    return int(row.season.value_or(0));
+}
+
+QList<int> sortedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& showRows)
+{
+    QList<int> out = showRows;
+    std::stable_sort(out.begin(), out.end(), [&rows](int a, int b) {
+        const qint64 sa = rows[a].season.value_or(0), sb = rows[b].season.value_or(0);
+        if (sa != sb)
+            return sa < sb;
+        return rows[a].episode.value_or(0) < rows[b].episode.value_or(0);
+    });
+    return out;
+}
+
+QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& pageRows, const PageFilters& f,
+                          const QHash<QString, int>& copiesByPath)
+{
+    int duplicates = 0;
+    if (!copiesByPath.isEmpty())
+        for (int i : pageRows)
+            if (copiesByPath.contains(rows[i].filePath))
+                ++duplicates;
+    QList<int> out;
+    for (int i : pageRows) {
+        const db::LibraryEpisode& r = rows[i];
+        if (f.season != kAll && seasonLabel(seasonOf(r)) != f.season)
+            continue;
+        if (f.duplicatesOnly && duplicates > 0 && !copiesByPath.contains(r.filePath))
+            continue;
+        if (f.needsDecisionOnly && !isAttentionStatus(r.matchStatus))
+            continue;
+        out << i;
+    }
+    return out;
+}
+
+QList<SeasonEntry> seasonListEntries(const QList<db::LibraryEpisode>& rows, const QList<int>& listed,
+                                     const QSet<int>& folded)
+{
+    QSet<int> seasons;
+    for (int i : listed)
+        seasons.insert(seasonOf(rows[i]));
+    QList<SeasonEntry> out;
+    if (seasons.size() < 2) {
+        for (int i : listed)
+            out.append(SeasonEntry{false, seasonOf(rows[i]), 0, i});
+        return out;
+    }
+    QList<int> ordered;
+    QHash<int, int> counts;
+    for (int i : listed) {
+        counts[seasonOf(rows[i])] += 1;
+        if (seasonOf(rows[i]) != 0)
+            ordered << i;
+    }
+    for (int i : listed)
+        if (seasonOf(rows[i]) == 0)
+            ordered << i;
+    std::optional<int> previous;
+    for (int i : ordered) {
+        const int s = seasonOf(rows[i]);
+        if (!previous || *previous != s)
+            out.append(SeasonEntry{true, s, counts.value(s), -1});
+        previous = s;
+        if (!folded.contains(s))
+            out.append(SeasonEntry{false, s, 0, i});
+    }
+    return out;
+}
+
+}  // namespace pel::views

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the Movies and TV Shows tabs list: filters, order, groups and counts as
+// pure functions over the live row lists. Each tab keeps one memo whose
+// expensive parts (sort keys, show grouping) are recomputed only when a new
+// row list arrives; typing, selecting and toggling reuse them.
+
+#include "database/schema/Records.h"
+#include "views/library/ShowGrouping.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel::views {
+
+// The chosen name for a film's ids, or none.
+using ChosenFilmTitle =
+    std::function<std::optional<QString>(std::optional<qint64> tmdbId, std::optional<qint64> tvdbId)>;
+
+QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& chosen = {});
+bool countsAsMatched(const db::LibraryMovie& film);
+QStringList movieGenreOptions(const QList<db::LibraryMovie>& films);
+
+enum class ViewMode { list, cards };
+
+struct MovieFilters {
+    QString searchText;
+    QString resolution = QStringLiteral("All");
+    QString codec = QStringLiteral("All");
+    QString hdr = QStringLiteral("All");
+    QString genre = QStringLiteral("All");
+    bool needsMatchOnly = false;
+    bool matchedOnly = false;
+    bool duplicatesOnly = false;
+    bool groupByGenre = false;
+    QSet<QString> collapsedGenres;
+};
+
+// One line of the films list: a genre header or a film (index into all films).
+struct MovieEntry {
+    bool isHeader = false;
+    int film = -1;
+    QString genre;       // header
+    int genreCount = 0;  // header: every film of the group, shown or folded
+    bool collapsed = false;
+};
+
+struct MovieListView {
+    QList<MovieEntry> entries;  // the list view's lines
+    QList<int> shown;           // films passing the filters, in order
+    int total = 0;
+    int duplicateCount = 0;
+    int needsDecisionCount = 0;
+    int matchedCount = 0;
+    QStringList codecChoices;  // "All" first
+    QStringList hdrChoices;
+    QStringList genreChoices;
+};
+
+// Keeps the per-list work (display titles, sort keys, badges, options) for
+// one row list, and applies the filters to it.
+class MovieListMemo {
+public:
+    MovieListView build(const QList<db::LibraryMovie>& films, const MovieFilters& filters,
+                        const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen = {});
+    const QString& displayTitle(int film) const { return m_titles[film]; }
+    int rebuilds() const { return m_rebuilds; }
+
+private:
+    void prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+
+    const void* m_identity = nullptr;
+    qsizetype m_size = -1;
+    QList<QString> m_titles;
+    QList<QString> m_lowerTitles;
+    QList<int> m_sorted;  // every film, by lower-cased display title
+    QList<QStringList> m_genres;
+    QList<bool> m_badged;
+    QList<bool> m_matched;
+    QStringList m_codecs, m_hdrs, m_genreOptions;
+    int m_rebuilds = 0;
+};
+
+bool passesTechnicalFilters(const std::optional<QString>& resolution, const std::optional<QString>& videoCodec,
+                            bool isHdr, const std::optional<QString>& hdrFormat, const QString& resolutionFilter,
+                            const QString& codecFilter, const QString& hdrFilter);
+
+struct ShowFilters {
+    QString searchText;
+    QString resolution = QStringLiteral("All");
+    QString codec = QStringLiteral("All");
+    QString hdr = QStringLiteral("All");
+    bool needsMatchOnly = false;
+    bool matchedOnly = false;
+    bool duplicatesOnly = false;
+};
+
+struct ShowListView {
+    QStringList listed;                     // show keys, by lower-cased display name
+    QHash<QString, QList<int>> rowsByShow;  // the shows after the technical filters
+    QHash<QString, QString> badgeOf;        // needs-decision shows and their label
+    QSet<QString> matched;
+    QHash<QString, int> duplicates;  // over every row of a show
+    int totalShows = 0;
+    int episodeCount = 0;      // rows passing the technical filters
+    QStringList codecChoices;  // "All" first
+    QStringList hdrChoices;
+    bool matchChoiceOffered() const { return !badgeOf.isEmpty() || !matched.isEmpty(); }
+};
+
+class ShowListMemo {
+public:
+    ShowListView build(const QList<db::LibraryEpisode>& rows, const ShowFilters& filters,
+                       const QHash<QString, int>& copiesByPath);
+    const ShowListGrouping& grouping() const { return m_grouping; }
+    // The display name of a show key.
+    QString displayName(const QString& key) const { return key; }
+    int rebuilds() const { return m_rebuilds; }
+
+private:
+    const void* m_identity = nullptr;
+    qsizetype m_size = -1;
+    ShowListGrouping m_grouping;
+    int m_rebuilds = 0;
+};
+
+// The show page.
+QString seasonLabel(int season);
+QStringList seasonFilterOptions(const QSet<int>& seasons);
+int seasonOf(const db::LibraryEpisode& row);
+// Rows sorted by season, then episode (missing numbers count as 0).
+QList<int> sortedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& showRows);
+
+struct PageFilters {
+    QString season = QStringLiteral("All");
+    bool needsDecisionOnly = false;
+    bool duplicatesOnly = false;
+};
+QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& pageRows, const PageFilters& filters,
+                          const QHash<QString, int>& copiesByPath);
+
+struct SeasonEntry {
+    bool isHeader = false;
+    int season = 0;
+    int count = 0;  // header: listed rows of that season
+    int row = -1;   // row index
+};
+QList<SeasonEntry> seasonListEntries(const QList<db::LibraryEpisode>& rows, const QList<int>& listed,
+                                     const QSet<int>& folded);
+
+}  // namespace pel::views

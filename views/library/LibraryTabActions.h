@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The actions the library tabs offer on their films and shows. The tabs own
+// the controls; the flows behind them belong to the library actions, so each
+// slot is given by whoever wires the tabs, and a control whose slot is empty
+// is not shown.
+
+#include "database/schema/Records.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace pel::views {
+
+struct FilmActionSlots {
+    using Films = std::function<void(QWidget* tab, QList<db::LibraryMovie> films)>;
+    Films sendToSortbay;
+    Films addToPlaylist;
+    Films organise;
+    Films fixMatch;
+    Films removeOrDelete;
+};
+
+struct ShowActionSlots {
+    // The show keys and every row of those shows.
+    using Shows = std::function<void(QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows)>;
+    Shows sendToSortbay;
+    Shows merge;
+    Shows organise;
+    Shows fixMatch;
+    Shows removeOrDelete;
+};
+
+}  // namespace pel::views

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The texts of the library rows, cards and detail pages of films and episodes.
+
+#include "database/schema/Records.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pel::views {
+
+QString formatMovieSize(std::optional<qint64> bytes);
+QString formatFileSize(qint64 bytes);
+QString formatRuntime(qint64 minutes);
+QString formatShortDate(const std::optional<QDateTime>& date);
+std::optional<int> yearInText(const QString& text);
+QStringList needsVerificationReasons(std::optional<int> fileYear, bool confirmed, std::optional<qint64> confidence,
+                                     std::optional<int> matchYear);
+QStringList filmVerificationReasons(const db::LibraryMovie& film);
+
+// A chip of the details line: its text and its colour role.
+enum class ChipTone { hdr, codec, audio, good, lowQuality, oversized, unknown };
+struct Chip {
+    QString text;
+    ChipTone tone;
+};
+QList<Chip> formatBadges(bool isHdr, const std::optional<QString>& hdrFormat, const std::optional<QString>& videoCodec,
+                         const std::optional<QString>& audioCodec);
+std::optional<Chip> qualityGradeChip(const QString& verdict);
+
+// The attention counts of one file, or summed over many.
+struct AttentionFlags {
+    int noSubtitles = 0;
+    int unreadable = 0;
+    int audio = 0;
+    int compress = 0;
+    bool any() const { return noSubtitles || unreadable || audio || compress; }
+    AttentionFlags& operator+=(const AttentionFlags& o);
+};
+bool isUnreadable(const QString& integrityStatus);
+template <class Row>
+AttentionFlags attentionOf(const Row& row)
+{
+    AttentionFlags f;
+    f.noSubtitles = row.hasSubtitle ? 0 : 1;
+    f.unreadable = isUnreadable(row.integrityStatus) ? 1 : 0;
+    return f;
+}
+
+// "S01E02": a missing number counts as 0, at least two digits.
+QString episodeCode(const db::LibraryEpisode& row);
+QString episodeRowTitle(const db::LibraryEpisode& row);
+QString movieRowTitle(const db::LibraryMovie& film, const QString& displayTitle);
+QString movieDetailsLine(const db::LibraryMovie& film);
+QString episodeDetailsLine(const db::LibraryEpisode& row);
+QString moviePathLine(const db::LibraryMovie& film);
+QString episodePathLine(const db::LibraryEpisode& row);
+
+using Facts = QList<QPair<QString, QString>>;
+QString movieDetailsTitle(const db::LibraryMovie& film, const std::optional<QString>& chosen);
+QString movieSummaryLine(const db::LibraryMovie& film);
+Facts movieFacts(const db::LibraryMovie& film);
+
+// A cached TheTVDB episode, as far as the episode page shows it.
+struct CachedEpisodeFacts {
+    QString name;
+    QString overview;
+    QString firstAired;
+    std::optional<qint64> runtime;
+};
+QString episodeLine(const db::LibraryEpisode& row, const std::optional<CachedEpisodeFacts>& cached);
+QString episodeSummaryLine(const db::LibraryEpisode& row);
+Facts episodeFacts(const db::LibraryEpisode& row, const std::optional<CachedEpisodeFacts>& cached);
+
+// Show rows and cards.
+QString showCountsLine(const QList<const db::LibraryEpisode*>& rows, int missing);
+QString showCardFacts(const QList<const db::LibraryEpisode*>& rows);
+QString duplicatesLinkText(int count);
+bool folderHintDiffers(const QString& folderName, const QString& showName);
+std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows);
+QString showPageCounts(const QList<const db::LibraryEpisode*>& rows);
+QString showFoldersLine(const QStringList& sortedFolders);
+
+}  // namespace pel::views

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How every library list words a match: the status sentence, the rule that
+// marks an automatic match as unsure, and the short badges of films and shows.
+
+#include "database/schema/Records.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace pel::views {
+
+// An automatic "Matched" at 59 % or less; a match the user confirmed never is.
+bool isLowConfidenceMatch(const QString& status, std::optional<qint64> confidence, bool userConfirmed);
+QString matchStatusText(const QString& status, std::optional<qint64> confidence, bool userConfirmed = false);
+
+// "Needs verification · 42%".
+QString verificationBadge(qint64 percent);
+// The badge of a film whose match asks for a decision; none when it does not.
+std::optional<QString> matchBadgeLabel(const db::LibraryMovie& film);
+// The badge of a show from all its episode rows.
+std::optional<QString> showMatchBadgeLabel(const QList<db::LibraryEpisode>& rows);
+std::optional<QString> showMatchBadgeLabel(const QList<const db::LibraryEpisode*>& rows);
+
+// The statuses that ask for a decision.
+bool isAttentionStatus(const QString& status);
+
+// A film whose status is "Unknown" but that carries a TMDB id counts as matched.
+QString movieEffectiveStatus(const db::LibraryMovie& film);
+QString movieMatchStatusText(const db::LibraryMovie& film);
+QString episodeStatusText(const db::LibraryEpisode& row);
+bool episodeIsLowConfidence(const db::LibraryEpisode& row);
+bool movieIsLowConfidence(const db::LibraryMovie& film);
+
+}  // namespace pel::views

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/ShowGrouping.h"
+
+#include "library/parse/ShowFolder.h"
+#include "naming/engine/NameSanitizer.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace pel::views {
+
+namespace {
+
+template <class K>
+std::optional<TopEntry<K>> topOf(const QHash<K, int>& counts)
+{
+    if (counts.isEmpty())
+        return std::nullopt;
+    QList<std::pair<K, int>> entries;
+    entries.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second)
+            return a.second > b.second;
+        return a.first < b.first;
+    });
+    TopEntry<K> top{entries[0].first, entries[0].second, entries.size() > 1 ? entries[1].second : 0};
+    return top;
+}
+
+struct FolderTally {
+    QString folder;
+    QHash<QString, int> nameCounts;
+    QStringList nameOrder;  // names in order of first file
+    QStringList paths;
+    QHash<QString, QString> nameOfPath;
+    QHash<QString, qint64> idOfPath;
+    int named = 0;
+};
+
+struct Group {
+    QString name;
+    bool guessed = false;
+    QStringList paths;
+    QHash<qint64, int> idCounts;
+    std::optional<qint64> id;
+};
+
+QString lastComponent(const QString& folder)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = folder.split(separators, Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last().trimmed();
+}
+
+bool isNoName(const QString& trimmed)
+{
+    return trimmed.isEmpty() || trimmed.compare(QLatin1String("ungrouped"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+std::optional<TopEntry<QString>> topEntry(const QHash<QString, int>& counts)
+{
+    return topOf(counts);
+}
+
+std::optional<TopEntry<qint64>> topEntry(const QHash<qint64, int>& counts)
+{
+    return topOf(counts);
+}
+
+QString withoutSeasonSuffix(const QString& folderName)
+{
+    static const QRegularExpression suffix(QStringLiteral("[\\s._-]+(?:(?:season|series)[\\s._-]*\\d{1,3}|s\\d{1,3})$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString base = folderName;
+    base.remove(suffix);
+    base = base.trimmed();
+    return base.isEmpty() ? folderName : base;
+}
+
+ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
+{
+    // Folder tallies, in order of first sight.
+    QList<FolderTally> tallies;
+    QHash<QString, int> tallyOf;
+    for (const ShowFolderRecord& r : records) {
+        const QString folder = showFolderOf(r.filePath);
+        auto found = tallyOf.constFind(folder);
+        int index;
+        if (found == tallyOf.cend()) {
+            index = int(tallies.size());
+            tallyOf.insert(folder, index);
+            tallies.append(FolderTally{});
+            tallies.last().folder = folder;
+        } else {
+            index = *found;
+        }
+        FolderTally& t = tallies[index];
+        t.paths << r.filePath;
+        const QString name = r.showName.trimmed();
+        if (!isNoName(name)) {
+            if (!t.nameCounts.contains(name))
+                t.nameOrder << name;
+            t.nameCounts[name] += 1;
+            t.nameOfPath.insert(r.filePath, name);
+            ++t.named;
+        }
+        if (r.tvdbId)
+            t.idOfPath.insert(r.filePath, *r.tvdbId);
+    }
+
+    // Groups of each folder.
+    QList<Group> groups;
+    for (const FolderTally& t : tallies) {
+        const QString folderName = lastComponent(t.folder);
+        const QString base = withoutSeasonSuffix(folderName);
+        const QString folderKey = normalizeTitleKey(base);
+        QStringList distinct;
+        for (const QString& n : t.nameOrder)
+            if (t.nameCounts.value(n) >= 2 && normalizeTitleKey(n) != folderKey)
+                distinct << n;
+        auto countIds = [&t](Group& g) {
+            for (const QString& p : g.paths) {
+                auto id = t.idOfPath.constFind(p);
+                if (id != t.idOfPath.cend())
+                    g.idCounts[*id] += 1;
+            }
+        };
+        if (distinct.size() < 2) {
+            Group g;
+            const auto top = topEntry(t.nameCounts);
+            if (top && t.named > 0 && double(top->count) / t.named >= 0.5 && top->count > top->secondCount) {
+                g.name = top->key;
+            } else {
+                g.name = base;
+                g.guessed = true;
+            }
+            g.paths = t.paths;
+            countIds(g);
+            groups << g;
+        } else {
+            QList<Group> named;
+            for (const QString& n : distinct)
+                named.append(Group{n, false, {}, {}, {}});
+            Group rest{base, true, {}, {}, {}};
+            for (const QString& p : t.paths) {
+                const int at = int(distinct.indexOf(t.nameOfPath.value(p)));
+                if (t.nameOfPath.contains(p) && at >= 0)
+                    named[at].paths << p;
+                else
+                    rest.paths << p;
+            }
+            for (Group& g : named) {
+                countIds(g);
+                groups << g;
+            }
+            if (!rest.paths.isEmpty()) {
+                countIds(rest);
+                groups << rest;
+            }
+        }
+    }
+
+    // Ids, and the first id-carrying group of each normalised name.
+    QHash<QString, QString> keyForName;
+    QList<QString> norms;
+    norms.reserve(groups.size());
+    for (Group& g : groups) {
+        if (const auto top = topEntry(g.idCounts))
+            g.id = top->key;
+        const QString norm = normalizeTitleKey(g.name);
+        norms << norm;
+        if (g.id && !norm.isEmpty() && !keyForName.contains(norm))
+            keyForName.insert(norm, QStringLiteral("tvdb:%1").arg(*g.id));
+    }
+
+    ShowGrouping result;
+    QHash<QString, QHash<QString, int>> weights;
+    QHash<QString, bool> allGuessed;
+    QStringList keyOrder;
+    for (int i = 0; i < groups.size(); ++i) {
+        const Group& g = groups[i];
+        const QString& norm = norms[i];
+        QString key;
+        if (g.id)
+            key = QStringLiteral("tvdb:%1").arg(*g.id);
+        else if (norm.isEmpty())
+            key = QStringLiteral("name:#") + g.name;
+        else
+            key = keyForName.value(norm, QStringLiteral("name:") + norm);
+        for (const QString& p : g.paths)
+            result.keyByPath.insert(p, key);
+        if (!weights.contains(key))
+            keyOrder << key;
+        weights[key][g.name] += g.guessed ? 1 : int(g.paths.size());
+        auto guessed = allGuessed.find(key);
+        if (guessed == allGuessed.end())
+            allGuessed.insert(key, g.guessed);
+        else
+            *guessed = *guessed && g.guessed;
+    }
+    for (const QString& key : keyOrder) {
+        const QHash<QString, int>& w = weights[key];
+        QString best;
+        int bestWeight = -1;
+        for (auto it = w.cbegin(); it != w.cend(); ++it)
+            if (it.value() > bestWeight || (it.value() == bestWeight && it.key() < best)) {
+                best = it.key();
+                bestWeight = it.value();
+            }
+        result.labelByKey.insert(key, best);
+        if (allGuessed.value(key))
+            result.guessedKeys.insert(key);
+    }
+    return result;
+}
+
+std::optional<QString> folderShowName(const QString& filePath)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    static const QRegularExpression seasonFolder(QStringLiteral("^season\\s*\\d+$|^s\\d{1,2}$|^specials?$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QStringList parts = filePath.split(separators);
+    if (parts.isEmpty())
+        return std::nullopt;
+    parts.removeLast();  // the file itself
+    if (parts.size() < 2)
+        return std::nullopt;
+    for (int i = int(parts.size()) - 1; i >= 1; --i) {
+        if (!seasonFolder.match(parts[i]).hasMatch())
+            continue;
+        const QString candidate = parts[i - 1];
+        const QString lower = candidate.toLower();
+        if (candidate.isEmpty() || lower == QLatin1String("tv shows") || lower == QLatin1String("tv") ||
+            lower == QLatin1String("series") || lower == QLatin1String("shows"))
+            continue;
+        return candidate;
+    }
+    return std::nullopt;
+}
+
+QString showGroupLabel(const db::LibraryEpisode& row)
+{
+    const QString name = row.showName.value_or(QString()).trimmed();
+    if (!name.isEmpty())
+        return name;
+    if (auto folder = folderShowName(row.filePath))
+        return *folder;
+    return QStringLiteral("Ungrouped");
+}
+
+QString showKeyOf(const db::LibraryEpisode& row, const ShowGrouping& maps)
+{
+    auto k = maps.keyByPath.constFind(row.filePath);
+    const QString key = k != maps.keyByPath.cend() ? *k : showGroupLabel(row);
+    return maps.labelByKey.value(key, key);
+}
+
+std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values)
+{
+    QHash<qint64, int> counts;
+    std::optional<qint64> best;
+    int bestCount = 0;
+    for (const auto& v : values) {
+        if (!v || *v == 0)
+            continue;
+        const int c = ++counts[*v];
+        if (c > bestCount) {
+            best = *v;
+            bestCount = c;
+        }
+    }
+    return best;
+}
+
+ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
+{
+    ShowListGrouping out;
+    QList<ShowFolderRecord> records;
+    records.reserve(rows.size());
+    QList<QString> labels;
+    labels.reserve(rows.size());
+    for (const db::LibraryEpisode& r : rows) {
+        labels << showGroupLabel(r);
+        records.append({r.filePath, labels.last(), r.seriesTvdbId});
+    }
+    out.maps = groupShowFolders(records);
+    QSet<QString> codecs;
+    out.hdrOptions = {QStringLiteral("HDR"), QStringLiteral("SDR")};
+    QSet<QString> hdrs(out.hdrOptions.cbegin(), out.hdrOptions.cend());
+    out.keyOfRow.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const db::LibraryEpisode& r = rows[i];
+        if (r.videoCodec && !r.videoCodec->isEmpty() && !codecs.contains(*r.videoCodec)) {
+            codecs.insert(*r.videoCodec);
+            out.codecOptions << *r.videoCodec;
+        }
+        if (r.hdrFormat && !r.hdrFormat->isEmpty() && *r.hdrFormat != QLatin1String("None") &&
+            !hdrs.contains(*r.hdrFormat)) {
+            hdrs.insert(*r.hdrFormat);
+            out.hdrOptions << *r.hdrFormat;
+        }
+        auto k = out.maps.keyByPath.constFind(r.filePath);
+        const QString groupKey = k != out.maps.keyByPath.cend() ? *k : labels[i];
+        const QString key = out.maps.labelByKey.value(groupKey, groupKey);
+        auto list = out.rowsByShow.find(key);
+        if (list == out.rowsByShow.end()) {
+            out.showKeys << key;
+            list = out.rowsByShow.insert(key, {});
+        }
+        list->append(i);
+        out.keyOfRow << key;
+    }
+    return out;
+}
+
+QHash<QString, int> duplicatesPerShow(const ShowListGrouping& grouping, const QList<db::LibraryEpisode>& rows,
+                                      const QHash<QString, int>& copiesByPath)
+{
+    QHash<QString, int> out;
+    if (copiesByPath.isEmpty())
+        return out;
+    for (auto it = grouping.rowsByShow.cbegin(); it != grouping.rowsByShow.cend(); ++it) {
+        int n = 0;
+        for (int i : it.value())
+            if (copiesByPath.contains(rows[i].filePath))
+                ++n;
+        if (n > 0)
+            out.insert(it.key(), n);
+    }
+    return out;
+}
+
+}  // namespace pel::views

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How episode files are gathered into shows. Shows are not stored: every
+// build of the TV Shows tab forms them from the episode rows, so the grouping
+// is memoised on the identity of the row list.
+
+#include "database/schema/Records.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pel::views {
+
+struct ShowFolderRecord {
+    QString filePath;
+    QString showName;  // empty, or "ungrouped" in any case: no name
+    std::optional<qint64> tvdbId;
+};
+
+struct ShowGrouping {
+    QHash<QString, QString> keyByPath;   // file path -> "tvdb:…", "name:…" or "name:#…"
+    QHash<QString, QString> labelByKey;  // key -> display name
+    QSet<QString> guessedKeys;           // keys whose every group took a folder's name
+};
+
+// The first key after ordering by count (highest first), ties by key.
+template <class K>
+struct TopEntry {
+    K key;
+    int count = 0;
+    int secondCount = 0;
+};
+std::optional<TopEntry<QString>> topEntry(const QHash<QString, int>& counts);
+std::optional<TopEntry<qint64>> topEntry(const QHash<qint64, int>& counts);
+
+// A folder name without a trailing "Season 2", ".S02" or "- Series 3".
+QString withoutSeasonSuffix(const QString& folderName);
+ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records);
+
+// The show name the folders above a season folder give, or none.
+std::optional<QString> folderShowName(const QString& filePath);
+// The label an episode is grouped under before folder grouping; never empty.
+QString showGroupLabel(const db::LibraryEpisode& row);
+QString showKeyOf(const db::LibraryEpisode& row, const ShowGrouping& maps);
+
+// The most common value that is set and not 0; ties to the value seen first.
+std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values);
+
+// The result of one grouping pass over all episode rows. Rows are indices into
+// the list the pass was given.
+struct ShowListGrouping {
+    ShowGrouping maps;
+    QStringList codecOptions;
+    QStringList hdrOptions;
+    QStringList showKeys;                   // order of first appearance
+    QHash<QString, QList<int>> rowsByShow;  // show key -> row indices in list order
+    QList<QString> keyOfRow;                // show key per row index
+};
+ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows);
+
+// Show key -> count of its rows whose file has another copy (only counts above 0).
+QHash<QString, int> duplicatesPerShow(const ShowListGrouping& grouping, const QList<db::LibraryEpisode>& rows,
+                                      const QHash<QString, int>& copiesByPath);
+
+}  // namespace pel::views

@@ -1,0 +1,530 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/ui/LibraryDelegates.h"
+
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "library/parse/ShowFolder.h"
+#include "views/library/LibraryTexts.h"
+#include "views/library/MatchStatus.h"
+#include "views/library/ui/LibraryModels.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pel::views {
+
+namespace {
+
+constexpr int kRowHeight = 66;
+constexpr int kHeaderHeight = 34;
+
+const AppPalette& pal()
+{
+    return KitTheme::current().palette();
+}
+QColor primary()
+{
+    return toQColor(pal().primaryTextColor());
+}
+QColor muted()
+{
+    return toQColor(pal().mutedTextColor());
+}
+QColor accent()
+{
+    return toQColor(pal().accentColor());
+}
+QColor border()
+{
+    return toQColor(pal().borderColor());
+}
+QColor pick(const char* dark, const char* light)
+{
+    return QColor(QLatin1String(pal().isDark() ? dark : light));
+}
+QColor amber()
+{
+    return pick("#FDE047", "#854D0E");
+}
+QColor green()
+{
+    return pick("#86EFAC", "#166534");
+}
+QColor red()
+{
+    return pick("#FCA5A5", "#991B1B");
+}
+
+QColor chipColor(ChipTone tone)
+{
+    switch (tone) {
+        case ChipTone::hdr: return pick("#CE93D8", "#9C27B0");
+        case ChipTone::codec: return pick("#80CBC4", "#00897B");
+        case ChipTone::audio: return pick("#90CAF9", "#1976D2");
+        case ChipTone::good: return green();
+        case ChipTone::lowQuality: return amber();
+        case ChipTone::oversized: return accent();
+        case ChipTone::unknown: return muted();
+    }
+    return muted();
+}
+
+QFont sized(const QFont& base, qreal points, int weight = QFont::Normal)
+{
+    QFont f = base;
+    f.setPointSizeF(points);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// A tinted chip; returns its width.
+int paintChip(QPainter* p, int x, int centreY, const QString& text, const QColor& colour, const QFont& base)
+{
+    const QFont f = sized(base, 7.5, QFont::DemiBold);
+    const QFontMetrics fm(f);
+    const int w = fm.horizontalAdvance(text) + 10;
+    const int h = fm.height() + 2;
+    const QRectF r(x, centreY - h / 2.0, w, h);
+    QColor fill = colour;
+    fill.setAlphaF(0.15);
+    QColor edge = colour;
+    edge.setAlphaF(0.40);
+    p->setPen(edge);
+    p->setBrush(fill);
+    p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p->setFont(f);
+    p->setPen(colour);
+    p->drawText(r, Qt::AlignCenter, text);
+    return w;
+}
+
+void paintMatchIcon(QPainter* p, const QRect& r, const QString& status, bool low)
+{
+    QString icon = QStringLiteral("info");
+    QColor colour = muted();
+    if (low || status == QLatin1String("Mismatch")) {
+        icon = QStringLiteral("warning");
+        colour = amber();
+    } else if (status == QLatin1String("Matched")) {
+        icon = QStringLiteral("success");
+        colour = green();
+    } else if (status == QLatin1String("Unmatched")) {
+        icon = QStringLiteral("error");
+        colour = red();
+    }
+    p->drawPixmap(r, kitIconPixmap(icon, colour, r.width(), p->device() ? p->device()->devicePixelRatioF() : 1.0));
+}
+
+void paintCheck(QPainter* p, const QRect& r, bool on, const QStyleOptionViewItem& o)
+{
+    QStyleOptionButton box;
+    box.rect = r;
+    box.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+    box.palette = o.palette;
+    const QWidget* w = o.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, w);
+}
+
+// Small letters for the files' problems: no subtitle, cannot play.
+int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, const QFont& base)
+{
+    int used = 0;
+    if (a.noSubtitles)
+        used += paintChip(p, x + used, centreY, QStringLiteral("no subs"), muted(), base) + 4;
+    if (a.unreadable)
+        used += paintChip(p, x + used, centreY, QStringLiteral("unplayable"), red(), base) + 4;
+    return used;
+}
+
+void paintPoster(QPainter* p, const QRect& r, const QString& iconName)
+{
+    QColor fill = toQColor(pal().subtleFillColor());
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    p->drawRoundedRect(r, 6, 6);
+    const int s = 40;
+    const QRect icon(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
+    p->drawPixmap(icon, kitIconPixmap(iconName, muted(), s, p->device() ? p->device()->devicePixelRatioF() : 1.0));
+}
+
+void paintCardFrame(QPainter* p, const QRect& r, bool selected)
+{
+    QColor bg = toQColor(pal().cardBackgroundColor());
+    if (selected) {
+        QColor a = accent();
+        a.setAlphaF(0.12);
+        p->setBrush(bg);
+        p->setPen(Qt::NoPen);
+        p->drawRoundedRect(r, 8, 8);
+        p->setBrush(a);
+        p->setPen(QPen(accent(), 2));
+        p->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 8, 8);
+    } else {
+        p->setBrush(bg);
+        p->setPen(QPen(border(), 1));
+        p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+}
+
+QColor badgeColour(const QString& label)
+{
+    if (label == QLatin1String("Check match") || label == QLatin1String("Not a show?") ||
+        label.startsWith(QLatin1String("Needs verification")))
+        return amber();
+    return red();
+}
+
+}  // namespace
+
+int LibraryDelegate::movieCardHeight()
+{
+    return int(std::ceil(2 * 10 + 150 + 8 + std::max(14.0, 1.3 * 10) + 6 + 2 * 1.3 * 12 + 4 + 1.3 * 10 + 4));
+}
+
+int LibraryDelegate::showCardHeight()
+{
+    const double iconLine = std::max({14.0, 1.3 * 10, 1.3 * 9 + 2});
+    return int(std::ceil(2 * 10 + 150 + 8 + iconLine + 6 + 2 * 1.3 * 12 + 4 + 1.3 * 9 + 4));
+}
+
+LibraryDelegate::LibraryDelegate(Kind kind, QObject* parent) : QStyledItemDelegate(parent), m_kind(kind) {}
+
+QSize LibraryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString kind = index.data(EntryKindRole).toString();
+    const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+    switch (m_kind) {
+        case Kind::movieCard:
+            if (kind == QLatin1String("header")) {
+                const QWidget* w = option.widget;
+                return {w ? std::max(200, w->width() - 40) : 600, kHeaderHeight};
+            }
+            return {kMovieCardWidth, movieCardHeight()};
+        case Kind::showCard: return {kShowCardWidth, showCardHeight()};
+        case Kind::showRow: return {width, 56};
+        default:
+            return {width,
+                    kind == QLatin1String("header") || kind == QLatin1String("season") ? kHeaderHeight : kRowHeight};
+    }
+}
+
+QRect LibraryDelegate::checkRect(const QRect& r, const QModelIndex& index) const
+{
+    const QString kind = index.data(EntryKindRole).toString();
+    if (kind == QLatin1String("header") || kind == QLatin1String("season"))
+        return {};
+    switch (m_kind) {
+        case Kind::movieCard:
+        case Kind::showCard: return {r.left() + 16, r.top() + 16, 16, 16};
+        case Kind::showRow: return {r.left() + 8, r.top() + (r.height() - 16) / 2, 16, 16};
+        default: return {r.left() + 4, r.top() + 10, 16, 16};
+    }
+}
+
+bool LibraryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QString kind = index.data(EntryKindRole).toString();
+    const bool header = kind == QLatin1String("header") || kind == QLatin1String("season");
+    if (header || checkRect(option.rect, index).contains(mouse->position().toPoint())) {
+        if (onToggle)
+            onToggle(index);
+        return true;
+    }
+    if (onOpen)
+        onOpen(index);
+    return true;
+}
+
+void LibraryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_MouseOver && m_kind != Kind::movieCard && m_kind != Kind::showCard) {
+        p->fillRect(option.rect, toQColor(pal().hoverFillColor()));
+    }
+    switch (m_kind) {
+        case Kind::movieRow: paintMovieRow(p, option, index); break;
+        case Kind::movieCard: paintMovieCard(p, option, index); break;
+        case Kind::episodeRow: paintEpisodeRow(p, option, index); break;
+        case Kind::showRow: paintShowRow(p, option, index); break;
+        case Kind::showCard: paintShowCard(p, option, index); break;
+    }
+    p->restore();
+}
+
+void LibraryDelegate::paintHeader(QPainter* p, const QStyleOptionViewItem& o, const QString& name, const QString& count,
+                                  bool collapsed, bool line) const
+{
+    const QRect r = o.rect.adjusted(4, 8, 0, -4);
+    const int cy = r.center().y();
+    p->drawPixmap(QRect(r.left(), cy - 5, 10, 10),
+                  kitIconPixmap(collapsed ? QStringLiteral("chevron-right") : QStringLiteral("chevron-down"), muted(),
+                                10, p->device() ? p->device()->devicePixelRatioF() : 1.0));
+    int x = r.left() + 16;
+    const QFont title = sized(o.font, 10, QFont::DemiBold);
+    p->setFont(title);
+    p->setPen(primary());
+    const int tw = QFontMetrics(title).horizontalAdvance(name);
+    p->drawText(QRect(x, r.top(), tw + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+    x += tw + 8;
+    const QFont small = sized(o.font, 8.5);
+    p->setFont(small);
+    p->setPen(muted());
+    const int cw = QFontMetrics(small).horizontalAdvance(count);
+    p->drawText(QRect(x, r.top(), cw + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, count);
+    x += cw + 10;
+    if (line && x < r.right()) {
+        p->setPen(QPen(border(), 1));
+        p->drawLine(x, cy, r.right() - 8, cy);
+    }
+}
+
+namespace {
+template <class Row>
+void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, const QString& title,
+                  const QString& details, const QString& pathLine, const QString& status, bool low, bool selected,
+                  int copies)
+{
+    const QRect r = o.rect.adjusted(0, 6, -12, -6);
+    paintCheck(p, QRect(r.left() + 4, r.top() + 4, 16, 16), selected, o);
+    int x = r.left() + 26;
+    paintMatchIcon(p, QRect(x, r.top() + 4, 16, 16), status, low);
+    x += 22;
+    x += paintAttention(p, x, r.top() + 12, attentionOf(row), o.font);
+    if (copies > 0)
+        x += paintChip(p, x, r.top() + 12, QStringLiteral("×%1").arg(copies), accent(), o.font) + 6;
+    const QFont titleFont = sized(o.font, 10.5);
+    p->setFont(titleFont);
+    p->setPen(primary());
+    const QFontMetrics tm(titleFont);
+    p->drawText(QRect(x, r.top(), r.right() - x, 22), Qt::AlignVCenter | Qt::AlignLeft,
+                tm.elidedText(title, Qt::ElideRight, r.right() - x));
+    const QFont small = sized(o.font, 8.5);
+    const QFontMetrics sm(small);
+    p->setFont(small);
+    p->setPen(muted());
+    int dx = x;
+    const int detailsWidth = std::min(sm.horizontalAdvance(details) + 2, r.right() - x);
+    p->drawText(QRect(dx, r.top() + 22, detailsWidth, 16), Qt::AlignVCenter | Qt::AlignLeft,
+                sm.elidedText(details, Qt::ElideRight, detailsWidth));
+    dx += detailsWidth + 6;
+    QList<Chip> chips = formatBadges(row.isHdr, row.hdrFormat, row.videoCodec, row.audioCodec);
+    if (auto grade = qualityGradeChip(row.qualityVerdict))
+        chips << *grade;
+    for (const Chip& c : chips) {
+        if (dx + 40 > r.right())
+            break;
+        dx += paintChip(p, dx, r.top() + 30, c.text, chipColor(c.tone), o.font) + 4;
+    }
+    p->setFont(small);
+    p->setPen(muted());
+    p->drawText(QRect(x, r.top() + 38, r.right() - x, 16), Qt::AlignVCenter | Qt::AlignLeft,
+                sm.elidedText(pathLine, Qt::ElideMiddle, r.right() - x));
+    p->setPen(QPen(border(), 1));
+    p->drawLine(o.rect.left(), o.rect.bottom(), o.rect.right(), o.rect.bottom());
+}
+}  // namespace
+
+void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const MovieListModel*>(index.model());
+    if (!model)
+        return;
+    const MovieEntry& e = model->entry(index.row());
+    if (e.isHeader) {
+        paintHeader(p, o, e.genre,
+                    e.genreCount == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(e.genreCount),
+                    e.collapsed, false);
+        return;
+    }
+    const db::LibraryMovie& f = model->film(e.film);
+    paintFileRow(p, o, f, movieRowTitle(f, model->title(e.film)), movieDetailsLine(f), moviePathLine(f),
+                 movieEffectiveStatus(f), movieIsLowConfidence(f), model->isSelected(f.filePath),
+                 model->copiesOf(f.filePath));
+}
+
+void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const EpisodeListModel*>(index.model());
+    if (!model)
+        return;
+    const SeasonEntry& e = model->entry(index.row());
+    if (e.isHeader) {
+        paintHeader(p, o, seasonLabel(e.season),
+                    e.count == 1 ? QStringLiteral("1 episode") : QStringLiteral("%1 episodes").arg(e.count),
+                    model->isFolded(e.season), true);
+        return;
+    }
+    const db::LibraryEpisode& r = model->episode(e.row);
+    paintFileRow(p, o, r, episodeRowTitle(r), episodeDetailsLine(r), episodePathLine(r), r.matchStatus,
+                 episodeIsLowConfidence(r), model->isSelected(r.filePath), model->copiesOf(r.filePath));
+}
+
+void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const MovieListModel*>(index.model());
+    if (!model)
+        return;
+    const MovieEntry& e = model->entry(index.row());
+    if (e.isHeader) {
+        paintHeader(p, o, e.genre,
+                    e.genreCount == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(e.genreCount),
+                    e.collapsed, false);
+        return;
+    }
+    const db::LibraryMovie& f = model->film(e.film);
+    const QRect card = o.rect.adjusted(4, 4, -4, -4);
+    const bool selected = model->isSelected(f.filePath);
+    paintCardFrame(p, card, selected);
+    const QRect inner = card.adjusted(10, 10, -10, -10);
+    paintPoster(p, QRect(inner.left(), inner.top(), inner.width(), 150), QStringLiteral("folder"));
+    paintCheck(p, QRect(o.rect.left() + 16, o.rect.top() + 16, 16, 16), selected, o);
+    if (auto badge = matchBadgeLabel(f)) {
+        const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
+        const int w = fm.horizontalAdvance(*badge) + 10;
+        paintChip(p, inner.right() - w - 4, inner.top() + 14, *badge, badgeColour(*badge), o.font);
+    }
+    int y = inner.top() + 158;
+    int x = inner.left();
+    paintMatchIcon(p, QRect(x, y, 14, 14), movieEffectiveStatus(f), movieIsLowConfidence(f));
+    x += 18;
+    for (const Chip& c : formatBadges(f.isHdr, f.hdrFormat, f.videoCodec, f.audioCodec)) {
+        if (x + 40 > inner.right())
+            break;
+        x += paintChip(p, x, y + 7, c.text, chipColor(c.tone), o.font) + 4;
+    }
+    y += 20;
+    const QFont titleFont = sized(o.font, 9.5, QFont::DemiBold);
+    p->setFont(titleFont);
+    p->setPen(primary());
+    const QFontMetrics tm(titleFont);
+    const QRect titleBox(inner.left(), y, inner.width(), 2 * tm.lineSpacing());
+    QString title = model->title(e.film);
+    // Two lines at most: wrap, then cut what is left of the second.
+    p->drawText(titleBox, Qt::TextWordWrap | Qt::AlignTop,
+                tm.elidedText(title, Qt::ElideRight, inner.width() * 2 - tm.averageCharWidth() * 2));
+    y += 2 * tm.lineSpacing() + 4;
+    p->setFont(sized(o.font, 8));
+    p->setPen(muted());
+    const QString sub = QStringList{f.year.value_or(QString()), f.resolution.value_or(QString())}
+                            .filter(QRegularExpression(QStringLiteral(".")))
+                            .join(QStringLiteral(" · "));
+    p->drawText(QRect(inner.left(), y, inner.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, sub);
+}
+
+void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ShowListModel*>(index.model());
+    if (!model)
+        return;
+    const ShowItem& s = model->show(index.row());
+    const QRect r = o.rect.adjusted(8, 6, -12, -6);
+    paintCheck(p, checkRect(o.rect, index), s.selected, o);
+    const int x = r.left() + 26;
+    int right = r.right();
+    p->drawPixmap(QRect(right - 12, r.center().y() - 6, 12, 12),
+                  kitIconPixmap(QStringLiteral("chevron-right"), muted(), 12,
+                                p->device() ? p->device()->devicePixelRatioF() : 1.0));
+    right -= 20;
+    if (s.badge) {
+        const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
+        const int w = fm.horizontalAdvance(*s.badge) + 10;
+        right -= w;
+        paintChip(p, right, r.center().y(), *s.badge, badgeColour(*s.badge), o.font);
+        right -= 8;
+    }
+    if (s.duplicates > 0) {
+        const QString t = QStringLiteral("%1 dup").arg(s.duplicates);
+        const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
+        right -= fm.horizontalAdvance(t) + 10;
+        paintChip(p, right, r.center().y(), t, accent(), o.font);
+        right -= 8;
+    }
+    const QFont titleFont = sized(o.font, 10.5, QFont::DemiBold);
+    p->setFont(titleFont);
+    p->setPen(primary());
+    p->drawText(QRect(x, r.top(), right - x, 22), Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(titleFont).elidedText(s.name, Qt::ElideRight, right - x));
+    const QFont small = sized(o.font, 8.5);
+    p->setFont(small);
+    p->setPen(toQColor(pal().secondaryTextColor()));
+    p->drawText(QRect(x, r.top() + 22, right - x, 18), Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(small).elidedText(showCountsLine(s.rows, 0), Qt::ElideRight, right - x));
+    p->setPen(QPen(border(), 1));
+    p->drawLine(o.rect.left(), o.rect.bottom(), o.rect.right(), o.rect.bottom());
+}
+
+void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ShowListModel*>(index.model());
+    if (!model)
+        return;
+    const ShowItem& s = model->show(index.row());
+    const QRect card = o.rect.adjusted(4, 4, -4, -4);
+    paintCardFrame(p, card, s.selected);
+    const QRect inner = card.adjusted(10, 10, -10, -10);
+    paintPoster(p, QRect(inner.left(), inner.top(), inner.width(), 150), QStringLiteral("home"));
+    paintCheck(p, checkRect(o.rect, index), s.selected, o);
+    if (s.badge) {
+        const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
+        const int w = fm.horizontalAdvance(*s.badge) + 10;
+        paintChip(p, inner.right() - w - 4, inner.top() + 14, *s.badge, badgeColour(*s.badge), o.font);
+    }
+    int y = inner.top() + 158;
+    int x = inner.left();
+    p->drawPixmap(QRect(x, y, 14, 14), kitIconPixmap(QStringLiteral("home"), accent(), 14,
+                                                     p->device() ? p->device()->devicePixelRatioF() : 1.0));
+    x += 18;
+    const QFont small = sized(o.font, 8);
+    p->setFont(small);
+    p->setPen(muted());
+    const QString facts = showCardFacts(s.rows);
+    const int fw = QFontMetrics(small).horizontalAdvance(facts);
+    p->drawText(QRect(x, y, fw + 2, 14), Qt::AlignVCenter | Qt::AlignLeft, facts);
+    x += fw + 8;
+    AttentionFlags tally;
+    for (const db::LibraryEpisode* r : s.rows)
+        if (!r->isMissing)
+            tally += attentionOf(*r);
+    if (tally.noSubtitles && x + 50 < inner.right())
+        x += paintChip(p, x, y + 7, QStringLiteral("%1 no subs").arg(tally.noSubtitles), muted(), o.font) + 4;
+    if (s.duplicates > 0 && x + 30 < inner.right())
+        paintChip(p, x, y + 7, QStringLiteral("%1 dup").arg(s.duplicates), accent(), o.font);
+    y += 20;
+    const QFont titleFont = sized(o.font, 9.5, QFont::DemiBold);
+    const QFontMetrics tm(titleFont);
+    p->setFont(titleFont);
+    p->setPen(primary());
+    p->drawText(QRect(inner.left(), y, inner.width(), 2 * tm.lineSpacing()), Qt::TextWordWrap | Qt::AlignTop,
+                tm.elidedText(s.name, Qt::ElideRight, inner.width() * 2 - tm.averageCharWidth() * 2));
+    y += 2 * tm.lineSpacing() + 2;
+    if (!s.rows.isEmpty()) {
+        const db::LibraryEpisode* first = s.rows.first();
+        const QString folder = QFileInfo(showFolderOf(first->displayPath.value_or(first->filePath))).fileName();
+        if (folderHintDiffers(folder, s.name)) {
+            QFont italic = sized(o.font, 8);
+            italic.setItalic(true);
+            p->setFont(italic);
+            p->setPen(muted());
+            p->drawText(QRect(inner.left(), y, inner.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(italic).elidedText(folder, Qt::ElideRight, inner.width()));
+        }
+    }
+}
+
+}  // namespace pel::views

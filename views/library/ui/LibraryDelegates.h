@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The painted rows and cards of the library lists: one delegate per view
+// mode, never a widget per row.
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace pel::views {
+
+struct Chip;
+
+class LibraryDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Kind { movieRow, movieCard, showRow, showCard, episodeRow };
+    static constexpr int kMovieCardWidth = 200;
+    static constexpr int kShowCardWidth = 220;
+    static int movieCardHeight();
+    static int showCardHeight();
+
+    LibraryDelegate(Kind kind, QObject* parent = nullptr);
+    // A click on an entry's box, and a click anywhere else on it (a header's
+    // click folds it).
+    std::function<void(const QModelIndex&)> onToggle;
+    std::function<void(const QModelIndex&)> onOpen;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where an entry's selection box is drawn.
+    QRect checkRect(const QRect& item, const QModelIndex& index) const;
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    void paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
+    void paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
+    void paintHeader(QPainter* p, const QStyleOptionViewItem& o, const QString& name, const QString& count,
+                     bool collapsed, bool line) const;
+    void paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
+    void paintShowRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
+    void paintShowCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
+
+    Kind m_kind;
+};
+
+}  // namespace pel::views

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The item models of the library lists. Each holds the row list it was given
+// (implicitly shared, so nothing is copied) and the entries the pure list
+// rules computed; the delegates read the records straight from the model.
+
+#include "views/library/LibraryLists.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+
+namespace pel::views {
+
+enum LibraryRole {
+    EntryKindRole = Qt::UserRole + 1,  // "header", "film", "show", "episode", "season"
+    SelectedRole,
+    FilePathRole,
+    ShowKeyRole,
+    RowIdRole,
+};
+
+class MovieListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles, QSet<QString> selected,
+                    QHash<QString, int> copies);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const MovieEntry& entry(int row) const { return m_view.entries[row]; }
+    const db::LibraryMovie& film(int index) const { return m_films[index]; }
+    const QString& title(int index) const { return m_titles[index]; }
+    bool isSelected(const QString& path) const { return m_selected.contains(path); }
+    int copiesOf(const QString& path) const { return m_copies.value(path); }
+
+private:
+    QList<db::LibraryMovie> m_films;
+    MovieListView m_view;
+    QList<QString> m_titles;
+    QSet<QString> m_selected;
+    QHash<QString, int> m_copies;
+};
+
+// One show as its row and card show it.
+struct ShowItem {
+    QString key;
+    QString name;
+    QList<const db::LibraryEpisode*> rows;
+    std::optional<QString> badge;
+    int duplicates = 0;
+    bool selected = false;
+};
+
+class ShowListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const ShowItem& show(int row) const { return m_shows[row]; }
+
+private:
+    QList<db::LibraryEpisode> m_rows;  // keeps the records the items point into
+    QList<ShowItem> m_shows;
+};
+
+class EpisodeListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setContent(QList<db::LibraryEpisode> rows, QList<SeasonEntry> entries, QSet<QString> selected,
+                    QSet<int> folded, QHash<QString, int> copies);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const SeasonEntry& entry(int row) const { return m_entries[row]; }
+    const db::LibraryEpisode& episode(int index) const { return m_rows[index]; }
+    bool isSelected(const QString& path) const { return m_selected.contains(path); }
+    bool isFolded(int season) const { return m_folded.contains(season); }
+    int copiesOf(const QString& path) const { return m_copies.value(path); }
+
+private:
+    QList<db::LibraryEpisode> m_rows;
+    QList<SeasonEntry> m_entries;
+    QSet<QString> m_selected;
+    QSet<int> m_folded;
+    QHash<QString, int> m_copies;
+};
+
+}  // namespace pel::views

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Movies tab of the library browser: every film of the library as
+// detailed rows or cards, with search, filters, grouping by genre, a
+// selection, and one film's details in place of the list.
+
+#include "core/ui/ListFilterBar.h"
+#include "database/access/TableWatch.h"
+#include "views/library/LibraryLists.h"
+#include "views/library/LibraryTabActions.h"
+
+#include <QFrame>  // ListFilterBar holds a QPointer<QFrame>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace pel::views {
+
+class ItemDetailsPane;
+class LibraryDelegate;
+class MovieListModel;
+
+struct LibraryTabLinks {
+    db::AppDatabase* database = nullptr;  // none: the rows are handed in (tests)
+    std::function<bool()> isBusy;         // a scan or background job runs
+    db::TableWatchWaits waits;
+    std::function<bool()> seasonsStartCollapsed;  // none: on
+    FilmActionSlots films;
+    ShowActionSlots shows;
+};
+
+class MoviesTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit MoviesTab(LibraryTabLinks links, QWidget* parent = nullptr);
+    ~MoviesTab() override;
+
+    // The live film list delivers here; tests call it directly.
+    void setFilms(QList<db::LibraryMovie> films);
+    const QList<db::LibraryMovie>& films() const { return m_films; }
+
+    const MovieFilters& filters() const { return m_filters; }
+    void setFilters(MovieFilters filters);
+    ViewMode viewMode() const { return m_mode; }
+    void setViewMode(ViewMode mode);
+    const QSet<QString>& selectedPaths() const { return m_selected; }
+    void toggleSelected(const QString& path);
+    void toggleSelectAllVisible();
+    void clearSelection();
+    std::optional<qint64> openFilmId() const { return m_openFilm; }
+    void openFilm(qint64 id);
+    void closeFilm();
+    // The menu a right-click on a film opens (built anew each time).
+    QMenu* filmMenu(int filmIndex, QWidget* parent);
+
+    const MovieListView& view() const { return m_view; }
+    MovieListModel* model() const { return m_model; }
+    QListView* listView() const { return m_list; }
+    QListView* cardsView() const { return m_cards; }
+    ListFilterBar* filterBar() const { return m_bar; }
+    QCheckBox* selectAllBox() const { return m_selectAll; }
+    QLabel* countLabel() const { return m_count; }
+    QLabel* selectedLabel() const { return m_selectedCount; }
+    // The selected films, in list order.
+    QList<db::LibraryMovie> selectedFilms() const;
+    ItemDetailsPane* detailsPane() const { return m_details; }
+    // The list, or the open film's details.
+    QWidget* currentPage() const;
+
+signals:
+    void rebuilt();
+
+private:
+    void rebuild();
+    QList<ListFilter> listFilters();
+    void showDetails();
+    void onContextMenu(QListView* view, const QPoint& pos);
+
+    LibraryTabLinks m_links;
+    std::unique_ptr<db::WatchedRows<db::LibraryMovie>> m_watched;
+    QList<db::LibraryMovie> m_films;
+    const void* m_lastSeen = nullptr;
+    MovieListMemo m_memo;
+    MovieListView m_view;
+    MovieFilters m_filters;
+    ViewMode m_mode = ViewMode::cards;
+    QSet<QString> m_selected;
+    std::optional<qint64> m_openFilm;
+    QHash<QString, int> m_copies;
+
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_listPage = nullptr;
+    ListFilterBar* m_bar = nullptr;
+    QTimer* m_search = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QToolButton* m_clear = nullptr;
+    QList<QWidget*> m_actions;
+    QLabel* m_count = nullptr;
+    QLabel* m_hint = nullptr;
+    QToolButton* m_listButton = nullptr;
+    QToolButton* m_cardsButton = nullptr;
+    QStackedWidget* m_views = nullptr;
+    QListView* m_list = nullptr;
+    QListView* m_cards = nullptr;
+    QWidget* m_nothing = nullptr;
+    MovieListModel* m_model = nullptr;
+    LibraryDelegate* m_rowDelegate = nullptr;
+    LibraryDelegate* m_cardDelegate = nullptr;
+    ItemDetailsPane* m_details = nullptr;
+};
+
+}  // namespace pel::views

@@ -1,0 +1,744 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/ui/TvShowsTab.h"
+
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/RowSelection.h"
+#include "library/parse/ShowFolder.h"
+#include "views/library/LibraryTexts.h"
+#include "views/library/MatchStatus.h"
+#include "views/library/ui/ItemDetailsPane.h"
+#include "views/library/ui/LibraryModels.h"
+#include "views/library/ui/LibraryTabParts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pel::views {
+
+namespace {
+const QString kAll = QStringLiteral("All");
+
+// A small drop-down whose "All" reads "Any <label>".
+QComboBox* compactChoice(const QString& label, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("choice-") + QString(label).replace(QLatin1Char(' '), QLatin1Char('-')));
+    box->setToolTip(QStringLiteral("Filter by ") + label);
+    box->setProperty("label", label);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return box;
+}
+
+void fillChoice(QComboBox* box, const QStringList& values, const QString& current)
+{
+    const QString label = box->property("label").toString();
+    box->clear();
+    for (const QString& v : values)
+        box->addItem(v == kAll ? QStringLiteral("Any ") + label : v, v);
+    box->setCurrentIndex(std::max(0, int(values.indexOf(current))));
+}
+}  // namespace
+
+TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("tv-shows-tab"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+    buildListPage();
+    buildShowPage();
+    m_details = new ItemDetailsPane(m_pages);
+    m_pages->addWidget(m_details);
+
+    auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), m_listPage);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { m_bar->searchBox()->setFocus(); });
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), m_showPage);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, [this] { leaveShow(); });
+    auto* all = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), m_showPage);
+    all->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(all, &QShortcut::activated, this, [this] { toggleListedEpisodes(); });
+
+    if (m_links.database) {
+        m_watched =
+            std::make_unique<db::WatchedRows<db::LibraryEpisode>>(*m_links.database, m_links.isBusy, m_links.waits);
+        connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { setEpisodes(m_watched->rows()); });
+        m_watched->start();
+    }
+    rebuild();
+}
+
+TvShowsTab::~TvShowsTab() = default;
+
+void TvShowsTab::buildListPage()
+{
+    m_listPage = new QWidget(m_pages);
+    auto* column = new QVBoxLayout(m_listPage);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->addWidget(tabTitle(QStringLiteral("TV Shows"), m_listPage));
+    m_search = new QTimer(this);
+    m_search->setSingleShot(true);
+    m_search->setTimerType(Qt::PreciseTimer);
+    m_search->setInterval(250);
+    connect(m_search, &QTimer::timeout, this, [this] {
+        m_filters.searchText = m_bar->searchBox()->text();
+        rebuild();
+    });
+    m_bar = new ListFilterBar(
+        QStringLiteral("Search shows..."), [this](const QString&) { m_search->start(); }, {}, {}, m_listPage);
+    m_bar->setObjectName(QStringLiteral("tv-filter-bar"));
+    column->addWidget(m_bar);
+
+    auto* selection = new QHBoxLayout;
+    m_selectAll = new QCheckBox(QStringLiteral("Select all"), m_listPage);
+    m_selectAll->setObjectName(QStringLiteral("tv-select-all"));
+    m_selectAll->setToolTip(QStringLiteral("Select every show the filters show"));
+    m_selectAll->setTristate(true);
+    connect(m_selectAll, &QCheckBox::clicked, this, [this] { toggleSelectAllListed(); });
+    selection->addWidget(m_selectAll);
+    m_selectedCount = new QLabel(m_listPage);
+    selection->addWidget(m_selectedCount);
+    m_clear = new QToolButton(m_listPage);
+    m_clear->setText(QStringLiteral("Clear"));
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_selectedShows.clear();
+        rebuild();
+    });
+    struct Action {
+        QString text, tip;
+        ShowActionSlots::Shows slot;
+    };
+    const QList<Action> actions = {
+        {QStringLiteral("Send to Sortbay"),
+         QStringLiteral("Look these up and rebuild their names in one pass. This is the right screen for files PEL "
+                        "never understood."),
+         m_links.shows.sendToSortbay},
+        {QStringLiteral("Merge into one show…"), QStringLiteral("merge"), m_links.shows.merge},
+        {QStringLiteral("Organize…"),
+         QStringLiteral("Move the files of the selected shows into folders by a layout you pick. Names stay as they "
+                        "are."),
+         m_links.shows.organise},
+        {QStringLiteral("Fix match…"), QStringLiteral("fix"), m_links.shows.fixMatch},
+    };
+    for (const Action& a : actions) {
+        if (!a.slot)
+            continue;
+        auto* button = new KitButton(a.text, m_actions.isEmpty() ? KitButton::Kind::Accent : KitButton::Kind::Standard,
+                                     m_listPage);
+        button->setToolTip(a.tip);
+        button->setProperty("role", a.tip);
+        connect(button, &QPushButton::clicked, this, [this, slot = a.slot] {
+            QStringList keys(m_selectedShows.cbegin(), m_selectedShows.cend());
+            std::sort(keys.begin(), keys.end());
+            slot(this, keys, rowsOfSelectedShows());
+        });
+        selection->addWidget(button);
+        m_actions << button;
+    }
+    selection->addWidget(m_clear);
+    selection->addStretch(1);
+    column->addLayout(selection);
+
+    auto* counts = new QHBoxLayout;
+    m_count = new QLabel(m_listPage);
+    m_count->setObjectName(QStringLiteral("tv-count"));
+    counts->addWidget(m_count);
+    m_hint = mutedLabel(QStringLiteral("Right-click any show for more actions"), m_listPage);
+    counts->addWidget(m_hint);
+    counts->addStretch(1);
+    m_episodesTotal = mutedLabel(QString(), m_listPage);
+    counts->addWidget(m_episodesTotal);
+    m_listButton = viewModeButton(QStringLiteral("menu"), QStringLiteral("View as list (detailed)"), m_listPage);
+    m_listButton->setObjectName(QStringLiteral("tv-view-list"));
+    connect(m_listButton, &QToolButton::clicked, this, [this] { setViewMode(ViewMode::list); });
+    counts->addWidget(m_listButton);
+    m_cardsButton =
+        viewModeButton(QStringLiteral("folder"), QStringLiteral("View as cards (compact, one per show)"), m_listPage);
+    m_cardsButton->setObjectName(QStringLiteral("tv-view-cards"));
+    connect(m_cardsButton, &QToolButton::clicked, this, [this] { setViewMode(ViewMode::cards); });
+    counts->addWidget(m_cardsButton);
+    column->addLayout(counts);
+
+    m_showModel = new ShowListModel(this);
+    auto* rowDelegate = new LibraryDelegate(LibraryDelegate::Kind::showRow, this);
+    auto* cardDelegate = new LibraryDelegate(LibraryDelegate::Kind::showCard, this);
+    for (LibraryDelegate* d : {rowDelegate, cardDelegate}) {
+        d->onToggle = [this](const QModelIndex& index) { toggleShow(m_showModel->show(index.row()).key); };
+        d->onOpen = [this](const QModelIndex& index) { openShow(m_showModel->show(index.row()).key); };
+    }
+    m_views = new QStackedWidget(m_listPage);
+    m_list = rowList(QStringLiteral("tv-shows-list"), rowDelegate, m_views);
+    m_list->setModel(m_showModel);
+    m_cards = cardGrid(QStringLiteral("tv-shows-cards"), cardDelegate,
+                       QSize(LibraryDelegate::kShowCardWidth, LibraryDelegate::showCardHeight()), m_views);
+    m_cards->setModel(m_showModel);
+    m_nothing = new QWidget(m_views);
+    m_views->addWidget(m_list);
+    m_views->addWidget(m_cards);
+    m_views->addWidget(m_nothing);
+    column->addWidget(m_views, 1);
+    auto* footer = mutedLabel(QStringLiteral("Metadata provided by <a href=\"https://thetvdb.com\">TheTVDB</a>. Please "
+                                             "consider adding missing information."),
+                              m_listPage);
+    footer->setOpenExternalLinks(true);
+    column->addWidget(footer);
+    m_pages->addWidget(m_listPage);
+}
+
+void TvShowsTab::buildShowPage()
+{
+    m_showPage = new QWidget(m_pages);
+    m_showPage->setObjectName(QStringLiteral("tv-show-page"));
+    auto* column = new QVBoxLayout(m_showPage);
+    column->setContentsMargins(16, 12, 16, 0);
+    auto* header = new QHBoxLayout;
+    auto* back = new IconButton(QStringLiteral("chevron-left"), QStringLiteral("Back to shows"), m_showPage);
+    back->setObjectName(QStringLiteral("tv-show-back"));
+    connect(back, &QToolButton::clicked, this, [this] { leaveShow(); });
+    header->addWidget(back, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    m_pageTitle = tabTitle(QString(), m_showPage);
+    m_pageTitle->setObjectName(QStringLiteral("tv-show-title"));
+    names->addWidget(m_pageTitle);
+    m_folders = mutedLabel(QString(), m_showPage);
+    m_folders->setObjectName(QStringLiteral("tv-show-folders"));
+    names->addWidget(m_folders);
+    header->addLayout(names, 1);
+    auto* close = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Close"), m_showPage);
+    connect(close, &QToolButton::clicked, this, [this] { leaveShow(); });
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* actionRow = new QHBoxLayout;
+    struct PageAction {
+        QString text, tip;
+        ShowActionSlots::Shows slot;
+    };
+    const QList<PageAction> pageActions = {
+        {QStringLiteral("Fix match…"),
+         QStringLiteral("Match this show to a different series, or say it is not a show."), m_links.shows.fixMatch},
+        {QStringLiteral("Send all to Sortbay"), QStringLiteral("Send every episode in this show to the rename queue."),
+         m_links.shows.sendToSortbay},
+        {QStringLiteral("Remove or delete"),
+         QStringLiteral("Remove this show from the library, keeping its files, or delete every episode file. Asks "
+                        "which, then the PIN if one is set."),
+         m_links.shows.removeOrDelete},
+    };
+    for (const PageAction& a : pageActions) {
+        if (!a.slot)
+            continue;
+        auto* button = new KitButton(a.text, KitButton::Kind::Standard, m_showPage);
+        button->setToolTip(a.tip);
+        connect(button, &QPushButton::clicked, this, [this, slot = a.slot] {
+            if (!m_openShow)
+                return;
+            QList<db::LibraryEpisode> rows;
+            for (int i : m_pageRows)
+                rows << m_rows[i];
+            slot(this, {*m_openShow}, rows);
+        });
+        actionRow->addWidget(button);
+    }
+    actionRow->addStretch(1);
+    column->addLayout(actionRow);
+
+    auto* band = new QHBoxLayout;
+    auto* poster = new QLabel(m_showPage);
+    poster->setFixedSize(110, 155);
+    poster->setAlignment(Qt::AlignCenter);
+    poster->setObjectName(QStringLiteral("tv-show-poster"));
+    const AppPalette& colours = KitTheme::current().palette();
+    poster->setPixmap(
+        kitIconPixmap(QStringLiteral("home"), toQColor(colours.mutedTextColor()), 40, devicePixelRatioF()));
+    poster->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 6px;").arg(toQColor(colours.subtleFillColor()).name()));
+    band->addWidget(poster, 0, Qt::AlignTop);
+    auto* facts = new QVBoxLayout;
+    m_pageCounts = new QLabel(m_showPage);
+    m_pageCounts->setObjectName(QStringLiteral("tv-show-counts"));
+    facts->addWidget(m_pageCounts);
+    m_pageDescription =
+        mutedLabel(QStringLiteral("No description yet. PEL fetches one in the background once this is matched; \"Fetch "
+                                  "missing\" on the Movies or TV Shows page starts it now."),
+                   m_showPage);
+    m_pageDescription->setWordWrap(true);
+    facts->addWidget(m_pageDescription);
+    facts->addStretch(1);
+    band->addLayout(facts, 1);
+    column->addLayout(band);
+
+    auto* filters = new QHBoxLayout;
+    m_pageSelectAll = new QCheckBox(QStringLiteral("Select all"), m_showPage);
+    m_pageSelectAll->setTristate(true);
+    m_pageSelectAll->setToolTip(QStringLiteral("Select every episode listed below (Ctrl+A)"));
+    connect(m_pageSelectAll, &QCheckBox::clicked, this, [this] { toggleListedEpisodes(); });
+    filters->addWidget(m_pageSelectAll);
+    m_pageSelected = new QLabel(m_showPage);
+    filters->addWidget(m_pageSelected);
+    m_collapseAll = new KitButton(QStringLiteral("Collapse all"), KitButton::Kind::Standard, m_showPage);
+    m_collapseAll->setToolTip(QStringLiteral("Fold every season to its header"));
+    connect(m_collapseAll, &QPushButton::clicked, this, [this] { foldAllSeasons(true); });
+    filters->addWidget(m_collapseAll);
+    m_expandAll = new KitButton(QStringLiteral("Expand all"), KitButton::Kind::Standard, m_showPage);
+    m_expandAll->setToolTip(QStringLiteral("Open every season"));
+    connect(m_expandAll, &QPushButton::clicked, this, [this] { foldAllSeasons(false); });
+    filters->addWidget(m_expandAll);
+    m_seasonChoice = compactChoice(QStringLiteral("season"), m_showPage);
+    m_statusChoice = compactChoice(QStringLiteral("status"), m_showPage);
+    m_duplicateChoice = compactChoice(QStringLiteral("duplicate status"), m_showPage);
+    for (QComboBox* box : {m_seasonChoice, m_statusChoice, m_duplicateChoice}) {
+        filters->addWidget(box);
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] {
+            if (m_fillingChoices)
+                return;
+            const QString value = box->currentData().toString();
+            PageFilters f = m_page;
+            if (box == m_seasonChoice)
+                f.season = value;
+            else if (box == m_statusChoice)
+                f.needsDecisionOnly = value != kAll;
+            else
+                f.duplicatesOnly = value != kAll;
+            QTimer::singleShot(0, this, [this, f] { setPageFilters(f); });
+        });
+    }
+    filters->addStretch(1);
+    column->addLayout(filters);
+
+    auto* counts = new QHBoxLayout;
+    m_pageCount = new QLabel(m_showPage);
+    m_pageCount->setObjectName(QStringLiteral("tv-episodes-count"));
+    counts->addWidget(m_pageCount);
+    counts->addWidget(mutedLabel(QStringLiteral("Right-click any episode for more actions"), m_showPage));
+    counts->addStretch(1);
+    column->addLayout(counts);
+
+    m_episodeModel = new EpisodeListModel(this);
+    auto* delegate = new LibraryDelegate(LibraryDelegate::Kind::episodeRow, this);
+    delegate->onToggle = [this](const QModelIndex& index) {
+        const SeasonEntry& e = m_episodeModel->entry(index.row());
+        if (e.isHeader)
+            toggleSeason(e.season);
+        else
+            toggleEpisode(m_episodeModel->episode(e.row).filePath);
+    };
+    delegate->onOpen = [this](const QModelIndex& index) {
+        const SeasonEntry& e = m_episodeModel->entry(index.row());
+        if (!e.isHeader)
+            openEpisode(m_episodeModel->episode(e.row).id);
+    };
+    m_episodes = rowList(QStringLiteral("tv-episodes"), delegate, m_showPage);
+    m_episodes->setModel(m_episodeModel);
+    connect(m_episodes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = m_episodes->indexAt(pos);
+        if (!index.isValid() || m_episodeModel->entry(index.row()).isHeader)
+            return;
+        QMenu* menu = episodeMenu(m_episodeModel->entry(index.row()).row, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_episodes->viewport()->mapToGlobal(pos));
+    });
+    column->addWidget(m_episodes, 1);
+    m_pages->addWidget(m_showPage);
+}
+
+QWidget* TvShowsTab::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
+{
+    m_rows = std::move(rows);
+    if (!m_rows.isEmpty() && m_rows.constData() != m_lastSeen) {
+        m_lastSeen = m_rows.constData();
+        QSet<QString> paths;
+        for (const db::LibraryEpisode& r : m_rows)
+            paths.insert(r.filePath);
+        m_selectedEpisodes.intersect(paths);
+        m_view = m_memo.build(m_rows, m_filters, m_copies);
+        QSet<QString> keys(m_memo.grouping().showKeys.cbegin(), m_memo.grouping().showKeys.cend());
+        m_selectedShows.intersect(keys);
+    }
+    rebuild();
+}
+
+void TvShowsTab::setFilters(ShowFilters filters)
+{
+    m_filters = std::move(filters);
+    rebuild();
+}
+
+void TvShowsTab::setViewMode(ViewMode mode)
+{
+    m_mode = mode;
+    rebuild();
+}
+
+void TvShowsTab::toggleShow(const QString& key)
+{
+    if (!m_selectedShows.remove(key))
+        m_selectedShows.insert(key);
+    rebuild();
+}
+
+void TvShowsTab::toggleSelectAllListed()
+{
+    bool all = !m_view.listed.isEmpty();
+    for (const QString& k : m_view.listed)
+        all = all && m_selectedShows.contains(k);
+    for (const QString& k : m_view.listed) {
+        if (all)
+            m_selectedShows.remove(k);
+        else
+            m_selectedShows.insert(k);
+    }
+    rebuild();
+}
+
+QList<db::LibraryEpisode> TvShowsTab::rowsOfSelectedShows() const
+{
+    QList<db::LibraryEpisode> out;
+    const ShowListGrouping& g = m_memo.grouping();
+    for (qsizetype i = 0; i < m_rows.size() && i < g.keyOfRow.size(); ++i)
+        if (m_selectedShows.contains(g.keyOfRow[i]))
+            out << m_rows[i];
+    return out;
+}
+
+void TvShowsTab::openShow(const QString& key)
+{
+    m_openShow = key;
+    m_openEpisode.reset();
+    rebuild();
+    m_episodes->scrollToTop();
+}
+
+void TvShowsTab::leaveShow()
+{
+    m_openShow.reset();
+    m_openEpisode.reset();
+    m_page = PageFilters();
+    rebuild();
+}
+
+void TvShowsTab::openEpisode(qint64 id)
+{
+    m_openEpisode = id;
+    rebuild();
+}
+
+void TvShowsTab::closeEpisode()
+{
+    m_openEpisode.reset();
+    rebuild();
+}
+
+void TvShowsTab::setPageFilters(PageFilters filters)
+{
+    m_page = std::move(filters);
+    rebuild();
+}
+
+void TvShowsTab::toggleEpisode(const QString& path)
+{
+    if (!m_selectedEpisodes.remove(path))
+        m_selectedEpisodes.insert(path);
+    rebuild();
+}
+
+void TvShowsTab::toggleListedEpisodes()
+{
+    bool all = !m_listedRows.isEmpty();
+    for (int i : m_listedRows)
+        all = all && m_selectedEpisodes.contains(m_rows[i].filePath);
+    for (int i : m_listedRows) {
+        if (all)
+            m_selectedEpisodes.remove(m_rows[i].filePath);
+        else
+            m_selectedEpisodes.insert(m_rows[i].filePath);
+    }
+    rebuild();
+}
+
+void TvShowsTab::toggleSeason(int season)
+{
+    if (!m_openShow)
+        return;
+    QSet<int>& folded = m_folded[*m_openShow];
+    if (!folded.remove(season))
+        folded.insert(season);
+    rebuild();
+}
+
+void TvShowsTab::foldAllSeasons(bool fold)
+{
+    if (!m_openShow)
+        return;
+    m_folded[*m_openShow] = fold ? m_showSeasons : QSet<int>();
+    rebuild();
+}
+
+QSet<int> TvShowsTab::foldedSeasons() const
+{
+    return m_openShow ? m_folded.value(*m_openShow) : QSet<int>();
+}
+
+QList<ListFilter> TvShowsTab::listFilters()
+{
+    QList<ListFilter> out;
+    const ShowListView& v = m_view;
+    if (v.matchChoiceOffered()) {
+        QStringList choices{kAll};
+        const QString needs = QStringLiteral("Needs a match decision (%1)").arg(v.badgeOf.size());
+        const QString matched = QStringLiteral("Matched (%1)").arg(v.matched.size());
+        if (!v.badgeOf.isEmpty())
+            choices << needs;
+        if (!v.matched.isEmpty())
+            choices << matched;
+        out.append({QStringLiteral("match status"),
+                    m_filters.needsMatchOnly ? needs : (m_filters.matchedOnly ? matched : kAll), choices,
+                    [this](const QString& value) {
+                        m_filters.needsMatchOnly = value.startsWith(QLatin1String("Needs a match"));
+                        m_filters.matchedOnly = value.startsWith(QLatin1String("Matched"));
+                        rebuild();
+                    }});
+    }
+    if (!v.duplicates.isEmpty()) {
+        const QString only = QStringLiteral("Duplicates only (%1)").arg(v.duplicates.size());
+        out.append({QStringLiteral("duplicate status"),
+                    m_filters.duplicatesOnly ? only : kAll,
+                    {kAll, only},
+                    [this](const QString& value) {
+                        m_filters.duplicatesOnly = value != kAll;
+                        rebuild();
+                    }});
+    }
+    out.append({QStringLiteral("resolution"),
+                m_filters.resolution,
+                {kAll, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
+                [this](const QString& value) {
+                    m_filters.resolution = value;
+                    rebuild();
+                }});
+    out.append({QStringLiteral("codec"), m_filters.codec, v.codecChoices, [this](const QString& value) {
+                    m_filters.codec = value;
+                    rebuild();
+                }});
+    out.append({QStringLiteral("HDR"), m_filters.hdr, v.hdrChoices, [this](const QString& value) {
+                    m_filters.hdr = value;
+                    rebuild();
+                }});
+    return out;
+}
+
+void TvShowsTab::rebuild()
+{
+    const bool startCollapsed = m_links.seasonsStartCollapsed ? m_links.seasonsStartCollapsed() : true;
+    if (m_lastStartCollapsed && *m_lastStartCollapsed != startCollapsed)
+        m_folded.clear();
+    m_lastStartCollapsed = startCollapsed;
+
+    m_view = m_memo.build(m_rows, m_filters, m_copies);
+    if (m_openShow && m_view.rowsByShow.contains(*m_openShow)) {
+        const QList<int> showRows = m_view.rowsByShow.value(*m_openShow);
+        if (m_openEpisode) {
+            for (int i : showRows)
+                if (m_rows[i].id == *m_openEpisode) {
+                    showEpisodeDetails(m_rows[i], showRows);
+                    emit rebuilt();
+                    return;
+                }
+        }
+        rebuildPage(showRows);
+        emit rebuilt();
+        return;
+    }
+
+    m_pages->setCurrentWidget(m_listPage);
+    QList<ShowItem> items;
+    items.reserve(m_view.listed.size());
+    for (const QString& key : m_view.listed) {
+        ShowItem item;
+        item.key = key;
+        item.name = m_memo.displayName(key);
+        for (int i : m_view.rowsByShow.value(key))
+            item.rows << &m_rows[i];
+        item.badge = m_view.badgeOf.contains(key) ? std::optional<QString>(m_view.badgeOf.value(key)) : std::nullopt;
+        item.duplicates = m_view.duplicates.value(key);
+        item.selected = m_selectedShows.contains(key);
+        items << item;
+    }
+    m_showModel->setContent(m_rows, std::move(items));
+    m_bar->setFilters(listFilters());
+    int selectedListed = 0;
+    for (const QString& k : m_view.listed)
+        selectedListed += m_selectedShows.contains(k) ? 1 : 0;
+    m_selectAll->setEnabled(!m_view.listed.isEmpty());
+    m_selectAll->setCheckState(!m_view.listed.isEmpty() && selectedListed == m_view.listed.size() ? Qt::Checked
+                               : m_selectedShows.isEmpty()                                        ? Qt::Unchecked
+                                                           : Qt::PartiallyChecked);
+    const qsizetype n = m_selectedShows.size();
+    for (QWidget* action : m_actions) {
+        action->setVisible(n > 0);
+        const QString role = action->property("role").toString();
+        if (role == QLatin1String("merge")) {
+            action->setEnabled(n >= 2);
+            action->setToolTip(n >= 2 ? QStringLiteral("Treat these as one show. Nothing on disk moves — only the show "
+                                                       "name stored against each episode changes.")
+                                      : QStringLiteral("Select two or more shows to merge them"));
+        } else if (role == QLatin1String("fix")) {
+            action->setToolTip(n == 1
+                                   ? QStringLiteral("Match this show to a different series, or say it is not a show.")
+                                   : QStringLiteral("Go through the %1 selected shows one at a time. For each, fix "
+                                                    "the match, skip it, or stop.")
+                                         .arg(n));
+        }
+    }
+    m_selectedCount->setVisible(!m_selectedShows.isEmpty());
+    m_clear->setVisible(!m_selectedShows.isEmpty());
+    m_selectedCount->setText(QStringLiteral("%1 selected").arg(m_selectedShows.size()));
+    m_count->setText(QStringLiteral("Showing %1 of %2 shows").arg(m_view.listed.size()).arg(m_view.totalShows));
+    m_hint->setVisible(m_mode == ViewMode::cards);
+    m_episodesTotal->setText(QStringLiteral("%1 episodes").arg(m_view.episodeCount));
+    markActive(m_listButton, m_mode == ViewMode::list);
+    markActive(m_cardsButton, m_mode == ViewMode::cards);
+    if (m_view.listed.isEmpty())
+        m_views->setCurrentWidget(m_nothing);
+    else
+        m_views->setCurrentWidget(m_mode == ViewMode::list ? m_list : m_cards);
+    emit rebuilt();
+}
+
+void TvShowsTab::rebuildPage(const QList<int>& showRows)
+{
+    const QString key = *m_openShow;
+    m_pageRows = sortedPageRows(m_rows, showRows);
+    m_showSeasons.clear();
+    for (int i : m_pageRows)
+        m_showSeasons.insert(seasonOf(m_rows[i]));
+    if (!m_folded.contains(key)) {
+        const bool startCollapsed = m_lastStartCollapsed.value_or(true);
+        m_folded.insert(key, startCollapsed && m_showSeasons.size() > 1 ? m_showSeasons : QSet<int>());
+    }
+    const QSet<int> folded = m_folded.value(key);
+    const QStringList seasonChoices = seasonFilterOptions(m_showSeasons);
+    PageFilters effective = m_page;
+    if (!seasonChoices.contains(effective.season))
+        effective.season = kAll;
+    m_listedRows = listedPageRows(m_rows, m_pageRows, effective, m_copies);
+    m_episodeModel->setContent(m_rows, seasonListEntries(m_rows, m_listedRows, folded), m_selectedEpisodes, folded,
+                               m_copies);
+
+    m_pageTitle->setText(m_memo.displayName(key));
+    QStringList folders;
+    QList<const db::LibraryEpisode*> pageRecords;
+    int attention = 0, duplicates = 0;
+    for (int i : m_pageRows) {
+        const db::LibraryEpisode& r = m_rows[i];
+        pageRecords << &r;
+        const QString folder = showFolderOf(r.filePath);
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+        attention += isAttentionStatus(r.matchStatus) ? 1 : 0;
+        duplicates += m_copies.contains(r.filePath) ? 1 : 0;
+    }
+    std::sort(folders.begin(), folders.end());
+    m_folders->setVisible(!folders.isEmpty());
+    m_folders->setText(showFoldersLine(folders));
+    m_folders->setToolTip(folders.join(QLatin1Char('\n')));
+    m_pageCounts->setText(showPageCounts(pageRecords));
+
+    int selectedListed = 0;
+    for (int i : m_listedRows)
+        selectedListed += m_selectedEpisodes.contains(m_rows[i].filePath) ? 1 : 0;
+    m_pageSelectAll->setCheckState(!m_listedRows.isEmpty() && selectedListed == m_listedRows.size() ? Qt::Checked
+                                   : m_selectedEpisodes.isEmpty()                                   ? Qt::Unchecked
+                                                                  : Qt::PartiallyChecked);
+    m_pageSelected->setVisible(!m_selectedEpisodes.isEmpty());
+    m_pageSelected->setText(QStringLiteral("%1 selected").arg(m_selectedEpisodes.size()));
+    const bool several = m_showSeasons.size() >= 2;
+    m_collapseAll->setVisible(several);
+    m_expandAll->setVisible(several);
+    m_seasonChoice->setVisible(several);
+    m_collapseAll->setEnabled(folded.size() < m_showSeasons.size());
+    m_expandAll->setEnabled(!folded.isEmpty());
+    m_fillingChoices = true;
+    fillChoice(m_seasonChoice, seasonChoices, effective.season);
+    const QString needs = QStringLiteral("Needs a match decision (%1)").arg(attention);
+    fillChoice(m_statusChoice, {kAll, needs}, m_page.needsDecisionOnly ? needs : kAll);
+    const QString only = QStringLiteral("Duplicates only (%1)").arg(duplicates);
+    fillChoice(m_duplicateChoice, {kAll, only}, m_page.duplicatesOnly ? only : kAll);
+    m_duplicateChoice->setVisible(duplicates > 0);
+    m_fillingChoices = false;
+    m_pageCount->setText(QStringLiteral("Showing %1 of %2 episodes").arg(m_listedRows.size()).arg(m_pageRows.size()));
+    m_pages->setCurrentWidget(m_showPage);
+}
+
+void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows)
+{
+    Q_UNUSED(showRows);
+    const QString name = m_memo.displayName(*m_openShow);
+    ItemDetails d;
+    d.back = [this] { closeEpisode(); };
+    d.backLabel = QStringLiteral("Back to ") + name;
+    d.title = name;
+    d.note = episodeLine(row, std::nullopt);
+    d.summary = episodeSummaryLine(row);
+    d.issues = attentionOf(row);
+    d.posterIcon = QStringLiteral("home");
+    d.posterWidth = 210;
+    d.facts = episodeFacts(row, std::nullopt);
+    d.filePath = row.filePath;
+    m_details->setDetails(std::move(d));
+    m_pages->setCurrentWidget(m_details);
+    m_details->setFocus();
+}
+
+QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
+{
+    const db::LibraryEpisode r = m_rows[row];
+    const QString showKey = m_openShow.value_or(QString());
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("episode-menu"));
+    QPointer<TvShowsTab> self(this);
+    const qint64 id = r.id;
+    menu->addAction(QStringLiteral("Details"), this, [self, id] {
+        if (self)
+            self->openEpisode(id);
+    });
+    QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
+    auto entry = [this, copy](const QString& label, const QString& value, const QString& word) {
+        QPointer<TvShowsTab> self(this);
+        copy->addAction(label, this, [self, value, word] {
+            if (self)
+                copyToClipboardWithNotice(self, value, word);
+        });
+    };
+    entry(QStringLiteral("Show name"), showKey, QStringLiteral("show name"));
+    if (r.episodeTitle && !r.episodeTitle->isEmpty())
+        entry(QStringLiteral("Episode title"), *r.episodeTitle, QStringLiteral("episode title"));
+    entry(QStringLiteral("Filename"), r.fileName, QStringLiteral("filename"));
+    entry(QStringLiteral("Full path"), r.displayPath.value_or(r.filePath), QStringLiteral("full path"));
+    if (r.seriesTvdbId)
+        entry(QStringLiteral("TVDB ID (%1)").arg(*r.seriesTvdbId), QString::number(*r.seriesTvdbId),
+              QStringLiteral("TVDB ID"));
+    return menu;
+}
+
+}  // namespace pel::views

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The TV Shows tab of the library browser: the shows formed from the episode
+// rows as rows or cards, one show's page with its seasons, and one episode's
+// details in place of the page.
+
+#include "views/library/ui/MoviesTab.h"
+
+#include <QHash>
+#include <QSet>
+
+class QComboBox;
+class QPushButton;
+
+namespace pel::views {
+
+class EpisodeListModel;
+class ShowListModel;
+
+class TvShowsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit TvShowsTab(LibraryTabLinks links, QWidget* parent = nullptr);
+    ~TvShowsTab() override;
+
+    void setEpisodes(QList<db::LibraryEpisode> rows);
+    const QList<db::LibraryEpisode>& episodes() const { return m_rows; }
+
+    const ShowFilters& filters() const { return m_filters; }
+    void setFilters(ShowFilters filters);
+    ViewMode viewMode() const { return m_mode; }
+    void setViewMode(ViewMode mode);
+    const QSet<QString>& selectedShows() const { return m_selectedShows; }
+    // Every row of the selected shows.
+    QList<db::LibraryEpisode> rowsOfSelectedShows() const;
+    void toggleShow(const QString& key);
+    void toggleSelectAllListed();
+    void openShow(const QString& key);
+    void leaveShow();
+    std::optional<QString> openShowKey() const { return m_openShow; }
+    void openEpisode(qint64 id);
+    void closeEpisode();
+
+    // The show page.
+    const PageFilters& pageFilters() const { return m_page; }
+    void setPageFilters(PageFilters filters);
+    const QSet<QString>& selectedEpisodes() const { return m_selectedEpisodes; }
+    void toggleEpisode(const QString& path);
+    void toggleListedEpisodes();
+    void toggleSeason(int season);
+    void foldAllSeasons(bool fold);
+    QSet<int> foldedSeasons() const;
+    QMenu* episodeMenu(int row, QWidget* parent);
+
+    const ShowListView& view() const { return m_view; }
+    ShowListModel* showModel() const { return m_showModel; }
+    EpisodeListModel* episodeModel() const { return m_episodeModel; }
+    QListView* showList() const { return m_list; }
+    QListView* showCards() const { return m_cards; }
+    QListView* episodeList() const { return m_episodes; }
+    ListFilterBar* filterBar() const { return m_bar; }
+    QLabel* countLabel() const { return m_count; }
+    QLabel* episodeCountLabel() const { return m_pageCount; }
+    QLabel* pageTitle() const { return m_pageTitle; }
+    QComboBox* seasonChoice() const { return m_seasonChoice; }
+    QPushButton* collapseAllButton() const { return m_collapseAll; }
+    QPushButton* expandAllButton() const { return m_expandAll; }
+    ItemDetailsPane* detailsPane() const { return m_details; }
+    QWidget* listPage() const { return m_listPage; }
+    QWidget* showPage() const { return m_showPage; }
+    QWidget* currentPage() const;
+
+signals:
+    void rebuilt();
+
+private:
+    void rebuild();
+    void buildListPage();
+    void buildShowPage();
+    QList<ListFilter> listFilters();
+    void rebuildPage(const QList<int>& showRows);
+    void showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows);
+
+    LibraryTabLinks m_links;
+    std::unique_ptr<db::WatchedRows<db::LibraryEpisode>> m_watched;
+    QList<db::LibraryEpisode> m_rows;
+    const void* m_lastSeen = nullptr;
+    ShowListMemo m_memo;
+    ShowListView m_view;
+    ShowFilters m_filters;
+    ViewMode m_mode = ViewMode::cards;
+    QSet<QString> m_selectedShows;
+    std::optional<QString> m_openShow;
+    std::optional<qint64> m_openEpisode;
+    PageFilters m_page;
+    QHash<QString, QSet<int>> m_folded;
+    QSet<QString> m_selectedEpisodes;
+    std::optional<bool> m_lastStartCollapsed;
+    QHash<QString, int> m_copies;
+    QList<int> m_pageRows;
+    QList<int> m_listedRows;
+    QSet<int> m_showSeasons;
+
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_listPage = nullptr;
+    ListFilterBar* m_bar = nullptr;
+    QTimer* m_search = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QToolButton* m_clear = nullptr;
+    QList<QWidget*> m_actions;
+    QLabel* m_count = nullptr;
+    QLabel* m_hint = nullptr;
+    QLabel* m_episodesTotal = nullptr;
+    QToolButton* m_listButton = nullptr;
+    QToolButton* m_cardsButton = nullptr;
+    QStackedWidget* m_views = nullptr;
+    QListView* m_list = nullptr;
+    QListView* m_cards = nullptr;
+    QWidget* m_nothing = nullptr;
+    ShowListModel* m_showModel = nullptr;
+
+    QWidget* m_showPage = nullptr;
+    QLabel* m_pageTitle = nullptr;
+    QLabel* m_folders = nullptr;
+    QLabel* m_pageCounts = nullptr;
+    QLabel* m_pageDescription = nullptr;
+    QCheckBox* m_pageSelectAll = nullptr;
+    QLabel* m_pageSelected = nullptr;
+    QPushButton* m_collapseAll = nullptr;
+    QPushButton* m_expandAll = nullptr;
+    QComboBox* m_seasonChoice = nullptr;
+    QComboBox* m_statusChoice = nullptr;
+    QComboBox* m_duplicateChoice = nullptr;
+    QLabel* m_pageCount = nullptr;
+    QListView* m_episodes = nullptr;
+    EpisodeListModel* m_episodeModel = nullptr;
+    bool m_fillingChoices = false;
+
+    ItemDetailsPane* m_details = nullptr;
+};
+
+}  // namespace pel::views
