@@ -263,17 +263,21 @@ QString showKeyOf(const db::LibraryEpisode& row, const ShowGrouping& maps)
 std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values)
 {
     QHash<qint64, int> counts;
-    std::optional<qint64> best;
-    int bestCount = 0;
+    QList<qint64> order;
     for (const auto& v : values) {
         if (!v || *v == 0)
             continue;
-        const int c = ++counts[*v];
-        if (c > bestCount) {
-            best = *v;
-            bestCount = c;
-        }
+        if (++counts[*v] == 1)
+            order << *v;
     }
+    // Ties go to the value seen first: a later one needs a higher count.
+    std::optional<qint64> best;
+    int bestCount = 0;
+    for (qint64 v : order)
+        if (counts.value(v) > bestCount) {
+            best = v;
+            bestCount = counts.value(v);
+        }
     return best;
 }
 

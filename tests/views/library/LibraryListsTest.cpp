@@ -263,7 +263,7 @@ TEST(ShowPage, SeasonsAndEntries)
                                       episode("/s/Season 2/a.mkv", "S", 2, 1, "Unmatched"),
                                       episode("/s/n.mkv", "S", std::nullopt, std::nullopt)};
     const QList<int> page = sortedPageRows(rows, {0, 1, 2, 3});
-    EXPECT_EQ(page, (QList<int>{0, 3, 2, 1}));
+    EXPECT_EQ(page, (QList<int>{3, 0, 2, 1})) << "a missing number counts as 0";
     QList<SeasonEntry> entries = seasonListEntries(rows, page, {0});
     QStringList text;
     for (const SeasonEntry& e : entries)

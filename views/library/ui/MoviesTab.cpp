@@ -25,7 +25,7 @@
 namespace pel::views {
 
 namespace {
-const QString kAll = QStringLiteral("All");
+const QString kMoviesAll = QStringLiteral("All");
 }
 
 MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
@@ -257,7 +257,7 @@ QList<ListFilter> MoviesTab::listFilters()
     QList<ListFilter> out;
     const MovieListView& v = m_view;
     if (v.needsDecisionCount > 0 || v.matchedCount > 0) {
-        QStringList choices{kAll};
+        QStringList choices{kMoviesAll};
         const QString needs = QStringLiteral("Needs a match decision (%1)").arg(v.needsDecisionCount);
         const QString matched = QStringLiteral("Matched (%1)").arg(v.matchedCount);
         if (v.needsDecisionCount > 0)
@@ -265,7 +265,7 @@ QList<ListFilter> MoviesTab::listFilters()
         if (v.matchedCount > 0)
             choices << matched;
         out.append({QStringLiteral("match status"),
-                    m_filters.needsMatchOnly ? needs : (m_filters.matchedOnly ? matched : kAll), choices,
+                    m_filters.needsMatchOnly ? needs : (m_filters.matchedOnly ? matched : kMoviesAll), choices,
                     [this](const QString& value) {
                         m_filters.needsMatchOnly = value.startsWith(QLatin1String("Needs a match"));
                         m_filters.matchedOnly = value.startsWith(QLatin1String("Matched"));
@@ -275,20 +275,21 @@ QList<ListFilter> MoviesTab::listFilters()
     if (v.duplicateCount > 0) {
         const QString only = QStringLiteral("Duplicates only (%1)").arg(v.duplicateCount);
         out.append({QStringLiteral("duplicate status"),
-                    m_filters.duplicatesOnly ? only : kAll,
-                    {kAll, only},
+                    m_filters.duplicatesOnly ? only : kMoviesAll,
+                    {kMoviesAll, only},
                     [this](const QString& value) {
-                        m_filters.duplicatesOnly = value != kAll;
+                        m_filters.duplicatesOnly = value != kMoviesAll;
                         rebuild();
                     }});
     }
-    out.append({QStringLiteral("resolution"),
-                m_filters.resolution,
-                {kAll, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
-                [this](const QString& value) {
-                    m_filters.resolution = value;
-                    rebuild();
-                }});
+    out.append(
+        {QStringLiteral("resolution"),
+         m_filters.resolution,
+         {kMoviesAll, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
+         [this](const QString& value) {
+             m_filters.resolution = value;
+             rebuild();
+         }});
     out.append({QStringLiteral("codec"), m_filters.codec, v.codecChoices, [this](const QString& value) {
                     m_filters.codec = value;
                     rebuild();
@@ -298,7 +299,7 @@ QList<ListFilter> MoviesTab::listFilters()
                     rebuild();
                 }});
     if (v.genreChoices.size() > 1)
-        out.append({QStringLiteral("genre"), v.genreChoices.contains(m_filters.genre) ? m_filters.genre : kAll,
+        out.append({QStringLiteral("genre"), v.genreChoices.contains(m_filters.genre) ? m_filters.genre : kMoviesAll,
                     v.genreChoices, [this](const QString& value) {
                         m_filters.genre = value;
                         rebuild();

@@ -30,7 +30,7 @@
 namespace pel::views {
 
 namespace {
-const QString kAll = QStringLiteral("All");
+const QString kShowsAll = QStringLiteral("All");
 
 // A small drop-down whose "All" reads "Any <label>".
 QComboBox* compactChoice(const QString& label, QWidget* parent)
@@ -48,7 +48,7 @@ void fillChoice(QComboBox* box, const QStringList& values, const QString& curren
     const QString label = box->property("label").toString();
     box->clear();
     for (const QString& v : values)
-        box->addItem(v == kAll ? QStringLiteral("Any ") + label : v, v);
+        box->addItem(v == kShowsAll ? QStringLiteral("Any ") + label : v, v);
     box->setCurrentIndex(std::max(0, int(values.indexOf(current))));
 }
 }  // namespace
@@ -312,9 +312,9 @@ void TvShowsTab::buildShowPage()
             if (box == m_seasonChoice)
                 f.season = value;
             else if (box == m_statusChoice)
-                f.needsDecisionOnly = value != kAll;
+                f.needsDecisionOnly = value != kShowsAll;
             else
-                f.duplicatesOnly = value != kAll;
+                f.duplicatesOnly = value != kShowsAll;
             QTimer::singleShot(0, this, [this, f] { setPageFilters(f); });
         });
     }
@@ -504,7 +504,7 @@ QList<ListFilter> TvShowsTab::listFilters()
     QList<ListFilter> out;
     const ShowListView& v = m_view;
     if (v.matchChoiceOffered()) {
-        QStringList choices{kAll};
+        QStringList choices{kShowsAll};
         const QString needs = QStringLiteral("Needs a match decision (%1)").arg(v.badgeOf.size());
         const QString matched = QStringLiteral("Matched (%1)").arg(v.matched.size());
         if (!v.badgeOf.isEmpty())
@@ -512,7 +512,7 @@ QList<ListFilter> TvShowsTab::listFilters()
         if (!v.matched.isEmpty())
             choices << matched;
         out.append({QStringLiteral("match status"),
-                    m_filters.needsMatchOnly ? needs : (m_filters.matchedOnly ? matched : kAll), choices,
+                    m_filters.needsMatchOnly ? needs : (m_filters.matchedOnly ? matched : kShowsAll), choices,
                     [this](const QString& value) {
                         m_filters.needsMatchOnly = value.startsWith(QLatin1String("Needs a match"));
                         m_filters.matchedOnly = value.startsWith(QLatin1String("Matched"));
@@ -522,20 +522,21 @@ QList<ListFilter> TvShowsTab::listFilters()
     if (!v.duplicates.isEmpty()) {
         const QString only = QStringLiteral("Duplicates only (%1)").arg(v.duplicates.size());
         out.append({QStringLiteral("duplicate status"),
-                    m_filters.duplicatesOnly ? only : kAll,
-                    {kAll, only},
+                    m_filters.duplicatesOnly ? only : kShowsAll,
+                    {kShowsAll, only},
                     [this](const QString& value) {
-                        m_filters.duplicatesOnly = value != kAll;
+                        m_filters.duplicatesOnly = value != kShowsAll;
                         rebuild();
                     }});
     }
-    out.append({QStringLiteral("resolution"),
-                m_filters.resolution,
-                {kAll, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
-                [this](const QString& value) {
-                    m_filters.resolution = value;
-                    rebuild();
-                }});
+    out.append(
+        {QStringLiteral("resolution"),
+         m_filters.resolution,
+         {kShowsAll, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
+         [this](const QString& value) {
+             m_filters.resolution = value;
+             rebuild();
+         }});
     out.append({QStringLiteral("codec"), m_filters.codec, v.codecChoices, [this](const QString& value) {
                     m_filters.codec = value;
                     rebuild();
@@ -640,7 +641,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     const QStringList seasonChoices = seasonFilterOptions(m_showSeasons);
     PageFilters effective = m_page;
     if (!seasonChoices.contains(effective.season))
-        effective.season = kAll;
+        effective.season = kShowsAll;
     m_listedRows = listedPageRows(m_rows, m_pageRows, effective, m_copies);
     m_episodeModel->setContent(m_rows, seasonListEntries(m_rows, m_listedRows, folded), m_selectedEpisodes, folded,
                                m_copies);
@@ -681,9 +682,9 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     m_fillingChoices = true;
     fillChoice(m_seasonChoice, seasonChoices, effective.season);
     const QString needs = QStringLiteral("Needs a match decision (%1)").arg(attention);
-    fillChoice(m_statusChoice, {kAll, needs}, m_page.needsDecisionOnly ? needs : kAll);
+    fillChoice(m_statusChoice, {kShowsAll, needs}, m_page.needsDecisionOnly ? needs : kShowsAll);
     const QString only = QStringLiteral("Duplicates only (%1)").arg(duplicates);
-    fillChoice(m_duplicateChoice, {kAll, only}, m_page.duplicatesOnly ? only : kAll);
+    fillChoice(m_duplicateChoice, {kShowsAll, only}, m_page.duplicatesOnly ? only : kShowsAll);
     m_duplicateChoice->setVisible(duplicates > 0);
     m_fillingChoices = false;
     m_pageCount->setText(QStringLiteral("Showing %1 of %2 episodes").arg(m_listedRows.size()).arg(m_pageRows.size()));
