@@ -28,7 +28,7 @@ ItemDetailsPane::ItemDetailsPane(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("item-details"));
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(16, 12, 16, 0);
     auto* bar = new QHBoxLayout;
     m_back = new IconButton(QStringLiteral("chevron-left"), QString(), this);
     m_back->setObjectName(QStringLiteral("details-back"));

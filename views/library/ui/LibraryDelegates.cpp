@@ -183,6 +183,16 @@ QColor badgeColour(const QString& label)
     return red();
 }
 
+// The match badge over a poster's top-right corner, clear of the selection box.
+void paintCornerBadge(QPainter* p, const QRect& inner, const QString& label, const QFont& base)
+{
+    const QFontMetrics fm(sized(base, 7.5, QFont::DemiBold));
+    const int room = inner.width() - 36;
+    const QString text = fm.elidedText(label, Qt::ElideRight, room - 10);
+    const int w = fm.horizontalAdvance(text) + 10;
+    paintChip(p, inner.right() - w - 4, inner.top() + 14, text, badgeColour(label), base);
+}
+
 }  // namespace
 
 int LibraryDelegate::movieCardHeight()
@@ -394,11 +404,8 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     const QRect inner = card.adjusted(10, 10, -10, -10);
     paintPoster(p, QRect(inner.left(), inner.top(), inner.width(), 150), QStringLiteral("folder"));
     paintCheck(p, QRect(o.rect.left() + 16, o.rect.top() + 16, 16, 16), selected, o);
-    if (auto badge = matchBadgeLabel(f)) {
-        const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
-        const int w = fm.horizontalAdvance(*badge) + 10;
-        paintChip(p, inner.right() - w - 4, inner.top() + 14, *badge, badgeColour(*badge), o.font);
-    }
+    if (auto badge = matchBadgeLabel(f))
+        paintCornerBadge(p, inner, *badge, o.font);
     int y = inner.top() + 158;
     int x = inner.left();
     paintMatchIcon(p, QRect(x, y, 14, 14), movieEffectiveStatus(f), movieIsLowConfidence(f));
@@ -480,11 +487,8 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     const QRect inner = card.adjusted(10, 10, -10, -10);
     paintPoster(p, QRect(inner.left(), inner.top(), inner.width(), 150), QStringLiteral("home"));
     paintCheck(p, checkRect(o.rect, index), s.selected, o);
-    if (s.badge) {
-        const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
-        const int w = fm.horizontalAdvance(*s.badge) + 10;
-        paintChip(p, inner.right() - w - 4, inner.top() + 14, *s.badge, badgeColour(*s.badge), o.font);
-    }
+    if (s.badge)
+        paintCornerBadge(p, inner, *s.badge, o.font);
     int y = inner.top() + 158;
     int x = inner.left();
     p->drawPixmap(QRect(x, y, 14, 14), kitIconPixmap(QStringLiteral("home"), accent(), 14,

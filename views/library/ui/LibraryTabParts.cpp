@@ -48,6 +48,8 @@ QListView* rowList(const QString& objectName, LibraryDelegate* delegate, QWidget
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setMouseTracking(true);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the viewport's width; long texts are cut, never scrolled.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->setLayoutMode(QListView::Batched);
     view->setBatchSize(500);
