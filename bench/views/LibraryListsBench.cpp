@@ -88,8 +88,11 @@ void BM_FilmsRebuild(benchmark::State& state)
     f.groupByGenre = true;
     f.resolution = QStringLiteral("4K");
     for (auto _ : state) {
+        // A fresh list, as each read of the table gives; its copy is not timed.
+        state.PauseTiming();
         MovieListMemo memo;
         const QList<db::LibraryMovie> fresh(all.cbegin(), all.cend());
+        state.ResumeTiming();
         benchmark::DoNotOptimize(memo.build(fresh, f, {}));
     }
 }
@@ -100,8 +103,10 @@ void BM_EpisodesGroupedIntoShows(benchmark::State& state)
 {
     const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
     for (auto _ : state) {
+        state.PauseTiming();
         ShowListMemo memo;
         const QList<db::LibraryEpisode> fresh(all.cbegin(), all.cend());
+        state.ResumeTiming();
         benchmark::DoNotOptimize(memo.build(fresh, {}, {}));
     }
 }

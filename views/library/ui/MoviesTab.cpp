@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pel::views {
 
 namespace {
@@ -185,7 +187,7 @@ void MoviesTab::setFilms(QList<db::LibraryMovie> films)
     if (!m_films.isEmpty() && m_films.constData() != m_lastSeen) {
         m_lastSeen = m_films.constData();
         QSet<QString> present;
-        for (const db::LibraryMovie& f : m_films)
+        for (const db::LibraryMovie& f : std::as_const(m_films))
             present.insert(f.filePath);
         m_selected.intersect(present);
     }
@@ -215,12 +217,12 @@ void MoviesTab::toggleSelectAllVisible()
 {
     bool all = !m_view.shown.isEmpty();
     for (int i : m_view.shown)
-        all = all && m_selected.contains(m_films[i].filePath);
+        all = all && m_selected.contains(std::as_const(m_films)[i].filePath);
     for (int i : m_view.shown) {
         if (all)
-            m_selected.remove(m_films[i].filePath);
+            m_selected.remove(std::as_const(m_films)[i].filePath);
         else
-            m_selected.insert(m_films[i].filePath);
+            m_selected.insert(std::as_const(m_films)[i].filePath);
     }
     rebuild();
 }
@@ -234,7 +236,7 @@ void MoviesTab::clearSelection()
 QList<db::LibraryMovie> MoviesTab::selectedFilms() const
 {
     QList<db::LibraryMovie> out;
-    for (const db::LibraryMovie& f : m_films)
+    for (const db::LibraryMovie& f : std::as_const(m_films))
         if (m_selected.contains(f.filePath))
             out << f;
     return out;
@@ -319,7 +321,7 @@ QList<ListFilter> MoviesTab::listFilters()
 void MoviesTab::rebuild()
 {
     if (m_openFilm) {
-        for (const db::LibraryMovie& f : m_films)
+        for (const db::LibraryMovie& f : std::as_const(m_films))
             if (f.id == *m_openFilm) {
                 showDetails();
                 emit rebuilt();
@@ -337,7 +339,7 @@ void MoviesTab::rebuild()
 
     int shownSelected = 0;
     for (int i : m_view.shown)
-        shownSelected += m_selected.contains(m_films[i].filePath) ? 1 : 0;
+        shownSelected += m_selected.contains(std::as_const(m_films)[i].filePath) ? 1 : 0;
     m_selectAll->setEnabled(!m_view.shown.isEmpty());
     m_selectAll->setCheckState(!m_view.shown.isEmpty() && shownSelected == m_view.shown.size() ? Qt::Checked
                                : m_selected.isEmpty()                                          ? Qt::Unchecked
@@ -358,6 +360,10 @@ void MoviesTab::rebuild()
     m_hint->setVisible(m_mode == ViewMode::list);
     markActive(m_listButton, m_mode == ViewMode::list);
     markActive(m_cardsButton, m_mode == ViewMode::cards);
+    // Without genre headers every line has one size, so the view never asks
+    // each of tens of thousands of rows for its size.
+    m_list->setUniformItemSizes(!m_filters.groupByGenre);
+    m_cards->setUniformItemSizes(!m_filters.groupByGenre);
     if (m_view.shown.isEmpty())
         m_views->setCurrentWidget(m_nothing);
     else
@@ -368,7 +374,7 @@ void MoviesTab::rebuild()
 void MoviesTab::showDetails()
 {
     const db::LibraryMovie* film = nullptr;
-    for (const db::LibraryMovie& f : m_films)
+    for (const db::LibraryMovie& f : std::as_const(m_films))
         if (f.id == *m_openFilm)
             film = &f;
     ItemDetails d;
@@ -389,7 +395,7 @@ void MoviesTab::showDetails()
 
 QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
 {
-    const db::LibraryMovie f = m_films[filmIndex];
+    const db::LibraryMovie f = std::as_const(m_films)[filmIndex];
     const QString title = m_memo.displayTitle(filmIndex);
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("movie-menu"));

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <algorithm>
 
 namespace pel::views {
@@ -185,9 +187,11 @@ void TvShowsTab::buildListPage()
     m_views = new QStackedWidget(m_listPage);
     m_list = rowList(QStringLiteral("tv-shows-list"), rowDelegate, m_views);
     m_list->setModel(m_showModel);
+    m_list->setUniformItemSizes(true);
     m_cards = cardGrid(QStringLiteral("tv-shows-cards"), cardDelegate,
                        QSize(LibraryDelegate::kShowCardWidth, LibraryDelegate::showCardHeight()), m_views);
     m_cards->setModel(m_showModel);
+    m_cards->setUniformItemSizes(true);
     m_nothing = new QWidget(m_views);
     m_views->addWidget(m_list);
     m_views->addWidget(m_cards);
@@ -250,7 +254,7 @@ void TvShowsTab::buildShowPage()
                 return;
             QList<db::LibraryEpisode> rows;
             for (int i : m_pageRows)
-                rows << m_rows[i];
+                rows << std::as_const(m_rows)[i];
             slot(this, {*m_openShow}, rows);
         });
         actionRow->addWidget(button);
@@ -368,7 +372,7 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
     if (!m_rows.isEmpty() && m_rows.constData() != m_lastSeen) {
         m_lastSeen = m_rows.constData();
         QSet<QString> paths;
-        for (const db::LibraryEpisode& r : m_rows)
+        for (const db::LibraryEpisode& r : std::as_const(m_rows))
             paths.insert(r.filePath);
         m_selectedEpisodes.intersect(paths);
         m_view = m_memo.build(m_rows, m_filters, m_copies);
@@ -417,7 +421,7 @@ QList<db::LibraryEpisode> TvShowsTab::rowsOfSelectedShows() const
     const ShowListGrouping& g = m_memo.grouping();
     for (qsizetype i = 0; i < m_rows.size() && i < g.keyOfRow.size(); ++i)
         if (m_selectedShows.contains(g.keyOfRow[i]))
-            out << m_rows[i];
+            out << std::as_const(m_rows)[i];
     return out;
 }
 
@@ -466,12 +470,12 @@ void TvShowsTab::toggleListedEpisodes()
 {
     bool all = !m_listedRows.isEmpty();
     for (int i : m_listedRows)
-        all = all && m_selectedEpisodes.contains(m_rows[i].filePath);
+        all = all && m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath);
     for (int i : m_listedRows) {
         if (all)
-            m_selectedEpisodes.remove(m_rows[i].filePath);
+            m_selectedEpisodes.remove(std::as_const(m_rows)[i].filePath);
         else
-            m_selectedEpisodes.insert(m_rows[i].filePath);
+            m_selectedEpisodes.insert(std::as_const(m_rows)[i].filePath);
     }
     rebuild();
 }
@@ -560,8 +564,8 @@ void TvShowsTab::rebuild()
         const QList<int> showRows = m_view.rowsByShow.value(*m_openShow);
         if (m_openEpisode) {
             for (int i : showRows)
-                if (m_rows[i].id == *m_openEpisode) {
-                    showEpisodeDetails(m_rows[i], showRows);
+                if (std::as_const(m_rows)[i].id == *m_openEpisode) {
+                    showEpisodeDetails(std::as_const(m_rows)[i], showRows);
                     emit rebuilt();
                     return;
                 }
@@ -579,7 +583,7 @@ void TvShowsTab::rebuild()
         item.key = key;
         item.name = m_memo.displayName(key);
         for (int i : m_view.rowsByShow.value(key))
-            item.rows << &m_rows[i];
+            item.rows << &std::as_const(m_rows)[i];
         item.badge = m_view.badgeOf.contains(key) ? std::optional<QString>(m_view.badgeOf.value(key)) : std::nullopt;
         item.duplicates = m_view.duplicates.value(key);
         item.selected = m_selectedShows.contains(key);
@@ -632,7 +636,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     m_pageRows = sortedPageRows(m_rows, showRows);
     m_showSeasons.clear();
     for (int i : m_pageRows)
-        m_showSeasons.insert(seasonOf(m_rows[i]));
+        m_showSeasons.insert(seasonOf(std::as_const(m_rows)[i]));
     if (!m_folded.contains(key)) {
         const bool startCollapsed = m_lastStartCollapsed.value_or(true);
         m_folded.insert(key, startCollapsed && m_showSeasons.size() > 1 ? m_showSeasons : QSet<int>());
@@ -651,7 +655,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     QList<const db::LibraryEpisode*> pageRecords;
     int attention = 0, duplicates = 0;
     for (int i : m_pageRows) {
-        const db::LibraryEpisode& r = m_rows[i];
+        const db::LibraryEpisode& r = std::as_const(m_rows)[i];
         pageRecords << &r;
         const QString folder = showFolderOf(r.filePath);
         if (!folder.isEmpty() && !folders.contains(folder))
@@ -667,7 +671,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
 
     int selectedListed = 0;
     for (int i : m_listedRows)
-        selectedListed += m_selectedEpisodes.contains(m_rows[i].filePath) ? 1 : 0;
+        selectedListed += m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath) ? 1 : 0;
     m_pageSelectAll->setCheckState(!m_listedRows.isEmpty() && selectedListed == m_listedRows.size() ? Qt::Checked
                                    : m_selectedEpisodes.isEmpty()                                   ? Qt::Unchecked
                                                                   : Qt::PartiallyChecked);
@@ -713,7 +717,7 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
 
 QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
 {
-    const db::LibraryEpisode r = m_rows[row];
+    const db::LibraryEpisode r = std::as_const(m_rows)[row];
     const QString showKey = m_openShow.value_or(QString());
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("episode-menu"));
