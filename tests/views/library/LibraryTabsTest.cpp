@@ -8,10 +8,12 @@
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
+#include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/NavigationPane.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -289,6 +291,27 @@ TEST_F(TabsFixture, TabsFollowTheLibraryDatabase)
                    movies.model()->index(0, 0).data().toString() == QStringLiteral("Heat (Director's Cut) (2010)");
         },
         5000));
+}
+
+TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
+{
+    VestibraStorageScreen screen({});
+    db::LibraryRoot root;
+    root.id = 1;
+    root.path = QStringLiteral("/lib");
+    screen.setRoots({root});
+    screen.resize(1000, 700);
+    screen.show();
+    ASSERT_EQ(screen.state(), VestibraStorageScreen::State::full);
+    EXPECT_EQ(screen.navigation()->keys(), (QStringList{"storage", "tv", "movies"}));
+    EXPECT_EQ(screen.moviesTab(), nullptr) << "a tab is made when first chosen";
+    QTest::mouseClick(screen.navigation()->itemWidget(QStringLiteral("movies")), Qt::LeftButton);
+    ASSERT_NE(screen.moviesTab(), nullptr);
+    EXPECT_TRUE(screen.moviesTab()->isVisible());
+    QTest::mouseClick(screen.navigation()->itemWidget(QStringLiteral("tv")), Qt::LeftButton);
+    ASSERT_NE(screen.tvShowsTab(), nullptr);
+    EXPECT_TRUE(screen.tvShowsTab()->isVisible());
+    EXPECT_FALSE(screen.moviesTab()->isVisible());
 }
 
 }  // namespace

@@ -205,8 +205,11 @@ void VestibraStorageScreen::showSection(const QString& key)
 {
     m_navigation->setCurrentKey(key);
     views::LibraryTabLinks links;
-    if (m_links.controller)
-        links.database = &m_links.controller->database();
+    if (VtbController* controller = m_links.controller) {
+        links.database = &controller->database();
+        // The lists are read again at most every 4 s while a scan runs.
+        links.isBusy = [controller] { return controller->scans().busy() || controller->scans().hasBackgroundWork(); };
+    }
     links.seasonsStartCollapsed = m_links.seasonsStartCollapsed;
     if (key == QLatin1String("tv")) {
         if (!m_tvTab) {
