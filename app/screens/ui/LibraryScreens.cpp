@@ -15,8 +15,6 @@
 
 namespace pel::app {
 
-namespace {
-
 QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabase& database, QWidget* parent)
 {
     WatchfolderService* service = &watchfolders;
@@ -33,6 +31,8 @@ QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabas
     };
     return new ManageWatchfoldersDialog(actions, &database, parent);
 }
+
+namespace {
 
 QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                 CleanupNoticeShow cleanupNotice)

@@ -5,11 +5,19 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace pel::security {
 class PinPrompts;
 }
+
+namespace pel {
+class WatchfolderService;
+namespace db {
+class AppDatabase;
+}
+}  // namespace pel
 
 namespace pel::app {
 
@@ -18,6 +26,9 @@ class OpenDatabase;
 
 // How a clean-up pass tells its result over a screen.
 using CleanupNoticeShow = std::function<void(QWidget* screen, CleanupNoticeKind kind, int count)>;
+
+// The library's "Manage watchfolders" dialog over its watchfolder service.
+QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabase& database, QWidget* parent);
 
 // The Vestibra Storage screen over the open library, with its library-roots
 // page, the file data card and the watch folders dialog.

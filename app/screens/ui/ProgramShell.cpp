@@ -5,6 +5,7 @@
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/screens/ui/SecurityScreens.h"
+#include "app/screens/ui/SettingsScreens.h"
 #include "app/screens/ui/SortbayScreens.h"
 #include "app/screens/ui/TrackRecordScreens.h"
 #include "views/track_record/TrackRecordSelection.h"
@@ -47,8 +48,9 @@ AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& se
     };
     options.version = QCoreApplication::applicationVersion();
     options.startStallWatchdog = [&root] { root.stallWatchdog().start(); };
-    options.decorateRootView = [&root](QWidget* view) {
+    options.decorateRootView = [&root, &security](QWidget* view) {
         security::InAppNoticeOverlay::install(view, root.inAppNotices());
+        SettingsScreenHost::install(view, programSettingsPages(root, security));
     };
     options.screens.lockScreen = lockScreen;
     options.screensFor = [lockScreen, &security, kit](CompositionRoot& r) {

@@ -21,6 +21,7 @@ public:
     ~SecurityScreens();
 
     security::PinPrompts& prompts() { return m_prompts; }
+    security::FactoryResetFlow& resetFlow() { return m_resetFlow; }
     // The lock screen; `unlock` runs once the right PIN or password is given.
     QWidget* lockScreen(std::function<void()> unlock);
 

@@ -3,6 +3,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/settings/ui/SettingsScreen.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ProcessingIndicator.h"
 #include "core/ui/RevealInFileManager.h"
@@ -130,9 +131,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         auto shown = std::make_shared<QPointer<QWidget>>();
         UnreachableFoldersBanner::Actions actions;
         actions.recheck = [program]() { return program->runStorageHealthCheck(); };
-        actions.manageFolders = [shown, openScreen](bool) {
+        actions.manageFolders = [shown](bool backupFolder) {
             if (*shown)
-                openScreen(*shown, QStringLiteral("settings"), QStringLiteral("The folder settings"));
+                openSettingsScreen(*shown, backupFolder ? SettingsCategory::storageBackups : SettingsCategory::library);
         };
         auto* banner = new UnreachableFoldersBanner(program->storageHealth(), std::move(actions));
         *shown = banner;
@@ -147,9 +148,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         if (*self)
             openScreen(*self, QStringLiteral("track_record"), QStringLiteral("The Track Record screen"));
     };
-    links.openSettings = [self, openScreen] {
+    links.openSettings = [self] {
         if (*self)
-            openScreen(*self, QStringLiteral("settings"), QStringLiteral("Settings"));
+            openSettingsScreen(*self);
     };
     auto* screen = new sortbay::SortbayScreen(std::move(links));
     *self = screen;

@@ -5,6 +5,7 @@
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
+#include "app/settings/ui/SettingsScreen.h"
 #include "core/types/PreferencesAccess.h"
 #include "media/transcode/PreservedRetention.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
@@ -33,7 +34,7 @@ QCoro::Task<> askOverHome(QWidget* view, QString source, PreferencesAccess* pref
     QPointer<QWidget> alive(view);
     const std::function<void()> openSettings = [alive] {
         if (alive)
-            noteNotInThisBuild(alive, QStringLiteral("The settings screen"));
+            openSettingsScreen(alive, SettingsCategory::storageBackups);
     };
     co_await askRetentionForSource(view, source, *prefs, authorize, openSettings);
     if (alive)
@@ -115,7 +116,10 @@ GateScreens programGateScreens(ProgramScreenLinks links)
             open(id, tool ? tool->title : id);
         };
         late.openSupport = [open] { open(QStringLiteral("support"), QStringLiteral("Support")); };
-        late.openSettings = [open] { open(QStringLiteral("settings"), QStringLiteral("The settings screen")); };
+        late.openSettings = [self] {
+            if (self)
+                openSettingsScreen(self);
+        };
         late.showWhatsNew = [self] {
             if (self)
                 noteNotInThisBuild(self, QStringLiteral("What's new"));

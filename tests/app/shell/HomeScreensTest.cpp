@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/control/AppController.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/ui/SettingsScreen.h"
 #include "app/shell/FirstRunSetup.h"
 #include "app/shell/HomeCardLayout.h"
 #include "app/shell/ui/CustomizeDashboardDialog.h"
@@ -221,9 +222,14 @@ TEST(HomeViewScreen, CardsPushTheirScreensOverTheHomeAndTheOthersSaySoInANotice)
     QTest::mouseClick(sortbay, Qt::LeftButton);
     EXPECT_EQ(pages->depth(), 1);
     EXPECT_EQ(notices(), QStringList{QStringLiteral("The Sortbay is not available in this build")});
+    // Settings is the window's modal dialog, on General, not a page of the stack.
+    SettingsScreenHost::install(&window, [](SettingsCategory, SettingsScreen&) { return nullptr; });
     home->links().openSettings();
     EXPECT_EQ(pages->depth(), 1);
-    EXPECT_TRUE(notices().contains(QStringLiteral("The settings screen is not available in this build")));
+    auto* settings = window.findChild<SettingsScreen*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->selected(), SettingsCategory::general);
+    settings->reject();
 
     QTest::mouseClick(storage, Qt::LeftButton);
     EXPECT_EQ(built, 1);

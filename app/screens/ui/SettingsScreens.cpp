@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/screens/ui/SettingsScreens.h"
+
+#include "app/composition/CompositionRoot.h"
+#include "app/composition/OpenDatabase.h"
+#include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/SecurityScreens.h"
+#include "app/settings/SettingsCatalog.h"
+#include "app/settings/ui/GeneralSettingsPage.h"
+#include "app/settings/ui/NamingSettingsPage.h"
+#include "app/settings/ui/SecurityPrivacyPage.h"
+#include "app/settings/ui/SettingsBlocks.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/SettingsPieces.h"
+#include "naming/patterns/ui/PatternAssistCard.h"
+#include "naming/rules/ui/RulesAndProfilesPage.h"
+#include "security/reset/ui/FactoryResetFlow.h"
+#include "security/ui/AlertEndpointsPage.h"
+#include "security/ui/SecuritySettingsScreen.h"
+#include "views/settings/ui/LibraryRootsPage.h"
+
+#include <QPointer>
+
+namespace pel::app {
+
+namespace {
+
+AppSettings* appSettings(CompositionRoot& root)
+{
+    OpenDatabase* open = root.open();
+    return open ? open->naming().services().settings() : nullptr;
+}
+
+QWidget* generalPage(CompositionRoot& root, SecurityScreens& security)
+{
+    GeneralSettingsPage::Deps deps;
+    deps.settings = appSettings(root);
+    deps.uiScale = &root.uiScale();
+    AppSettings* settings = deps.settings;
+    if (settings) {
+        deps.resetPreferences = [settings, &root](QWidget* page) {
+            security::confirmResetPreferences(
+                page, [settings]() -> QCoro::Task<> { co_await settings->resetPreferences(); },
+                [&root] { root.onboardingCompleted().invalidate(); });
+        };
+    }
+    deps.factoryReset = [&security](QWidget* page) {
+        security.resetFlow().confirmFactoryReset(page, security::FactoryResetFlow::Options{});
+    };
+    return new GeneralSettingsPage(std::move(deps));
+}
+
+QWidget* libraryPage(CompositionRoot& root, SecurityScreens& security)
+{
+    OpenDatabase* open = root.open();
+    if (!open)
+        return nullptr;
+    LibraryRootsPageLinks links;
+    links.controller = &open->library().vestibra();
+    security::PinPrompts* lock = &security.prompts();
+    links.requirePinFor = [lock](QWidget* context, QString action, QString refusal, bool isDelete) {
+        return lock->requirePinFor(context, std::move(action), std::move(refusal), isDelete);
+    };
+    WatchfolderService* watchfolders = &open->library().watchfolders();
+    std::shared_ptr<db::AppDatabase> database = open->sharedDatabase();
+    links.makeWatchfoldersDialog = [watchfolders, database](QWidget* parent) -> QDialog* {
+        return makeWatchfoldersDialog(*watchfolders, *database, parent);
+    };
+    FileEnrichment* counts = &open->library().fileEnrichment();
+    links.refreshLibraryState = [counts] { emit counts->countsNeedReload(); };
+    return new LibraryRootsPage(std::move(links));
+}
+
+QWidget* rulesPage(CompositionRoot& root, SettingsScreen& screen)
+{
+    OpenDatabase* open = root.open();
+    if (!open)
+        return nullptr;
+    ProfileScreensSetup setup;
+    setup.feed = &open->naming().renameProfiles().feed();
+    setup.patterns.preferences = &root.settings();
+    setup.patterns.secure = &root.secureStore();
+    setup.patterns.assist = &root.patternAssist();
+    QPointer<SettingsScreen> window(&screen);
+    setup.openAiSettings = [window] {
+        if (window)
+            window->select(SettingsCategory::patternAssist);
+    };
+    return new RulesAndProfilesPage(std::move(setup));
+}
+
+QWidget* patternAssistPage(CompositionRoot& root)
+{
+    PatternAssistCard::Setup setup;
+    setup.preferences = &root.settings();
+    setup.secure = &root.secureStore();
+    setup.assist = &root.patternAssist();
+    if (AppSettings* settings = appSettings(root))
+        setup.setUseOnlineMode = [settings](bool on) { return settings->setUseOnlineMode(on); };
+    // The card carries the page's title and description itself.
+    auto* page = new SettingsPageColumn(nullptr);
+    page->addSection(new PatternAssistCard(std::move(setup)));
+    return page;
+}
+
+QWidget* securityPage(CompositionRoot& root, SecurityScreens& security)
+{
+    SecurityPrivacyPage::Deps deps;
+    deps.telemetry = &root.telemetry();
+    deps.preferences = &root.settings();
+    CompositionRoot* program = &root;
+    deps.namingPreset = [program] {
+        AppSettings* settings = appSettings(*program);
+        return settings ? settings->namingPreset() : QString();
+    };
+    security::PinPrompts* prompts = &security.prompts();
+    deps.makeSecuritySettings = [program, prompts]() -> QWidget* {
+        security::SecuritySettingsScreen::Deps d;
+        d.pins = &program->pins();
+        d.biometrics = &program->biometrics();
+        d.preferences = &program->settings();
+        d.prompts = prompts;
+        d.database = [program] { return program->database().get(); };
+        return new security::SecuritySettingsScreen(std::move(d));
+    };
+    return new SecurityPrivacyPage(std::move(deps));
+}
+
+QWidget* tessalyPage(SettingsScreen& screen)
+{
+    const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::tessaly);
+    auto* page = new SettingsPageColumn(new SettingsPageHeader(
+        heading.title, heading.description, settingsCategoryInfo(SettingsCategory::tessaly).iconName));
+    auto* open = new KitButton(QStringLiteral("Open AI Models"));
+    QPointer<SettingsScreen> window(&screen);
+    QObject::connect(open, &QPushButton::clicked, open, [window] {
+        if (window)
+            window->openAiModels();
+    });
+    page->addSection(new EmptyStateView(QStringLiteral("keyboard"), QStringLiteral("Generation defaults come later"),
+                                        QStringLiteral("The Tessaly's defaults and engine settings come with a later "
+                                                       "part of Pelorin. Speech models are managed under AI Models."),
+                                        open));
+    return page;
+}
+
+}  // namespace
+
+SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security)
+{
+    CompositionRoot* program = &root;
+    SecurityScreens* lock = &security;
+    return [program, lock](SettingsCategory category, SettingsScreen& screen) -> QWidget* {
+        switch (settingsPageFor(category)) {
+            case SettingsPageKind::general: return generalPage(*program, *lock);
+            case SettingsPageKind::library: return libraryPage(*program, *lock);
+            case SettingsPageKind::naming: return new NamingSettingsPage(appSettings(*program));
+            case SettingsPageKind::rulesProfiles: return rulesPage(*program, screen);
+            case SettingsPageKind::patternAssist: return patternAssistPage(*program);
+            case SettingsPageKind::reportsNotifications:
+                return new security::AlertEndpointsPage(
+                    {&program->settings(), &program->secureStore(), &program->notifications()});
+            case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
+            case SettingsPageKind::tessaly: return tessalyPage(screen);
+            default: return nullptr;
+        }
+    };
+}
+
+}  // namespace pel::app

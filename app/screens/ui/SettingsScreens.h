@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/settings/ui/SettingsScreen.h"
+
+namespace pel::app {
+
+class CompositionRoot;
+class SecurityScreens;
+
+// The pages of the settings window over the program's services. Pages that
+// need the library are built only while it is open; without it they show the
+// category's Coming soon page.
+SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security);
+
+}  // namespace pel::app
