@@ -138,18 +138,24 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
     QList<ChoiceItem> palettes{choiceItem(QStringLiteral("seed"), QStringLiteral("Dynamic (from accent)"))};
     for (const ColorPalette& p : colorPalettes())
         palettes.append(choiceItem(p.id, p.label, p.description));
-    m_palette = new ChoiceBox(palettes, QStringLiteral("default"), [this, s](QVariant v) {
-        if (s)
-            apply(s->setColorPalette(v.toString()));
-    });
+    m_palette = new ChoiceBox(
+        palettes, QStringLiteral("default"),
+        [this, s](QVariant v) {
+            if (s)
+                apply(s->setColorPalette(v.toString()));
+        },
+        ChoiceBox::Width::wide);
     appearance->addWidget(new ResponsiveLabeledRow(QStringLiteral("Color palette"), m_palette));
     QList<ChoiceItem> accents;
     for (const AccentScheme& a : accentSchemes())
         accents.append(choiceItem(a.id, a.label));
-    m_accent = new ChoiceBox(accents, QStringLiteral("ocean"), [this, s](QVariant v) {
-        if (s)
-            apply(s->setAccentScheme(v.toString()));
-    });
+    m_accent = new ChoiceBox(
+        accents, QStringLiteral("ocean"),
+        [this, s](QVariant v) {
+            if (s)
+                apply(s->setAccentScheme(v.toString()));
+        },
+        ChoiceBox::Width::wide);
     appearance->addWidget(new ResponsiveLabeledRow(QStringLiteral("Accent scheme"), m_accent));
     m_accentNote =
         generalNote(QStringLiteral("This palette defines its own accent. Switch the palette to Default or Dynamic "
@@ -159,10 +165,13 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
     QList<ChoiceItem> accessibility;
     for (const AccessibilityPalette& a : accessibilityPalettes())
         accessibility.append(choiceItem(a.id, a.label, a.description));
-    m_accessibility = new ChoiceBox(accessibility, QStringLiteral("default"), [this, s](QVariant v) {
-        if (s)
-            apply(s->setAccessibilityPalette(v.toString()));
-    });
+    m_accessibility = new ChoiceBox(
+        accessibility, QStringLiteral("default"),
+        [this, s](QVariant v) {
+            if (s)
+                apply(s->setAccessibilityPalette(v.toString()));
+        },
+        ChoiceBox::Width::wide);
     appearance->addWidget(new ResponsiveLabeledRow(QStringLiteral("Accessibility palette"), m_accessibility));
     m_varyRow = new QWidget;
     auto* varyCol = new QVBoxLayout(m_varyRow);

@@ -117,14 +117,19 @@ void ResponsiveLabeledRow::arrange(bool stacked)
         m_label->setMinimumWidth(0);
         m_label->setMaximumWidth(QWIDGETSIZE_MAX);
         col->addWidget(m_label);
-        col->addWidget(m_control);
+        const bool grows = m_control->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+        col->addWidget(m_control, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
     } else {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 8);
         row->setSpacing(8);
         m_label->setFixedWidth(180);
         row->addWidget(m_label);
-        row->addWidget(m_control, 1);
+        // A control of fixed width sits next to its label; one that can grow fills the row.
+        const bool grows = m_control->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+        row->addWidget(m_control, grows ? 1 : 0);
+        if (!grows)
+            row->addStretch(1);
     }
 }
 
