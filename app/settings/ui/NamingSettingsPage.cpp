@@ -7,6 +7,7 @@
 #include "core/ui/SettingsPieces.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -114,6 +115,9 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
         layoutItems<TvFolderLayout>(tvExamples()), 0,
         [storeLayouts](QVariant v) { storeLayouts(TvFolderLayout(v.toInt()), std::nullopt); }, ChoiceBox::Width::fill);
     m_tv->setObjectName(QStringLiteral("naming-folder-tv"));
+    // The long examples must not widen a narrow page; the open list shows them whole.
+    m_tv->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_tv->setMinimumContentsLength(16);
     organize->addWidget(new ResponsiveLabeledRow(QStringLiteral("TV episodes"), m_tv));
     m_tvExample = namingNote(QString(), QStringLiteral("naming-folder-tv-example"));
     organize->addWidget(m_tvExample);
@@ -122,6 +126,8 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
         [storeLayouts](QVariant v) { storeLayouts(std::nullopt, MovieFolderLayout(v.toInt())); },
         ChoiceBox::Width::fill);
     m_movie->setObjectName(QStringLiteral("naming-folder-movie"));
+    m_movie->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_movie->setMinimumContentsLength(16);
     organize->addWidget(new ResponsiveLabeledRow(QStringLiteral("Movies"), m_movie));
     m_movieExample = namingNote(QString(), QStringLiteral("naming-folder-movie-example"));
     organize->addWidget(m_movieExample);
@@ -153,14 +159,16 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
     page->addSection(movies);
 
     auto* multi = new SettingsSection(QStringLiteral("Multi-episode files"));
-    m_titleMode =
-        new ChoiceBox({choiceItem(QStringLiteral("first"), QStringLiteral("First episode title only")),
-                       choiceItem(QStringLiteral("all"), QStringLiteral("All episode titles, joined by \" & \"")),
-                       choiceItem(QStringLiteral("none"), QStringLiteral("No episode title"))},
-                      QStringLiteral("first"), [this, s](QVariant v) {
-                          if (s)
-                              apply(s->setMultiEpisodeTitleMode(v.toString()));
-                      });
+    m_titleMode = new ChoiceBox(
+        {choiceItem(QStringLiteral("first"), QStringLiteral("First episode title only")),
+         choiceItem(QStringLiteral("all"), QStringLiteral("All episode titles, joined by \" & \"")),
+         choiceItem(QStringLiteral("none"), QStringLiteral("No episode title"))},
+        QStringLiteral("first"),
+        [this, s](QVariant v) {
+            if (s)
+                apply(s->setMultiEpisodeTitleMode(v.toString()));
+        },
+        ChoiceBox::Width::wide);
     multi->addWidget(new ResponsiveLabeledRow(QStringLiteral("Title behavior"), m_titleMode));
     multi->addWidget(
         namingNote(QStringLiteral("Applies when one file contains multiple episodes (e.g. S01E01-E02). The "
@@ -168,15 +176,17 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
     page->addSection(multi);
 
     auto* caps = new SettingsSection(QStringLiteral("Capitalization"));
-    m_capitalization =
-        new ChoiceBox({choiceItem(QStringLiteral("as_matched"), QStringLiteral("As matched (preserve source casing)")),
-                       choiceItem(QStringLiteral("title_case"), QStringLiteral("Title Case (capitalize each word)")),
-                       choiceItem(QStringLiteral("upper"), QStringLiteral("UPPERCASE")),
-                       choiceItem(QStringLiteral("lower"), QStringLiteral("lowercase"))},
-                      QStringLiteral("as_matched"), [this, s](QVariant v) {
-                          if (s)
-                              apply(s->setWordCapitalization(v.toString()));
-                      });
+    m_capitalization = new ChoiceBox(
+        {choiceItem(QStringLiteral("as_matched"), QStringLiteral("As matched (preserve source casing)")),
+         choiceItem(QStringLiteral("title_case"), QStringLiteral("Title Case (capitalize each word)")),
+         choiceItem(QStringLiteral("upper"), QStringLiteral("UPPERCASE")),
+         choiceItem(QStringLiteral("lower"), QStringLiteral("lowercase"))},
+        QStringLiteral("as_matched"),
+        [this, s](QVariant v) {
+            if (s)
+                apply(s->setWordCapitalization(v.toString()));
+        },
+        ChoiceBox::Width::wide);
     caps->addWidget(new ResponsiveLabeledRow(QStringLiteral("Word capitalization"), m_capitalization));
     caps->addWidget(
         namingNote(QStringLiteral("Casing applied to titles after the matched name is normalized. \"As matched\" "
