@@ -22,7 +22,8 @@
 
 namespace pel::app {
 
-namespace {
+// Named rather than anonymous: a coroutine frame holds its types.
+namespace naming_wiring_detail {
 
 // The rename run's audit entries go to the audit log.
 class AuditLogRenames final : public RenameAudit {
@@ -149,7 +150,9 @@ std::unique_ptr<TrackRecord> makeTrackRecord(CompositionRoot& root, std::shared_
     return std::make_unique<TrackRecord>(std::move(services));
 }
 
-}  // namespace
+}  // namespace naming_wiring_detail
+
+using namespace naming_wiring_detail;
 
 NamingWiring::NamingWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
                            ServersWiring& servers, std::function<SortbayQueue*()> queue)
