@@ -168,11 +168,18 @@ TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAg
     const qint64 id = syncWait(database->allLibraryRoots()).value(0).id;
     const auto roots = [this] { return count(*database, QStringLiteral("SELECT count(*) FROM library_roots")); };
 
-    // Gone during its first wait: nothing added.
+    // Gone during an add: the add stops at its next check, either before its
+    // write (cancelled) or after it (the root stays for the next open), and
+    // touches nothing of the controller.
     QCoro::Task<std::optional<QString>> adding = controller->addLibraryRoot(films, QStringLiteral("Movie"));
     controller.reset();
-    EXPECT_THROW(syncWait(std::move(adding)), Cancelled);
-    EXPECT_EQ(roots(), 1);
+    try {
+        EXPECT_EQ(syncWait(std::move(adding)), std::nullopt);
+    } catch (const Cancelled&) {
+    }
+    const int afterAdd = roots();
+    EXPECT_GE(afterAdd, 1);
+    EXPECT_LE(afterAdd, 2);
 
     // Gone while its root is read: the kind stays.
     controller = std::make_unique<VtbController>(services());
@@ -188,7 +195,7 @@ TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAg
     controller.reset();
     EXPECT_FALSE(syncWait(std::move(first)).changed);
     EXPECT_EQ(syncWait(std::move(second)), 0);
-    EXPECT_EQ(roots(), 1);
+    EXPECT_EQ(roots(), afterAdd);
 
     // Gone while the duplicate cache loads, after the root was read.
     LoadHookDuplicates duplicates;
@@ -199,7 +206,7 @@ TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAg
     QCoro::Task<int> removing = controller->removeLibraryRoot(id, true);
     EXPECT_EQ(syncWait(std::move(removing)), 0);
     EXPECT_FALSE(controller);
-    EXPECT_EQ(roots(), 1);
+    EXPECT_EQ(roots(), afterAdd);
     EXPECT_TRUE(audits.isEmpty());
 }
 
