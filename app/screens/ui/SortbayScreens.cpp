@@ -114,8 +114,6 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     sortbay::SortbayHub& hub = open.sortbay().hub();
     auto* doors = new ScreenDoors(root, hub.services().database);
     sortbay::SortbayScreenLinks links = sortbay::sortbayScreenLinks(hub);
-    links.player = &doors->player;
-    links.authorizer = &doors->lock;
     ChildProcesses* children = &root.childProcesses();
     links.revealInFileManager = [children](QString path) {
         RevealOptions options;
@@ -152,7 +150,7 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         if (*self)
             openSettingsScreen(*self);
     };
-    auto* screen = new sortbay::SortbayScreen(std::move(links));
+    auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock);
     *self = screen;
     doors->setParent(screen);
     return screen;

@@ -260,13 +260,10 @@ SortbayWelcomeCard::SortbayWelcomeCard(std::function<void()> chooseFolder, std::
 
 // --- the screen -----------------------------------------------------------------
 
-SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayScreenMode mode, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_mode(mode)
+SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, DeletionAuthorizer& authorizer,
+                             SortbayScreenMode mode, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_player(player), m_authorizer(authorizer), m_mode(mode)
 {
-    if (!m_links.player)
-        m_links.player = &m_unbuiltPlayer;
-    if (!m_links.authorizer)
-        m_links.authorizer = &m_unbuiltAuthorizer;
     setAcceptDrops(true);
     setObjectName(QStringLiteral("SortbayScreen"));
     auto* col = new QVBoxLayout(this);
@@ -1004,7 +1001,7 @@ QCoro::Task<> SortbayScreen::confirmAndRemoveSelection()
 QCoro::Task<> SortbayScreen::previewQueueItem(db::MediaItem item)
 {
     const ComparedFile side = compareSideOfItem(item);
-    co_await m_links.player->preview(this, side);
+    co_await m_player.preview(this, side);
 }
 
 QCoro::Task<bool> SortbayScreen::pickEpisodeForItem(db::MediaItem item)
@@ -1074,7 +1071,7 @@ QCoro::Task<> SortbayScreen::compareAndDelete(db::MediaItem a, db::MediaItem b)
     QPointer<SortbayScreen> self(this);
     const ComparedFile sideA = compareSideOfItem(a);
     const ComparedFile sideB = compareSideOfItem(b);
-    const std::optional<QString> choice = co_await m_links.player->compare(this, sideA, sideB, true);
+    const std::optional<QString> choice = co_await m_player.compare(this, sideA, sideB, true);
     if (!self || !choice)
         co_return;
     db::MediaItem chosen;
@@ -1092,7 +1089,7 @@ QCoro::Task<> SortbayScreen::compareAndDelete(db::MediaItem a, db::MediaItem b)
     if (!self || !mode)
         co_return;
     const QString prompt = QStringLiteral("Enter your PIN or password to delete ") + chosen.fileName + u'.';
-    const bool allowed = co_await m_links.authorizer->authorizeDeletion(this, prompt);
+    const bool allowed = co_await m_authorizer.authorizeDeletion(this, prompt);
     if (!self || !allowed)
         co_return;
     const std::optional<SortbayListActions::DeleteFailure> failure = co_await m_links.actions->deleteSingleFile(chosen);
@@ -1124,7 +1121,7 @@ QCoro::Task<> SortbayScreen::showClashComparison(db::MediaItem item)
     if (QFileInfo::exists(*target)) {
         const ComparedFile mine = compareSideOfItem(item);
         const ComparedFile theirs = compareSideOfFile(*target);
-        co_await m_links.player->compare(this, mine, theirs, false);
+        co_await m_player.compare(this, mine, theirs, false);
         co_return;
     }
     postSortbayNotice(this, NoticeSeverity::Warning, clashNoticeTitle(item), clashNoticeText(item, *target));

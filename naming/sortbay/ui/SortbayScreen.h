@@ -53,8 +53,6 @@ struct SortbayScreenLinks {
     PreferencesAccess* preferences = nullptr;  // none: the welcome card counts as dismissed
     const FileKindLookup* kinds = nullptr;
     std::function<FolderLayouts()> folderLayouts;
-    SortbayPlayer* player = nullptr;
-    DeletionAuthorizer* authorizer = nullptr;
     // None: the desktop's file manager, untracked.
     std::function<QCoro::Task<bool>(QString path)> revealInFileManager;
     // None: the shortcuts list on the Sortbay's group.
@@ -80,8 +78,9 @@ struct SortbayScreenLinks {
 class SortbayScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SortbayScreen(SortbayScreenLinks links, SortbayScreenMode mode = SortbayScreenMode::smart,
-                           QWidget* parent = nullptr);
+    // The player and the app lock are required: the screen has no stand-in for either.
+    SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, DeletionAuthorizer& authorizer,
+                  SortbayScreenMode mode = SortbayScreenMode::smart, QWidget* parent = nullptr);
     ~SortbayScreen() override;
 
     SortbayScreenMode mode() const { return m_mode; }
@@ -152,8 +151,8 @@ private:
     bool rowShortcutsAllowed() const;
 
     SortbayScreenLinks m_links;
-    UnbuiltSortbayPlayer m_unbuiltPlayer;
-    UnbuiltDeletionAuthorizer m_unbuiltAuthorizer;
+    SortbayPlayer& m_player;
+    DeletionAuthorizer& m_authorizer;
     SortbayScreenMode m_mode;
     bool m_welcome = false;
     bool m_firstShown = false;

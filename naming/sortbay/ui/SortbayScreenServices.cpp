@@ -27,22 +27,4 @@ void noteUnavailable(QWidget* context, const QString& what)
             new NoticeBar(NoticeSeverity::Info, what + QStringLiteral(" is not available in this build.")));
 }
 
-QCoro::Task<std::optional<QString>> UnbuiltSortbayPlayer::compare(QWidget* context, ComparedFile, ComparedFile, bool)
-{
-    noteUnavailable(context, QStringLiteral("The side-by-side comparison"));
-    co_return std::nullopt;
-}
-
-QCoro::Task<> UnbuiltSortbayPlayer::preview(QWidget* context, ComparedFile)
-{
-    noteUnavailable(context, QStringLiteral("The preview"));
-    co_return;
-}
-
-QCoro::Task<bool> UnbuiltDeletionAuthorizer::authorizeDeletion(QWidget* context, QString)
-{
-    noteUnavailable(context, QStringLiteral("The PIN check before deleting"));
-    co_return false;
-}
-
 }  // namespace pel::sortbay

@@ -2,8 +2,7 @@
 #pragma once
 
 // What the Sortbay screen reaches of other screens and services, each behind
-// a narrow door with a stand-in that says it is not available and never
-// succeeds. The composition root hands the real ones in.
+// a narrow door. The composition root hands the real ones in.
 
 #include "database/schema/Records.h"
 
@@ -38,23 +37,11 @@ public:
     virtual QCoro::Task<> preview(QWidget* context, ComparedFile side) = 0;
 };
 
-class UnbuiltSortbayPlayer final : public SortbayPlayer {
-public:
-    QCoro::Task<std::optional<QString>> compare(QWidget* context, ComparedFile a, ComparedFile b,
-                                                bool offerDelete) override;
-    QCoro::Task<> preview(QWidget* context, ComparedFile side) override;
-};
-
 // The app lock's check before a deletion: true when it may go ahead.
 class DeletionAuthorizer {
 public:
     virtual ~DeletionAuthorizer() = default;
     virtual QCoro::Task<bool> authorizeDeletion(QWidget* context, QString prompt) = 0;
-};
-
-class UnbuiltDeletionAuthorizer final : public DeletionAuthorizer {
-public:
-    QCoro::Task<bool> authorizeDeletion(QWidget* context, QString prompt) override;
 };
 
 struct EpisodePick {

@@ -89,7 +89,7 @@ TEST(RenderShots, SortbayScreen)
             if (queueOverride)
                 links.queue = queueOverride;
             links.processingIndicator = [&gate]() -> QWidget* { return new ProcessingIndicator(gate); };
-            auto* screen = new SortbayScreen(links);
+            auto* screen = new SortbayScreen(links, w.player, w.authorizer);
             QWidget* window = test::showInShotWindow(screen, size);
             test::settleForShot(window);
             prepare(screen);

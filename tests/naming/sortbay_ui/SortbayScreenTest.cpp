@@ -55,7 +55,8 @@ QStringList noticeTitles(QWidget* screen)
 
 struct Shown {
     std::unique_ptr<SortbayScreen> screen;
-    Shown(ScreenWorld& w, QSize size = {1280, 720}) : screen(std::make_unique<SortbayScreen>(w.links()))
+    Shown(ScreenWorld& w, QSize size = {1280, 720})
+        : screen(std::make_unique<SortbayScreen>(w.links(), w.player, w.authorizer))
     {
         screen->resize(size);
         screen->show();
@@ -108,7 +109,7 @@ TEST(SortbayScreen, ChooseAFolderDismissesTheCardOnlyWhenAFolderIsChosen)
         const std::optional<QString> given = answer;
         co_return given;
     };
-    SortbayScreen s(links);
+    SortbayScreen s(links, w.player, w.authorizer);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -146,7 +147,7 @@ TEST(SortbayScreen, APickedFolderOutsideTheAllowedFoldersIsSaidNotAdded)
     links.chooseFolder = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
         co_return std::optional<QString>(elsewhere.path());
     };
-    SortbayScreen s(links);
+    SortbayScreen s(links, w.player, w.authorizer);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -170,7 +171,7 @@ TEST(SortbayScreen, TheLookupStripSitsInTheFrame)
         strip->setObjectName(QStringLiteral("lookupStrip"));
         return strip;
     };
-    SortbayScreen s(links);
+    SortbayScreen s(links, w.player, w.authorizer);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -676,7 +677,7 @@ TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
     const QString slow = w.library + QStringLiteral("/in/slow");
     SortbayScreenLinks links = w.links();
     links.queue = &queue;
-    SortbayScreen s(links);
+    SortbayScreen s(links, w.player, w.authorizer);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -726,7 +727,7 @@ TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
     w.addItem("b.mkv", std::nullopt);
     settleUntil([&] { return hub.state().queueItems().size() >= 2; }, 20000);
     EXPECT_EQ(hub.state().queueItems().size(), 2);
-    SortbayScreen screen(sortbayScreenLinks(hub));
+    SortbayScreen screen(sortbayScreenLinks(hub), w.player, w.authorizer);
     screen.resize(1000, 600);
     screen.show();
     settleUntil([&] { return screen.list()->listModel()->rowCount() == 2; });
@@ -746,7 +747,7 @@ TEST(SortbayScreen, OpenContainingFolderAndTheShortcutsKey)
         asked << path;
         co_return opens;
     };
-    SortbayScreen s(links);
+    SortbayScreen s(links, w.player, w.authorizer);
     s.resize(1280, 720);
     s.show();
     settle();

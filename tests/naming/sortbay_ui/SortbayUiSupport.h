@@ -166,8 +166,6 @@ struct ScreenWorld : runtest::World {
         l.queue = queue.get();
         l.run = service.get();
         l.preferences = &prefs;
-        l.player = &player;
-        l.authorizer = &authorizer;
         return l;
     }
     void reload() { state.setQueueRows(await(readQueueRows(*database))); }
