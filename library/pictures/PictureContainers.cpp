@@ -12,6 +12,7 @@
 #include <QMap>
 
 #include <array>
+#include <initializer_list>
 
 namespace pel {
 
@@ -145,6 +146,27 @@ QByteArray webpFile(const QList<WebpChunk>& chunks)
     return QByteArray("RIFF") + le32(quint32(body.size())) + body;
 }
 
+// Reads with the reader named for `format`; an unknown format, or a reader's
+// failure (logged), reads as nothing.
+template <typename Result>
+struct FormatReader {
+    const char* format;
+    Result (*read)(const QString& path);
+};
+
+template <typename Result>
+Result readByFormat(const QString& path, const QString& format, std::initializer_list<FormatReader<Result>> readers)
+{
+    try {
+        for (const FormatReader<Result>& reader : readers)
+            if (format == QLatin1String(reader.format))
+                return reader.read(path);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("PhotoExif"), path + QStringLiteral(": ") + errorText(e));
+    }
+    return Result{};
+}
+
 }  // namespace picture_containers
 
 std::optional<QByteArray> readJpegExif(const QString& path)
@@ -224,19 +246,9 @@ std::optional<QByteArray> readHeifExif(const QString& path)
 
 std::optional<QByteArray> PhotoExif::readNow(const QString& path, const QString& format)
 {
-    try {
-        if (format == QLatin1String("jpeg"))
-            return readJpegExif(path);
-        if (format == QLatin1String("png"))
-            return readPngExif(path);
-        if (format == QLatin1String("webp"))
-            return readWebpExif(path);
-        if (format == QLatin1String("heif"))
-            return readHeifExif(path);
-    } catch (const std::exception& e) {
-        logLine(QStringLiteral("PhotoExif"), path + QStringLiteral(": ") + errorText(e));
-    }
-    return std::nullopt;
+    return picture_containers::readByFormat<std::optional<QByteArray>>(
+        path, format,
+        {{"jpeg", &readJpegExif}, {"png", &readPngExif}, {"webp", &readWebpExif}, {"heif", &readHeifExif}});
 }
 
 QCoro::Task<std::optional<QByteArray>> PhotoExif::read(QString path, QString format)
@@ -547,12 +559,28 @@ QByteArray segment(quint8 code, const QByteArray& data)
     return QByteArray("\xFF", 1) + char(code) + char((length >> 8) & 0xFF) + char(length & 0xFF) + data;
 }
 
+// A file that does not open has no profile.
+PictureProfile readProfileOfFile(const QString& path, PictureProfile (*read)(QIODevice&))
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? read(file) : PictureProfile{};
+}
+
 }  // namespace picture_containers
 
 PictureProfile readJpegProfile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? readJpegProfile(file) : PictureProfile{};
+    return picture_containers::readProfileOfFile(path, &readJpegProfile);
+}
+
+PictureProfile readPngProfile(const QString& path)
+{
+    return picture_containers::readProfileOfFile(path, &readPngProfile);
+}
+
+PictureProfile readWebpProfile(const QString& path)
+{
+    return picture_containers::readProfileOfFile(path, &readWebpProfile);
 }
 
 PictureProfile readJpegProfile(QIODevice& file)
@@ -603,12 +631,6 @@ PictureProfile readJpegProfile(QIODevice& file)
     return profile;
 }
 
-PictureProfile readPngProfile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? readPngProfile(file) : PictureProfile{};
-}
-
 PictureProfile readPngProfile(QIODevice& file)
 {
     using namespace picture_containers;
@@ -624,12 +646,6 @@ PictureProfile readPngProfile(QIODevice& file)
         return false;
     });
     return profile;
-}
-
-PictureProfile readWebpProfile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? readWebpProfile(file) : PictureProfile{};
 }
 
 PictureProfile readWebpProfile(QIODevice& file)
@@ -650,17 +666,8 @@ PictureProfile readWebpProfile(QIODevice& file)
 
 PictureProfile readPictureProfileNow(const QString& path, const QString& format)
 {
-    try {
-        if (format == QLatin1String("jpeg"))
-            return readJpegProfile(path);
-        if (format == QLatin1String("png"))
-            return readPngProfile(path);
-        if (format == QLatin1String("webp"))
-            return readWebpProfile(path);
-    } catch (const std::exception& e) {
-        logLine(QStringLiteral("PhotoExif"), path + QStringLiteral(": ") + errorText(e));
-    }
-    return {};
+    return picture_containers::readByFormat<PictureProfile>(
+        path, format, {{"jpeg", &readJpegProfile}, {"png", &readPngProfile}, {"webp", &readWebpProfile}});
 }
 
 QByteArray insertJpegProfile(const QByteArray& bytes, const PictureProfile& profile)

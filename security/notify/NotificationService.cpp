@@ -148,6 +148,21 @@ Json jsonOf(const QVariant& value)
     }
 }
 
+// A complete address that is not an internal one; plain HTTP goes with a warning in the log.
+std::optional<QUrl> sendableAddress(const QString& text, const QString& kind)
+{
+    const std::optional<QUrl> url = completeAddress(text);
+    if (!url)
+        return std::nullopt;
+    if (isBlockedNotificationHost(url->host())) {
+        log(QStringLiteral("blocked ") + kind + QStringLiteral(" to internal/metadata endpoint"));
+        return std::nullopt;
+    }
+    if (url->scheme().toLower() != QLatin1String("https"))
+        log(QStringLiteral("WARNING — sending ") + kind + QStringLiteral(" over plaintext HTTP"));
+    return url;
+}
+
 }  // namespace notification_service
 
 NotificationService::NotificationService(PreferencesAccess& preferences, SecureStore& store, InAppNoticeCenter* notices,
@@ -257,15 +272,9 @@ QCoro::Task<> NotificationService::sendWebhook(NotificationEndpoint endpoint, No
     payload["timestamp"] = timestamp().toStdString();
     payload["details"] = details;
     const QByteArray body = dumpJson(payload, -1);
-    const std::optional<QUrl> url = notification_service::completeAddress(endpoint.url);
+    const std::optional<QUrl> url = notification_service::sendableAddress(endpoint.url, QStringLiteral("webhook"));
     if (!url)
         co_return;
-    if (isBlockedNotificationHost(url->host())) {
-        notification_service::log(QStringLiteral("blocked webhook to internal/metadata endpoint"));
-        co_return;
-    }
-    if (url->scheme().toLower() != QLatin1String("https"))
-        notification_service::log(QStringLiteral("WARNING — sending webhook over plaintext HTTP"));
 
     net::HttpRequest request;
     request.method = "POST";
@@ -298,31 +307,16 @@ QCoro::Task<> NotificationService::sendWebhook(NotificationEndpoint endpoint, No
             }
         }
     }
-    net::HttpClientOptions options;
-    options.timeouts.connect = m_options.connectTimeout;
-    options.timeouts.send = m_options.answerTimeout;
-    options.timeouts.receive = m_options.answerTimeout;
-    options.hopCheck = notification_service::notificationHopCheck();
-    options.extraCaCertificates = m_options.extraCaCertificates;
-    auto client = std::make_unique<net::HttpClient>(options);
-    const net::HttpResponse response = co_await client->send(request);
-    notification_service::log(QStringLiteral("webhook ") + logSafeUrl(*url) + QStringLiteral(" responded ") +
-                              QString::number(response.status));
+    co_await post(std::move(request), QStringLiteral("webhook"));
 }
 
 QCoro::Task<> NotificationService::sendNtfy(NotificationEndpoint endpoint, NotificationEvent event, Json details)
 {
     if (!co_await onlineMode())
         co_return;
-    const std::optional<QUrl> url = notification_service::completeAddress(endpoint.url);
+    const std::optional<QUrl> url = notification_service::sendableAddress(endpoint.url, QStringLiteral("ntfy"));
     if (!url)
         co_return;
-    if (isBlockedNotificationHost(url->host())) {
-        notification_service::log(QStringLiteral("blocked ntfy to internal/metadata endpoint"));
-        co_return;
-    }
-    if (url->scheme().toLower() != QLatin1String("https"))
-        notification_service::log(QStringLiteral("WARNING — sending ntfy over plaintext HTTP"));
     const std::optional<QString> priority =
         co_await readSecureValue(m_store, endpointKey(endpoint_keys::ntfyPriority, endpoint.id));
     const std::optional<QString> tags =
@@ -351,6 +345,11 @@ QCoro::Task<> NotificationService::sendNtfy(NotificationEndpoint endpoint, Notif
     if (!tokenText.isEmpty())
         request.credentials << qMakePair(QByteArray("Authorization"), ("Bearer " + tokenText).toUtf8());
 
+    co_await post(std::move(request), QStringLiteral("ntfy"));
+}
+
+QCoro::Task<> NotificationService::post(net::HttpRequest request, QString kind)
+{
     net::HttpClientOptions options;
     options.timeouts.connect = m_options.connectTimeout;
     options.timeouts.send = m_options.answerTimeout;
@@ -359,7 +358,7 @@ QCoro::Task<> NotificationService::sendNtfy(NotificationEndpoint endpoint, Notif
     options.extraCaCertificates = m_options.extraCaCertificates;
     auto client = std::make_unique<net::HttpClient>(options);
     const net::HttpResponse response = co_await client->send(request);
-    notification_service::log(QStringLiteral("ntfy ") + logSafeUrl(*url) + QStringLiteral(" responded ") +
+    notification_service::log(kind + QLatin1Char(' ') + logSafeUrl(request.url) + QStringLiteral(" responded ") +
                               QString::number(response.status));
 }
 

@@ -23,6 +23,10 @@ class PreferencesAccess;
 class SecureStore;
 }  // namespace pel
 
+namespace pel::net {
+struct HttpRequest;
+}
+
 namespace pel::security {
 
 class InAppNoticeCenter;
@@ -72,6 +76,8 @@ public:
 private:
     QCoro::Task<> deliver(NotificationEndpoint endpoint, NotificationEvent event, Json details);
     QCoro::Task<bool> onlineMode();
+    // Sends with the configured limits and logs the answer's status under `kind`.
+    QCoro::Task<> post(net::HttpRequest request, QString kind);
     QString timestamp() const;
 
     PreferencesAccess& m_preferences;

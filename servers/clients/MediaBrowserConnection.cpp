@@ -307,6 +307,18 @@ bool carriesId(const Json& ids, const char* key, std::optional<qint64> id)
 }
 }  // namespace
 
+QCoro::Task<bool> JellyfinConnection::carriesProviderIds(QString itemId, std::optional<qint64> tmdbId,
+                                                         std::optional<qint64> tvdbId)
+{
+    const QueryItems look{{QStringLiteral("Ids"), itemId}, {QStringLiteral("Fields"), QStringLiteral("ProviderIds")}};
+    const Json answer = co_await getJson(QStringLiteral("/Items"), look + co_await itemsUserQuery());
+    const Json& items = listOf(answer, "Items");
+    if (items.empty())
+        co_return false;
+    const Json ids = providerIdsOf(items[0]);
+    co_return carriesId(ids, "Tmdb", tmdbId) || carriesId(ids, "Tvdb", tvdbId);
+}
+
 QCoro::Task<JellyfinConnection::ApplyRecord> JellyfinConnection::applyJellyfinProviderIds(QString itemId,
                                                                                           std::optional<qint64> tmdbId,
                                                                                           std::optional<qint64> tvdbId)
@@ -362,16 +374,9 @@ QCoro::Task<JellyfinConnection::ApplyRecord> JellyfinConnection::applyJellyfinPr
     const RequestErrorSummary summary = describeRequestError(writeFailure);
     record.update = scrub(summary.text());
     try {
-        const QueryItems look{{QStringLiteral("Ids"), itemId},
-                              {QStringLiteral("Fields"), QStringLiteral("ProviderIds")}};
-        const Json answer = co_await getJson(QStringLiteral("/Items"), look + co_await itemsUserQuery());
-        const Json& items = listOf(answer, "Items");
-        if (!items.empty()) {
-            const Json ids = providerIdsOf(items[0]);
-            if (carriesId(ids, "Tmdb", tmdbId) || carriesId(ids, "Tvdb", tvdbId)) {
-                record.result = QStringLiteral("ok (applied despite server metadata error)");
-                co_return record;
-            }
+        if (co_await carriesProviderIds(itemId, tmdbId, tvdbId)) {
+            record.result = QStringLiteral("ok (applied despite server metadata error)");
+            co_return record;
         }
     } catch (...) {
     }
@@ -387,16 +392,9 @@ QCoro::Task<bool> JellyfinConnection::fixMatch(QString itemId, QString, QString,
                                                std::optional<qint64> tvdbId)
 {
     try {
-        const QueryItems look{{QStringLiteral("Ids"), itemId},
-                              {QStringLiteral("Fields"), QStringLiteral("ProviderIds")}};
-        const Json answer = co_await getJson(QStringLiteral("/Items"), look + co_await itemsUserQuery());
-        const Json& items = listOf(answer, "Items");
-        if (!items.empty()) {
-            const Json ids = providerIdsOf(items[0]);
-            if (carriesId(ids, "Tmdb", tmdbId) || carriesId(ids, "Tvdb", tvdbId)) {
-                log(QStringLiteral("fixMatch(%1): server already on target id — skip (no re-identify)").arg(itemId));
-                co_return true;
-            }
+        if (co_await carriesProviderIds(itemId, tmdbId, tvdbId)) {
+            log(QStringLiteral("fixMatch(%1): server already on target id — skip (no re-identify)").arg(itemId));
+            co_return true;
         }
     } catch (...) {
     }

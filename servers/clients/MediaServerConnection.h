@@ -201,6 +201,10 @@ public:
     };
     QCoro::Task<ApplyRecord> applyJellyfinProviderIds(QString itemId, std::optional<qint64> tmdbId,
                                                       std::optional<qint64> tvdbId);
+
+private:
+    // Whether the server's item already names either id; a failed read fails.
+    QCoro::Task<bool> carriesProviderIds(QString itemId, std::optional<qint64> tmdbId, std::optional<qint64> tvdbId);
 };
 
 class EmbyConnection final : public MediaBrowserConnection {
