@@ -67,6 +67,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.processing = &root.processing();
     links.notifications = &root.notifications();
     links.appDataFolder = root.appDataFolder();
+    links.backups = &m_standIns.backups;
+    links.unbuiltJob = unbuiltJobBody;
     LibraryServices* scans = &library.scans();
     links.owned.scans = &scans->scanController();
     links.owned.quality =

@@ -35,6 +35,7 @@ public:
     struct StandIns {
         UnbuiltPipelineRunner pipelines;
         UnbuiltOriginalsScanner originals;
+        UnbuiltLibraryBackupService backups;
     };
 
 private:

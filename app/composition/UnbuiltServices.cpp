@@ -55,6 +55,25 @@ QCoro::Task<> UnbuiltPipelineRunner::run(qint64, QString, QString)
     co_return;
 }
 
+QCoro::Task<QString> UnbuiltLibraryBackupService::backUp(QString, BackupTrigger)
+{
+    throw ServiceUnavailable(QStringLiteral("Library backup"));
+    co_return QString();
+}
+
+namespace {
+QCoro::Task<std::optional<qint64>> failUnbuiltJob(QString title)
+{
+    throw ServiceUnavailable(QStringLiteral("The job \"") + title + QStringLiteral("\""));
+    co_return std::nullopt;
+}
+}  // namespace
+
+jobs::JobBody unbuiltJobBody(const QString& title)
+{
+    return [title] { return failUnbuiltJob(title); };
+}
+
 QCoro::Task<int> UnbuiltOriginalsScanner::scanOriginalsFolders()
 {
     throw ServiceUnavailable(QStringLiteral("The preserved-originals scan"));

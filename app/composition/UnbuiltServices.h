@@ -9,6 +9,8 @@
 
 #include "app/composition/ShellServices.h"
 #include "app/shell/StartupInterfaces.h"
+#include "database/services/LibraryBackupService.h"
+#include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 
 #include <QStringList>
 
@@ -77,6 +79,17 @@ class UnbuiltOriginalsScanner final : public OriginalsScanner {
 public:
     QCoro::Task<int> scanOriginalsFolders() override;
 };
+
+// Every backup fails, so no restore goes on without its safety copy; the
+// scheduled one is reached only when the user turned automatic backups on.
+class UnbuiltLibraryBackupService final : public db::LibraryBackupService {
+public:
+    QCoro::Task<QString> backUp(QString folder, BackupTrigger trigger = BackupTrigger::manual) override;
+};
+
+// The body of a scheduled job whose owner is not built: throws, and the
+// scheduler skips the run quietly (logged only).
+jobs::JobBody unbuiltJobBody(const QString& title);
 
 // The support replies count of the first-frame list: throws.
 QCoro::Task<> refreshUnbuiltSupportUnread();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/services/LibraryBackupService.h"
 
-#include "core/state/ProviderErrors.h"
-
 namespace pel::db {
 
 QCoro::Task<QList<LibraryMovie>> selectAllLibraryMovies(AppDatabase& database)
@@ -22,12 +20,6 @@ QCoro::Task<QString> LibraryBackupService::backUpBeforeRestore(QString folder)
     const BackupTrigger trigger = BackupTrigger::beforeRestore;
     QString path = co_await backUp(folder, trigger);
     co_return path;
-}
-
-QCoro::Task<QString> UnbuiltLibraryBackupService::backUp(QString, BackupTrigger)
-{
-    throw ServiceUnavailable(QStringLiteral("Library backup"));
-    co_return QString();
 }
 
 }  // namespace pel::db

@@ -26,11 +26,4 @@ public:
     QCoro::Task<QString> backUpBeforeRestore(QString folder);
 };
 
-// Until the backup code is built: every backup fails, so no restore goes on
-// without its safety copy.
-class UnbuiltLibraryBackupService final : public LibraryBackupService {
-public:
-    QCoro::Task<QString> backUp(QString folder, BackupTrigger trigger = BackupTrigger::manual) override;
-};
-
 }  // namespace pel::db

@@ -1,22 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/postindex/SubtitleSyncCatchUp.h"
 
-#include "core/state/ProviderErrors.h"
 #include "database/access/AppDatabase.h"
 
 namespace pel {
-
-QCoro::Task<bool> UnbuiltSubtitleSyncBatches::hasValidCachedResult(QString, QString)
-{
-    throw ServiceUnavailable(QStringLiteral("Subtitle audio sync"));
-    co_return false;
-}
-
-QCoro::Task<> UnbuiltSubtitleSyncBatches::runBatch(QList<SubtitleSyncItem>, bool)
-{
-    throw ServiceUnavailable(QStringLiteral("Subtitle audio sync"));
-    co_return;
-}
 
 QCoro::Task<QList<SubtitleSyncItem>> collectSubtitleSyncItems(db::AppDatabase& database, SubtitleSyncBatches& batches)
 {

@@ -35,15 +35,6 @@ public:
     virtual QCoro::Task<> runBatch(QList<SubtitleSyncItem> items, bool force) = 0;
 };
 
-// Until subtitle sync is built: nothing runs, and asking fails with "Subtitle
-// audio sync is not available in this build".
-class UnbuiltSubtitleSyncBatches final : public SubtitleSyncBatches {
-public:
-    bool isRunning() const override { return false; }
-    QCoro::Task<bool> hasValidCachedResult(QString videoPath, QString subtitlePath) override;
-    QCoro::Task<> runBatch(QList<SubtitleSyncItem> items, bool force) override;
-};
-
 using GateRunner = std::function<QCoro::Task<>(std::function<QCoro::Task<>()> work, QString label)>;
 
 // Episodes first, then films: rows not missing, with a subtitle path, whose

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/scheduler/BackgroundJobRegistry.h"
 
-#include "core/state/ProviderErrors.h"
 #include "core/types/ProcessingSteps.h"
 
 #include <QPointer>
@@ -9,12 +8,6 @@
 namespace pel::jobs {
 
 namespace {
-
-QCoro::Task<std::optional<qint64>> failUnavailable(QString what)
-{
-    throw ServiceUnavailable(what);
-    co_return std::nullopt;
-}
 
 QCoro::Task<std::optional<qint64>> nothingToDo()
 {
@@ -69,11 +62,6 @@ std::optional<BuiltInJob> findJobRow(const QString& id)
     return std::nullopt;
 }
 
-JobBody unavailableJobBody(const QString& what)
-{
-    return [what] { return failUnavailable(what); };
-}
-
 JobBody idleJobBody()
 {
     return [] { return nothingToDo(); };
@@ -82,13 +70,13 @@ JobBody idleJobBody()
 BackgroundJobSpec specFor(const BuiltInJob& row, JobBody body)
 {
     const QString title = QString::fromUtf8(row.title);
-    if (!body)
-        body = unavailableJobBody(QStringLiteral("The job \"") + title + QStringLiteral("\""));
     const std::chrono::minutes interval(row.intervalMinutes);
     if (row.counted)
         return BackgroundJobSpec::counted(QString::fromLatin1(row.id), title, interval, body, row.needsOnline,
                                           row.outsideSlots);
-    std::function<QCoro::Task<>()> run = [body] { return runDroppingCount(body); };
+    std::function<QCoro::Task<>()> run;
+    if (body)
+        run = [body] { return runDroppingCount(body); };
     return BackgroundJobSpec::plain(QString::fromLatin1(row.id), title, interval, run, row.needsOnline,
                                     row.outsideSlots);
 }
@@ -126,6 +114,8 @@ void forwardSchedulerEvents(BackgroundMaintenanceScheduler& scheduler, Processin
                 startProcessing(*guard, id, title);
             else if (kind == QLatin1String("done"))
                 finishProcessing(*guard, id);
+            else if (kind == QLatin1String("skipped"))
+                finishProcessing(*guard, id, QStringLiteral("not in this release"));
             else
                 finishProcessing(*guard, id, QString(), error.value_or(QStringLiteral("failed")));
         });

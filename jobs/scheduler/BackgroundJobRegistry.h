@@ -32,12 +32,12 @@ std::optional<BuiltInJob> findJobRow(const QString& id);
 
 using JobBodies = QHash<QString, JobBody>;
 
-// Fails with "<what> is not available in this build".
-JobBody unavailableJobBody(const QString& what);
 // A body that does nothing and counts nothing (audio_balance_backfill).
 JobBody idleJobBody();
 
-// The spec of a row with its body (a stand-in naming the title when empty).
+// The spec of a row with its body; a job without one fails when it runs, as
+// a missing wire. The work of parts not built yet is handed in by the
+// composition root as a body that throws ServiceUnavailable.
 BackgroundJobSpec specFor(const BuiltInJob& row, JobBody body);
 // Registers one of `laterJobs()` (or a built-in one) by id with its body;
 // false for an unknown id.
@@ -45,8 +45,9 @@ bool registerJobById(BackgroundMaintenanceScheduler& scheduler, const QString& i
 
 void registerBuiltInJobs(BackgroundMaintenanceScheduler& scheduler, const JobBodies& bodies);
 
-// "start" starts the job's processing entry; "done" finishes it; "failed"
-// finishes it failed with the error, or "failed" when there is none.
+// "start" starts the job's processing entry; "done" finishes it; "skipped"
+// finishes it as not in this release; "failed" finishes it failed with the
+// error, or "failed" when there is none.
 void forwardSchedulerEvents(BackgroundMaintenanceScheduler& scheduler, ProcessingCenter& processing);
 
 // The application's scheduler: events forwarded, the 16 jobs registered,

@@ -62,7 +62,14 @@ void MaintenanceServices::createBackgroundJobRegistry()
     env.preferences = m_links.preferences;
     env.gate = m_links.gate;
     env.timings = m_links.timings;
-    m_scheduler = jobs::createBackgroundJobRegistry(env, *m_links.processing, m_owned->bodies());
+    jobs::JobBodies bodies = m_owned->bodies();
+    if (m_links.unbuiltJob)
+        for (const jobs::BuiltInJob& row : jobs::builtInJobs()) {
+            const QString id = QString::fromLatin1(row.id);
+            if (!bodies.value(id))
+                bodies.insert(id, m_links.unbuiltJob(QString::fromUtf8(row.title)));
+        }
+    m_scheduler = jobs::createBackgroundJobRegistry(env, *m_links.processing, bodies);
     ProbeBacklog* backlog = &m_owned->probeBacklog();
     startSchedulerFollowUps(*m_scheduler, *m_links.database, *m_links.preferences,
                             [backlog]() -> QCoro::Task<> { co_await backlog->drainProbeBacklog(); });
@@ -78,12 +85,10 @@ void MaintenanceServices::registerScheduledBackupJob()
 {
     if (!m_scheduler)
         return;
-    // The schedule decides either way; only a due backup meets the stand-in.
-    if (!m_links.backups && !m_unbuiltBackups)
-        m_unbuiltBackups = std::make_unique<db::UnbuiltLibraryBackupService>();
+    // The schedule decides either way; only a due backup reaches the service.
     ScheduledBackupRun run;
     run.preferences = m_links.preferences.get();
-    run.backups = m_links.backups ? m_links.backups : m_unbuiltBackups.get();
+    run.backups = m_links.backups;
     run.supportFolder = m_links.appDataFolder;
     registerScheduledBackupsJob(*m_scheduler, run);
 }

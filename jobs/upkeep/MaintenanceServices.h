@@ -21,7 +21,6 @@ namespace pel {
 
 namespace db {
 class LibraryBackupService;
-class UnbuiltLibraryBackupService;
 }
 class NotificationSink;
 class PipelineTemplateStore;
@@ -43,7 +42,10 @@ struct MaintenanceLinks {
     // `database`, `preferences` and `gate` above are filled in for them.
     OwnedJobServices owned;
     PostIndexServices postIndex;
-    // The backups; none: a due backup fails as not available.
+    // The body of a built-in job whose owner is not built, by the job's
+    // title; none: such a job fails when it runs.
+    std::function<jobs::JobBody(const QString& title)> unbuiltJob;
+    // The backups; none: a due backup fails.
     db::LibraryBackupService* backups = nullptr;
     // The restored transcode queue; none: nothing is resumed.
     std::function<TranscodeQueueState*()> transcodeQueue;
@@ -81,7 +83,6 @@ private:
     std::unique_ptr<PipelineTriggerRunner> m_runner;
     std::unique_ptr<PostIndexJobs> m_postIndex;
     std::unique_ptr<RestoredTranscodeQueue> m_restoredTranscodes;
-    std::unique_ptr<db::UnbuiltLibraryBackupService> m_unbuiltBackups;
     std::unique_ptr<jobs::BackgroundMaintenanceScheduler> m_scheduler;
     std::function<void(QString, int)> m_afterScan;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

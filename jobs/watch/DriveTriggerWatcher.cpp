@@ -32,12 +32,6 @@ QString errorOf(const std::exception& e)
 
 using namespace drive_trigger_watcher_detail;
 
-QCoro::Task<QList<RemovableDrive>> UnavailableDriveLister::listRemovableDrives()
-{
-    logLine(QStringLiteral("removable drives"), QStringLiteral("listing is not available in this build; no drives"));
-    co_return QList<RemovableDrive>();
-}
-
 QString driveKey(const QString& serial, int partition)
 {
     return serial.trimmed().toLower() + QLatin1Char('#') + QString::number(partition);

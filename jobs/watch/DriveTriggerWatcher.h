@@ -34,12 +34,6 @@ public:
     virtual QCoro::Task<QList<RemovableDrive>> listRemovableDrives() = 0;
 };
 
-// This build lists no drives; each empty answer is logged.
-class UnavailableDriveLister final : public DriveLister {
-public:
-    QCoro::Task<QList<RemovableDrive>> listRemovableDrives() override;
-};
-
 // "abc123#1": the serial trimmed and lower-cased, and the partition.
 QString driveKey(const QString& serial, int partition);
 

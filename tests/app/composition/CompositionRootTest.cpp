@@ -161,6 +161,14 @@ TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAS
     ASSERT_NE(maintenance->scheduler(), nullptr);
     EXPECT_EQ(maintenance->scheduler()->jobs().size(), 18);
 
+    // A job whose owner is not built is skipped: no failure on the processing
+    // list or in the job's runs.
+    test::await(maintenance->scheduler()->runJobNow(QStringLiteral("server_audit")));
+    const auto audit = m_root->processing().findById(QStringLiteral("server_audit"));
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(audit->state, ProcessingState::done);
+    EXPECT_FALSE(maintenance->scheduler()->lastRunRecord(QStringLiteral("server_audit")));
+
     // The post-index hook is the pass: its naming check lands on the processing list.
     test::await(m_root->startup().runPostIndexJobs(1, m_tree.path()));
     QTRY_VERIFY_WITH_TIMEOUT(!maintenance->postIndexJobs().isRunning(), 20000);
@@ -353,6 +361,8 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
         QStringLiteral("conversion queue's parallel jobs"),
         QStringLiteral("pipeline runs from watch folders"),
         QStringLiteral("preserved-originals scan"),
+        QStringLiteral("library backups"),
+        QStringLiteral("scheduled jobs of parts not built yet"),
     };
     const QStringList used = m_root->standIns().names();
     std::printf("Stand-ins the program still uses (%d):\n", int(used.size()));

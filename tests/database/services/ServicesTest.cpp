@@ -128,6 +128,4 @@ TEST(LibraryBackupService, BackUpBeforeRestoreUsesItsTriggerAndPassesFailuresOn)
     EXPECT_EQ(backups.calls[0].second, BackupTrigger::beforeRestore);
     backups.fail = true;
     EXPECT_THROW(test::await(backups.backUpBeforeRestore(QStringLiteral("/b"))), std::runtime_error);
-    UnbuiltLibraryBackupService unbuilt;
-    EXPECT_THROW(test::await(unbuilt.backUpBeforeRestore(QStringLiteral("/b"))), ServiceUnavailable);
 }

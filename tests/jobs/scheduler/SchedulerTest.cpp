@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/log/Log.h"
+#include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
@@ -50,6 +52,8 @@ protected:
                 }
                 if (failing.contains(id))
                     throw std::runtime_error("disk on fire");
+                if (notBuilt.contains(id))
+                    throw ServiceUnavailable(QStringLiteral("The job \"") + id + QStringLiteral("\""));
                 co_return count;
             },
             needsOnline, outside));
@@ -75,8 +79,25 @@ protected:
     QHash<QString, int> runs;
     QHash<QString, std::shared_ptr<QPromise<void>>> hold;
     QSet<QString> failing;
+    QSet<QString> notBuilt;
     QStringList events;
 };
+
+// The work of a part not built yet is neither shown nor recorded as a
+// failure, and it waits for its interval like work that was done.
+TEST_F(SchedulerTest, WorkOfAPartNotBuiltIsSkippedQuietlyUntilItsIntervalPasses)
+{
+    LogCapture log;
+    addJob(QStringLiteral("dupes"), 60min);
+    notBuilt << QStringLiteral("dupes");
+    test::await(scheduler->runJobNow(QStringLiteral("dupes")));
+    EXPECT_EQ(events, (QStringList{"dupes:start", "dupes:skipped"}));
+    EXPECT_FALSE(scheduler->lastRunRecord(QStringLiteral("dupes")));
+    EXPECT_FALSE(scheduler->isRunning(QStringLiteral("dupes")));
+    EXPECT_TRUE(log.contains(QStringLiteral("job dupes skipped: The job \"dupes\" is not available in this build")));
+    EXPECT_EQ(prefs->getInt(BackgroundMaintenanceScheduler::lastRunKey(QStringLiteral("dupes"))),
+              kStart.toMSecsSinceEpoch());
+}
 
 TEST_F(SchedulerTest, DueRuleWithItsGrace)
 {
@@ -264,7 +285,7 @@ TEST(SchedulerRegistry, TheBuiltInTableAndItsForwardingToTheProcessingList)
         ++rescans;
         co_return std::optional<qint64>(3);
     });
-    // Only this job may run: the others would all fail as not available.
+    // Only this job may run: the others have no work here and would fail.
     for (const BuiltInJob& row : builtInJobs())
         if (QLatin1String(row.id) != QLatin1String("library_rescan"))
             test::await(prefs->setBool(BackgroundMaintenanceScheduler::enabledKey(QString::fromLatin1(row.id)), false));
@@ -282,11 +303,22 @@ TEST(SchedulerRegistry, TheBuiltInTableAndItsForwardingToTheProcessingList)
     EXPECT_EQ(entry->title, "Library rescan");
     EXPECT_EQ(scheduler->lastRunRecord(QStringLiteral("library_rescan"))->count, 3);
 
+    // A job without a body is a missing wire: it fails.
     test::await(scheduler->runJobNow(QStringLiteral("duplicate_scan")));
     const auto failed = processing.findById(QStringLiteral("duplicate_scan"));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->state, ProcessingState::failed);
-    EXPECT_EQ(failed->error, QString("The job \"Duplicate scan\" is not available in this build"));
+    EXPECT_EQ(failed->error, QString("the job has no work"));
+    // The work of a part not built yet ends its entry as not in this release.
+    EXPECT_TRUE(registerJobById(*scheduler, QStringLiteral("server_audit"), []() -> QCoro::Task<std::optional<qint64>> {
+        throw ServiceUnavailable(QStringLiteral("Server match audit"));
+        co_return std::nullopt;
+    }));
+    test::await(scheduler->runJobNow(QStringLiteral("server_audit")));
+    const auto skipped = processing.findById(QStringLiteral("server_audit"));
+    ASSERT_TRUE(skipped);
+    EXPECT_EQ(skipped->state, ProcessingState::done);
+    EXPECT_EQ(skipped->step, QStringLiteral("not in this release"));
     EXPECT_TRUE(registerJobById(*scheduler, QStringLiteral("pipeline_schedules"), idleJobBody()));
     EXPECT_FALSE(registerJobById(*scheduler, QStringLiteral("nothing"), idleJobBody()));
     EXPECT_EQ(scheduler->job(QStringLiteral("pipeline_schedules"))->defaultInterval, 15min);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/guard/PathAccessGuard.h"
+#include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
@@ -41,10 +42,20 @@ protected:
     std::unique_ptr<jobs::BackgroundMaintenanceScheduler> scheduler;
 };
 
+// Fails as the composition root's stand-in does.
+class UnavailableBackups final : public db::LibraryBackupService {
+public:
+    QCoro::Task<QString> backUp(QString, BackupTrigger) override
+    {
+        throw ServiceUnavailable(QStringLiteral("Library backup"));
+        co_return QString();
+    }
+};
+
 TEST_F(SchedulerWorld, ABackupJobRunThatFailsIsRecordedFailed)
 {
     test::TempDir dir;
-    db::UnbuiltLibraryBackupService unbuilt;
+    UnavailableBackups unbuilt;
     ScheduledBackupRun run;
     run.preferences = prefs.get();
     run.backups = &unbuilt;

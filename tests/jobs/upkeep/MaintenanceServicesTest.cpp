@@ -56,7 +56,7 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     maintenance.registerScheduledBackupJob();
     EXPECT_EQ(scheduler->jobs().size(), 18);
 
-    // Not due by the schedule: the backup stand-in is never asked.
+    // Not due by the schedule: no backup service is asked.
     test::await(scheduler->runJobNow(QStringLiteral("scheduled_backups")));
     EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("scheduled_backups"))->ok);
     test::await(scheduler->runJobNow(QStringLiteral("pipeline_schedules")));

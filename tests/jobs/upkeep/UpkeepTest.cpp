@@ -444,11 +444,12 @@ TEST(BackupSchedule, OnlyADueBackupReachesTheBackupService)
     EXPECT_FALSE(none.contains("detail"));
 }
 
-TEST(BackupSchedule, TheUnbuiltServiceIsReachedOnlyWhenDueAndItsFailureIsRecorded)
+TEST(BackupSchedule, AFailingServiceIsReachedOnlyWhenDueAndItsFailureIsRecorded)
 {
     test::TempDir dir;
     MemoryPreferences prefs;
-    db::UnbuiltLibraryBackupService unbuilt;
+    CountingBackups unbuilt;
+    unbuilt.fail = true;
     ScheduledBackupRun run;
     run.preferences = &prefs;
     run.backups = &unbuilt;

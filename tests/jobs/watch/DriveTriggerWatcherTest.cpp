@@ -300,12 +300,4 @@ TEST(DriveTriggerWatcherTest, AFailedPollIsLoggedAndTheNextStartsAfresh)
     EXPECT_FALSE(watcher.isStarted());
 }
 
-TEST(DriveTriggerWatcherTest, TheBuildsListerAnswersEmptyAndSaysSo)
-{
-    LogCapture log;
-    UnavailableDriveLister lister;
-    EXPECT_TRUE(test::await(lister.listRemovableDrives()).isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("removable drives: listing is not available in this build")));
-}
-
 }  // namespace drive_watcher_test
