@@ -159,6 +159,18 @@ void SortbayListReloadIntoModel(benchmark::State& st)
 }
 BENCHMARK(SortbayListReloadIntoModel)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Reloads never open the player or ask the lock.
+struct NoPlayer final : SortbayPlayer {
+    QCoro::Task<std::optional<QString>> compare(QWidget*, ComparedFile, ComparedFile, bool) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> preview(QWidget*, ComparedFile) override { co_return; }
+};
+struct NoLock final : DeletionAuthorizer {
+    QCoro::Task<bool> authorizeDeletion(QWidget*, QString) override { co_return false; }
+};
+
 // The same, with the whole screen listening as in the program: the list
 // body, the header and the toolbar's counts follow each reload too.
 void SortbayListReloadIntoScreen(benchmark::State& st)
@@ -173,7 +185,9 @@ void SortbayListReloadIntoScreen(benchmark::State& st)
     state.setSortPool(&pool);
     SortbayScreenLinks links;
     links.state = &state;
-    SortbayScreen screen(links);
+    NoPlayer player;
+    NoLock lock;
+    SortbayScreen screen(links, player, lock);
     screen.resize(1280, 720);
     screen.show();
     QList<MediaItem> a = rows(10000);
