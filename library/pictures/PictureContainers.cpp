@@ -12,6 +12,7 @@
 #include <QMap>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 
 namespace pel {
@@ -144,6 +145,35 @@ QByteArray webpFile(const QList<WebpChunk>& chunks)
             body += '\0';
     }
     return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
+// Rewrites a PNG: `added` goes in before the first chunk `before` accepts,
+// and the chunks `dropped` accepts (by type and data) are left out; a file
+// that is not a whole PNG comes back unchanged.
+QByteArray rewritePngChunks(const QByteArray& bytes, const QByteArray& added,
+                            const std::function<bool(const QByteArray& type)>& before,
+                            const std::function<bool(const QByteArray& type, QByteArrayView data)>& dropped)
+{
+    const qint64 n = bytes.size();
+    if (n < 8 || quint8(bytes[0]) != 0x89 || bytes[1] != 'P')
+        return bytes;
+    QByteArray out = bytes.left(8);
+    bool inserted = false;
+    qint64 at = 8;
+    while (at + 12 <= n) {
+        const qint64 end = at + qint64(readUint32BE(bytes, at)) + 12;
+        if (end > n)
+            return bytes;
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (!inserted && before(type)) {
+            out += added;
+            inserted = true;
+        }
+        if (!dropped(type, QByteArrayView(bytes).sliced(at + 8, end - at - 12)))
+            out += bytes.mid(at, end - at);
+        at = end;
+    }
+    return out;
 }
 
 // Reads with the reader named for `format`; an unknown format, or a reader's
@@ -418,27 +448,10 @@ QByteArray pngExifChunk(const QByteArray& block)
 
 QByteArray insertPngExif(const QByteArray& bytes, const std::optional<QByteArray>& block)
 {
-    const qint64 n = bytes.size();
-    if (n < 8 || quint8(bytes[0]) != 0x89 || bytes[1] != 'P')
-        return bytes;
-    QByteArray out = bytes.left(8);
-    bool inserted = false;
-    qint64 at = 8;
-    while (at + 12 <= n) {
-        const qint64 end = at + qint64(readUint32BE(bytes, at)) + 12;
-        if (end > n)
-            return bytes;
-        const QByteArray type = bytes.mid(at + 4, 4);
-        if (!inserted && (type == "IDAT" || type == "IEND")) {
-            if (block)
-                out += pngExifChunk(*block);
-            inserted = true;
-        }
-        if (type != "eXIf")
-            out += bytes.mid(at, end - at);
-        at = end;
-    }
-    return out;
+    return picture_containers::rewritePngChunks(
+        bytes, block ? pngExifChunk(*block) : QByteArray(),
+        [](const QByteArray& type) { return type == "IDAT" || type == "IEND"; },
+        [](const QByteArray& type, QByteArrayView) { return type == "eXIf"; });
 }
 
 QByteArray insertWebpExif(const QByteArray& bytes, const std::optional<QByteArray>& block)
@@ -743,33 +756,20 @@ QByteArray insertJpegProfile(const QByteArray& bytes, const PictureProfile& prof
 QByteArray insertPngProfile(const QByteArray& bytes, const PictureProfile& profile)
 {
     using namespace picture_containers;
-    const qint64 n = bytes.size();
-    if (n < 8 || quint8(bytes[0]) != 0x89 || bytes[1] != 'P')
-        return bytes;
-    QByteArray out = bytes.left(8);
-    bool inserted = false;
-    qint64 at = 8;
-    while (at + 12 <= n) {
-        const qint64 end = at + qint64(readUint32BE(bytes, at)) + 12;
-        if (end > n)
-            return bytes;
-        const QByteArray type = bytes.mid(at + 4, 4);
+    QByteArray added;
+    if (profile.icc)
+        added += pngChunk("iCCP", QByteArray("ICC profile\0\0", 13) + qCompress(*profile.icc, 9).mid(4));
+    if (profile.xmp)
+        added += pngChunk("iTXt", QByteArray(kXmpKeyword) + QByteArray(5, '\0') + *profile.xmp);
+    const bool hasIcc = profile.icc.has_value();
+    return rewritePngChunks(
+        bytes, added,
         // The profile goes before the palette, which it must precede.
-        if (!inserted && (type == "PLTE" || type == "IDAT" || type == "IEND")) {
-            if (profile.icc)
-                out += pngChunk("iCCP", QByteArray("ICC profile\0\0", 13) + qCompress(*profile.icc, 9).mid(4));
-            if (profile.xmp)
-                out += pngChunk("iTXt", QByteArray(kXmpKeyword) + QByteArray(5, '\0') + *profile.xmp);
-            inserted = true;
-        }
+        [](const QByteArray& type) { return type == "PLTE" || type == "IDAT" || type == "IEND"; },
         // An sRGB chunk would contradict the carried profile.
-        const bool replaced = type == "iCCP" || (type == "sRGB" && profile.icc) ||
-                              (type == "iTXt" && isXmpText(bytes.mid(at + 8, end - at - 12)));
-        if (!replaced)
-            out += bytes.mid(at, end - at);
-        at = end;
-    }
-    return out;
+        [hasIcc](const QByteArray& type, QByteArrayView data) {
+            return type == "iCCP" || (type == "sRGB" && hasIcc) || (type == "iTXt" && isXmpText(data.toByteArray()));
+        });
 }
 
 QByteArray insertWebpProfile(const QByteArray& bytes, const PictureProfile& profile)
