@@ -227,7 +227,8 @@ QString formatFrameRate(const QString& text)
 QString formatProbeDuration(const QString& seconds)
 {
     const auto v = parseReal(seconds);
-    if (!v || !std::isfinite(*v))
+    // Past the range of whole seconds a count is no duration; show the text.
+    if (!v || !std::isfinite(*v) || *v >= 9.0e18)
         return seconds.isEmpty() ? kDash : seconds;
     const qint64 whole = qint64(std::floor(std::max(0.0, *v)));
     const qint64 h = whole / 3600, m = (whole / 60) % 60, s = whole % 60;

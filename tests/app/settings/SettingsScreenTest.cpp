@@ -347,6 +347,7 @@ TEST_F(SettingsPagesTest, NamingPresetAndLayoutNotes)
     subtitles->click();
     QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("rename_subtitles_with_video")), std::optional<bool>(false),
                               2000);
+    syncWait(store->flush());
 }
 
 TEST_F(SettingsPagesTest, SecurityPrivacyStoresBothOptInsAtOnce)

@@ -47,6 +47,7 @@ TEST(CompareFormats, Tables)
         {formatProbeDuration(QStringLiteral("5400.5")), QStringLiteral("1h 30m 0s")},
         {formatProbeDuration(QStringLiteral("95.2")), QStringLiteral("1m 35s")},
         {formatProbeDuration(QStringLiteral("N/A")), QStringLiteral("N/A")},
+        {formatProbeDuration(QStringLiteral("1e308")), QStringLiteral("1e308")},
         {formatAudioValue(QStringLiteral("sample_rate"), QStringLiteral("44100")), QStringLiteral("44 kHz")},
         {formatAudioValue(QStringLiteral("sample_rate"), QStringLiteral("999")), QStringLiteral("999")},
         {formatAudioValue(QStringLiteral("bit_rate"), QStringLiteral("192000")), QStringLiteral("192 kbps")},
