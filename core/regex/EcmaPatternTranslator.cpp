@@ -361,9 +361,9 @@ struct ClassAtom {
     QString property;  // a \p{...} item, kept as PCRE2 text
 };
 
-class Translator {
+class PatternTranslator {
 public:
-    Translator(const QString& pattern, const EcmaFlags& flags)
+    PatternTranslator(const QString& pattern, const EcmaFlags& flags)
         : m_p(pattern), m_f(flags), m_maxUnit(flags.unicode ? 0x10FFFF : 0xFFFF)
     {}
 
@@ -1181,7 +1181,7 @@ private:
 
 EcmaTranslation translateEcmaPattern(const QString& pattern, const EcmaFlags& flags)
 {
-    return ecma_translate::Translator(pattern, flags).run();
+    return ecma_translate::PatternTranslator(pattern, flags).run();
 }
 
 }  // namespace pel

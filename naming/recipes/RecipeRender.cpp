@@ -99,13 +99,13 @@ QString joinPath(const QString& folder, const QString& name)
 QString recipeIssueText(RecipeIssue issue)
 {
     switch (issue) {
-        case RecipeIssue::MissingValue: return QStringLiteral("A piece had nothing for this file and was left out.");
-        case RecipeIssue::Cleaned: return QStringLiteral("Characters a file name cannot hold were replaced with _.");
-        case RecipeIssue::Unchanged: return QStringLiteral("The name stays the same.");
-        case RecipeIssue::DuplicateInBatch:
+        case RecipeIssue::missingValue: return QStringLiteral("A piece had nothing for this file and was left out.");
+        case RecipeIssue::cleaned: return QStringLiteral("Characters a file name cannot hold were replaced with _.");
+        case RecipeIssue::unchanged: return QStringLiteral("The name stays the same.");
+        case RecipeIssue::duplicateInBatch:
             return QStringLiteral("Two files would get this name. Add a counter or the time.");
-        case RecipeIssue::ExistsOnDisk: return QStringLiteral("A file with this name is already there.");
-        case RecipeIssue::Empty: break;
+        case RecipeIssue::existsOnDisk: return QStringLiteral("A file with this name is already there.");
+        case RecipeIssue::empty: break;
     }
     return QStringLiteral("This would leave the file without a name.");
 }
@@ -181,18 +181,18 @@ QString formatRecipeDate(RecipeDateFormat format, const QDateTime& time)
     const QString clock = two(t.hour()) + u'-' + two(t.minute()) + u'-' + two(t.second());
     static const QStringList months{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     switch (format) {
-        case RecipeDateFormat::DateTime: return date + u' ' + clock;
-        case RecipeDateFormat::DateHourMinute: return date + u' ' + two(t.hour()) + u'-' + two(t.minute());
-        case RecipeDateFormat::Date: return date;
-        case RecipeDateFormat::CompactDateTime:
+        case RecipeDateFormat::dateTime: return date + u' ' + clock;
+        case RecipeDateFormat::dateHourMinute: return date + u' ' + two(t.hour()) + u'-' + two(t.minute());
+        case RecipeDateFormat::date: return date;
+        case RecipeDateFormat::compactDateTime:
             return y + two(d.month()) + two(d.day()) + u'_' + two(t.hour()) + two(t.minute()) + two(t.second());
-        case RecipeDateFormat::CompactDate: return y + two(d.month()) + two(d.day());
-        case RecipeDateFormat::Dotted: return y + u'.' + two(d.month()) + u'.' + two(d.day());
-        case RecipeDateFormat::Readable:
+        case RecipeDateFormat::compactDate: return y + two(d.month()) + two(d.day());
+        case RecipeDateFormat::dotted: return y + u'.' + two(d.month()) + u'.' + two(d.day());
+        case RecipeDateFormat::readable:
             return QString::number(d.day()) + u' ' + months.value(d.month() - 1) + u' ' + y;
-        case RecipeDateFormat::MonthYear: return y + u'-' + two(d.month());
-        case RecipeDateFormat::Year: return y;
-        case RecipeDateFormat::Time: break;
+        case RecipeDateFormat::monthYear: return y + u'-' + two(d.month());
+        case RecipeDateFormat::year: return y;
+        case RecipeDateFormat::time: break;
     }
     return clock;
 }
@@ -230,9 +230,9 @@ RecipeRenderResult renderRecipeName(const RenameRecipe& recipe, int index, const
             value = QStringLiteral("%1").arg(qint64(c->start) + qint64(index) * c->step, c->digits, 10, QChar(u'0'));
         } else if (const auto* d = std::get_if<RecipeDateToken>(&token)) {
             std::optional<QDateTime> when;
-            if (d->src == RecipeDateSource::Taken)
+            if (d->src == RecipeDateSource::taken)
                 when = facts.taken ? facts.taken : facts.modified;
-            else if (d->src == RecipeDateSource::Modified)
+            else if (d->src == RecipeDateSource::modified)
                 when = facts.modified;
             else
                 when = now;
@@ -297,18 +297,18 @@ QList<RecipePreviewRow> buildRecipePreview(const RenameRecipe& recipe, const QLi
         row.facts = files[i];
         row.newName = rendered[i].name;
         if (rendered[i].missingValue)
-            row.issues << RecipeIssue::MissingValue;
+            row.issues << RecipeIssue::missingValue;
         if (rendered[i].cleaned)
-            row.issues << RecipeIssue::Cleaned;
+            row.issues << RecipeIssue::cleaned;
         if (row.newName.isEmpty()) {
-            row.issues << RecipeIssue::Empty;
+            row.issues << RecipeIssue::empty;
         } else if (row.newName == splitPath(files[i].path).base) {
-            row.issues << RecipeIssue::Unchanged;
+            row.issues << RecipeIssue::unchanged;
         } else {
             if (counts.value(targets[i]) > 1)
-                row.issues << RecipeIssue::DuplicateInBatch;
+                row.issues << RecipeIssue::duplicateInBatch;
             if (targets[i] != files[i].path && existingPaths.contains(targets[i]))
-                row.issues << RecipeIssue::ExistsOnDisk;
+                row.issues << RecipeIssue::existsOnDisk;
         }
         rows << row;
     }
@@ -317,8 +317,8 @@ QList<RecipePreviewRow> buildRecipePreview(const RenameRecipe& recipe, const QLi
 
 bool recipeBlocksRename(const RecipePreviewRow& row)
 {
-    return row.issues.contains(RecipeIssue::Empty) || row.issues.contains(RecipeIssue::DuplicateInBatch) ||
-           row.issues.contains(RecipeIssue::ExistsOnDisk);
+    return row.issues.contains(RecipeIssue::empty) || row.issues.contains(RecipeIssue::duplicateInBatch) ||
+           row.issues.contains(RecipeIssue::existsOnDisk);
 }
 
 }  // namespace pel::recipes

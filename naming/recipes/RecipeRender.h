@@ -29,7 +29,7 @@ struct RecipeRenderResult {
     bool missingValue = false;
 };
 
-enum class RecipeIssue { MissingValue, Cleaned, Unchanged, DuplicateInBatch, ExistsOnDisk, Empty };
+using pel::RecipeIssue;
 QString recipeIssueText(RecipeIssue issue);
 
 struct RecipePreviewRow {

@@ -29,9 +29,9 @@ std::optional<int> intIn(const Json& object, const char* key, int low, int high)
 const QList<std::pair<RecipeDateSource, QString>>& sourceNames()
 {
     static const QList<std::pair<RecipeDateSource, QString>> names{
-        {RecipeDateSource::Taken, QStringLiteral("taken")},
-        {RecipeDateSource::Modified, QStringLiteral("modified")},
-        {RecipeDateSource::Today, QStringLiteral("today")},
+        {RecipeDateSource::taken, QStringLiteral("taken")},
+        {RecipeDateSource::modified, QStringLiteral("modified")},
+        {RecipeDateSource::today, QStringLiteral("today")},
     };
     return names;
 }
@@ -39,16 +39,16 @@ const QList<std::pair<RecipeDateSource, QString>>& sourceNames()
 const QList<std::pair<RecipeDateFormat, QString>>& formatNames()
 {
     static const QList<std::pair<RecipeDateFormat, QString>> names{
-        {RecipeDateFormat::DateTime, QStringLiteral("dateTime")},
-        {RecipeDateFormat::DateHourMinute, QStringLiteral("dateHourMinute")},
-        {RecipeDateFormat::Date, QStringLiteral("date")},
-        {RecipeDateFormat::CompactDateTime, QStringLiteral("compactDateTime")},
-        {RecipeDateFormat::CompactDate, QStringLiteral("compactDate")},
-        {RecipeDateFormat::Dotted, QStringLiteral("dotted")},
-        {RecipeDateFormat::Readable, QStringLiteral("readable")},
-        {RecipeDateFormat::MonthYear, QStringLiteral("monthYear")},
-        {RecipeDateFormat::Year, QStringLiteral("year")},
-        {RecipeDateFormat::Time, QStringLiteral("time")},
+        {RecipeDateFormat::dateTime, QStringLiteral("dateTime")},
+        {RecipeDateFormat::dateHourMinute, QStringLiteral("dateHourMinute")},
+        {RecipeDateFormat::date, QStringLiteral("date")},
+        {RecipeDateFormat::compactDateTime, QStringLiteral("compactDateTime")},
+        {RecipeDateFormat::compactDate, QStringLiteral("compactDate")},
+        {RecipeDateFormat::dotted, QStringLiteral("dotted")},
+        {RecipeDateFormat::readable, QStringLiteral("readable")},
+        {RecipeDateFormat::monthYear, QStringLiteral("monthYear")},
+        {RecipeDateFormat::year, QStringLiteral("year")},
+        {RecipeDateFormat::time, QStringLiteral("time")},
     };
     return names;
 }
@@ -66,9 +66,9 @@ QString recipeDateSourceName(RecipeDateSource source)
 QString recipeDateSourceLabel(RecipeDateSource source)
 {
     switch (source) {
-        case RecipeDateSource::Taken: return QStringLiteral("Date taken");
-        case RecipeDateSource::Modified: return QStringLiteral("Date modified");
-        case RecipeDateSource::Today: break;
+        case RecipeDateSource::taken: return QStringLiteral("Date taken");
+        case RecipeDateSource::modified: return QStringLiteral("Date modified");
+        case RecipeDateSource::today: break;
     }
     return QStringLiteral("Today");
 }
@@ -252,7 +252,7 @@ RenameRecipe RenameRecipe::example()
 {
     RenameRecipe recipe;
     recipe.tokens = {RecipeTextToken{QStringLiteral("Trip")}, RecipeTextToken{QStringLiteral(" - ")},
-                     RecipeDateToken{RecipeDateSource::Taken, RecipeDateFormat::DateHourMinute},
+                     RecipeDateToken{RecipeDateSource::taken, RecipeDateFormat::dateHourMinute},
                      RecipeTextToken{QStringLiteral(" - ")}, RecipeVersionToken{QStringLiteral("v"), 1}};
     return recipe;
 }

@@ -6,6 +6,7 @@
 // exchange file "pel-rename-recipe" and a reader that never throws.
 
 #include "core/json/Json.h"
+#include "core/types/NamingEnums.h"
 
 #include <QList>
 #include <QString>
@@ -15,19 +16,8 @@
 
 namespace pel::recipes {
 
-enum class RecipeDateSource { Taken, Modified, Today };
-enum class RecipeDateFormat {
-    DateTime,
-    DateHourMinute,
-    Date,
-    CompactDateTime,
-    CompactDate,
-    Dotted,
-    Readable,
-    MonthYear,
-    Year,
-    Time,
-};
+using pel::RecipeDateFormat;
+using pel::RecipeDateSource;
 
 struct RecipeTextToken {
     QString v;
@@ -49,8 +39,8 @@ struct RecipeCounterToken {
     bool operator==(const RecipeCounterToken&) const = default;
 };
 struct RecipeDateToken {
-    RecipeDateSource src = RecipeDateSource::Taken;
-    RecipeDateFormat fmt = RecipeDateFormat::Date;
+    RecipeDateSource src = RecipeDateSource::taken;
+    RecipeDateFormat fmt = RecipeDateFormat::date;
     bool operator==(const RecipeDateToken&) const = default;
 };
 struct RecipeExtToken {

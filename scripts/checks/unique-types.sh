@@ -120,7 +120,10 @@ def scan(path):
                 elif toks[j][1] in (')', '}', ']'): depth -= 1
                 if toks[j][0] == 'id' and depth <= 1: last = toks[j][1]
                 j += 1
-            if last and '{' not in [t[1] for t in toks[i:j]]:
+            body = [t[1] for t in toks[i+1:j]]
+            # `typedef struct X X;` (a C handle) names the struct itself.
+            self_name = len(body) == 3 and body[0] in ('struct', 'union', 'enum') and body[1] == body[2]
+            if last and not self_name and '{' not in [t[1] for t in toks[i:j]]:
                 out.append((last, 'typedef', nsname(), ln))
             i += 1; continue
         i += 1

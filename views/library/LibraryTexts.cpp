@@ -158,7 +158,7 @@ std::optional<Chip> qualityGradeChip(const QString& verdict)
     return Chip{QStringLiteral("?"), ChipTone::unknown};
 }
 
-AttentionFlags& AttentionFlags::operator+=(const AttentionFlags& o)
+RowAttention& RowAttention::operator+=(const RowAttention& o)
 {
     noSubtitles += o.noSubtitles;
     unreadable += o.unreadable;

@@ -34,19 +34,19 @@ QList<Chip> formatBadges(bool isHdr, const std::optional<QString>& hdrFormat, co
 std::optional<Chip> qualityGradeChip(const QString& verdict);
 
 // The attention counts of one file, or summed over many.
-struct AttentionFlags {
+struct RowAttention {
     int noSubtitles = 0;
     int unreadable = 0;
     int audio = 0;
     int compress = 0;
     bool any() const { return noSubtitles || unreadable || audio || compress; }
-    AttentionFlags& operator+=(const AttentionFlags& o);
+    RowAttention& operator+=(const RowAttention& o);
 };
 bool isUnreadable(const QString& integrityStatus);
 template <class Row>
-AttentionFlags attentionOf(const Row& row)
+RowAttention attentionOf(const Row& row)
 {
-    AttentionFlags f;
+    RowAttention f;
     f.noSubtitles = row.hasSubtitle ? 0 : 1;
     f.unreadable = isUnreadable(row.integrityStatus) ? 1 : 0;
     return f;

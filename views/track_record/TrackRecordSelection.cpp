@@ -7,9 +7,9 @@
 
 namespace pel::track_record_view {
 
-IdSet rowRangeIds(const QList<TrackRecordRow>& rows, qsizetype a, qsizetype b)
+EntryIdSet rowRangeIds(const QList<TrackRecordRow>& rows, qsizetype a, qsizetype b)
 {
-    IdSet out;
+    EntryIdSet out;
     const qsizetype lo = std::max<qsizetype>(0, std::min(a, b));
     const qsizetype hi = std::min(rows.size() - 1, std::max(a, b));
     for (qsizetype i = lo; i <= hi; ++i)
@@ -17,8 +17,9 @@ IdSet rowRangeIds(const QList<TrackRecordRow>& rows, qsizetype a, qsizetype b)
     return out;
 }
 
-ClickOutcome applyRowClick(const QList<TrackRecordRow>& rows, const IdSet& current, std::optional<qsizetype> anchor,
-                           qsizetype index, const IdSet& rowIds, ClickModifier modifier)
+ClickOutcome applyRowClick(const QList<TrackRecordRow>& rows, const EntryIdSet& current,
+                           std::optional<qsizetype> anchor, qsizetype index, const EntryIdSet& rowIds,
+                           ClickModifier modifier)
 {
     ClickOutcome out;
     out.anchor = index;
@@ -33,9 +34,9 @@ ClickOutcome applyRowClick(const QList<TrackRecordRow>& rows, const IdSet& curre
     return out;
 }
 
-IdSet toggleIds(const IdSet& current, const IdSet& rowIds)
+EntryIdSet toggleIds(const EntryIdSet& current, const EntryIdSet& rowIds)
 {
-    IdSet out = current;
+    EntryIdSet out = current;
     if (!rowIds.isEmpty() && current.contains(rowIds))
         out.subtract(rowIds);
     else
@@ -43,7 +44,7 @@ IdSet toggleIds(const IdSet& current, const IdSet& rowIds)
     return out;
 }
 
-CheckState checkStateOf(const IdSet& current, const IdSet& rowIds)
+CheckState checkStateOf(const EntryIdSet& current, const EntryIdSet& rowIds)
 {
     qsizetype held = 0;
     for (qint64 id : rowIds)
@@ -54,9 +55,9 @@ CheckState checkStateOf(const IdSet& current, const IdSet& rowIds)
     return held == rowIds.size() ? CheckState::Ticked : CheckState::Mixed;
 }
 
-IdSet allShownIds(const EntryRefs& visible)
+EntryIdSet allShownIds(const EntryRefs& visible)
 {
-    IdSet out;
+    EntryIdSet out;
     out.reserve(visible.size());
     for (const TrackRecordEntry* e : visible)
         out.insert(e->id);
@@ -77,7 +78,7 @@ bool DragRules::passedThreshold(QPointF start, QPointF now)
     return QLineF(start, now).length() >= kStartDistance;
 }
 
-void TrackRecordSelection::replace(IdSet ids)
+void TrackRecordSelection::replace(EntryIdSet ids)
 {
     if (ids == m_ids)
         return;

@@ -14,32 +14,33 @@
 
 namespace pel::track_record_view {
 
-using IdSet = QSet<qint64>;
+using EntryIdSet = QSet<qint64>;
 
 // The ids of the rows from the smaller to the larger index, both included;
 // indexes outside the rows are skipped.
-IdSet rowRangeIds(const QList<TrackRecordRow>& rows, qsizetype a, qsizetype b);
+EntryIdSet rowRangeIds(const QList<TrackRecordRow>& rows, qsizetype a, qsizetype b);
 
 enum class ClickModifier { None, Control, Shift };
 
 struct ClickOutcome {
-    IdSet selection;
+    EntryIdSet selection;
     qsizetype anchor = -1;
 };
 
 // A click on the row at `index` standing for `rowIds`.
-ClickOutcome applyRowClick(const QList<TrackRecordRow>& rows, const IdSet& current, std::optional<qsizetype> anchor,
-                           qsizetype index, const IdSet& rowIds, ClickModifier modifier);
+ClickOutcome applyRowClick(const QList<TrackRecordRow>& rows, const EntryIdSet& current,
+                           std::optional<qsizetype> anchor, qsizetype index, const EntryIdSet& rowIds,
+                           ClickModifier modifier);
 
 // A row's checkbox: a group's ids all leave when all are selected, else all
 // join; an entry's id toggles.
-IdSet toggleIds(const IdSet& current, const IdSet& rowIds);
+EntryIdSet toggleIds(const EntryIdSet& current, const EntryIdSet& rowIds);
 
 enum class CheckState { Clear, Mixed, Ticked };
-CheckState checkStateOf(const IdSet& current, const IdSet& rowIds);
+CheckState checkStateOf(const EntryIdSet& current, const EntryIdSet& rowIds);
 
 // Every shown entry, members of closed groups included.
-IdSet allShownIds(const EntryRefs& visible);
+EntryIdSet allShownIds(const EntryRefs& visible);
 
 // The drag selection's arithmetic: thresholds and the auto-scroll speed.
 struct DragRules {
@@ -57,15 +58,15 @@ class TrackRecordSelection : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    const IdSet& ids() const { return m_ids; }
-    void replace(IdSet ids);
+    const EntryIdSet& ids() const { return m_ids; }
+    void replace(EntryIdSet ids);
     void clear() { replace({}); }
 
 signals:
     void changed();
 
 private:
-    IdSet m_ids;
+    EntryIdSet m_ids;
 };
 
 }  // namespace pel::track_record_view

@@ -53,7 +53,7 @@ TEST(RecipeRender, NamesOfEachPieceAndTheSanitiser)
         {"leading dots go", recipe({text("..."), text("hidden")}), photo, 0, "hidden.jpg", false, false},
         {"ext first loses its dot", recipe({RecipeExtToken{}, text("-copy")}), "/v/clip.mp4", 0, "mp4-copy", false,
          false},
-        {"taken on a video uses modified", recipe({RecipeDateToken{RecipeDateSource::Taken, RecipeDateFormat::Date}}),
+        {"taken on a video uses modified", recipe({RecipeDateToken{RecipeDateSource::taken, RecipeDateFormat::date}}),
          "/v/clip.mp4", 0, "2025-01-02.mp4", false, false},
         {"part out of range", recipe({text("x"), RecipePartToken{"_", 3, false}}), photo, 0, "x.jpg", false, true},
         {"ext on a file without one", recipe({text("x"), RecipeExtToken{}}), "/p/README", 0, "x", false, false},
@@ -82,16 +82,16 @@ TEST(RecipeRender, NamesOfEachPieceAndTheSanitiser)
 TEST(RecipeRender, DatesAndNameParts)
 {
     const QList<std::pair<RecipeDateFormat, QString>> formats{
-        {RecipeDateFormat::DateTime, "2026-08-04 18-30-12"},
-        {RecipeDateFormat::DateHourMinute, "2026-08-04 18-30"},
-        {RecipeDateFormat::Date, "2026-08-04"},
-        {RecipeDateFormat::CompactDateTime, "20260804_183012"},
-        {RecipeDateFormat::CompactDate, "20260804"},
-        {RecipeDateFormat::Dotted, "2026.08.04"},
-        {RecipeDateFormat::Readable, "4 Aug 2026"},
-        {RecipeDateFormat::MonthYear, "2026-08"},
-        {RecipeDateFormat::Year, "2026"},
-        {RecipeDateFormat::Time, "18-30-12"},
+        {RecipeDateFormat::dateTime, "2026-08-04 18-30-12"},
+        {RecipeDateFormat::dateHourMinute, "2026-08-04 18-30"},
+        {RecipeDateFormat::date, "2026-08-04"},
+        {RecipeDateFormat::compactDateTime, "20260804_183012"},
+        {RecipeDateFormat::compactDate, "20260804"},
+        {RecipeDateFormat::dotted, "2026.08.04"},
+        {RecipeDateFormat::readable, "4 Aug 2026"},
+        {RecipeDateFormat::monthYear, "2026-08"},
+        {RecipeDateFormat::year, "2026"},
+        {RecipeDateFormat::time, "18-30-12"},
     };
     for (const auto& [format, expected] : formats)
         EXPECT_EQ(formatRecipeDate(format, kTaken), expected);
@@ -106,24 +106,24 @@ TEST(RecipePreview, IssuesOfEachRow)
     const RenameRecipe same = recipe({text("Same")});
     const QList<RecipeFileFacts> files{facts("/a/one.jpg"), facts("/a/two.jpg"), facts("/b/three.jpg")};
     QList<RecipePreviewRow> rows = buildRecipePreview(same, files, {}, kTaken);
-    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::DuplicateInBatch});
-    EXPECT_EQ(rows[1].issues, QList<RecipeIssue>{RecipeIssue::DuplicateInBatch});
+    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::duplicateInBatch});
+    EXPECT_EQ(rows[1].issues, QList<RecipeIssue>{RecipeIssue::duplicateInBatch});
     EXPECT_TRUE(rows[2].issues.isEmpty());
     EXPECT_TRUE(recipeBlocksRename(rows[0]));
 
     rows = buildRecipePreview(recipe({RecipeNameToken{}}), {facts("/a/one.jpg")}, {"/a/one.jpg"}, kTaken);
-    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::Unchanged});
+    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::unchanged});
     EXPECT_FALSE(recipeBlocksRename(rows[0]));
 
     rows = buildRecipePreview(recipe({text("One")}), {facts("/a/one.jpg")}, {"/a/one.jpg"}, kTaken);
     EXPECT_TRUE(rows[0].issues.isEmpty());  // differs in capitals only: not that exact spelling on disk
     rows = buildRecipePreview(recipe({text("One")}), {facts("/a/one.jpg")}, {"/a/one.jpg", "/a/One.jpg"}, kTaken);
-    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::ExistsOnDisk});
+    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::existsOnDisk});
 
     rows = buildRecipePreview(recipe({}), {facts("/a/one.jpg")}, {}, kTaken);
-    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::Empty});
+    EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::empty});
     rows = buildRecipePreview(recipe({text("a:b"), RecipeDateToken{}}), {RecipeFileFacts{"/a/x.jpg", 1, {}, {}}}, {},
                               kTaken);
-    EXPECT_EQ(rows[0].issues, (QList<RecipeIssue>{RecipeIssue::MissingValue, RecipeIssue::Cleaned}));
+    EXPECT_EQ(rows[0].issues, (QList<RecipeIssue>{RecipeIssue::missingValue, RecipeIssue::cleaned}));
     EXPECT_EQ(rows[0].newName, "a_b.jpg");
 }

@@ -257,23 +257,23 @@ TEST(TrackRecordSelectionRules, ClicksRangesAndCheckboxes)
     const QList<TrackRecordRow> rows = buildTrackRecordRows(visible, {});
     // Rows 0..7 hold ids 1..8.
     ClickOutcome c = applyRowClick(rows, {}, std::nullopt, 2, rows[2].ids(), ClickModifier::None);
-    EXPECT_EQ(c.selection, (IdSet{3}));
+    EXPECT_EQ(c.selection, (EntryIdSet{3}));
     c = applyRowClick(rows, c.selection, c.anchor, 5, rows[5].ids(), ClickModifier::Shift);
-    EXPECT_EQ(c.selection, (IdSet{3, 4, 5, 6}));
+    EXPECT_EQ(c.selection, (EntryIdSet{3, 4, 5, 6}));
     c = applyRowClick(rows, c.selection, c.anchor, 7, rows[7].ids(), ClickModifier::Shift);
-    EXPECT_EQ(c.selection, (IdSet{3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(c.selection, (EntryIdSet{3, 4, 5, 6, 7, 8}));
     // Shift without an anchor is a plain click.
     c = applyRowClick(rows, {1}, std::nullopt, 4, rows[4].ids(), ClickModifier::Shift);
-    EXPECT_EQ(c.selection, (IdSet{5}));
+    EXPECT_EQ(c.selection, (EntryIdSet{5}));
     c = applyRowClick(rows, {1, 5}, 0, 4, rows[4].ids(), ClickModifier::Control);
-    EXPECT_EQ(c.selection, (IdSet{1}));
+    EXPECT_EQ(c.selection, (EntryIdSet{1}));
     EXPECT_EQ(c.anchor, 4);
-    EXPECT_EQ(rowRangeIds(rows, 6, 20), (IdSet{7, 8}));
+    EXPECT_EQ(rowRangeIds(rows, 6, 20), (EntryIdSet{7, 8}));
 
     // A group row stands for all its members.
-    const IdSet group{1, 2, 3};
-    EXPECT_EQ(toggleIds({1, 2, 3, 9}, group), (IdSet{9}));
-    EXPECT_EQ(toggleIds({1}, group), (IdSet{1, 2, 3}));
+    const EntryIdSet group{1, 2, 3};
+    EXPECT_EQ(toggleIds({1, 2, 3, 9}, group), (EntryIdSet{9}));
+    EXPECT_EQ(toggleIds({1}, group), (EntryIdSet{1, 2, 3}));
     EXPECT_EQ(checkStateOf({}, group), CheckState::Clear);
     EXPECT_EQ(checkStateOf({2}, group), CheckState::Mixed);
     EXPECT_EQ(checkStateOf({1, 2, 3}, group), CheckState::Ticked);

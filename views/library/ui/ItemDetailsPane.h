@@ -24,7 +24,7 @@ struct ItemDetails {
     std::optional<QString> note;
     QString summary;
     std::optional<QString> description;
-    AttentionFlags issues;
+    RowAttention issues;
     QString posterIcon = QStringLiteral("folder");
     int posterWidth = 150;
     Facts facts;

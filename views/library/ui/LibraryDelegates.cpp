@@ -135,7 +135,7 @@ void paintCheck(QPainter* p, const QRect& r, bool on, const QStyleOptionViewItem
 }
 
 // Small letters for the files' problems: no subtitle, cannot play.
-int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, const QFont& base)
+int paintAttention(QPainter* p, int x, int centreY, const RowAttention& a, const QFont& base)
 {
     int used = 0;
     if (a.noSubtitles)
@@ -501,7 +501,7 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     const int fw = QFontMetrics(small).horizontalAdvance(facts);
     p->drawText(QRect(x, y, fw + 2, 14), Qt::AlignVCenter | Qt::AlignLeft, facts);
     x += fw + 8;
-    AttentionFlags tally;
+    RowAttention tally;
     for (const db::LibraryEpisode* r : s.rows)
         if (!r->isMissing)
             tally += attentionOf(*r);

@@ -207,8 +207,8 @@ void TrackRecordDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const TrackRecordRow& row = m_screen->rows().at(index.row());
     auto* widget = const_cast<QWidget*>(option.widget);
     const QPalette& pal = widget->palette();
-    const IdSet& selection = m_screen->selection();
-    const IdSet ids = row.ids();
+    const EntryIdSet& selection = m_screen->selection();
+    const EntryIdSet ids = row.ids();
     const CheckState state = checkStateOf(selection, ids);
     const QRect r = option.rect;
     p->save();
@@ -346,7 +346,7 @@ void TrackRecordListView::mousePressEvent(QMouseEvent* event)
     m_pressModifiers = event->modifiers();
     m_startRow = row;
     m_startPos = event->position();
-    m_base = event->modifiers().testFlag(Qt::ControlModifier) ? m_screen->selection() : IdSet{};
+    m_base = event->modifiers().testFlag(Qt::ControlModifier) ? m_screen->selection() : EntryIdSet{};
 }
 
 void TrackRecordListView::mouseMoveEvent(QMouseEvent* event)
@@ -377,7 +377,7 @@ void TrackRecordListView::mouseMoveEvent(QMouseEvent* event)
         m_screen->setFocus(Qt::MouseFocusReason);
     }
     updateAutoScroll(event->position().y());
-    IdSet next = m_base;
+    EntryIdSet next = m_base;
     next.unite(rowRangeIds(m_screen->rows(), *m_startRow, *current));
     if (next != m_screen->selection())
         m_screen->setSelection(std::move(next));

@@ -91,7 +91,7 @@ private:
     TrackRecordScreen* m_screen;
     std::optional<qsizetype> m_startRow;
     QPointF m_startPos;
-    IdSet m_base;
+    EntryIdSet m_base;
     bool m_dragging = false;
     bool m_pressed = false;
     Qt::KeyboardModifiers m_pressModifiers;

@@ -230,12 +230,12 @@ void TrackRecordScreen::showEvent(QShowEvent* event)
     }
 }
 
-const IdSet& TrackRecordScreen::selection() const
+const EntryIdSet& TrackRecordScreen::selection() const
 {
     return m_selection->ids();
 }
 
-void TrackRecordScreen::setSelection(IdSet ids)
+void TrackRecordScreen::setSelection(EntryIdSet ids)
 {
     m_selection->replace(std::move(ids));
 }
@@ -439,7 +439,7 @@ QCoro::Task<> TrackRecordScreen::undoOneEntry(qint64 id)
 QCoro::Task<> TrackRecordScreen::undoSelectedEntries()
 {
     QPointer<TrackRecordScreen> self(this);
-    const IdSet ids = selection();
+    const EntryIdSet ids = selection();
     if (ids.isEmpty())
         co_return;
     const UndoOutcome outcome = co_await runUndo(ids, false);
@@ -481,7 +481,7 @@ QCoro::Task<> TrackRecordScreen::undoLastRename()
 QCoro::Task<> TrackRecordScreen::removeSelectedEntries()
 {
     QPointer<TrackRecordScreen> self(this);
-    const IdSet ids = selection();
+    const EntryIdSet ids = selection();
     if (ids.isEmpty() || !m_links.store)
         co_return;
     const int n = int(ids.size());

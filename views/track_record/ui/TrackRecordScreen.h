@@ -70,8 +70,8 @@ public:
     void sortBy(const QString& column);
     const EntryRefs& shown() const { return m_shown; }
     const QList<TrackRecordRow>& rows() const { return m_rows; }
-    const IdSet& selection() const;
-    void setSelection(IdSet ids);
+    const EntryIdSet& selection() const;
+    void setSelection(EntryIdSet ids);
     std::optional<qsizetype> anchor() const { return m_anchor; }
     void setAnchor(std::optional<qsizetype> anchor) { m_anchor = anchor; }
     void toggleGroup(const QString& batchId);
