@@ -330,9 +330,14 @@ Verdict qualityVerdict(const KeyValues& video, const KeyValues& container, bool 
 QList<ComparisonRow> summaryRows(const CompareSide& a, const CompareSide& b)
 {
     QList<ComparisonRow> rows;
-    auto dims = [](const CompareSide& s) {
-        return std::pair<qint64, qint64>(parseInteger(s.video.value(QStringLiteral("width"))).value_or(0),
-                                         parseInteger(s.video.value(QStringLiteral("height"))).value_or(0));
+    // A side past any real picture is no reading, so the areas cannot overflow.
+    auto side = [](const QString& text) {
+        const qint64 v = parseInteger(text).value_or(0);
+        return v >= 1 && v <= 1000000 ? v : qint64(0);
+    };
+    auto dims = [side](const CompareSide& s) {
+        return std::pair<qint64, qint64>(side(s.video.value(QStringLiteral("width"))),
+                                         side(s.video.value(QStringLiteral("height"))));
     };
     auto resolution = [](std::pair<qint64, qint64> d) {
         return d.first < 1 || d.second < 1 ? kDash

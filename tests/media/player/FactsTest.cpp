@@ -162,6 +162,11 @@ TEST(CompareFacts, SummaryRowsAndMarks)
     a.audio.clear();
     b.audio.clear();
     EXPECT_EQ(summaryRows(a, b).size(), 6) << "no audio bitrate row without a number";
+    // Sizes no picture has read as no reading instead of overflowing the area.
+    a.video = kv({{"width", "9223372036854775807"}, {"height", "9223372036854775807"}});
+    b.video = kv({{"width", "1920"}, {"height", "1080"}});
+    EXPECT_EQ(summaryRows(a, b)[0].a, QStringLiteral("\u2014"));
+    EXPECT_EQ(summaryRows(a, b)[0].better, Better::b);
 }
 
 TEST(CompareFacts, VideoAudioAndPixelRowsBeforeAndAfterAnalysis)
