@@ -314,8 +314,10 @@ namespace {
 QFuture<ProbeResult> launchProbe(const QString& path, std::function<void()> onTimeout, std::function<void()> onLateExit,
                                  const StorageProbeEnv& env)
 {
-    auto* channel = new ProbeChannel(hasNetworkPrefix(path), mountAnchorFor(path, env.user), std::move(onTimeout),
-                                     std::move(onLateExit));
+    // The mount table is kernel memory and never hangs; reading it here means
+    // a share that times out before the worker starts is still known as one.
+    auto* channel = new ProbeChannel(isNetworkPath(path, env.mountsPath), mountAnchorFor(path, env.user),
+                                     std::move(onTimeout), std::move(onLateExit));
     QFuture<ProbeResult> answer = channel->future();
     try {
         std::thread worker([channel, path, env] {

@@ -292,4 +292,26 @@ TEST(NetworkShare, WithoutItsMountLineAShareFolderIsAnOrdinaryDrive)
     EXPECT_EQ(entries[0].description(), c.description);
 }
 
+// On a busy machine the time limit can pass before the worker has read the
+// mount table; the share must still be known as one.
+TEST(NetworkShare, AShareThatTimesOutAtOnceIsStillAShare)
+{
+    test::TempDir dir;
+    const QString mounts = dir.write("mounts", kShareMounts);
+    ShareCase c = shareCases()[3];
+    ASSERT_TRUE(c.hangs);
+    for (int i = 0; i < 20; ++i) {
+        std::promise<void> wake;
+        StorageProbeEnv env = shareEnv(mounts, c, wake.get_future().share());
+        env.answerTimeout = std::chrono::milliseconds(0);
+        int lateExits = 0;
+        const ProbeResult probe = test::await(probeFolder(
+            c.path, {}, [&] { ++lateExits; }, env));
+        EXPECT_EQ(probe.outcome, ProbeOutcome::timedOut);
+        EXPECT_TRUE(probe.network) << "attempt " << i;
+        wake.set_value();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lateExits == 1; }, 30000));
+    }
+}
+
 }  // namespace
