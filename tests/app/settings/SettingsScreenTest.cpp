@@ -246,10 +246,11 @@ TEST_F(SettingsPagesTest, GeneralOnlineModeAndTvdbWarning)
     EXPECT_FALSE(page.tvdbWarning()->isVisible());
 
     page.onlineSwitch()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("use_tvdb")), std::optional<bool>(false), 2000);
+    // The page redraws once both writes are done, after the store already holds them.
+    QTRY_VERIFY_WITH_TIMEOUT(page.onlineLabel()->text().startsWith(QStringLiteral("Offline mode")), 2000);
+    EXPECT_EQ(store->getBool(QStringLiteral("use_tvdb")), false);
     EXPECT_EQ(store->getBool(QStringLiteral("use_online_mode")), false);
     EXPECT_FALSE(page.tvdbWarning()->isVisible()) << "offline: no TheTVDB warning";
-    EXPECT_TRUE(page.onlineLabel()->text().startsWith(QStringLiteral("Offline mode")));
 
     page.onlineSwitch()->click();
     QTRY_COMPARE_WITH_TIMEOUT(store->getBool(QStringLiteral("use_online_mode")), std::optional<bool>(true), 2000);
