@@ -42,6 +42,17 @@ QLabel* wrapped(const QString& text, QWidget* parent, TextTone tone = TextTone::
     return l;
 }
 
+// Named, so a coroutine frame holds only the std::function, never the lambda.
+std::function<QCoro::Task<>()> lockoutStore(PinService& pins, int seconds)
+{
+    return [&pins, seconds] { return pins.setLockoutBaseSeconds(seconds); };
+}
+
+std::function<QCoro::Task<>()> eraseStore(PinService& pins, std::optional<int> count)
+{
+    return [&pins, count] { return pins.setEraseAfter(count); };
+}
+
 }  // namespace wrong_attempts
 
 using namespace wrong_attempts;
@@ -147,30 +158,36 @@ void WrongAttemptsPanel::redraw()
     m_eraseChoice->setSelectedValue(m_eraseAfter ? QVariant(*m_eraseAfter) : QVariant());
 }
 
-QCoro::Task<> WrongAttemptsPanel::chooseLockout(int seconds)
+QCoro::Task<bool> WrongAttemptsPanel::confirmAndStore(std::function<QCoro::Task<>()> store, QString setting, Json value)
 {
-    if (seconds == m_baseSeconds)
-        co_return;
     // Copies in the frame: a change stored after the panel went is still
     // audited, and nothing of the panel is read until it is known to live.
     QPointer<WrongAttemptsPanel> self(this);
-    PinService& pins = m_pins;
     const ConfirmChange confirm = m_confirm;
     const AuditChange audit = m_audit;
     const bool allowed = co_await confirm();
     if (!self)
-        co_return;
+        co_return false;
     if (!allowed) {
         redraw();
-        co_return;
+        co_return false;
     }
-    co_await pins.setLockoutBaseSeconds(seconds);
-    if (audit) {
-        const QString setting = QStringLiteral("pin_lockout_seconds");
-        const Json value(seconds);
+    co_await store();
+    if (audit)
         co_await audit(setting, value);
-    }
-    if (!self)
+    co_return true;
+}
+
+QCoro::Task<> WrongAttemptsPanel::chooseLockout(int seconds)
+{
+    if (seconds == m_baseSeconds)
+        co_return;
+    QPointer<WrongAttemptsPanel> self(this);
+    PinService& pins = m_pins;
+    std::function<QCoro::Task<>()> store = lockoutStore(pins, seconds);
+    const bool stored =
+        co_await confirmAndStore(std::move(store), QString::fromLatin1("pin_lockout_seconds"), Json(seconds));
+    if (!stored || !self)
         co_return;
     m_baseSeconds = seconds;
     redraw();
@@ -232,22 +249,10 @@ QCoro::Task<> WrongAttemptsPanel::applyEraseLimit(std::optional<int> count)
         co_return;
     QPointer<WrongAttemptsPanel> self(this);
     PinService& pins = m_pins;
-    const ConfirmChange confirm = m_confirm;
-    const AuditChange audit = m_audit;
-    const bool allowed = co_await confirm();
-    if (!self)
-        co_return;
-    if (!allowed) {
-        redraw();
-        co_return;
-    }
-    co_await pins.setEraseAfter(count);
-    if (audit) {
-        const QString setting = QStringLiteral("pin_erase_after");
-        const Json value = count ? Json(*count) : Json("off");
-        co_await audit(setting, value);
-    }
-    if (!self)
+    std::function<QCoro::Task<>()> store = eraseStore(pins, count);
+    const Json value = count ? Json(*count) : Json("off");
+    const bool stored = co_await confirmAndStore(std::move(store), QString::fromLatin1("pin_erase_after"), value);
+    if (!stored || !self)
         co_return;
     m_eraseAfter = count;
     redraw();

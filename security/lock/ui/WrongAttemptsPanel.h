@@ -44,6 +44,8 @@ public:
     QCoro::Task<> chooseLockout(int seconds);
     QCoro::Task<> switchErase(bool on);
     QCoro::Task<> applyEraseLimit(std::optional<int> count);
+    // Asks, stores and audits; false when the user declined or the panel went.
+    QCoro::Task<bool> confirmAndStore(std::function<QCoro::Task<>()> store, QString setting, Json value);
 
 private:
     QCoro::Task<> load();
