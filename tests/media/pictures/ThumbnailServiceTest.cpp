@@ -263,6 +263,12 @@ TEST(Thumbnails, TileLoadsAreScheduledByInterest)
     EXPECT_EQ(s.waitingLoads(), 4000);
     blocked.release();
     dbtest::spinUntil([&] { return blocked.finished == 4005; }, 20000);
+    EXPECT_EQ(blocked.finished, 4005);
+
+    // The other unwanted load still waits; it ends when the service goes.
+    t.service.reset();
+    dbtest::spinUntil([&] { return loads.cancelled == 2; }, 10000);
+    EXPECT_EQ(loads.cancelled, 2);
 }
 
 // Whoever awaits a load the service still holds must not stay suspended when
