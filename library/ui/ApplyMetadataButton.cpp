@@ -178,6 +178,63 @@ void stepProcessing(const QPointer<ProcessingCenter>& processing, const QString&
 
 }  // namespace
 
+namespace apply_metadata_detail {
+
+// One selected file in the embed run: nothing when its container takes no tags.
+struct PlannedEmbed {
+    std::optional<EmbedRequest> request;
+    QString name;
+};
+
+}  // namespace apply_metadata_detail
+
+namespace {
+
+QList<apply_metadata_detail::PlannedEmbed> planEmbeds(const QList<db::LibraryEpisode>& episodes,
+                                                      const QList<db::LibraryMovie>& films,
+                                                      const MetadataTemplates& templates)
+{
+    QList<apply_metadata_detail::PlannedEmbed> plan;
+    plan.reserve(episodes.size() + films.size());
+    for (const db::LibraryEpisode& e : episodes) {
+        apply_metadata_detail::PlannedEmbed p;
+        p.name = rowName(e.fileName, e.filePath);
+        if (embedsInto(extensionOf(e.extension, e.filePath))) {
+            const PlaceholderValues values = episodePlaceholders(e);
+            EmbedRequest r;
+            r.path = e.filePath;
+            r.title = renderMetadataTemplate(templates.episodeTitle, values).trimmed();
+            r.description = renderMetadataTemplate(templates.episodeDescription, values).trimmed();
+            r.tmdbId = numberText(asNumber(e.seriesTmdbId));
+            r.tvdbId = numberText(asNumber(e.seriesTvdbId));
+            r.show = asText(e.showName);
+            r.season = values.value(QStringLiteral("season"));
+            r.episode = values.value(QStringLiteral("episode"));
+            p.request = std::move(r);
+        }
+        plan.push_back(std::move(p));
+    }
+    for (const db::LibraryMovie& m : films) {
+        apply_metadata_detail::PlannedEmbed p;
+        p.name = rowName(m.fileName, m.filePath);
+        if (embedsInto(extensionOf(m.extension, m.filePath))) {
+            const PlaceholderValues values = moviePlaceholders(m);
+            EmbedRequest r;
+            r.path = m.filePath;
+            r.title = renderMetadataTemplate(templates.movieTitle, values).trimmed();
+            r.description = renderMetadataTemplate(templates.movieDescription, values).trimmed();
+            r.tmdbId = numberText(asNumber(m.tmdbId));
+            r.tvdbId = numberText(asNumber(m.tvdbId));
+            r.date = asText(m.year);
+            p.request = std::move(r);
+        }
+        plan.push_back(std::move(p));
+    }
+    return plan;
+}
+
+}  // namespace
+
 PlaceholderValues episodePlaceholders(const db::LibraryEpisode& row)
 {
     PlaceholderValues v;
@@ -349,40 +406,13 @@ QCoro::Task<EmbedRunCounts> embedMetadataForSelection(QWidget* screen, QList<db:
         startProcessing(*processing, id, QStringLiteral("Embedding metadata"),
                         QStringLiteral("0 of ") + QString::number(total));
     qsizetype position = 0;
-    for (const db::LibraryEpisode& e : std::as_const(episodes)) {
-        if (!embedsInto(extensionOf(e.extension, e.filePath))) {
+    for (const apply_metadata_detail::PlannedEmbed& planned : planEmbeds(episodes, films, templates)) {
+        if (!planned.request) {
             ++counts.skipped;
             continue;
         }
-        const PlaceholderValues values = episodePlaceholders(e);
-        EmbedRequest r;
-        r.path = e.filePath;
-        r.title = renderMetadataTemplate(templates.episodeTitle, values).trimmed();
-        r.description = renderMetadataTemplate(templates.episodeDescription, values).trimmed();
-        r.tmdbId = numberText(asNumber(e.seriesTmdbId));
-        r.tvdbId = numberText(asNumber(e.seriesTvdbId));
-        r.show = asText(e.showName);
-        r.season = values.value(QStringLiteral("season"));
-        r.episode = values.value(QStringLiteral("episode"));
-        stepProcessing(processing, id, position, total, rowName(e.fileName, e.filePath));
-        const bool ok = co_await embedOne(services.writer, std::move(r));
-        ++(ok ? counts.embedded : counts.failed);
-    }
-    for (const db::LibraryMovie& m : std::as_const(films)) {
-        if (!embedsInto(extensionOf(m.extension, m.filePath))) {
-            ++counts.skipped;
-            continue;
-        }
-        const PlaceholderValues values = moviePlaceholders(m);
-        EmbedRequest r;
-        r.path = m.filePath;
-        r.title = renderMetadataTemplate(templates.movieTitle, values).trimmed();
-        r.description = renderMetadataTemplate(templates.movieDescription, values).trimmed();
-        r.tmdbId = numberText(asNumber(m.tmdbId));
-        r.tvdbId = numberText(asNumber(m.tvdbId));
-        r.date = asText(m.year);
-        stepProcessing(processing, id, position, total, rowName(m.fileName, m.filePath));
-        const bool ok = co_await embedOne(services.writer, std::move(r));
+        stepProcessing(processing, id, position, total, planned.name);
+        const bool ok = co_await embedOne(services.writer, *planned.request);
         ++(ok ? counts.embedded : counts.failed);
     }
     if (processing)
