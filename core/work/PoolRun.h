@@ -27,6 +27,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <variant>
 
@@ -43,12 +44,18 @@ struct PoolOutcome {
 // Awaits a future and moves its one result out. Awaiting it directly copies
 // the result, and the future's own copy then lets go on whichever thread
 // drops the future last: for a large list, a pool thread freeing it while
-// the next read runs. Taken, the awaiting side is its only holder.
+// the next read runs. Moved out, the awaiting side is its only holder.
+// QFuture::takeResult is not used: it resets the future's state, and a
+// QPromise its thread drops afterwards then reports a second finish, which
+// would resume this frame again after it has gone.
 template <class T>
 QCoro::Task<T> takeResult(QFuture<T> future)
 {
     co_await QFuture<void>(future);
-    co_return future.takeResult();
+    if (future.resultCount() < 1)
+        throw std::runtime_error("The work ended without an answer.");
+    // The store holds the result as a non-const object; only this side reads it.
+    co_return std::move(const_cast<T&>(*future.constBegin()));
 }
 
 // Runs a blocking function on a pool thread and awaits it without blocking
