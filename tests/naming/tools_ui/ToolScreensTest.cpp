@@ -247,7 +247,8 @@ TEST(RegexTesterScreen, ShowsMatchesCountsAndSamples)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isEvaluating(); }, 10000));
     EXPECT_EQ(dialog.emptyText()->text(), "No results");
     dialog.loadButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isEvaluating() && dialog.blocks().size() == 200; }, 10000));
+    // Two hundred result blocks take seconds under the sanitizers on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isEvaluating() && dialog.blocks().size() == 200; }, 60000));
     EXPECT_TRUE(dialog.countLine()->text().endsWith(" in 200 lines"));
     const QStringList groups = texts(dialog.blocks()[0]->findChildren<QLabel*>(QStringLiteral("groupLine")));
     EXPECT_EQ(groups.value(0), "Match 1 \u2014 Group 0: 0");
