@@ -8,7 +8,10 @@
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "naming/engine/ComplianceReport.h"
+#include "naming/engine/NameSanitizer.h"
 #include "naming/engine/RegenerateNames.h"
+
+#include <QPointer>
 
 namespace pel {
 
@@ -124,6 +127,24 @@ QString derivedNamingPreset(const QString& platform, const QString& format)
     return QStringLiteral("plex_standard");
 }
 
+namespace {
+
+// Sets every value before the first wait, so they change together in memory
+// and reach the file in one write; then waits for the last write, which holds
+// them all. A caller that is gone by the time the write ends cannot leave
+// half of them unset.
+QCoro::Task<> storeTogether(PreferencesStore& store, QList<std::pair<QString, PreferenceValue>> values)
+{
+    if (values.isEmpty())
+        co_return;
+    const std::pair<QString, PreferenceValue> last = values.takeLast();
+    for (const auto& [key, value] : values)
+        store.set(key, value);  // not awaited: the last write carries these too
+    co_await store.set(last.first, last.second);
+}
+
+}  // namespace
+
 AppSettings::AppSettings(PreferencesStore& store, Links links, QObject* parent)
     : QObject(parent), m_store(store), m_links(links)
 {}
@@ -146,7 +167,10 @@ bool AppSettings::flag(const char* key, bool fallback) const
 
 QCoro::Task<> AppSettings::storeFlag(const char* key, bool on)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setBool(app_settings::key(key), on);
+    if (!self)
+        co_return;
     flipTick();
 }
 
@@ -232,9 +256,16 @@ ThemeChoice AppSettings::storedThemeChoice() const
 
 QCoro::Task<> AppSettings::setUseOnlineMode(bool on)
 {
-    co_await m_store.setBool(QStringLiteral("use_online_mode"), on);
-    if (!on)
-        co_await m_store.setBool(QStringLiteral("use_tvdb"), false);
+    QPointer<AppSettings> self(this);
+    if (on)
+        co_await m_store.setBool(QStringLiteral("use_online_mode"), on);
+    else {
+        QList<std::pair<QString, PreferenceValue>> values = {{QStringLiteral("use_online_mode"), false},
+                                                             {QStringLiteral("use_tvdb"), false}};
+        co_await storeTogether(m_store, std::move(values));
+    }
+    if (!self)
+        co_return;
     flipTick();
 }
 
@@ -245,7 +276,10 @@ QCoro::Task<> AppSettings::turnOnTvdbLookups()
 
 QCoro::Task<> AppSettings::setThemeMode(Brightness mode)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setString(QStringLiteral("theme_mode"), ThemeState::themeModeToStored(mode));
+    if (!self)
+        co_return;
     if (m_links.theme)
         m_links.theme->setThemeMode(mode);
     flipTick();
@@ -253,7 +287,10 @@ QCoro::Task<> AppSettings::setThemeMode(Brightness mode)
 
 QCoro::Task<> AppSettings::setAccentScheme(QString id)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setString(QStringLiteral("accent_scheme"), id);
+    if (!self)
+        co_return;
     if (m_links.theme)
         m_links.theme->setAccentSchemeId(id);
     flipTick();
@@ -261,7 +298,10 @@ QCoro::Task<> AppSettings::setAccentScheme(QString id)
 
 QCoro::Task<> AppSettings::setAccessibilityPalette(QString id)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setString(QStringLiteral("accessibility_palette"), id);
+    if (!self)
+        co_return;
     if (m_links.theme)
         m_links.theme->setAccessibilityPaletteId(id);
     flipTick();
@@ -269,7 +309,10 @@ QCoro::Task<> AppSettings::setAccessibilityPalette(QString id)
 
 QCoro::Task<> AppSettings::setColorPalette(QString id)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setString(QStringLiteral("color_palette"), id);
+    if (!self)
+        co_return;
     if (m_links.theme)
         m_links.theme->setColorPaletteId(id);
     flipTick();
@@ -277,7 +320,10 @@ QCoro::Task<> AppSettings::setColorPalette(QString id)
 
 QCoro::Task<> AppSettings::setComplementaryAccents(bool on)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setBool(QStringLiteral("experimental_complementary_accents"), on);
+    if (!self)
+        co_return;
     if (m_links.theme)
         m_links.theme->setComplementaryAccents(on);
     flipTick();
@@ -285,7 +331,10 @@ QCoro::Task<> AppSettings::setComplementaryAccents(bool on)
 
 QCoro::Task<> AppSettings::setLanguage(QString tag)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setString(QStringLiteral("language"), tag);
+    if (!self)
+        co_return;
     if (m_links.metadata)
         m_links.metadata->setLookupLanguage(toThreeLetterLanguageCode(tag));
     flipTick();
@@ -293,7 +342,10 @@ QCoro::Task<> AppSettings::setLanguage(QString tag)
 
 QCoro::Task<> AppSettings::setTitleOriginalLanguage(bool on)
 {
+    QPointer<AppSettings> self(this);
     co_await m_store.setBool(QStringLiteral("title_original_language"), on);
+    if (!self)
+        co_return;
     if (m_links.metadata)
         m_links.metadata->setOriginalLanguageTitles(on);
     flipTick();
@@ -415,11 +467,15 @@ NamingSettings AppSettings::namingSettings() const
 
 QCoro::Task<> AppSettings::setNamingPreset(QString id)
 {
-    co_await m_store.setString(QStringLiteral("naming_preset"), id);
+    QPointer<AppSettings> self(this);
+    QList<std::pair<QString, PreferenceValue>> values = {{QStringLiteral("naming_preset"), id}};
     if (const auto preset = namingPresetById(id)) {
-        co_await m_store.setString(QStringLiteral("format"), preset->format);
-        co_await m_store.setString(QStringLiteral("platform"), preset->platform);
+        values.append({QStringLiteral("format"), preset->format});
+        values.append({QStringLiteral("platform"), preset->platform});
     }
+    co_await storeTogether(m_store, std::move(values));
+    if (!self)
+        co_return;
     flipTick();
     co_await afterNamingChange();
 }
@@ -427,7 +483,10 @@ QCoro::Task<> AppSettings::setNamingPreset(QString id)
 QCoro::Task<> AppSettings::setWordCapitalization(QString value)
 {
     const QString before = wordCapitalization();
+    QPointer<AppSettings> self(this);
     co_await m_store.setString(QStringLiteral("word_capitalization"), value);
+    if (!self)
+        co_return;
     flipTick();
     if (value != before)
         co_await afterNamingChange();
@@ -436,7 +495,10 @@ QCoro::Task<> AppSettings::setWordCapitalization(QString value)
 QCoro::Task<> AppSettings::setMultiEpisodeTitleMode(QString value)
 {
     const QString before = multiEpisodeTitleMode();
+    QPointer<AppSettings> self(this);
     co_await m_store.setString(QStringLiteral("multi_ep_title_mode"), value);
+    if (!self)
+        co_return;
     flipTick();
     if (value != before)
         co_await afterNamingChange();
@@ -445,7 +507,10 @@ QCoro::Task<> AppSettings::setMultiEpisodeTitleMode(QString value)
 QCoro::Task<> AppSettings::setMoviesIncludeYear(bool on)
 {
     const bool before = moviesIncludeYear();
+    QPointer<AppSettings> self(this);
     co_await m_store.setBool(QStringLiteral("movies_include_year"), on);
+    if (!self)
+        co_return;
     flipTick();
     if (on != before)
         co_await afterNamingChange();
@@ -454,7 +519,10 @@ QCoro::Task<> AppSettings::setMoviesIncludeYear(bool on)
 QCoro::Task<> AppSettings::setFolderLayouts(FolderLayouts layouts)
 {
     const FolderLayouts before = folderLayouts();
+    QPointer<AppSettings> self(this);
     co_await storeFolderLayouts(layouts);
+    if (!self)
+        co_return;
     flipTick();
     if (!(layouts == before))
         co_await afterNamingChange();
@@ -462,8 +530,10 @@ QCoro::Task<> AppSettings::setFolderLayouts(FolderLayouts layouts)
 
 QCoro::Task<> AppSettings::storeFolderLayouts(FolderLayouts layouts)
 {
-    co_await m_store.setString(QStringLiteral("organize_tv"), tvFolderLayoutName(layouts.tv));
-    co_await m_store.setString(QStringLiteral("organize_movies"), movieFolderLayoutName(layouts.movie));
+    QList<std::pair<QString, PreferenceValue>> values = {
+        {QStringLiteral("organize_tv"), tvFolderLayoutName(layouts.tv)},
+        {QStringLiteral("organize_movies"), movieFolderLayoutName(layouts.movie)}};
+    co_await storeTogether(m_store, std::move(values));
 }
 
 QCoro::Task<> AppSettings::afterNamingChange()
@@ -473,6 +543,33 @@ QCoro::Task<> AppSettings::afterNamingChange()
     co_await m_links.naming->regenerateNames();
     m_links.naming->invalidateComplianceCache();
     m_links.naming->clearComplianceReport();
+}
+
+QStringList AppSettings::namingDropCharacters() const
+{
+    QStringList out;
+    const QString stored = m_store.getString(QStringLiteral("naming_drop_characters")).value_or(QString());
+    for (const uint u : stored.toUcs4()) {
+        const char32_t one[] = {char32_t(u)};
+        const QString c = QString::fromUcs4(one, 1);
+        if (!out.contains(c))
+            out.append(c);
+    }
+    return out;
+}
+
+QCoro::Task<> AppSettings::saveDropCharacters(QStringList characters)
+{
+    const QString text = characters.join(QString());
+    const bool changed = text != m_store.getString(QStringLiteral("naming_drop_characters")).value_or(QString());
+    QPointer<AppSettings> self(this);
+    co_await m_store.setString(QStringLiteral("naming_drop_characters"), text);
+    setNamingDropCharacters(text);
+    if (!self)
+        co_return;
+    flipTick();
+    if (changed)
+        co_await afterNamingChange();
 }
 
 }  // namespace pel

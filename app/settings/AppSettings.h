@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/settings/PreferencesStore.h"
+#include "app/settings/ViewStateSettings.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/UiScale.h"
 #include "core/types/NamingEnums.h"
@@ -152,6 +153,19 @@ public:
     QCoro::Task<> storeFolderLayouts(FolderLayouts layouts);
     QCoro::Task<> afterNamingChange();
 
+    // The characters dropped from every proposed name (`naming_drop_characters`),
+    // one entry per code point, in stored order, no repeats.
+    QStringList namingDropCharacters() const;
+    // Stores the set as one text, applies it to the name cleaning at once and
+    // flips the tick; regenerates only when the stored text changed.
+    QCoro::Task<> saveDropCharacters(QStringList characters);
+
+    // The audio-balance choices, one holder each for the whole program.
+    AudioBalanceSensitivityNotifier& audioBalanceSensitivity() { return m_sensitivity; }
+    AudioBalanceAutoScanNotifier& audioBalanceAutoScan() { return m_autoScan; }
+    // The coach tips' state for the run.
+    CoachTipStateHolder& coachTips() { return m_coachTips; }
+
 signals:
     void changeTickChanged(bool tick);
 
@@ -164,6 +178,9 @@ private:
     PreferencesStore& m_store;
     Links m_links;
     bool m_tick = false;
+    AudioBalanceSensitivityNotifier m_sensitivity{m_store};
+    AudioBalanceAutoScanNotifier m_autoScan{m_store};
+    CoachTipStateHolder m_coachTips{m_store};
 };
 
 }  // namespace pel

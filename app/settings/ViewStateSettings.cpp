@@ -6,6 +6,10 @@
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 
+#include <QPointer>
+
+#include <utility>
+
 namespace pel {
 
 namespace view_state {
@@ -103,6 +107,70 @@ QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state)
         logLine(QStringLiteral("CoachTipController"),
                 QStringLiteral("failed to persist state (") + errorText(e) + QStringLiteral(")"));
     }
+}
+
+CoachTipStateHolder::CoachTipStateHolder(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store) {}
+
+CoachTipStateHolder::~CoachTipStateHolder()
+{
+    for (QPromise<QObject*>* promise : std::exchange(m_waiting, {})) {
+        promise->finish();
+        delete promise;
+    }
+}
+
+QFuture<QObject*> CoachTipStateHolder::ready()
+{
+    if (m_loaded) {
+        QPromise<QObject*> done;
+        done.start();
+        done.addResult(this);
+        done.finish();
+        return done.future();
+    }
+    auto* promise = new QPromise<QObject*>();
+    promise->start();
+    // Taken first: a read that finishes at once ends and frees the promise.
+    QFuture<QObject*> future = promise->future();
+    m_waiting.append(promise);
+    if (!m_loading) {
+        m_loading = true;
+        load();
+    }
+    return future;
+}
+
+QCoro::Task<> CoachTipStateHolder::load()
+{
+    QPointer<CoachTipStateHolder> self(this);
+    CoachTipState state = co_await loadCoachTipState(m_store);
+    if (!self)
+        co_return;
+    m_state = std::move(state);
+    m_loaded = true;
+    m_loading = false;
+    const QList<QPromise<QObject*>*> waiting = std::exchange(m_waiting, {});
+    for (QPromise<QObject*>* promise : waiting) {
+        promise->addResult(this);
+        promise->finish();
+        delete promise;
+    }
+    emit changed();
+}
+
+void CoachTipStateHolder::setCurrentTip(std::optional<QString> id)
+{
+    m_current = std::move(id);
+    emit changed();
+}
+
+QCoro::Task<> CoachTipStateHolder::replace(CoachTipState state, bool dropCurrentTip)
+{
+    m_state = state;
+    if (dropCurrentTip)
+        m_current.reset();
+    emit changed();
+    co_await persistCoachTipState(m_store, std::move(state));
 }
 
 AudioBalanceSensitivityNotifier::AudioBalanceSensitivityNotifier(PreferencesStore& store, QObject* parent)

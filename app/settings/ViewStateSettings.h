@@ -8,6 +8,8 @@
 #include "core/types/SubtitleEnums.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPromise>
 #include <QObject>
 #include <QStringList>
 
@@ -40,6 +42,37 @@ struct CoachTipState {
 QCoro::Task<CoachTipState> loadCoachTipState(PreferencesStore& store);
 // Stores the state; a failure is logged, never passed on.
 QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state);
+
+// The run's coach-tip state and the tip waiting to be shown, held once for
+// every screen that reads it. Loaded on first use.
+class CoachTipStateHolder : public QObject {
+    Q_OBJECT
+public:
+    explicit CoachTipStateHolder(PreferencesStore& store, QObject* parent = nullptr);
+    // Ends every wait still open (as cancelled).
+    ~CoachTipStateHolder() override;
+    // Finishes (with this holder) once the stored state was read; the first
+    // call starts the read.
+    QFuture<QObject*> ready();
+    bool isLoaded() const { return m_loaded; }
+    const CoachTipState& state() const { return m_state; }
+    const std::optional<QString>& currentTip() const { return m_current; }
+    void setCurrentTip(std::optional<QString> id);
+    // Takes the new state (and drops the waiting tip when asked) at once, tells
+    // the listeners, then stores it.
+    QCoro::Task<> replace(CoachTipState state, bool dropCurrentTip);
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> load();
+    PreferencesStore& m_store;
+    CoachTipState m_state;
+    std::optional<QString> m_current;
+    bool m_loaded = false;
+    bool m_loading = false;
+    QList<QPromise<QObject*>*> m_waiting;
+};
 
 // The dialogue-loudness check's sensitivity (`audio_balance_sensitivity`,
 // default standard).

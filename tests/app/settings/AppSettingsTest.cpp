@@ -6,7 +6,11 @@
 #include "core/work/PoolRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <stdexcept>
 
@@ -287,6 +291,32 @@ TEST_F(AppSettingsTest, RegenerationFailureReachesTheCallerAfterTheKeysAreWritte
     AppSettings unwired(*store, {});
     EXPECT_THROW(syncWait(unwired.setNamingPreset(QStringLiteral("emby"))), PelError);
     EXPECT_EQ(settings.platform(), QStringLiteral("Emby"));
+}
+
+// A setter of several keys sets them all before its first wait: a caller (or
+// the settings object, or the store) gone by the time the write ends must not
+// leave a later key unset or resume into freed memory.
+TEST_F(AppSettingsTest, SeveralKeysChangeTogetherAndAGoneSettingsObjectIsLeftAlone)
+{
+    auto owned = std::make_unique<AppSettings>(*store, AppSettings::Links{&theme, &metadata, &naming, &secure});
+    const bool tick = owned->changeTick();
+    QCoro::Task<> layouts = owned->setFolderLayouts({TvFolderLayout::showSeason, MovieFolderLayout::titleFolder});
+    EXPECT_EQ(store->getString(QStringLiteral("organize_tv")), QStringLiteral("showSeason"));
+    EXPECT_EQ(store->getString(QStringLiteral("organize_movies")), QStringLiteral("titleFolder"));
+    QCoro::Task<> preset = owned->setNamingPreset(QStringLiteral("jellyfin_dots"));
+    EXPECT_EQ(store->getString(QStringLiteral("format")), QStringLiteral("Scene"));
+    EXPECT_EQ(store->getString(QStringLiteral("platform")), QStringLiteral("Jellyfin"));
+    QCoro::Task<> offline = owned->setUseOnlineMode(false);
+    EXPECT_EQ(store->getBool(QStringLiteral("use_tvdb")), std::optional<bool>(false));
+    EXPECT_EQ(owned->changeTick(), tick) << "the tick waits for the write";
+
+    owned.reset();
+    syncWait(store->flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(naming.regenerations(), 0) << "nothing follows for a settings object that is gone";
+    const auto reread = PreferencesStore::load(store->path());
+    EXPECT_EQ(reread->getString(QStringLiteral("organize_movies")), QStringLiteral("titleFolder"));
+    EXPECT_EQ(reread->getString(QStringLiteral("platform")), QStringLiteral("Jellyfin"));
 }
 
 }  // namespace

@@ -250,6 +250,8 @@ TEST_F(SettingsPagesTest, GeneralOnlineModeAndTvdbWarning)
     QTRY_VERIFY_WITH_TIMEOUT(page.onlineLabel()->text().startsWith(QStringLiteral("Offline mode")), 2000);
     EXPECT_EQ(store->getBool(QStringLiteral("use_tvdb")), false);
     EXPECT_EQ(store->getBool(QStringLiteral("use_online_mode")), false);
+    // The page follows once the write has finished.
+    QTRY_VERIFY_WITH_TIMEOUT(page.onlineLabel()->text().startsWith(QStringLiteral("Offline mode")), 2000);
     EXPECT_FALSE(page.tvdbWarning()->isVisible()) << "offline: no TheTVDB warning";
 
     page.onlineSwitch()->click();
@@ -326,9 +328,9 @@ TEST_F(SettingsPagesTest, NamingPresetAndLayoutNotes)
                 page.movieLayoutChoice()->choose(i);
         QTRY_COMPARE_WITH_TIMEOUT(settings.folderLayouts().movie, layout, 2000);
         // The page follows once the write has finished.
-        QTRY_VERIFY_WITH_TIMEOUT(page.movieExample()->text().endsWith(
-                                     page.movieLayoutChoice()->currentText().section(QStringLiteral("  \u00b7  "), 1)),
-                                 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(page.movieLayoutChoice()->selectedValue().toInt(), int(layout), 2000);
+        EXPECT_TRUE(page.movieExample()->text().endsWith(
+            page.movieLayoutChoice()->currentText().section(QStringLiteral("  \u00b7  "), 1)));
     };
     chooseMovie(MovieFolderLayout::genreTitle);
     QTRY_COMPARE_WITH_TIMEOUT(naming.regenerations, 1, 2000);
