@@ -3,7 +3,9 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingsCatalog.h"
+#include "app/settings/ui/FeatureTipsPanel.h"
 #include "app/settings/ui/SettingsBlocks.h"
+#include "core/ui/KitTheme.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/UiScale.h"
 #include "core/ui/FlowLayout.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -273,6 +276,14 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
 
     // Feature tips.
     auto* tips = new SettingsSection(QStringLiteral("Feature tips"));
+    if (!m_deps.tips.isSet() && s) {
+        // The run's coach-tip state lives with the settings until its own controller takes it over.
+        CoachTipStateHolder* holder = &s->coachTips();
+        m_deps.tips.controller = [holder] { return holder->ready(); };
+        m_deps.tips.panel = [](QObject* controller) -> QWidget* {
+            return new FeatureTipsPanel(qobject_cast<CoachTipStateHolder*>(controller));
+        };
+    }
     tips->addWidget(new FeatureTipsSection(m_deps.tips));
     page->addSection(tips);
 
@@ -318,6 +329,58 @@ void GeneralSettingsPage::showScale(double value)
     }
 }
 
+QIcon GeneralSettingsPage::swatchIcon(const QList<QColor>& colours)
+{
+    if (colours.isEmpty())
+        return {};
+    // 12-unit circles with a thin border, 4 apart.
+    const int d = 12, gap = 4;
+    QPixmap pix((d + gap) * int(colours.size()) - gap + 2, d + 2);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = KitTheme::current().isDark();
+    p.setPen(QPen(dark ? QColor(255, 255, 255, 90) : QColor(0, 0, 0, 70), 1));
+    for (int i = 0; i < colours.size(); ++i) {
+        p.setBrush(colours[i]);
+        p.drawEllipse(QRectF(1 + i * (d + gap), 1, d - 1, d - 1));
+    }
+    p.end();
+    return QIcon(pix);
+}
+
+void GeneralSettingsPage::showSwatches(bool dark)
+{
+    const ColorF themeAccent = KitTheme::current().kitAccent();
+    auto setIcons = [](ChoiceBox* box, const std::function<QList<QColor>(int)>& colours) {
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            const QList<QColor> c = colours(i);
+            box->setItemIcon(i, swatchIcon(c));
+            widest = std::max(widest, int(c.size()));
+        }
+        if (widest > 0)
+            box->setIconSize(QSize(16 * widest - 2, 14));
+    };
+    setIcons(m_palette, [&](int i) -> QList<QColor> {
+        if (i == 0)
+            return {toQColor(themeAccent)};
+        const ColorPalette& palette = colorPalettes().at(i - 1);
+        const std::optional<PaletteColorSet>& set = dark ? palette.dark : palette.light;
+        QList<QColor> c;
+        c.append(toQColor(set && (*set)[Accent] ? *(*set)[Accent] : themeAccent));
+        if (set && (*set)[PanelBackground])
+            c.append(toQColor(*(*set)[PanelBackground]));
+        return c;
+    });
+    setIcons(m_accent,
+             [&](int i) -> QList<QColor> { return {toQColor(accentSchemes().at(i).swatch[AccentSwatch::Normal])}; });
+    setIcons(m_accessibility, [&](int i) -> QList<QColor> {
+        const AccessibilityPalette& a = accessibilityPalettes().at(i);
+        return {toQColor(dark && a.darkAccent ? *a.darkAccent : a.lightAccent)};
+    });
+}
+
 void GeneralSettingsPage::sync()
 {
     AppSettings* s = m_deps.settings;
@@ -339,6 +402,7 @@ void GeneralSettingsPage::sync()
     m_vary->setChecked(s->complementaryAccents());
     m_language->setSelectedValue(s->language());
     m_originalTitles->setChecked(s->titleOriginalLanguage());
+    showSwatches(s->themeMode() != Brightness::Light);
 }
 
 }  // namespace pel

@@ -4,6 +4,7 @@
 #include "views/settings/ui/FeatureTipsSection.h"
 
 #include <QCoro/QCoroTask>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -54,12 +55,16 @@ public:
     QLabel* scaleLabel() const { return m_scaleLabel; }
     QWidget* scaleResetButton() const { return m_scaleReset; }
 
+    // Circles of the given colours, for a choice's swatches.
+    static QIcon swatchIcon(const QList<QColor>& colours);
+
     // Runs a setter, showing its failure over the page.
     void apply(QCoro::Task<> write);
 
 private:
     void sync();
     void showScale(double value);
+    void showSwatches(bool dark);
 
     Deps m_deps;
     ToggleSwitch* m_online = nullptr;

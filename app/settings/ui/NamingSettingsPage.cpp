@@ -3,6 +3,8 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingsCatalog.h"
+#include "app/settings/ui/DropCharactersPanel.h"
+#include "app/settings/ui/MetadataTemplatesPanel.h"
 #include "app/settings/ui/SettingsBlocks.h"
 #include "core/ui/SettingsPieces.h"
 
@@ -193,6 +195,11 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
                                   "is the safest default \u2014 it keeps the casing from the source filename.")));
     page->addSection(caps);
 
+    auto* drop = new SettingsSection(QStringLiteral("Characters to drop"));
+    m_dropCharacters = new DropCharactersPanel(s);
+    drop->addWidget(m_dropCharacters);
+    page->addSection(drop);
+
     auto* post = new SettingsSection(QStringLiteral("Post-rename actions"));
     struct PostBox {
         QString label, text;
@@ -234,6 +241,11 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
         post->addWidget(namingNote(b.text));
     }
     page->addSection(post);
+
+    auto* templates = new SettingsSection(QStringLiteral("Metadata templates"));
+    m_templates = new MetadataTemplatesPanel(s ? &s->store() : nullptr);
+    templates->addWidget(m_templates);
+    page->addSection(templates);
 
     if (s)
         connect(s, &AppSettings::changeTickChanged, this, &NamingSettingsPage::sync);

@@ -11,6 +11,8 @@ namespace pel {
 
 class AppSettings;
 class ChoiceBox;
+class DropCharactersPanel;
+class MetadataTemplatesPanel;
 
 // The Naming page: the preset, the folder layouts, the movie-year,
 // multi-episode and capitalisation rules, and what follows each rename.
@@ -34,6 +36,8 @@ public:
     ChoiceBox* titleBehaviorChoice() const { return m_titleMode; }
     ChoiceBox* capitalizationChoice() const { return m_capitalization; }
     QList<QCheckBox*> postRenameBoxes() const { return m_postRename; }
+    DropCharactersPanel* dropCharactersPanel() const { return m_dropCharacters; }
+    MetadataTemplatesPanel* metadataTemplatesPanel() const { return m_templates; }
 
     void apply(QCoro::Task<> write);
 
@@ -54,6 +58,8 @@ private:
     ChoiceBox* m_titleMode = nullptr;
     ChoiceBox* m_capitalization = nullptr;
     QList<QCheckBox*> m_postRename;
+    DropCharactersPanel* m_dropCharacters = nullptr;
+    MetadataTemplatesPanel* m_templates = nullptr;
 };
 
 }  // namespace pel

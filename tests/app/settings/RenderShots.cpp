@@ -3,19 +3,28 @@
 // at (PEL_SHOTS_DIR); compares nothing.
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingsCatalog.h"
+#include "app/settings/ui/FeatureTipsPanel.h"
 #include "app/settings/ui/GeneralSettingsPage.h"
+#include "app/settings/ui/LibraryViewPanels.h"
+#include "app/settings/ui/MetadataTemplatesPanel.h"
 #include "app/settings/ui/NamingSettingsPage.h"
 #include "app/settings/ui/SecurityPrivacyPage.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "core/diag/TelemetryService.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
+#include "core/ui/KitControls.h"
 #include "tests/support/RenderShots.h"
+#include "views/settings/ui/LibraryRootsPage.h"
+#include "views/settings/ui/RetainedSubtitleLanguagesPanel.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +62,13 @@ TEST(RenderShots, SettingsWindow)
                 return new GeneralSettingsPage(std::move(deps));
             }
             case SettingsPageKind::naming: return new NamingSettingsPage(&settings);
+            case SettingsPageKind::library: {
+                LibraryRootsPageLinks links;
+                links.viewSections = [&settings] { return libraryViewSections(&settings); };
+                auto* page = new LibraryRootsPage(std::move(links));
+                page->setRoots({});
+                return page;
+            }
             case SettingsPageKind::securityPrivacy:
                 return new SecurityPrivacyPage(
                     {&telemetry, store.get(), [] { return QStringLiteral("plex"); }, [] { return new QLabel; }});
@@ -64,12 +80,32 @@ TEST(RenderShots, SettingsWindow)
         QString search;
         QString name;
         bool scrollDown = false;
+        QString showChild = {};  // scrolled into view
+        bool showVariables = false;
     };
     const QList<Shot> shots = {
         {SettingsCategory::general, {}, QStringLiteral("settings_general")},
         {SettingsCategory::general, {}, QStringLiteral("settings_general_end"), true},
         {SettingsCategory::naming, {}, QStringLiteral("settings_naming")},
         {SettingsCategory::naming, {}, QStringLiteral("settings_naming_end"), true},
+        {SettingsCategory::naming,
+         {},
+         QStringLiteral("settings_naming_drop_characters"),
+         false,
+         QStringLiteral("dropCharactersPanel")},
+        {SettingsCategory::naming,
+         {},
+         QStringLiteral("settings_naming_variables"),
+         false,
+         QStringLiteral("metadataVariablesHelp"),
+         true},
+        {SettingsCategory::general,
+         {},
+         QStringLiteral("settings_general_feature_tips"),
+         false,
+         QStringLiteral("featureTipsPanel")},
+        {SettingsCategory::library, {}, QStringLiteral("settings_library")},
+        {SettingsCategory::library, {}, QStringLiteral("settings_library_end"), true},
         {SettingsCategory::privacyTelemetry, {}, QStringLiteral("settings_security_privacy")},
         {SettingsCategory::privacyTelemetry, {}, QStringLiteral("settings_security_privacy_end"), true},
         {SettingsCategory::audioQuality, {}, QStringLiteral("settings_coming_soon")},
@@ -84,10 +120,29 @@ TEST(RenderShots, SettingsWindow)
             if (!shot.search.isEmpty())
                 screen.setSearchText(shot.search);
             test::settleForShot(&screen);
+            if (shot.showVariables)
+                if (auto* panel = screen.currentPage()->findChild<MetadataTemplatesPanel*>())
+                    panel->variablesButton()->click();
+            test::settleForShot(&screen);
+            if (!shot.showChild.isEmpty())
+                if (QWidget* child = screen.currentPage()->findChild<QWidget*>(shot.showChild))
+                    for (QScrollArea* area : screen.currentPage()->findChildren<QScrollArea*>())
+                        area->ensureWidgetVisible(child, 0, 0);
             if (shot.scrollDown)
                 for (QScrollArea* area : screen.currentPage()->findChildren<QScrollArea*>())
                     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             EXPECT_TRUE(test::saveShot(&screen, shot.name, frame));
         }
+    });
+}
+
+TEST(RenderShots, RetainedSubtitleLanguages)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        auto* panel =
+            new RetainedSubtitleLanguagesPanel({QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("eu")}, {});
+        std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("settings_retained_languages"), frame));
     });
 }

@@ -71,6 +71,9 @@ LibraryRootsPage::LibraryRootsPage(LibraryRootsPageLinks links, QWidget* parent)
     connect(m_add, &QPushButton::clicked, this, [this] { addLibraryRootFromSettings(); });
     roots->body()->addWidget(m_add, 0, Qt::AlignLeft);
     column->addWidget(roots);
+    if (m_links.viewSections)
+        for (QWidget* section : m_links.viewSections())
+            column->addWidget(section);
 
     auto* watch = new SettingsSection(QStringLiteral("Watchfolders"), content);
     watch->addWidget(rootsPageLabel(

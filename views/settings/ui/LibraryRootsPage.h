@@ -42,6 +42,9 @@ struct LibraryRootsPageLinks {
     std::function<void()> refreshLibraryState;
     // Whether the path lies on a network share; none: the mount table's answer.
     std::function<bool(const QString& path)> isNetworkPath;
+    // Cards placed between the roots and the watchfolders (the settings of how
+    // the library is shown and measured); none: nothing there.
+    std::function<QList<QWidget*>()> viewSections;
 };
 
 class LibraryRootsPage : public QWidget {
