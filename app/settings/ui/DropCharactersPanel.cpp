@@ -96,8 +96,7 @@ QString otherDropCharactersText(const QStringList& current)
     return out;
 }
 
-DropCharactersPanel::DropCharactersPanel(AppSettings* settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings)
+DropCharactersPanel::DropCharactersPanel(AppSettings* settings, QWidget* parent) : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("dropCharactersPanel"));
     auto* col = new QVBoxLayout(this);
@@ -114,8 +113,8 @@ DropCharactersPanel::DropCharactersPanel(AppSettings* settings, QWidget* parent)
     auto* flow = new FlowLayout(boxes, 12);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const DropCharacterGroup& group : dropCharacterGroups()) {
-        auto* box = new QCheckBox(group.label + QStringLiteral(" (") + group.characters.first() + QLatin1Char(')'),
-                                  boxes);
+        auto* box =
+            new QCheckBox(group.label + QStringLiteral(" (") + group.characters.first() + QLatin1Char(')'), boxes);
         connect(box, &QCheckBox::clicked, this, [this, group](bool on) {
             if (m_settings)
                 save(dropSetWithGroup(m_settings->namingDropCharacters(), group, on));
@@ -162,7 +161,8 @@ void DropCharactersPanel::sync()
     const QList<DropCharacterGroup>& groups = dropCharacterGroups();
     for (int i = 0; i < m_boxes.size(); ++i)
         m_boxes[i]->setChecked(dropGroupChecked(current, groups[i]));
-    m_after->setText(QStringLiteral("After:   ") + dropCharacters(exampleName(), QSet<QString>(current.begin(), current.end())));
+    m_after->setText(QStringLiteral("After:   ") +
+                     dropCharacters(exampleName(), QSet<QString>(current.begin(), current.end())));
 }
 
 }  // namespace pel

@@ -86,8 +86,9 @@ QCoro::Task<> FeatureTipsPanel::reset()
 {
     QPointer<FeatureTipsPanel> self(this);
     ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Reset shown tips?"), window()));
-    dialog->setContentText(QStringLiteral("Every feature tip will re-appear the next time you open its target screen. "
-                                          "Useful after a major update adds new tips or if you want a fresh tour."));
+    dialog->setContentText(
+        QStringLiteral("Every feature tip will re-appear the next time you open its target screen. "
+                       "Useful after a major update adds new tips or if you want a fresh tour."));
     dialog->setPrimaryButtonText(QStringLiteral("Reset"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     dialog->setMaximumWidth(368);

@@ -329,13 +329,14 @@ void GeneralSettingsPage::showScale(double value)
     }
 }
 
-QIcon GeneralSettingsPage::swatchIcon(const QList<QColor>& colours)
+QIcon GeneralSettingsPage::swatchIcon(const QList<QColor>& colours, int width)
 {
     if (colours.isEmpty())
         return {};
-    // 12-unit circles with a thin border, 4 apart.
+    // 12-unit circles with a thin border, 4 apart, from the left of `width` places.
     const int d = 12, gap = 4;
-    QPixmap pix((d + gap) * int(colours.size()) - gap + 2, d + 2);
+    const int places = std::max(width, int(colours.size()));
+    QPixmap pix((d + gap) * places - gap + 2, d + 2);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
@@ -353,12 +354,14 @@ void GeneralSettingsPage::showSwatches(bool dark)
 {
     const ColorF themeAccent = KitTheme::current().kitAccent();
     auto setIcons = [](ChoiceBox* box, const std::function<QList<QColor>(int)>& colours) {
+        QList<QList<QColor>> all;
         int widest = 0;
         for (int i = 0; i < box->count(); ++i) {
-            const QList<QColor> c = colours(i);
-            box->setItemIcon(i, swatchIcon(c));
-            widest = std::max(widest, int(c.size()));
+            all.append(colours(i));
+            widest = std::max(widest, int(all.last().size()));
         }
+        for (int i = 0; i < box->count(); ++i)
+            box->setItemIcon(i, swatchIcon(all[i], widest));
         if (widest > 0)
             box->setIconSize(QSize(16 * widest - 2, 14));
     };

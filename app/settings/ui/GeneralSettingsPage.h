@@ -55,8 +55,9 @@ public:
     QLabel* scaleLabel() const { return m_scaleLabel; }
     QWidget* scaleResetButton() const { return m_scaleReset; }
 
-    // Circles of the given colours, for a choice's swatches.
-    static QIcon swatchIcon(const QList<QColor>& colours);
+    // Circles of the given colours, for a choice's swatches, left-aligned in
+    // `width` places so the labels of a list line up.
+    static QIcon swatchIcon(const QList<QColor>& colours, int width = 0);
 
     // Runs a setter, showing its failure over the page.
     void apply(QCoro::Task<> write);

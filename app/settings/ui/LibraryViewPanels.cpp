@@ -209,12 +209,13 @@ AudioQualityPanel::AudioQualityPanel(AppSettings* settings, QWidget* parent) : Q
 
     AudioBalanceAutoScanNotifier* autoScan = settings ? &settings->audioBalanceAutoScan() : nullptr;
     AudioBalanceSensitivityNotifier* level = settings ? &settings->audioBalanceSensitivity() : nullptr;
-    m_chooser = new SensitivityChooser(level ? level->value() : AudioBalanceSensitivity::standard,
-                                       [level](AudioBalanceSensitivity value) {
-                                           if (level)
-                                               level->set(value);
-                                       },
-                                       this);
+    m_chooser = new SensitivityChooser(
+        level ? level->value() : AudioBalanceSensitivity::standard,
+        [level](AudioBalanceSensitivity value) {
+            if (level)
+                level->set(value);
+        },
+        this);
     col->addWidget(m_chooser);
 
     m_autoScan->setChecked(autoScan ? autoScan->value() : true);

@@ -118,7 +118,9 @@ QString metadataVariablesHelpText()
     lines += {QString(),
               QStringLiteral("Fallback syntax: {description|\"No description available.\"} \u2014 use the literal in "
                              "quotes when the value is empty."),
-              QString(), QStringLiteral("Padding syntax: {season:02d} \u2192 zero-pad to 2 digits."), QString(),
+              QString(),
+              QStringLiteral("Padding syntax: {season:02d} \u2192 zero-pad to 2 digits."),
+              QString(),
               QStringLiteral("Variables that aren't present in the matched data render as empty unless you provide "
                              "a |\"fallback\" literal.")};
     return lines.join(QLatin1Char('\n'));
@@ -245,8 +247,9 @@ QCoro::Task<> MetadataTemplatesPanel::restoreDefaultMetadataTemplates()
 {
     QPointer<MetadataTemplatesPanel> self(this);
     ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Restore default templates?"), window()));
-    dialog->setContentText(QStringLiteral("Every metadata template will be reset to its built-in default. Any "
-                                          "customisations you made are lost."));
+    dialog->setContentText(
+        QStringLiteral("Every metadata template will be reset to its built-in default. Any "
+                       "customisations you made are lost."));
     dialog->setPrimaryButtonText(QStringLiteral("Restore"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     dialog->setMinimumWidth(368);

@@ -182,9 +182,9 @@ TEST_F(SettingsPanelsTest, MetadataTemplatesPanelStoresAllFiveCleaned)
     // Invisible characters and the cap apply to the stored value only.
     const QString typed = QStringLiteral("a\u200Bb\u202E") + QString(5000, QLatin1Char('x'));
     panel.episodeTitleBox()->setText(typed);
-    QTRY_VERIFY_WITH_TIMEOUT(store->getString(MetadataTemplates::kEpisodeTitleKey).value_or(QString()).startsWith(
-                                 QStringLiteral("abx")),
-                             2000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        store->getString(MetadataTemplates::kEpisodeTitleKey).value_or(QString()).startsWith(QStringLiteral("abx")),
+        2000);
     EXPECT_EQ(store->getString(MetadataTemplates::kEpisodeTitleKey)->size(), 4096);
     EXPECT_EQ(panel.episodeTitleBox()->text(), typed);
 

@@ -50,8 +50,7 @@ TEST(RetainedSubtitleLanguages, SummaryAndChips)
 TEST(RetainedSubtitleLanguages, AClickHandsOnTheNewSet)
 {
     QList<QSet<QString>> changes;
-    RetainedSubtitleLanguagesPanel panel({QStringLiteral("eu")},
-                                         [&](QSet<QString> next) { changes.append(next); });
+    RetainedSubtitleLanguagesPanel panel({QStringLiteral("eu")}, [&](QSet<QString> next) { changes.append(next); });
     panel.chips()[1]->click();  // Spanish
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0], (QSet<QString>{QStringLiteral("eu"), QStringLiteral("es")}));

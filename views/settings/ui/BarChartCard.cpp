@@ -176,7 +176,8 @@ int BarChartCard::barAt(const QPoint& pos) const
     for (int i = 0; i < m_shown.size(); ++i) {
         const QRectF bar = barRect(i);
         // The whole column of a bar counts, so a short bar is easy to point at.
-        if (pos.x() >= bar.left() - 2 && pos.x() <= bar.right() + 2 && pos.y() >= plot.top() && pos.y() <= plot.bottom())
+        if (pos.x() >= bar.left() - 2 && pos.x() <= bar.right() + 2 && pos.y() >= plot.top() &&
+            pos.y() <= plot.bottom())
             return i;
     }
     return -1;

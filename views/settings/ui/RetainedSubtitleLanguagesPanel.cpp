@@ -2,16 +2,75 @@
 #include "views/settings/ui/RetainedSubtitleLanguagesPanel.h"
 
 #include "core/ui/FlowLayout.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QLabel>
-#include <QPushButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
 namespace pel {
+
+namespace {
+
+// A toggle chip: accent-tinted with an accent border while selected.
+class LanguageChip : public QAbstractButton {
+public:
+    LanguageChip(const QString& text, bool selected, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setCheckable(true);
+        setChecked(selected);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(text);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(chipFont());
+        return {fm.horizontalAdvance(text()) + 24, fm.height() + 12};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitTheme& kit = KitTheme::current();
+        const AppPalette& pal = kit.palette();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = toQColor(kit.kitAccent());
+        QColor fill = accent;
+        fill.setAlphaF(kit.isDark() ? 0.28 : 0.16);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(isChecked() ? accent : toQColor(pal.borderColor()), isChecked() ? 1.5 : 1));
+        p.setBrush(isChecked() ? fill : toQColor(pal.controlFillColor()));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        if (hasFocus()) {
+            p.setPen(QPen(accent, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(2, 2, -2, -2), box.height() / 2 - 2, box.height() / 2 - 2);
+        }
+        QFont f = chipFont();
+        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+        p.setFont(f);
+        p.setPen(toQColor(pal.primaryTextColor()));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QFont chipFont() const
+    {
+        QFont f = font();
+        f.setPointSizeF(uiScaleOf(this).fontSize(10.5));
+        f.setWeight(QFont::DemiBold);  // sized for the bold form, so a choice does not resize
+        return f;
+    }
+};
+
+}  // namespace
 
 const QList<OfferedSubtitleLanguage>& offeredSubtitleLanguages()
 {
@@ -40,12 +99,12 @@ QString retainedLanguagesSummary(int count)
         return QStringLiteral("None selected - all languages are kept.");
     return QStringLiteral("Keeping ") + QString::number(count) + QStringLiteral(" language") +
            (count == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(". Others are offered for removal when you scan below, or removed automatically if that "
-                          "switch is on.");
+           QStringLiteral(
+               ". Others are offered for removal when you scan below, or removed automatically if that "
+               "switch is on.");
 }
 
-RetainedSubtitleLanguagesPanel::RetainedSubtitleLanguagesPanel(QSet<QString> retained, Change onChange,
-                                                               QWidget* parent)
+RetainedSubtitleLanguagesPanel::RetainedSubtitleLanguagesPanel(QSet<QString> retained, Change onChange, QWidget* parent)
     : QWidget(parent), m_retained(std::move(retained)), m_onChange(std::move(onChange))
 {
     setObjectName(QStringLiteral("retainedSubtitleLanguagesPanel"));
@@ -63,6 +122,7 @@ RetainedSubtitleLanguagesPanel::RetainedSubtitleLanguagesPanel(QSet<QString> ret
     auto* flow = new FlowLayout(m_chipArea, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     col->addWidget(m_chipArea);
+    col->addStretch(1);
     rebuild();
 }
 
@@ -82,12 +142,10 @@ void RetainedSubtitleLanguagesPanel::rebuild()
         chip->deleteLater();
     }
     auto addChip = [this](const QString& code, const QString& label) {
-        auto* chip = new QPushButton(label, m_chipArea);
-        chip->setCheckable(true);
-        chip->setChecked(m_retained.contains(code));
-        chip->setProperty("chip", true);
-        chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, code] {
+        auto* chip = new LanguageChip(label, m_retained.contains(code), m_chipArea);
+        // Shows the given set until the owner hands a new one.
+        connect(chip, &QAbstractButton::clicked, chip, [chip] { chip->setChecked(!chip->isChecked()); });
+        connect(chip, &QAbstractButton::clicked, this, [this, code] {
             QSet<QString> next = m_retained;
             if (next.contains(code))
                 next.remove(code);

@@ -34,13 +34,20 @@ UrlLauncher desktopUrlLauncher()
 const QStringList& allowedLinkHosts()
 {
     static const QStringList hosts = {
-        QStringLiteral("pelorin.app"),        QStringLiteral("www.pelorin.app"),
-        QStringLiteral("status.pelorin.app"), QStringLiteral("api.pelorin.app"),
-        QStringLiteral("pelorin-labs.com"),   QStringLiteral("www.pelorin-labs.com"),
-        QStringLiteral("support.pelorin-labs.com"), QStringLiteral("downloads.pelorin-labs.com"),
-        QStringLiteral("github.com"),         QStringLiteral("reddit.com"),
-        QStringLiteral("www.reddit.com"),     QStringLiteral("thetvdb.com"),
-        QStringLiteral("themoviedb.org"),     QStringLiteral("www.themoviedb.org"),
+        QStringLiteral("pelorin.app"),
+        QStringLiteral("www.pelorin.app"),
+        QStringLiteral("status.pelorin.app"),
+        QStringLiteral("api.pelorin.app"),
+        QStringLiteral("pelorin-labs.com"),
+        QStringLiteral("www.pelorin-labs.com"),
+        QStringLiteral("support.pelorin-labs.com"),
+        QStringLiteral("downloads.pelorin-labs.com"),
+        QStringLiteral("github.com"),
+        QStringLiteral("reddit.com"),
+        QStringLiteral("www.reddit.com"),
+        QStringLiteral("thetvdb.com"),
+        QStringLiteral("themoviedb.org"),
+        QStringLiteral("www.themoviedb.org"),
     };
     return hosts;
 }
