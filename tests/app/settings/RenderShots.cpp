@@ -8,6 +8,7 @@
 #include "app/settings/ui/LibraryViewPanels.h"
 #include "app/settings/ui/MetadataTemplatesPanel.h"
 #include "app/settings/ui/NamingSettingsPage.h"
+#include "app/settings/ui/OssLicensesPage.h"
 #include "app/settings/ui/SecurityPrivacyPage.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "core/diag/TelemetryService.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -144,5 +147,19 @@ TEST(RenderShots, RetainedSubtitleLanguages)
             new RetainedSubtitleLanguagesPanel({QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("eu")}, {});
         std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("settings_retained_languages"), frame));
+    });
+}
+
+TEST(RenderShots, OssLicensesPage)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        OssLicensesPage page;
+        page.resize(std::min(frame.size.width(), 700), std::min(frame.size.height(), 600));
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 2000);
+        if (auto* row = page.findChild<QToolButton*>())
+            row->click();
+        EXPECT_TRUE(test::saveShot(&page, QStringLiteral("settings_oss_licenses"), frame));
     });
 }
