@@ -113,8 +113,10 @@ DropCharactersPanel::DropCharactersPanel(AppSettings* settings, QWidget* parent)
     auto* flow = new FlowLayout(boxes, 12);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const DropCharacterGroup& group : dropCharacterGroups()) {
-        auto* box =
-            new QCheckBox(group.label + QStringLiteral(" (") + group.characters.first() + QLatin1Char(')'), boxes);
+        // "&" marks a shortcut letter in a check box's text; doubled it shows itself.
+        QString shown = group.characters.first();
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* box = new QCheckBox(group.label + QStringLiteral(" (") + shown + QLatin1Char(')'), boxes);
         connect(box, &QCheckBox::clicked, this, [this, group](bool on) {
             if (m_settings)
                 save(dropSetWithGroup(m_settings->namingDropCharacters(), group, on));

@@ -78,7 +78,8 @@ QList<LicenseEntry> builtLicenseEntries()
     return entries;
 }
 
-QList<OssLicenseRow> ossLicenseRows(const QList<LicenseEntry>& entries, const std::optional<QByteArray>& devOnlyManifest,
+QList<OssLicenseRow> ossLicenseRows(const QList<LicenseEntry>& entries,
+                                    const std::optional<QByteArray>& devOnlyManifest,
                                     const std::optional<QString>& notices,
                                     const std::function<void(const QString&)>& log)
 {

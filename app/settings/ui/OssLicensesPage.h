@@ -41,7 +41,8 @@ QList<LicenseEntry> builtLicenseEntries();
 // none or undecodable: nothing left out), adds the notices document's components
 // as "<name> (bundled component)" and sorts by name without regard to case.
 // `log` gets what could not be read (without the class name).
-QList<OssLicenseRow> ossLicenseRows(const QList<LicenseEntry>& entries, const std::optional<QByteArray>& devOnlyManifest,
+QList<OssLicenseRow> ossLicenseRows(const QList<LicenseEntry>& entries,
+                                    const std::optional<QByteArray>& devOnlyManifest,
                                     const std::optional<QString>& notices,
                                     const std::function<void(const QString&)>& log = {});
 

@@ -48,11 +48,12 @@ TEST(OssLicenses, DevOnlyPackagesAreLeftOutAndEntriesJoinUnderTheirPackage)
 TEST(OssLicenses, BundledComponentsComeFromTheNoticesSection)
 {
     const QString notices = QStringLiteral("# Notices\n### Before the heading\nignored\n") + nativeNoticesHeading() +
-                            QStringLiteral("\r\n### libone\nMIT text\nsecond line\n\n###   \nno name\n### empty\n\n"
-                                           "### alpha\nAlpha text\n");
+                            QStringLiteral(
+                                "\r\n### libone\nMIT text\nsecond line\n\n###   \nno name\n### empty\n\n"
+                                "### alpha\nAlpha text\n");
     const QList<OssLicenseRow> rows = ossLicenseRows({}, kManifest, notices);
-    EXPECT_EQ(names(rows), (QStringList{QStringLiteral("alpha (bundled component)"),
-                                        QStringLiteral("libone (bundled component)")}));
+    EXPECT_EQ(names(rows),
+              (QStringList{QStringLiteral("alpha (bundled component)"), QStringLiteral("libone (bundled component)")}));
     EXPECT_EQ(rows[1].texts, QStringList{QStringLiteral("MIT text\nsecond line")});
 
     EXPECT_TRUE(ossLicenseRows({}, kManifest, QStringLiteral("### libone\ntext\n")).isEmpty())

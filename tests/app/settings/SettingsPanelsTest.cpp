@@ -111,6 +111,7 @@ TEST_F(SettingsPanelsTest, DropCharactersPanelStoresAppliesAndRegeneratesOnAChan
     for (QCheckBox* box : panel.groupBoxes())
         EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(panel.groupBoxes()[0]->text(), QStringLiteral("Apostrophes (')"));
+    EXPECT_EQ(panel.groupBoxes()[2]->text(), QStringLiteral("Ampersands (&&)")) << "shown as itself, not as a shortcut";
     EXPECT_EQ(panel.afterLine()->text(), QStringLiteral("After:   ") + DropCharactersPanel::exampleName());
 
     // An ampersand typed into the box ticks its one-character group.
