@@ -52,16 +52,92 @@ void sortByKey(EntryRefs& refs, bool ascending, Key key)
         refs[i] = keyed[size_t(i)].second;
 }
 
+// A search text matched without regard to case as QString::contains does,
+// with a fast path for a text of ASCII letters: most searches are, and the
+// filter runs it over three fields of every entry on each keystroke.
+class CaseInsensitiveNeedle {
+public:
+    explicit CaseInsensitiveNeedle(const QString& text) : m_text(text)
+    {
+        m_ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+        if (m_ascii) {
+            m_folded.reserve(size_t(text.size()));
+            for (QChar c : text)
+                m_folded.push_back(fold(c.unicode()));
+        }
+    }
+
+    bool foundIn(const QString& haystack) const
+    {
+        if (!m_ascii)
+            return haystack.contains(m_text, Qt::CaseInsensitive);
+        const size_t n = m_folded.size();
+        const qsizetype size = haystack.size();
+        if (qsizetype(n) > size)
+            return false;
+        const char16_t* h = reinterpret_cast<const char16_t*>(haystack.constData());
+        for (qsizetype at = 0; at + qsizetype(n) <= size; ++at) {
+            size_t i = 0;
+            while (i < n && fold(h[at + qsizetype(i)]) == m_folded[i])
+                ++i;
+            if (i == n)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // ASCII by table; anything else by the Unicode folding QString uses, so
+    // that a Kelvin sign still meets a "k".
+    static char16_t fold(char16_t c)
+    {
+        if (c < 128)
+            return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        return char16_t(QChar::toCaseFolded(char32_t(c)));
+    }
+
+    QString m_text;
+    bool m_ascii = false;
+    std::vector<char16_t> m_folded;
+};
+
 }  // namespace
 
-EntryRefs filterTrackRecord(const QList<TrackRecordEntry>& entries, const TrackRecordListFilter& filter)
+TrackRecordListIndex::TrackRecordListIndex(const QList<TrackRecordEntry>& entries)
+    : m_base(entries.constData()), m_size(entries.size())
 {
+    m_changedAt.reserve(size_t(entries.size()));
+    m_batch.reserve(size_t(entries.size()));
+    QHash<QString, int> batches;
+    for (const TrackRecordEntry& e : entries) {
+        m_changedAt.push_back(e.changedAt.toMSecsSinceEpoch());
+        int batch = -1;
+        if (e.batchId && !e.batchId->isEmpty()) {
+            auto at = batches.constFind(*e.batchId);
+            if (at == batches.constEnd())
+                at = batches.insert(*e.batchId, m_batchCount++);
+            batch = at.value();
+        }
+        m_batch.push_back(batch);
+    }
+}
+
+EntryRefs filterTrackRecord(const QList<TrackRecordEntry>& entries, const TrackRecordListFilter& filter,
+                            const TrackRecordListIndex* index)
+{
+    if (index && !index->covers(entries))
+        index = nullptr;
     EntryRefs out;
     out.reserve(entries.size());
-    const std::optional<QDateTime> from =
-        filter.from ? std::optional<QDateTime>(filter.from->startOfDay()) : std::nullopt;
-    const std::optional<QDateTime> to =
-        filter.to ? std::optional<QDateTime>(filter.to->startOfDay().addSecs(24 * 3600)) : std::nullopt;
+    const std::optional<qint64> from =
+        filter.from ? std::optional<qint64>(filter.from->startOfDay().toMSecsSinceEpoch()) : std::nullopt;
+    const std::optional<qint64> to =
+        filter.to ? std::optional<qint64>(filter.to->startOfDay().addSecs(24 * 3600).toMSecsSinceEpoch())
+                  : std::nullopt;
+    const CaseInsensitiveNeedle needle(filter.query);
+    const auto instant = [index](const TrackRecordEntry& e) {
+        return index ? index->changedAtMs(e) : e.changedAt.toMSecsSinceEpoch();
+    };
     for (const TrackRecordEntry& e : entries) {
         if (filter.source != kAll && e.source != filter.source)
             continue;
@@ -70,13 +146,12 @@ EntryRefs filterTrackRecord(const QList<TrackRecordEntry>& entries, const TrackR
         const bool undone = e.revertedAt.has_value();
         if ((filter.view == kViewActive && undone) || (filter.view == kViewUndone && !undone))
             continue;
-        if (from && e.changedAt < *from)
+        if (from && instant(e) < *from)
             continue;
-        if (to && e.changedAt > *to)
+        if (to && instant(e) > *to)
             continue;
-        if (!filter.query.isEmpty() && !e.originalFileName.contains(filter.query, Qt::CaseInsensitive) &&
-            !e.newFileName.contains(filter.query, Qt::CaseInsensitive) &&
-            !e.sourceDirectory.contains(filter.query, Qt::CaseInsensitive))
+        if (!filter.query.isEmpty() && !needle.foundIn(e.originalFileName) && !needle.foundIn(e.newFileName) &&
+            !needle.foundIn(e.sourceDirectory))
             continue;
         out.append(&e);
     }
@@ -94,7 +169,7 @@ EntryRefs filterTrackRecord(const QList<TrackRecordEntry>& entries, const TrackR
     else if (column == QLatin1String("type"))
         sortByKey(out, filter.ascending, [](const TrackRecordEntry& e) { return e.changeType; });
     else
-        sortByKey(out, filter.ascending, [](const TrackRecordEntry& e) { return e.changedAt.toMSecsSinceEpoch(); });
+        sortByKey(out, filter.ascending, instant);
     return out;
 }
 
@@ -112,8 +187,68 @@ QSet<qint64> TrackRecordRow::ids() const
     return out;
 }
 
-QList<TrackRecordRow> buildTrackRecordRows(const EntryRefs& visible, const QSet<QString>& openedBatches)
+namespace {
+
+// Groups by batch numbers: the same rows as by batch ids, without hashing
+// a string per entry.
+QList<TrackRecordRow> rowsByBatchNumber(const EntryRefs& visible, const QSet<QString>& openedBatches,
+                                        const TrackRecordListIndex& index)
 {
+    std::vector<int> counts(size_t(index.batchCount()), 0);
+    for (const TrackRecordEntry* e : visible)
+        if (const int b = index.batchOf(*e); b >= 0)
+            ++counts[size_t(b)];
+    std::vector<qsizetype> groupAt(size_t(index.batchCount()), -1);
+    QList<TrackRecordRow> units;
+    units.reserve(visible.size());
+    qsizetype groups = 0;
+    for (const TrackRecordEntry* e : visible) {
+        const int b = index.batchOf(*e);
+        if (b < 0 || counts[size_t(b)] < 2) {
+            TrackRecordRow row;
+            row.entry = e;
+            units.append(row);
+            continue;
+        }
+        if (const qsizetype at = groupAt[size_t(b)]; at >= 0) {
+            units[at].entries.append(e);
+            continue;
+        }
+        TrackRecordRow group;
+        group.isGroup = true;
+        group.batchId = *e->batchId;
+        group.expanded = openedBatches.contains(group.batchId);
+        group.entries.reserve(counts[size_t(b)]);
+        group.entries.append(e);
+        groupAt[size_t(b)] = units.size();
+        units.append(group);
+        ++groups;
+    }
+    if (openedBatches.isEmpty())
+        return units;
+    QList<TrackRecordRow> rows;
+    rows.reserve(visible.size() + groups);
+    for (TrackRecordRow& unit : units) {
+        rows.append(unit);
+        if (!unit.isGroup || !unit.expanded)
+            continue;
+        for (const TrackRecordEntry* member : unit.entries) {
+            TrackRecordRow row;
+            row.entry = member;
+            row.inGroup = true;
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+QList<TrackRecordRow> buildTrackRecordRows(const EntryRefs& visible, const QSet<QString>& openedBatches,
+                                           const TrackRecordListIndex* index)
+{
+    if (index)
+        return rowsByBatchNumber(visible, openedBatches, *index);
     QHash<QString, int> counts;
     for (const TrackRecordEntry* e : visible)
         if (e->batchId && !e->batchId->isEmpty())
@@ -188,7 +323,16 @@ UndoSelectionCounts UndoSelectionCounts::of(const EntryRefs& visible, const QSet
 
 QString undoActionLabel(const EntryRefs& visible, const QSet<qint64>& selected)
 {
-    const UndoSelectionCounts c = UndoSelectionCounts::of(visible, selected);
+    return undoActionLabel(UndoSelectionCounts::of(visible, selected));
+}
+
+QString undoActionTooltip(const EntryRefs& visible, const QSet<qint64>& selected)
+{
+    return undoActionTooltip(UndoSelectionCounts::of(visible, selected), !selected.isEmpty());
+}
+
+QString undoActionLabel(const UndoSelectionCounts& c)
+{
     const int n = c.total();
     if (n == 0)
         return QStringLiteral("Undo");
@@ -209,11 +353,10 @@ QString undoActionLabel(const EntryRefs& visible, const QSet<qint64>& selected)
     return QStringLiteral("Undo ") + num + (n == 1 ? " change" : " changes");
 }
 
-QString undoActionTooltip(const EntryRefs& visible, const QSet<qint64>& selected)
+QString undoActionTooltip(const UndoSelectionCounts& c, bool anySelected)
 {
-    if (selected.isEmpty())
+    if (!anySelected)
         return QStringLiteral("Select rows to undo them");
-    const UndoSelectionCounts c = UndoSelectionCounts::of(visible, selected);
     QStringList phrases;
     const auto num = [](int n) { return QString::number(n); };
     if (c.trash)

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace pel::track_record_view {
 
@@ -35,8 +36,36 @@ struct TrackRecordListFilter {
 
 using EntryRefs = QList<const TrackRecordEntry*>;
 
-// The visible entries, filtered and sorted, as pointers into `entries`.
-EntryRefs filterTrackRecord(const QList<TrackRecordEntry>& entries, const TrackRecordListFilter& filter);
+// What the filter, the sort and the grouping read of every entry, worked out
+// once per list of entries: a date's instant costs a time-zone lookup and a
+// batch id a string hash, too much to repeat for 100,000 entries on every
+// keystroke. Built over a list that must outlive it unchanged.
+class TrackRecordListIndex {
+public:
+    TrackRecordListIndex() = default;
+    explicit TrackRecordListIndex(const QList<TrackRecordEntry>& entries);
+    // Whether this index was built over exactly this list.
+    bool covers(const QList<TrackRecordEntry>& entries) const
+    {
+        return m_base == entries.constData() && m_size == entries.size();
+    }
+    qint64 changedAtMs(const TrackRecordEntry& e) const { return m_changedAt[size_t(&e - m_base)]; }
+    // The entry's batch as a number from 0, or -1 without one.
+    int batchOf(const TrackRecordEntry& e) const { return m_batch[size_t(&e - m_base)]; }
+    int batchCount() const { return m_batchCount; }
+
+private:
+    const TrackRecordEntry* m_base = nullptr;
+    qsizetype m_size = -1;
+    std::vector<qint64> m_changedAt;
+    std::vector<int> m_batch;
+    int m_batchCount = 0;
+};
+
+// The visible entries, filtered and sorted, as pointers into `entries`; with
+// an index over `entries`, its values are read instead of worked out.
+EntryRefs filterTrackRecord(const QList<TrackRecordEntry>& entries, const TrackRecordListFilter& filter,
+                            const TrackRecordListIndex* index = nullptr);
 
 struct TrackRecordRow {
     // An entry row when `entries` holds one entry and `batchId` is empty.
@@ -50,7 +79,9 @@ struct TrackRecordRow {
     QSet<qint64> ids() const;
 };
 
-QList<TrackRecordRow> buildTrackRecordRows(const EntryRefs& visible, const QSet<QString>& openedBatches);
+// `index`, when given, covers the list the visible entries point into.
+QList<TrackRecordRow> buildTrackRecordRows(const EntryRefs& visible, const QSet<QString>& openedBatches,
+                                           const TrackRecordListIndex* index = nullptr);
 
 struct UndoSelectionCounts {
     int trash = 0;
@@ -66,6 +97,9 @@ struct UndoSelectionCounts {
 
 QString undoActionLabel(const EntryRefs& visible, const QSet<qint64>& selected);
 QString undoActionTooltip(const EntryRefs& visible, const QSet<qint64>& selected);
+// The same from counts already taken (one pass over a long list, not two).
+QString undoActionLabel(const UndoSelectionCounts& counts);
+QString undoActionTooltip(const UndoSelectionCounts& counts, bool anySelected);
 
 QString trackRecordGroupTitle(const EntryRefs& entries);
 QString trackRecordGroupFolder(const EntryRefs& entries);

@@ -53,6 +53,8 @@ TEST(TrackRecordFilter, KeepsWhatEachFieldAllows)
         entry(4, "/m/D", "Four.MKV", "move", QDateTime(QDate(2026, 8, 3), QTime(9, 0))),
     };
     all[3].revertedAt = QDateTime(QDate(2026, 8, 6), QTime(1, 0));
+    all[0].newFileName = QStringLiteral("new-one-\u00fcber.mkv");
+    all[1].sourceDirectory = QStringLiteral("/m/B/\u212Aelvin");
     struct Case {
         const char* name;
         std::function<void(TrackRecordListFilter&)> set;
@@ -76,12 +78,23 @@ TEST(TrackRecordFilter, KeepsWhatEachFieldAllows)
         {"query searches the folder", [](TrackRecordListFilter& f) { f.query = "/m/c"; }, {3}},
         {"query is not trimmed", [](TrackRecordListFilter& f) { f.query = " one"; }, {}},
         {"query searches the new name", [](TrackRecordListFilter& f) { f.query = "new-two"; }, {2}},
+        {"query folds letters outside ASCII", [](TrackRecordListFilter& f) { f.query = "Ü"; }, {1}},
+        {"an ASCII query meets a Kelvin sign", [](TrackRecordListFilter& f) { f.query = "kel"; }, {2}},
+        {"query longer than every field", [](TrackRecordListFilter& f) { f.query = QString(80, u'o'); }, {}},
     };
+    // The screen's index gives the same answers as working each value out.
+    const TrackRecordListIndex index(all);
     for (const Case& c : cases) {
         TrackRecordListFilter f;
         c.set(f);
         EXPECT_EQ(ids(filterTrackRecord(all, f)), c.expected) << c.name;
+        EXPECT_EQ(ids(filterTrackRecord(all, f, &index)), c.expected) << c.name << " (indexed)";
     }
+    // An index of another list is not used.
+    const QList<TrackRecordEntry> other{entry(9, "/x", "x.mkv")};
+    const TrackRecordListIndex stale(other);
+    EXPECT_FALSE(stale.covers(all));
+    EXPECT_EQ(ids(filterTrackRecord(all, allView(), &stale)), (QList<qint64>{3, 2, 1, 4}));
 }
 
 TEST(TrackRecordFilter, SortsByEachColumnWithIdTieBreak)
@@ -137,12 +150,29 @@ TEST(TrackRecordRows, BatchesFoldIntoGroupsThatFollowTheFilter)
     EXPECT_TRUE(rows[1].inGroup);
     EXPECT_FALSE(rows[4].inGroup);
 
+    // Grouped by the index's batch numbers: the same rows.
+    const TrackRecordListIndex index(all);
+    for (const QSet<QString>& opened : {QSet<QString>{}, QSet<QString>{QStringLiteral("batch")}}) {
+        const QList<TrackRecordRow> plain = buildTrackRecordRows(visible, opened);
+        const QList<TrackRecordRow> indexed = buildTrackRecordRows(visible, opened, &index);
+        ASSERT_EQ(indexed.size(), plain.size());
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(indexed[i].isGroup, plain[i].isGroup) << i;
+            EXPECT_EQ(indexed[i].ids(), plain[i].ids()) << i;
+            EXPECT_EQ(indexed[i].batchId, plain[i].batchId) << i;
+            EXPECT_EQ(indexed[i].expanded, plain[i].expanded) << i;
+            EXPECT_EQ(indexed[i].inGroup, plain[i].inGroup) << i;
+        }
+    }
+
     // A search that leaves one member shows it as a plain row.
     f.query = QStringLiteral("b.mkv");
-    rows = buildTrackRecordRows(filterTrackRecord(all, f), {});
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_FALSE(rows[0].isGroup);
-    EXPECT_EQ(rows[0].entry->id, 2);
+    for (const TrackRecordListIndex* with : {static_cast<const TrackRecordListIndex*>(nullptr), &index}) {
+        rows = buildTrackRecordRows(filterTrackRecord(all, f, with), {}, with);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_FALSE(rows[0].isGroup);
+        EXPECT_EQ(rows[0].entry->id, 2);
+    }
 }
 
 TEST(TrackRecordRows, GroupTitlesFoldersAndUndoneLines)

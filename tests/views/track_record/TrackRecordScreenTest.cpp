@@ -333,3 +333,30 @@ TEST(TrackRecordScreen, AutoClearSavesItsSettingsAndClearNowRemovesOldEntries)
     EXPECT_EQ(s.f.preferences.getInt("track_record_auto_clear_days"), 30);
     EXPECT_TRUE(s.noticeTitles().contains("Auto-clear run"));
 }
+
+TEST(TrackRecordScreen, OffersItsCoachTipsOnceAfterTheFirstFrame)
+{
+    StoreFixture f;
+    auto store = f.makeStore({}, std::chrono::milliseconds(0));
+    QStringList anchors;
+    int offers = 0;
+    TrackRecordScreenLinks links;
+    links.store = store.get();
+    links.preferences = &f.preferences;
+    links.offerCoachTips = [&](QWidget* screen) {
+        ++offers;
+        for (const char* id : {"track-record.search", "track-record.revert"})
+            if (screen->findChild<QWidget*>(QString::fromLatin1(id)))
+                anchors << QString::fromLatin1(id);
+    };
+    TrackRecordScreen screen(std::move(links));
+    screen.resize(800, 500);
+    screen.show();
+    EXPECT_EQ(offers, 0) << "not before the first frame";
+    QTRY_COMPARE_WITH_TIMEOUT(offers, 1, 5000);
+    EXPECT_EQ(anchors, (QStringList{"track-record.search", "track-record.revert"}));
+    screen.hide();
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offers, 1);
+}

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pel::track_record_view {
@@ -78,7 +79,10 @@ TrackRecordScreen::TrackRecordScreen(TrackRecordScreenLinks links, QWidget* pare
         refreshToolbar();
     });
     if (m_links.store)
-        connect(m_links.store, &TrackRecord::entriesChanged, this, &TrackRecordScreen::rebuild);
+        connect(m_links.store, &TrackRecord::entriesChanged, this, [this] {
+            m_index.reset();
+            rebuild();
+        });
     rebuild();
 }
 
@@ -118,6 +122,7 @@ void TrackRecordScreen::buildUi()
         setFilter(f);
     });
     m_search = new TextBox(QStringLiteral("Search filenames or paths…"), this);
+    m_search->setObjectName(QStringLiteral("track-record.search"));
     m_search->setMinimumWidth(int(s.dimension(180)));
     m_search->setMaximumWidth(int(s.dimension(360)));
     auto* searchIcon = m_search->addAction(kitIcon(QStringLiteral("search"), palette().color(QPalette::Text), 16),
@@ -158,6 +163,7 @@ void TrackRecordScreen::buildUi()
     m_selectAll = toolbarButton(QStringLiteral("Select all"), {}, tools);
     m_clear = toolbarButton(QStringLiteral("Clear"), {}, tools);
     m_undo = toolbarButton(QStringLiteral("Undo"), QStringLiteral("refresh"), tools);
+    m_undo->setObjectName(QStringLiteral("track-record.revert"));
     m_remove = toolbarButton(QStringLiteral("Remove"), QStringLiteral("trash"), tools);
     m_autoClear = toolbarButton(QStringLiteral("Auto-clear"), {}, tools);
     m_export = toolbarButton(QStringLiteral("Export"), {}, tools);
@@ -227,6 +233,10 @@ void TrackRecordScreen::showEvent(QShowEvent* event)
     if (!m_tipsOffered) {
         m_tipsOffered = true;
         setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && m_links.offerCoachTips)
+                m_links.offerCoachTips(this);
+        });
     }
 }
 
@@ -272,8 +282,10 @@ void TrackRecordScreen::rebuild()
 {
     static const QList<TrackRecordEntry> none;
     const QList<TrackRecordEntry>& all = m_links.store ? m_links.store->entries() : none;
-    m_shown = filterTrackRecord(all, m_filter);
-    m_rows = buildTrackRecordRows(m_shown, m_opened);
+    if (!m_index || !m_index->covers(all))
+        m_index.emplace(all);
+    m_shown = filterTrackRecord(all, m_filter, &*m_index);
+    m_rows = buildTrackRecordRows(m_shown, m_opened, &*m_index);
     m_model->resetRows();
     m_header->syncFromFilter();
     const int viewAt = m_view->findData(m_filter.view);
@@ -312,8 +324,9 @@ void TrackRecordScreen::refreshToolbar()
     m_clear->setEnabled(selected);
     m_undo->setEnabled(selected);
     m_remove->setEnabled(selected);
-    m_undo->setText(undoActionLabel(m_shown, selection()));
-    m_undo->setToolTip(undoActionTooltip(m_shown, selection()));
+    const UndoSelectionCounts counts = UndoSelectionCounts::of(m_shown, selection());
+    m_undo->setText(undoActionLabel(counts));
+    m_undo->setToolTip(undoActionTooltip(counts, selected));
     m_selectedCount->setText(selected ? QString::number(selection().size()) + QStringLiteral(" selected") : QString());
     m_selectedCount->setVisible(selected);
     m_showing->setText(showingText());

@@ -53,6 +53,10 @@ struct TrackRecordScreenLinks {
     std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QString suggestedName)>
         chooseSaveFile;
     std::function<void()> onBack;
+    // Offers the tips of the "trackRecordOpened" trigger once after the first
+    // frame; their anchors are the widgets named "track-record.search" and
+    // "track-record.revert". None: no tips.
+    std::function<void(QWidget* screen)> offerCoachTips;
     QString initialSource;
     QString initialChangeType;
 };
@@ -136,6 +140,8 @@ private:
     std::unique_ptr<TrackRecordSelection> m_ownSelection;
     TrackRecordSelection* m_selection = nullptr;
     TrackRecordListFilter m_filter;
+    // Over the store's current list; made again after every change of it.
+    std::optional<TrackRecordListIndex> m_index;
     EntryRefs m_shown;
     QList<TrackRecordRow> m_rows;
     QSet<QString> m_opened;
