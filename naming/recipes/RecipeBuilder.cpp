@@ -5,9 +5,7 @@
 
 namespace pel::recipes {
 
-RecipeBuilder::RecipeBuilder(QObject* parent)
-    : QObject(parent), m_now([] { return QDateTime::currentDateTime(); })
-{}
+RecipeBuilder::RecipeBuilder(QObject* parent) : QObject(parent), m_now([] { return QDateTime::currentDateTime(); }) {}
 
 void RecipeBuilder::replaceRecipe(QList<RecipeToken> tokens)
 {
@@ -135,9 +133,9 @@ const QStringList& offeredSeparators()
 
 QString separatorLabel(const QString& sep)
 {
-    static const QStringList labels{QStringLiteral("a space"),         QStringLiteral("a dash (-)"),
-                                    QStringLiteral("an underscore (_)"), QStringLiteral("a dot (.)"),
-                                    QStringLiteral("a spaced dash ( - )"), QStringLiteral("a comma (,)")};
+    static const QStringList labels{
+        QStringLiteral("a space"),   QStringLiteral("a dash (-)"),          QStringLiteral("an underscore (_)"),
+        QStringLiteral("a dot (.)"), QStringLiteral("a spaced dash ( - )"), QStringLiteral("a comma (,)")};
     const qsizetype at = offeredSeparators().indexOf(sep);
     return at >= 0 ? labels[at] : u'"' + sep + u'"';
 }

@@ -307,9 +307,8 @@ void RecipePieceEditor::build()
         m_text = new TextBox(QStringLiteral("Spaces and dashes count too"), this);
         m_text->setMaxLength(120);
         column->addWidget(m_text);
-        connect(m_text, &QLineEdit::textEdited, this, [this](const QString& text) {
-            changeToken(RecipeTextToken{text});
-        });
+        connect(m_text, &QLineEdit::textEdited, this,
+                [this](const QString& text) { changeToken(RecipeTextToken{text}); });
     } else if (std::holds_alternative<RecipeNameToken>(m_piece)) {
         note(QStringLiteral("The file's current name, without its extension."));
     } else if (std::holds_alternative<RecipeExtToken>(m_piece)) {
@@ -391,8 +390,8 @@ void RecipePieceEditor::build()
         for (RecipeDateSource s : allRecipeDateSources())
             m_source->addItem(recipeDateSourceLabel(s), int(s));
         column->addWidget(m_source);
-        m_takenNote = new QLabel(QStringLiteral("From the photo itself when it has it, otherwise the date modified."),
-                                 this);
+        m_takenNote =
+            new QLabel(QStringLiteral("From the photo itself when it has it, otherwise the date modified."), this);
         m_takenNote->setWordWrap(true);
         QFont small = m_takenNote->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -566,12 +565,13 @@ void RecipePieceChip::openEditor()
     auto* box = new QVBoxLayout(flyout);
     box->setContentsMargins(8, 8, 8, 8);
     QPointer<RecipePieceChip> self(this);
-    m_editor = new RecipePieceEditor(m_piece,
-                                     [self](RecipeToken piece) {
-                                         if (self && self->m_actions.change)
-                                             self->m_actions.change(std::move(piece));
-                                     },
-                                     flyout);
+    m_editor = new RecipePieceEditor(
+        m_piece,
+        [self](RecipeToken piece) {
+            if (self && self->m_actions.change)
+                self->m_actions.change(std::move(piece));
+        },
+        flyout);
     box->addWidget(m_editor);
     m_flyout = flyout;
     flyout->adjustSize();
@@ -617,8 +617,7 @@ void RecipePieceChip::mouseMoveEvent(QMouseEvent* event)
 
 void RecipePieceChip::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click =
-        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     QFrame::mouseReleaseEvent(event);
     if (click)
@@ -684,8 +683,8 @@ public:
         p->setFont(small);
         int y = r.top() + lineH - 4;
         for (RecipeIssue issue : shownRecipeIssues(row)) {
-            const bool blocking =
-                issue == RecipeIssue::empty || issue == RecipeIssue::duplicateInBatch || issue == RecipeIssue::existsOnDisk;
+            const bool blocking = issue == RecipeIssue::empty || issue == RecipeIssue::duplicateInBatch ||
+                                  issue == RecipeIssue::existsOnDisk;
             p->setPen(blocking ? errorInk() : amber());
             p->drawText(QRect(r.left() + 12, y, r.width() - 12, smallH), Qt::AlignLeft | Qt::AlignVCenter,
                         recipeIssueText(issue));
@@ -803,7 +802,8 @@ CustomRenameDialog::CustomRenameDialog(CustomRenameLinks links, QList<RecipeRow>
     auto* paletteFlow = new FlowLayout(paletteRow, 8);
     for (const PaletteEntry& entry : recipePalette()) {
         const RecipeToken piece = entry.piece;
-        auto* tile = new RecipePieceTile(entry, [this, piece] { m_builder->insertPiece(piece); }, paletteRow);
+        auto* tile = new RecipePieceTile(
+            entry, [this, piece] { m_builder->insertPiece(piece); }, paletteRow);
         paletteFlow->addWidget(tile);
         m_tiles << tile;
     }
@@ -825,9 +825,8 @@ CustomRenameDialog::CustomRenameDialog(CustomRenameLinks links, QList<RecipeRow>
 
     m_nameFrame = new QFrame(content);
     m_nameFrame->setObjectName(QStringLiteral("recipeName"));
-    m_nameFrame->setStyleSheet(
-        QStringLiteral("#recipeName { border: 1px solid %1; border-radius: 8px; }")
-            .arg(withAlpha(palette().color(QPalette::Text), 0.25).name(QColor::HexArgb)));
+    m_nameFrame->setStyleSheet(QStringLiteral("#recipeName { border: 1px solid %1; border-radius: 8px; }")
+                                   .arg(withAlpha(palette().color(QPalette::Text), 0.25).name(QColor::HexArgb)));
     m_nameFlow = new FlowLayout(m_nameFrame, 2);
     m_nameFlow->setContentsMargins(8, 8, 8, 8);
     column->addWidget(m_nameFrame);
@@ -861,9 +860,8 @@ void CustomRenameDialog::showEvent(QShowEvent* event)
     m_loading = true;
     // After the first frame: the remembered recipe and the files' facts.
     QPointer<RecipeBuilder> builder(m_builder);
-    QTimer::singleShot(0, this, [this, builder] {
-        loadRecipeDialogData(builder, m_links.preferences, m_rows, m_links.loadFacts);
-    });
+    QTimer::singleShot(
+        0, this, [this, builder] { loadRecipeDialogData(builder, m_links.preferences, m_rows, m_links.loadFacts); });
 }
 
 void CustomRenameDialog::dropOn(int slot, const RecipeDrop& drop)
@@ -955,8 +953,7 @@ QCoro::Task<> CustomRenameDialog::openRecipeFile()
         co_return;
     const RecipeImportResult read = readRecipeFile(*path);
     if (!read.recipe) {
-        ScreenNotices(this).notice(NoticeSeverity::Error, QStringLiteral("The recipe could not be opened"),
-                                   read.error);
+        ScreenNotices(this).notice(NoticeSeverity::Error, QStringLiteral("The recipe could not be opened"), read.error);
         co_return;
     }
     m_builder->setRecipe(*read.recipe);

@@ -37,7 +37,9 @@ struct Fixture {
             facts.existingPaths = existing;
             co_return facts;
         };
-        links.chooseOpenFile = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(openPath); };
+        links.chooseOpenFile = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(openPath);
+        };
         links.chooseSaveFile = [this](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
             co_return std::optional<QString>(savePath);
         };

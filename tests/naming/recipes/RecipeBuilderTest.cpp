@@ -158,8 +158,8 @@ TEST(RecipeTexts, SummariesOrdinalsSeparatorsAndButtonTexts)
     for (const auto& [token, expected] : summaries)
         EXPECT_EQ(recipeTokenSummary(token), expected) << recipeTokenKind(token).toStdString();
 
-    const QList<std::pair<int, QString>> ordinals{{1, "1st"},   {2, "2nd"},   {3, "3rd"},    {4, "4th"},
-                                                  {11, "11th"}, {12, "12th"}, {13, "13th"},  {21, "21st"},
+    const QList<std::pair<int, QString>> ordinals{{1, "1st"},   {2, "2nd"},     {3, "3rd"},     {4, "4th"},
+                                                  {11, "11th"}, {12, "12th"},   {13, "13th"},   {21, "21st"},
                                                   {22, "22nd"}, {101, "101st"}, {111, "111th"}, {0, "0th"}};
     for (const auto& [n, expected] : ordinals)
         EXPECT_EQ(ordinalText(n), expected) << n;

@@ -28,8 +28,8 @@ TEST(RenderShots, CustomRenameDialog)
             };
             QList<RecipeRow> rows;
             for (int i = 0; i < 8; ++i)
-                rows << RecipeRow{i + 1, QStringLiteral("/photos/IMG_%1 a rather long camera file name.jpg")
-                                             .arg(1000 + i)};
+                rows << RecipeRow{i + 1,
+                                  QStringLiteral("/photos/IMG_%1 a rather long camera file name.jpg").arg(1000 + i)};
             CustomRenameDialog dialog(links, rows);
             dialog.resize(std::min(frame.size.width(), 920), std::min(frame.size.height(), 760));
             dialog.show();
