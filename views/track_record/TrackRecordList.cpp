@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace pel::track_record_view {
@@ -129,27 +130,35 @@ EntryRefs filterTrackRecord(const QList<TrackRecordEntry>& entries, const TrackR
         index = nullptr;
     EntryRefs out;
     out.reserve(entries.size());
-    const std::optional<qint64> from =
-        filter.from ? std::optional<qint64>(filter.from->startOfDay().toMSecsSinceEpoch()) : std::nullopt;
-    const std::optional<qint64> to =
-        filter.to ? std::optional<qint64>(filter.to->startOfDay().addSecs(24 * 3600).toMSecsSinceEpoch())
-                  : std::nullopt;
+    // The day range as instants; plain bounds rather than optionals, which
+    // GCC's optimiser mistakes for unset.
+    const bool dated = filter.from || filter.to;
+    const qint64 from =
+        filter.from ? filter.from->startOfDay().toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const qint64 to =
+        filter.to ? filter.to->startOfDay().addSecs(24 * 3600).toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     const CaseInsensitiveNeedle needle(filter.query);
     const auto instant = [index](const TrackRecordEntry& e) {
         return index ? index->changedAtMs(e) : e.changedAt.toMSecsSinceEpoch();
     };
+    // What the filter asks, decided once rather than per entry.
+    const bool anySource = filter.source == kAll;
+    const bool anyType = filter.changeType == kAll;
+    const bool activeOnly = filter.view == kViewActive;
+    const bool undoneOnly = filter.view == kViewUndone;
     for (const TrackRecordEntry& e : entries) {
-        if (filter.source != kAll && e.source != filter.source)
-            continue;
-        if (!typeMatches(filter.changeType, e.changeType))
-            continue;
         const bool undone = e.revertedAt.has_value();
-        if ((filter.view == kViewActive && undone) || (filter.view == kViewUndone && !undone))
+        if ((activeOnly && undone) || (undoneOnly && !undone))
             continue;
-        if (from && instant(e) < *from)
+        if (!anySource && e.source != filter.source)
             continue;
-        if (to && instant(e) > *to)
+        if (!anyType && !typeMatches(filter.changeType, e.changeType))
             continue;
+        if (dated) {
+            const qint64 at = instant(e);
+            if (at < from || at > to)
+                continue;
+        }
         if (!filter.query.isEmpty() && !needle.foundIn(e.originalFileName) && !needle.foundIn(e.newFileName) &&
             !needle.foundIn(e.sourceDirectory))
             continue;
