@@ -65,4 +65,12 @@ TEST(LibraryItemActionBar, ButtonsMenuAndRunning)
     QCoreApplication::processEvents();
     EXPECT_TRUE(bar.button(LibraryItemAction::Play)->isEnabled());
     EXPECT_TRUE(bar.moreMenu()->actions().first()->isEnabled());
+
+    // "Remove or delete…" is drawn in red; the other entries in the menu's ink.
+    const QList<QAction*> entries = bar.moreMenu()->actions();
+    const QColor ink = bar.moreMenu()->styleOptionOf(entries.first()).palette.color(QPalette::Text);
+    const QColor deleteInk = bar.moreMenu()->styleOptionOf(entries.last()).palette.color(QPalette::Text);
+    EXPECT_TRUE(deleteInk == QColor(0xFF, 0xB0, 0xA6) || deleteInk == QColor(0x96, 0x12, 0x12))
+        << deleteInk.name().toStdString();
+    EXPECT_NE(ink, deleteInk);
 }

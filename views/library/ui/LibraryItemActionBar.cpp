@@ -10,6 +10,33 @@
 
 namespace pel::library_view {
 
+namespace {
+const char* const kDangerColor = "pelDangerColor";
+}
+
+void LibraryItemActionMenu::markDangerous(QAction* action, const QColor& color)
+{
+    action->setProperty(kDangerColor, color);
+}
+
+QStyleOptionMenuItem LibraryItemActionMenu::styleOptionOf(const QAction* action) const
+{
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, action);
+    return option;
+}
+
+void LibraryItemActionMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    const QVariant danger = action ? action->property(kDangerColor) : QVariant();
+    if (!danger.isValid() || !action->isEnabled())
+        return;
+    const QColor red = danger.value<QColor>();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        option->palette.setColor(role, red);
+}
+
 LibraryItemActionBar::LibraryItemActionBar(bool fileMissing, bool hasTrackList, Run run, QWidget* parent)
     : QWidget(parent), m_fileMissing(fileMissing), m_hasTrackList(hasTrackList), m_run(std::move(run))
 {
@@ -67,7 +94,7 @@ void LibraryItemActionBar::rebuild()
         return;
     m_more = new KitButton(QStringLiteral("More"), KitButton::Kind::Standard, this);
     m_more->setIcon(kitIcon(QStringLiteral("menu"), ink, 16));
-    m_menu = new QMenu(m_more);
+    m_menu = new LibraryItemActionMenu(m_more);
     const QColor red = KitTheme::current().isDark() ? QColor(0xFF, 0xB0, 0xA6) : QColor(0x96, 0x12, 0x12);
     for (const LibraryItemActionEntry& entry : rest) {
         const bool danger = entry.action == LibraryItemAction::Delete && entry.enabled();
@@ -75,7 +102,7 @@ void LibraryItemActionBar::rebuild()
             m_menu->addAction(kitIcon(libraryItemActionIcon(entry.action), danger ? red : ink, 16), entry.caption());
         item->setEnabled(entry.enabled());
         if (danger)
-            item->setProperty("pelDanger", true);
+            LibraryItemActionMenu::markDangerous(item, red);
         const LibraryItemAction action = entry.action;
         connect(item, &QAction::triggered, this, [this, action] {
             if (m_run)

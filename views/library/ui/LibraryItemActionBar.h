@@ -7,14 +7,28 @@
 
 #include "views/library/LibraryItemActions.h"
 
+#include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <QWidget>
 
 #include <functional>
 
-class QMenu;
 class QPushButton;
 
 namespace pel::library_view {
+
+// The "More" menu: an entry marked dangerous is drawn in red while enabled.
+class LibraryItemActionMenu : public QMenu {
+    Q_OBJECT
+public:
+    using QMenu::QMenu;
+    static void markDangerous(QAction* action, const QColor& color);
+    // How an entry is drawn, for tests.
+    QStyleOptionMenuItem styleOptionOf(const QAction* action) const;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+};
 
 class LibraryItemActionBar : public QWidget {
     Q_OBJECT
@@ -26,7 +40,7 @@ public:
     void setItemState(bool fileMissing, bool hasTrackList);
     QPushButton* button(LibraryItemAction action) const;
     QPushButton* moreButton() const { return m_more; }
-    QMenu* moreMenu() const { return m_menu; }
+    LibraryItemActionMenu* moreMenu() const { return m_menu; }
 
 private:
     void rebuild();
@@ -35,7 +49,7 @@ private:
     Run m_run;
     QList<std::pair<LibraryItemAction, QPushButton*>> m_buttons;
     QPushButton* m_more = nullptr;
-    QMenu* m_menu = nullptr;
+    LibraryItemActionMenu* m_menu = nullptr;
 };
 
 }  // namespace pel::library_view
