@@ -99,6 +99,7 @@ struct AttentionFlags {
     qint64 compress = 0;
 
     AttentionFlags plus(const AttentionFlags& o) const;
+    bool any() const { return noSubtitles || unreadable || audio || compress; }
     // The stored integrity texts that count as unreadable.
     static bool isUnreadableIntegrityStatus(const QString& status);
     QString toString() const;

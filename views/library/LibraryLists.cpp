@@ -118,10 +118,13 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
 }
 
 MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
-                                   const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen)
+                                   const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen,
+                                   quint64 namesVersion)
 {
-    if (films.constData() != m_identity || films.size() != m_size)
+    if (films.constData() != m_identity || films.size() != m_size || namesVersion != m_namesVersion) {
+        m_namesVersion = namesVersion;
         prepare(films, chosen);
+    }
     MovieListView v;
     v.total = int(films.size());
     v.codecChoices = m_codecs;

@@ -31,15 +31,19 @@ QStringList movieGenreOptions(const QList<db::LibraryMovie>& films);
 
 enum class ViewMode { list, cards };
 
-struct MovieFilters {
+// The filters both tabs share.
+struct ListFilterValues {
     QString searchText;
     QString resolution = QStringLiteral("All");
     QString codec = QStringLiteral("All");
     QString hdr = QStringLiteral("All");
-    QString genre = QStringLiteral("All");
     bool needsMatchOnly = false;
     bool matchedOnly = false;
     bool duplicatesOnly = false;
+};
+
+struct MovieFilters : ListFilterValues {
+    QString genre = QStringLiteral("All");
     bool groupByGenre = false;
     QSet<QString> collapsedGenres;
 };
@@ -69,8 +73,11 @@ struct MovieListView {
 // one row list, and applies the filters to it.
 class MovieListMemo {
 public:
+    // `namesVersion` changes whenever the chosen names do, which redoes the
+    // per-film work as a new row list does.
     MovieListView build(const QList<db::LibraryMovie>& films, const MovieFilters& filters,
-                        const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen = {});
+                        const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen = {},
+                        quint64 namesVersion = 0);
     const QString& displayTitle(int film) const { return m_titles[film]; }
     int rebuilds() const { return m_rebuilds; }
 
@@ -79,6 +86,7 @@ private:
 
     const void* m_identity = nullptr;
     qsizetype m_size = -1;
+    quint64 m_namesVersion = 0;
     QList<QString> m_titles;
     QList<QString> m_lowerTitles;
     QList<int> m_sorted;  // every film, by lower-cased display title
@@ -93,15 +101,7 @@ bool passesTechnicalFilters(const std::optional<QString>& resolution, const std:
                             bool isHdr, const std::optional<QString>& hdrFormat, const QString& resolutionFilter,
                             const QString& codecFilter, const QString& hdrFilter);
 
-struct ShowFilters {
-    QString searchText;
-    QString resolution = QStringLiteral("All");
-    QString codec = QStringLiteral("All");
-    QString hdr = QStringLiteral("All");
-    bool needsMatchOnly = false;
-    bool matchedOnly = false;
-    bool duplicatesOnly = false;
-};
+struct ShowFilters : ListFilterValues {};
 
 struct ShowListView {
     QStringList listed;                     // show keys, by lower-cased display name

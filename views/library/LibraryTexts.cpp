@@ -158,21 +158,6 @@ std::optional<Chip> qualityGradeChip(const QString& verdict)
     return Chip{QStringLiteral("?"), ChipTone::unknown};
 }
 
-RowAttention& RowAttention::operator+=(const RowAttention& o)
-{
-    noSubtitles += o.noSubtitles;
-    unreadable += o.unreadable;
-    audio += o.audio;
-    compress += o.compress;
-    return *this;
-}
-
-bool isUnreadable(const QString& s)
-{
-    return s == QLatin1String("structuralError") || s == QLatin1String("hashMismatch") ||
-           s == QLatin1String("fileNotFound");
-}
-
 QString episodeCode(const db::LibraryEpisode& row)
 {
     return QStringLiteral("S") + twoDigits(row.season.value_or(0)) + QStringLiteral("E") +
@@ -368,6 +353,11 @@ QString showCardFacts(const QList<const db::LibraryEpisode*>& rows)
         .arg(rows.size())
         .arg(seasons.size())
         .arg(seasons.size() == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString duplicateCountLabel(int copies)
+{
+    return QStringLiteral("Duplicate: %1 copies — open in Duplicates").arg(copies);
 }
 
 QString duplicatesLinkText(int count)

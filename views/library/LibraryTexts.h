@@ -3,10 +3,12 @@
 
 // The texts of the library rows, cards and detail pages of films and episodes.
 
+#include "core/types/ValueTypes.h"
 #include "database/schema/Records.h"
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,23 +35,14 @@ QList<Chip> formatBadges(bool isHdr, const std::optional<QString>& hdrFormat, co
                          const std::optional<QString>& audioCodec);
 std::optional<Chip> qualityGradeChip(const QString& verdict);
 
-// The attention counts of one file, or summed over many.
-struct RowAttention {
-    int noSubtitles = 0;
-    int unreadable = 0;
-    int audio = 0;
-    int compress = 0;
-    bool any() const { return noSubtitles || unreadable || audio || compress; }
-    RowAttention& operator+=(const RowAttention& o);
-};
-bool isUnreadable(const QString& integrityStatus);
+// The issues of one file: no subtitle, cannot be played, audio flagged,
+// could be smaller (each 0 or 1).
 template <class Row>
-RowAttention attentionOf(const Row& row)
+AttentionFlags attentionOf(const Row& row, const QSet<QString>& audioFlagged = {}, const QSet<QString>& shrinkable = {})
 {
-    RowAttention f;
-    f.noSubtitles = row.hasSubtitle ? 0 : 1;
-    f.unreadable = isUnreadable(row.integrityStatus) ? 1 : 0;
-    return f;
+    return AttentionFlags{row.hasSubtitle ? 0 : 1,
+                          AttentionFlags::isUnreadableIntegrityStatus(row.integrityStatus) ? 1 : 0,
+                          audioFlagged.contains(row.filePath) ? 1 : 0, shrinkable.contains(row.filePath) ? 1 : 0};
 }
 
 // "S01E02": a missing number counts as 0, at least two digits.
@@ -81,6 +74,8 @@ Facts episodeFacts(const db::LibraryEpisode& row, const std::optional<CachedEpis
 QString showCountsLine(const QList<const db::LibraryEpisode*>& rows, int missing);
 QString showCardFacts(const QList<const db::LibraryEpisode*>& rows);
 QString duplicatesLinkText(int count);
+// "Duplicate: <n> copies — open in Duplicates".
+QString duplicateCountLabel(int copies);
 bool folderHintDiffers(const QString& folderName, const QString& showName);
 std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows);
 QString showPageCounts(const QList<const db::LibraryEpisode*>& rows);

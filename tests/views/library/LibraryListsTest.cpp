@@ -209,6 +209,60 @@ TEST(MovieList, FiltersOrderAndGroups)
     EXPECT_EQ(v.shown, QList<int>{2});
 }
 
+TEST(MovieList, ChosenNamesTitleSearchAndOrderTheFilms)
+{
+    QList<db::LibraryMovie> films = {film("Alpha", "Matched", 1), film("Beta", "Matched", 2)};
+    QHash<qint64, QString> chosen{{2, QStringLiteral("Aardvark")}};
+    const ChosenFilmTitle names = [&chosen](std::optional<qint64> tmdb, std::optional<qint64>) {
+        return tmdb && chosen.contains(*tmdb) ? std::optional<QString>(chosen.value(*tmdb)) : std::nullopt;
+    };
+    MovieListMemo memo;
+    MovieFilters f;
+    MovieListView v = memo.build(films, f, {}, names, 1);
+    ASSERT_EQ(v.shown, (QList<int>{1, 0}));
+    EXPECT_EQ(memo.displayTitle(1), QStringLiteral("Aardvark"));
+    f.searchText = QStringLiteral("aard");
+    EXPECT_EQ(memo.build(films, f, {}, names, 1).shown, QList<int>{1});
+
+    // New names on the same row list take effect as soon as their version moves.
+    chosen = {{1, QStringLiteral("Zulu")}};
+    f.searchText.clear();
+    memo.build(films, f, {}, names, 1);
+    EXPECT_EQ(memo.displayTitle(1), QStringLiteral("Aardvark")) << "same version: the names are kept";
+    v = memo.build(films, f, {}, names, 2);
+    EXPECT_EQ(v.shown, (QList<int>{1, 0}));
+    EXPECT_EQ(memo.displayTitle(0), QStringLiteral("Zulu"));
+    EXPECT_EQ(memo.displayTitle(1), QStringLiteral("Beta"));
+}
+
+TEST(LibraryTexts, AttentionOfOneFile)
+{
+    struct Case {
+        bool hasSubtitle;
+        QString integrity;  // as stored
+        bool audio, shrink;
+        AttentionFlags flags;
+    };
+    const QList<Case> cases = {
+        {true, "OK", false, false, {0, 0, 0, 0}},
+        {false, "Unknown", false, false, {1, 0, 0, 0}},
+        {true, "StructuralError", false, false, {0, 1, 0, 0}},
+        {true, "HashMismatch", false, false, {0, 1, 0, 0}},
+        {true, "FileNotFound", true, false, {0, 1, 1, 0}},
+        {false, "OK", true, true, {1, 0, 1, 1}},
+    };
+    const QString path = QStringLiteral("/lib/Movies/x.mkv");
+    for (const Case& c : cases) {
+        db::LibraryMovie f = film("x");
+        f.filePath = path;
+        f.hasSubtitle = c.hasSubtitle;
+        f.integrityStatus = c.integrity;
+        const QSet<QString> audio = c.audio ? QSet<QString>{path} : QSet<QString>{};
+        const QSet<QString> shrink = c.shrink ? QSet<QString>{path} : QSet<QString>{};
+        EXPECT_EQ(attentionOf(f, audio, shrink), c.flags) << c.integrity.toStdString();
+    }
+}
+
 TEST(ShowList, FiltersSearchAndCounts)
 {
     QList<db::LibraryEpisode> rows = {

@@ -10,11 +10,15 @@
 #include "views/library/ui/TvShowsTab.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
+#include "core/guard/PathAccessGuard.h"
 #include "core/theme/AppPalette.h"
+#include "core/types/PreferencesAccess.h"
+#include "library/metadata/PosterArtService.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NavigationPane.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -22,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -291,6 +296,110 @@ TEST_F(TabsFixture, TabsFollowTheLibraryDatabase)
                    movies.model()->index(0, 0).data().toString() == QStringLiteral("Heat (Director's Cut) (2010)");
         },
         5000));
+}
+
+TEST_F(TabsFixture, FileFactsReachRowsFiltersCardsAndDetails)
+{
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links;
+    links.facts = facts;
+    MoviesTab movies(links);
+    TvShowsTab shows(links);
+    QList<db::LibraryMovie> films = {film(1, "Heat"), film(2, "Ronin")};
+    films[0].integrityStatus = QStringLiteral("StructuralError");
+    films[0].hasSubtitle = true;
+    movies.setFilms(films);
+    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2), episode(3, "Alpha", 1, 3)};
+    rows[2].isMissing = true;
+    shows.setEpisodes(rows);
+    QStringList labels;
+    for (const ListFilter& f : movies.filterBar()->filters())
+        labels << f.label;
+    EXPECT_FALSE(labels.contains(QStringLiteral("duplicate status")));
+
+    // Each part the facts learn rebuilds both tabs.
+    facts->setCopiesByPath({{films[1].filePath, 3}, {rows[0].filePath, 2}, {rows[2].filePath, 2}});
+    facts->setAudioFlagged({films[0].filePath, rows[0].filePath, rows[2].filePath});
+    facts->setShrinkable({rows[1].filePath});
+    EXPECT_EQ(movies.view().duplicateCount, 1);
+    labels.clear();
+    for (const ListFilter& f : movies.filterBar()->filters())
+        labels << f.label;
+    EXPECT_TRUE(labels.contains(QStringLiteral("duplicate status")));
+    EXPECT_EQ(movies.model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+              films[1].filePath + QStringLiteral("\nDuplicate: 3 copies — open in Duplicates"));
+    ASSERT_EQ(shows.showModel()->rowCount(), 1);
+    const ShowItem& alpha = shows.showModel()->show(0);
+    EXPECT_EQ(alpha.duplicates, 2) << "every row of the show counts, missing or not";
+    EXPECT_EQ(alpha.attention, (AttentionFlags{2, 0, 1, 1})) << "the missing file adds nothing";
+
+    movies.openFilm(1);
+    ASSERT_EQ(movies.currentPage(), movies.detailsPane());
+    EXPECT_EQ(movies.detailsPane()->details().issues, (AttentionFlags{0, 1, 1, 0}));
+}
+
+TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
+{
+    dbtest::StartupDatabase database;
+    test::TempDir files;
+    const QString local = files.path() + QStringLiteral("/poster.png");
+    QImage picture(60, 90, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(local));
+    PathAccessGuard guard;
+    guard.setRootsSource(std::make_shared<test::FixedAllowedRoots>(QStringList{files.path()}));
+    syncWait(guard.loadAllowedRoots());
+    test::TempDir data;
+    PosterArtService::Setup setup;
+    setup.database = std::shared_ptr<db::AppDatabase>(database.database.get(), [](db::AppDatabase*) {});
+    setup.preferences = std::make_shared<MemoryPreferences>();
+    setup.secureStore = &database.store;
+    setup.guard = &guard;
+    setup.appDataDirectory = data.path();
+    PosterArtService art(setup);
+
+    auto facts = std::make_shared<LibraryFileFacts>();
+    facts->setPosterArt(&art);
+    LibraryTabLinks links;
+    links.facts = facts;
+    MoviesTab movies(links);
+    QList<db::LibraryMovie> films = {film(1, "Heat"), film(2, "Ronin")};
+    films[0].posterUrl = QStringLiteral("  file://") + local + QStringLiteral(" ");
+    movies.setFilms(films);
+    movies.openFilm(1);
+    ASSERT_EQ(movies.currentPage(), movies.detailsPane());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return movies.detailsPane()->details().posterFile == local; }, 5000));
+    movies.openFilm(2);
+    EXPECT_FALSE(movies.detailsPane()->details().posterFile) << "no address: the placeholder";
+}
+
+TEST_F(TabsFixture, ChosenFilmNamesFollowTheDatabase)
+{
+    dbtest::StartupDatabase database;
+    LibraryTabLinks links;
+    links.database = &*database;
+    links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
+    MoviesTab movies(links);
+    db::LibraryMovie f = film(0, "Heat");
+    f.id = 0;
+    syncWait(database->upsertLibraryMovie(f));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return movies.model()->rowCount() == 1 &&
+                   movies.model()->index(0, 0).data().toString() == QStringLiteral("Heat (2010)");
+        },
+        5000));
+    db::TitleOverridesCompanion chosen;
+    chosen.kind = QStringLiteral("movie");
+    chosen.tmdbId = f.tmdbId;
+    chosen.name = QStringLiteral("Heat Redux");
+    chosen.origin = QStringLiteral("user");
+    chosen.updatedAt = QDateTime::currentDateTimeUtc();
+    syncWait(database->insertCompanion(chosen, db::InsertMode::Plain));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return movies.model()->index(0, 0).data().toString() == QStringLiteral("Heat Redux (2010)"); }, 5000));
+    movies.openFilm(movies.films().first().id);
+    EXPECT_EQ(movies.detailsPane()->titleLabel()->text(), QStringLiteral("Heat Redux (2010)"));
 }
 
 TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)

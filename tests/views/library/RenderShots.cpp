@@ -86,6 +86,21 @@ QList<db::LibraryEpisode> sampleEpisodes()
     return out;
 }
 
+// Duplicates, flagged audio and shrinkable files among the samples.
+LibraryTabLinks linksWithFacts()
+{
+    auto facts = std::make_shared<LibraryFileFacts>();
+    const QList<db::LibraryMovie> films = sampleFilms();
+    const QList<db::LibraryEpisode> rows = sampleEpisodes();
+    facts->setCopiesByPath(
+        {{films[2].filePath, 2}, {films[5].filePath, 3}, {rows[0].filePath, 2}, {rows[1].filePath, 2}});
+    facts->setAudioFlagged({films[0].filePath, rows[2].filePath});
+    facts->setShrinkable({films[3].filePath, rows[0].filePath, rows[5].filePath});
+    LibraryTabLinks links;
+    links.facts = facts;
+    return links;
+}
+
 void shot(QWidget* w, const QString& name, const test::ShotFrame& frame)
 {
     EXPECT_TRUE(test::saveShot(w, name, frame));
@@ -97,12 +112,14 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
     Q_UNUSED(dir);
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         {
-            MoviesTab tab({});
+            MoviesTab tab(linksWithFacts());
             tab.setAutoFillBackground(true);
             tab.resize(frame.size);
             tab.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
-            tab.setFilms(sampleFilms());
+            QList<db::LibraryMovie> films = sampleFilms();
+            films[4].integrityStatus = QStringLiteral("StructuralError");
+            tab.setFilms(films);
             tab.toggleSelected(QStringLiteral("/media/library/Movies/Heat (2001)/Heat.mkv"));
             shot(&tab, QStringLiteral("movies_cards"), frame);
             tab.setViewMode(ViewMode::list);
@@ -120,7 +137,7 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
             shot(&tab, QStringLiteral("movies_empty"), frame);
         }
         {
-            TvShowsTab tab({});
+            TvShowsTab tab(linksWithFacts());
             tab.setAutoFillBackground(true);
             tab.resize(frame.size);
             tab.show();

@@ -117,8 +117,12 @@ void ItemDetailsPane::setDetails(ItemDetails d)
     m_issues->setText(issues.join(QStringLiteral(" · ")));
     const int w = m_details.posterWidth;
     m_poster->setFixedSize(w, w * 3 / 2);
-    m_poster->setPixmap(kitIconPixmap(m_details.posterIcon, toQColor(KitTheme::current().palette().mutedTextColor()),
-                                      48, devicePixelRatioF()));
+    const QPixmap poster = m_details.posterFile ? QPixmap(*m_details.posterFile) : QPixmap();
+    if (!poster.isNull())
+        m_poster->setPixmap(poster.scaled(m_poster->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        m_poster->setPixmap(kitIconPixmap(
+            m_details.posterIcon, toQColor(KitTheme::current().palette().mutedTextColor()), 48, devicePixelRatioF()));
     m_poster->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
                                 .arg(toQColor(KitTheme::current().palette().subtleFillColor()).name()));
     if (m_details.description) {

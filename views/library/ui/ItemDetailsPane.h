@@ -24,7 +24,8 @@ struct ItemDetails {
     std::optional<QString> note;
     QString summary;
     std::optional<QString> description;
-    RowAttention issues;
+    AttentionFlags issues;
+    std::optional<QString> posterFile;  // none: the icon stands in
     QString posterIcon = QStringLiteral("folder");
     int posterWidth = 150;
     Facts facts;

@@ -3,6 +3,7 @@
 
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
+#include "library/metadata/PosterFileProvider.h"
 #include "library/parse/ShowFolder.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QStyle>
 
@@ -134,15 +136,52 @@ void paintCheck(QPainter* p, const QRect& r, bool on, const QStyleOptionViewItem
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, w);
 }
 
-// Small letters for the files' problems: no subtitle, cannot play.
-int paintAttention(QPainter* p, int x, int centreY, const RowAttention& a, const QFont& base)
+// Short chips for the files' problems; with more than one file each chip
+// carries its count.
+int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, const QFont& base, bool counted = false)
 {
+    const auto text = [counted](qint64 n, const char* word) {
+        return counted ? QStringLiteral("%1 %2").arg(n).arg(QLatin1String(word)) : QString::fromLatin1(word);
+    };
     int used = 0;
     if (a.noSubtitles)
-        used += paintChip(p, x + used, centreY, QStringLiteral("no subs"), muted(), base) + 4;
+        used += paintChip(p, x + used, centreY, text(a.noSubtitles, "no subs"), muted(), base) + 4;
     if (a.unreadable)
-        used += paintChip(p, x + used, centreY, QStringLiteral("unplayable"), red(), base) + 4;
+        used += paintChip(p, x + used, centreY, text(a.unreadable, "unplayable"), red(), base) + 4;
+    if (a.audio)
+        used += paintChip(p, x + used, centreY, text(a.audio, "audio"), amber(), base) + 4;
+    if (a.compress)
+        used += paintChip(p, x + used, centreY, text(a.compress, "could shrink"), accent(), base) + 4;
     return used;
+}
+
+// The mark of a file with duplicate copies: two overlapping pages and the
+// number of copies.
+int paintDuplicateMark(QPainter* p, int x, int centreY, int copies, const QFont& base)
+{
+    return paintChip(p, x, centreY, QStringLiteral("⧉ %1").arg(copies), accent(), base);
+}
+
+// A poster file scaled to fill its box, kept in the pixmap cache.
+bool paintPosterFile(QPainter* p, const QRect& r, const QString& file)
+{
+    const QString key = QStringLiteral("library-poster|%1|%2x%3").arg(file).arg(r.width()).arg(r.height());
+    QPixmap scaled;
+    if (!QPixmapCache::find(key, &scaled)) {
+        const QPixmap source(file);
+        if (source.isNull())
+            return false;
+        scaled = source.scaled(r.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QPixmapCache::insert(key, scaled);
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(r), 6, 6);
+    p->save();
+    p->setClipPath(clip);
+    const QPoint offset((scaled.width() - r.width()) / 2, (scaled.height() - r.height()) / 2);
+    p->drawPixmap(r, scaled, QRect(offset, r.size()));
+    p->restore();
+    return true;
 }
 
 void paintPoster(QPainter* p, const QRect& r, const QString& iconName)
@@ -308,16 +347,16 @@ namespace {
 template <class Row>
 void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, const QString& title,
                   const QString& details, const QString& pathLine, const QString& status, bool low, bool selected,
-                  int copies)
+                  const LibraryFileFacts& facts)
 {
     const QRect r = o.rect.adjusted(0, 6, -12, -6);
     paintCheck(p, QRect(r.left() + 4, r.top() + 4, 16, 16), selected, o);
     int x = r.left() + 26;
     paintMatchIcon(p, QRect(x, r.top() + 4, 16, 16), status, low);
     x += 22;
-    x += paintAttention(p, x, r.top() + 12, attentionOf(row), o.font);
-    if (copies > 0)
-        x += paintChip(p, x, r.top() + 12, QStringLiteral("×%1").arg(copies), accent(), o.font) + 6;
+    x += paintAttention(p, x, r.top() + 12, attentionOf(row, facts.audioFlagged(), facts.shrinkable()), o.font);
+    if (const int copies = facts.copiesByPath().value(row.filePath); copies > 0)
+        x += paintDuplicateMark(p, x + 2, r.top() + 12, copies, o.font) + 8;
     const QFont titleFont = sized(o.font, 10.5);
     p->setFont(titleFont);
     p->setPen(primary());
@@ -364,8 +403,7 @@ void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, 
     }
     const db::LibraryMovie& f = model->film(e.film);
     paintFileRow(p, o, f, movieRowTitle(f, model->title(e.film)), movieDetailsLine(f), moviePathLine(f),
-                 movieEffectiveStatus(f), movieIsLowConfidence(f), model->isSelected(f.filePath),
-                 model->copiesOf(f.filePath));
+                 movieEffectiveStatus(f), movieIsLowConfidence(f), model->isSelected(f.filePath), model->facts());
 }
 
 void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
@@ -382,7 +420,7 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
     }
     const db::LibraryEpisode& r = model->episode(e.row);
     paintFileRow(p, o, r, episodeRowTitle(r), episodeDetailsLine(r), episodePathLine(r), r.matchStatus,
-                 episodeIsLowConfidence(r), model->isSelected(r.filePath), model->copiesOf(r.filePath));
+                 episodeIsLowConfidence(r), model->isSelected(r.filePath), model->facts());
 }
 
 void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
@@ -402,7 +440,10 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     const bool selected = model->isSelected(f.filePath);
     paintCardFrame(p, card, selected);
     const QRect inner = card.adjusted(10, 10, -10, -10);
-    paintPoster(p, QRect(inner.left(), inner.top(), inner.width(), 150), QStringLiteral("folder"));
+    const QRect poster(inner.left(), inner.top(), inner.width(), 150);
+    const std::optional<QString> posterFile = model->facts().posterFile(f.posterUrl);
+    if (!posterFile || !paintPosterFile(p, poster, *posterFile))
+        paintPoster(p, poster, QStringLiteral("folder"));
     paintCheck(p, QRect(o.rect.left() + 16, o.rect.top() + 16, 16, 16), selected, o);
     if (auto badge = matchBadgeLabel(f))
         paintCornerBadge(p, inner, *badge, o.font);
@@ -410,6 +451,8 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     int x = inner.left();
     paintMatchIcon(p, QRect(x, y, 14, 14), movieEffectiveStatus(f), movieIsLowConfidence(f));
     x += 18;
+    if (const int copies = model->facts().copiesByPath().value(f.filePath); copies > 0)
+        x += paintDuplicateMark(p, x, y + 7, copies, o.font) + 4;
     for (const Chip& c : formatBadges(f.isHdr, f.hdrFormat, f.videoCodec, f.audioCodec)) {
         if (x + 40 > inner.right())
             break;
@@ -456,10 +499,10 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
         right -= 8;
     }
     if (s.duplicates > 0) {
-        const QString t = QStringLiteral("%1 dup").arg(s.duplicates);
+        const QString t = QStringLiteral("⧉ %1").arg(s.duplicates);
         const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
         right -= fm.horizontalAdvance(t) + 10;
-        paintChip(p, right, r.center().y(), t, accent(), o.font);
+        paintDuplicateMark(p, right, r.center().y(), s.duplicates, o.font);
         right -= 8;
     }
     const QFont titleFont = sized(o.font, 10.5, QFont::DemiBold);
@@ -485,7 +528,10 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     const QRect card = o.rect.adjusted(4, 4, -4, -4);
     paintCardFrame(p, card, s.selected);
     const QRect inner = card.adjusted(10, 10, -10, -10);
-    paintPoster(p, QRect(inner.left(), inner.top(), inner.width(), 150), QStringLiteral("home"));
+    const QRect poster(inner.left(), inner.top(), inner.width(), 150);
+    const std::optional<QString> posterFile = model->facts().showPosterFile(s.key, s.tvdbId, s.tmdbId);
+    if (!posterFile || !paintPosterFile(p, poster, *posterFile))
+        paintPoster(p, poster, QStringLiteral("home"));
     paintCheck(p, checkRect(o.rect, index), s.selected, o);
     if (s.badge)
         paintCornerBadge(p, inner, *s.badge, o.font);
@@ -501,14 +547,13 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     const int fw = QFontMetrics(small).horizontalAdvance(facts);
     p->drawText(QRect(x, y, fw + 2, 14), Qt::AlignVCenter | Qt::AlignLeft, facts);
     x += fw + 8;
-    RowAttention tally;
-    for (const db::LibraryEpisode* r : s.rows)
-        if (!r->isMissing)
-            tally += attentionOf(*r);
-    if (tally.noSubtitles && x + 50 < inner.right())
-        x += paintChip(p, x, y + 7, QStringLiteral("%1 no subs").arg(tally.noSubtitles), muted(), o.font) + 4;
-    if (s.duplicates > 0 && x + 30 < inner.right())
-        paintChip(p, x, y + 7, QStringLiteral("%1 dup").arg(s.duplicates), accent(), o.font);
+    // What does not fit the card's width is left to the show page.
+    p->save();
+    p->setClipRect(QRect(x, y - 2, inner.right() - x, 18));
+    x += paintAttention(p, x, y + 7, s.attention, o.font, true);
+    if (s.duplicates > 0)
+        paintDuplicateMark(p, x, y + 7, s.duplicates, o.font);
+    p->restore();
     y += 20;
     const QFont titleFont = sized(o.font, 9.5, QFont::DemiBold);
     const QFontMetrics tm(titleFont);

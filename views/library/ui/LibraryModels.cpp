@@ -5,15 +5,23 @@
 
 namespace pel::views {
 
+namespace {
+// A file's tooltip: its path, and its duplicates when it has copies.
+QString fileToolTip(const QString& path, int copies)
+{
+    return copies > 0 ? path + QLatin1Char('\n') + duplicateCountLabel(copies) : path;
+}
+}  // namespace
+
 void MovieListModel::setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles,
-                                QSet<QString> selected, QHash<QString, int> copies)
+                                QSet<QString> selected, std::shared_ptr<const LibraryFileFacts> facts)
 {
     beginResetModel();
     m_films = std::move(films);
     m_view = std::move(view);
     m_titles = std::move(titles);
     m_selected = std::move(selected);
-    m_copies = std::move(copies);
+    m_facts = std::move(facts);
     endResetModel();
 }
 
@@ -37,7 +45,8 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const
     const db::LibraryMovie& f = m_films[e.film];
     switch (role) {
         case Qt::DisplayRole: return movieRowTitle(f, m_titles[e.film]);
-        case Qt::ToolTipRole: return f.displayPath.value_or(f.filePath);
+        case Qt::ToolTipRole:
+            return fileToolTip(f.displayPath.value_or(f.filePath), m_facts->copiesByPath().value(f.filePath));
         case EntryKindRole: return QStringLiteral("film");
         case SelectedRole: return m_selected.contains(f.filePath);
         case FilePathRole: return f.filePath;
@@ -46,11 +55,13 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void ShowListModel::setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows)
+void ShowListModel::setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows,
+                               std::shared_ptr<const LibraryFileFacts> facts)
 {
     beginResetModel();
     m_rows = std::move(rows);
     m_shows = std::move(shows);
+    m_facts = std::move(facts);
     endResetModel();
 }
 
@@ -66,7 +77,10 @@ QVariant ShowListModel::data(const QModelIndex& index, int role) const
     const ShowItem& s = m_shows[index.row()];
     switch (role) {
         case Qt::DisplayRole: return s.name;
-        case Qt::ToolTipRole: return QStringLiteral("Right-click for folder, match and rename actions");
+        case Qt::ToolTipRole: {
+            const QString tip = QStringLiteral("Right-click for folder, match and rename actions");
+            return s.duplicates > 0 ? tip + QLatin1Char('\n') + duplicatesLinkText(s.duplicates) : tip;
+        }
         case EntryKindRole: return QStringLiteral("show");
         case SelectedRole: return s.selected;
         case ShowKeyRole: return s.key;
@@ -75,14 +89,14 @@ QVariant ShowListModel::data(const QModelIndex& index, int role) const
 }
 
 void EpisodeListModel::setContent(QList<db::LibraryEpisode> rows, QList<SeasonEntry> entries, QSet<QString> selected,
-                                  QSet<int> folded, QHash<QString, int> copies)
+                                  QSet<int> folded, std::shared_ptr<const LibraryFileFacts> facts)
 {
     beginResetModel();
     m_rows = std::move(rows);
     m_entries = std::move(entries);
     m_selected = std::move(selected);
     m_folded = std::move(folded);
-    m_copies = std::move(copies);
+    m_facts = std::move(facts);
     endResetModel();
 }
 
@@ -106,7 +120,8 @@ QVariant EpisodeListModel::data(const QModelIndex& index, int role) const
     const db::LibraryEpisode& r = m_rows[e.row];
     switch (role) {
         case Qt::DisplayRole: return episodeRowTitle(r);
-        case Qt::ToolTipRole: return r.displayPath.value_or(r.filePath);
+        case Qt::ToolTipRole:
+            return fileToolTip(r.displayPath.value_or(r.filePath), m_facts->copiesByPath().value(r.filePath));
         case EntryKindRole: return QStringLiteral("episode");
         case SelectedRole: return m_selected.contains(r.filePath);
         case FilePathRole: return r.filePath;

@@ -5,10 +5,13 @@
 // (implicitly shared, so nothing is copied) and the entries the pure list
 // rules computed; the delegates read the records straight from the model.
 
+#include "views/library/LibraryFileFacts.h"
 #include "views/library/LibraryLists.h"
 
 #include <QAbstractListModel>
 #include <QSet>
+
+#include <memory>
 
 namespace pel::views {
 
@@ -25,7 +28,7 @@ class MovieListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     void setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles, QSet<QString> selected,
-                    QHash<QString, int> copies);
+                    std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -33,14 +36,14 @@ public:
     const db::LibraryMovie& film(int index) const { return m_films[index]; }
     const QString& title(int index) const { return m_titles[index]; }
     bool isSelected(const QString& path) const { return m_selected.contains(path); }
-    int copiesOf(const QString& path) const { return m_copies.value(path); }
+    const LibraryFileFacts& facts() const { return *m_facts; }
 
 private:
     QList<db::LibraryMovie> m_films;
     MovieListView m_view;
     QList<QString> m_titles;
     QSet<QString> m_selected;
-    QHash<QString, int> m_copies;
+    std::shared_ptr<const LibraryFileFacts> m_facts = std::make_shared<LibraryFileFacts>();
 };
 
 // One show as its row and card show it.
@@ -50,6 +53,8 @@ struct ShowItem {
     QList<const db::LibraryEpisode*> rows;
     std::optional<QString> badge;
     int duplicates = 0;
+    AttentionFlags attention;              // over the rows whose file is not missing
+    std::optional<qint64> tvdbId, tmdbId;  // the most common series ids
     bool selected = false;
 };
 
@@ -57,14 +62,17 @@ class ShowListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows);
+    void setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows,
+                    std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const ShowItem& show(int row) const { return m_shows[row]; }
+    const LibraryFileFacts& facts() const { return *m_facts; }
 
 private:
     QList<db::LibraryEpisode> m_rows;  // keeps the records the items point into
     QList<ShowItem> m_shows;
+    std::shared_ptr<const LibraryFileFacts> m_facts = std::make_shared<LibraryFileFacts>();
 };
 
 class EpisodeListModel : public QAbstractListModel {
@@ -72,21 +80,21 @@ class EpisodeListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     void setContent(QList<db::LibraryEpisode> rows, QList<SeasonEntry> entries, QSet<QString> selected,
-                    QSet<int> folded, QHash<QString, int> copies);
+                    QSet<int> folded, std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const SeasonEntry& entry(int row) const { return m_entries[row]; }
     const db::LibraryEpisode& episode(int index) const { return m_rows[index]; }
     bool isSelected(const QString& path) const { return m_selected.contains(path); }
     bool isFolded(int season) const { return m_folded.contains(season); }
-    int copiesOf(const QString& path) const { return m_copies.value(path); }
+    const LibraryFileFacts& facts() const { return *m_facts; }
 
 private:
     QList<db::LibraryEpisode> m_rows;
     QList<SeasonEntry> m_entries;
     QSet<QString> m_selected;
     QSet<int> m_folded;
-    QHash<QString, int> m_copies;
+    std::shared_ptr<const LibraryFileFacts> m_facts = std::make_shared<LibraryFileFacts>();
 };
 
 }  // namespace pel::views

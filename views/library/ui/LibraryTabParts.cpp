@@ -3,11 +3,25 @@
 
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/RowSelection.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace pel::views {
+
+namespace {
+const QString kAllChoice = QStringLiteral("All");
+}
 
 QLabel* tabTitle(const QString& text, QWidget* parent)
 {
@@ -56,7 +70,7 @@ QListView* rowList(const QString& objectName, LibraryDelegate* delegate, QWidget
     return view;
 }
 
-QListView* cardGrid(const QString& objectName, LibraryDelegate* delegate, QSize cell, QWidget* parent)
+QListView* cardGrid(const QString& objectName, LibraryDelegate* delegate, QWidget* parent)
 {
     auto* view = rowList(objectName, delegate, parent);
     view->setViewMode(QListView::IconMode);
@@ -66,8 +80,206 @@ QListView* cardGrid(const QString& objectName, LibraryDelegate* delegate, QSize 
     view->setMovement(QListView::Static);
     view->setSpacing(4);
     view->setUniformItemSizes(false);
-    Q_UNUSED(cell);
     return view;
+}
+
+void toggleAllListed(QSet<QString>& selected, const QStringList& listed)
+{
+    bool all = !listed.isEmpty();
+    for (const QString& k : listed)
+        all = all && selected.contains(k);
+    for (const QString& k : listed) {
+        if (all)
+            selected.remove(k);
+        else
+            selected.insert(k);
+    }
+}
+
+Qt::CheckState selectAllState(int listed, int listedSelected, bool anySelected)
+{
+    if (listed > 0 && listedSelected == listed)
+        return Qt::Checked;
+    return anySelected ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+QList<ListFilter> sharedListFilters(ListFilterValues& values, int needsDecision, int matched, int duplicates,
+                                    const QStringList& codecChoices, const QStringList& hdrChoices,
+                                    std::function<void()> changed)
+{
+    ListFilterValues* f = &values;
+    QList<ListFilter> out;
+    if (needsDecision > 0 || matched > 0) {
+        QStringList choices{kAllChoice};
+        const QString needs = QStringLiteral("Needs a match decision (%1)").arg(needsDecision);
+        const QString good = QStringLiteral("Matched (%1)").arg(matched);
+        if (needsDecision > 0)
+            choices << needs;
+        if (matched > 0)
+            choices << good;
+        out.append({QStringLiteral("match status"), f->needsMatchOnly ? needs : (f->matchedOnly ? good : kAllChoice),
+                    choices, [f, changed](const QString& value) {
+                        f->needsMatchOnly = value.startsWith(QLatin1String("Needs a match"));
+                        f->matchedOnly = value.startsWith(QLatin1String("Matched"));
+                        changed();
+                    }});
+    }
+    if (duplicates > 0) {
+        const QString only = QStringLiteral("Duplicates only (%1)").arg(duplicates);
+        out.append({QStringLiteral("duplicate status"),
+                    f->duplicatesOnly ? only : kAllChoice,
+                    {kAllChoice, only},
+                    [f, changed](const QString& value) {
+                        f->duplicatesOnly = value != kAllChoice;
+                        changed();
+                    }});
+    }
+    out.append(
+        {QStringLiteral("resolution"),
+         f->resolution,
+         {kAllChoice, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
+         [f, changed](const QString& value) {
+             f->resolution = value;
+             changed();
+         }});
+    out.append({QStringLiteral("codec"), f->codec, codecChoices, [f, changed](const QString& value) {
+                    f->codec = value;
+                    changed();
+                }});
+    out.append({QStringLiteral("HDR"), f->hdr, hdrChoices, [f, changed](const QString& value) {
+                    f->hdr = value;
+                    changed();
+                }});
+    return out;
+}
+
+void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QString& value, const QString& word)
+{
+    QPointer<QWidget> alive(context);
+    copy->addAction(label, context, [alive, value, word] {
+        if (alive)
+            copyToClipboardWithNotice(alive, value, word);
+    });
+}
+
+LibraryListFrame::LibraryListFrame(const ListFrameTexts& texts, QWidget* page, QAbstractItemModel* model,
+                                   LibraryDelegate* rowDelegate, LibraryDelegate* cardDelegate)
+    : QObject(page)
+{
+    m_column = new QVBoxLayout(page);
+    m_column->setContentsMargins(16, 12, 16, 0);
+    m_column->addWidget(tabTitle(texts.title, page));
+
+    m_search = new QTimer(this);
+    m_search->setSingleShot(true);
+    m_search->setTimerType(Qt::PreciseTimer);
+    m_search->setInterval(250);
+    connect(m_search, &QTimer::timeout, this, [this] {
+        if (onSearch)
+            onSearch(m_bar->searchBox()->text());
+    });
+    m_bar = new ListFilterBar(
+        texts.searchHint, [this](const QString&) { m_search->start(); }, {}, {}, page);
+    m_bar->setObjectName(texts.key + QStringLiteral("-filter-bar"));
+    m_column->addWidget(m_bar);
+
+    m_selectionRow = new QHBoxLayout;
+    m_selectAll = new QCheckBox(QStringLiteral("Select all"), page);
+    m_selectAll->setObjectName(texts.key + QStringLiteral("-select-all"));
+    m_selectAll->setToolTip(texts.selectAllTip);
+    m_selectAll->setTristate(true);
+    connect(m_selectAll, &QCheckBox::clicked, this, [this] {
+        if (onSelectAll)
+            onSelectAll();
+    });
+    m_selectionRow->addWidget(m_selectAll);
+    m_selectedCount = new QLabel(page);
+    m_selectionRow->addWidget(m_selectedCount);
+    m_clear = new QToolButton(page);
+    m_clear->setText(QStringLiteral("Clear"));
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        if (onClear)
+            onClear();
+    });
+    m_selectionRow->addWidget(m_clear);
+    m_selectionRow->addStretch(1);
+    m_column->addLayout(m_selectionRow);
+
+    m_countRow = new QHBoxLayout;
+    m_count = new QLabel(page);
+    m_count->setObjectName(texts.key + QStringLiteral("-count"));
+    m_countRow->addWidget(m_count);
+    m_hint = mutedLabel(texts.rightClickHint, page);
+    m_countRow->addWidget(m_hint);
+    m_countRow->addStretch(1);
+    m_listButton = viewModeButton(QStringLiteral("menu"), texts.listTip, page);
+    m_listButton->setObjectName(texts.key + QStringLiteral("-view-list"));
+    connect(m_listButton, &QToolButton::clicked, this, [this] {
+        if (onViewMode)
+            onViewMode(ViewMode::list);
+    });
+    m_countRow->addWidget(m_listButton);
+    m_cardsButton = viewModeButton(QStringLiteral("folder"), texts.cardsTip, page);
+    m_cardsButton->setObjectName(texts.key + QStringLiteral("-view-cards"));
+    connect(m_cardsButton, &QToolButton::clicked, this, [this] {
+        if (onViewMode)
+            onViewMode(ViewMode::cards);
+    });
+    m_countRow->addWidget(m_cardsButton);
+    m_column->addLayout(m_countRow);
+
+    m_views = new QStackedWidget(page);
+    m_list = rowList(texts.listName, rowDelegate, m_views);
+    m_list->setModel(model);
+    m_cards = cardGrid(texts.cardsName, cardDelegate, m_views);
+    m_cards->setModel(model);
+    m_nothing = new QWidget(m_views);
+    m_views->addWidget(m_list);
+    m_views->addWidget(m_cards);
+    m_views->addWidget(m_nothing);
+    for (QListView* v : {m_list, m_cards})
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
+            if (onContextMenu)
+                onContextMenu(v, pos);
+        });
+    m_column->addWidget(m_views, 1);
+}
+
+QWidget* LibraryListFrame::addAction(const QString& text, const QString& toolTip, std::function<void()> run)
+{
+    auto* parent = m_selectAll->parentWidget();
+    auto* button =
+        new KitButton(text, m_actions.isEmpty() ? KitButton::Kind::Accent : KitButton::Kind::Standard, parent);
+    button->setToolTip(toolTip);
+    connect(button, &QPushButton::clicked, this, [run] { run(); });
+    // After the count and the earlier actions, before "Clear".
+    m_selectionRow->insertWidget(2 + int(m_actions.size()), button);
+    m_actions << button;
+    return button;
+}
+
+void LibraryListFrame::addToCountRow(QWidget* widget)
+{
+    m_countRow->insertWidget(m_countRow->indexOf(m_listButton), widget);
+}
+
+void LibraryListFrame::show(const Shown& s)
+{
+    m_selectAll->setEnabled(s.listed > 0);
+    m_selectAll->setCheckState(selectAllState(s.listed, s.listedSelected, s.selected > 0));
+    for (QWidget* action : m_actions)
+        action->setVisible(s.selected > 0);
+    m_selectedCount->setVisible(s.selected > 0);
+    m_clear->setVisible(s.selected > 0);
+    m_selectedCount->setText(QStringLiteral("%1 selected").arg(s.selected));
+    m_count->setText(s.countText);
+    m_hint->setVisible(s.hintShown);
+    markActive(m_listButton, s.mode == ViewMode::list);
+    markActive(m_cardsButton, s.mode == ViewMode::cards);
+    if (s.listed == 0)
+        m_views->setCurrentWidget(m_nothing);
+    else
+        m_views->setCurrentWidget(s.mode == ViewMode::list ? m_list : m_cards);
 }
 
 }  // namespace pel::views

@@ -30,7 +30,20 @@ namespace {
 const QString kMoviesAll = QStringLiteral("All");
 }
 
-MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+std::shared_ptr<LibraryFileFacts> factsFor(const LibraryTabLinks& links)
+{
+    if (links.facts)
+        return links.facts;
+    auto facts = std::make_shared<LibraryFileFacts>();
+    if (links.database) {
+        facts->followChosenNames(*links.database, nullptr, links.isBusy);
+        facts->followAudioFlags(*links.database);
+    }
+    return facts;
+}
+
+MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_facts(factsFor(m_links))
 {
     setObjectName(QStringLiteral("movies-tab"));
     auto* outer = new QVBoxLayout(this);
@@ -38,37 +51,47 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent), 
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
 
+    m_model = new MovieListModel(this);
+    auto* rowDelegate = new LibraryDelegate(LibraryDelegate::Kind::movieRow, this);
+    auto* cardDelegate = new LibraryDelegate(LibraryDelegate::Kind::movieCard, this);
+    for (LibraryDelegate* d : {rowDelegate, cardDelegate}) {
+        d->onToggle = [this](const QModelIndex& index) {
+            const MovieEntry& e = m_model->entry(index.row());
+            if (e.isHeader) {
+                if (!m_filters.collapsedGenres.remove(e.genre))
+                    m_filters.collapsedGenres.insert(e.genre);
+                rebuild();
+            } else {
+                toggleSelected(m_model->film(e.film).filePath);
+            }
+        };
+        d->onOpen = [this](const QModelIndex& index) {
+            const MovieEntry& e = m_model->entry(index.row());
+            if (!e.isHeader)
+                openFilm(m_model->film(e.film).id);
+        };
+    }
     m_listPage = new QWidget(m_pages);
-    auto* column = new QVBoxLayout(m_listPage);
-    column->setContentsMargins(16, 12, 16, 0);
-    auto* title = tabTitle(QStringLiteral("Movies"), m_listPage);
-    column->addWidget(title);
-
-    m_search = new QTimer(this);
-    m_search->setSingleShot(true);
-    m_search->setTimerType(Qt::PreciseTimer);
-    m_search->setInterval(250);
-    connect(m_search, &QTimer::timeout, this, [this] {
-        m_filters.searchText = m_bar->searchBox()->text();
+    const ListFrameTexts texts{
+        .key = QStringLiteral("movies"),
+        .title = QStringLiteral("Movies"),
+        .searchHint = QStringLiteral("Search movies..."),
+        .selectAllTip = QStringLiteral("Select every movie the filters show (Ctrl+A)"),
+        .rightClickHint = QStringLiteral("Right-click any movie for more actions"),
+        .listTip = QStringLiteral("View as list (detailed rows)"),
+        .cardsTip = QStringLiteral("View as cards (compact)"),
+        .listName = QStringLiteral("movies-list"),
+        .cardsName = QStringLiteral("movies-cards"),
+    };
+    m_frame = new LibraryListFrame(texts, m_listPage, m_model, rowDelegate, cardDelegate);
+    m_frame->onSearch = [this](const QString& text) {
+        m_filters.searchText = text;
         rebuild();
-    });
-    m_bar = new ListFilterBar(
-        QStringLiteral("Search movies..."), [this](const QString&) { m_search->start(); }, {}, {}, m_listPage);
-    m_bar->setObjectName(QStringLiteral("movies-filter-bar"));
-    column->addWidget(m_bar);
-
-    auto* selection = new QHBoxLayout;
-    m_selectAll = new QCheckBox(QStringLiteral("Select all"), m_listPage);
-    m_selectAll->setObjectName(QStringLiteral("movies-select-all"));
-    m_selectAll->setToolTip(QStringLiteral("Select every movie the filters show (Ctrl+A)"));
-    m_selectAll->setTristate(true);
-    connect(m_selectAll, &QCheckBox::clicked, this, [this] { toggleSelectAllVisible(); });
-    selection->addWidget(m_selectAll);
-    m_selectedCount = new QLabel(m_listPage);
-    selection->addWidget(m_selectedCount);
-    m_clear = new QToolButton(m_listPage);
-    m_clear->setText(QStringLiteral("Clear"));
-    connect(m_clear, &QToolButton::clicked, this, [this] { clearSelection(); });
+    };
+    m_frame->onSelectAll = [this] { toggleSelectAllVisible(); };
+    m_frame->onClear = [this] { clearSelection(); };
+    m_frame->onViewMode = [this](ViewMode mode) { setViewMode(mode); };
+    m_frame->onContextMenu = [this](QListView* view, const QPoint& pos) { onContextMenu(view, pos); };
     struct Action {
         QString text, tip;
         FilmActionSlots::Films slot;
@@ -89,70 +112,10 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent), 
     for (const Action& a : actions) {
         if (!a.slot)
             continue;
-        auto* button = new KitButton(a.text, m_actions.isEmpty() ? KitButton::Kind::Accent : KitButton::Kind::Standard,
-                                     m_listPage);
-        button->setToolTip(a.tip);
-        button->setProperty("fixMatch", a.tip.isEmpty());
-        connect(button, &QPushButton::clicked, this, [this, slot = a.slot] { slot(this, selectedFilms()); });
-        selection->addWidget(button);
-        m_actions << button;
+        QWidget* button = m_frame->addAction(a.text, a.tip, [this, slot = a.slot] { slot(this, selectedFilms()); });
+        if (a.tip.isEmpty())
+            m_fixMatch = button;
     }
-    selection->addWidget(m_clear);
-    selection->addStretch(1);
-    column->addLayout(selection);
-
-    auto* counts = new QHBoxLayout;
-    m_count = new QLabel(m_listPage);
-    m_count->setObjectName(QStringLiteral("movies-count"));
-    counts->addWidget(m_count);
-    m_hint = mutedLabel(QStringLiteral("Right-click any movie for more actions"), m_listPage);
-    counts->addWidget(m_hint);
-    counts->addStretch(1);
-    m_listButton = viewModeButton(QStringLiteral("menu"), QStringLiteral("View as list (detailed rows)"), m_listPage);
-    m_listButton->setObjectName(QStringLiteral("movies-view-list"));
-    connect(m_listButton, &QToolButton::clicked, this, [this] { setViewMode(ViewMode::list); });
-    counts->addWidget(m_listButton);
-    m_cardsButton = viewModeButton(QStringLiteral("folder"), QStringLiteral("View as cards (compact)"), m_listPage);
-    m_cardsButton->setObjectName(QStringLiteral("movies-view-cards"));
-    connect(m_cardsButton, &QToolButton::clicked, this, [this] { setViewMode(ViewMode::cards); });
-    counts->addWidget(m_cardsButton);
-    column->addLayout(counts);
-
-    m_model = new MovieListModel(this);
-    m_rowDelegate = new LibraryDelegate(LibraryDelegate::Kind::movieRow, this);
-    m_cardDelegate = new LibraryDelegate(LibraryDelegate::Kind::movieCard, this);
-    for (LibraryDelegate* d : {m_rowDelegate, m_cardDelegate}) {
-        d->onToggle = [this](const QModelIndex& index) {
-            const MovieEntry& e = m_model->entry(index.row());
-            if (e.isHeader) {
-                if (m_filters.collapsedGenres.contains(e.genre))
-                    m_filters.collapsedGenres.remove(e.genre);
-                else
-                    m_filters.collapsedGenres.insert(e.genre);
-                rebuild();
-            } else {
-                toggleSelected(m_model->film(e.film).filePath);
-            }
-        };
-        d->onOpen = [this](const QModelIndex& index) {
-            const MovieEntry& e = m_model->entry(index.row());
-            if (!e.isHeader)
-                openFilm(m_model->film(e.film).id);
-        };
-    }
-    m_views = new QStackedWidget(m_listPage);
-    m_list = rowList(QStringLiteral("movies-list"), m_rowDelegate, m_views);
-    m_list->setModel(m_model);
-    m_cards = cardGrid(QStringLiteral("movies-cards"), m_cardDelegate,
-                       QSize(LibraryDelegate::kMovieCardWidth, LibraryDelegate::movieCardHeight()), m_views);
-    m_cards->setModel(m_model);
-    m_nothing = new QWidget(m_views);
-    m_views->addWidget(m_list);
-    m_views->addWidget(m_cards);
-    m_views->addWidget(m_nothing);
-    for (QListView* v : {m_list, m_cards})
-        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) { onContextMenu(v, pos); });
-    column->addWidget(m_views, 1);
     m_pages->addWidget(m_listPage);
 
     m_details = new ItemDetailsPane(m_pages);
@@ -160,11 +123,22 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent), 
 
     auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, [this] { m_bar->searchBox()->setFocus(); });
+    connect(find, &QShortcut::activated, this, [this] { m_frame->bar()->searchBox()->setFocus(); });
     auto* all = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), m_listPage);
     all->setContext(Qt::WidgetWithChildrenShortcut);
     connect(all, &QShortcut::activated, this, [this] { toggleSelectAllVisible(); });
 
+    connect(m_facts.get(), &LibraryFileFacts::changed, this, [this] { rebuild(); });
+    // Queued: a poster already known arrives while the page that asked for it is being built.
+    connect(
+        m_facts.get(), &LibraryFileFacts::posterArrived, this,
+        [this] {
+            if (m_openFilm)
+                rebuild();
+            else
+                m_frame->cards()->viewport()->update();
+        },
+        Qt::QueuedConnection);
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryMovie>>(*m_links.database, m_links.isBusy, m_links.waits);
@@ -215,15 +189,11 @@ void MoviesTab::toggleSelected(const QString& path)
 
 void MoviesTab::toggleSelectAllVisible()
 {
-    bool all = !m_view.shown.isEmpty();
+    QStringList shown;
+    shown.reserve(m_view.shown.size());
     for (int i : m_view.shown)
-        all = all && m_selected.contains(std::as_const(m_films)[i].filePath);
-    for (int i : m_view.shown) {
-        if (all)
-            m_selected.remove(std::as_const(m_films)[i].filePath);
-        else
-            m_selected.insert(std::as_const(m_films)[i].filePath);
-    }
+        shown << std::as_const(m_films)[i].filePath;
+    toggleAllListed(m_selected, shown);
     rebuild();
 }
 
@@ -256,50 +226,9 @@ void MoviesTab::closeFilm()
 
 QList<ListFilter> MoviesTab::listFilters()
 {
-    QList<ListFilter> out;
     const MovieListView& v = m_view;
-    if (v.needsDecisionCount > 0 || v.matchedCount > 0) {
-        QStringList choices{kMoviesAll};
-        const QString needs = QStringLiteral("Needs a match decision (%1)").arg(v.needsDecisionCount);
-        const QString matched = QStringLiteral("Matched (%1)").arg(v.matchedCount);
-        if (v.needsDecisionCount > 0)
-            choices << needs;
-        if (v.matchedCount > 0)
-            choices << matched;
-        out.append({QStringLiteral("match status"),
-                    m_filters.needsMatchOnly ? needs : (m_filters.matchedOnly ? matched : kMoviesAll), choices,
-                    [this](const QString& value) {
-                        m_filters.needsMatchOnly = value.startsWith(QLatin1String("Needs a match"));
-                        m_filters.matchedOnly = value.startsWith(QLatin1String("Matched"));
-                        rebuild();
-                    }});
-    }
-    if (v.duplicateCount > 0) {
-        const QString only = QStringLiteral("Duplicates only (%1)").arg(v.duplicateCount);
-        out.append({QStringLiteral("duplicate status"),
-                    m_filters.duplicatesOnly ? only : kMoviesAll,
-                    {kMoviesAll, only},
-                    [this](const QString& value) {
-                        m_filters.duplicatesOnly = value != kMoviesAll;
-                        rebuild();
-                    }});
-    }
-    out.append(
-        {QStringLiteral("resolution"),
-         m_filters.resolution,
-         {kMoviesAll, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
-         [this](const QString& value) {
-             m_filters.resolution = value;
-             rebuild();
-         }});
-    out.append({QStringLiteral("codec"), m_filters.codec, v.codecChoices, [this](const QString& value) {
-                    m_filters.codec = value;
-                    rebuild();
-                }});
-    out.append({QStringLiteral("HDR"), m_filters.hdr, v.hdrChoices, [this](const QString& value) {
-                    m_filters.hdr = value;
-                    rebuild();
-                }});
+    QList<ListFilter> out = sharedListFilters(m_filters, v.needsDecisionCount, v.matchedCount, v.duplicateCount,
+                                              v.codecChoices, v.hdrChoices, [this] { rebuild(); });
     if (v.genreChoices.size() > 1)
         out.append({QStringLiteral("genre"), v.genreChoices.contains(m_filters.genre) ? m_filters.genre : kMoviesAll,
                     v.genreChoices, [this](const QString& value) {
@@ -330,44 +259,38 @@ void MoviesTab::rebuild()
         m_openFilm.reset();  // the film left the library
     }
     m_pages->setCurrentWidget(m_listPage);
-    m_view = m_memo.build(m_films, m_filters, m_copies);
+    const LibraryFileFacts* facts = m_facts.get();
+    m_view = m_memo.build(
+        m_films, m_filters, facts->copiesByPath(),
+        [facts](std::optional<qint64> tmdb, std::optional<qint64> tvdb) { return facts->movieTitle(tmdb, tvdb); },
+        facts->namesVersion());
     QList<QString> titles(m_films.size());
     for (qsizetype i = 0; i < m_films.size(); ++i)
         titles[i] = m_memo.displayTitle(int(i));
-    m_model->setContent(m_films, m_view, std::move(titles), m_selected, m_copies);
-    m_bar->setFilters(listFilters());
+    m_model->setContent(m_films, m_view, std::move(titles), m_selected, m_facts);
+    m_frame->bar()->setFilters(listFilters());
 
     int shownSelected = 0;
     for (int i : m_view.shown)
         shownSelected += m_selected.contains(std::as_const(m_films)[i].filePath) ? 1 : 0;
-    m_selectAll->setEnabled(!m_view.shown.isEmpty());
-    m_selectAll->setCheckState(!m_view.shown.isEmpty() && shownSelected == m_view.shown.size() ? Qt::Checked
-                               : m_selected.isEmpty()                                          ? Qt::Unchecked
-                                                                                               : Qt::PartiallyChecked);
-    for (QWidget* action : m_actions) {
-        action->setVisible(!m_selected.isEmpty());
-        if (action->property("fixMatch").toBool())
-            action->setToolTip(m_selected.size() == 1
+    if (m_fixMatch)
+        m_fixMatch->setToolTip(m_selected.size() == 1
                                    ? QStringLiteral("Match this movie to a different title, or say it is not a movie.")
                                    : QStringLiteral("Go through the %1 selected movies one at a time. For each, fix "
                                                     "the match, skip it, or stop.")
                                          .arg(m_selected.size()));
-    }
-    m_selectedCount->setVisible(!m_selected.isEmpty());
-    m_clear->setVisible(!m_selected.isEmpty());
-    m_selectedCount->setText(QStringLiteral("%1 selected").arg(m_selected.size()));
-    m_count->setText(QStringLiteral("Showing %1 of %2 movies").arg(m_view.shown.size()).arg(m_view.total));
-    m_hint->setVisible(m_mode == ViewMode::list);
-    markActive(m_listButton, m_mode == ViewMode::list);
-    markActive(m_cardsButton, m_mode == ViewMode::cards);
+    LibraryListFrame::Shown shown;
+    shown.listed = int(m_view.shown.size());
+    shown.listedSelected = shownSelected;
+    shown.selected = int(m_selected.size());
+    shown.countText = QStringLiteral("Showing %1 of %2 movies").arg(m_view.shown.size()).arg(m_view.total);
+    shown.mode = m_mode;
+    shown.hintShown = m_mode == ViewMode::list;
+    m_frame->show(shown);
     // Without genre headers every line has one size, so the view never asks
     // each of tens of thousands of rows for its size.
-    m_list->setUniformItemSizes(!m_filters.groupByGenre);
-    m_cards->setUniformItemSizes(!m_filters.groupByGenre);
-    if (m_view.shown.isEmpty())
-        m_views->setCurrentWidget(m_nothing);
-    else
-        m_views->setCurrentWidget(m_mode == ViewMode::list ? m_list : m_cards);
+    m_frame->list()->setUniformItemSizes(!m_filters.groupByGenre);
+    m_frame->cards()->setUniformItemSizes(!m_filters.groupByGenre);
     emit rebuilt();
 }
 
@@ -380,12 +303,13 @@ void MoviesTab::showDetails()
     ItemDetails d;
     d.back = [this] { closeFilm(); };
     d.backLabel = QStringLiteral("Back to Movies");
-    d.title = movieDetailsTitle(*film, std::nullopt);
+    d.title = movieDetailsTitle(*film, m_facts->movieTitle(film->tmdbId, film->tvdbId));
     d.summary = movieSummaryLine(*film);
     const QString overview = film->overview.value_or(QString()).trimmed();
     if (!overview.isEmpty())
         d.description = overview;
-    d.issues = attentionOf(*film);
+    d.issues = attentionOf(*film, m_facts->audioFlagged(), m_facts->shrinkable());
+    d.posterFile = m_facts->posterFile(film->posterUrl);
     d.facts = movieFacts(*film);
     d.filePath = film->filePath;
     m_details->setDetails(std::move(d));
@@ -407,11 +331,7 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
     });
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
     auto entry = [this, copy](const QString& label, const QString& value, const QString& word) {
-        QPointer<MoviesTab> self(this);
-        copy->addAction(label, this, [self, value, word] {
-            if (self)
-                copyToClipboardWithNotice(self, value, word);
-        });
+        addCopyEntry(copy, this, label, value, word);
     };
     entry(QStringLiteral("Title"), title, QStringLiteral("title"));
     entry(QStringLiteral("Filename"), f.fileName, QStringLiteral("filename"));

@@ -5,12 +5,12 @@
 // detailed rows or cards, with search, filters, grouping by genre, a
 // selection, and one film's details in place of the list.
 
-#include "core/ui/ListFilterBar.h"
 #include "database/access/TableWatch.h"
+#include "views/library/LibraryFileFacts.h"
 #include "views/library/LibraryLists.h"
 #include "views/library/LibraryTabActions.h"
+#include "views/library/ui/LibraryTabParts.h"
 
-#include <QFrame>  // ListFilterBar holds a QPointer<QFrame>
 #include <QWidget>
 
 #include <functional>
@@ -22,8 +22,6 @@ class QLabel;
 class QListView;
 class QMenu;
 class QStackedWidget;
-class QTimer;
-class QToolButton;
 
 namespace pel::views {
 
@@ -34,11 +32,19 @@ class MovieListModel;
 struct LibraryTabLinks {
     db::AppDatabase* database = nullptr;  // none: the rows are handed in (tests)
     std::function<bool()> isBusy;         // a scan or background job runs
+    // Chosen names, duplicates, flagged and shrinkable files, posters, shared
+    // by the tabs. None: each tab follows the chosen names and the audio flags
+    // of `database` itself, and knows no duplicates, shrinkable files or posters.
+    std::shared_ptr<LibraryFileFacts> facts;
     db::TableWatchWaits waits;
     std::function<bool()> seasonsStartCollapsed;  // none: on
     FilmActionSlots films;
     ShowActionSlots shows;
 };
+
+// The facts the links share, else a set of the tab's own that follows what
+// `database` gives.
+std::shared_ptr<LibraryFileFacts> factsFor(const LibraryTabLinks& links);
 
 class MoviesTab : public QWidget {
     Q_OBJECT
@@ -66,12 +72,13 @@ public:
 
     const MovieListView& view() const { return m_view; }
     MovieListModel* model() const { return m_model; }
-    QListView* listView() const { return m_list; }
-    QListView* cardsView() const { return m_cards; }
-    ListFilterBar* filterBar() const { return m_bar; }
-    QCheckBox* selectAllBox() const { return m_selectAll; }
-    QLabel* countLabel() const { return m_count; }
-    QLabel* selectedLabel() const { return m_selectedCount; }
+    QListView* listView() const { return m_frame->list(); }
+    QListView* cardsView() const { return m_frame->cards(); }
+    ListFilterBar* filterBar() const { return m_frame->bar(); }
+    QCheckBox* selectAllBox() const { return m_frame->selectAll(); }
+    QLabel* countLabel() const { return m_frame->count(); }
+    QLabel* selectedLabel() const { return m_frame->selectedLabel(); }
+    const LibraryFileFacts& facts() const { return *m_facts; }
     // The selected films, in list order.
     QList<db::LibraryMovie> selectedFilms() const;
     ItemDetailsPane* detailsPane() const { return m_details; }
@@ -88,6 +95,7 @@ private:
     void onContextMenu(QListView* view, const QPoint& pos);
 
     LibraryTabLinks m_links;
+    std::shared_ptr<LibraryFileFacts> m_facts;
     std::unique_ptr<db::WatchedRows<db::LibraryMovie>> m_watched;
     QList<db::LibraryMovie> m_films;
     const void* m_lastSeen = nullptr;
@@ -97,27 +105,12 @@ private:
     ViewMode m_mode = ViewMode::cards;
     QSet<QString> m_selected;
     std::optional<qint64> m_openFilm;
-    QHash<QString, int> m_copies;
 
     QStackedWidget* m_pages = nullptr;
     QWidget* m_listPage = nullptr;
-    ListFilterBar* m_bar = nullptr;
-    QTimer* m_search = nullptr;
-    QCheckBox* m_selectAll = nullptr;
-    QLabel* m_selectedCount = nullptr;
-    QToolButton* m_clear = nullptr;
-    QList<QWidget*> m_actions;
-    QLabel* m_count = nullptr;
-    QLabel* m_hint = nullptr;
-    QToolButton* m_listButton = nullptr;
-    QToolButton* m_cardsButton = nullptr;
-    QStackedWidget* m_views = nullptr;
-    QListView* m_list = nullptr;
-    QListView* m_cards = nullptr;
-    QWidget* m_nothing = nullptr;
+    LibraryListFrame* m_frame = nullptr;
+    QWidget* m_fixMatch = nullptr;
     MovieListModel* m_model = nullptr;
-    LibraryDelegate* m_rowDelegate = nullptr;
-    LibraryDelegate* m_cardDelegate = nullptr;
     ItemDetailsPane* m_details = nullptr;
 };
 

@@ -55,7 +55,8 @@ void fillChoice(QComboBox* box, const QStringList& values, const QString& curren
 }
 }  // namespace
 
-TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_facts(factsFor(m_links))
 {
     setObjectName(QStringLiteral("tv-shows-tab"));
     auto* outer = new QVBoxLayout(this);
@@ -69,7 +70,7 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent)
 
     auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), m_listPage);
     find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, [this] { m_bar->searchBox()->setFocus(); });
+    connect(find, &QShortcut::activated, this, [this] { m_frame->bar()->searchBox()->setFocus(); });
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), m_showPage);
     back->setContext(Qt::WidgetWithChildrenShortcut);
     connect(back, &QShortcut::activated, this, [this] { leaveShow(); });
@@ -77,6 +78,17 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent) : QWidget(parent)
     all->setContext(Qt::WidgetWithChildrenShortcut);
     connect(all, &QShortcut::activated, this, [this] { toggleListedEpisodes(); });
 
+    connect(m_facts.get(), &LibraryFileFacts::changed, this, [this] { rebuild(); });
+    // Queued: a poster already known arrives while the page that asked for it is being built.
+    connect(
+        m_facts.get(), &LibraryFileFacts::posterArrived, this,
+        [this] {
+            if (m_openShow)
+                rebuild();
+            else
+                m_frame->cards()->viewport()->update();
+        },
+        Qt::QueuedConnection);
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryEpisode>>(*m_links.database, m_links.isBusy, m_links.waits);
@@ -90,93 +102,6 @@ TvShowsTab::~TvShowsTab() = default;
 
 void TvShowsTab::buildListPage()
 {
-    m_listPage = new QWidget(m_pages);
-    auto* column = new QVBoxLayout(m_listPage);
-    column->setContentsMargins(16, 12, 16, 0);
-    column->addWidget(tabTitle(QStringLiteral("TV Shows"), m_listPage));
-    m_search = new QTimer(this);
-    m_search->setSingleShot(true);
-    m_search->setTimerType(Qt::PreciseTimer);
-    m_search->setInterval(250);
-    connect(m_search, &QTimer::timeout, this, [this] {
-        m_filters.searchText = m_bar->searchBox()->text();
-        rebuild();
-    });
-    m_bar = new ListFilterBar(
-        QStringLiteral("Search shows..."), [this](const QString&) { m_search->start(); }, {}, {}, m_listPage);
-    m_bar->setObjectName(QStringLiteral("tv-filter-bar"));
-    column->addWidget(m_bar);
-
-    auto* selection = new QHBoxLayout;
-    m_selectAll = new QCheckBox(QStringLiteral("Select all"), m_listPage);
-    m_selectAll->setObjectName(QStringLiteral("tv-select-all"));
-    m_selectAll->setToolTip(QStringLiteral("Select every show the filters show"));
-    m_selectAll->setTristate(true);
-    connect(m_selectAll, &QCheckBox::clicked, this, [this] { toggleSelectAllListed(); });
-    selection->addWidget(m_selectAll);
-    m_selectedCount = new QLabel(m_listPage);
-    selection->addWidget(m_selectedCount);
-    m_clear = new QToolButton(m_listPage);
-    m_clear->setText(QStringLiteral("Clear"));
-    connect(m_clear, &QToolButton::clicked, this, [this] {
-        m_selectedShows.clear();
-        rebuild();
-    });
-    struct Action {
-        QString text, tip;
-        ShowActionSlots::Shows slot;
-    };
-    const QList<Action> actions = {
-        {QStringLiteral("Send to Sortbay"),
-         QStringLiteral("Look these up and rebuild their names in one pass. This is the right screen for files PEL "
-                        "never understood."),
-         m_links.shows.sendToSortbay},
-        {QStringLiteral("Merge into one show…"), QStringLiteral("merge"), m_links.shows.merge},
-        {QStringLiteral("Organize…"),
-         QStringLiteral("Move the files of the selected shows into folders by a layout you pick. Names stay as they "
-                        "are."),
-         m_links.shows.organise},
-        {QStringLiteral("Fix match…"), QStringLiteral("fix"), m_links.shows.fixMatch},
-    };
-    for (const Action& a : actions) {
-        if (!a.slot)
-            continue;
-        auto* button = new KitButton(a.text, m_actions.isEmpty() ? KitButton::Kind::Accent : KitButton::Kind::Standard,
-                                     m_listPage);
-        button->setToolTip(a.tip);
-        button->setProperty("role", a.tip);
-        connect(button, &QPushButton::clicked, this, [this, slot = a.slot] {
-            QStringList keys(m_selectedShows.cbegin(), m_selectedShows.cend());
-            std::sort(keys.begin(), keys.end());
-            slot(this, keys, rowsOfSelectedShows());
-        });
-        selection->addWidget(button);
-        m_actions << button;
-    }
-    selection->addWidget(m_clear);
-    selection->addStretch(1);
-    column->addLayout(selection);
-
-    auto* counts = new QHBoxLayout;
-    m_count = new QLabel(m_listPage);
-    m_count->setObjectName(QStringLiteral("tv-count"));
-    counts->addWidget(m_count);
-    m_hint = mutedLabel(QStringLiteral("Right-click any show for more actions"), m_listPage);
-    counts->addWidget(m_hint);
-    counts->addStretch(1);
-    m_episodesTotal = mutedLabel(QString(), m_listPage);
-    counts->addWidget(m_episodesTotal);
-    m_listButton = viewModeButton(QStringLiteral("menu"), QStringLiteral("View as list (detailed)"), m_listPage);
-    m_listButton->setObjectName(QStringLiteral("tv-view-list"));
-    connect(m_listButton, &QToolButton::clicked, this, [this] { setViewMode(ViewMode::list); });
-    counts->addWidget(m_listButton);
-    m_cardsButton =
-        viewModeButton(QStringLiteral("folder"), QStringLiteral("View as cards (compact, one per show)"), m_listPage);
-    m_cardsButton->setObjectName(QStringLiteral("tv-view-cards"));
-    connect(m_cardsButton, &QToolButton::clicked, this, [this] { setViewMode(ViewMode::cards); });
-    counts->addWidget(m_cardsButton);
-    column->addLayout(counts);
-
     m_showModel = new ShowListModel(this);
     auto* rowDelegate = new LibraryDelegate(LibraryDelegate::Kind::showRow, this);
     auto* cardDelegate = new LibraryDelegate(LibraryDelegate::Kind::showCard, this);
@@ -184,24 +109,66 @@ void TvShowsTab::buildListPage()
         d->onToggle = [this](const QModelIndex& index) { toggleShow(m_showModel->show(index.row()).key); };
         d->onOpen = [this](const QModelIndex& index) { openShow(m_showModel->show(index.row()).key); };
     }
-    m_views = new QStackedWidget(m_listPage);
-    m_list = rowList(QStringLiteral("tv-shows-list"), rowDelegate, m_views);
-    m_list->setModel(m_showModel);
-    m_list->setUniformItemSizes(true);
-    m_cards = cardGrid(QStringLiteral("tv-shows-cards"), cardDelegate,
-                       QSize(LibraryDelegate::kShowCardWidth, LibraryDelegate::showCardHeight()), m_views);
-    m_cards->setModel(m_showModel);
-    m_cards->setUniformItemSizes(true);
-    m_nothing = new QWidget(m_views);
-    m_views->addWidget(m_list);
-    m_views->addWidget(m_cards);
-    m_views->addWidget(m_nothing);
-    column->addWidget(m_views, 1);
+    m_listPage = new QWidget(m_pages);
+    const ListFrameTexts texts{
+        .key = QStringLiteral("tv"),
+        .title = QStringLiteral("TV Shows"),
+        .searchHint = QStringLiteral("Search shows..."),
+        .selectAllTip = QStringLiteral("Select every show the filters show"),
+        .rightClickHint = QStringLiteral("Right-click any show for more actions"),
+        .listTip = QStringLiteral("View as list (detailed)"),
+        .cardsTip = QStringLiteral("View as cards (compact, one per show)"),
+        .listName = QStringLiteral("tv-shows-list"),
+        .cardsName = QStringLiteral("tv-shows-cards"),
+    };
+    m_frame = new LibraryListFrame(texts, m_listPage, m_showModel, rowDelegate, cardDelegate);
+    m_frame->onSearch = [this](const QString& text) {
+        m_filters.searchText = text;
+        rebuild();
+    };
+    m_frame->onSelectAll = [this] { toggleSelectAllListed(); };
+    m_frame->onClear = [this] {
+        m_selectedShows.clear();
+        rebuild();
+    };
+    m_frame->onViewMode = [this](ViewMode mode) { setViewMode(mode); };
+    m_frame->list()->setUniformItemSizes(true);
+    m_frame->cards()->setUniformItemSizes(true);
+    struct Action {
+        QString text, tip;
+        ShowActionSlots::Shows slot;
+        QWidget** kept = nullptr;  // the buttons whose state follows the selection
+    };
+    const QList<Action> actions = {
+        {QStringLiteral("Send to Sortbay"),
+         QStringLiteral("Look these up and rebuild their names in one pass. This is the right screen for files PEL "
+                        "never understood."),
+         m_links.shows.sendToSortbay},
+        {QStringLiteral("Merge into one show…"), QString(), m_links.shows.merge, &m_merge},
+        {QStringLiteral("Organize…"),
+         QStringLiteral("Move the files of the selected shows into folders by a layout you pick. Names stay as they "
+                        "are."),
+         m_links.shows.organise},
+        {QStringLiteral("Fix match…"), QString(), m_links.shows.fixMatch, &m_fixMatch},
+    };
+    for (const Action& a : actions) {
+        if (!a.slot)
+            continue;
+        QWidget* button = m_frame->addAction(a.text, a.tip, [this, slot = a.slot] {
+            QStringList keys(m_selectedShows.cbegin(), m_selectedShows.cend());
+            std::sort(keys.begin(), keys.end());
+            slot(this, keys, rowsOfSelectedShows());
+        });
+        if (a.kept)
+            *a.kept = button;
+    }
+    m_episodesTotal = mutedLabel(QString(), m_listPage);
+    m_frame->addToCountRow(m_episodesTotal);
     auto* footer = mutedLabel(QStringLiteral("Metadata provided by <a href=\"https://thetvdb.com\">TheTVDB</a>. Please "
                                              "consider adding missing information."),
                               m_listPage);
     footer->setOpenExternalLinks(true);
-    column->addWidget(footer);
+    m_frame->column()->addWidget(footer);
     m_pages->addWidget(m_listPage);
 }
 
@@ -263,16 +230,13 @@ void TvShowsTab::buildShowPage()
     column->addLayout(actionRow);
 
     auto* band = new QHBoxLayout;
-    auto* poster = new QLabel(m_showPage);
-    poster->setFixedSize(110, 155);
-    poster->setAlignment(Qt::AlignCenter);
-    poster->setObjectName(QStringLiteral("tv-show-poster"));
-    const AppPalette& colours = KitTheme::current().palette();
-    poster->setPixmap(
-        kitIconPixmap(QStringLiteral("home"), toQColor(colours.mutedTextColor()), 40, devicePixelRatioF()));
-    poster->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 6px;").arg(toQColor(colours.subtleFillColor()).name()));
-    band->addWidget(poster, 0, Qt::AlignTop);
+    m_pagePoster = new QLabel(m_showPage);
+    m_pagePoster->setFixedSize(110, 155);
+    m_pagePoster->setAlignment(Qt::AlignCenter);
+    m_pagePoster->setObjectName(QStringLiteral("tv-show-poster"));
+    m_pagePoster->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
+                                    .arg(toQColor(KitTheme::current().palette().subtleFillColor()).name()));
+    band->addWidget(m_pagePoster, 0, Qt::AlignTop);
     auto* facts = new QVBoxLayout;
     m_pageCounts = new QLabel(m_showPage);
     m_pageCounts->setObjectName(QStringLiteral("tv-show-counts"));
@@ -375,7 +339,7 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
         for (const db::LibraryEpisode& r : std::as_const(m_rows))
             paths.insert(r.filePath);
         m_selectedEpisodes.intersect(paths);
-        m_view = m_memo.build(m_rows, m_filters, m_copies);
+        m_view = m_memo.build(m_rows, m_filters, m_facts->copiesByPath());
         QSet<QString> keys(m_memo.grouping().showKeys.cbegin(), m_memo.grouping().showKeys.cend());
         m_selectedShows.intersect(keys);
     }
@@ -403,15 +367,7 @@ void TvShowsTab::toggleShow(const QString& key)
 
 void TvShowsTab::toggleSelectAllListed()
 {
-    bool all = !m_view.listed.isEmpty();
-    for (const QString& k : m_view.listed)
-        all = all && m_selectedShows.contains(k);
-    for (const QString& k : m_view.listed) {
-        if (all)
-            m_selectedShows.remove(k);
-        else
-            m_selectedShows.insert(k);
-    }
+    toggleAllListed(m_selectedShows, m_view.listed);
     rebuild();
 }
 
@@ -468,15 +424,11 @@ void TvShowsTab::toggleEpisode(const QString& path)
 
 void TvShowsTab::toggleListedEpisodes()
 {
-    bool all = !m_listedRows.isEmpty();
+    QStringList listed;
+    listed.reserve(m_listedRows.size());
     for (int i : m_listedRows)
-        all = all && m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath);
-    for (int i : m_listedRows) {
-        if (all)
-            m_selectedEpisodes.remove(std::as_const(m_rows)[i].filePath);
-        else
-            m_selectedEpisodes.insert(std::as_const(m_rows)[i].filePath);
-    }
+        listed << std::as_const(m_rows)[i].filePath;
+    toggleAllListed(m_selectedEpisodes, listed);
     rebuild();
 }
 
@@ -505,51 +457,9 @@ QSet<int> TvShowsTab::foldedSeasons() const
 
 QList<ListFilter> TvShowsTab::listFilters()
 {
-    QList<ListFilter> out;
     const ShowListView& v = m_view;
-    if (v.matchChoiceOffered()) {
-        QStringList choices{kShowsAll};
-        const QString needs = QStringLiteral("Needs a match decision (%1)").arg(v.badgeOf.size());
-        const QString matched = QStringLiteral("Matched (%1)").arg(v.matched.size());
-        if (!v.badgeOf.isEmpty())
-            choices << needs;
-        if (!v.matched.isEmpty())
-            choices << matched;
-        out.append({QStringLiteral("match status"),
-                    m_filters.needsMatchOnly ? needs : (m_filters.matchedOnly ? matched : kShowsAll), choices,
-                    [this](const QString& value) {
-                        m_filters.needsMatchOnly = value.startsWith(QLatin1String("Needs a match"));
-                        m_filters.matchedOnly = value.startsWith(QLatin1String("Matched"));
-                        rebuild();
-                    }});
-    }
-    if (!v.duplicates.isEmpty()) {
-        const QString only = QStringLiteral("Duplicates only (%1)").arg(v.duplicates.size());
-        out.append({QStringLiteral("duplicate status"),
-                    m_filters.duplicatesOnly ? only : kShowsAll,
-                    {kShowsAll, only},
-                    [this](const QString& value) {
-                        m_filters.duplicatesOnly = value != kShowsAll;
-                        rebuild();
-                    }});
-    }
-    out.append(
-        {QStringLiteral("resolution"),
-         m_filters.resolution,
-         {kShowsAll, QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p")},
-         [this](const QString& value) {
-             m_filters.resolution = value;
-             rebuild();
-         }});
-    out.append({QStringLiteral("codec"), m_filters.codec, v.codecChoices, [this](const QString& value) {
-                    m_filters.codec = value;
-                    rebuild();
-                }});
-    out.append({QStringLiteral("HDR"), m_filters.hdr, v.hdrChoices, [this](const QString& value) {
-                    m_filters.hdr = value;
-                    rebuild();
-                }});
-    return out;
+    return sharedListFilters(m_filters, int(v.badgeOf.size()), int(v.matched.size()), int(v.duplicates.size()),
+                             v.codecChoices, v.hdrChoices, [this] { rebuild(); });
 }
 
 void TvShowsTab::rebuild()
@@ -559,7 +469,7 @@ void TvShowsTab::rebuild()
         m_folded.clear();
     m_lastStartCollapsed = startCollapsed;
 
-    m_view = m_memo.build(m_rows, m_filters, m_copies);
+    m_view = m_memo.build(m_rows, m_filters, m_facts->copiesByPath());
     if (m_openShow && m_view.rowsByShow.contains(*m_openShow)) {
         const QList<int> showRows = m_view.rowsByShow.value(*m_openShow);
         if (m_openEpisode) {
@@ -576,6 +486,7 @@ void TvShowsTab::rebuild()
     }
 
     m_pages->setCurrentWidget(m_listPage);
+    const LibraryFileFacts& facts = *m_facts;
     QList<ShowItem> items;
     items.reserve(m_view.listed.size());
     for (const QString& key : m_view.listed) {
@@ -586,47 +497,45 @@ void TvShowsTab::rebuild()
             item.rows << &std::as_const(m_rows)[i];
         item.badge = m_view.badgeOf.contains(key) ? std::optional<QString>(m_view.badgeOf.value(key)) : std::nullopt;
         item.duplicates = m_view.duplicates.value(key);
+        QList<std::optional<qint64>> tvdb, tmdb;
+        for (const db::LibraryEpisode* r : std::as_const(item.rows)) {
+            if (!r->isMissing)
+                item.attention = item.attention.plus(attentionOf(*r, facts.audioFlagged(), facts.shrinkable()));
+            tvdb << r->seriesTvdbId;
+            tmdb << r->seriesTmdbId;
+        }
+        item.tvdbId = mostCommonValue(tvdb);
+        item.tmdbId = mostCommonValue(tmdb);
         item.selected = m_selectedShows.contains(key);
         items << item;
     }
-    m_showModel->setContent(m_rows, std::move(items));
-    m_bar->setFilters(listFilters());
+    m_showModel->setContent(m_rows, std::move(items), m_facts);
+    m_frame->bar()->setFilters(listFilters());
     int selectedListed = 0;
     for (const QString& k : m_view.listed)
         selectedListed += m_selectedShows.contains(k) ? 1 : 0;
-    m_selectAll->setEnabled(!m_view.listed.isEmpty());
-    m_selectAll->setCheckState(!m_view.listed.isEmpty() && selectedListed == m_view.listed.size() ? Qt::Checked
-                               : m_selectedShows.isEmpty()                                        ? Qt::Unchecked
-                                                           : Qt::PartiallyChecked);
     const qsizetype n = m_selectedShows.size();
-    for (QWidget* action : m_actions) {
-        action->setVisible(n > 0);
-        const QString role = action->property("role").toString();
-        if (role == QLatin1String("merge")) {
-            action->setEnabled(n >= 2);
-            action->setToolTip(n >= 2 ? QStringLiteral("Treat these as one show. Nothing on disk moves — only the show "
-                                                       "name stored against each episode changes.")
-                                      : QStringLiteral("Select two or more shows to merge them"));
-        } else if (role == QLatin1String("fix")) {
-            action->setToolTip(n == 1
+    if (m_merge) {
+        m_merge->setEnabled(n >= 2);
+        m_merge->setToolTip(n >= 2 ? QStringLiteral("Treat these as one show. Nothing on disk moves — only the show "
+                                                    "name stored against each episode changes.")
+                                   : QStringLiteral("Select two or more shows to merge them"));
+    }
+    if (m_fixMatch)
+        m_fixMatch->setToolTip(n == 1
                                    ? QStringLiteral("Match this show to a different series, or say it is not a show.")
                                    : QStringLiteral("Go through the %1 selected shows one at a time. For each, fix "
                                                     "the match, skip it, or stop.")
                                          .arg(n));
-        }
-    }
-    m_selectedCount->setVisible(!m_selectedShows.isEmpty());
-    m_clear->setVisible(!m_selectedShows.isEmpty());
-    m_selectedCount->setText(QStringLiteral("%1 selected").arg(m_selectedShows.size()));
-    m_count->setText(QStringLiteral("Showing %1 of %2 shows").arg(m_view.listed.size()).arg(m_view.totalShows));
-    m_hint->setVisible(m_mode == ViewMode::cards);
+    LibraryListFrame::Shown shown;
+    shown.listed = int(m_view.listed.size());
+    shown.listedSelected = selectedListed;
+    shown.selected = int(n);
+    shown.countText = QStringLiteral("Showing %1 of %2 shows").arg(m_view.listed.size()).arg(m_view.totalShows);
+    shown.mode = m_mode;
+    shown.hintShown = m_mode == ViewMode::cards;
+    m_frame->show(shown);
     m_episodesTotal->setText(QStringLiteral("%1 episodes").arg(m_view.episodeCount));
-    markActive(m_listButton, m_mode == ViewMode::list);
-    markActive(m_cardsButton, m_mode == ViewMode::cards);
-    if (m_view.listed.isEmpty())
-        m_views->setCurrentWidget(m_nothing);
-    else
-        m_views->setCurrentWidget(m_mode == ViewMode::list ? m_list : m_cards);
     emit rebuilt();
 }
 
@@ -646,11 +555,18 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     PageFilters effective = m_page;
     if (!seasonChoices.contains(effective.season))
         effective.season = kShowsAll;
-    m_listedRows = listedPageRows(m_rows, m_pageRows, effective, m_copies);
+    m_listedRows = listedPageRows(m_rows, m_pageRows, effective, m_facts->copiesByPath());
     m_episodeModel->setContent(m_rows, seasonListEntries(m_rows, m_listedRows, folded), m_selectedEpisodes, folded,
-                               m_copies);
+                               m_facts);
 
     m_pageTitle->setText(m_memo.displayName(key));
+    const std::optional<QString> posterFile = pagePosterFile();
+    const QPixmap poster = posterFile ? QPixmap(*posterFile) : QPixmap();
+    if (!poster.isNull())
+        m_pagePoster->setPixmap(poster.scaled(m_pagePoster->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        m_pagePoster->setPixmap(kitIconPixmap(
+            QStringLiteral("home"), toQColor(KitTheme::current().palette().mutedTextColor()), 40, devicePixelRatioF()));
     QStringList folders;
     QList<const db::LibraryEpisode*> pageRecords;
     int attention = 0, duplicates = 0;
@@ -661,7 +577,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
         if (!folder.isEmpty() && !folders.contains(folder))
             folders << folder;
         attention += isAttentionStatus(r.matchStatus) ? 1 : 0;
-        duplicates += m_copies.contains(r.filePath) ? 1 : 0;
+        duplicates += m_facts->copiesByPath().contains(r.filePath) ? 1 : 0;
     }
     std::sort(folders.begin(), folders.end());
     m_folders->setVisible(!folders.isEmpty());
@@ -672,9 +588,8 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     int selectedListed = 0;
     for (int i : m_listedRows)
         selectedListed += m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath) ? 1 : 0;
-    m_pageSelectAll->setCheckState(!m_listedRows.isEmpty() && selectedListed == m_listedRows.size() ? Qt::Checked
-                                   : m_selectedEpisodes.isEmpty()                                   ? Qt::Unchecked
-                                                                  : Qt::PartiallyChecked);
+    m_pageSelectAll->setCheckState(
+        selectAllState(int(m_listedRows.size()), selectedListed, !m_selectedEpisodes.isEmpty()));
     m_pageSelected->setVisible(!m_selectedEpisodes.isEmpty());
     m_pageSelected->setText(QStringLiteral("%1 selected").arg(m_selectedEpisodes.size()));
     const bool several = m_showSeasons.size() >= 2;
@@ -695,6 +610,18 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     m_pages->setCurrentWidget(m_showPage);
 }
 
+std::optional<QString> TvShowsTab::pagePosterFile() const
+{
+    if (!m_openShow)
+        return std::nullopt;
+    QList<std::optional<qint64>> tvdb, tmdb;
+    for (int i : m_view.rowsByShow.value(*m_openShow)) {
+        tvdb << m_rows[i].seriesTvdbId;
+        tmdb << m_rows[i].seriesTmdbId;
+    }
+    return m_facts->showPosterFile(*m_openShow, mostCommonValue(tvdb), mostCommonValue(tmdb));
+}
+
 void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows)
 {
     Q_UNUSED(showRows);
@@ -705,7 +632,8 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
     d.title = name;
     d.note = episodeLine(row, std::nullopt);
     d.summary = episodeSummaryLine(row);
-    d.issues = attentionOf(row);
+    d.issues = attentionOf(row, m_facts->audioFlagged(), m_facts->shrinkable());
+    d.posterFile = pagePosterFile();
     d.posterIcon = QStringLiteral("home");
     d.posterWidth = 210;
     d.facts = episodeFacts(row, std::nullopt);
@@ -729,11 +657,7 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
     });
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
     auto entry = [this, copy](const QString& label, const QString& value, const QString& word) {
-        QPointer<TvShowsTab> self(this);
-        copy->addAction(label, this, [self, value, word] {
-            if (self)
-                copyToClipboardWithNotice(self, value, word);
-        });
+        addCopyEntry(copy, this, label, value, word);
     };
     entry(QStringLiteral("Show name"), showKey, QStringLiteral("show name"));
     if (r.episodeTitle && !r.episodeTitle->isEmpty())

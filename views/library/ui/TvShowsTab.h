@@ -56,11 +56,11 @@ public:
     const ShowListView& view() const { return m_view; }
     ShowListModel* showModel() const { return m_showModel; }
     EpisodeListModel* episodeModel() const { return m_episodeModel; }
-    QListView* showList() const { return m_list; }
-    QListView* showCards() const { return m_cards; }
+    QListView* showList() const { return m_frame->list(); }
+    QListView* showCards() const { return m_frame->cards(); }
     QListView* episodeList() const { return m_episodes; }
-    ListFilterBar* filterBar() const { return m_bar; }
-    QLabel* countLabel() const { return m_count; }
+    ListFilterBar* filterBar() const { return m_frame->bar(); }
+    QLabel* countLabel() const { return m_frame->count(); }
     QLabel* episodeCountLabel() const { return m_pageCount; }
     QLabel* pageTitle() const { return m_pageTitle; }
     QComboBox* seasonChoice() const { return m_seasonChoice; }
@@ -81,8 +81,11 @@ private:
     QList<ListFilter> listFilters();
     void rebuildPage(const QList<int>& showRows);
     void showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows);
+    // The open show's poster file, or none.
+    std::optional<QString> pagePosterFile() const;
 
     LibraryTabLinks m_links;
+    std::shared_ptr<LibraryFileFacts> m_facts;
     std::unique_ptr<db::WatchedRows<db::LibraryEpisode>> m_watched;
     QList<db::LibraryEpisode> m_rows;
     const void* m_lastSeen = nullptr;
@@ -97,32 +100,21 @@ private:
     QHash<QString, QSet<int>> m_folded;
     QSet<QString> m_selectedEpisodes;
     std::optional<bool> m_lastStartCollapsed;
-    QHash<QString, int> m_copies;
     QList<int> m_pageRows;
     QList<int> m_listedRows;
     QSet<int> m_showSeasons;
 
     QStackedWidget* m_pages = nullptr;
     QWidget* m_listPage = nullptr;
-    ListFilterBar* m_bar = nullptr;
-    QTimer* m_search = nullptr;
-    QCheckBox* m_selectAll = nullptr;
-    QLabel* m_selectedCount = nullptr;
-    QToolButton* m_clear = nullptr;
-    QList<QWidget*> m_actions;
-    QLabel* m_count = nullptr;
-    QLabel* m_hint = nullptr;
+    LibraryListFrame* m_frame = nullptr;
+    QWidget* m_merge = nullptr;
+    QWidget* m_fixMatch = nullptr;
     QLabel* m_episodesTotal = nullptr;
-    QToolButton* m_listButton = nullptr;
-    QToolButton* m_cardsButton = nullptr;
-    QStackedWidget* m_views = nullptr;
-    QListView* m_list = nullptr;
-    QListView* m_cards = nullptr;
-    QWidget* m_nothing = nullptr;
     ShowListModel* m_showModel = nullptr;
 
     QWidget* m_showPage = nullptr;
     QLabel* m_pageTitle = nullptr;
+    QLabel* m_pagePoster = nullptr;
     QLabel* m_folders = nullptr;
     QLabel* m_pageCounts = nullptr;
     QLabel* m_pageDescription = nullptr;
