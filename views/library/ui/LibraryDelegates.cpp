@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pel::views {
 
@@ -136,30 +137,59 @@ void paintCheck(QPainter* p, const QRect& r, bool on, const QStyleOptionViewItem
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, w);
 }
 
+int chipWidth(const QString& text, const QFont& base)
+{
+    return QFontMetrics(sized(base, 7.5, QFont::DemiBold)).horizontalAdvance(text) + 10;
+}
+
 // Short chips for the files' problems; with more than one file each chip
-// carries its count.
-int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, const QFont& base, bool counted = false)
+// carries its count. A chip that would pass `right` is left out.
+int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, const QFont& base, bool counted = false,
+                   int right = std::numeric_limits<int>::max())
 {
     const auto text = [counted](qint64 n, const char* word) {
         return counted ? QStringLiteral("%1 %2").arg(n).arg(QLatin1String(word)) : QString::fromLatin1(word);
     };
+    const QList<std::pair<QString, QColor>> chips = {
+        {a.noSubtitles ? text(a.noSubtitles, "no subs") : QString(), muted()},
+        {a.unreadable ? text(a.unreadable, "unplayable") : QString(), red()},
+        {a.audio ? text(a.audio, "audio") : QString(), amber()},
+        {a.compress ? text(a.compress, "could shrink") : QString(), accent()},
+    };
     int used = 0;
-    if (a.noSubtitles)
-        used += paintChip(p, x + used, centreY, text(a.noSubtitles, "no subs"), muted(), base) + 4;
-    if (a.unreadable)
-        used += paintChip(p, x + used, centreY, text(a.unreadable, "unplayable"), red(), base) + 4;
-    if (a.audio)
-        used += paintChip(p, x + used, centreY, text(a.audio, "audio"), amber(), base) + 4;
-    if (a.compress)
-        used += paintChip(p, x + used, centreY, text(a.compress, "could shrink"), accent(), base) + 4;
+    for (const auto& [label, colour] : chips) {
+        if (label.isEmpty() || x + used + chipWidth(label, base) > right)
+            continue;
+        used += paintChip(p, x + used, centreY, label, colour, base) + 4;
+    }
     return used;
 }
 
-// The mark of a file with duplicate copies: two overlapping pages and the
-// number of copies.
+// The mark of a file with duplicate copies: the copy icon and the number of
+// copies in a chip of the accent colour; returns its width.
 int paintDuplicateMark(QPainter* p, int x, int centreY, int copies, const QFont& base)
 {
-    return paintChip(p, x, centreY, QStringLiteral("⧉ %1").arg(copies), accent(), base);
+    const QFont f = sized(base, 7.5, QFont::DemiBold);
+    const QFontMetrics fm(f);
+    const QString text = QString::number(copies);
+    const int icon = 10;
+    const int w = 5 + icon + 3 + fm.horizontalAdvance(text) + 5;
+    const int h = fm.height() + 2;
+    const QRectF r(x, centreY - h / 2.0, w, h);
+    QColor fill = accent();
+    fill.setAlphaF(0.15);
+    QColor edge = accent();
+    edge.setAlphaF(0.40);
+    p->setPen(edge);
+    p->setBrush(fill);
+    p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p->drawPixmap(
+        QRect(x + 5, centreY - icon / 2, icon, icon),
+        kitIconPixmap(QStringLiteral("copy"), accent(), icon, p->device() ? p->device()->devicePixelRatioF() : 1.0));
+    p->setFont(f);
+    p->setPen(accent());
+    p->drawText(QRectF(x + 5 + icon + 3, r.top(), fm.horizontalAdvance(text) + 1, h), Qt::AlignVCenter, text);
+    return w;
 }
 
 // A poster file scaled to fill its box, kept in the pixmap cache.
@@ -499,9 +529,8 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
         right -= 8;
     }
     if (s.duplicates > 0) {
-        const QString t = QStringLiteral("⧉ %1").arg(s.duplicates);
         const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
-        right -= fm.horizontalAdvance(t) + 10;
+        right -= fm.horizontalAdvance(QString::number(s.duplicates)) + 23;
         paintDuplicateMark(p, right, r.center().y(), s.duplicates, o.font);
         right -= 8;
     }
@@ -548,12 +577,9 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     p->drawText(QRect(x, y, fw + 2, 14), Qt::AlignVCenter | Qt::AlignLeft, facts);
     x += fw + 8;
     // What does not fit the card's width is left to the show page.
-    p->save();
-    p->setClipRect(QRect(x, y - 2, inner.right() - x, 18));
-    x += paintAttention(p, x, y + 7, s.attention, o.font, true);
-    if (s.duplicates > 0)
+    x += paintAttention(p, x, y + 7, s.attention, o.font, true, inner.right());
+    if (s.duplicates > 0 && x + chipWidth(QString::number(s.duplicates), o.font) + 13 <= inner.right())
         paintDuplicateMark(p, x, y + 7, s.duplicates, o.font);
-    p->restore();
     y += 20;
     const QFont titleFont = sized(o.font, 9.5, QFont::DemiBold);
     const QFontMetrics tm(titleFont);
