@@ -80,6 +80,13 @@ void LibraryFileFacts::setChosenNames(ChosenNames names)
     emit changed();
 }
 
+void LibraryFileFacts::setSeriesNames(QHash<qint64, QString> names)
+{
+    m_seriesNames = std::move(names);
+    ++m_seriesNamesVersion;
+    emit changed();
+}
+
 void LibraryFileFacts::setCopiesByPath(QHash<QString, int> copies)
 {
     m_copies = std::move(copies);
@@ -122,6 +129,22 @@ void LibraryFileFacts::followChosenNames(db::AppDatabase& database, ChosenNamesC
     // episodes and cached series change them too.
     for (const char* table : {"title_overrides", "library_movies", "library_episodes", "cached_series"})
         database.onTableChanges(feed, QString::fromLatin1(table), std::nullopt, [feed] { feed->tableChanged(); });
+}
+
+void LibraryFileFacts::followSeriesNames(db::AppDatabase& database)
+{
+    auto names = std::make_shared<db::WatchedValue<QHash<qint64, QString>>>(
+        database, QStringLiteral("cached_series"), [](db::AppDatabase& d) -> QCoro::Task<QHash<qint64, QString>> {
+            const QList<db::CachedSeriesRow> rows = co_await d.selectRecords<db::CachedSeriesRow>();
+            QHash<qint64, QString> out;
+            for (const db::CachedSeriesRow& r : rows)
+                out.insert(r.tvdbId, r.name);
+            co_return out;
+        });
+    db::WatchedValue<QHash<qint64, QString>>* watched = names.get();
+    connect(&watched->watch(), &db::TableWatch::loaded, this, [this, watched] { setSeriesNames(watched->value()); });
+    watched->start();
+    m_seriesWatch = std::move(names);
 }
 
 void LibraryFileFacts::followProviders(db::DatabaseProviders& providers)

@@ -39,6 +39,9 @@ public:
     const ChosenNames& chosenNames() const { return m_chosen; }
     // Counts the changes of the chosen names.
     quint64 namesVersion() const { return m_namesVersion; }
+    // TheTVDB id -> the cached series name, and the count of its changes.
+    const QHash<qint64, QString>& seriesNames() const { return m_seriesNames; }
+    quint64 seriesNamesVersion() const { return m_seriesNamesVersion; }
     // File path (every copy, and every hard link of a copy) -> the number of
     // copies of its duplicate group. Empty while no duplicate scan is loaded.
     const QHash<QString, int>& copiesByPath() const { return m_copies; }
@@ -58,6 +61,7 @@ public:
     std::optional<QString> movieTitle(std::optional<qint64> tmdbId, std::optional<qint64> tvdbId) const;
 
     void setChosenNames(ChosenNames names);
+    void setSeriesNames(QHash<qint64, QString> names);
     // The duplicate scan's owner hands its lookup here whenever it loads one.
     void setCopiesByPath(QHash<QString, int> copies);
     void setAudioFlagged(QSet<QString> paths);
@@ -70,6 +74,8 @@ public:
     // after each change of the tables they come from. `cache` none: a cache
     // of this object's own.
     void followChosenNames(db::AppDatabase& database, ChosenNamesCache* cache, std::function<bool()> busy);
+    // Follows the names of the cached series.
+    void followSeriesNames(db::AppDatabase& database);
     // Follows the flagged-audio and shrinkable paths of the providers.
     void followProviders(db::DatabaseProviders& providers);
     // Without providers: follows the flagged-audio reports of the database.
@@ -84,6 +90,9 @@ signals:
 private:
     ChosenNames m_chosen;
     quint64 m_namesVersion = 0;
+    QHash<qint64, QString> m_seriesNames;
+    quint64 m_seriesNamesVersion = 0;
+    std::shared_ptr<void> m_seriesWatch;
     QHash<QString, int> m_copies;
     QSet<QString> m_audio;
     QSet<QString> m_shrinkable;

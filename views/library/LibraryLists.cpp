@@ -193,13 +193,19 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
 }
 
 ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
-                                 const QHash<QString, int>& copiesByPath)
+                                 const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames,
+                                 quint64 namesVersion)
 {
-    if (rows.constData() != m_identity || rows.size() != m_size) {
+    const bool regroup = rows.constData() != m_identity || rows.size() != m_size;
+    if (regroup) {
         ++m_rebuilds;
         m_identity = rows.constData();
         m_size = rows.size();
         m_grouping = groupShowsForTab(rows);
+    }
+    if (regroup || namesVersion != m_namesVersion) {
+        m_namesVersion = namesVersion;
+        m_displayNames = showDisplayNames(m_grouping, seriesNames);
     }
     ShowListView v;
     v.codecChoices = QStringList{kAll} + m_grouping.codecOptions;

@@ -118,17 +118,21 @@ struct ShowListView {
 
 class ShowListMemo {
 public:
+    // `namesVersion` changes whenever the series names do.
     ShowListView build(const QList<db::LibraryEpisode>& rows, const ShowFilters& filters,
-                       const QHash<QString, int>& copiesByPath);
+                       const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames = {},
+                       quint64 namesVersion = 0);
     const ShowListGrouping& grouping() const { return m_grouping; }
     // The display name of a show key.
-    QString displayName(const QString& key) const { return key; }
+    QString displayName(const QString& key) const { return m_displayNames.value(key, key); }
     int rebuilds() const { return m_rebuilds; }
 
 private:
     const void* m_identity = nullptr;
     qsizetype m_size = -1;
     ShowListGrouping m_grouping;
+    quint64 m_namesVersion = 0;
+    QHash<QString, QString> m_displayNames;
     int m_rebuilds = 0;
 };
 

@@ -318,6 +318,27 @@ ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
         }
         list->append(i);
         out.keyOfRow << key;
+        out.groupKeyOfRow << groupKey;
+    }
+    return out;
+}
+
+QHash<QString, QString> showDisplayNames(const ShowListGrouping& grouping, const QHash<qint64, QString>& seriesNames)
+{
+    QHash<QString, QString> out;
+    if (seriesNames.isEmpty())
+        return out;
+    // A show's rows can carry different group keys; each is tried until one names it.
+    for (qsizetype i = 0; i < grouping.keyOfRow.size(); ++i) {
+        const QString& show = grouping.keyOfRow[i];
+        const QString& group = grouping.groupKeyOfRow[i];
+        if (out.contains(show) || !group.startsWith(QLatin1String("tvdb:")))
+            continue;
+        bool ok = false;
+        const qint64 id = QStringView(group).mid(5).toLongLong(&ok);
+        const QString name = ok ? seriesNames.value(id).trimmed() : QString();
+        if (!name.isEmpty() && name != show)
+            out.insert(show, name);
     }
     return out;
 }

@@ -61,8 +61,13 @@ struct ShowListGrouping {
     QStringList showKeys;                   // order of first appearance
     QHash<QString, QList<int>> rowsByShow;  // show key -> row indices in list order
     QList<QString> keyOfRow;                // show key per row index
+    QList<QString> groupKeyOfRow;           // group key ("tvdb:…", a label …) per row index
 };
 ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows);
+
+// Show key -> the name shown for it, only where that differs from the key: a
+// show grouped by its TheTVDB id shows the series name known for that id.
+QHash<QString, QString> showDisplayNames(const ShowListGrouping& grouping, const QHash<qint64, QString>& seriesNames);
 
 // Show key -> count of its rows whose file has another copy (only counts above 0).
 QHash<QString, int> duplicatesPerShow(const ShowListGrouping& grouping, const QList<db::LibraryEpisode>& rows,

@@ -309,6 +309,35 @@ TEST(ShowList, FiltersSearchAndCounts)
     EXPECT_FALSE(v.duplicates.contains("beta"));
 }
 
+TEST(ShowList, SeriesNamesNameTheShowsGroupedByTheirId)
+{
+    QList<db::LibraryEpisode> rows = {
+        episode("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
+        episode("/tv/Alpha/Season 1/a2.mkv", "Alpha", 1, 2),
+        episode("/tv/Beta/Season 1/b1.mkv", "Beta", 1, 1),
+        episode("/tv/Delta/Season 1/d1.mkv", "Delta", 1, 1),
+    };
+    rows[0].seriesTvdbId = 7;
+    rows[1].seriesTvdbId = 7;
+    rows[3].seriesTvdbId = 9;
+    ShowListMemo memo;
+    const QHash<qint64, QString> names{{7, QStringLiteral("  Zeta Series ")}, {9, QStringLiteral(" ")}};
+    ShowListView v = memo.build(rows, {}, {}, names, 1);
+    EXPECT_EQ(memo.displayName("Alpha"), QStringLiteral("Zeta Series"));
+    EXPECT_EQ(memo.displayName("Delta"), QStringLiteral("Delta")) << "a blank series name names nothing";
+    EXPECT_EQ(memo.displayName("Beta"), QStringLiteral("Beta")) << "no id, no series name";
+    EXPECT_EQ(v.listed, (QStringList{"Beta", "Delta", "Alpha"})) << "ordered by the names shown";
+    ShowFilters f;
+    f.searchText = QStringLiteral("zeta");
+    EXPECT_EQ(memo.build(rows, f, {}, names, 1).listed, QStringList{"Alpha"});
+    f.searchText = QStringLiteral("alp");
+    EXPECT_EQ(memo.build(rows, f, {}, names, 1).listed, QStringList{"Alpha"}) << "the key is searched too";
+    EXPECT_EQ(memo.rebuilds(), 1);
+    memo.build(rows, {}, {}, {}, 2);
+    EXPECT_EQ(memo.displayName("Alpha"), QStringLiteral("Alpha")) << "new names apply without regrouping";
+    EXPECT_EQ(memo.rebuilds(), 1);
+}
+
 TEST(ShowPage, SeasonsAndEntries)
 {
     EXPECT_EQ(seasonFilterOptions({3}), QStringList{"All"});

@@ -419,6 +419,13 @@ void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, co
 }
 }  // namespace
 
+void LibraryDelegate::paintGenreHeader(QPainter* p, const QStyleOptionViewItem& o, const MovieEntry& e) const
+{
+    paintHeader(p, o, e.genre,
+                e.genreCount == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(e.genreCount),
+                e.collapsed, false);
+}
+
 void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const MovieListModel*>(index.model());
@@ -426,9 +433,7 @@ void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, 
         return;
     const MovieEntry& e = model->entry(index.row());
     if (e.isHeader) {
-        paintHeader(p, o, e.genre,
-                    e.genreCount == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(e.genreCount),
-                    e.collapsed, false);
+        paintGenreHeader(p, o, e);
         return;
     }
     const db::LibraryMovie& f = model->film(e.film);
@@ -460,9 +465,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
         return;
     const MovieEntry& e = model->entry(index.row());
     if (e.isHeader) {
-        paintHeader(p, o, e.genre,
-                    e.genreCount == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(e.genreCount),
-                    e.collapsed, false);
+        paintGenreHeader(p, o, e);
         return;
     }
     const db::LibraryMovie& f = model->film(e.film);

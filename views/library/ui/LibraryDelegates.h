@@ -11,6 +11,7 @@
 namespace pel::views {
 
 struct Chip;
+struct MovieEntry;
 
 class LibraryDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     void paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
     void paintHeader(QPainter* p, const QStyleOptionViewItem& o, const QString& name, const QString& count,
                      bool collapsed, bool line) const;
+    void paintGenreHeader(QPainter* p, const QStyleOptionViewItem& o, const MovieEntry& e) const;
     void paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
     void paintShowRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
     void paintShowCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;

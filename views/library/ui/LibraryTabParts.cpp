@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -151,6 +152,28 @@ QList<ListFilter> sharedListFilters(ListFilterValues& values, int needsDecision,
                     changed();
                 }});
     return out;
+}
+
+void addShortcut(QWidget* scope, const QKeySequence& keys, std::function<void()> run)
+{
+    auto* shortcut = new QShortcut(keys, scope);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, scope, [run] { run(); });
+}
+
+void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::function<void()> rebuild,
+                 std::function<bool()> pageOpen)
+{
+    QObject::connect(&facts, &LibraryFileFacts::changed, tab, [rebuild] { rebuild(); });
+    QObject::connect(
+        &facts, &LibraryFileFacts::posterArrived, tab,
+        [cards, rebuild, pageOpen] {
+            if (pageOpen())
+                rebuild();
+            else
+                cards->viewport()->update();
+        },
+        Qt::QueuedConnection);
 }
 
 void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QString& value, const QString& word)

@@ -7,6 +7,7 @@
 // selection rules both tabs apply.
 
 #include "core/ui/ListFilterBar.h"
+#include "views/library/LibraryFileFacts.h"
 #include "views/library/LibraryLists.h"
 #include "views/library/ui/LibraryDelegates.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QKeySequence;
 class QCheckBox;
 class QLabel;
 class QListView;
@@ -52,6 +54,15 @@ Qt::CheckState selectAllState(int listed, int listedSelected, bool anySelected);
 QList<ListFilter> sharedListFilters(ListFilterValues& values, int needsDecision, int matched, int duplicates,
                                     const QStringList& codecChoices, const QStringList& hdrChoices,
                                     std::function<void()> changed);
+
+// A key that works while `scope` or a child of it has the focus.
+void addShortcut(QWidget* scope, const QKeySequence& keys, std::function<void()> run);
+
+// Rebuilds the tab after each change of the facts. A poster that arrives
+// repaints the cards, or rebuilds the open page that shows it; queued, since
+// a poster already known arrives while the page that asked for it is built.
+void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::function<void()> rebuild,
+                 std::function<bool()> pageOpen);
 
 // One "Copy" entry that puts the value on the clipboard with its notice.
 void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QString& value, const QString& word);

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +37,7 @@ std::shared_ptr<LibraryFileFacts> factsFor(const LibraryTabLinks& links)
     if (links.database) {
         facts->followChosenNames(*links.database, nullptr, links.isBusy);
         facts->followAudioFlags(*links.database);
+        facts->followSeriesNames(*links.database);
     }
     return facts;
 }
@@ -121,24 +121,10 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
     m_details = new ItemDetailsPane(m_pages);
     m_pages->addWidget(m_details);
 
-    auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, [this] { m_frame->bar()->searchBox()->setFocus(); });
-    auto* all = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), m_listPage);
-    all->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(all, &QShortcut::activated, this, [this] { toggleSelectAllVisible(); });
-
-    connect(m_facts.get(), &LibraryFileFacts::changed, this, [this] { rebuild(); });
-    // Queued: a poster already known arrives while the page that asked for it is being built.
-    connect(
-        m_facts.get(), &LibraryFileFacts::posterArrived, this,
-        [this] {
-            if (m_openFilm)
-                rebuild();
-            else
-                m_frame->cards()->viewport()->update();
-        },
-        Qt::QueuedConnection);
+    addShortcut(this, QKeySequence(QStringLiteral("Ctrl+F")), [this] { m_frame->bar()->searchBox()->setFocus(); });
+    addShortcut(m_listPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleSelectAllVisible(); });
+    followFacts(
+        this, *m_facts, m_frame->cards(), [this] { rebuild(); }, [this] { return m_openFilm.has_value(); });
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryMovie>>(*m_links.database, m_links.isBusy, m_links.waits);

@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -68,27 +67,12 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
     m_details = new ItemDetailsPane(m_pages);
     m_pages->addWidget(m_details);
 
-    auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), m_listPage);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, [this] { m_frame->bar()->searchBox()->setFocus(); });
-    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), m_showPage);
-    back->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(back, &QShortcut::activated, this, [this] { leaveShow(); });
-    auto* all = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), m_showPage);
-    all->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(all, &QShortcut::activated, this, [this] { toggleListedEpisodes(); });
-
-    connect(m_facts.get(), &LibraryFileFacts::changed, this, [this] { rebuild(); });
-    // Queued: a poster already known arrives while the page that asked for it is being built.
-    connect(
-        m_facts.get(), &LibraryFileFacts::posterArrived, this,
-        [this] {
-            if (m_openShow)
-                rebuild();
-            else
-                m_frame->cards()->viewport()->update();
-        },
-        Qt::QueuedConnection);
+    addShortcut(m_listPage, QKeySequence(QStringLiteral("Ctrl+F")),
+                [this] { m_frame->bar()->searchBox()->setFocus(); });
+    addShortcut(m_showPage, QKeySequence(Qt::Key_Escape), [this] { leaveShow(); });
+    addShortcut(m_showPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleListedEpisodes(); });
+    followFacts(
+        this, *m_facts, m_frame->cards(), [this] { rebuild(); }, [this] { return m_openShow.has_value(); });
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryEpisode>>(*m_links.database, m_links.isBusy, m_links.waits);
@@ -339,7 +323,8 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
         for (const db::LibraryEpisode& r : std::as_const(m_rows))
             paths.insert(r.filePath);
         m_selectedEpisodes.intersect(paths);
-        m_view = m_memo.build(m_rows, m_filters, m_facts->copiesByPath());
+        m_view = m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->seriesNames(),
+                              m_facts->seriesNamesVersion());
         QSet<QString> keys(m_memo.grouping().showKeys.cbegin(), m_memo.grouping().showKeys.cend());
         m_selectedShows.intersect(keys);
     }
@@ -469,7 +454,8 @@ void TvShowsTab::rebuild()
         m_folded.clear();
     m_lastStartCollapsed = startCollapsed;
 
-    m_view = m_memo.build(m_rows, m_filters, m_facts->copiesByPath());
+    m_view =
+        m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->seriesNames(), m_facts->seriesNamesVersion());
     if (m_openShow && m_view.rowsByShow.contains(*m_openShow)) {
         const QList<int> showRows = m_view.rowsByShow.value(*m_openShow);
         if (m_openEpisode) {
