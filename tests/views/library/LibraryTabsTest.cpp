@@ -373,7 +373,7 @@ TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
     EXPECT_FALSE(movies.detailsPane()->details().posterFile) << "no address: the placeholder";
 }
 
-TEST_F(TabsFixture, ChosenFilmNamesFollowTheDatabase)
+TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
 {
     dbtest::StartupDatabase database;
     LibraryTabLinks links;
@@ -400,6 +400,19 @@ TEST_F(TabsFixture, ChosenFilmNamesFollowTheDatabase)
         [&] { return movies.model()->index(0, 0).data().toString() == QStringLiteral("Heat Redux (2010)"); }, 5000));
     movies.openFilm(movies.films().first().id);
     EXPECT_EQ(movies.detailsPane()->titleLabel()->text(), QStringLiteral("Heat Redux (2010)"));
+
+    // A show grouped by its TheTVDB id takes the cached series name.
+    TvShowsTab shows(links);
+    db::LibraryEpisode e = episode(0, "Alpha", 1, 1);
+    e.id = 0;
+    syncWait(database->upsertLibraryEpisode(e));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows.showModel()->rowCount() == 1; }, 5000));
+    db::CachedSeriesRow series;
+    series.tvdbId = 7;
+    series.name = QStringLiteral("Alpha Prime");
+    syncWait(database->upsertCachedSeries(series));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shows.showModel()->index(0, 0).data().toString() == QStringLiteral("Alpha Prime"); }, 5000));
 }
 
 TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
