@@ -57,7 +57,24 @@ int emptyIterationCallout(pcre2_callout_block_16* block, void*)
 struct ThreadMatchState {
     pcre2_match_context_16* context = nullptr;
     pcre2_jit_stack_16* jitStack = nullptr;
+    // Kept between searches: a new one each time costs an allocation and the
+    // engine's frame memory per match, which over a long text dominates.
+    pcre2_match_data_16* data = nullptr;
+    uint32_t dataPairs = 0;
     bool hitLimit = false;
+
+    // Match data with room for at least `pairs` offsets; read only before the
+    // next search on this thread.
+    pcre2_match_data_16* matchData(uint32_t pairs)
+    {
+        if (!data || dataPairs < pairs) {
+            if (data)
+                pcre2_match_data_free_16(data);
+            data = pcre2_match_data_create_16(pairs, nullptr);
+            dataPairs = data ? pairs : 0;
+        }
+        return data;
+    }
 
     ThreadMatchState()
     {
@@ -74,6 +91,8 @@ struct ThreadMatchState {
             pcre2_match_context_free_16(context);
         if (jitStack)
             pcre2_jit_stack_free_16(jitStack);
+        if (data)
+            pcre2_match_data_free_16(data);
     }
     ThreadMatchState(const ThreadMatchState&) = delete;
     ThreadMatchState& operator=(const ThreadMatchState&) = delete;
@@ -130,7 +149,9 @@ ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
         budget.left = 0;
         return ExecStatus::Limit;
     }
-    pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(c.code, nullptr);
+    uint32_t captureCount = 0;
+    pcre2_pattern_info_16(c.code, PCRE2_INFO_CAPTURECOUNT, &captureCount);
+    pcre2_match_data_16* md = state.matchData(captureCount + 1);
     if (!md)
         return ExecStatus::NoMatch;
     const uint32_t options = c.flags.sticky && anchoredWhenSticky ? PCRE2_ANCHORED : 0;
@@ -182,7 +203,6 @@ ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
         state.hitLimit = true;
         result = ExecStatus::Limit;
     }
-    pcre2_match_data_free_16(md);
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrent>
 
 #include <numeric>
@@ -595,3 +596,27 @@ TEST(EcmaRegexCache, SharedAcrossThreads)
 }
 
 }  // namespace
+
+// A long file list searched with a pattern that matches every few characters:
+// each search used to set up its match memory afresh.
+TEST(EcmaRegexLimit, ManyMatchesOverALongTextAreAllFound)
+{
+    const QString name = QStringLiteral("Am\u00e9lie.2001.FRENCH.1080p.mkv\n");
+    const QString text = name.repeated(6000);
+    const QString pattern = QStringLiteral("[^\\d]\\W[\\0-\\uffff]");
+    const EcmaRegex re(pattern, QStringLiteral("i"));
+    ASSERT_TRUE(re.isValid());
+    QRegularExpression same(QStringLiteral("[^\\d]\\W[\\x{0}-\\x{ffff}]"), QRegularExpression::CaseInsensitiveOption);
+    qsizetype expected = 0;
+    for (auto it = same.globalMatch(text); it.hasNext(); it.next())
+        ++expected;
+    ASSERT_GT(expected, 6000);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(re.matchAll(text).size(), expected);
+    EXPECT_EQ(re.split(text).size(), expected + 1);
+    EXPECT_EQ(re.replace(text, QStringLiteral(""), true).size(), text.size() - 3 * expected);
+    EXPECT_FALSE(re.hitMatchLimit());
+    qInfo() << "many matches:" << clock.elapsed() << "ms";
+}
