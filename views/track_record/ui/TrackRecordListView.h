@@ -18,6 +18,7 @@
 
 #include <optional>
 
+class QComboBox;
 class QHBoxLayout;
 
 namespace pel {
@@ -126,8 +127,8 @@ private:
     int m_rowWidth = 0;
     QWidget* m_dates = nullptr;
     QHBoxLayout* m_dateRow = nullptr;
-    class QComboBox* m_source = nullptr;
-    class QComboBox* m_type = nullptr;
+    QComboBox* m_source = nullptr;
+    QComboBox* m_type = nullptr;
     std::optional<QDate> m_shownFrom, m_shownTo;
     bool m_datesBuilt = false;
 };
