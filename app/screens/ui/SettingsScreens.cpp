@@ -7,6 +7,7 @@
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/GeneralSettingsPage.h"
+#include "app/settings/ui/LibraryViewPanels.h"
 #include "app/settings/ui/NamingSettingsPage.h"
 #include "app/settings/ui/SecurityPrivacyPage.h"
 #include "app/settings/ui/SettingsBlocks.h"
@@ -68,6 +69,8 @@ QWidget* libraryPage(CompositionRoot& root, SecurityScreens& security)
     };
     FileEnrichment* counts = &open->library().fileEnrichment();
     links.refreshLibraryState = [counts] { emit counts->countsNeedReload(); };
+    if (AppSettings* settings = appSettings(root))
+        links.viewSections = [settings] { return libraryViewSections(settings); };
     return new LibraryRootsPage(std::move(links));
 }
 
