@@ -173,6 +173,20 @@ MissingEpisodeService& LibraryWiring::missingEpisodes()
     return *m_missingEpisodes;
 }
 
+PosterArtService& LibraryWiring::posterArt()
+{
+    if (!m_posterArt) {
+        PosterArtService::Setup s;
+        s.database = m_database;
+        s.preferences = std::shared_ptr<PreferencesAccess>(&m_root.settings(), [](PreferencesAccess*) {});
+        s.secureStore = &m_root.secureStore();
+        s.guard = &m_root.pathGuard();
+        s.appDataDirectory = m_root.appDataFolder();
+        m_posterArt = std::make_unique<PosterArtService>(std::move(s));
+    }
+    return *m_posterArt;
+}
+
 LibraryIdentify& LibraryWiring::identify()
 {
     if (!m_identify) {

@@ -9,6 +9,7 @@
 #include "library/identify/ManualSearch.h"
 #include "library/identify/ServerIdentify.h"
 #include "library/metadata/MissingEpisodes.h"
+#include "library/metadata/PosterArtService.h"
 #include "library/metadata/SeriesMetadataCache.h"
 #include "library/scan/FileEnrichment.h"
 #include "library/vestibra/VtbController.h"
@@ -53,6 +54,8 @@ public:
     QCoro::Task<bool> seedSeries(qint64 tvdbId);
     ManualSearch& manualSearch();
     MissingEpisodeService& missingEpisodes();
+    // The program's one source of poster files.
+    PosterArtService& posterArt();
     // What the library browser starts when it opens.
     LibraryBrowserOpenServices browserOpenServices();
 
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<ManualSearch> m_manualSearch;
     std::unique_ptr<SeriesMetadataCache> m_missingSeries;
     std::unique_ptr<MissingEpisodeService> m_missingEpisodes;
+    std::unique_ptr<PosterArtService> m_posterArt;
 };
 
 }  // namespace pel::app

@@ -8,6 +8,7 @@
 #include "library/ui/FileDataCard.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "security/lock/ui/PinPrompts.h"
+#include "views/library/LibraryFileFacts.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
@@ -79,6 +80,16 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.makeWatchfoldersDialog = [watchfolders, database](QWidget* parent) -> QDialog* {
         return makeWatchfoldersDialog(*watchfolders, *database, parent);
     };
+    // The tabs share the chosen names of the naming services, the series
+    // names, and the flagged and shrinkable paths of the providers.
+    auto facts = std::make_shared<views::LibraryFileFacts>();
+    VtbController* vestibra = l.controller;
+    facts->followChosenNames(open.database(), &open.naming().services().chosenNames().cache(),
+                             [vestibra] { return vestibra->scans().busy() || vestibra->scans().hasBackgroundWork(); });
+    facts->followSeriesNames(open.database());
+    facts->followProviders(root.providers());
+    facts->setPosterArt(&open.library().posterArt());
+    l.libraryFacts = facts;
     auto* screen = new VestibraStorageScreen(l);
     QPointer<VestibraStorageScreen> self(screen);
     screen->setOnBack([self] { PageStack::closePageOf(self); });

@@ -211,6 +211,7 @@ void VestibraStorageScreen::showSection(const QString& key)
         links.isBusy = [controller] { return controller->scans().busy() || controller->scans().hasBackgroundWork(); };
     }
     links.seasonsStartCollapsed = m_links.seasonsStartCollapsed;
+    links.facts = m_links.libraryFacts;
     if (key == QLatin1String("tv")) {
         if (!m_tvTab) {
             m_tvTab = new views::TvShowsTab(links, m_sections);

@@ -25,6 +25,7 @@ namespace pel {
 class KitButton;
 class NavigationPane;
 namespace views {
+class LibraryFileFacts;
 class MoviesTab;
 class TvShowsTab;
 }  // namespace views
@@ -57,6 +58,9 @@ struct VestibraStorageLinks {
     std::function<void()> openLibraryRoots;  // pushes the library settings page
     // Whether a show's seasons start folded (the setting); none: they do.
     std::function<bool()> seasonsStartCollapsed;
+    // What the library tabs share of their files (chosen names, flags,
+    // duplicates, posters); none: each tab follows the database itself.
+    std::shared_ptr<views::LibraryFileFacts> libraryFacts;
 };
 
 class VestibraStorageScreen : public QWidget {
