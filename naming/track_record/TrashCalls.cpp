@@ -39,7 +39,14 @@ QString trashDayFolder(const QString& file, const QStringList& roots, const QDat
 
 QString stampedName(const QDateTime& now, int attempt, const QString& name)
 {
-    return QString::number(now.toMSecsSinceEpoch() + attempt) + u'_' + name;
+    // One millisecond prefix is the rule; further attempts only keep a rare
+    // second clash from ever replacing an entry.
+    return QString::number(now.toMSecsSinceEpoch() + attempt) + u'-' + name;
+}
+
+QString deletedAtText(const QDateTime& when)
+{
+    return when.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 }  // namespace trash_calls
@@ -51,13 +58,13 @@ void writeTrashSidecar(const QString& trashedPath, const QString& originalPath, 
     meta["schema"] = "pel-trash-entry";
     meta["version"] = 1;
     meta["originalPath"] = toJsonString(originalPath);
-    meta["deletedAt"] = toJsonString(deletedAt.toString(Qt::ISODateWithMs));
+    meta["deletedAt"] = toJsonString(trash_calls::deletedAtText(deletedAt));
     if (itemId)
         meta["itemId"] = *itemId;
     if (const FsResult written = writeFileAtomically(trashedPath + QStringLiteral(".meta.json"), dumpJson(meta, 2));
         !written.ok())
-        logLine(QStringLiteral("TrashService"),
-                QStringLiteral("sidecar not written for ") + trashedPath + QStringLiteral(": ") + written.message());
+        logLine(QStringLiteral("TrashService"), QStringLiteral("meta sidecar write failed for ") + trashedPath +
+                                                    QStringLiteral(": ") + written.message());
 }
 
 std::optional<QString> moveIntoTrashFolder(const QString& path, const QStringList& roots, std::optional<qint64> itemId,
@@ -66,11 +73,14 @@ std::optional<QString> moveIntoTrashFolder(const QString& path, const QStringLis
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     const QString file = lexicalCanonicalPath(path);
+    // The original path decides the root and the name, even when the file
+    // being moved lies elsewhere.
+    const QString original = originalPath ? lexicalCanonicalPath(*originalPath) : file;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString folder = trash_calls::trashDayFolder(file, roots, now);
+    const QString folder = trash_calls::trashDayFolder(original, roots, now);
     if (const FsResult made = makeFolders(folder); !made.ok())
         throw PelError(QStringLiteral("Could not create the trash folder: ") + made.message());
-    const QString name = QFileInfo(file).fileName();
+    const QString name = QFileInfo(original).fileName();
     QString target = folder + u'/' + name;
     FsResult moved = renameNoReplace(file, target);
     for (int attempt = 0; moved.error == EEXIST && attempt < 20; ++attempt) {
@@ -79,7 +89,7 @@ std::optional<QString> moveIntoTrashFolder(const QString& path, const QStringLis
     }
     if (!moved.ok())
         throw PelError(QStringLiteral("Could not move the file to the trash: ") + moved.message());
-    writeTrashSidecar(target, originalPath.value_or(file), itemId, now);
+    writeTrashSidecar(target, originalPath ? *originalPath : file, itemId, now);
     return target;
 }
 

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the trash page to PNG for a person to look at (PEL_SHOTS_DIR);
+// compares nothing.
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/cleanup/ui/TrashPage.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/RenderShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace pel;
+
+TEST(RenderShots, TrashPage)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    auto prefs = std::make_shared<MemoryPreferences>();
+    const QString lib = files.filePath(QStringLiteral("lib"));
+    db::LibraryRoot r;
+    r.path = lib;
+    r.type = QStringLiteral("movies");
+    test::await(database->upsertLibraryRoot(r));
+    for (const char* name : {"Harbour.Lights.2019.1080p.mkv", "Show.S01E02.720p.mkv", "Film.2001.mkv"}) {
+        const QString path = lib + QStringLiteral("/Films/") + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(1500000, 'x'));
+        f.close();
+        test::await(TrashService::trashFile(*database, *prefs, path));
+    }
+    std::shared_ptr<db::AppDatabase> shared(std::shared_ptr<void>(), database.database.get());
+    dbtest::StartupDatabase other;
+    std::shared_ptr<db::AppDatabase> noRoots(std::shared_ptr<void>(), other.database.get());
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        for (const bool empty : {false, true}) {
+            TrashPageLinks l;
+            l.database = shared;
+            l.preferences = prefs;
+            if (empty)
+                l.database = noRoots;  // the empty state
+            auto* page = new TrashPage(l);
+            std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
+            QElapsedTimer t;
+            t.start();
+            while (page->isLoading() && t.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!empty && !page->entries().isEmpty())
+                page->setSelected(page->entries().first().path, true);
+            EXPECT_TRUE(test::saveShot(window.get(), empty ? QStringLiteral("trash_empty") : QStringLiteral("trash"),
+                                       frame));
+        }
+    });
+}

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/cleanup/CleanupTexts.h"
+#include "jobs/cleanup/ui/TrashPage.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace pel;
+
+namespace trash_page_test {
+
+template <class Pred>
+bool waitUntil(Pred done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QString put(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+struct World {
+    World()
+    {
+        lib = files.filePath(QStringLiteral("lib"));
+        QDir().mkpath(lib);
+        db::LibraryRoot r;
+        r.path = lib;
+        r.type = QStringLiteral("movies");
+        test::await(database->upsertLibraryRoot(r));
+        shared = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), database.database.get());
+    }
+    std::optional<QString> trash(const QString& name)
+    {
+        return test::await(TrashService::trashFile(*database, *prefs, put(lib + u'/' + name, "data")));
+    }
+    std::unique_ptr<TrashPage> page()
+    {
+        TrashPageLinks l;
+        l.database = shared;
+        l.preferences = prefs;
+        l.confirm = [this](QWidget*, QString title, QString text, QString) -> QCoro::Task<bool> {
+            asked << title + QStringLiteral(" | ") + text;
+            co_return answer;
+        };
+        l.confirmWithPin = [this](QWidget*, QString action) -> QCoro::Task<PinAnswer> {
+            pinActions << action;
+            co_return pin;
+        };
+        auto p = std::make_unique<TrashPage>(l);
+        EXPECT_TRUE(waitUntil([&p] { return !p->isLoading(); }));
+        return p;
+    }
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    std::shared_ptr<db::AppDatabase> shared;
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    QString lib;
+    QStringList asked;
+    QStringList pinActions;
+    bool answer = true;
+    PinAnswer pin = PinAnswer::allowed;
+};
+
+TEST(TrashPage, ListsRestoresAndDeletesWithThePin)
+{
+    World w;
+    w.trash("a.mkv");
+    w.trash("b.mkv");
+    auto page = w.page();
+    ASSERT_EQ(page->entries().size(), 2);
+    EXPECT_EQ(page->headerText(), "2 files · 8 B");
+    EXPECT_EQ(page->daysLeftText(page->entries()[0]), "30 days left");
+
+    // A wrong PIN deletes nothing.
+    w.pin = PinAnswer::wrongCredential;
+    test::await(page->deleteOne(page->entries()[0]));
+    EXPECT_EQ(page->message(), std::optional<QString>("That PIN or password is not right, so nothing was deleted."));
+    EXPECT_EQ(TrashService::listEntries({w.lib}).size(), 2);
+    EXPECT_EQ(w.pinActions, QStringList{"Delete a file from the trash"});
+
+    w.pin = PinAnswer::allowed;
+    const TrashEntry first = page->entries()[0];
+    test::await(page->deleteOne(first));
+    EXPECT_EQ(page->message(), std::optional<QString>(QStringLiteral("Deleted %1.").arg(first.name())));
+    ASSERT_EQ(page->entries().size(), 1);
+
+    const TrashEntry second = page->entries()[0];
+    test::await(page->restoreOne(second));
+    EXPECT_TRUE(QFileInfo::exists(*second.originalPath));
+    EXPECT_EQ(page->message(),
+              std::optional<QString>(QStringLiteral("Restored %1 to %2.").arg(second.name(), w.lib)));
+    EXPECT_TRUE(page->entries().isEmpty());
+    EXPECT_EQ(page->headerText(), "Empty");
+}
+
+TEST(TrashPage, BatchesSelectionAndEmptying)
+{
+    World w;
+    w.trash("a.mkv");
+    w.trash("b.mkv");
+    // An entry without a sidecar cannot be put back.
+    put(w.lib + QStringLiteral("/.pel-trash/2020-01-01/lost.mkv"));
+    auto page = w.page();
+    ASSERT_EQ(page->entries().size(), 3);
+    page->selectAll(true);
+    test::await(page->reload());
+    EXPECT_EQ(page->selection().size(), 3);  // kept across a reload
+    test::await(page->restoreSelected());
+    EXPECT_EQ(page->entries().size(), 1);
+    EXPECT_TRUE(page->selection().size() == 1);  // the one still listed
+
+    w.trash("c.mkv");
+    test::await(page->reload());
+    page->selectAll(true);
+    test::await(page->deleteSelected());
+    EXPECT_TRUE(w.asked.last().startsWith("Delete 2 files for good? | This permanently deletes the 2 selected files"));
+    EXPECT_EQ(page->message(), std::optional<QString>("Deleted 2 files."));
+    EXPECT_TRUE(page->entries().isEmpty());
+
+    w.trash("d.mkv");
+    test::await(page->reload());
+    w.answer = false;
+    test::await(page->emptyTrash());
+    EXPECT_EQ(w.asked.last(), "Empty the trash? | This permanently deletes all 1 file in the trash across 1 library "
+                              "folder. Nothing can be restored afterwards.");
+    EXPECT_EQ(page->entries().size(), 1);
+    w.answer = true;
+    test::await(page->emptyTrash());
+    EXPECT_EQ(page->message(), std::optional<QString>("Emptied the trash — 1 file removed."));
+    EXPECT_TRUE(page->entries().isEmpty());
+}
+
+TEST(CleanupTexts, CountsAndReasons)
+{
+    EXPECT_EQ(fileCountText(1), "1 file");
+    EXPECT_EQ(fileCountText(0), "0 files");
+    QList<std::optional<QString>> reasons;
+    for (int i = 0; i < 3; ++i)
+        reasons << QStringLiteral("the trash could not take the file");
+    reasons << QStringLiteral("a file error") << QStringLiteral("  ") << std::nullopt;
+    EXPECT_EQ(summarizeFailureReasons(reasons),
+              "3 × the trash could not take the file · 2 × no reason given · a file error");
+    EXPECT_EQ(describeCleanupFailure(TrashMoveFailure("/x", "No space")), "the trash could not take the file");
+    EXPECT_EQ(describeCleanupFailure(std::runtime_error("cannot open /x/y")), "an unexpected error");
+}
+
+}  // namespace trash_page_test
