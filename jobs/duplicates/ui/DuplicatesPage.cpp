@@ -1,0 +1,1002 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/duplicates/ui/DuplicatesPage.h"
+
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/FlowLayout.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
+#include "core/ui/RevealInFileManager.h"
+#include "jobs/cleanup/TrashService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pel::dup {
+
+namespace {
+
+constexpr int kCardsPerBatch = 40;
+
+bool isDark(const QWidget* w)
+{
+    return w->palette().color(QPalette::Window).lightness() < 128;
+}
+
+QColor kindColor(DuplicateGroupType t, bool dark)
+{
+    switch (t) {
+        case DuplicateGroupType::contentDuplicate: return QColor(dark ? "#FFB74D" : "#F57C00");
+        case DuplicateGroupType::namingDuplicate: return QColor(dark ? "#64B5F6" : "#1E88E5");
+        case DuplicateGroupType::both: return QColor(dark ? "#FFB0A6" : "#961212");
+        case DuplicateGroupType::sameMatch: return QColor(dark ? "#CE93D8" : "#9C27B0");
+    }
+    return QColor(dark ? "#9E9E9E" : "#757575");
+}
+
+QString badgeTitle(const DuplicateGroup& g)
+{
+    switch (g.type) {
+        case DuplicateGroupType::contentDuplicate: return QStringLiteral("Different name, same file");
+        case DuplicateGroupType::namingDuplicate: return QStringLiteral("Different file, same item");
+        case DuplicateGroupType::both: return QStringLiteral("Same file and same item");
+        case DuplicateGroupType::sameMatch: {
+            bool episodes = true;
+            for (const DuplicateCopy& c : g.copies)
+                episodes = episodes && c.kind == QLatin1String("episode");
+            return episodes ? QStringLiteral("Matched to the same episode") : QStringLiteral("Matched to the same film");
+        }
+    }
+    return {};
+}
+
+QString badgeToolTip(DuplicateGroupType t)
+{
+    switch (t) {
+        case DuplicateGroupType::contentDuplicate:
+            return QStringLiteral(
+                "Same content hash — byte-for-byte identical. Only the filename differs, so a copy is safe to delete.");
+        case DuplicateGroupType::namingDuplicate:
+            return QStringLiteral("The same movie, episode, or photo — but a DIFFERENT file (another quality or "
+                                  "version). Compare before deleting.");
+        case DuplicateGroupType::both:
+            return QStringLiteral("Byte-for-byte identical AND matched as the same item by name — the strongest kind "
+                                  "of duplicate. A copy is safe to delete.");
+        case DuplicateGroupType::sameMatch:
+            return QStringLiteral("The names read differently, but both files were identified as the same title. A "
+                                  "wrong match would put two different titles together, so there is no "
+                                  "recommendation. Compare before deleting.");
+    }
+    return {};
+}
+
+QLabel* text(const QString& t, QWidget* parent, double scale = 1.0, bool bold = false, bool muted = false)
+{
+    auto* l = new QLabel(t, parent);
+    QFont f = l->font();
+    if (scale != 1.0)
+        f.setPointSizeF(f.pointSizeF() * scale);
+    f.setBold(bold);
+    l->setFont(f);
+    if (muted)
+        l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+QLabel* tag(const QString& t, QWidget* parent, const QColor& color = QColor())
+{
+    auto* l = new QLabel(t, parent);
+    l->setContentsMargins(6, 1, 6, 1);
+    const QString c = color.isValid() ? color.name() : QStringLiteral("palette(mid)");
+    l->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 4px; color: %2; }")
+                         .arg(c, color.isValid() ? c : QStringLiteral("palette(text)")));
+    return l;
+}
+
+QString sText(qint64 n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+
+}  // namespace
+
+namespace page_detail {
+
+QCoro::Task<> revealFolder(QPointer<DuplicatesPage> self, QString path)
+{
+    const RevealOptions options;
+    const bool ok = co_await revealInFileManager(path, options);
+    if (!ok && self) {
+        auto* bar = new NoticeBar(NoticeSeverity::Error, QStringLiteral("Couldn't open folder"), QString());
+        bar->setClosable(true);
+        bar->closeButton()->setToolTip(QStringLiteral("Dismiss"));
+        ScreenNotices(self).show(bar);
+    }
+}
+
+}  // namespace page_detail
+
+DuplicatesPage::DuplicatesPage(DuplicatesPageLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("pelDuplicatesPage"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(16, 12, 16, 12);
+    m_column->setSpacing(8);
+    connect(m_links.controller, &DuplicatesController::stateChanged, this, [this] {
+        // Bursts of state changes rebuild once.
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        });
+    });
+    rebuild();
+}
+
+DuplicatesPage::~DuplicatesPage()
+{
+    *m_alive = false;
+}
+
+void DuplicatesPage::setFilter(const QString& filter)
+{
+    m_filter = filter;
+    rebuild();
+}
+
+void DuplicatesPage::setQuery(const QString& query)
+{
+    m_query = query;
+    rebuild();
+}
+
+void DuplicatesPage::setSort(DupSortMode mode)
+{
+    m_sort = mode;
+    rebuild();
+}
+
+void DuplicatesPage::setFocusPaths(QString label, QSet<QString> paths)
+{
+    m_focusLabel = std::move(label);
+    m_focus = std::move(paths);
+    rebuild();
+}
+
+void DuplicatesPage::setGroupSelected(const QString& key, bool selected)
+{
+    if (selected)
+        m_selection.insert(key);
+    else
+        m_selection.remove(key);
+    rebuild();
+}
+
+QList<DuplicateGroupSummary> DuplicatesPage::allSummaries() const
+{
+    QList<DuplicateGroupSummary> out;
+    const DuplicatesState& s = m_links.controller->state();
+    if (!s.groups)
+        return out;
+    for (int i = 0; i < s.groups->size(); ++i) {
+        const auto rec = s.recommendations.constFind(i);
+        out << DuplicateGroupSummary::of(s.groups->at(i), rec == s.recommendations.cend()
+                                                               ? std::nullopt
+                                                               : std::optional<DuplicateRecommendation>(*rec));
+    }
+    return out;
+}
+
+QList<DuplicateGroupSummary> DuplicatesPage::shownSummaries() const
+{
+    QList<DuplicateGroupSummary> shown;
+    for (const DuplicateGroupSummary& s : allSummaries())
+        if (cardShown(s, m_filter, m_query, m_focus))
+            shown << s;
+    sortCards(shown, m_sort);
+    return shown;
+}
+
+QList<DuplicateGroupSummary> DuplicatesPage::targetedSummaries() const
+{
+    const QList<DuplicateGroupSummary> shown = shownSummaries();
+    QList<DuplicateGroupSummary> selected;
+    for (const DuplicateGroupSummary& s : shown)
+        if (m_selection.contains(s.group.key))
+            selected << s;
+    const QList<DuplicateGroupSummary>& base = selected.isEmpty() ? shown : selected;
+    QList<DuplicateGroupSummary> out;
+    const QHash<QString, QString>& busy = m_links.controller->state().groupStatus;
+    for (const DuplicateGroupSummary& s : base)
+        if (!busy.contains(s.group.key))
+            out << s;
+    return out;
+}
+
+QString DuplicatesPage::applyLabel() const
+{
+    const RecommendationPlan plan = RecommendationPlan::of(targetedSummaries());
+    QString label = plan.contributingGroups == 1 ? QStringLiteral("Apply recommendation")
+                                                 : QStringLiteral("Apply recommendations");
+    if (!plan.toDelete.isEmpty())
+        label += QStringLiteral(" (%1 files, %2)").arg(plan.toDelete.size()).arg(formatBytes(plan.totalBytes));
+    return label;
+}
+
+QString DuplicatesPage::applyToolTip() const
+{
+    const RecommendationPlan plan = RecommendationPlan::of(targetedSummaries());
+    if (plan.toDelete.isEmpty())
+        return QStringLiteral("No recommendations to apply in the targeted groups");
+    return QStringLiteral("Keep the recommended copy in each group and delete %1 other file%2")
+        .arg(plan.toDelete.size())
+        .arg(sText(plan.toDelete.size()));
+}
+
+void DuplicatesPage::rescan()
+{
+    m_selection.clear();
+    const auto run = [](QPointer<DuplicatesController> controller) -> QCoro::Task<> {
+        try {
+            if (controller)
+                co_await controller->scan();
+        } catch (const std::exception&) {
+            // The state carries the error for the page's error bar.
+        }
+    };
+    run(QPointer<DuplicatesController>(m_links.controller));
+}
+
+QWidget* DuplicatesPage::makeHeader()
+{
+    const DuplicatesState& s = m_links.controller->state();
+    auto* header = new QWidget(this);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(text(QStringLiteral("⧉"), header, 1.4));
+    h->addWidget(text(QStringLiteral("Duplicate detection"), header, 1.3, true));
+    if (s.lastScanAt) {
+        const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
+        auto* age = text(lastScanLabel(s.lastScanAt, now), header, 0.9, false, true);
+        age->setObjectName(QStringLiteral("dup-last-scan"));
+        h->addWidget(age);
+    }
+    h->addStretch(1);
+    if (s.scanning) {
+        h->addWidget(new ProgressRing(20, 2.5, header));
+    } else {
+        auto* rescanButton = new KitButton(QStringLiteral("Rescan"), KitButton::Kind::Standard, header);
+        rescanButton->setObjectName(QStringLiteral("dup-rescan"));
+        rescanButton->setEnabled(!s.deleting);
+        connect(rescanButton, &QPushButton::clicked, this, [this] { rescan(); });
+        h->addWidget(rescanButton);
+    }
+    return header;
+}
+
+void DuplicatesPage::rebuild()
+{
+    if (m_content) {
+        m_column->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    m_apply = nullptr;
+    m_search = nullptr;
+    m_listLayout = nullptr;
+    m_cardsLayout = nullptr;
+    m_scroll = nullptr;
+    m_pending.clear();
+    m_builtCards = 0;
+    auto* v = new QVBoxLayout(m_content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    v->addWidget(makeHeader());
+    m_column->addWidget(m_content, 1);
+
+    const DuplicatesState& s = m_links.controller->state();
+    const auto centred = [this, v](QWidget* w) {
+        auto* box = new QWidget(m_content);
+        auto* l = new QVBoxLayout(box);
+        l->addStretch(1);
+        l->addWidget(w, 0, Qt::AlignHCenter);
+        l->addStretch(1);
+        v->addWidget(box, 1);
+    };
+    if (s.restoring || s.scanning) {
+        auto* box = new QWidget(m_content);
+        auto* l = new QVBoxLayout(box);
+        l->addWidget(new ProgressRing(box), 0, Qt::AlignHCenter);
+        auto* label = text(s.restoring ? QStringLiteral("Loading the last scan…")
+                                       : QStringLiteral("Scanning library for duplicates..."),
+                           box);
+        label->setObjectName(QStringLiteral("dup-busy-text"));
+        l->addWidget(label, 0, Qt::AlignHCenter);
+        centred(box);
+        emit rebuilt();
+        return;
+    }
+    NoticeBar* errorBar = nullptr;
+    if (s.scanError) {
+        auto* body = new QLabel(
+            (s.groups && !s.groups->isEmpty()
+                 ? QStringLiteral("The list below is from the scan before. Press Rescan to try again.")
+                 : QStringLiteral("Press Rescan to try again.")) +
+                QStringLiteral("\n") + *s.scanError,
+            m_content);
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        errorBar = new NoticeBar(NoticeSeverity::Error, QStringLiteral("The duplicate scan stopped before it finished"),
+                                 body, nullptr, m_content);
+        errorBar->setObjectName(QStringLiteral("dup-scan-error"));
+    }
+    if (!s.groups) {
+        if (errorBar) {
+            v->addWidget(errorBar);
+            v->addStretch(1);
+        } else {
+            auto* box = new QWidget(m_content);
+            auto* l = new QVBoxLayout(box);
+            auto* icon = text(QStringLiteral("⧉"), box, 3.0);
+            l->addWidget(icon, 0, Qt::AlignHCenter);
+            auto* intro = text(QStringLiteral("Find duplicates two ways: by content hash\n(different name, same "
+                                              "file), and by identity\n(different file, same item)."),
+                               box);
+            intro->setAlignment(Qt::AlignCenter);
+            l->addWidget(intro, 0, Qt::AlignHCenter);
+            auto* scanButton = new KitButton(QStringLiteral("Scan for duplicates"), KitButton::Kind::Accent, box);
+            scanButton->setObjectName(QStringLiteral("dup-scan-first"));
+            connect(scanButton, &QPushButton::clicked, this, [this] { rescan(); });
+            l->addWidget(scanButton, 0, Qt::AlignHCenter);
+            centred(box);
+        }
+        emit rebuilt();
+        return;
+    }
+    if (s.groups->isEmpty()) {
+        if (errorBar) {
+            v->addWidget(errorBar);
+            v->addStretch(1);
+        } else {
+            auto* box = new QWidget(m_content);
+            auto* l = new QVBoxLayout(box);
+            auto* icon = text(QStringLiteral("✔"), box, 3.0);
+            icon->setStyleSheet(QStringLiteral("color: %1;").arg(isDark(this) ? "#66BB6A" : "#2E7D32"));
+            l->addWidget(icon, 0, Qt::AlignHCenter);
+            auto* none = text(QStringLiteral("No duplicates found!"), box, 1.2, true);
+            none->setObjectName(QStringLiteral("dup-none"));
+            l->addWidget(none, 0, Qt::AlignHCenter);
+            centred(box);
+        }
+        emit rebuilt();
+        return;
+    }
+
+    // Keys that left the scan leave the selection.
+    QSet<QString> keys;
+    for (const DuplicateGroup& g : *s.groups)
+        keys.insert(g.key);
+    m_selection.intersect(keys);
+
+    m_scroll = new QScrollArea(m_content);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(m_scroll);
+    m_listLayout = new QVBoxLayout(list);
+    m_listLayout->setContentsMargins(0, 0, 8, 0);
+    m_listLayout->setSpacing(8);
+    m_scroll->setWidget(list);
+    v->addWidget(m_scroll, 1);
+
+    if (errorBar) {
+        errorBar->setParent(list);
+        m_listLayout->addWidget(errorBar);
+    }
+    const QList<DuplicateGroupSummary> all = allSummaries();
+    const QList<DuplicateGroupSummary> shown = shownSummaries();
+    if (m_focus) {
+        const qsizetype n = shown.size();
+        QString body = n == 1   ? QStringLiteral("One group, opened from the library.")
+                       : n > 1 ? QStringLiteral("%1 groups, opened from the library.").arg(n)
+                       : m_focus->size() == 1
+                           ? QStringLiteral("The last scan has no group holding this file. It may have been dealt "
+                                            "with, or marked as intentional.")
+                           : QStringLiteral("The last scan has no group holding these files. They may have been dealt "
+                                            "with, or marked as intentional.");
+        auto* showAll = new KitButton(QStringLiteral("Show all groups"), KitButton::Kind::Standard, list);
+        connect(showAll, &QPushButton::clicked, this, [this] {
+            m_focus.reset();
+            m_focusLabel.reset();
+            rebuild();
+        });
+        auto* banner = new NoticeBar(NoticeSeverity::Info,
+                                     QStringLiteral("Showing the duplicates of ") + m_focusLabel.value_or(QString()),
+                                     body, showAll, list);
+        m_listLayout->addWidget(banner);
+    }
+    auto* info = new NoticeBar(
+        NoticeSeverity::Info, QStringLiteral("What counts as a duplicate"),
+        QStringLiteral("\"Different name, same file\" is byte-for-byte the same file (matched by content hash) — a copy "
+                       "is safe to delete. \"Different file, same item\" is the same movie, episode, or photo held as "
+                       "DIFFERENT files (another quality or version); open them side by side and check before "
+                       "deleting. \"Matched to the same film\" (or episode) is two files whose names read differently "
+                       "but were identified as the same title; there is no recommendation, because a wrong match "
+                       "would pair two different titles."),
+        nullptr, list);
+    m_listLayout->addWidget(info);
+
+    // Count tiles over every group of the scan.
+    const bool dark = isDark(this);
+    auto* tiles = new QWidget(list);
+    auto* flow = new FlowLayout(tiles);
+    flow->setSpacing(16);
+    QHash<DuplicateGroupType, int> counts;
+    qint64 reclaimable = 0;
+    for (const DuplicateGroupSummary& c : all) {
+        ++counts[c.group.type];
+        reclaimable += c.reclaimableBytes;
+    }
+    const auto addTile = [&](int count, const QString& label, const QColor& color) {
+        auto* tile = new QWidget(tiles);
+        auto* tl = new QVBoxLayout(tile);
+        tl->setContentsMargins(0, 0, 0, 0);
+        tl->setSpacing(0);
+        auto* number = text(QString::number(count), tile, 1.8, true);
+        number->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        tl->addWidget(number);
+        tl->addWidget(text(label, tile, 0.85, false, true));
+        flow->addWidget(tile);
+    };
+    addTile(counts.value(DuplicateGroupType::contentDuplicate), QStringLiteral("Different name, same file"),
+            kindColor(DuplicateGroupType::contentDuplicate, dark));
+    addTile(counts.value(DuplicateGroupType::namingDuplicate), QStringLiteral("Different file, same item (review)"),
+            kindColor(DuplicateGroupType::namingDuplicate, dark));
+    addTile(counts.value(DuplicateGroupType::both), QStringLiteral("Same file and same item"),
+            kindColor(DuplicateGroupType::both, dark));
+    if (counts.value(DuplicateGroupType::sameMatch) > 0)
+        addTile(counts.value(DuplicateGroupType::sameMatch), QStringLiteral("Matched to the same title (check)"),
+                kindColor(DuplicateGroupType::sameMatch, dark));
+    addTile(int(all.size()), QStringLiteral("Total groups"), QColor(dark ? "#9E9E9E" : "#757575"));
+    m_listLayout->addWidget(tiles);
+    if (reclaimable > 0)
+        m_listLayout->addWidget(text(QStringLiteral("Up to %1 reclaimable by keeping one copy per group")
+                                         .arg(formatBytes(reclaimable)),
+                                     list, 0.9, false, true));
+    if (s.foldedPaths > 0)
+        m_listLayout->addWidget(text(QStringLiteral("%1 hardlinked path%2 not counted — the same file under another "
+                                                    "name takes no extra space")
+                                         .arg(s.foldedPaths)
+                                         .arg(sText(s.foldedPaths)),
+                                     list, 0.9, false, true));
+    m_listLayout->addWidget(makeToolbar(shown));
+    if (shown.size() < all.size())
+        m_listLayout->addWidget(
+            text(QStringLiteral("Showing %1 of %2 groups").arg(shown.size()).arg(all.size()), list, 0.9, false, true));
+
+    m_cardsStartOpen = m_focus && shown.size() < 6;
+    m_pending = shown;
+    auto* cards = new QWidget(list);
+    m_cardsLayout = new QVBoxLayout(cards);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout->setSpacing(8);
+    m_listLayout->addWidget(cards);
+    buildMoreCards();
+    m_listLayout->addStretch(1);
+    // Cards are built as the list scrolls, so a scan of thousands of groups
+    // paints as fast as one of a few.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_scroll && value >= m_scroll->verticalScrollBar()->maximum() - 400)
+            buildMoreCards();
+    });
+    emit rebuilt();
+}
+
+void DuplicatesPage::buildMoreCards()
+{
+    if (!m_cardsLayout || m_pending.isEmpty())
+        return;
+    for (int i = 0; i < kCardsPerBatch && !m_pending.isEmpty(); ++i) {
+        m_cardsLayout->addWidget(makeCard(m_pending.takeFirst(), m_cardsStartOpen));
+        ++m_builtCards;
+    }
+}
+
+QWidget* DuplicatesPage::makeToolbar(const QList<DuplicateGroupSummary>& shown)
+{
+    const DuplicatesState& s = m_links.controller->state();
+    auto* bar = new QWidget(m_content);
+    auto* v = new QVBoxLayout(bar);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* first = new QHBoxLayout;
+    auto* all = new QCheckBox(bar);
+    all->setObjectName(QStringLiteral("dup-select-all"));
+    int selectedShown = 0;
+    for (const DuplicateGroupSummary& c : shown)
+        selectedShown += m_selection.contains(c.group.key) ? 1 : 0;
+    const bool every = !shown.isEmpty() && selectedShown == shown.size();
+    all->setChecked(every);
+    all->setEnabled(!shown.isEmpty());
+    all->setToolTip(every ? QStringLiteral("Clear selection")
+                          : QStringLiteral("Select all %1 groups shown").arg(shown.size()));
+    connect(all, &QCheckBox::clicked, this, [this, shown](bool on) {
+        if (on)
+            for (const DuplicateGroupSummary& c : shown)
+                m_selection.insert(c.group.key);
+        else
+            m_selection.clear();
+        rebuild();
+    });
+    first->addWidget(all);
+    first->addWidget(text(selectedShown == 0
+                              ? QStringLiteral("No groups selected — actions apply to all shown")
+                              : QStringLiteral("%1 group%2 selected").arg(selectedShown).arg(sText(selectedShown)),
+                          bar, 0.9, false, true),
+                     1);
+    v->addLayout(first);
+
+    auto* secondHost = new QWidget(bar);
+    auto* second = new FlowLayout(secondHost);
+    second->setSpacing(8);
+    m_search = new QLineEdit(secondHost);
+    m_search->setPlaceholderText(QStringLiteral("Search filenames…"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setText(m_query);
+    m_search->setMinimumWidth(200);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_query = t;
+        QTimer::singleShot(0, this, [this] {
+            rebuild();
+            if (m_search) {
+                m_search->setFocus();
+                m_search->setCursorPosition(int(m_query.size()));
+            }
+        });
+    });
+    second->addWidget(m_search);
+    auto* kind = new QComboBox(secondHost);
+    kind->setObjectName(QStringLiteral("dup-kind"));
+    const QList<QPair<QString, QString>> kinds = {{"All", "All types"},
+                                                  {"Content", "Different name, same file"},
+                                                  {"Naming", "Different file, same item"},
+                                                  {"Both", "Both"},
+                                                  {"Match", "Matched to the same title"}};
+    for (const auto& [value, label] : kinds)
+        kind->addItem(label, value);
+    kind->setCurrentIndex(std::max(0, int(kind->findData(m_filter))));
+    connect(kind, &QComboBox::activated, this, [this, kind](int i) {
+        const QString value = kind->itemData(i).toString();
+        QTimer::singleShot(0, this, [this, value] { setFilter(value); });
+    });
+    second->addWidget(kind);
+    second->addWidget(text(QStringLiteral("Sort:"), secondHost, 0.9, false, true));
+    auto* sort = new QComboBox(secondHost);
+    sort->setObjectName(QStringLiteral("dup-sort"));
+    sort->addItem(QStringLiteral("Wasted space"), int(DupSortMode::wastedDesc));
+    sort->addItem(QStringLiteral("Title"), int(DupSortMode::titleAsc));
+    sort->addItem(QStringLiteral("File count"), int(DupSortMode::countDesc));
+    sort->setCurrentIndex(int(m_sort));
+    connect(sort, &QComboBox::activated, this, [this](int i) {
+        QTimer::singleShot(0, this, [this, i] { setSort(DupSortMode(i)); });
+    });
+    second->addWidget(sort);
+    if (s.deleting) {
+        second->addWidget(new ProgressRing(16, 2, secondHost));
+        const int i = std::clamp(s.deleteDone + 1, 1, std::max(1, s.deleteTotal));
+        QString progress = QStringLiteral("Deleting %1 of %2").arg(i).arg(s.deleteTotal);
+        if (s.waitingCopies > 0)
+            progress += QStringLiteral(" · %1 waiting").arg(s.waitingCopies);
+        auto* p = text(progress, secondHost, 0.9, false, true);
+        p->setObjectName(QStringLiteral("dup-delete-progress"));
+        second->addWidget(p);
+    }
+    m_apply = new KitButton(applyLabel(), KitButton::Kind::Accent, secondHost);
+    m_apply->setObjectName(QStringLiteral("dup-apply"));
+    m_apply->setToolTip(applyToolTip());
+    m_apply->setEnabled(!RecommendationPlan::of(targetedSummaries()).toDelete.isEmpty());
+    connect(m_apply, &QPushButton::clicked, this, [this] { applyRecommendations(); });
+    second->addWidget(m_apply);
+    v->addWidget(secondHost);
+    return bar;
+}
+
+QWidget* DuplicatesPage::makeCard(const DuplicateGroupSummary& card, bool open)
+{
+    const DuplicatesState& s = m_links.controller->state();
+    const bool dark = isDark(this);
+    const std::optional<QString> status =
+        s.groupStatus.contains(card.group.key) ? std::optional<QString>(s.groupStatus.value(card.group.key))
+                                               : std::nullopt;
+    const bool busy = status.has_value();
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("dup-card-") + card.group.key);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(10, 8, 10, 8);
+    auto* header = new QHBoxLayout;
+    auto* check = new QCheckBox(frame);
+    check->setObjectName(QStringLiteral("dup-check-") + card.group.key);
+    check->setChecked(m_selection.contains(card.group.key) && !busy);
+    check->setEnabled(!busy);
+    check->setToolTip(busy ? QStringLiteral("A copy in this group is being deleted")
+                      : m_selection.contains(card.group.key) ? QStringLiteral("Remove group from bulk selection")
+                                                             : QStringLiteral("Include group in bulk selection"));
+    const QString key = card.group.key;
+    connect(check, &QCheckBox::clicked, this, [this, key](bool on) {
+        QTimer::singleShot(0, this, [this, key, on] { setGroupSelected(key, on); });
+    });
+    header->addWidget(check, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    titles->addWidget(text(card.title, frame, 1.0, true));
+    titles->addWidget(text(card.description, frame, 0.85, false, true));
+    if (busy) {
+        auto* line = new QHBoxLayout;
+        auto* ring = new ProgressRing(14, 2, frame);
+        ring->setObjectName(QStringLiteral("dup-busy-") + card.group.key);
+        line->addWidget(ring);
+        auto* st = text(*status, frame, 0.85);
+        st->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+        line->addWidget(st, 1);
+        titles->addLayout(line);
+    }
+    header->addLayout(titles, 1);
+    auto* badge = tag(badgeTitle(card.group), frame, kindColor(card.group.type, dark));
+    badge->setToolTip(badgeToolTip(card.group.type));
+    header->addWidget(badge, 0, Qt::AlignTop);
+    if (card.reclaimableBytes > 0) {
+        auto* wasted = text(formatBytes(card.reclaimableBytes) + QStringLiteral(" wasted"), frame, 0.9);
+        wasted->setStyleSheet(
+            QStringLiteral("color: %1;").arg(kindColor(DuplicateGroupType::contentDuplicate, dark).name()));
+        wasted->setToolTip(QStringLiteral("Space reclaimed by keeping only one copy"));
+        header->addWidget(wasted, 0, Qt::AlignTop);
+    }
+    if (card.recommendation) {
+        auto* ok = text(QStringLiteral("✔"), frame);
+        ok->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? "#86EFAC" : "#166534"));
+        ok->setToolTip(QStringLiteral("Recommendation available: keep ") + card.recommendation->keep.fileName);
+        header->addWidget(ok, 0, Qt::AlignTop);
+    }
+    auto* toggle = new QToolButton(frame);
+    toggle->setObjectName(QStringLiteral("dup-toggle-") + card.group.key);
+    toggle->setCheckable(true);
+    toggle->setChecked(open);
+    toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    toggle->setAutoRaise(true);
+    header->addWidget(toggle, 0, Qt::AlignTop);
+    v->addLayout(header);
+
+    auto* body = new QWidget(frame);
+    body->setObjectName(QStringLiteral("dup-body-") + card.group.key);
+    body->setVisible(open);
+    // The body is made when the card is first opened.
+    const auto fill = [this, body, card, busy, dark]() {
+        if (body->layout())
+            return;
+        auto* b = new QVBoxLayout(body);
+        b->setContentsMargins(24, 4, 0, 0);
+        if (card.group.type == DuplicateGroupType::sameMatch) {
+            auto* warn = text(QStringLiteral("⚠ ") + badgeTitle(card.group) +
+                                  QStringLiteral(" — check they are the same before removing"),
+                              body, 0.9);
+            warn->setStyleSheet(
+                QStringLiteral("color: %1;").arg(kindColor(DuplicateGroupType::contentDuplicate, dark).name()));
+            b->addWidget(warn);
+        }
+        if (card.group.isResolutionVariantGroup()) {
+            auto* panel = new QFrame(body);
+            panel->setFrameShape(QFrame::StyledPanel);
+            auto* p = new QVBoxLayout(panel);
+            p->addWidget(text(QStringLiteral("Same content at different resolutions (") +
+                                  card.group.resolutions().join(QStringLiteral(" / ")) + u')',
+                              panel, 1.0, true));
+            auto* why = text(QStringLiteral("If you're keeping both on purpose (a 1080p and a 4K version of the same "
+                                            "movie, say), mark this group as intentional. It leaves this list, nothing "
+                                            "here will delete a copy of it, and future scans leave it out."),
+                             panel, 0.9);
+            why->setWordWrap(true);
+            p->addWidget(why);
+            auto* mark = new KitButton(QStringLiteral("Mark as intentional"), KitButton::Kind::Standard, panel);
+            mark->setObjectName(QStringLiteral("dup-ack-") + card.group.key);
+            mark->setToolTip(QStringLiteral("Take this group off the list and out of Apply recommendations"));
+            mark->setEnabled(!busy);
+            const DuplicateGroup group = card.group;
+            connect(mark, &QPushButton::clicked, this, [this, group] { markIntentional(group); });
+            p->addWidget(mark, 0, Qt::AlignLeft);
+            b->addWidget(panel);
+        }
+        if (card.recommendation) {
+            auto* panel = new QFrame(body);
+            panel->setObjectName(QStringLiteral("dup-recommended"));
+            panel->setStyleSheet(QStringLiteral("QFrame#dup-recommended { border: 1px solid %1; border-radius: 6px; }")
+                                     .arg(dark ? "#86EFAC" : "#166534"));
+            auto* p = new QVBoxLayout(panel);
+            p->addWidget(text(QStringLiteral("Recommended: ") + card.recommendation->keep.fileName, panel, 1.0, true));
+            auto* reason = text(card.recommendation->reason, panel, 0.9, false, true);
+            reason->setWordWrap(true);
+            p->addWidget(reason);
+            b->addWidget(panel);
+        }
+        for (const DuplicateCopy& c : card.group.copies)
+            b->addWidget(makeCopyRow(card, c, busy));
+    };
+    if (open)
+        fill();
+    connect(toggle, &QToolButton::toggled, body, [body, toggle, fill](bool on) {
+        if (on)
+            fill();
+        body->setVisible(on);
+        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    });
+    v->addWidget(body);
+    return frame;
+}
+
+QWidget* DuplicatesPage::makeCopyRow(const DuplicateGroupSummary& card, const DuplicateCopy& copy, bool busy)
+{
+    const bool dark = isDark(this);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 2, 0, 2);
+    const bool kept = card.recommendation && card.recommendation->keep.path == copy.path;
+    if (kept) {
+        auto* ok = text(QStringLiteral("✔"), row);
+        ok->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? "#86EFAC" : "#166534"));
+        h->addWidget(ok);
+    }
+    h->addWidget(tag(copy.resolution.value_or(QStringLiteral("?")), row));
+    if (copy.videoCodec)
+        h->addWidget(tag(copy.videoCodec->toUpper(), row));
+    if (copy.qualityVerdict && *copy.qualityVerdict != QLatin1String("unknown")) {
+        const QString v = *copy.qualityVerdict;
+        if (v == QLatin1String("good"))
+            h->addWidget(tag(QStringLiteral("Good"), row, QColor(dark ? "#86EFAC" : "#166534")));
+        else if (v == QLatin1String("overCompressed"))
+            h->addWidget(tag(QStringLiteral("Low"), row, QColor(dark ? "#FDE047" : "#854D0E")));
+        else if (v == QLatin1String("largerThanNeeded"))
+            h->addWidget(tag(QStringLiteral("Oversized"), row, palette().color(QPalette::Highlight)));
+        else
+            h->addWidget(tag(QStringLiteral("?"), row));
+    }
+    auto* name = new ElidedTextLabel(copy.fileName, 1, row);
+    name->setToolTip(copy.path);
+    if (kept) {
+        QFont f = name->font();
+        f.setBold(true);
+        name->setFont(f);
+    }
+    h->addWidget(name, 1);
+    if (copy.qualityScore) {
+        auto* score = text(QString::number(*copy.qualityScore, 'f', 1), row, 0.9);
+        score->setFont(QFont(QStringLiteral("Consolas")));
+        score->setToolTip(QStringLiteral("Quality score"));
+        h->addWidget(score);
+    }
+    h->addWidget(text(formatBytes(copy.size.value_or(0)), row, 0.9, false, true));
+    const QString path = copy.path;
+    auto* copyPath = new QToolButton(row);
+    copyPath->setText(QStringLiteral("⧉"));
+    copyPath->setToolTip(QStringLiteral("Copy file path"));
+    copyPath->setAutoRaise(true);
+    connect(copyPath, &QToolButton::clicked, row, [path] { QApplication::clipboard()->setText(path); });
+    auto* open = new QToolButton(row);
+    open->setText(QStringLiteral("📂"));
+    open->setToolTip(QStringLiteral("Open containing folder"));
+    open->setAutoRaise(true);
+    QPointer<DuplicatesPage> self(this);
+    connect(open, &QToolButton::clicked, row, [self, path] { page_detail::revealFolder(self, path); });
+    auto* del = new QToolButton(row);
+    del->setObjectName(QStringLiteral("dup-delete-") + path);
+    del->setText(QStringLiteral("🗑"));
+    del->setAutoRaise(true);
+    del->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    del->setEnabled(!busy);
+    del->setToolTip(busy ? QStringLiteral("A copy in this group is being deleted; this is available when it finishes")
+                         : QStringLiteral("Delete file (PIN-gated)"));
+    connect(del, &QToolButton::clicked, this, [this, card, copy] { deleteCopy(card, copy); });
+    h->addWidget(copyPath);
+    h->addWidget(open);
+    h->addWidget(del);
+    return row;
+}
+
+QCoro::Task<ConfirmAnswer> DuplicatesPage::confirm(ConfirmRequest request)
+{
+    if (m_links.confirm) {
+        const ConfirmAnswer a = co_await m_links.confirm(this, request);
+        co_return a;
+    }
+    auto* dialog = new ContentDialog(request.title, window());
+    ScopedDialog<ContentDialog> held(dialog);
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    for (const QString& p : request.paragraphs) {
+        auto* l = new QLabel(p, content);
+        l->setWordWrap(true);
+        v->addWidget(l);
+    }
+    QCheckBox* check = nullptr;
+    if (request.checkLabel) {
+        check = new QCheckBox(*request.checkLabel, content);
+        check->setChecked(true);
+        v->addWidget(check);
+    }
+    dialog->setContent(content);
+    dialog->setPrimaryButtonText(request.confirmText);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ContentDialog::Result r = co_await askAwaited(dialog);
+    ConfirmAnswer a;
+    a.yes = r == ContentDialog::Result::Primary;
+    a.checked = check && held.get() && check->isChecked();
+    co_return a;
+}
+
+QCoro::Task<std::optional<QString>> DuplicatesPage::promptPin(QString message)
+{
+    if (!m_links.promptPinIfLocked)
+        co_return QString();
+    const std::optional<QString> entered = co_await m_links.promptPinIfLocked(this, message);
+    co_return entered;
+}
+
+QCoro::Task<> DuplicatesPage::applyRecommendations()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const RecommendationPlan plan = RecommendationPlan::of(targetedSummaries());
+    if (plan.toDelete.isEmpty())
+        co_return;
+    const bool trashOn = TrashService::isEnabled(m_links.controller->scans().preferences());
+    const qint64 n = plan.toDelete.size();
+    const qint64 g = plan.contributingGroups;
+    const qint64 k = plan.keptCount();
+    const QString files = QStringLiteral("%1 file%2").arg(n).arg(sText(n));
+    const QString itThem = n == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    ConfirmRequest request;
+    request.title = QStringLiteral("Apply recommendations?");
+    request.paragraphs << QStringLiteral("Across %1 group%2, this keeps the %3 recommended cop%4 and %5 the other %6 "
+                                         "(%7)%8, taking %9 out of the library.")
+                              .arg(g)
+                              .arg(sText(g))
+                              .arg(k)
+                              .arg(k == 1 ? "y" : "ies")
+                              .arg(trashOn ? QStringLiteral("moves") : QStringLiteral("permanently deletes"))
+                              .arg(files, formatBytes(plan.totalBytes))
+                              .arg(trashOn ? QStringLiteral(" to the trash") : QString())
+                              .arg(itThem);
+    request.paragraphs << (trashOn ? QStringLiteral("Put %1 back from Cleanup → Trash or the Track Record if you change "
+                                                    "your mind. A file that cannot be moved to the trash is left where "
+                                                    "it is.")
+                                         .arg(itThem)
+                                   : QStringLiteral("The trash is turned off in Settings → Storage & Backups, so %1 "
+                                                    "cannot be put back.")
+                                         .arg(itThem));
+    request.confirmText = trashOn ? QStringLiteral("Move %1 to trash").arg(files)
+                                  : QStringLiteral("Delete %1 permanently").arg(files);
+    const ConfirmAnswer answer = co_await confirm(request);
+    if (!*alive || !answer.yes)
+        co_return;
+    const std::optional<QString> entered =
+        co_await promptPin(QStringLiteral("Enter your PIN or password to delete %1 duplicate file%2.").arg(n).arg(sText(n)));
+    if (!*alive || !entered)
+        co_return;
+    QList<DuplicateDeleteItem> items;
+    for (const DuplicateCopy& c : plan.toDelete) {
+        DuplicateDeleteItem item;
+        item.copy = c;
+        item.group = plan.groupFor.value(c.path);
+        item.keep = plan.keepFor.value(c.path);
+        items << item;
+    }
+    QPointer<DuplicatesController> controller(m_links.controller);
+    const DuplicateDeleteResult result = co_await controller->deleteCopies(items, *entered);
+    if (*alive)
+        showDeleteResult(result);
+}
+
+QCoro::Task<> DuplicatesPage::deleteCopy(DuplicateGroupSummary card, DuplicateCopy copy)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<DuplicateCopy> keep;
+    if (card.recommendation && card.recommendation->keep.path != copy.path) {
+        keep = card.recommendation->keep;
+    } else {
+        for (const DuplicateCopy& c : card.group.copies)
+            if (c.path != copy.path) {
+                keep = c;
+                break;
+            }
+    }
+    const bool trashOn = TrashService::isEnabled(m_links.controller->scans().preferences());
+    ConfirmRequest request;
+    request.title = trashOn ? QStringLiteral("Move this duplicate to the trash?")
+                            : QStringLiteral("Delete this duplicate permanently?");
+    request.paragraphs << (trashOn ? QStringLiteral("This moves %1 to the trash and takes it out of the library. Put it "
+                                                    "back from Cleanup → Trash or the Track Record if you change your "
+                                                    "mind.")
+                                         .arg(copy.fileName)
+                                   : QStringLiteral("This deletes %1 permanently and takes it out of the library. The "
+                                                    "trash is turned off in Settings → Storage & Backups, so it cannot "
+                                                    "be put back.")
+                                         .arg(copy.fileName));
+    request.confirmText = trashOn ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
+    const ConfirmAnswer answer = co_await confirm(request);
+    if (!*alive || !answer.yes)
+        co_return;
+    const std::optional<QString> entered =
+        co_await promptPin(QStringLiteral("Enter your PIN or password to delete this library entry."));
+    if (!*alive || !entered)
+        co_return;
+    DuplicateDeleteItem item;
+    item.copy = copy;
+    item.group = card.group;
+    item.keep = keep;
+    QPointer<DuplicatesController> controller(m_links.controller);
+    const QList<DuplicateDeleteItem> items{item};
+    const DuplicateDeleteResult result = co_await controller->deleteCopies(items, *entered);
+    if (*alive)
+        showDeleteResult(result);
+}
+
+QCoro::Task<> DuplicatesPage::markIntentional(DuplicateGroup group)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await m_links.controller->acknowledgeGroup(group);
+    if (!*alive)
+        co_return;
+    m_selection.remove(group.key);
+    auto* undo = new KitButton(QStringLiteral("Undo"), KitButton::Kind::Standard);
+    auto* bar = new NoticeBar(NoticeSeverity::Success, QStringLiteral("Marked as intentional"),
+                              QStringLiteral("The group is off the list and nothing here will delete a copy of it. "
+                                             "Reset every group you marked from Settings → Storage & Backups."),
+                              undo);
+    bar->setObjectName(QStringLiteral("dup-ack-notice"));
+    bar->setClosable(true);
+    QPointer<NoticeBar> barGuard(bar);
+    QPointer<DuplicatesController> controller(m_links.controller);
+    const QString key = group.key;
+    connect(undo, &QPushButton::clicked, this, [barGuard, controller, key] {
+        if (barGuard)
+            emit barGuard->closeRequested();
+        if (controller)
+            controller->undoAcknowledge(key);
+    });
+    ScreenNotices(this).show(bar, 12000);
+    rebuild();
+}
+
+void DuplicatesPage::showDeleteResult(const DuplicateDeleteResult& result)
+{
+    const DeleteNoticeText t = deleteNoticeText(result);
+    emit deleteResultShown(t);
+    if (t.kind == DeleteNoticeText::Kind::appNotice) {
+        showAppNotice(this, t.headline, t.next, t.detail, t.durationMs);
+        return;
+    }
+    const NoticeSeverity severity = t.severity == DeleteNoticeText::Severity::success ? NoticeSeverity::Success
+                                    : t.severity == DeleteNoticeText::Severity::warning ? NoticeSeverity::Warning
+                                                                                        : NoticeSeverity::Error;
+    QStringList body = t.lines;
+    body += t.smallLines;
+    auto* bar = new NoticeBar(severity, t.headline, body.join(u'\n'));
+    bar->setObjectName(QStringLiteral("dup-result-notice"));
+    bar->setClosable(true);
+    ScreenNotices(this).show(bar, t.durationMs);
+}
+
+}  // namespace pel::dup

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Duplicates page: the groups of the last scan as cards, the scan
+// button, filters, sorting, the bulk "Apply recommendations" and the actions
+// of one copy. A view over DuplicatesController's state.
+
+#include "jobs/duplicates/DuplicateDeleteNotice.h"
+#include "jobs/duplicates/DuplicatesController.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pel {
+class KitButton;
+}
+
+namespace pel::dup {
+
+struct ConfirmRequest {
+    QString title;
+    QStringList paragraphs;
+    QString confirmText;
+    std::optional<QString> checkLabel;  // a check box, ticked at first
+};
+
+struct ConfirmAnswer {
+    bool yes = false;
+    bool checked = false;
+};
+
+struct DuplicatesPageLinks {
+    DuplicatesController* controller = nullptr;  // required
+    // None: the kit's dialog.
+    std::function<QCoro::Task<ConfirmAnswer>(QWidget* context, ConfirmRequest request)> confirm;
+    // The PIN prompt: "" when no lock is set, none when cancelled. None: "".
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString message)> promptPinIfLocked;
+    std::function<void(QWidget* context)> openStorageSettings;
+    std::function<QDateTime()> now;
+};
+
+class DuplicatesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit DuplicatesPage(DuplicatesPageLinks links, QWidget* parent = nullptr);
+    ~DuplicatesPage() override;
+
+    void setFilter(const QString& filter);
+    void setQuery(const QString& query);
+    void setSort(DupSortMode mode);
+    void setFocusPaths(QString label, QSet<QString> paths);
+    void setGroupSelected(const QString& key, bool selected);
+    const QSet<QString>& selection() const { return m_selection; }
+
+    // Every group of the state as a card model, and the ones shown, in order.
+    QList<DuplicateGroupSummary> allSummaries() const;
+    QList<DuplicateGroupSummary> shownSummaries() const;
+    // The groups Apply acts on: the selected shown ones, else all shown, never
+    // one with a copy in a delete run.
+    QList<DuplicateGroupSummary> targetedSummaries() const;
+    QString applyLabel() const;
+    QString applyToolTip() const;
+    KitButton* applyButton() const { return m_apply; }
+    int builtCards() const { return m_builtCards; }
+
+    QCoro::Task<> applyRecommendations();
+    QCoro::Task<> deleteCopy(DuplicateGroupSummary card, DuplicateCopy copy);
+    QCoro::Task<> markIntentional(DuplicateGroup group);
+    void rescan();
+    // The notice of a delete request's result, over this page's window.
+    void showDeleteResult(const DuplicateDeleteResult& result);
+
+signals:
+    void rebuilt();
+    void deleteResultShown(const pel::dup::DeleteNoticeText& notice);
+
+private:
+    void rebuild();
+    void buildMoreCards();
+    QWidget* makeHeader();
+    QWidget* makeCard(const DuplicateGroupSummary& card, bool open);
+    QWidget* makeCopyRow(const DuplicateGroupSummary& card, const DuplicateCopy& copy, bool busy);
+    QWidget* makeToolbar(const QList<DuplicateGroupSummary>& shown);
+    QCoro::Task<ConfirmAnswer> confirm(ConfirmRequest request);
+    QCoro::Task<std::optional<QString>> promptPin(QString message);
+
+    DuplicatesPageLinks m_links;
+    QString m_filter = QStringLiteral("All");
+    QString m_query;
+    DupSortMode m_sort = DupSortMode::wastedDesc;
+    QSet<QString> m_selection;
+    std::optional<QString> m_focusLabel;
+    std::optional<QSet<QString>> m_focus;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QList<DuplicateGroupSummary> m_pending;  // shown cards not built yet
+    bool m_cardsStartOpen = false;
+    int m_builtCards = 0;
+    KitButton* m_apply = nullptr;
+    QLineEdit* m_search = nullptr;
+    bool m_rebuildQueued = false;
+};
+
+}  // namespace pel::dup
