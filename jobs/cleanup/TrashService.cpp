@@ -112,7 +112,8 @@ TrashMoveFailure::TrashMoveFailure(QString path, QString reason)
     : std::runtime_error(QStringLiteral("it could not be moved to the trash, so it was left where it is (%1)")
                              .arg(reason)
                              .toStdString()),
-      m_path(std::move(path)), m_reason(std::move(reason))
+      m_path(std::move(path)),
+      m_reason(std::move(reason))
 {}
 
 QString TrashMoveFailure::text() const
@@ -187,8 +188,8 @@ QCoro::Task<std::optional<QString>> moveToTrashRecorded(db::AppDatabase& databas
                                                       QString::fromUtf8(dumpJson(details, -1)), options.batchId);
         co_await database.upsertTrackRecordEntry(entry);
     } catch (const std::exception& error) {
-        logLine(kService, QStringLiteral("track record write failed for ") + *moved + QStringLiteral(": ") +
-                              errorText(error));
+        logLine(kService,
+                QStringLiteral("track record write failed for ") + *moved + QStringLiteral(": ") + errorText(error));
     }
     co_return moved;
 }
@@ -204,8 +205,8 @@ QCoro::Task<std::optional<QString>> trashFile(db::AppDatabase& database, const P
         std::function<FsResult()> removing = [path] { return removeFile(path); };
         const FsResult removed = co_await runInPool(std::move(removing));
         if (!removed.ok()) {
-            logLine(kService, QStringLiteral("hard delete failed for ") + path + QStringLiteral(": ") +
-                                  removed.message());
+            logLine(kService,
+                    QStringLiteral("hard delete failed for ") + path + QStringLiteral(": ") + removed.message());
             throw PelError(removed.message());
         }
         co_return path;
@@ -247,20 +248,19 @@ TrashEntry readEntry(const QString& file)
             const Json& j = *doc;
             // Facts are taken in order; a bad one ends the reading.
             if (j.contains("originalPath") && !j["originalPath"].is_null() && !j["originalPath"].is_string()) {
-                logLine(kService, QStringLiteral("bad sidecar for ") + file +
-                                      QStringLiteral(": originalPath is not a text"));
+                logLine(kService,
+                        QStringLiteral("bad sidecar for ") + file + QStringLiteral(": originalPath is not a text"));
             } else {
                 if (j.contains("originalPath") && j["originalPath"].is_string())
                     entry.originalPath = jsonText(j, "originalPath");
-                const QString when = j.contains("deletedAt") && j["deletedAt"].is_string()
-                                         ? jsonText(j, "deletedAt")
-                                         : QString();
+                const QString when =
+                    j.contains("deletedAt") && j["deletedAt"].is_string() ? jsonText(j, "deletedAt") : QString();
                 QDateTime parsed = QDateTime::fromString(when, Qt::ISODateWithMs);
                 if (!parsed.isValid())
                     parsed = QDateTime::fromString(when, Qt::ISODate);
                 if (!parsed.isValid()) {
-                    logLine(kService, QStringLiteral("bad sidecar for ") + file +
-                                          QStringLiteral(": deletedAt does not parse"));
+                    logLine(kService,
+                            QStringLiteral("bad sidecar for ") + file + QStringLiteral(": deletedAt does not parse"));
                 } else {
                     entry.deletedAt = parsed;
                     timeTaken = true;
@@ -342,9 +342,9 @@ QCoro::Task<std::optional<QString>> restore(TrashEntry entry, db::AppDatabase* d
             details["schemaVersion"] = 1;
             if (entry.itemId)
                 details["itemId"] = *entry.itemId;
-            TrackRecordEntry record = makeTrackRecordEntry(from, target, QStringLiteral("trash_restore"),
-                                                           QStringLiteral("Trash"),
-                                                           QString::fromUtf8(dumpJson(details, -1)));
+            TrackRecordEntry record =
+                makeTrackRecordEntry(from, target, QStringLiteral("trash_restore"), QStringLiteral("Trash"),
+                                     QString::fromUtf8(dumpJson(details, -1)));
             co_await database->upsertTrackRecordEntry(record);
         } catch (const std::exception& error) {
             logLine(kService, QStringLiteral("track record write failed for ") + target + QStringLiteral(": ") +
@@ -361,8 +361,8 @@ QCoro::Task<std::optional<QString>> restore(TrashEntry entry, db::AppDatabase* d
                 co_await restoreTrashedLibraryRow(*database, details, target);
             }
         } catch (const std::exception& error) {
-            logLine(kService, QStringLiteral("library row not restored for ") + target + QStringLiteral(": ") +
-                                  errorText(error));
+            logLine(kService,
+                    QStringLiteral("library row not restored for ") + target + QStringLiteral(": ") + errorText(error));
         }
     }
     co_return target;
@@ -378,8 +378,8 @@ bool deleteForGood(const TrashEntry& entry)
         return false;
     }
     if (QFileInfo::exists(entry.sidecarPath()) && !QFile::remove(entry.sidecarPath())) {
-        logLine(kService, QStringLiteral("delete failed for ") + entry.path +
-                              QStringLiteral(": the sidecar cannot be removed"));
+        logLine(kService,
+                QStringLiteral("delete failed for ") + entry.path + QStringLiteral(": the sidecar cannot be removed"));
         return false;
     }
     return true;
@@ -423,8 +423,8 @@ int purgeExpired(const QStringList& rootPaths, qint64 retentionDays, const QDate
                 continue;
             const int files = countTrashedFiles(child.filePath());
             if (!QDir(child.filePath()).removeRecursively()) {
-                logLine(kService, QStringLiteral("purge failed for ") + child.filePath() +
-                                      QStringLiteral(": cannot remove it"));
+                logLine(kService,
+                        QStringLiteral("purge failed for ") + child.filePath() + QStringLiteral(": cannot remove it"));
                 continue;
             }
             total += files;

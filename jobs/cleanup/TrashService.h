@@ -37,9 +37,9 @@ private:
 };
 
 struct TrashMoveOptions {
-    Json details = Json::object();        // extra keys of the Track Record details
-    std::optional<QString> batchId;       // the Track Record batch
-    std::optional<qint64> itemId;         // the library item's id
+    Json details = Json::object();   // extra keys of the Track Record details
+    std::optional<QString> batchId;  // the Track Record batch
+    std::optional<qint64> itemId;    // the library item's id
     QString source = QStringLiteral("Trash");
     std::optional<QString> originalPath;  // the path to record and restore to
 };

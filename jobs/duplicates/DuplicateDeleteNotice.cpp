@@ -28,9 +28,9 @@ QString namesText(const QList<CopyNote>& notes)
     for (const CopyNote& n : notes)
         names << n.fileName;
     if (names.size() <= 3)
-        return names.size() <= 1 ? names.join(QString())
-                                 : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
-                                       QStringLiteral(" and ") + names.last();
+        return names.size() <= 1
+                   ? names.join(QString())
+                   : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
     return names.mid(0, 3).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(names.size() - 3);
 }
 

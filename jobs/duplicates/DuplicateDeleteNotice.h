@@ -13,10 +13,10 @@ struct DeleteNoticeText {
     Kind kind = Kind::bar;
     Severity severity = Severity::success;
     QString headline;
-    QString next;             // the app notice's next step
+    QString next;  // the app notice's next step
     std::optional<QString> detail;
-    QStringList lines;        // the bar's lines, in order
-    QStringList smallLines;   // reason summaries and the error, in small type
+    QStringList lines;       // the bar's lines, in order
+    QStringList smallLines;  // reason summaries and the error, in small type
     int durationMs = 5000;
 };
 

@@ -131,8 +131,7 @@ QList<DuplicateCopy> foldSameFileCopies(const QList<DuplicateCopy>& copies, int*
         QList<int> members = byIdentity.value(id);
         if (members.size() < 2)
             continue;
-        std::sort(members.begin(), members.end(),
-                  [&copies](int a, int b) { return copies[a].path < copies[b].path; });
+        std::sort(members.begin(), members.end(), [&copies](int a, int b) { return copies[a].path < copies[b].path; });
         DuplicateCopy kept = copies[members.first()];
         for (qsizetype k = 1; k < members.size(); ++k) {
             kept.also << copies[members[k]].path;
@@ -306,10 +305,9 @@ GroupingResult groupDuplicateCopies(const QList<DuplicateCopy>& input)
                     heldBack << QSet<QString>{part.first().path};
                     continue;
                 }
-                const QString groupKey = parts.size() == 1
-                                             ? QStringLiteral("name:") + key
-                                             : QStringLiteral("name:") + key + QStringLiteral("|t:") +
-                                                   firstReleaseKey(part);
+                const QString groupKey =
+                    parts.size() == 1 ? QStringLiteral("name:") + key
+                                      : QStringLiteral("name:") + key + QStringLiteral("|t:") + firstReleaseKey(part);
                 if (const std::optional<QString> h = sharedHash(part)) {
                     markBoth(*h);
                     continue;
@@ -386,9 +384,9 @@ GroupingResult groupDuplicateCopies(const QList<DuplicateCopy>& input)
                     continue;
                 DuplicateGroup g;
                 g.type = DuplicateGroupType::sameMatch;
-                g.key = parts.size() == 1 ? QStringLiteral("match:") + mk
-                                          : QStringLiteral("match:") + mk + QStringLiteral("|t:") +
-                                                firstReleaseKey(part);
+                g.key = parts.size() == 1
+                            ? QStringLiteral("match:") + mk
+                            : QStringLiteral("match:") + mk + QStringLiteral("|t:") + firstReleaseKey(part);
                 g.copies = part;
                 matchGroups << g;
             }
@@ -429,7 +427,8 @@ std::optional<QString> subtitleAdvantageNote(const DuplicateCopy& keep, const QL
     if (missing.size() >= 2) {
         QStringList langs(missing.begin(), missing.end());
         std::sort(langs.begin(), langs.end());
-        return QStringLiteral("the other copies have %1 subtitles this one does not").arg(langs.join(QStringLiteral(", ")));
+        return QStringLiteral("the other copies have %1 subtitles this one does not")
+            .arg(langs.join(QStringLiteral(", ")));
     }
     if (unlabelled)
         return QStringLiteral("the other copy has a subtitle track this one does not");

@@ -137,9 +137,9 @@ DuplicateCopy DuplicateCopy::fromJson(const Json& j)
 
 bool DuplicateCopy::hasAttentionFlag() const
 {
-    return integrityStatus && (*integrityStatus == QLatin1String("structuralError") ||
-                               *integrityStatus == QLatin1String("hashMismatch") ||
-                               *integrityStatus == QLatin1String("fileNotFound"));
+    return integrityStatus &&
+           (*integrityStatus == QLatin1String("structuralError") || *integrityStatus == QLatin1String("hashMismatch") ||
+            *integrityStatus == QLatin1String("fileNotFound"));
 }
 
 QSet<QString> DuplicateCopy::subtitleLanguages() const

@@ -25,7 +25,7 @@ struct DuplicateGroupSummary {
 struct RecommendationPlan {
     QList<DuplicateCopy> toDelete;
     QSet<QString> keptPaths;
-    QHash<QString, DuplicateCopy> keepFor;     // by path of a copy to delete
+    QHash<QString, DuplicateCopy> keepFor;    // by path of a copy to delete
     QHash<QString, DuplicateGroup> groupFor;  // by path of a copy to delete
     qint64 totalBytes = 0;
     int contributingGroups = 0;

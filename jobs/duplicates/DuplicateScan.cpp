@@ -54,8 +54,9 @@ void readCopies(db::SqliteConnection& c, bool episodes, QList<DuplicateCopy>& ou
         "quality_score, video_codec, bitrate_kbps, integrity_status, tracks_json, match_status");
     const QString sql =
         episodes ? QStringLiteral("SELECT ") + common +
-                       QStringLiteral(", show_name, season, episode, series_tvdb_id, series_tmdb_id FROM "
-                                      "library_episodes WHERE is_missing = 0")
+                       QStringLiteral(
+                           ", show_name, season, episode, series_tvdb_id, series_tmdb_id FROM "
+                           "library_episodes WHERE is_missing = 0")
                  : QStringLiteral("SELECT ") + common +
                        QStringLiteral(", title, year, tvdb_id, tmdb_id FROM library_movies WHERE is_missing = 0");
     c.queryEach(sql, {}, [&out, episodes](const QStringList&, const db::Values& v) {
@@ -187,8 +188,11 @@ QByteArray duplicateScanPayload(const LastDuplicateScan& scan)
 DuplicateScanService::DuplicateScanService(std::shared_ptr<db::AppDatabase> database,
                                            std::shared_ptr<PreferencesAccess> preferences, QualityProbe probe,
                                            Clock now, QObject* parent)
-    : QObject(parent), m_database(std::move(database)), m_preferences(std::move(preferences)),
-      m_probe(std::move(probe)), m_now(std::move(now))
+    : QObject(parent),
+      m_database(std::move(database)),
+      m_preferences(std::move(preferences)),
+      m_probe(std::move(probe)),
+      m_now(std::move(now))
 {}
 
 QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()

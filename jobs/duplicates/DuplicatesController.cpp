@@ -432,9 +432,9 @@ QCoro::Task<DuplicateDeleteResult> DuplicatesController::executeRun(std::shared_
             co_await m_links.refreshStorageHealth();
         for (int i = 0; i < total; ++i) {
             const DuplicateDeleteItem& item = run->items[i];
-            const QString step = trashOn ? QStringLiteral("Moving ") + item.copy.fileName + QStringLiteral(" to the trash")
-                                         : QStringLiteral("Deleting ") + item.copy.fileName +
-                                               QStringLiteral(" permanently");
+            const QString step =
+                trashOn ? QStringLiteral("Moving ") + item.copy.fileName + QStringLiteral(" to the trash")
+                        : QStringLiteral("Deleting ") + item.copy.fileName + QStringLiteral(" permanently");
             reportProgress(run, i, step);
             const QString name = item.copy.fileName;
             publish([i, name](DuplicatesState& s) {
@@ -553,7 +553,8 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
         };
         const bool same = co_await runInPool(std::move(checking));
         if (!same) {
-            r.kept << CopyNote{name, QStringLiteral("its bytes no longer match the copy it would keep, so it was kept")};
+            r.kept << CopyNote{name,
+                               QStringLiteral("its bytes no longer match the copy it would keep, so it was kept")};
             co_return;
         }
     }
@@ -572,8 +573,8 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
             failure = QStringLiteral("saving subtitles is not available in this build");
         }
         if (failure) {
-            r.kept << CopyNote{name, QStringLiteral("the subtitle could not be saved, so it was kept (") + *failure +
-                                         u')'};
+            r.kept << CopyNote{name,
+                               QStringLiteral("the subtitle could not be saved, so it was kept (") + *failure + u')'};
             co_return;
         }
         r.subtitlesSaved += n;
@@ -639,8 +640,8 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
             const std::optional<Json> auditDetails(details);
             co_await audit.record(QStringLiteral("delete"), target, auditDetails);
         } catch (const std::exception& error) {
-            r.warnings << CopyNote{name, words + QStringLiteral(", but the audit log could not record it (") +
-                                             errorText(error) + u')'};
+            r.warnings << CopyNote{
+                name, words + QStringLiteral(", but the audit log could not record it (") + errorText(error) + u')'};
         }
     } catch (const std::exception& error) {
         logLine(kController, item.copy.path + QStringLiteral(": ") + errorText(error));

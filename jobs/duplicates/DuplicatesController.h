@@ -79,7 +79,7 @@ struct DuplicateDeleteResult {
 };
 
 struct DuplicatesControllerLinks {
-    DuplicateScanService* scans = nullptr;  // required
+    DuplicateScanService* scans = nullptr;   // required
     ProcessingCenter* processing = nullptr;  // none: runs are not listed
     BackgroundJobGate* gate = nullptr;       // none: scans run at once
     // The PIN check of the text the prompt gave; none: no lock is set.
@@ -102,6 +102,11 @@ public:
 
     const DuplicatesState& state() const { return m_state; }
     DuplicateScanService& scans() { return *m_links.scans; }
+    // The PIN check comes with the lock's screens, made after the controller.
+    void setPinCheck(std::function<QCoro::Task<bool>(QString entered)> check)
+    {
+        m_links.checkPromptedPin = std::move(check);
+    }
 
     // Starts a pass or joins the running loop; failures reach the caller.
     QCoro::Task<> scan();

@@ -7,6 +7,7 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/work/PoolRun.h"
@@ -57,6 +58,8 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;
+    auto* headIcon = new QLabel(this);
+    headIcon->setPixmap(kitIconPixmap(QStringLiteral("trash"), palette().color(QPalette::WindowText), 20));
     auto* title = label(QStringLiteral("Trash"), this, false, true);
     QFont tf = title->font();
     tf.setPointSizeF(tf.pointSizeF() * 1.3);
@@ -67,6 +70,10 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     m_empty = new KitButton(QStringLiteral("Empty trash"), KitButton::Kind::Standard, this);
     m_empty->setToolTip(QStringLiteral("Permanently delete everything in the trash"));
     m_empty->setObjectName(QStringLiteral("trash-empty"));
+    m_empty->setIcon(kitIcon(QStringLiteral("trash"), QColor("#D32F2F")));
+    for (KitButton* b : {m_refresh, m_empty})
+        b->setDesignFontSize(11);
+    header->addWidget(headIcon);
     header->addWidget(title);
     header->addSpacing(8);
     header->addWidget(m_count, 1);
@@ -93,6 +100,8 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
         new KitButton(QStringLiteral("Delete selected for good"), KitButton::Kind::Standard, m_selectBar);
     m_clearSelection = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard, m_selectBar);
     m_clearSelection->setToolTip(QStringLiteral("Clear the selection"));
+    for (KitButton* b : {m_restoreSelected, m_deleteSelected, m_clearSelection})
+        b->setDesignFontSize(11);
     bar->addWidget(m_selectAll);
     bar->addWidget(m_selectedCount, 1);
     bar->addWidget(m_restoreSelected);
@@ -313,7 +322,7 @@ void TrashPage::rebuild()
     for (const TrashEntry& e : m_entries)
         selected += m_selection.contains(e.path) ? 1 : 0;
     m_selectBar->setVisible(!m_loading && !m_entries.isEmpty());
-    m_selectAll->setCheckState(selected == 0                   ? Qt::Unchecked
+    m_selectAll->setCheckState(selected == 0                  ? Qt::Unchecked
                                : selected == m_entries.size() ? Qt::Checked
                                                               : Qt::PartiallyChecked);
     m_selectedCount->setText(QStringLiteral("%1 selected").arg(selected));
@@ -336,15 +345,15 @@ void TrashPage::rebuild()
         auto* empty = new QWidget(m_body);
         empty->setObjectName(QStringLiteral("trash-empty-state"));
         auto* v = new QVBoxLayout(empty);
-        auto* icon = new QLabel(QStringLiteral("🗑"), empty);
-        QFont big = icon->font();
-        big.setPointSizeF(big.pointSizeF() * 3);
-        icon->setFont(big);
+        auto* icon = new QLabel(empty);
+        icon->setPixmap(kitIconPixmap(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText), 56,
+                                      devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         auto* head = label(QStringLiteral("The trash is empty"), empty, false, true);
         head->setAlignment(Qt::AlignCenter);
-        auto* hint = label(QStringLiteral("Files deleted from a library folder will show up here until they are purged."),
-                           empty, true);
+        auto* hint =
+            label(QStringLiteral("Files deleted from a library folder will show up here until they are purged."), empty,
+                  true);
         hint->setAlignment(Qt::AlignCenter);
         v->addWidget(icon);
         v->addWidget(head);
@@ -380,12 +389,12 @@ QCoro::Task<bool> TrashPage::pinAllows(QString action)
     if (!m_links.confirmWithPin)
         co_return true;
     const std::shared_ptr<bool> alive = m_alive;
-    const PinAnswer answer = co_await m_links.confirmWithPin(this, action);
+    const DeleteAuthResult answer = co_await m_links.confirmWithPin(this, action);
     if (!*alive)
         co_return false;
-    if (answer == PinAnswer::wrongCredential)
+    if (answer == DeleteAuthResult::wrongCredential)
         setMessage(QStringLiteral("That PIN or password is not right, so nothing was deleted."), true);
-    co_return answer == PinAnswer::allowed;
+    co_return answer == DeleteAuthResult::allowed;
 }
 
 QCoro::Task<> TrashPage::restoreOne(TrashEntry entry)
@@ -413,10 +422,11 @@ QCoro::Task<> TrashPage::restoreOne(TrashEntry entry)
 QCoro::Task<> TrashPage::deleteOne(TrashEntry entry)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const bool yes = co_await confirm(QStringLiteral("Delete for good?"),
-                                      QStringLiteral("This permanently deletes %1 (%2). It cannot be restored afterwards.")
-                                          .arg(entry.name(), formatFileSize(entry.size)),
-                                      QStringLiteral("Delete"));
+    const bool yes =
+        co_await confirm(QStringLiteral("Delete for good?"),
+                         QStringLiteral("This permanently deletes %1 (%2). It cannot be restored afterwards.")
+                             .arg(entry.name(), formatFileSize(entry.size)),
+                         QStringLiteral("Delete"));
     if (!*alive || !yes)
         co_return;
     const bool allowed = co_await pinAllows(QStringLiteral("Delete a file from the trash"));
@@ -455,8 +465,9 @@ void reportBatch(TrashPage* page, const BatchOutcome& outcome, const QString& ve
     const QString title =
         QStringLiteral("%1 of %2 files could not be %3").arg(failed).arg(outcome.done + failed).arg(verb);
     const std::optional<QString> next =
-        outcome.done > 0 ? std::optional<QString>(QStringLiteral("%1 %2. The rest are still here.").arg(Verb).arg(outcome.done))
-                         : std::nullopt;
+        outcome.done > 0
+            ? std::optional<QString>(QStringLiteral("%1 %2. The rest are still here.").arg(Verb).arg(outcome.done))
+            : std::nullopt;
     showAppNotice(page, title, next, summarizeFailureReasons(outcome.failures));
 }
 
@@ -553,12 +564,12 @@ QCoro::Task<> TrashPage::emptyTrash()
     const std::shared_ptr<bool> alive = m_alive;
     const qint64 n = m_entries.size();
     const qint64 m = m_rootPaths.size();
-    const bool yes = co_await confirm(QStringLiteral("Empty the trash?"),
-                                      QStringLiteral("This permanently deletes all %1 in the trash across %2. Nothing "
-                                                     "can be restored afterwards.")
-                                          .arg(plural(n, QStringLiteral("file")),
-                                               plural(m, QStringLiteral("library folder"))),
-                                      QStringLiteral("Empty trash"));
+    const bool yes =
+        co_await confirm(QStringLiteral("Empty the trash?"),
+                         QStringLiteral("This permanently deletes all %1 in the trash across %2. Nothing "
+                                        "can be restored afterwards.")
+                             .arg(plural(n, QStringLiteral("file")), plural(m, QStringLiteral("library folder"))),
+                         QStringLiteral("Empty trash"));
     if (!*alive || !yes)
         co_return;
     const bool allowed = co_await pinAllows(QStringLiteral("Empty the trash"));

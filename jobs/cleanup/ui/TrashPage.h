@@ -4,6 +4,7 @@
 // The "Trash" tab of the Cleanup view: every file in the trash folders of the
 // library roots, newest first, to put back or delete for good.
 
+#include "core/types/LibraryEnums.h"
 #include "jobs/cleanup/TrashService.h"
 
 #include <QCoro/QCoroTask>
@@ -26,17 +27,14 @@ namespace db {
 class AppDatabase;
 }
 
-// What the PIN check answered.
-enum class PinAnswer { allowed, cancelled, wrongCredential };
-
 struct TrashPageLinks {
-    std::shared_ptr<db::AppDatabase> database;        // required
-    std::shared_ptr<PreferencesAccess> preferences;   // required
+    std::shared_ptr<db::AppDatabase> database;       // required
+    std::shared_ptr<PreferencesAccess> preferences;  // required
     // A dialog with a title, a text and the confirming button; true for yes.
     // None: the kit's dialog.
     std::function<QCoro::Task<bool>(QWidget* context, QString title, QString text, QString confirm)> confirm;
     // None: no lock is set.
-    std::function<QCoro::Task<PinAnswer>(QWidget* context, QString action)> confirmWithPin;
+    std::function<QCoro::Task<DeleteAuthResult>(QWidget* context, QString action)> confirmWithPin;
     std::function<QDateTime()> now;  // none: the clock
 };
 

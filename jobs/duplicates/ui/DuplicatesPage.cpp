@@ -6,6 +6,7 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
@@ -58,7 +59,8 @@ QString badgeTitle(const DuplicateGroup& g)
             bool episodes = true;
             for (const DuplicateCopy& c : g.copies)
                 episodes = episodes && c.kind == QLatin1String("episode");
-            return episodes ? QStringLiteral("Matched to the same episode") : QStringLiteral("Matched to the same film");
+            return episodes ? QStringLiteral("Matched to the same episode")
+                            : QStringLiteral("Matched to the same film");
         }
     }
     return {};
@@ -71,15 +73,18 @@ QString badgeToolTip(DuplicateGroupType t)
             return QStringLiteral(
                 "Same content hash — byte-for-byte identical. Only the filename differs, so a copy is safe to delete.");
         case DuplicateGroupType::namingDuplicate:
-            return QStringLiteral("The same movie, episode, or photo — but a DIFFERENT file (another quality or "
-                                  "version). Compare before deleting.");
+            return QStringLiteral(
+                "The same movie, episode, or photo — but a DIFFERENT file (another quality or "
+                "version). Compare before deleting.");
         case DuplicateGroupType::both:
-            return QStringLiteral("Byte-for-byte identical AND matched as the same item by name — the strongest kind "
-                                  "of duplicate. A copy is safe to delete.");
+            return QStringLiteral(
+                "Byte-for-byte identical AND matched as the same item by name — the strongest kind "
+                "of duplicate. A copy is safe to delete.");
         case DuplicateGroupType::sameMatch:
-            return QStringLiteral("The names read differently, but both files were identified as the same title. A "
-                                  "wrong match would put two different titles together, so there is no "
-                                  "recommendation. Compare before deleting.");
+            return QStringLiteral(
+                "The names read differently, but both files were identified as the same title. A "
+                "wrong match would put two different titles together, so there is no "
+                "recommendation. Compare before deleting.");
     }
     return {};
 }
@@ -104,6 +109,13 @@ QLabel* tag(const QString& t, QWidget* parent, const QColor& color = QColor())
     const QString c = color.isValid() ? color.name() : QStringLiteral("palette(mid)");
     l->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 4px; color: %2; }")
                          .arg(c, color.isValid() ? c : QStringLiteral("palette(text)")));
+    return l;
+}
+
+QLabel* iconLabel(const QString& name, const QColor& color, int size, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setPixmap(kitIconPixmap(name, color, size, parent ? parent->devicePixelRatioF() : 1.0));
     return l;
 }
 
@@ -197,8 +209,8 @@ QList<DuplicateGroupSummary> DuplicatesPage::allSummaries() const
     for (int i = 0; i < s.groups->size(); ++i) {
         const auto rec = s.recommendations.constFind(i);
         out << DuplicateGroupSummary::of(s.groups->at(i), rec == s.recommendations.cend()
-                                                               ? std::nullopt
-                                                               : std::optional<DuplicateRecommendation>(*rec));
+                                                              ? std::nullopt
+                                                              : std::optional<DuplicateRecommendation>(*rec));
     }
     return out;
 }
@@ -232,8 +244,8 @@ QList<DuplicateGroupSummary> DuplicatesPage::targetedSummaries() const
 QString DuplicatesPage::applyLabel() const
 {
     const RecommendationPlan plan = RecommendationPlan::of(targetedSummaries());
-    QString label = plan.contributingGroups == 1 ? QStringLiteral("Apply recommendation")
-                                                 : QStringLiteral("Apply recommendations");
+    QString label =
+        plan.contributingGroups == 1 ? QStringLiteral("Apply recommendation") : QStringLiteral("Apply recommendations");
     if (!plan.toDelete.isEmpty())
         label += QStringLiteral(" (%1 files, %2)").arg(plan.toDelete.size()).arg(formatBytes(plan.totalBytes));
     return label;
@@ -269,7 +281,7 @@ QWidget* DuplicatesPage::makeHeader()
     auto* header = new QWidget(this);
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(text(QStringLiteral("⧉"), header, 1.4));
+    h->addWidget(iconLabel(QStringLiteral("copy"), palette().color(QPalette::WindowText), 22, header));
     h->addWidget(text(QStringLiteral("Duplicate detection"), header, 1.3, true));
     if (s.lastScanAt) {
         const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
@@ -283,6 +295,8 @@ QWidget* DuplicatesPage::makeHeader()
     } else {
         auto* rescanButton = new KitButton(QStringLiteral("Rescan"), KitButton::Kind::Standard, header);
         rescanButton->setObjectName(QStringLiteral("dup-rescan"));
+        rescanButton->setDesignFontSize(11);
+        rescanButton->setIcon(kitIcon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText)));
         rescanButton->setEnabled(!s.deleting);
         connect(rescanButton, &QPushButton::clicked, this, [this] { rescan(); });
         h->addWidget(rescanButton);
@@ -335,12 +349,12 @@ void DuplicatesPage::rebuild()
     }
     NoticeBar* errorBar = nullptr;
     if (s.scanError) {
-        auto* body = new QLabel(
-            (s.groups && !s.groups->isEmpty()
-                 ? QStringLiteral("The list below is from the scan before. Press Rescan to try again.")
-                 : QStringLiteral("Press Rescan to try again.")) +
-                QStringLiteral("\n") + *s.scanError,
-            m_content);
+        auto* body =
+            new QLabel((s.groups && !s.groups->isEmpty()
+                            ? QStringLiteral("The list below is from the scan before. Press Rescan to try again.")
+                            : QStringLiteral("Press Rescan to try again.")) +
+                           QStringLiteral("\n") + *s.scanError,
+                       m_content);
         body->setWordWrap(true);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         errorBar = new NoticeBar(NoticeSeverity::Error, QStringLiteral("The duplicate scan stopped before it finished"),
@@ -354,8 +368,8 @@ void DuplicatesPage::rebuild()
         } else {
             auto* box = new QWidget(m_content);
             auto* l = new QVBoxLayout(box);
-            auto* icon = text(QStringLiteral("⧉"), box, 3.0);
-            l->addWidget(icon, 0, Qt::AlignHCenter);
+            l->addWidget(iconLabel(QStringLiteral("copy"), palette().color(QPalette::PlaceholderText), 64, box), 0,
+                         Qt::AlignHCenter);
             auto* intro = text(QStringLiteral("Find duplicates two ways: by content hash\n(different name, same "
                                               "file), and by identity\n(different file, same item)."),
                                box);
@@ -377,9 +391,8 @@ void DuplicatesPage::rebuild()
         } else {
             auto* box = new QWidget(m_content);
             auto* l = new QVBoxLayout(box);
-            auto* icon = text(QStringLiteral("✔"), box, 3.0);
-            icon->setStyleSheet(QStringLiteral("color: %1;").arg(isDark(this) ? "#66BB6A" : "#2E7D32"));
-            l->addWidget(icon, 0, Qt::AlignHCenter);
+            l->addWidget(iconLabel(QStringLiteral("success"), QColor(isDark(this) ? "#66BB6A" : "#2E7D32"), 64, box), 0,
+                         Qt::AlignHCenter);
             auto* none = text(QStringLiteral("No duplicates found!"), box, 1.2, true);
             none->setObjectName(QStringLiteral("dup-none"));
             l->addWidget(none, 0, Qt::AlignHCenter);
@@ -413,13 +426,15 @@ void DuplicatesPage::rebuild()
     const QList<DuplicateGroupSummary> shown = shownSummaries();
     if (m_focus) {
         const qsizetype n = shown.size();
-        QString body = n == 1   ? QStringLiteral("One group, opened from the library.")
+        QString body = n == 1  ? QStringLiteral("One group, opened from the library.")
                        : n > 1 ? QStringLiteral("%1 groups, opened from the library.").arg(n)
                        : m_focus->size() == 1
-                           ? QStringLiteral("The last scan has no group holding this file. It may have been dealt "
-                                            "with, or marked as intentional.")
-                           : QStringLiteral("The last scan has no group holding these files. They may have been dealt "
-                                            "with, or marked as intentional.");
+                           ? QStringLiteral(
+                                 "The last scan has no group holding this file. It may have been dealt "
+                                 "with, or marked as intentional.")
+                           : QStringLiteral(
+                                 "The last scan has no group holding these files. They may have been dealt "
+                                 "with, or marked as intentional.");
         auto* showAll = new KitButton(QStringLiteral("Show all groups"), KitButton::Kind::Standard, list);
         connect(showAll, &QPushButton::clicked, this, [this] {
             m_focus.reset();
@@ -433,12 +448,13 @@ void DuplicatesPage::rebuild()
     }
     auto* info = new NoticeBar(
         NoticeSeverity::Info, QStringLiteral("What counts as a duplicate"),
-        QStringLiteral("\"Different name, same file\" is byte-for-byte the same file (matched by content hash) — a copy "
-                       "is safe to delete. \"Different file, same item\" is the same movie, episode, or photo held as "
-                       "DIFFERENT files (another quality or version); open them side by side and check before "
-                       "deleting. \"Matched to the same film\" (or episode) is two files whose names read differently "
-                       "but were identified as the same title; there is no recommendation, because a wrong match "
-                       "would pair two different titles."),
+        QStringLiteral(
+            "\"Different name, same file\" is byte-for-byte the same file (matched by content hash) — a copy "
+            "is safe to delete. \"Different file, same item\" is the same movie, episode, or photo held as "
+            "DIFFERENT files (another quality or version); open them side by side and check before "
+            "deleting. \"Matched to the same film\" (or episode) is two files whose names read differently "
+            "but were identified as the same title; there is no recommendation, because a wrong match "
+            "would pair two different titles."),
         nullptr, list);
     m_listLayout->addWidget(info);
 
@@ -476,9 +492,9 @@ void DuplicatesPage::rebuild()
     addTile(int(all.size()), QStringLiteral("Total groups"), QColor(dark ? "#9E9E9E" : "#757575"));
     m_listLayout->addWidget(tiles);
     if (reclaimable > 0)
-        m_listLayout->addWidget(text(QStringLiteral("Up to %1 reclaimable by keeping one copy per group")
-                                         .arg(formatBytes(reclaimable)),
-                                     list, 0.9, false, true));
+        m_listLayout->addWidget(
+            text(QStringLiteral("Up to %1 reclaimable by keeping one copy per group").arg(formatBytes(reclaimable)),
+                 list, 0.9, false, true));
     if (s.foldedPaths > 0)
         m_listLayout->addWidget(text(QStringLiteral("%1 hardlinked path%2 not counted — the same file under another "
                                                     "name takes no extra space")
@@ -544,11 +560,11 @@ QWidget* DuplicatesPage::makeToolbar(const QList<DuplicateGroupSummary>& shown)
         rebuild();
     });
     first->addWidget(all);
-    first->addWidget(text(selectedShown == 0
-                              ? QStringLiteral("No groups selected — actions apply to all shown")
-                              : QStringLiteral("%1 group%2 selected").arg(selectedShown).arg(sText(selectedShown)),
-                          bar, 0.9, false, true),
-                     1);
+    first->addWidget(
+        text(selectedShown == 0 ? QStringLiteral("No groups selected — actions apply to all shown")
+                                : QStringLiteral("%1 group%2 selected").arg(selectedShown).arg(sText(selectedShown)),
+             bar, 0.9, false, true),
+        1);
     v->addLayout(first);
 
     auto* secondHost = new QWidget(bar);
@@ -592,9 +608,8 @@ QWidget* DuplicatesPage::makeToolbar(const QList<DuplicateGroupSummary>& shown)
     sort->addItem(QStringLiteral("Title"), int(DupSortMode::titleAsc));
     sort->addItem(QStringLiteral("File count"), int(DupSortMode::countDesc));
     sort->setCurrentIndex(int(m_sort));
-    connect(sort, &QComboBox::activated, this, [this](int i) {
-        QTimer::singleShot(0, this, [this, i] { setSort(DupSortMode(i)); });
-    });
+    connect(sort, &QComboBox::activated, this,
+            [this](int i) { QTimer::singleShot(0, this, [this, i] { setSort(DupSortMode(i)); }); });
     second->addWidget(sort);
     if (s.deleting) {
         second->addWidget(new ProgressRing(16, 2, secondHost));
@@ -608,6 +623,7 @@ QWidget* DuplicatesPage::makeToolbar(const QList<DuplicateGroupSummary>& shown)
     }
     m_apply = new KitButton(applyLabel(), KitButton::Kind::Accent, secondHost);
     m_apply->setObjectName(QStringLiteral("dup-apply"));
+    m_apply->setDesignFontSize(11);
     m_apply->setToolTip(applyToolTip());
     m_apply->setEnabled(!RecommendationPlan::of(targetedSummaries()).toDelete.isEmpty());
     connect(m_apply, &QPushButton::clicked, this, [this] { applyRecommendations(); });
@@ -620,9 +636,9 @@ QWidget* DuplicatesPage::makeCard(const DuplicateGroupSummary& card, bool open)
 {
     const DuplicatesState& s = m_links.controller->state();
     const bool dark = isDark(this);
-    const std::optional<QString> status =
-        s.groupStatus.contains(card.group.key) ? std::optional<QString>(s.groupStatus.value(card.group.key))
-                                               : std::nullopt;
+    const std::optional<QString> status = s.groupStatus.contains(card.group.key)
+                                              ? std::optional<QString>(s.groupStatus.value(card.group.key))
+                                              : std::nullopt;
     const bool busy = status.has_value();
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("dup-card-") + card.group.key);
@@ -634,13 +650,12 @@ QWidget* DuplicatesPage::makeCard(const DuplicateGroupSummary& card, bool open)
     check->setObjectName(QStringLiteral("dup-check-") + card.group.key);
     check->setChecked(m_selection.contains(card.group.key) && !busy);
     check->setEnabled(!busy);
-    check->setToolTip(busy ? QStringLiteral("A copy in this group is being deleted")
+    check->setToolTip(busy                                   ? QStringLiteral("A copy in this group is being deleted")
                       : m_selection.contains(card.group.key) ? QStringLiteral("Remove group from bulk selection")
                                                              : QStringLiteral("Include group in bulk selection"));
     const QString key = card.group.key;
-    connect(check, &QCheckBox::clicked, this, [this, key](bool on) {
-        QTimer::singleShot(0, this, [this, key, on] { setGroupSelected(key, on); });
-    });
+    connect(check, &QCheckBox::clicked, this,
+            [this, key](bool on) { QTimer::singleShot(0, this, [this, key, on] { setGroupSelected(key, on); }); });
     header->addWidget(check, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -791,21 +806,20 @@ QWidget* DuplicatesPage::makeCopyRow(const DuplicateGroupSummary& card, const Du
     h->addWidget(text(formatBytes(copy.size.value_or(0)), row, 0.9, false, true));
     const QString path = copy.path;
     auto* copyPath = new QToolButton(row);
-    copyPath->setText(QStringLiteral("⧉"));
+    copyPath->setIcon(kitIcon(QStringLiteral("copy"), palette().color(QPalette::WindowText)));
     copyPath->setToolTip(QStringLiteral("Copy file path"));
     copyPath->setAutoRaise(true);
     connect(copyPath, &QToolButton::clicked, row, [path] { QApplication::clipboard()->setText(path); });
     auto* open = new QToolButton(row);
-    open->setText(QStringLiteral("📂"));
+    open->setIcon(kitIcon(QStringLiteral("folder"), palette().color(QPalette::WindowText)));
     open->setToolTip(QStringLiteral("Open containing folder"));
     open->setAutoRaise(true);
     QPointer<DuplicatesPage> self(this);
     connect(open, &QToolButton::clicked, row, [self, path] { page_detail::revealFolder(self, path); });
     auto* del = new QToolButton(row);
     del->setObjectName(QStringLiteral("dup-delete-") + path);
-    del->setText(QStringLiteral("🗑"));
+    del->setIcon(kitIcon(QStringLiteral("trash"), QColor(dark ? "#EF9A9A" : "#D32F2F")));
     del->setAutoRaise(true);
-    del->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     del->setEnabled(!busy);
     del->setToolTip(busy ? QStringLiteral("A copy in this group is being deleted; this is available when it finishes")
                          : QStringLiteral("Delete file (PIN-gated)"));
@@ -869,8 +883,9 @@ QCoro::Task<> DuplicatesPage::applyRecommendations()
     const QString itThem = n == 1 ? QStringLiteral("it") : QStringLiteral("them");
     ConfirmRequest request;
     request.title = QStringLiteral("Apply recommendations?");
-    request.paragraphs << QStringLiteral("Across %1 group%2, this keeps the %3 recommended cop%4 and %5 the other %6 "
-                                         "(%7)%8, taking %9 out of the library.")
+    request.paragraphs << QStringLiteral(
+                              "Across %1 group%2, this keeps the %3 recommended cop%4 and %5 the other %6 "
+                              "(%7)%8, taking %9 out of the library.")
                               .arg(g)
                               .arg(sText(g))
                               .arg(k)
@@ -879,20 +894,21 @@ QCoro::Task<> DuplicatesPage::applyRecommendations()
                               .arg(files, formatBytes(plan.totalBytes))
                               .arg(trashOn ? QStringLiteral(" to the trash") : QString())
                               .arg(itThem);
-    request.paragraphs << (trashOn ? QStringLiteral("Put %1 back from Cleanup → Trash or the Track Record if you change "
-                                                    "your mind. A file that cannot be moved to the trash is left where "
-                                                    "it is.")
-                                         .arg(itThem)
-                                   : QStringLiteral("The trash is turned off in Settings → Storage & Backups, so %1 "
-                                                    "cannot be put back.")
-                                         .arg(itThem));
-    request.confirmText = trashOn ? QStringLiteral("Move %1 to trash").arg(files)
-                                  : QStringLiteral("Delete %1 permanently").arg(files);
+    request.paragraphs << (trashOn
+                               ? QStringLiteral("Put %1 back from Cleanup → Trash or the Track Record if you change "
+                                                "your mind. A file that cannot be moved to the trash is left where "
+                                                "it is.")
+                                     .arg(itThem)
+                               : QStringLiteral("The trash is turned off in Settings → Storage & Backups, so %1 "
+                                                "cannot be put back.")
+                                     .arg(itThem));
+    request.confirmText =
+        trashOn ? QStringLiteral("Move %1 to trash").arg(files) : QStringLiteral("Delete %1 permanently").arg(files);
     const ConfirmAnswer answer = co_await confirm(request);
     if (!*alive || !answer.yes)
         co_return;
-    const std::optional<QString> entered =
-        co_await promptPin(QStringLiteral("Enter your PIN or password to delete %1 duplicate file%2.").arg(n).arg(sText(n)));
+    const std::optional<QString> entered = co_await promptPin(
+        QStringLiteral("Enter your PIN or password to delete %1 duplicate file%2.").arg(n).arg(sText(n)));
     if (!*alive || !entered)
         co_return;
     QList<DuplicateDeleteItem> items;
@@ -926,14 +942,15 @@ QCoro::Task<> DuplicatesPage::deleteCopy(DuplicateGroupSummary card, DuplicateCo
     ConfirmRequest request;
     request.title = trashOn ? QStringLiteral("Move this duplicate to the trash?")
                             : QStringLiteral("Delete this duplicate permanently?");
-    request.paragraphs << (trashOn ? QStringLiteral("This moves %1 to the trash and takes it out of the library. Put it "
-                                                    "back from Cleanup → Trash or the Track Record if you change your "
-                                                    "mind.")
-                                         .arg(copy.fileName)
-                                   : QStringLiteral("This deletes %1 permanently and takes it out of the library. The "
-                                                    "trash is turned off in Settings → Storage & Backups, so it cannot "
-                                                    "be put back.")
-                                         .arg(copy.fileName));
+    request.paragraphs << (trashOn
+                               ? QStringLiteral("This moves %1 to the trash and takes it out of the library. Put it "
+                                                "back from Cleanup → Trash or the Track Record if you change your "
+                                                "mind.")
+                                     .arg(copy.fileName)
+                               : QStringLiteral("This deletes %1 permanently and takes it out of the library. The "
+                                                "trash is turned off in Settings → Storage & Backups, so it cannot "
+                                                "be put back.")
+                                     .arg(copy.fileName));
     request.confirmText = trashOn ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
     const ConfirmAnswer answer = co_await confirm(request);
     if (!*alive || !answer.yes)
@@ -988,7 +1005,7 @@ void DuplicatesPage::showDeleteResult(const DuplicateDeleteResult& result)
         showAppNotice(this, t.headline, t.next, t.detail, t.durationMs);
         return;
     }
-    const NoticeSeverity severity = t.severity == DeleteNoticeText::Severity::success ? NoticeSeverity::Success
+    const NoticeSeverity severity = t.severity == DeleteNoticeText::Severity::success   ? NoticeSeverity::Success
                                     : t.severity == DeleteNoticeText::Severity::warning ? NoticeSeverity::Warning
                                                                                         : NoticeSeverity::Error;
     QStringList body = t.lines;

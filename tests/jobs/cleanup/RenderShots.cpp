@@ -55,8 +55,8 @@ TEST(RenderShots, TrashPage)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (!empty && !page->entries().isEmpty())
                 page->setSelected(page->entries().first().path, true);
-            EXPECT_TRUE(test::saveShot(window.get(), empty ? QStringLiteral("trash_empty") : QStringLiteral("trash"),
-                                       frame));
+            EXPECT_TRUE(
+                test::saveShot(window.get(), empty ? QStringLiteral("trash_empty") : QStringLiteral("trash"), frame));
         }
     });
 }

@@ -61,7 +61,7 @@ struct World {
             asked << title + QStringLiteral(" | ") + text;
             co_return answer;
         };
-        l.confirmWithPin = [this](QWidget*, QString action) -> QCoro::Task<PinAnswer> {
+        l.confirmWithPin = [this](QWidget*, QString action) -> QCoro::Task<DeleteAuthResult> {
             pinActions << action;
             co_return pin;
         };
@@ -77,7 +77,7 @@ struct World {
     QStringList asked;
     QStringList pinActions;
     bool answer = true;
-    PinAnswer pin = PinAnswer::allowed;
+    DeleteAuthResult pin = DeleteAuthResult::allowed;
 };
 
 TEST(TrashPage, ListsRestoresAndDeletesWithThePin)
@@ -91,13 +91,13 @@ TEST(TrashPage, ListsRestoresAndDeletesWithThePin)
     EXPECT_EQ(page->daysLeftText(page->entries()[0]), "30 days left");
 
     // A wrong PIN deletes nothing.
-    w.pin = PinAnswer::wrongCredential;
+    w.pin = DeleteAuthResult::wrongCredential;
     test::await(page->deleteOne(page->entries()[0]));
     EXPECT_EQ(page->message(), std::optional<QString>("That PIN or password is not right, so nothing was deleted."));
     EXPECT_EQ(TrashService::listEntries({w.lib}).size(), 2);
     EXPECT_EQ(w.pinActions, QStringList{"Delete a file from the trash"});
 
-    w.pin = PinAnswer::allowed;
+    w.pin = DeleteAuthResult::allowed;
     const TrashEntry first = page->entries()[0];
     test::await(page->deleteOne(first));
     EXPECT_EQ(page->message(), std::optional<QString>(QStringLiteral("Deleted %1.").arg(first.name())));
@@ -106,8 +106,7 @@ TEST(TrashPage, ListsRestoresAndDeletesWithThePin)
     const TrashEntry second = page->entries()[0];
     test::await(page->restoreOne(second));
     EXPECT_TRUE(QFileInfo::exists(*second.originalPath));
-    EXPECT_EQ(page->message(),
-              std::optional<QString>(QStringLiteral("Restored %1 to %2.").arg(second.name(), w.lib)));
+    EXPECT_EQ(page->message(), std::optional<QString>(QStringLiteral("Restored %1 to %2.").arg(second.name(), w.lib)));
     EXPECT_TRUE(page->entries().isEmpty());
     EXPECT_EQ(page->headerText(), "Empty");
 }
@@ -140,8 +139,9 @@ TEST(TrashPage, BatchesSelectionAndEmptying)
     test::await(page->reload());
     w.answer = false;
     test::await(page->emptyTrash());
-    EXPECT_EQ(w.asked.last(), "Empty the trash? | This permanently deletes all 1 file in the trash across 1 library "
-                              "folder. Nothing can be restored afterwards.");
+    EXPECT_EQ(w.asked.last(),
+              "Empty the trash? | This permanently deletes all 1 file in the trash across 1 library "
+              "folder. Nothing can be restored afterwards.");
     EXPECT_EQ(page->entries().size(), 1);
     w.answer = true;
     test::await(page->emptyTrash());

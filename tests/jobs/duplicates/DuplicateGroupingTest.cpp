@@ -293,9 +293,9 @@ TEST(DuplicatePlan, SummariesAndThePlanNeverDeleteAKeptCopy)
     DuplicateRecommendation keepB{second.copies[0], {second.copies[1]}, "r"};
     DuplicateGroup third = second;
     third.type = dup::DuplicateGroupType::sameMatch;
-    const RecommendationPlan plan = RecommendationPlan::of({DuplicateGroupSummary::of(content, keepA),
-                                                            DuplicateGroupSummary::of(second, keepB),
-                                                            DuplicateGroupSummary::of(third, keepB)});
+    const RecommendationPlan plan =
+        RecommendationPlan::of({DuplicateGroupSummary::of(content, keepA), DuplicateGroupSummary::of(second, keepB),
+                                DuplicateGroupSummary::of(third, keepB)});
     ASSERT_EQ(plan.toDelete.size(), 1);
     EXPECT_EQ(plan.toDelete[0].path, "/c.mkv");
     EXPECT_EQ(plan.totalBytes, 500);

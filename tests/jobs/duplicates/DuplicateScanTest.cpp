@@ -33,7 +33,8 @@ TEST(DuplicateScan, FindsRecommendsStoresAndTellsWhatIsNew)
     Library w;
     Sink sink;
     bool reloaded = false;
-    const jobs::JobBody job = duplicateScanJobBody(w.service.get(), [&reloaded] { reloaded = true; }, &sink);
+    const jobs::JobBody job = duplicateScanJobBody(
+        w.service.get(), [&reloaded] { reloaded = true; }, &sink);
     EXPECT_EQ(test::await(job()), std::optional<qint64>(2));
     EXPECT_TRUE(reloaded);
     ASSERT_EQ(sink.events, QStringList{"duplicateDetected"});
@@ -79,11 +80,12 @@ TEST(DuplicateScan, StoredPayloadsThatDoNotFitAreNotRestored)
     };
     const QString group = R"({"t":"contentDuplicate","k":"hash:1","e":[{"p":"/x","n":"x","m":"movie","id":1}]})";
     EXPECT_FALSE(store(QStringLiteral(R"({"schema":"pel-duplicate-scan","version":4,"groups":[]})")).first);
-    const auto noVersion = store(QStringLiteral(R"({"schema":"pel-duplicate-scan","groups":[%1,%1,%1],)"
-                                                R"("recommendations":{"abc":{"r":{"p":"/x","n":"x","m":"movie","id":1},"o":[]},)"
-                                                R"("2":{"r":{"p":"/x","n":"x","m":"movie","id":1},"o":[]}},)"
-                                                R"("seen":{"/y":"text","/z":5}})")
-                                     .arg(group));
+    const auto noVersion =
+        store(QStringLiteral(R"({"schema":"pel-duplicate-scan","groups":[%1,%1,%1],)"
+                             R"("recommendations":{"abc":{"r":{"p":"/x","n":"x","m":"movie","id":1},"o":[]},)"
+                             R"("2":{"r":{"p":"/x","n":"x","m":"movie","id":1},"o":[]}},)"
+                             R"("seen":{"/y":"text","/z":5}})")
+                  .arg(group));
     ASSERT_TRUE(noVersion.first);
     EXPECT_EQ(noVersion.second->recommendations.keys(), QList<int>{2});
     EXPECT_TRUE(noVersion.second->seen.contains("/x"));
@@ -116,8 +118,8 @@ TEST(DuplicatesController, DeletesIntoTheTrashAndTheTrashPutsTheRowBack)
     ASSERT_EQ(controller->state().groups->size(), 2);
 
     // Apply the naming group's recommendation: b and c go, a stays.
-    const DuplicateGroupSummary summary = DuplicateGroupSummary::of(controller->state().groups->at(1),
-                                                                    controller->state().recommendations.value(1));
+    const DuplicateGroupSummary summary =
+        DuplicateGroupSummary::of(controller->state().groups->at(1), controller->state().recommendations.value(1));
     const RecommendationPlan plan = RecommendationPlan::of({summary});
     ASSERT_EQ(plan.toDelete.size(), 2);
     QList<DuplicateDeleteItem> items;
@@ -188,7 +190,7 @@ TEST(DuplicatesController, CredentialsRepeatsAndTheTrashSwitch)
     Library w;
     bool allow = false;
     DuplicatesControllerLinks links;
-    links.checkPromptedPin = [&allow](QString entered) -> QCoro::Task<bool> { co_return allow && entered == "1234"; };
+    links.checkPromptedPin = [&allow](QString entered) -> QCoro::Task<bool> { co_return allow&& entered == "1234"; };
     auto controller = w.controller(links);
     test::await(controller->scan());
     const DuplicateGroup content = controller->state().groups->at(0);

@@ -87,8 +87,9 @@ TEST(DuplicatesPage, AppliesTheRecommendationsOfTheTargetedGroups)
     EXPECT_FALSE(QFileInfo::exists(w.c));
     EXPECT_TRUE(QFileInfo::exists(w.a));
     // The scan after the delete finds nothing left.
-    ASSERT_TRUE(waitUntil([&] { return !controller->isScanning() && controller->state().groups &&
-                                       controller->state().groups->isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !controller->isScanning() && controller->state().groups && controller->state().groups->isEmpty();
+    }));
     ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("dup-none")) != nullptr; }));
 }
 
@@ -152,8 +153,9 @@ TEST(DuplicateDeleteNotice, LinesFollowWhatHappened)
     r.alreadyGone = 1;
     DeleteNoticeText t = deleteNoticeText(r);
     EXPECT_EQ(t.headline, "Removed 2 duplicates");
-    EXPECT_EQ(t.lines, (QStringList{"1 copy went to the trash.", "Put it back from Cleanup → Trash or the Track Record.",
-                                    "1 file was already gone from disk, so only the library entry was removed."}));
+    EXPECT_EQ(t.lines,
+              (QStringList{"1 copy went to the trash.", "Put it back from Cleanup → Trash or the Track Record.",
+                           "1 file was already gone from disk, so only the library entry was removed."}));
     EXPECT_EQ(t.severity, DeleteNoticeText::Severity::success);
 
     DuplicateDeleteResult kept;

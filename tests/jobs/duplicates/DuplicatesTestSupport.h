@@ -89,10 +89,7 @@ struct Library {
         return std::make_unique<DuplicatesController>(links);
     }
 
-    int movieRows()
-    {
-        return int(test::await(database->allLibraryMovies()).size());
-    }
+    int movieRows() { return int(test::await(database->allLibraryMovies()).size()); }
 
     test::TempDir files;
     dbtest::StartupDatabase database;

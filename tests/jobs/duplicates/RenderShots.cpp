@@ -30,9 +30,8 @@ TEST(RenderShots, DuplicatesPage)
                 for (QToolButton* t : page->findChildren<QToolButton*>())
                     if (t->objectName().startsWith(QStringLiteral("dup-toggle-")))
                         t->setChecked(true);
-            EXPECT_TRUE(test::saveShot(window.get(), open ? QStringLiteral("duplicates_open")
-                                                          : QStringLiteral("duplicates"),
-                                       frame));
+            EXPECT_TRUE(test::saveShot(window.get(),
+                                       open ? QStringLiteral("duplicates_open") : QStringLiteral("duplicates"), frame));
         }
     });
 }
