@@ -12,6 +12,7 @@
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/CleanupTexts.h"
 #include "jobs/cleanup/TrashService.h"
+#include "jobs/duplicates/SubtitleRescue.h"
 #include "library/storage/Fingerprint.h"
 #include "security/audit/AuditLog.h"
 
@@ -563,14 +564,15 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
         reportProgress(run, index,
                        QStringLiteral("Copying %1 subtitle track%2 out of %3").arg(n).arg(n == 1 ? "" : "s").arg(name));
         std::optional<QString> failure;
-        if (m_links.rescueSubtitles) {
-            try {
+        try {
+            if (m_links.rescueSubtitles) {
                 failure = co_await m_links.rescueSubtitles(item);
-            } catch (const std::exception& error) {
-                failure = errorText(error);
+            } else {
+                db::AppDatabase* database = &m_links.scans->database();
+                failure = co_await rescueSubtitles(database, item.copy.path, item.keep->path, item.subtitleTracks);
             }
-        } else {
-            failure = QStringLiteral("saving subtitles is not available in this build");
+        } catch (const std::exception& error) {
+            failure = errorText(error);
         }
         if (failure) {
             r.kept << CopyNote{name,

@@ -85,7 +85,7 @@ struct DuplicatesControllerLinks {
     // The PIN check of the text the prompt gave; none: no lock is set.
     std::function<QCoro::Task<bool>(QString entered)> checkPromptedPin;
     // Saves the tracks beside the kept copy; a text when one could not be
-    // saved. None: any request to save subtitles keeps the copy.
+    // saved. None: the program's FFmpeg saves them.
     std::function<QCoro::Task<std::optional<QString>>(DuplicateDeleteItem item)> rescueSubtitles;
     std::function<std::optional<StorageHealthEntry>(const QString& path)> unreachableRootFor;
     std::function<QCoro::Task<>()> refreshStorageHealth;

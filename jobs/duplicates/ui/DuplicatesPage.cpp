@@ -11,7 +11,9 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
+#include "core/work/PoolRun.h"
 #include "jobs/cleanup/TrashService.h"
+#include "jobs/duplicates/SubtitleRescue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -127,6 +129,26 @@ QString sText(qint64 n)
 }  // namespace
 
 namespace page_detail {
+
+// The tracks each copy to delete alone holds, by its path; the files beside
+// the kept copies are read here, off the interface thread.
+QHash<QString, QList<MediaTrack>> rescuePlan(const QList<QPair<DuplicateCopy, DuplicateCopy>>& pairs)
+{
+    QHash<QString, QList<MediaTrack>> out;
+    QHash<QString, QStringList> beside;
+    for (const auto& [copy, keep] : pairs) {
+        if (!copy.tracksJson || !keep.tracksJson)
+            continue;
+        if (!beside.contains(keep.path))
+            beside.insert(keep.path, sidecarLanguagesBeside(keep.path));
+        const QList<MediaTrack> tracks =
+            tracksToRescue(beside.value(keep.path), TrackInventory::decode(copy.tracksJson),
+                           TrackInventory::decode(keep.tracksJson), keep.path);
+        if (!tracks.isEmpty())
+            out.insert(copy.path, tracks);
+    }
+    return out;
+}
 
 QCoro::Task<> revealFolder(QPointer<DuplicatesPage> self, QString path)
 {
@@ -881,7 +903,22 @@ QCoro::Task<> DuplicatesPage::applyRecommendations()
     const qint64 k = plan.keptCount();
     const QString files = QStringLiteral("%1 file%2").arg(n).arg(sText(n));
     const QString itThem = n == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    QList<QPair<DuplicateCopy, DuplicateCopy>> pairs;
+    for (const DuplicateCopy& c : plan.toDelete)
+        pairs << qMakePair(c, plan.keepFor.value(c.path));
+    std::function<QHash<QString, QList<MediaTrack>>()> scanning = [pairs] { return page_detail::rescuePlan(pairs); };
+    const QHash<QString, QList<MediaTrack>> rescue = co_await runInPool(std::move(scanning));
+    if (!*alive)
+        co_return;
+    int trackCount = 0;
+    for (const QList<MediaTrack>& t : rescue)
+        trackCount += int(t.size());
     ConfirmRequest request;
+    if (trackCount > 0)
+        request.checkLabel = QStringLiteral("First save the %1 subtitle track%2 the kept cop%3 to files beside them")
+                                 .arg(trackCount)
+                                 .arg(sText(trackCount))
+                                 .arg(rescue.size() == 1 ? QStringLiteral("y lacks") : QStringLiteral("ies lack"));
     request.title = QStringLiteral("Apply recommendations?");
     request.paragraphs << QStringLiteral(
                               "Across %1 group%2, this keeps the %3 recommended cop%4 and %5 the other %6 "
@@ -917,6 +954,8 @@ QCoro::Task<> DuplicatesPage::applyRecommendations()
         item.copy = c;
         item.group = plan.groupFor.value(c.path);
         item.keep = plan.keepFor.value(c.path);
+        if (answer.checked)
+            item.subtitleTracks = rescue.value(c.path);
         items << item;
     }
     QPointer<DuplicatesController> controller(m_links.controller);
@@ -939,7 +978,28 @@ QCoro::Task<> DuplicatesPage::deleteCopy(DuplicateGroupSummary card, DuplicateCo
             }
     }
     const bool trashOn = TrashService::isEnabled(m_links.controller->scans().preferences());
+    QList<MediaTrack> tracks;
+    if (keep) {
+        const QList<QPair<DuplicateCopy, DuplicateCopy>> pairs{qMakePair(copy, *keep)};
+        std::function<QHash<QString, QList<MediaTrack>>()> scanning = [pairs] {
+            return page_detail::rescuePlan(pairs);
+        };
+        const QHash<QString, QList<MediaTrack>> rescue = co_await runInPool(std::move(scanning));
+        if (!*alive)
+            co_return;
+        tracks = rescue.value(copy.path);
+    }
     ConfirmRequest request;
+    if (!tracks.isEmpty()) {
+        QStringList langs;
+        for (const MediaTrack& t : tracks)
+            if (!langs.contains(subtitleLanguageOrUnd(t.language)))
+                langs << subtitleLanguageOrUnd(t.language);
+        request.checkLabel = QStringLiteral("First save its %1 subtitle%2 to a file beside %3, which has none")
+                                 .arg(langs.join(QStringLiteral(", ")))
+                                 .arg(tracks.size() > 1 ? QStringLiteral("s") : QString())
+                                 .arg(keep->fileName);
+    }
     request.title = trashOn ? QStringLiteral("Move this duplicate to the trash?")
                             : QStringLiteral("Delete this duplicate permanently?");
     request.paragraphs << (trashOn
@@ -963,6 +1023,8 @@ QCoro::Task<> DuplicatesPage::deleteCopy(DuplicateGroupSummary card, DuplicateCo
     item.copy = copy;
     item.group = card.group;
     item.keep = keep;
+    if (answer.checked && keep)
+        item.subtitleTracks = tracks;
     QPointer<DuplicatesController> controller(m_links.controller);
     const QList<DuplicateDeleteItem> items{item};
     const DuplicateDeleteResult result = co_await controller->deleteCopies(items, *entered);

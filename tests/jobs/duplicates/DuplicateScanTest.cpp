@@ -8,6 +8,7 @@
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/DuplicatesController.h"
+#include "jobs/duplicates/FileIdentity.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/storage/Fingerprint.h"
 #include "naming/track_record/TrackRecordEntry.h"
@@ -20,6 +21,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QAction>
+#include <QPointer>
+
+#include <QCoro/QCoroSignal>
+
+#include <unistd.h>
 
 using namespace pel;
 using namespace pel::dup;
@@ -191,6 +198,13 @@ TEST(DuplicatesController, CredentialsRepeatsAndTheTrashSwitch)
     bool allow = false;
     DuplicatesControllerLinks links;
     links.checkPromptedPin = [&allow](QString entered) -> QCoro::Task<bool> { co_return allow&& entered == "1234"; };
+    // Runs wait here until the test lets them go, so a second request meets the first in flight.
+    QAction gate;
+    bool held = true;
+    links.refreshStorageHealth = [&gate, &held]() -> QCoro::Task<> {
+        if (held)
+            co_await qCoro(&gate, &QAction::triggered);
+    };
     auto controller = w.controller(links);
     test::await(controller->scan());
     const DuplicateGroup content = controller->state().groups->at(0);
@@ -206,6 +220,8 @@ TEST(DuplicatesController, CredentialsRepeatsAndTheTrashSwitch)
     // Two requests for one copy: the second starts nothing.
     QCoro::Task<DuplicateDeleteResult> first = controller->deleteCopies({item}, QStringLiteral("1234"));
     const DuplicateDeleteResult second = test::await(controller->deleteCopies({item, item}, QStringLiteral("1234")));
+    held = false;
+    gate.trigger();
     const DuplicateDeleteResult done = test::await(std::move(first));
     EXPECT_TRUE(second.alreadyBeingDeleted);
     EXPECT_EQ(second.headline(), "Those copies are already being deleted");
@@ -244,6 +260,54 @@ TEST(DuplicatesController, MarkingAsIntentionalAndUndoPutTheGroupBackInItsPlace)
     EXPECT_EQ(controller->state().groups->at(0), first);
     EXPECT_EQ(controller->state().recommendations.value(0), rec);
     EXPECT_FALSE(readDuplicateGroupAcks(*w.prefs).contains(first.key));
+}
+
+}  // namespace duplicate_scan_test
+
+namespace duplicate_scan_test {
+
+TEST(FileIdentity, BackfillMakesHardLinksOneCopy)
+{
+    Library w;
+    const QString linked = w.lib + QStringLiteral("/Linked.2020.1080p.mkv");
+    ASSERT_EQ(::link(w.a.toUtf8().constData(), linked.toUtf8().constData()), 0);
+    db::LibraryMovie row = dbtest::libraryMovie(linked);
+    row.title = QStringLiteral("Film");
+    row.year = QStringLiteral("2020");
+    row.fileSize = 4096;
+    row.fileHash = fingerprintFileNow(linked);
+    test::await(w.database->upsertLibraryMovie(row));
+
+    EXPECT_EQ(statFileIdentity(w.a), statFileIdentity(linked));
+    EXPECT_EQ(statFileIdentity(linked)->linkCount, 2);
+    EXPECT_FALSE(statFileIdentity(w.lib + QStringLiteral("/none")));
+    const QList<std::optional<FileStatIdentity>> many =
+        test::await(statPathsInChunks(QStringList(2500, w.a) << w.lib + QStringLiteral("/none")));
+    ASSERT_EQ(many.size(), 2501);
+    EXPECT_TRUE(many[2499]);
+    EXPECT_FALSE(many[2500]);
+
+    int after = 0;
+    FileIdentityBackfill backfill;
+    backfill.database = w.shared;
+    backfill.afterChanges = [&after] { ++after; };
+    // The unreachable first path waits for a later run.
+    backfill.keepReachable = [&w](const QStringList& paths) {
+        QStringList kept = paths;
+        kept.removeAll(w.a);
+        return kept;
+    };
+    EXPECT_EQ(test::await(fileIdentityBackfillJobBody(backfill)()), std::optional<qint64>(5));
+    backfill.keepReachable = nullptr;
+    EXPECT_EQ(test::await(fileIdentityBackfillJobBody(backfill)()), std::optional<qint64>(1));
+    EXPECT_EQ(test::await(fileIdentityBackfillJobBody(backfill)()), std::optional<qint64>(0));
+    EXPECT_EQ(after, 2);
+
+    const GroupingResult found = test::await(w.service->findDuplicates());
+    EXPECT_EQ(found.foldedPaths, 1);
+    ASSERT_FALSE(found.groups.isEmpty());
+    EXPECT_EQ(found.groups[0].copies.size(), 2);
+    EXPECT_EQ(found.groups[0].copies[0].also, QStringList{linked});
 }
 
 }  // namespace duplicate_scan_test
