@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -15,17 +16,9 @@ namespace pel::dup {
 
 namespace {
 
-const QRegularExpression& re(const char* pattern,
-                             QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
-{
-    // One compiled pattern per text, made on first use.
-    static thread_local QHash<QString, QRegularExpression> cache;
-    const QString key = QString::fromLatin1(pattern) + QString::number(int(options));
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, QRegularExpression(QString::fromLatin1(pattern), options));
-    return *it;
-}
+// Release name keys of the grouping that runs on this thread, by file name:
+// each name is keyed once per grouping instead of once per comparison.
+thread_local QHash<QString, QString>* t_releaseKeys = nullptr;
 
 const char* kReleaseTags =
     "\\b(?:\\d{3,4}[pki]|[48]k|hevc|x26[45]|h\\.?26[45]|web-?dl|web-?rip|bluray|blu-ray|hdtv|dvdrip|bdrip|remux|aac|"
@@ -156,30 +149,46 @@ QList<DuplicateCopy> foldSameFileCopies(const QList<DuplicateCopy>& copies, int*
 
 QString releaseNameKey(const QString& fileName)
 {
+    if (t_releaseKeys) {
+        const auto known = t_releaseKeys->constFind(fileName);
+        if (known != t_releaseKeys->cend())
+            return *known;
+    }
+    static const QRegularExpression extension(QStringLiteral("\\.[^.]+$"));
+    static const QRegularExpression episodeTag(QStringLiteral("[Ss]\\d{1,2}[Ee]\\d{1,3}(?:[Ee]\\d{1,3})*"));
+    static const QRegularExpression yearTag(QStringLiteral("\\b(19|20)\\d{2}\\b"));
+    static const QRegularExpression separators(QStringLiteral("[\\._\\-\\s]+"));
+    static const QRegularExpression releaseTags(QString::fromLatin1(kReleaseTags));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QString name = fileName;
-    name.replace(re("\\.[^.]+$"), QString());
+    name.replace(extension, QString());
     qsizetype cut = 0;
-    const QRegularExpressionMatch tag = re("[Ss]\\d{1,2}[Ee]\\d{1,3}(?:[Ee]\\d{1,3})*").match(name);
+    const QRegularExpressionMatch tag = episodeTag.match(name);
     if (tag.hasMatch()) {
         cut = tag.capturedEnd();
     } else {
-        const QRegularExpressionMatch year = re("\\b(19|20)\\d{2}\\b").match(name);
+        const QRegularExpressionMatch year = yearTag.match(name);
         if (year.hasMatch())
             cut = year.capturedEnd();
     }
     QString rest = name.mid(cut).toLower();
-    rest.replace(re("[\\._\\-\\s]+"), QStringLiteral(" "));
-    rest.replace(re(kReleaseTags), QStringLiteral(" "));
-    rest.replace(re("\\s+"), QStringLiteral(" "));
-    return rest.trimmed();
+    rest.replace(separators, QStringLiteral(" "));
+    rest.replace(releaseTags, QStringLiteral(" "));
+    rest.replace(blanks, QStringLiteral(" "));
+    rest = rest.trimmed();
+    if (t_releaseKeys)
+        t_releaseKeys->insert(fileName, rest);
+    return rest;
 }
 
 QString titleKey(const QString& name, std::optional<qint64> season, std::optional<qint64> episode,
                  const std::optional<QString>& year)
 {
+    static const QRegularExpression other(QStringLiteral("[^a-z0-9\\s]"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QString key = name.toLower();
-    key.replace(re("[^a-z0-9\\s]"), QString());
-    key.replace(re("\\s+"), QStringLiteral(" "));
+    key.replace(other, QString());
+    key.replace(blanks, QStringLiteral(" "));
     key = key.trimmed();
     if (season && episode)
         return key + QStringLiteral("|s%1e%2").arg(*season).arg(*episode);
@@ -207,8 +216,9 @@ bool hasConflictingEpisodeTags(const QList<DuplicateCopy>& copies)
 {
     QSet<QString> tags;
     for (const DuplicateCopy& c : copies) {
-        const QRegularExpressionMatch m =
-            re("s(\\d{1,2})[. _-]?e(\\d{1,3})", QRegularExpression::CaseInsensitiveOption).match(c.fileName);
+        static const QRegularExpression episodeTag(QStringLiteral("s(\\d{1,2})[. _-]?e(\\d{1,3})"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = episodeTag.match(c.fileName);
         if (!m.hasMatch())
             return false;
         tags.insert(QStringLiteral("%1x%2").arg(m.captured(1).toInt()).arg(m.captured(2).toInt()));
@@ -218,6 +228,10 @@ bool hasConflictingEpisodeTags(const QList<DuplicateCopy>& copies)
 
 GroupingResult groupDuplicateCopies(const QList<DuplicateCopy>& input)
 {
+    QHash<QString, QString> releaseKeys;
+    releaseKeys.reserve(input.size());
+    t_releaseKeys = &releaseKeys;
+    const auto forget = qScopeGuard([] { t_releaseKeys = nullptr; });
     GroupingResult result;
     const QList<DuplicateCopy> copies = foldSameFileCopies(input, &result.foldedPaths);
 

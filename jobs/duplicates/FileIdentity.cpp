@@ -85,7 +85,8 @@ QCoro::Task<int> backfillTable(FileIdentityBackfill backfill, QString table, int
             for (qsizetype i = 0; i < kept.size(); ++i) {
                 if (!stats[i])
                     continue;
-                writes.add(update, {db::Value(stats[i]->identity), db::Value(stats[i]->linkCount), db::Value(kept[i].id)},
+                writes.add(update,
+                           {db::Value(stats[i]->identity), db::Value(stats[i]->linkCount), db::Value(kept[i].id)},
                            db::TableUpdate{table, db::UpdateKind::Update});
                 ++changes;
             }

@@ -30,7 +30,7 @@ std::optional<FileStatIdentity> statFileIdentity(const QString& path);
 QCoro::Task<QList<std::optional<FileStatIdentity>>> statPathsInChunks(QStringList paths);
 
 struct FileIdentityBackfill {
-    std::shared_ptr<db::AppDatabase> database;                         // required
+    std::shared_ptr<db::AppDatabase> database;                           // required
     std::function<QStringList(const QStringList& paths)> keepReachable;  // none: all are
     std::function<void()> afterChanges;  // runs duplicate_scan now and refreshes the statistics
     int budget = 20000;

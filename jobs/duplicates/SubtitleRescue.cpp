@@ -153,12 +153,12 @@ QString uniqueSubtitlePath(const QString& extension, const QString& language, co
 {
     const QString folder = QFileInfo(videoPath).path();
     for (int counter = 1; counter <= 999; ++counter) {
-        const QString candidate =
-            folder + u'/' + subtitleSidecarName(counter, forced, extension, language, videoPath);
+        const QString candidate = folder + u'/' + subtitleSidecarName(counter, forced, extension, language, videoPath);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
-    throw PelError(QStringLiteral("There are too many subtitles called %1 already.").arg(QFileInfo(videoPath).fileName()));
+    throw PelError(
+        QStringLiteral("There are too many subtitles called %1 already.").arg(QFileInfo(videoPath).fileName()));
 }
 
 QList<MediaTrack> tracksToRescue(const std::optional<QStringList>& sidecarLanguages,
@@ -201,7 +201,7 @@ SubtitleRescueService::SubtitleRescueService(db::AppDatabase* database, ToolReso
 }
 
 QCoro::Task<QList<SubtitleRescueOutcome>> SubtitleRescueService::saveTracks(QString sourcePath, QString keptPath,
-                                                                          QList<MediaTrack> tracks)
+                                                                            QList<MediaTrack> tracks)
 {
     QList<SubtitleRescueOutcome> outcomes;
     for (const MediaTrack& t : tracks)
@@ -220,12 +220,12 @@ QCoro::Task<QList<SubtitleRescueOutcome>> SubtitleRescueService::saveTracks(QStr
     for (int i = 0; i < tracks.size(); ++i) {
         const std::optional<SubtitleSaveFormat> format = subtitleSaveFormatFor(tracks[i].codec);
         if (!format) {
-            outcomes[i].reason =
-                QStringLiteral("DVD picture subtitles cannot be saved as a separate file yet, so this one was not saved");
+            outcomes[i].reason = QStringLiteral(
+                "DVD picture subtitles cannot be saved as a separate file yet, so this one was not saved");
             continue;
         }
-        const QString output = uniqueSubtitlePath(format->extension, subtitleLanguageOrUnd(tracks[i].language), keptPath,
-                                                  tracks[i].isForced);
+        const QString output = uniqueSubtitlePath(format->extension, subtitleLanguageOrUnd(tracks[i].language),
+                                                  keptPath, tracks[i].isForced);
         const QString key = lexicalCanonicalPath(output).toLower();
         if (plannedPaths.contains(key)) {
             later << i;
@@ -281,13 +281,16 @@ QCoro::Task<QList<SubtitleRescueOutcome>> SubtitleRescueService::saveTracks(QStr
         QString output;
         try {
             output = uniqueSubtitlePath(format->extension, subtitleLanguageOrUnd(tracks[i].language), keptPath,
-                                       tracks[i].isForced);
+                                        tracks[i].isForced);
             ToolRun run;
             run.executable = *ffmpeg;
             run.limit = kSaveLimit;
-            run.arguments = QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
-                                        QStringLiteral("-y"),           QStringLiteral("-i"),
-                                        sourcePath,                     QStringLiteral("-map"),
+            run.arguments = QStringList{QStringLiteral("-hide_banner"),
+                                        QStringLiteral("-nostdin"),
+                                        QStringLiteral("-y"),
+                                        QStringLiteral("-i"),
+                                        sourcePath,
+                                        QStringLiteral("-map"),
                                         QStringLiteral("0:%1").arg(tracks[i].index)}
                             << codecArguments(format->convert) << output;
             const ToolRunResult result = co_await m_runner(run);
@@ -311,9 +314,9 @@ QCoro::Task<QList<SubtitleRescueOutcome>> SubtitleRescueService::saveTracks(QStr
             details["codec"] = toJsonString(o.track.codec);
             details["language"] = o.track.language ? Json(toJsonString(*o.track.language)) : Json(nullptr);
             details["forced"] = o.track.isForced;
-            TrackRecordEntry entry = makeTrackRecordEntry(sourcePath, *o.savedPath, QStringLiteral("subtitle_rescue"),
-                                                          QStringLiteral("Duplicates"),
-                                                          QString::fromUtf8(dumpJson(details, -1)));
+            TrackRecordEntry entry =
+                makeTrackRecordEntry(sourcePath, *o.savedPath, QStringLiteral("subtitle_rescue"),
+                                     QStringLiteral("Duplicates"), QString::fromUtf8(dumpJson(details, -1)));
             entry.sourceDirectory = QFileInfo(*o.savedPath).path();
             co_await m_database->upsertTrackRecordEntry(entry);
         } catch (const std::exception& error) {

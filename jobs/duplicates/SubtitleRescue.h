@@ -73,7 +73,8 @@ private:
 // None when every track was saved; else "<language>: <reason>" per track not
 // saved, joined with "; ".
 QCoro::Task<std::optional<QString>> rescueSubtitles(db::AppDatabase* database, QString doomedPath, QString keptPath,
-                                                    QList<MediaTrack> tracks, ToolResolver ffmpeg = resolveBundledFfmpegPath,
+                                                    QList<MediaTrack> tracks,
+                                                    ToolResolver ffmpeg = resolveBundledFfmpegPath,
                                                     ToolRunner runner = {});
 
 }  // namespace pel::dup
