@@ -36,7 +36,8 @@ struct World {
         QDir().mkpath(lib);
         syncWait(keys.write(QStringLiteral("app_db_key"), QString::fromLatin1(QByteArray(32, '\x2a').toBase64())));
         db::DatabaseOpenConfig config;
-        config.locations = {root + QStringLiteral("/app"), root + QStringLiteral("/docs"), root + QStringLiteral("/old")};
+        config.locations = {root + QStringLiteral("/app"), root + QStringLiteral("/docs"),
+                            root + QStringLiteral("/old")};
         config.store = &keys;
         config.timings = {std::chrono::milliseconds(200), std::chrono::milliseconds(1)};
         database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
@@ -129,7 +130,8 @@ TEST(DuplicateDeleteKill, KilledMidDeleteEveryFileIsInOnePlaceAndComesBack)
         env.insert(QString::fromLatin1(kRootVar), dir.path());
         env.insert(QString::fromLatin1(kStepVar), step);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DuplicateDeleteKill.Child")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=DuplicateDeleteKill.Child")});
         ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 

@@ -76,10 +76,11 @@ TEST(SubtitleRescue, TracksToRescueSkipCoveredLanguagesAndPreferNotForced)
     // en beside the kept copy does not cover eng.
     EXPECT_EQ(tracksToRescue(QStringList{"en"}, inventory({sub(2, "eng")}), std::nullopt, kept).size(), 1);
     EXPECT_TRUE(tracksToRescue(QStringList{"en"}, inventory({sub(2, "en")}), std::nullopt, kept).isEmpty());
-    const QList<MediaTrack> chosen = tracksToRescue(
-        QStringList{}, inventory({sub(2, "fre", "subrip", true), sub(3, "fre"), sub(4, "ger", "subrip", true),
+    const QList<MediaTrack> chosen =
+        tracksToRescue(QStringList{},
+                       inventory({sub(2, "fre", "subrip", true), sub(3, "fre"), sub(4, "ger", "subrip", true),
                                   sub(5, "ger", "subrip", true), sub(6, "eng")}),
-        inventory({sub(2, "ENG ")}), kept);
+                       inventory({sub(2, "ENG ")}), kept);
     ASSERT_EQ(chosen.size(), 2);
     EXPECT_EQ(chosen[0].index, 3);
     EXPECT_EQ(chosen[1].index, 4);
@@ -106,10 +107,10 @@ TEST(SubtitleRescue, ACombinedRunThatFailsIsRetriedTrackByTrack)
     };
     const ToolResolver ffmpeg = [] { return std::optional<QString>(QStringLiteral("/bin/ffmpeg")); };
     SubtitleRescueService service(&*database, ffmpeg, runner);
-    const QList<SubtitleRescueOutcome> out = test::await(service.saveTracks(
-        QStringLiteral("/src/Copy.mkv"), kept,
-        {sub(2, "fre"), sub(3, std::nullopt, "mov_text"), sub(4, "ger", "dvd_subtitle"),
-         sub(5, "spa", "hdmv_pgs_subtitle")}));
+    const QList<SubtitleRescueOutcome> out =
+        test::await(service.saveTracks(QStringLiteral("/src/Copy.mkv"), kept,
+                                       {sub(2, "fre"), sub(3, std::nullopt, "mov_text"), sub(4, "ger", "dvd_subtitle"),
+                                        sub(5, "spa", "hdmv_pgs_subtitle")}));
     ASSERT_EQ(out.size(), 4);
     ASSERT_EQ(runs.size(), 4);  // one combined, three alone
     EXPECT_TRUE(runs[0].contains(QStringLiteral("-c:s")));
@@ -123,11 +124,12 @@ TEST(SubtitleRescue, ACombinedRunThatFailsIsRetriedTrackByTrack)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[1].changeType, "subtitle_rescue");
     EXPECT_EQ(entries[1].details,
-              std::optional<QString>(R"({"schemaVersion":1,"streamIndex":3,"codec":"mov_text","language":null,"forced":false})"));
+              std::optional<QString>(
+                  R"({"schemaVersion":1,"streamIndex":3,"codec":"mov_text","language":null,"forced":false})"));
 
     // Without the program's FFmpeg nothing is tried.
-    const std::optional<QString> none = test::await(
-        rescueSubtitles(&*database, QStringLiteral("/src/Copy.mkv"), kept, {sub(2, "ita")}, [] { return std::nullopt; }));
+    const std::optional<QString> none = test::await(rescueSubtitles(&*database, QStringLiteral("/src/Copy.mkv"), kept,
+                                                                    {sub(2, "ita")}, [] { return std::nullopt; }));
     EXPECT_EQ(none, std::optional<QString>("ita: FFmpeg is not available"));
 }
 
@@ -141,9 +143,26 @@ TEST(SubtitleRescue, SavesARealTrackBesideTheKeptCopy)
     const QString copy = dir.filePath(QStringLiteral("copy/Film.mkv"));
     QDir().mkpath(dir.filePath(QStringLiteral("copy")));
     QProcess make;
-    make.start(test::ffmpegPath(),
-               {"-hide_banner", "-nostdin", "-y", "-f", "lavfi", "-i", "color=black:s=64x48:d=1", "-i", srt, "-map",
-                "0:v", "-map", "1:s", "-c:v", "libx264", "-c:s", "srt", "-metadata:s:s:0", "language=fre", copy});
+    make.start(test::ffmpegPath(), {"-hide_banner",
+                                    "-nostdin",
+                                    "-y",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "color=black:s=64x48:d=1",
+                                    "-i",
+                                    srt,
+                                    "-map",
+                                    "0:v",
+                                    "-map",
+                                    "1:s",
+                                    "-c:v",
+                                    "libx264",
+                                    "-c:s",
+                                    "srt",
+                                    "-metadata:s:s:0",
+                                    "language=fre",
+                                    copy});
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
     const QString kept = put(dir.filePath(QStringLiteral("keep/Film.mkv")), "video");
