@@ -9,6 +9,7 @@
 #include "media/transcode/TranscodeArgs.h"
 
 #include <QCoro/QCoroProcess>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
@@ -99,12 +100,16 @@ QCoro::Task<int> FfmpegEngine::runProcess(QString ffmpegPath, QStringList argume
     QObject context;  // ends the connections below with this run
     QObject::connect(&process, &QProcess::readyReadStandardError, &context,
                      [&reader, &process] { reader.feed(process.readAllStandardError()); });
+    // A watcher of this run, not a continuation on the caller's future: the
+    // signal may complete long after the run ended, when nothing of it is left.
+    QFutureWatcher<void> cancelWatch;
     if (cancel) {
         // SIGTERM once; FFmpeg then closes its output and ends by itself.
-        cancel->then(&context, [&process] {
+        QObject::connect(&cancelWatch, &QFutureWatcher<void>::finished, &context, [&process] {
             if (process.state() != QProcess::NotRunning)
                 process.terminate();
         });
+        cancelWatch.setFuture(*cancel);
     }
 
     int result = 0;

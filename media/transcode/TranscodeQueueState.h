@@ -33,6 +33,11 @@ public:
     int parallelJobs() const { return m_parallel; }
     bool isRunning() const { return m_running; }
 
+    // For the queue service, which runs the jobs.
+    QList<TranscodeJob>& mutableJobs() { return m_jobs; }
+    int takeJobNumber() { return ++m_counter; }
+    void publish() { emit queueChanged(m_jobs); }
+
     // Rebuilds the unfinished jobs from the table after a restart; interrupted
     // jobs go back in the queue from the start. Never fails.
     QCoro::Task<> loadFromDb();

@@ -5,6 +5,7 @@
 #include "media/transcode/FfmpegEngine.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPromise>
 
@@ -91,6 +92,23 @@ TEST(FfmpegEngine, CancelEndsTheRunWithOneTerm)
     EXPECT_EQ(children.trackedCount(), 0);
     // FFmpeg closes its output properly on SIGTERM.
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("out.mkv"))).size(), 0);
+}
+
+TEST(FfmpegEngine, ACancelSignalDroppedAfterTheRunTouchesNothing)
+{
+    ToolsFolder tools;
+    tools.fakeFfmpeg("exit 0");
+    FfmpegEngine engine(nullptr);
+    for (const bool finish : {true, false}) {
+        auto cancel = std::make_unique<QPromise<void>>();
+        cancel->start();
+        EXPECT_EQ(test::await(engine.run({QStringLiteral("-version")}, {}, cancel->future())), 0);
+        // The queue finishes or drops a job's signal once its run is over.
+        if (finish)
+            cancel->finish();
+        cancel.reset();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(FfmpegEngine, RunLimitKillsAndAnswersMinusOne)

@@ -1,0 +1,1081 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/transcode/TranscodeQueueService.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/fs/PathLocks.h"
+#include "core/log/Log.h"
+#include "core/types/Enum.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "library/storage/StorageProbe.h"
+#include "media/transcode/FfmpegEngine.h"
+#include "media/transcode/GpuLoadPoller.h"
+#include "media/transcode/PreservedRetention.h"
+#include "media/transcode/TranscodeQueueState.h"
+#include "media/transcode/TranscodeReplace.h"
+#include "naming/track_record/FileMoves.h"
+#include "naming/track_record/TrackRecordEntry.h"
+#include "naming/track_record/TranscodeUndo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <cmath>
+
+namespace pel {
+
+// Named, not anonymous: its values live in coroutine frames.
+namespace transcode_queue {
+
+const QString kTranscodeQueueLog = QStringLiteral("TranscodeQueueService");
+
+QString modeName(TranscodeOutputMode mode)
+{
+    return mode == TranscodeOutputMode::spawnVersion ? QStringLiteral("spawnVersion")
+                                                     : QStringLiteral("replaceOriginal");
+}
+
+QString tagText(const std::optional<QString>& tag)
+{
+    return tag.value_or(QString());
+}
+
+QString sourceLabelOf(const TranscodeJob& job)
+{
+    return job.kind == QLatin1String("trackSurgery") ? QStringLiteral("Dazev Avezizi") : QStringLiteral("Transcode");
+}
+
+void completeJob(TranscodeJob& job)
+{
+    job.status = TranscodeStatus::completed;
+    job.completedAt = QDateTime::currentDateTime();
+    job.progress = 1.0;
+}
+
+void failJob(TranscodeJob& job, const QString& message)
+{
+    job.status = TranscodeStatus::failed;
+    job.errorMessage = message;
+}
+
+QString codecName(const QString& codec)
+{
+    const QString c = codec.toLower();
+    if (c == QLatin1String("hevc") || c == QLatin1String("h265"))
+        return QStringLiteral("HEVC");
+    if (c == QLatin1String("h264") || c == QLatin1String("avc"))
+        return QStringLiteral("H.264");
+    if (c == QLatin1String("av1"))
+        return QStringLiteral("AV1");
+    if (c == QLatin1String("vp9"))
+        return QStringLiteral("VP9");
+    return codec.toUpper();
+}
+
+// ffprobe's streams and format of a file as JSON, or none.
+QCoro::Task<std::optional<Json>> probeJson(QString ffprobe, QString path, ChildProcesses* children)
+{
+    ToolRun run;
+    run.executable = ffprobe;
+    run.arguments = {QStringLiteral("-v"),          QStringLiteral("error"),        QStringLiteral("-print_format"),
+                     QStringLiteral("json"),        QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+                     path};
+    run.children = children;
+    try {
+        const ToolRunResult result = co_await runTool(std::move(run));
+        if (result.exitCode != 0 || result.timedOut)
+            co_return std::nullopt;
+        const std::optional<Json> parsed = parseJson(result.output);
+        co_return parsed;
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("ffprobe of %1 failed: %2").arg(path, errorText(error)));
+        co_return std::nullopt;
+    }
+}
+
+std::optional<double> durationOf(const Json& probe)
+{
+    if (!probe.contains("format") || !probe.at("format").contains("duration"))
+        return std::nullopt;
+    bool ok = false;
+    const double d = fromJson(probe.at("format").at("duration")).toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+int streamCount(const Json& probe, const char* type)
+{
+    int n = 0;
+    if (probe.contains("streams"))
+        for (const Json& s : probe.at("streams"))
+            if (s.value("codec_type", std::string()) == type &&
+                !(s.contains("disposition") && s.at("disposition").value("attached_pic", 0) == 1))
+                ++n;
+    return n;
+}
+
+// Decodes a stretch of the file and reports whether FFmpeg met an error.
+QCoro::Task<bool> decodes(QString ffmpeg, QStringList seek, QString path, ChildProcesses* children)
+{
+    ToolRun run;
+    run.executable = ffmpeg;
+    run.arguments = QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")} + seek +
+                    QStringList{QStringLiteral("-i"), path, QStringLiteral("-t"), QStringLiteral("2"),
+                                QStringLiteral("-map"), QStringLiteral("0:v:0?"), QStringLiteral("-map"),
+                                QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+    run.children = children;
+    run.keepStandardOutput = false;
+    try {
+        const ToolRunResult result = co_await runTool(std::move(run));
+        co_return result.exitCode == 0 && !result.timedOut && result.errorOutput.trimmed().isEmpty();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+// Length and tracks of the output against the source's; the problem or none.
+std::optional<QString> compareWithSource(const Json& source, const Json& out, const TranscodeProfile& profile)
+{
+    const std::optional<double> outSeconds = durationOf(out);
+    const std::optional<double> sourceSeconds = durationOf(source);
+    if (sourceSeconds && *sourceSeconds > 0) {
+        // Containers round their lengths differently; a cut-short file is
+        // off by far more than this.
+        const double allowed = std::max(1.0, *sourceSeconds * 0.02);
+        if (!outSeconds || std::abs(*outSeconds - *sourceSeconds) > allowed)
+            return QStringLiteral("Kept your original: the converted file is %1 long but the original is %2 s. "
+                                  "Nothing was replaced. The converted file is still on disk if you want to look at "
+                                  "it.")
+                .arg(outSeconds ? QString::number(*outSeconds, 'f', 1) + QStringLiteral(" s")
+                                : QStringLiteral("of unknown length"),
+                     QString::number(*sourceSeconds, 'f', 1));
+    }
+    const int videoIn = streamCount(source, "video"), videoOut = streamCount(out, "video");
+    const int audioIn = streamCount(source, "audio"), audioOut = streamCount(out, "audio");
+    const bool audioKept = profile.audioHandling != AudioHandling::strip;
+    if ((videoIn > 0 && videoOut == 0) || (audioKept && audioOut < audioIn))
+        return QStringLiteral("Kept your original: the converted file is missing %1. Nothing was replaced. The "
+                              "converted file is still on disk if you want to look at it.")
+            .arg(videoIn > 0 && videoOut == 0 ? QStringLiteral("its video")
+                                              : QStringLiteral("%1 of %2 audio tracks").arg(audioIn - audioOut).arg(audioIn));
+    return std::nullopt;
+}
+
+}  // namespace transcode_queue
+
+using namespace transcode_queue;
+
+TranscodeSourceFacts parseSourceFacts(const QString& output)
+{
+    TranscodeSourceFacts facts;
+    for (const QString& raw : output.split(u'\n')) {
+        const QString line = raw.trimmed();
+        const QString value = line.section(u'=', -1);
+        if (line.startsWith(QLatin1String("duration="))) {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            facts.durationSeconds = ok ? std::optional<double>(d) : std::nullopt;
+        } else if (line.startsWith(QLatin1String("bit_rate="))) {
+            bool ok = false;
+            const qint64 b = value.toLongLong(&ok);
+            if (ok && b > 0)
+                facts.bitrateKbps = b / 1000;
+        } else if (line.startsWith(QLatin1String("codec_name="))) {
+            facts.codec = value;
+        } else if (line.startsWith(QLatin1String("r_frame_rate="))) {
+            const QStringList parts = value.split(u'/');
+            bool okN = false, okD = true;
+            const double n = parts.value(0).toDouble(&okN);
+            const double d = parts.size() > 1 ? parts.value(1).toDouble(&okD) : 1.0;
+            if (okN && okD && d > 0)
+                facts.fps = n / d;
+        } else if (line.startsWith(QLatin1String("height="))) {
+            bool ok = false;
+            const qint64 h = value.toLongLong(&ok);
+            if (ok) {
+                facts.height = h;
+                facts.resolutionLabel = h >= 2160   ? QStringLiteral("4k")
+                                        : h >= 1080 ? QStringLiteral("1080p")
+                                        : h >= 720  ? QStringLiteral("720p")
+                                                    : QString::number(h) + u'p';
+            }
+        }
+    }
+    return facts;
+}
+
+db::TranscodeQueueItem queueItemFromJob(const TranscodeJob& job)
+{
+    db::TranscodeQueueItem row;
+    row.id = job.id.value_or(0);
+    row.inputPath = job.inputPath;
+    row.outputPath = job.outputPath;
+    row.profileId = job.profileId;
+    row.profileName = job.profileName;
+    row.status = enumName(job.status);
+    row.outputMode = modeName(job.outputMode);
+    row.versionTag = job.versionTag;
+    row.progress = job.progress;
+    row.speed = job.speed;
+    row.errorMessage = job.errorMessage;
+    row.inputSizeBytes = job.inputSizeBytes;
+    row.outputSizeBytes = job.outputSizeBytes;
+    row.startedAt = job.startedAt;
+    row.completedAt = job.completedAt;
+    row.queuedAt = job.queuedAt;
+    row.audioPreset = job.audioPreset;
+    row.sourceBitrateKbps = job.sourceBitrateKbps;
+    row.sourceDurationSec = job.sourceDurationSec;
+    row.sourceCodec = job.sourceCodec;
+    row.sourceFps = job.sourceFps;
+    row.sourceHeight = job.sourceHeight;
+    row.kind = job.kind;
+    row.surgeryJson = job.surgeryJson;
+    row.hdrLost = job.hdrLost;
+    return row;
+}
+
+TranscodeJob jobFromQueueItem(const db::TranscodeQueueItem& row)
+{
+    TranscodeJob job;
+    job.id = row.id;
+    job.inputPath = row.inputPath;
+    job.outputPath = row.outputPath;
+    job.profileId = row.profileId;
+    job.profileName = row.profileName;
+    job.versionTag = row.versionTag;
+    job.audioPreset = row.audioPreset;
+    job.kind = row.kind;
+    job.surgeryJson = row.surgeryJson;
+    job.hdrLost = row.hdrLost;
+    job.queuedAt = row.queuedAt;
+    job.sourceBitrateKbps = row.sourceBitrateKbps;
+    job.sourceDurationSec = row.sourceDurationSec;
+    job.durationSeconds = row.sourceDurationSec;
+    job.sourceCodec = row.sourceCodec;
+    job.sourceFps = row.sourceFps;
+    job.sourceHeight = row.sourceHeight;
+    job.status = TranscodeStatus::queued;
+    job.progress = 0;
+    job.outputMode = row.outputMode == QLatin1String("replaceOriginal") ? TranscodeOutputMode::replaceOriginal
+                                                                        : TranscodeOutputMode::spawnVersion;
+    job.inputSizeBytes = row.inputSizeBytes.value_or(0);
+    job.fileName = QFileInfo(row.inputPath).fileName();
+    return job;
+}
+
+QString formatBytes(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1048576)
+        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    if (bytes < 1073741824)
+        return QString::number(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+    return QString::number(bytes / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
+}
+
+QString missingEncoderMessage(const QString& codec)
+{
+    const QString c = codec.toLower();
+    const QString name = codecName(codec);
+    if (c == QLatin1String("h264") || c == QLatin1String("avc") || c == QLatin1String("hevc") ||
+        c == QLatin1String("h265"))
+        return QStringLiteral("Converting to %1 needs an NVIDIA, Intel or AMD graphics card that can encode %1.")
+            .arg(name);
+    return QStringLiteral("This computer has no way to encode %1.").arg(name);
+}
+
+QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, QString sourcePath,
+                                                          QString outputPath, TranscodeProfile profile)
+{
+    std::optional<QString> problem;
+    const std::optional<Json> out = co_await probeJson(tools.ffprobe, outputPath, tools.children);
+    const std::optional<Json> source = co_await probeJson(tools.ffprobe, sourcePath, tools.children);
+    if (!out || !out->contains("format")) {
+        problem = QString::fromLatin1("Output failed structural integrity check: ffprobe cannot read it");
+        co_return problem;
+    }
+    if (source)
+        problem = compareWithSource(*source, *out, profile);
+    if (problem)
+        co_return problem;
+    const QStringList atEnd{QString::fromLatin1("-sseof"), QString::fromLatin1("-2")};
+    const bool startDecodes = co_await decodes(tools.ffmpeg, {}, outputPath, tools.children);
+    const bool endDecodes = co_await decodes(tools.ffmpeg, atEnd, outputPath, tools.children);
+    if (!startDecodes || !endDecodes)
+        problem = QString::fromLatin1("Output failed structural integrity check: FFmpeg cannot decode its ") +
+                  (startDecodes ? QString::fromLatin1("end") : QString::fromLatin1("start"));
+    co_return problem;
+}
+
+TranscodeQueueService::TranscodeQueueService(TranscodeQueueSetup setup, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup))
+{
+    if (!m_setup.locks) {
+        m_ownLocks = std::make_unique<PathLockRegistry>();
+        m_setup.locks = m_ownLocks.get();
+    }
+    connect(m_setup.state, &TranscodeQueueState::queueChanged, this, &TranscodeQueueService::queueChanged);
+}
+
+TranscodeQueueService::~TranscodeQueueService()
+{
+    for (const auto& promise : std::as_const(m_cancels))
+        promise->finish();
+}
+
+TranscodeJob* TranscodeQueueService::find(int jobNumber)
+{
+    for (TranscodeJob& job : m_setup.state->mutableJobs())
+        if (job.jobNumber == jobNumber)
+            return &job;
+    return nullptr;
+}
+
+const TranscodeJob* TranscodeQueueService::find(int jobNumber) const
+{
+    for (const TranscodeJob& job : m_setup.state->jobs())
+        if (job.jobNumber == jobNumber)
+            return &job;
+    return nullptr;
+}
+
+QList<TranscodeJob> TranscodeQueueService::snapshot() const
+{
+    return m_setup.state->snapshot();
+}
+
+std::optional<TranscodeJob> TranscodeQueueService::job(int jobNumber) const
+{
+    const TranscodeJob* j = find(jobNumber);
+    return j ? std::optional<TranscodeJob>(*j) : std::nullopt;
+}
+
+void TranscodeQueueService::step(const char* name) const
+{
+    if (m_setup.step)
+        m_setup.step(QString::fromLatin1(name));
+}
+
+void TranscodeQueueService::publish()
+{
+    m_setup.state->publish();
+}
+
+void TranscodeQueueService::notifyChanged(std::optional<int> jobNumber)
+{
+    publish();
+    // Started, not awaited: saves run on the database worker in the order
+    // they were started, each from the job's state at its start.
+    const auto save = [](QPointer<TranscodeQueueService> self, int number) -> QCoro::Task<> {
+        if (self)
+            co_await self->persist(number);
+    };
+    if (jobNumber) {
+        save(this, *jobNumber);
+        return;
+    }
+    for (int number : std::as_const(m_running))
+        save(this, number);
+}
+
+QCoro::Task<> TranscodeQueueService::persist(int jobNumber)
+{
+    const TranscodeJob* job = find(jobNumber);
+    if (!job || !m_setup.database)
+        co_return;
+    QPointer<TranscodeQueueService> self(this);
+    db::TranscodeQueueItem row = queueItemFromJob(*job);
+    const bool hadId = job->id.has_value();
+    ++m_saving;
+    try {
+        const qint64 id = co_await m_setup.database->upsertTranscodeQueueItem(row);
+        if (!self)
+            co_return;
+        if (!hadId)
+            if (TranscodeJob* now = find(jobNumber); now && !now->id)
+                now->id = id;
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("_persistItem failed: ") + errorText(error));
+    }
+    if (self)
+        --m_saving;
+}
+
+std::optional<QString> TranscodeQueueService::statusLabel(const QString& path) const
+{
+    for (const TranscodeJob& job : m_setup.state->jobs()) {
+        if (!samePath(job.inputPath, path) || job.isFinal())
+            continue;
+        switch (job.status) {
+        case TranscodeStatus::running:
+            return QStringLiteral("Converting · %1%").arg(std::lround(std::clamp(job.progress * 100, 0.0, 100.0)));
+        case TranscodeStatus::paused:
+            return QStringLiteral("Paused");
+        default:
+            return QStringLiteral("Queued");
+        }
+    }
+    if (m_startingPaths.contains(lexicalCanonicalPath(path)))
+        return QStringLiteral("Starting…");
+    return std::nullopt;
+}
+
+std::optional<QString> TranscodeQueueService::followThroughPath(const TranscodeJob& target) const
+{
+    QString current = target.inputPath;
+    std::optional<QString> found;
+    for (const TranscodeJob& job : m_setup.state->jobs()) {
+        if (job.jobNumber == target.jobNumber)
+            break;
+        if (job.status == TranscodeStatus::completed && job.outputMode == TranscodeOutputMode::replaceOriginal &&
+            samePath(job.inputPath, current) && !samePath(job.outputPath, current)) {
+            current = job.outputPath;
+            found = current;
+        }
+    }
+    return found;
+}
+
+QString TranscodeQueueService::outputPathFor(const QString& inputPath, const TranscodeProfile& profile,
+                                             TranscodeOutputMode mode,
+                                             const std::optional<QString>& versionTag) const
+{
+    const QFileInfo info(inputPath);
+    const QString folder = info.path();
+    const QString base = info.completeBaseName();
+    const QString container = profile.outputContainer;
+    QString name;
+    if (mode == TranscodeOutputMode::spawnVersion) {
+        QString tag = versionTag.value_or(QString());
+        if (tag.isEmpty())
+            tag = QString(profile.name).replace(u' ', u'-');
+        name = base + QStringLiteral(" [") + tag + QStringLiteral("].") + container;
+    } else {
+        name = base + QStringLiteral("_transcoding.") + container;
+    }
+    const auto taken = [this](const QString& path) {
+        if (QFileInfo(path).isFile())
+            return true;
+        for (const TranscodeJob& job : m_setup.state->jobs())
+            if (job.outputPath == path)
+                return true;
+        return false;
+    };
+    const QString first = folder + u'/' + name;
+    if (!taken(first))
+        return first;
+    const QFileInfo nameInfo(name);
+    for (int n = 2; n <= 999; ++n) {
+        const QString candidate = folder + u'/' + nameInfo.completeBaseName() + QStringLiteral(" (%1).").arg(n) +
+                                  nameInfo.suffix();
+        if (!taken(candidate))
+            return candidate;
+    }
+    // Every numbered name is taken: a name no job or file can have yet.
+    return folder + u'/' + nameInfo.completeBaseName() + QStringLiteral(" (%1).").arg(QDateTime::currentMSecsSinceEpoch()) +
+           nameInfo.suffix();
+}
+
+QCoro::Task<TranscodeSourceFacts> TranscodeQueueService::probe(QString path)
+{
+    const std::optional<QString> ffprobe = m_setup.ffprobe ? m_setup.ffprobe() : std::nullopt;
+    if (!ffprobe)
+        co_return TranscodeSourceFacts{};
+    ToolRun run;
+    run.executable = *ffprobe;
+    run.arguments = {QStringLiteral("-v"),
+                     QStringLiteral("quiet"),
+                     QStringLiteral("-print_format"),
+                     QStringLiteral("default=noprint_wrappers=1"),
+                     QStringLiteral("-show_entries"),
+                     QStringLiteral("format=duration,bit_rate:stream=width,height,codec_name,r_frame_rate"),
+                     QStringLiteral("-select_streams"),
+                     QStringLiteral("v:0"),
+                     path};
+    run.limit = m_setup.probeLimit;
+    run.children = m_setup.children;
+    try {
+        const ToolRunResult result = co_await runTool(std::move(run));
+        if (result.timedOut)
+            co_return TranscodeSourceFacts{};
+        co_return parseSourceFacts(QString::fromUtf8(result.output));
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("probe of %1 failed: %2").arg(path, errorText(error)));
+        co_return TranscodeSourceFacts{};
+    }
+}
+
+QCoro::Task<TranscodeJob> TranscodeQueueService::enqueue(QString inputPath, TranscodeOutputMode mode,
+                                                         TranscodeProfile profile, std::optional<QString> versionTag,
+                                                         EnqueueOptions options)
+{
+    const QString normal = lexicalCanonicalPath(inputPath);
+    const QString key = normal + u'|' + QString::number(profile.id) + u'|' + modeName(mode) + u'|' + tagText(versionTag);
+    bool duplicate = m_pendingKeys.contains(key);
+    for (const TranscodeJob& job : m_setup.state->jobs())
+        if (job.profileId == profile.id && job.outputMode == mode && tagText(job.versionTag) == tagText(versionTag) &&
+            samePath(job.inputPath, inputPath) && job.isActive())
+            duplicate = true;
+    if (duplicate)
+        throw AlreadyQueuedError(QStringLiteral("This file is already being converted (") +
+                                 statusLabel(inputPath).value_or(QStringLiteral("Starting…")).toLower() + u')');
+    m_startingPaths.insert(normal);
+    m_pendingKeys.insert(key);
+    publish();
+    QPointer<TranscodeQueueService> self(this);
+    std::exception_ptr failure;
+    TranscodeJob created;
+    try {
+        created = co_await createJob(inputPath, mode, profile, versionTag, options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_startingPaths.remove(normal);
+        m_pendingKeys.remove(key);
+        publish();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return created;
+}
+
+QCoro::Task<TranscodeJob> TranscodeQueueService::createJob(QString inputPath, TranscodeOutputMode mode,
+                                                           TranscodeProfile profile,
+                                                           std::optional<QString> versionTag, EnqueueOptions options)
+{
+    if (!QFileInfo(inputPath).isFile())
+        throw PelError(QStringLiteral("Input file does not exist: ") + inputPath);
+    QPointer<TranscodeQueueService> self(this);
+    const qint64 size = QFileInfo(inputPath).size();
+    const TranscodeSourceFacts facts = co_await probe(inputPath);
+    GpuCapabilities caps = GpuCapabilities::empty();
+    if (m_setup.capabilities)
+        caps = co_await m_setup.capabilities();
+    std::optional<QString> hdr;
+    if (m_setup.hdrFormatOf) {
+        try {
+            hdr = co_await m_setup.hdrFormatOf(inputPath);
+        } catch (const std::exception& error) {
+            logLine(kTranscodeQueueLog, QStringLiteral("HDR format unavailable for %1: %2").arg(inputPath, errorText(error)));
+        }
+    }
+    if (!self)
+        throw Cancelled(QStringLiteral("The transcode queue closed"));
+    if (hdrLossMessage(profile.verifiedEncoderFor(caps), profile, hdr) && !options.acceptHdrLoss)
+        throw HdrLossRefused(QStringLiteral(
+            "Keeping HDR needs a graphics card that can encode HEVC, and PEL has not been able to use one on this "
+            "computer. Converted without it, the file is SDR (8-bit, tone-mapped): the HDR is lost."));
+    const QString encoder = profile.encoderFor(caps);
+    TranscodeJob job;
+    job.jobNumber = m_setup.state->takeJobNumber();
+    job.inputPath = inputPath;
+    job.fileName = QFileInfo(inputPath).fileName();
+    job.profileId = profile.id;
+    job.profileName = profile.name;
+    job.status = TranscodeStatus::queued;
+    job.outputMode = mode;
+    job.versionTag = versionTag;
+    job.originalsPolicy = options.originalsPolicy;
+    job.audioPreset = options.audioPreset;
+    job.inputSizeBytes = size;
+    job.sourceDurationSec = facts.durationSeconds;
+    job.durationSeconds = facts.durationSeconds;
+    job.sourceBitrateKbps = facts.bitrateKbps;
+    job.sourceCodec = facts.codec;
+    job.sourceFps = facts.fps;
+    job.sourceHeight = facts.height;
+    job.hdrLost = hdrLossMessage(encoder, profile, hdr).has_value();
+    if (facts.durationSeconds && *facts.durationSeconds > 0)
+        job.estimatedRunTime = estimateEncodeDuration(encoder, facts.resolutionLabel, *facts.durationSeconds);
+    job.outputPath = outputPathFor(inputPath, profile, mode, versionTag);
+    job.queuedAt = QDateTime::currentDateTime();
+    m_setup.state->mutableJobs().append(job);
+    co_await persist(job.jobNumber);
+    if (!self)
+        throw Cancelled(QStringLiteral("The transcode queue closed"));
+    notifyChanged();
+    resume();
+    const TranscodeJob* now = find(job.jobNumber);
+    TranscodeJob result = now ? *now : job;
+    co_return result;
+}
+
+QCoro::Task<> TranscodeQueueService::adoptPersisted()
+{
+    QPointer<TranscodeQueueService> self(this);
+    try {
+        QSet<qint64> known;
+        for (const TranscodeJob& job : m_setup.state->jobs())
+            if (job.id)
+                known.insert(*job.id);
+        const QList<db::TranscodeQueueItem> rows =
+            co_await m_setup.database->selectRecords<db::TranscodeQueueItem>();
+        if (!self)
+            co_return;
+        for (const db::TranscodeQueueItem& row : rows) {
+            if (row.status != QLatin1String("queued") || known.contains(row.id))
+                continue;
+            TranscodeJob job = jobFromQueueItem(row);
+            job.jobNumber = m_setup.state->takeJobNumber();
+            m_setup.state->mutableJobs().append(job);
+        }
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("adoptPersisted failed: ") + errorText(error));
+    }
+    if (!self)
+        co_return;
+    notifyChanged();
+    resume();
+}
+
+void TranscodeQueueService::resume()
+{
+    m_active = true;
+    pump();
+}
+
+void TranscodeQueueService::setConcurrencyLimit(int limit)
+{
+    m_limit = std::clamp(limit, 1, 4);
+    if (m_active)
+        pump();
+}
+
+void TranscodeQueueService::pump()
+{
+    while (m_active && m_running.size() < m_limit) {
+        const TranscodeJob* next = nullptr;
+        for (const TranscodeJob& job : m_setup.state->jobs()) {
+            if (job.status != TranscodeStatus::queued || m_running.contains(job.jobNumber))
+                continue;
+            bool shares = false;
+            for (int number : std::as_const(m_running)) {
+                const TranscodeJob* other = find(number);
+                if (other && (samePath(job.inputPath, other->inputPath) || samePath(job.inputPath, other->outputPath) ||
+                              samePath(job.outputPath, other->inputPath) ||
+                              samePath(job.outputPath, other->outputPath)))
+                    shares = true;
+            }
+            if (!shares) {
+                next = &job;
+                break;
+            }
+        }
+        if (!next)
+            break;
+        const int number = next->jobNumber;
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        m_running.insert(number);
+        m_cancels.insert(number, promise);
+        alignLoadPoller();
+        // Started, not awaited: the runner ends the job and pumps again.
+        runStartedJob(number, promise->future());
+    }
+    if (m_running.isEmpty())
+        m_active = false;
+}
+
+void TranscodeQueueService::alignLoadPoller()
+{
+    GpuLoadPoller* poller = m_setup.loadPoller;
+    if (!poller)
+        return;
+    if (m_running.isEmpty()) {
+        poller->stop();
+    } else if (m_running.size() == 1) {
+        QPointer<TranscodeQueueService> self(this);
+        poller->start([self](const GpuLoadSample& sample) {
+            if (!self)
+                return;
+            for (int number : std::as_const(self->m_running))
+                if (TranscodeJob* job = self->find(number)) {
+                    job->encoderLoadPercent = sample.encoderPercent;
+                    job->decoderLoadPercent = sample.decoderPercent;
+                }
+        });
+    }
+}
+
+bool TranscodeQueueService::cancel(int jobNumber)
+{
+    if (m_running.contains(jobNumber)) {
+        if (const auto promise = m_cancels.value(jobNumber); promise && !promise->future().isFinished())
+            promise->finish();
+        return true;
+    }
+    TranscodeJob* job = find(jobNumber);
+    if (!job || !job->isWaiting())
+        return false;
+    job->status = TranscodeStatus::cancelled;
+    if (job->id)
+        notifyChanged(jobNumber);
+    // The temporary output of a replace job that never ran to the end.
+    if (job->outputMode == TranscodeOutputMode::replaceOriginal &&
+        QFileInfo(job->outputPath).completeBaseName().contains(QLatin1String("_transcoding")) &&
+        QFileInfo(job->outputPath).isFile())
+        removeFile(job->outputPath);
+    QList<TranscodeJob>& jobs = m_setup.state->mutableJobs();
+    jobs.removeIf([jobNumber](const TranscodeJob& j) { return j.jobNumber == jobNumber; });
+    publish();
+    return true;
+}
+
+void TranscodeQueueService::clearFinished()
+{
+    m_setup.state->mutableJobs().removeIf([](const TranscodeJob& j) { return j.isFinal(); });
+    notifyChanged();
+}
+
+QCoro::Task<> TranscodeQueueService::runStartedJob(int jobNumber, QFuture<void> cancel)
+{
+    QPointer<TranscodeQueueService> self(this);
+    try {
+        GpuCapabilities caps = GpuCapabilities::empty();
+        if (m_setup.capabilities)
+            caps = co_await m_setup.capabilities();
+        if (!self)
+            co_return;
+        co_await runJob(jobNumber, caps, cancel);
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("job %1 stopped: %2").arg(jobNumber).arg(errorText(error)));
+        if (self)
+            if (TranscodeJob* job = find(jobNumber);
+                job && (job->status == TranscodeStatus::running || job->status == TranscodeStatus::queued)) {
+                failJob(*job, errorText(error));
+                notifyChanged();
+            }
+    }
+    if (!self)
+        co_return;
+    if (const TranscodeJob* job = find(jobNumber))
+        emit jobFinished(*job);
+    m_running.remove(jobNumber);
+    m_cancels.remove(jobNumber);
+    if (TranscodeJob* job = find(jobNumber)) {
+        job->encoderLoadPercent.reset();
+        job->decoderLoadPercent.reset();
+    }
+    alignLoadPoller();
+    pump();
+}
+
+QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)
+{
+    TranscodeJob* job = find(jobNumber);
+    if (!job)
+        co_return;
+    const QFileInfo info(job->outputPath);
+    if (!info.isFile())
+        co_return;
+    if (info.size() == 0) {
+        removeFile(job->outputPath);
+        co_return;
+    }
+    job->partialOutputPath = job->outputPath;
+    job->partialOutputSize = info.size();
+    logLine(kTranscodeQueueLog, QStringLiteral("partial output for job %1 stays in place — %2").arg(jobNumber).arg(job->outputPath));
+}
+
+QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel)
+{
+    QPointer<TranscodeQueueService> self(this);
+    TranscodeJob* job = find(jobNumber);
+    if (!job)
+        co_return;
+    job->status = TranscodeStatus::running;
+    job->startedAt = QDateTime::currentDateTime();
+    job->onNetworkShare = isNetworkPath(job->inputPath);
+    notifyChanged();
+    step("started");
+
+    // An earlier job of this queue may have put its copy under a new name.
+    if (!QFileInfo(job->inputPath).isFile()) {
+        if (const std::optional<QString> moved = followThroughPath(*job); moved && QFileInfo(*moved).isFile()) {
+            job->inputPath = lexicalCanonicalPath(*moved);
+            job->fileName = QFileInfo(*moved).fileName();
+            job->inputSizeBytes = QFileInfo(*moved).size();
+            if (job->sourceDurationSec && *job->sourceDurationSec > 0)
+                job->sourceBitrateKbps =
+                    std::llround(job->inputSizeBytes * 8.0 / *job->sourceDurationSec / 1000.0);
+            notifyChanged();
+        }
+    }
+    if (!QFileInfo(job->inputPath).isFile()) {
+        failJob(*job, QStringLiteral("Input file no longer exists"));
+        notifyChanged();
+        co_return;
+    }
+    const QString source = job->inputPath;
+    if (job->kind == QLatin1String("trackSurgery")) {
+        failJob(*job, QStringLiteral("Track changes cannot be run by this version of PEL. Nothing was changed."));
+        notifyChanged();
+        co_return;
+    }
+    std::optional<TranscodeProfile> profile;
+    if (usesAudioTuneProfile(job->profileId, job->audioPreset, job->profileName))
+        profile = audioTuneProfile(source, job->profileName);
+    else if (m_setup.profileFor) {
+        const qint64 profileId = job->profileId;
+        const QString profileName = job->profileName;
+        profile = co_await m_setup.profileFor(profileId, profileName);
+    } else
+        profile = builtInTranscodeProfile(job->profileId);
+    if (!self)
+        co_return;
+    job = find(jobNumber);
+    if (!job)
+        co_return;
+    if (!profile) {
+        failJob(*job, QStringLiteral("The profile \"%1\" was deleted after this file was queued. Queue it again with "
+                                     "another profile.")
+                          .arg(job->profileName));
+        notifyChanged();
+        co_return;
+    }
+    if (profile->encoderFor(caps).isEmpty()) {
+        failJob(*job, missingEncoderMessage(profile->codec()));
+        notifyChanged();
+        co_return;
+    }
+
+    bool keepPartial = false;
+    try {
+        makeFolders(QFileInfo(job->outputPath).path());
+        std::optional<TrackInventory> inventory;
+        std::optional<QString> hdr;
+        if (m_setup.inventoryFor)
+            inventory = co_await m_setup.inventoryFor(source);
+        if (m_setup.hdrFormatOf)
+            hdr = co_await m_setup.hdrFormatOf(source);
+        if (!self)
+            co_return;
+        const FfmpegProgressObserver observer = [self, jobNumber](const FfmpegProgress& p) {
+            if (!self)
+                return;
+            TranscodeJob* j = self->find(jobNumber);
+            if (!j)
+                return;
+            j->progress = p.fraction;
+            if (p.sizeBytes && *p.sizeBytes > 0 && p.fraction >= 0.05)
+                j->projectedSizeBytes = std::llround(*p.sizeBytes / p.fraction);
+            j->speed = p.speed;
+            self->notifyChanged(jobNumber);
+        };
+        const QString output = find(jobNumber)->outputPath;
+        const std::optional<QString> preset = find(jobNumber)->audioPreset;
+        int code = co_await m_setup.engine->transcode(*profile, source, output, preset, cancel, caps, inventory,
+                                                      observer, hdr);
+        if (!self)
+            co_return;
+        job = find(jobNumber);
+        if (cancel.isFinished()) {
+            job->status = TranscodeStatus::cancelled;
+            co_await keepPartialOutput(jobNumber);
+            if (self)
+                notifyChanged();
+            co_return;
+        }
+        if (code == 0 && profile->useGpuAcceleration && m_setup.promoteEncoder &&
+            isHardwareEncoder(profile->encoderFor(caps)))
+            m_setup.promoteEncoder(profile->encoderFor(caps));
+        if (code == FfmpegEngine::kFfmpegMissing)
+            throw PelError(QStringLiteral("FFmpeg is not installed — transcoding needs it. Install it from the "
+                                          "Dashboard (Install FFmpeg) and retry."));
+        if (code == FfmpegEngine::kNoRoom)
+            throw PelError(QStringLiteral("Not enough free space on the destination drive to write the result. Free "
+                                          "some space and retry."));
+        if (code != 0) {
+            keepPartial = true;
+            if (!profile->useGpuAcceleration)
+                throw PelError(QStringLiteral("FFmpeg exited with code %1").arg(code));
+            if (!caps.softwareEncoderFor(profile->codec()))
+                throw PelError(QStringLiteral("The graphics card encoder failed (exit %1). ").arg(code) +
+                               missingEncoderMessage(profile->codec()));
+            logLine(kTranscodeQueueLog, QStringLiteral("GPU encode failed (exit %1), retrying with software encoder").arg(code));
+            job->errorMessage.reset();
+            job->progress = 0;
+            job->projectedSizeBytes.reset();
+            removeFile(output);
+            const TranscodeProfile software = profile->withoutGpu();
+            if (hdrLossMessage(software.encoderFor(caps), software, hdr)) {
+                job->hdrLost = true;
+                notifyChanged(jobNumber);
+            }
+            const int second = co_await m_setup.engine->transcode(software, source, output, preset, cancel, caps,
+                                                                  inventory, observer, hdr);
+            if (!self)
+                co_return;
+            job = find(jobNumber);
+            if (cancel.isFinished()) {
+                job->status = TranscodeStatus::cancelled;
+                co_await keepPartialOutput(jobNumber);
+                if (self)
+                    notifyChanged();
+                co_return;
+            }
+            if (second != 0)
+                throw PelError(
+                    QStringLiteral("FFmpeg failed with both GPU (exit %1) and software (exit %2) encoders")
+                        .arg(code)
+                        .arg(second));
+            profile = software;
+            keepPartial = false;
+        }
+        step("encoded");
+
+        // Nothing touches the original before the copy has passed every check.
+        if (!QFileInfo(output).isFile())
+            throw PelError(QStringLiteral("Output file was not created"));
+        job->outputSizeBytes = QFileInfo(output).size();
+        keepPartial = true;
+        if (*job->outputSizeBytes == 0)
+            throw PelError(QStringLiteral("Output file is empty (0 bytes)"));
+        OutputVerification tools;
+        tools.ffprobe = m_setup.ffprobe ? m_setup.ffprobe().value_or(QString()) : QString();
+        tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
+        tools.children = m_setup.children;
+        if (tools.ffprobe.isEmpty() || tools.ffmpeg.isEmpty())
+            throw PelError(QStringLiteral("Kept your original: PEL could not check the converted file without "
+                                          "FFmpeg. The converted file is still on disk if you want to check it "
+                                          "yourself."));
+        const std::optional<QString> problem = co_await verifyTranscodeOutput(tools, source, output, *profile);
+        if (!self)
+            co_return;
+        job = find(jobNumber);
+        if (problem) {
+            logLine(kTranscodeQueueLog, QStringLiteral("refused replace-original for %1 — %2").arg(source, *problem));
+            throw PelError(*problem);
+        }
+        step("verified");
+
+        if (job->outputMode == TranscodeOutputMode::replaceOriginal) {
+            const QFileInfo in(source);
+            QString finalPath = in.path() + u'/' + in.completeBaseName() + u'.' + profile->outputContainer;
+            PathLease lease;
+            if (samePath(finalPath, source)) {
+                for (int attempt = 0; attempt < 50; ++attempt) {
+                    if (std::optional<PathLease> taken = m_setup.locks->tryAcquire(finalPath)) {
+                        lease = std::move(*taken);
+                        break;
+                    }
+                    QTimer timer;
+                    timer.start(100);
+                    co_await timer;
+                    if (!self)
+                        co_return;
+                }
+                if (!lease.isHeld())
+                    throw PelError(QStringLiteral("Another task was writing \"%1\" at the same moment, so the "
+                                                  "converted copy was not put in its place. The original is "
+                                                  "unchanged.")
+                                       .arg(QFileInfo(finalPath).fileName()));
+            } else {
+                lease = co_await m_setup.locks->acquireFreeSibling(finalPath);
+                finalPath = lease.path();
+            }
+            std::optional<QString> mount;
+            const OriginalsPolicy policy = find(jobNumber)->originalsPolicy;
+            if (policy.retention == OriginalRetention::moveToTier || policy.retention == OriginalRetention::moveToSource) {
+                const std::optional<qint64> id = policy.retention == OriginalRetention::moveToTier
+                                                     ? policy.storageTierId
+                                                     : policy.storageSourceId;
+                const QString table = policy.retention == OriginalRetention::moveToTier
+                                          ? QStringLiteral("storage_tiers")
+                                          : QStringLiteral("storage_source_configs");
+                if (id) {
+                    const db::QueryResult rows = co_await m_setup.database->select(
+                        QStringLiteral("SELECT mount_path FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                        sqlArgs(db::Value(*id)));
+                    if (!rows.rows.empty() && !rows.rows[0][0].isNull())
+                        mount = rows.rows[0][0].text();
+                }
+                if (!mount)
+                    logLine(kTranscodeQueueLog, QStringLiteral("%1 %2 not found, falling back to _originals")
+                                      .arg(policy.retention == OriginalRetention::moveToTier ? QStringLiteral("tier")
+                                                                                             : QStringLiteral("source"))
+                                      .arg(id.value_or(0)));
+            }
+            if (!self)
+                co_return;
+            job = find(jobNumber);
+            std::function<TranscodeExchange()> plan = [source, output, finalPath, policy, mount] {
+                return planExchange(source, output, finalPath, policy, mount);
+            };
+            TranscodeExchange exchange = co_await runInPool(std::move(plan));
+            if (!self)
+                co_return;
+            job = find(jobNumber);
+            exchange.jobId = job->id;
+            exchange.sourceLabel = sourceLabelOf(*job);
+            exchange.profileName = job->profileName;
+            exchange.hdrLost = job->hdrLost;
+            if (m_setup.preferences)
+                exchange.retention =
+                    media::preservedOriginalsRetentionFor(*m_setup.preferences, QStringLiteral("transcoder"));
+            const ExchangeStepHook hook = m_setup.step;
+            OriginalOutcome outcome;
+            std::exception_ptr failed;
+            try {
+                outcome = co_await exchangeOriginal(*m_setup.database, m_setup.journal, exchange, hook);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lease.release();
+            if (failed)
+                std::rethrow_exception(failed);
+            if (!self)
+                co_return;
+            job = find(jobNumber);
+            job->outputPath = finalPath;
+            keepPartial = false;
+            co_await updateTranscodedLibraryRows(*m_setup.database, source, finalPath);
+        } else {
+            keepPartial = false;
+            Json details = Json::object();
+            details["schemaVersion"] = 1;
+            details["hdrLost"] = true;
+            TrackRecordEntry created = makeTrackRecordEntry(
+                source, output, change_type::transcodeCreate, sourceLabelOf(*job),
+                job->hdrLost ? std::optional<QString>(QString::fromUtf8(dumpJson(details, -1))) : std::nullopt);
+            co_await m_setup.database->upsertTrackRecordEntry(created);
+        }
+        if (!self)
+            co_return;
+        job = find(jobNumber);
+        completeJob(*job);
+        try {
+            db::AuditLogEntry audit;
+            audit.operation = QStringLiteral("transcode");
+            audit.targetPath = job->outputPath;
+            audit.timestamp = QDateTime::currentDateTime();
+            audit.details = QStringLiteral("Transcoded %1 → %2 (%3, %4 → %5)")
+                                .arg(QFileInfo(source).fileName(), QFileInfo(job->outputPath).fileName(),
+                                     job->profileName, formatBytes(job->inputSizeBytes),
+                                     formatBytes(job->outputSizeBytes.value_or(0)));
+            co_await m_setup.database->upsertAuditLogEntry(audit);
+        } catch (const std::exception& error) {
+            logLine(kTranscodeQueueLog, QStringLiteral("audit log failed: ") + errorText(error));
+        }
+    } catch (const std::exception& error) {
+        if (!self)
+            co_return;
+        logLine(kTranscodeQueueLog, QStringLiteral("job failed: ") + errorText(error));
+        if (TranscodeJob* j = find(jobNumber))
+            failJob(*j, errorText(error));
+    }
+    if (!self)
+        co_return;
+    if (keepPartial && find(jobNumber) && find(jobNumber)->status == TranscodeStatus::failed)
+        co_await keepPartialOutput(jobNumber);
+    if (self)
+        notifyChanged();
+}
+
+}  // namespace pel

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The one queue of conversion jobs: enqueue with a probe of the file, the
+// rows of `transcode_queue_items`, adoption of rows written by others, the
+// pump that starts waiting jobs, and the body of one job: FFmpeg run,
+// verification of the copy, and only then the exchange with the original.
+// Interface thread.
+
+#include "core/types/PelError.h"
+#include "library/probe/ProbeOutput.h"
+#include "library/probe/ToolPaths.h"
+#include "media/transcode/GpuCapabilities.h"
+#include "media/transcode/TranscodeJob.h"
+#include "media/transcode/TranscodeProfile.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+class ChildProcesses;
+class FfmpegEngine;
+class GpuLoadPoller;
+class MoveJournal;
+class PathLockRegistry;
+class PreferencesAccess;
+class TranscodeQueueState;
+namespace db {
+class AppDatabase;
+struct TranscodeQueueItem;
+}  // namespace db
+
+// A second enqueue of a file that is already waiting or converting.
+class AlreadyQueuedError : public PelError {
+public:
+    using PelError::PelError;
+};
+// The conversion would drop the source's HDR and the caller did not accept it.
+class HdrLossRefused : public PelError {
+public:
+    using PelError::PelError;
+};
+
+// What ffprobe says about an input at enqueue.
+struct TranscodeSourceFacts {
+    std::optional<double> durationSeconds;
+    std::optional<qint64> bitrateKbps;
+    std::optional<QString> codec;
+    std::optional<double> fps;
+    std::optional<qint64> height;
+    std::optional<QString> resolutionLabel;
+};
+TranscodeSourceFacts parseSourceFacts(const QString& ffprobeOutput);
+
+// The row of a job, every column written; estimated_size_bytes stays empty.
+db::TranscodeQueueItem queueItemFromJob(const TranscodeJob& job);
+// A job made from a stored row (adoption and restore share it).
+TranscodeJob jobFromQueueItem(const db::TranscodeQueueItem& row);
+
+// "512 B", "1.5 KB", "3.2 MB", "1.25 GB".
+QString formatBytes(qint64 bytes);
+QString missingEncoderMessage(const QString& codec);
+
+// The checks of a finished output before it may touch the original: it is
+// there and not empty, ffprobe reads it, its length matches the source's, it
+// has the source's video and (unless the profile strips audio) as many audio
+// tracks, and its first and last seconds decode. The failure text, or none.
+struct OutputVerification {
+    QString ffprobe;
+    QString ffmpeg;
+    ChildProcesses* children = nullptr;
+};
+QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, QString sourcePath,
+                                                          QString outputPath, TranscodeProfile profile);
+
+struct TranscodeQueueSetup {
+    TranscodeQueueState* state = nullptr;
+    db::AppDatabase* database = nullptr;
+    FfmpegEngine* engine = nullptr;
+    MoveJournal* journal = nullptr;    // none: the exchange is not noted (tests only)
+    PathLockRegistry* locks = nullptr;  // none: a registry of the service's own
+    PreferencesAccess* preferences = nullptr;  // retention of kept originals
+    ChildProcesses* children = nullptr;
+    GpuLoadPoller* loadPoller = nullptr;
+    ToolResolver ffprobe = appFfprobePath;
+    ToolResolver ffmpeg = resolveBundledFfmpegPath;
+    std::chrono::milliseconds probeLimit = std::chrono::seconds(15);
+    // A built-in by negative id, a stored profile by row id; none when gone.
+    std::function<QCoro::Task<std::optional<TranscodeProfile>>(qint64 id, QString name)> profileFor;
+    std::function<QCoro::Task<GpuCapabilities>()> capabilities;
+    std::function<QCoro::Task<std::optional<TrackInventory>>(QString path)> inventoryFor;
+    std::function<QCoro::Task<std::optional<QString>>(QString path)> hdrFormatOf;
+    std::function<void(const QString& encoder)> promoteEncoder;
+    // Tests stop the process at named steps of a run: "started", "encoded",
+    // "verified", then the exchange's "noted", "aside", "placed", "recorded".
+    std::function<void(const QString& step)> step;
+};
+
+struct EnqueueOptions {
+    bool acceptHdrLoss = false;
+    OriginalsPolicy originalsPolicy;
+    std::optional<QString> audioPreset;
+};
+
+class TranscodeQueueService : public QObject {
+    Q_OBJECT
+public:
+    explicit TranscodeQueueService(TranscodeQueueSetup setup, QObject* parent = nullptr);
+    ~TranscodeQueueService() override;
+
+    QCoro::Task<TranscodeJob> enqueue(QString inputPath, TranscodeOutputMode mode, TranscodeProfile profile,
+                                      std::optional<QString> versionTag, EnqueueOptions options = {});
+    // Adds stored "queued" rows the queue does not hold, then starts. Never throws.
+    QCoro::Task<> adoptPersisted();
+
+    void resume();
+    void startIfIdle() { resume(); }
+    void pump();
+    void setConcurrencyLimit(int limit);
+    int concurrencyLimit() const { return m_limit; }
+    bool isActive() const { return m_active; }
+    bool isRunning(int jobNumber) const { return m_running.contains(jobNumber); }
+
+    // A running job stops (its body ends it cancelled); a waiting one leaves
+    // the queue with its row saved as cancelled. False when nothing changed.
+    bool cancel(int jobNumber);
+    void clearFinished();
+
+    QList<TranscodeJob> snapshot() const;
+    std::optional<TranscodeJob> job(int jobNumber) const;
+    std::optional<QString> statusLabel(const QString& path) const;
+    std::optional<QString> followThroughPath(const TranscodeJob& job) const;
+    QString outputPathFor(const QString& inputPath, const TranscodeProfile& profile, TranscodeOutputMode mode,
+                          const std::optional<QString>& versionTag) const;
+
+    // Saves the job's row; a job without id gets one. Never throws.
+    QCoro::Task<> persist(int jobNumber);
+    // Saves started and not finished yet.
+    int pendingSaves() const { return m_saving; }
+
+signals:
+    void queueChanged(const QList<pel::TranscodeJob>& jobs);
+    // A job ended (completed, failed or cancelled).
+    void jobFinished(const pel::TranscodeJob& job);
+
+private:
+    QCoro::Task<TranscodeJob> createJob(QString inputPath, TranscodeOutputMode mode, TranscodeProfile profile,
+                                        std::optional<QString> versionTag, EnqueueOptions options);
+    QCoro::Task<TranscodeSourceFacts> probe(QString path);
+    QCoro::Task<> runStartedJob(int jobNumber, QFuture<void> cancel);
+    QCoro::Task<> runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel);
+    QCoro::Task<> keepPartialOutput(int jobNumber);
+    void notifyChanged(std::optional<int> jobNumber = std::nullopt);
+    void publish();
+    TranscodeJob* find(int jobNumber);
+    const TranscodeJob* find(int jobNumber) const;
+    void alignLoadPoller();
+    void step(const char* name) const;
+
+    TranscodeQueueSetup m_setup;
+    std::unique_ptr<PathLockRegistry> m_ownLocks;
+    QSet<int> m_running;
+    QHash<int, std::shared_ptr<QPromise<void>>> m_cancels;
+    QSet<QString> m_startingPaths;
+    QSet<QString> m_pendingKeys;
+    int m_saving = 0;
+    int m_limit = 1;
+    bool m_active = false;
+};
+
+}  // namespace pel

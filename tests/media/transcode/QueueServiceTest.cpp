@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The queue over a real database and the real FFmpeg: rows and adoption, one
+// job end to end, a bad output that never replaces its source, and a process
+// killed at each step of a run whose next start agrees with the disk.
+#include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/DbConnection.h"
+#include "media/transcode/FfmpegEngine.h"
+#include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/TranscodeQueueState.h"
+#include "media/transcode/TranscodeReplace.h"
+#include "naming/track_record/TrackRecord.h"
+#include "naming/track_record/LibraryUndo.h"
+#include "tests/media/transcode/TranscodeTestSupport.h"
+#include "tests/support/FixedAllowedRoots.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace pel::queue_service_test {
+
+using namespace pel::transcodetest;
+
+const char* kRootVar = "PEL_TRANSCODE_CRASH_ROOT";
+const char* kStepVar = "PEL_TRANSCODE_CRASH_STEP";
+
+// A small software profile that keeps the container, so the copy takes the
+// original's own name.
+TranscodeProfile smallH264()
+{
+    TranscodeProfile p;
+    p.id = -77;
+    p.name = QStringLiteral("Small H.264");
+    p.targetVideoCodec = QStringLiteral("h264");
+    p.presetKey = QStringLiteral("ultrafast");
+    p.qualityValue = 35;
+    p.useGpuAcceleration = false;
+    p.outputContainer = QStringLiteral("mkv");
+    return p;
+}
+
+// The program's parts a run reaches, over a database file and a library under
+// `root`; a second world over the same root is the next start.
+struct QueueWorld {
+    explicit QueueWorld(const QString& rootFolder, ToolResolver ffmpeg = [] {
+        return std::optional<QString>(test::ffmpegPath());
+    }) : root(rootFolder)
+    {
+        library = root + QStringLiteral("/lib");
+        appData = root + QStringLiteral("/app");
+        QDir().mkpath(library);
+        QDir().mkpath(appData);
+        syncWait(keys.write(QStringLiteral("app_db_key"), QString::fromLatin1(QByteArray(32, '\x2a').toBase64())));
+        db::DatabaseOpenConfig config;
+        config.locations = {appData, root + QStringLiteral("/docs"), root + QStringLiteral("/old")};
+        config.store = &keys;
+        config.timings = {std::chrono::milliseconds(200), std::chrono::milliseconds(1)};
+        database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+        roots->roots = {library};
+        guard.setRootsSource(roots);
+        syncWait(guard.loadAllowedRoots());
+        journal = std::make_unique<MoveJournal>(appData + QStringLiteral("/move-journal"));
+        installTranscodeReplaceRecovery(*journal, database.get());
+        std::shared_ptr<db::AppDatabase> shared(database.get(), [](db::AppDatabase*) {});
+        state = std::make_unique<TranscodeQueueState>(shared, guard);
+        engine = std::make_unique<FfmpegEngine>(nullptr, ffmpeg);
+        TranscodeQueueSetup s;
+        s.state = state.get();
+        s.database = database.get();
+        s.engine = engine.get();
+        s.journal = journal.get();
+        s.locks = &locks;
+        s.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
+        s.ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
+        s.profileFor = [](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
+            co_return std::optional<TranscodeProfile>(smallH264());
+        };
+        s.capabilities = []() -> QCoro::Task<GpuCapabilities> {
+            co_return softwareOnly({QStringLiteral("libx264"), QStringLiteral("libx265")});
+        };
+        s.step = [this](const QString& step) {
+            if (hook)
+                hook(step);
+        };
+        service = std::make_unique<TranscodeQueueService>(std::move(s));
+
+        undo = std::make_shared<DatabaseUndoServices>(*database, prefs);
+        UndoReach reach;
+        reach.guard = &guard;
+        reach.locks = &locks;
+        reach.journal = journal.get();
+        undo->setReach(std::move(reach));
+        TrackRecordServices t;
+        t.database = database.get();
+        t.preferences = &prefs;
+        t.guard = &guard;
+        t.locks = &locks;
+        t.journal = journal.get();
+        t.undoServices = undo;
+        record = std::make_unique<TrackRecord>(std::move(t));
+        record->registerRecovery(*journal);
+    }
+    ~QueueWorld()
+    {
+        // Saves started and not awaited finish before the database goes.
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return !service->isActive() && service->pendingSaves() == 0; }, 60000));
+        service.reset();
+        record.reset();
+        undo.reset();
+        database->close();
+    }
+
+    QString video(const QString& name, double seconds = 2)
+    {
+        test::MediaSpec spec;
+        spec.seconds = seconds;
+        spec.size = QStringLiteral("320x240");
+        QString error;
+        const QString path = test::makeMedia(library + u'/' + name, spec, &error);
+        EXPECT_FALSE(path.isEmpty()) << error.toStdString();
+        return path;
+    }
+
+    // Every file under the library by its content hash, each exactly once.
+    QMap<QByteArray, QString> disk() const
+    {
+        QMap<QByteArray, QString> out;
+        QDirIterator it(library, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+            EXPECT_FALSE(out.contains(hash)) << "twice: " << path.toStdString();
+            out.insert(hash, QDir(library).relativeFilePath(path));
+        }
+        return out;
+    }
+
+    QList<TrackRecordEntry> entries() { return syncWait(database->selectRecords<TrackRecordEntry>()); }
+    QList<db::TranscodeQueueItem> rows() { return syncWait(database->selectRecords<db::TranscodeQueueItem>()); }
+    QList<db::PreservedOriginal> preserved() { return syncWait(database->selectRecords<db::PreservedOriginal>()); }
+
+    TranscodeJob runToEnd(const QString& input)
+    {
+        const TranscodeJob queued = syncWait(
+            service->enqueue(input, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt));
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                const std::optional<TranscodeJob> j = service->job(queued.jobNumber);
+                return j && j->isFinal() && !service->isRunning(queued.jobNumber);
+            },
+            120000);
+        EXPECT_TRUE(ended);
+        return service->job(queued.jobNumber).value_or(queued);
+    }
+
+    QString root;
+    QString library;
+    QString appData;
+    test::InMemorySecureStore keys;
+    std::unique_ptr<db::AppDatabase> database;
+    MemoryPreferences prefs;
+    std::shared_ptr<test::FixedAllowedRoots> roots = std::make_shared<test::FixedAllowedRoots>();
+    PathAccessGuard guard;
+    PathLockRegistry locks;
+    std::unique_ptr<MoveJournal> journal;
+    std::unique_ptr<TranscodeQueueState> state;
+    std::unique_ptr<FfmpegEngine> engine;
+    std::unique_ptr<TranscodeQueueService> service;
+    std::shared_ptr<DatabaseUndoServices> undo;
+    std::unique_ptr<TrackRecord> record;
+    std::function<void(const QString&)> hook;
+};
+
+QByteArray hashOf(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+db::TranscodeQueueItem storedRow(const QString& input, const QString& status, const QString& mode)
+{
+    db::TranscodeQueueItem row;
+    row.inputPath = input;
+    row.outputPath = input + QStringLiteral(".out.mkv");
+    row.profileId = TranscodeProfile::kAudioTuneId;
+    row.profileName = QStringLiteral("Speech Boost");
+    row.status = status;
+    row.outputMode = mode;
+    row.audioPreset = QStringLiteral("speech_boost");
+    row.kind = QStringLiteral("transcode");
+    row.queuedAt = QDateTime::currentDateTime();
+    return row;
+}
+
+TEST(TranscodeQueueRows, JobsAndRowsCarryTheSameFieldsBothWays)
+{
+    TranscodeJob job;
+    job.id = 12;
+    job.inputPath = QStringLiteral("/m/a.mkv");
+    job.outputPath = QStringLiteral("/m/a [x].mkv");
+    job.profileId = -3;
+    job.profileName = QStringLiteral("P");
+    job.status = TranscodeStatus::running;
+    job.outputMode = TranscodeOutputMode::spawnVersion;
+    job.versionTag = QStringLiteral("x");
+    job.progress = 0.4;
+    job.inputSizeBytes = 99;
+    job.projectedSizeBytes = 50;
+    job.sourceDurationSec = 10.5;
+    job.sourceCodec = QStringLiteral("h264");
+    job.hdrLost = true;
+    job.queuedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    const db::TranscodeQueueItem row = queueItemFromJob(job);
+    EXPECT_EQ(row.status, QStringLiteral("running"));
+    EXPECT_EQ(row.outputMode, QStringLiteral("spawnVersion"));
+    EXPECT_FALSE(row.estimatedSizeBytes.has_value());
+    const TranscodeJob back = jobFromQueueItem(row);
+    EXPECT_EQ(back.id, job.id);
+    EXPECT_EQ(back.inputPath, job.inputPath);
+    EXPECT_EQ(back.outputMode, job.outputMode);
+    EXPECT_EQ(back.versionTag, job.versionTag);
+    EXPECT_EQ(back.sourceDurationSec, job.sourceDurationSec);
+    EXPECT_EQ(back.sourceCodec, job.sourceCodec);
+    EXPECT_TRUE(back.hdrLost);
+    EXPECT_EQ(back.fileName, QStringLiteral("a.mkv"));
+    // Adopted and restored jobs start over.
+    EXPECT_EQ(back.status, TranscodeStatus::queued);
+    EXPECT_EQ(back.progress, 0);
+}
+
+TEST(TranscodeQueueRows, ProbeFactsAndSizes)
+{
+    const TranscodeSourceFacts f =
+        parseSourceFacts(QStringLiteral("codec_name=h264\nheight=1079\nr_frame_rate=24000/1001\nduration=10.0\n"
+                                        "bit_rate=N/A\n"));
+    EXPECT_EQ(f.codec, QStringLiteral("h264"));
+    EXPECT_EQ(f.resolutionLabel, QStringLiteral("720p"));
+    EXPECT_NEAR(f.fps.value_or(0), 23.976, 0.001);
+    EXPECT_FALSE(f.bitrateKbps.has_value());
+    EXPECT_FALSE(parseSourceFacts(QStringLiteral("r_frame_rate=0/0")).fps.has_value());
+    EXPECT_EQ(parseSourceFacts(QStringLiteral("height=2160")).resolutionLabel, QStringLiteral("4k"));
+    EXPECT_EQ(formatBytes(1023), QStringLiteral("1023 B"));
+    EXPECT_EQ(formatBytes(1536), QStringLiteral("1.5 KB"));
+    EXPECT_EQ(formatBytes(5 * 1073741824LL), QStringLiteral("5.00 GB"));
+}
+
+TEST(TranscodeQueueRows, AdoptionTakesStoredQueuedRowsOnce)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString input = w.library + QStringLiteral("/Episode 1.mkv");
+    QList<db::TranscodeQueueItem> rows{storedRow(input, QStringLiteral("queued"), QStringLiteral("preserveOriginal")),
+                                       storedRow(input + u'2', QStringLiteral("running"), QStringLiteral("x")),
+                                       storedRow(input + u'3', QStringLiteral("completed"), QStringLiteral("x"))};
+    for (db::TranscodeQueueItem& row : rows)
+        syncWait(w.database->upsertTranscodeQueueItem(row));
+    syncWait(w.service->adoptPersisted());
+    syncWait(w.service->adoptPersisted());
+    const QList<TranscodeJob> jobs = w.service->snapshot();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].id, rows[0].id);
+    EXPECT_EQ(jobs[0].profileId, TranscodeProfile::kAudioTuneId);
+    EXPECT_EQ(jobs[0].outputMode, TranscodeOutputMode::spawnVersion);
+    EXPECT_EQ(jobs[0].inputSizeBytes, 0);
+    // It started, and without its input it ends failed with its row saying so.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.service->snapshot()[0].isFinal(); }, 20000));
+    EXPECT_EQ(w.service->snapshot()[0].errorMessage, QStringLiteral("Input file no longer exists"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<db::TranscodeQueueItem> stored = syncWait(w.database->selectSingle<db::TranscodeQueueItem>(
+                QStringLiteral("WHERE id = ?"), {db::Value(rows[0].id)}));
+            return stored && stored->status == QLatin1String("failed");
+        },
+        10000));
+}
+
+TEST(TranscodeQueueRows, EnqueueRefusesMissingFilesAndDuplicatesAndGivesTheRowId)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString input = w.video(QStringLiteral("Show.mkv"), 1);
+    try {
+        syncWait(w.service->enqueue(w.library + QStringLiteral("/none.mkv"), TranscodeOutputMode::replaceOriginal,
+                                    smallH264(), std::nullopt));
+        ADD_FAILURE() << "a missing file was queued";
+    } catch (const PelError& e) {
+        EXPECT_EQ(e.toString(), QStringLiteral("Input file does not exist: ") + w.library + QStringLiteral("/none.mkv"));
+    }
+    w.service->setConcurrencyLimit(1);
+    const TranscodeJob first =
+        syncWait(w.service->enqueue(input, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt));
+    EXPECT_TRUE(first.id.has_value());
+    EXPECT_EQ(first.outputPath, w.library + QStringLiteral("/Show_transcoding.mkv"));
+    EXPECT_EQ(first.sourceCodec, QStringLiteral("h264"));
+    EXPECT_THROW(syncWait(w.service->enqueue(input, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt)),
+                 AlreadyQueuedError);
+    // Another mode of the same file is welcome but never runs beside it.
+    const TranscodeJob version =
+        syncWait(w.service->enqueue(input, TranscodeOutputMode::spawnVersion, smallH264(), QStringLiteral("v")));
+    EXPECT_EQ(version.outputPath, w.library + QStringLiteral("/Show [v].mkv"));
+    w.service->setConcurrencyLimit(4);
+    const QList<TranscodeJob> now = w.service->snapshot();
+    EXPECT_LE(std::count_if(now.begin(), now.end(),
+                            [&](const TranscodeJob& j) { return w.service->isRunning(j.jobNumber); }),
+              1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 120000));
+}
+
+TEST(TranscodeQueueRun, ReplacesAVerifiedCopyKeepsTheOriginalAndTrackRecordUndoesIt)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString input = w.video(QStringLiteral("Film.mkv"));
+    const QByteArray original = hashOf(input);
+    const TranscodeJob done = w.runToEnd(input);
+    ASSERT_EQ(done.status, TranscodeStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(done.outputPath, input);
+    EXPECT_NE(hashOf(input), original);
+    const QString kept = w.library + QStringLiteral("/_originals/Film.mkv");
+    EXPECT_EQ(hashOf(kept), original);
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/Film_transcoding.mkv")));
+
+    QStringList types;
+    qint64 replaceId = 0;
+    for (const TrackRecordEntry& e : w.entries()) {
+        types << e.changeType;
+        if (e.changeType == change_type::transcodeReplace)
+            replaceId = e.id;
+    }
+    EXPECT_EQ(types, (QStringList{change_type::transcodeArchiveOriginal, change_type::transcodeReplace}));
+    const QList<db::PreservedOriginal> kepts = w.preserved();
+    ASSERT_EQ(kepts.size(), 1);
+    EXPECT_EQ(kepts[0].preservedPath, kept);
+    EXPECT_EQ(kepts[0].sourceFeature, QStringLiteral("transcoder"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rows().value(0).status == QLatin1String("completed"); }, 10000));
+    EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
+
+    const TrackRecordUndoResult undone = syncWait(w.record->undo({replaceId}));
+    EXPECT_EQ(undone.undone, 1) << undone.failures.join(u'\n').toStdString();
+    EXPECT_EQ(hashOf(input), original);
+}
+
+TEST(TranscodeQueueRun, AnOutputCutShortNeverReplacesTheOriginal)
+{
+    test::TempDir dir;
+    ToolsFolder tools;
+    test::MediaSpec spec;
+    spec.seconds = 4;
+    spec.size = QStringLiteral("320x240");
+    QDir().mkpath(dir.filePath(QStringLiteral("lib")));
+    const QString input = test::makeMedia(dir.filePath(QStringLiteral("lib/Cut.mkv")), spec);
+    const QString whole = test::makeMedia(dir.filePath(QStringLiteral("whole.mkv")), spec);
+    ASSERT_FALSE(input.isEmpty() || whole.isEmpty());
+    // An FFmpeg killed mid-write that still says it succeeded: half a file.
+    tools.fakeFfmpeg("for last; do :; done\nhead -c $(( $(stat -c %s '" + whole.toUtf8() + "') / 2 )) '" +
+                     whole.toUtf8() + "' > \"$last\"\nexit 0");
+    const QString fake = tools.ffmpeg();
+    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+    const QByteArray original = hashOf(input);
+    const TranscodeJob done = w.runToEnd(input);
+    EXPECT_EQ(done.status, TranscodeStatus::failed);
+    EXPECT_TRUE(done.errorMessage.value_or(QString()).startsWith(QStringLiteral("Kept your original")) ||
+                done.errorMessage.value_or(QString()).startsWith(QStringLiteral("Output failed")))
+        << done.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(hashOf(input), original);
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
+    EXPECT_TRUE(w.entries().isEmpty());
+    EXPECT_EQ(done.partialOutputPath, w.library + QStringLiteral("/Cut_transcoding.mkv"));
+}
+
+// Runs only as the child of the test below: runs the queued job and dies at the step.
+TEST(TranscodeQueueCrash, Child)
+{
+    const QByteArray root = qgetenv(kRootVar);
+    if (root.isEmpty())
+        GTEST_SKIP() << "runs as a child process only";
+    const QString step = QString::fromUtf8(qgetenv(kStepVar));
+    QueueWorld w(QString::fromUtf8(root));
+    w.hook = [step](const QString& at) {
+        if (at == step)
+            ::kill(::getpid(), SIGKILL);
+    };
+    const TranscodeJob done = w.runToEnd(w.library + QStringLiteral("/Film.mkv"));
+    FAIL() << "the run went past " << step.toStdString() << ": " << enumName(done.status).toStdString();
+}
+
+TEST(TranscodeQueueCrash, KilledAtEachStepTheNextStartLosesNothing)
+{
+    const QStringList steps{QStringLiteral("started"), QStringLiteral("encoded"), QStringLiteral("verified"),
+                            QStringLiteral("noted"),   QStringLiteral("aside"),   QStringLiteral("placed"),
+                            QStringLiteral("recorded")};
+    for (const QString& step : steps) {
+        SCOPED_TRACE(step.toStdString());
+        test::TempDir dir;
+        test::MediaSpec spec;
+        spec.size = QStringLiteral("320x240");
+        QDir().mkpath(dir.filePath(QStringLiteral("lib")));
+        const QByteArray original = hashOf(test::makeMedia(dir.filePath(QStringLiteral("lib/Film.mkv")), spec));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kRootVar), dir.path());
+        env.insert(QString::fromLatin1(kStepVar), step);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TranscodeQueueCrash.Child")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        // The next start: the journal settles the exchange, then the queue
+        // comes back from its rows.
+        QueueWorld w(dir.path());
+        syncWait(w.journal->recover());
+        EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
+        syncWait(w.state->loadFromDb());
+        const QString film = w.library + QStringLiteral("/Film.mkv");
+        const QString kept = w.library + QStringLiteral("/_originals/Film.mkv");
+        const QMap<QByteArray, QString> disk = w.disk();
+        ASSERT_TRUE(disk.contains(original)) << "the original is lost";
+        const bool replaced = disk.value(original) == QStringLiteral("_originals/Film.mkv");
+        if (!replaced) {
+            EXPECT_EQ(disk.value(original), QStringLiteral("Film.mkv"));
+        }
+        bool replaceEntry = false;
+        for (const TrackRecordEntry& e : w.entries())
+            replaceEntry = replaceEntry || e.changeType == change_type::transcodeReplace;
+        EXPECT_EQ(replaceEntry, replaced);
+        EXPECT_EQ(w.preserved().size(), replaced ? 1 : 0);
+        EXPECT_EQ(w.rows().value(0).status == QLatin1String("completed"), replaced);
+        // A job not finished comes back waiting; a finished one does not.
+        EXPECT_EQ(w.state->jobs().size(), replaced ? 0 : 1);
+        if (replaced) {
+            EXPECT_NE(hashOf(film), original);
+            EXPECT_TRUE(QFileInfo::exists(kept));
+            continue;
+        }
+        // Run again from the start, it finishes.
+        w.service->resume();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 120000));
+        ASSERT_EQ(w.state->jobs().size(), 1);
+        EXPECT_EQ(w.state->jobs()[0].status, TranscodeStatus::completed)
+            << w.state->jobs()[0].errorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(hashOf(kept), original);
+    }
+}
+
+}  // namespace pel::queue_service_test
