@@ -81,8 +81,12 @@ QCoro::Task<std::optional<Json>> probeJson(QString ffprobe, QString path, ChildP
 {
     ToolRun run;
     run.executable = ffprobe;
-    run.arguments = {QStringLiteral("-v"),          QStringLiteral("error"),        QStringLiteral("-print_format"),
-                     QStringLiteral("json"),        QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+    run.arguments = {QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-print_format"),
+                     QStringLiteral("json"),
+                     QStringLiteral("-show_streams"),
+                     QStringLiteral("-show_format"),
                      path};
     run.children = children;
     try {
@@ -123,9 +127,12 @@ QCoro::Task<bool> decodes(QString ffmpeg, QStringList seek, QString path, ChildP
     ToolRun run;
     run.executable = ffmpeg;
     run.arguments = QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")} + seek +
-                    QStringList{QStringLiteral("-i"), path, QStringLiteral("-t"), QStringLiteral("2"),
-                                QStringLiteral("-map"), QStringLiteral("0:v:0?"), QStringLiteral("-map"),
-                                QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+                    QStringList{QStringLiteral("-i"),   path,
+                                QStringLiteral("-t"),   QStringLiteral("2"),
+                                QStringLiteral("-map"), QStringLiteral("0:v:0?"),
+                                QStringLiteral("-map"), QStringLiteral("0:a?"),
+                                QStringLiteral("-f"),   QStringLiteral("null"),
+                                QStringLiteral("-")};
     run.children = children;
     run.keepStandardOutput = false;
     try {
@@ -146,9 +153,10 @@ std::optional<QString> compareWithSource(const Json& source, const Json& out, co
         // off by far more than this.
         const double allowed = std::max(1.0, *sourceSeconds * 0.02);
         if (!outSeconds || std::abs(*outSeconds - *sourceSeconds) > allowed)
-            return QStringLiteral("Kept your original: the converted file is %1 long but the original is %2 s. "
-                                  "Nothing was replaced. The converted file is still on disk if you want to look at "
-                                  "it.")
+            return QStringLiteral(
+                       "Kept your original: the converted file is %1 long but the original is %2 s. "
+                       "Nothing was replaced. The converted file is still on disk if you want to look at "
+                       "it.")
                 .arg(outSeconds ? QString::number(*outSeconds, 'f', 1) + QStringLiteral(" s")
                                 : QStringLiteral("of unknown length"),
                      QString::number(*sourceSeconds, 'f', 1));
@@ -157,10 +165,12 @@ std::optional<QString> compareWithSource(const Json& source, const Json& out, co
     const int audioIn = streamCount(source, "audio"), audioOut = streamCount(out, "audio");
     const bool audioKept = profile.audioHandling != AudioHandling::strip;
     if ((videoIn > 0 && videoOut == 0) || (audioKept && audioOut < audioIn))
-        return QStringLiteral("Kept your original: the converted file is missing %1. Nothing was replaced. The "
-                              "converted file is still on disk if you want to look at it.")
-            .arg(videoIn > 0 && videoOut == 0 ? QStringLiteral("its video")
-                                              : QStringLiteral("%1 of %2 audio tracks").arg(audioIn - audioOut).arg(audioIn));
+        return QStringLiteral(
+                   "Kept your original: the converted file is missing %1. Nothing was replaced. The "
+                   "converted file is still on disk if you want to look at it.")
+            .arg(videoIn > 0 && videoOut == 0
+                     ? QStringLiteral("its video")
+                     : QStringLiteral("%1 of %2 audio tracks").arg(audioIn - audioOut).arg(audioIn));
     return std::nullopt;
 }
 
@@ -412,12 +422,10 @@ std::optional<QString> TranscodeQueueService::statusLabel(const QString& path) c
         if (!samePath(job.inputPath, path) || job.isFinal())
             continue;
         switch (job.status) {
-        case TranscodeStatus::running:
-            return QStringLiteral("Converting · %1%").arg(std::lround(std::clamp(job.progress * 100, 0.0, 100.0)));
-        case TranscodeStatus::paused:
-            return QStringLiteral("Paused");
-        default:
-            return QStringLiteral("Queued");
+            case TranscodeStatus::running:
+                return QStringLiteral("Converting · %1%").arg(std::lround(std::clamp(job.progress * 100, 0.0, 100.0)));
+            case TranscodeStatus::paused: return QStringLiteral("Paused");
+            default: return QStringLiteral("Queued");
         }
     }
     if (m_startingPaths.contains(lexicalCanonicalPath(path)))
@@ -442,8 +450,7 @@ std::optional<QString> TranscodeQueueService::followThroughPath(const TranscodeJ
 }
 
 QString TranscodeQueueService::outputPathFor(const QString& inputPath, const TranscodeProfile& profile,
-                                             TranscodeOutputMode mode,
-                                             const std::optional<QString>& versionTag) const
+                                             TranscodeOutputMode mode, const std::optional<QString>& versionTag) const
 {
     const QFileInfo info(inputPath);
     const QString folder = info.path();
@@ -471,14 +478,14 @@ QString TranscodeQueueService::outputPathFor(const QString& inputPath, const Tra
         return first;
     const QFileInfo nameInfo(name);
     for (int n = 2; n <= 999; ++n) {
-        const QString candidate = folder + u'/' + nameInfo.completeBaseName() + QStringLiteral(" (%1).").arg(n) +
-                                  nameInfo.suffix();
+        const QString candidate =
+            folder + u'/' + nameInfo.completeBaseName() + QStringLiteral(" (%1).").arg(n) + nameInfo.suffix();
         if (!taken(candidate))
             return candidate;
     }
     // Every numbered name is taken: a name no job or file can have yet.
-    return folder + u'/' + nameInfo.completeBaseName() + QStringLiteral(" (%1).").arg(QDateTime::currentMSecsSinceEpoch()) +
-           nameInfo.suffix();
+    return folder + u'/' + nameInfo.completeBaseName() +
+           QStringLiteral(" (%1).").arg(QDateTime::currentMSecsSinceEpoch()) + nameInfo.suffix();
 }
 
 QCoro::Task<TranscodeSourceFacts> TranscodeQueueService::probe(QString path)
@@ -515,7 +522,8 @@ QCoro::Task<TranscodeJob> TranscodeQueueService::enqueue(QString inputPath, Tran
                                                          EnqueueOptions options)
 {
     const QString normal = lexicalCanonicalPath(inputPath);
-    const QString key = normal + u'|' + QString::number(profile.id) + u'|' + modeName(mode) + u'|' + tagText(versionTag);
+    const QString key =
+        normal + u'|' + QString::number(profile.id) + u'|' + modeName(mode) + u'|' + tagText(versionTag);
     bool duplicate = m_pendingKeys.contains(key);
     for (const TranscodeJob& job : m_setup.state->jobs())
         if (job.profileId == profile.id && job.outputMode == mode && tagText(job.versionTag) == tagText(versionTag) &&
@@ -546,8 +554,8 @@ QCoro::Task<TranscodeJob> TranscodeQueueService::enqueue(QString inputPath, Tran
 }
 
 QCoro::Task<TranscodeJob> TranscodeQueueService::createJob(QString inputPath, TranscodeOutputMode mode,
-                                                           TranscodeProfile profile,
-                                                           std::optional<QString> versionTag, EnqueueOptions options)
+                                                           TranscodeProfile profile, std::optional<QString> versionTag,
+                                                           EnqueueOptions options)
 {
     if (!QFileInfo(inputPath).isFile())
         throw PelError(QStringLiteral("Input file does not exist: ") + inputPath);
@@ -562,7 +570,8 @@ QCoro::Task<TranscodeJob> TranscodeQueueService::createJob(QString inputPath, Tr
         try {
             hdr = co_await m_setup.hdrFormatOf(inputPath);
         } catch (const std::exception& error) {
-            logLine(kTranscodeQueueLog, QStringLiteral("HDR format unavailable for %1: %2").arg(inputPath, errorText(error)));
+            logLine(kTranscodeQueueLog,
+                    QStringLiteral("HDR format unavailable for %1: %2").arg(inputPath, errorText(error)));
         }
     }
     if (!self)
@@ -614,8 +623,7 @@ QCoro::Task<> TranscodeQueueService::adoptPersisted()
         for (const TranscodeJob& job : m_setup.state->jobs())
             if (job.id)
                 known.insert(*job.id);
-        const QList<db::TranscodeQueueItem> rows =
-            co_await m_setup.database->selectRecords<db::TranscodeQueueItem>();
+        const QList<db::TranscodeQueueItem> rows = co_await m_setup.database->selectRecords<db::TranscodeQueueItem>();
         if (!self)
             co_return;
         for (const db::TranscodeQueueItem& row : rows) {
@@ -657,9 +665,9 @@ void TranscodeQueueService::pump()
             bool shares = false;
             for (int number : std::as_const(m_running)) {
                 const TranscodeJob* other = find(number);
-                if (other && (samePath(job.inputPath, other->inputPath) || samePath(job.inputPath, other->outputPath) ||
-                              samePath(job.outputPath, other->inputPath) ||
-                              samePath(job.outputPath, other->outputPath)))
+                if (other &&
+                    (samePath(job.inputPath, other->inputPath) || samePath(job.inputPath, other->outputPath) ||
+                     samePath(job.outputPath, other->inputPath) || samePath(job.outputPath, other->outputPath)))
                     shares = true;
             }
             if (!shares) {
@@ -780,7 +788,8 @@ QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)
     }
     job->partialOutputPath = job->outputPath;
     job->partialOutputSize = info.size();
-    logLine(kTranscodeQueueLog, QStringLiteral("partial output for job %1 stays in place — %2").arg(jobNumber).arg(job->outputPath));
+    logLine(kTranscodeQueueLog,
+            QStringLiteral("partial output for job %1 stays in place — %2").arg(jobNumber).arg(job->outputPath));
 }
 
 QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel)
@@ -802,8 +811,7 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             job->fileName = QFileInfo(*moved).fileName();
             job->inputSizeBytes = QFileInfo(*moved).size();
             if (job->sourceDurationSec && *job->sourceDurationSec > 0)
-                job->sourceBitrateKbps =
-                    std::llround(job->inputSizeBytes * 8.0 / *job->sourceDurationSec / 1000.0);
+                job->sourceBitrateKbps = std::llround(job->inputSizeBytes * 8.0 / *job->sourceDurationSec / 1000.0);
             notifyChanged();
         }
     }
@@ -886,11 +894,13 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             isHardwareEncoder(profile->encoderFor(caps)))
             m_setup.promoteEncoder(profile->encoderFor(caps));
         if (code == FfmpegEngine::kFfmpegMissing)
-            throw PelError(QStringLiteral("FFmpeg is not installed — transcoding needs it. Install it from the "
-                                          "Dashboard (Install FFmpeg) and retry."));
+            throw PelError(
+                QStringLiteral("FFmpeg is not installed — transcoding needs it. Install it from the "
+                               "Dashboard (Install FFmpeg) and retry."));
         if (code == FfmpegEngine::kNoRoom)
-            throw PelError(QStringLiteral("Not enough free space on the destination drive to write the result. Free "
-                                          "some space and retry."));
+            throw PelError(
+                QStringLiteral("Not enough free space on the destination drive to write the result. Free "
+                               "some space and retry."));
         if (code != 0) {
             keepPartial = true;
             if (!profile->useGpuAcceleration)
@@ -898,7 +908,8 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             if (!caps.softwareEncoderFor(profile->codec()))
                 throw PelError(QStringLiteral("The graphics card encoder failed (exit %1). ").arg(code) +
                                missingEncoderMessage(profile->codec()));
-            logLine(kTranscodeQueueLog, QStringLiteral("GPU encode failed (exit %1), retrying with software encoder").arg(code));
+            logLine(kTranscodeQueueLog,
+                    QStringLiteral("GPU encode failed (exit %1), retrying with software encoder").arg(code));
             job->errorMessage.reset();
             job->progress = 0;
             job->projectedSizeBytes.reset();
@@ -921,10 +932,9 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                 co_return;
             }
             if (second != 0)
-                throw PelError(
-                    QStringLiteral("FFmpeg failed with both GPU (exit %1) and software (exit %2) encoders")
-                        .arg(code)
-                        .arg(second));
+                throw PelError(QStringLiteral("FFmpeg failed with both GPU (exit %1) and software (exit %2) encoders")
+                                   .arg(code)
+                                   .arg(second));
             profile = software;
             keepPartial = false;
         }
@@ -942,9 +952,10 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
         tools.children = m_setup.children;
         if (tools.ffprobe.isEmpty() || tools.ffmpeg.isEmpty())
-            throw PelError(QStringLiteral("Kept your original: PEL could not check the converted file without "
-                                          "FFmpeg. The converted file is still on disk if you want to check it "
-                                          "yourself."));
+            throw PelError(
+                QStringLiteral("Kept your original: PEL could not check the converted file without "
+                               "FFmpeg. The converted file is still on disk if you want to check it "
+                               "yourself."));
         const std::optional<QString> problem = co_await verifyTranscodeOutput(tools, source, output, *profile);
         if (!self)
             co_return;
@@ -982,10 +993,10 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             }
             std::optional<QString> mount;
             const OriginalsPolicy policy = find(jobNumber)->originalsPolicy;
-            if (policy.retention == OriginalRetention::moveToTier || policy.retention == OriginalRetention::moveToSource) {
-                const std::optional<qint64> id = policy.retention == OriginalRetention::moveToTier
-                                                     ? policy.storageTierId
-                                                     : policy.storageSourceId;
+            if (policy.retention == OriginalRetention::moveToTier ||
+                policy.retention == OriginalRetention::moveToSource) {
+                const std::optional<qint64> id =
+                    policy.retention == OriginalRetention::moveToTier ? policy.storageTierId : policy.storageSourceId;
                 const QString table = policy.retention == OriginalRetention::moveToTier
                                           ? QStringLiteral("storage_tiers")
                                           : QStringLiteral("storage_source_configs");
@@ -997,10 +1008,11 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                         mount = rows.rows[0][0].text();
                 }
                 if (!mount)
-                    logLine(kTranscodeQueueLog, QStringLiteral("%1 %2 not found, falling back to _originals")
-                                      .arg(policy.retention == OriginalRetention::moveToTier ? QStringLiteral("tier")
-                                                                                             : QStringLiteral("source"))
-                                      .arg(id.value_or(0)));
+                    logLine(kTranscodeQueueLog,
+                            QStringLiteral("%1 %2 not found, falling back to _originals")
+                                .arg(policy.retention == OriginalRetention::moveToTier ? QStringLiteral("tier")
+                                                                                       : QStringLiteral("source"))
+                                .arg(id.value_or(0)));
             }
             if (!self)
                 co_return;
@@ -1055,10 +1067,10 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             audit.operation = QStringLiteral("transcode");
             audit.targetPath = job->outputPath;
             audit.timestamp = QDateTime::currentDateTime();
-            audit.details = QStringLiteral("Transcoded %1 → %2 (%3, %4 → %5)")
-                                .arg(QFileInfo(source).fileName(), QFileInfo(job->outputPath).fileName(),
-                                     job->profileName, formatBytes(job->inputSizeBytes),
-                                     formatBytes(job->outputSizeBytes.value_or(0)));
+            audit.details =
+                QStringLiteral("Transcoded %1 → %2 (%3, %4 → %5)")
+                    .arg(QFileInfo(source).fileName(), QFileInfo(job->outputPath).fileName(), job->profileName,
+                         formatBytes(job->inputSizeBytes), formatBytes(job->outputSizeBytes.value_or(0)));
             co_await m_setup.database->upsertAuditLogEntry(audit);
         } catch (const std::exception& error) {
             logLine(kTranscodeQueueLog, QStringLiteral("audit log failed: ") + errorText(error));

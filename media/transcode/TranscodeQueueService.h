@@ -86,8 +86,8 @@ struct TranscodeQueueSetup {
     TranscodeQueueState* state = nullptr;
     db::AppDatabase* database = nullptr;
     FfmpegEngine* engine = nullptr;
-    MoveJournal* journal = nullptr;    // none: the exchange is not noted (tests only)
-    PathLockRegistry* locks = nullptr;  // none: a registry of the service's own
+    MoveJournal* journal = nullptr;            // none: the exchange is not noted (tests only)
+    PathLockRegistry* locks = nullptr;         // none: a registry of the service's own
     PreferencesAccess* preferences = nullptr;  // retention of kept originals
     ChildProcesses* children = nullptr;
     GpuLoadPoller* loadPoller = nullptr;

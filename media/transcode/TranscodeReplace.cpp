@@ -100,26 +100,24 @@ TranscodeExchange planExchange(const QString& original, const QString& temp, con
     const QString name = QFileInfo(original).fileName();
     std::optional<QString> base;
     switch (policy.retention) {
-    case OriginalRetention::delete_:
-        e.keptIn = QStringLiteral("deleted");
-        e.kept = uniqueSiblingPath(original + QStringLiteral(".pel_replaced"));
-        return e;
-    case OriginalRetention::moveToCustomPath:
-        if (policy.customFolder && !policy.customFolder->isEmpty())
-            base = *policy.customFolder;
-        break;
-    case OriginalRetention::moveToTier:
-    case OriginalRetention::moveToSource:
-        base = tierOrSourceMount;
-        break;
-    case OriginalRetention::trash:
-        // Without a trash of the program's own the original is kept where
-        // the user finds it again, as when the trash refuses it.
-        logLine(kReplaceQueueLog, QStringLiteral("the trash could not take %1 (no trash here); keeping it in _originals instead")
-                          .arg(original));
-        break;
-    case OriginalRetention::keepLocal:
-        break;
+        case OriginalRetention::delete_:
+            e.keptIn = QStringLiteral("deleted");
+            e.kept = uniqueSiblingPath(original + QStringLiteral(".pel_replaced"));
+            return e;
+        case OriginalRetention::moveToCustomPath:
+            if (policy.customFolder && !policy.customFolder->isEmpty())
+                base = *policy.customFolder;
+            break;
+        case OriginalRetention::moveToTier:
+        case OriginalRetention::moveToSource: base = tierOrSourceMount; break;
+        case OriginalRetention::trash:
+            // Without a trash of the program's own the original is kept where
+            // the user finds it again, as when the trash refuses it.
+            logLine(kReplaceQueueLog,
+                    QStringLiteral("the trash could not take %1 (no trash here); keeping it in _originals instead")
+                        .arg(original));
+            break;
+        case OriginalRetention::keepLocal: break;
     }
     e.keptIn = QStringLiteral("archive");
     QString folder;
@@ -166,7 +164,16 @@ QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
                 row.retentionUntil = row.createdAt.addSecs(std::chrono::seconds(*e.retention).count());
             row.userMarkedKeep = false;
             row.notes = QStringLiteral("transcode → ") + e.profileName;
-            co_await tx.upsertPreservedOriginal(row);
+            // A stale row of the same kept path (its file gone since) must not
+            // cost the exchange its records.
+            const db::QueryResult stale =
+                co_await tx.select(QStringLiteral("SELECT id FROM preserved_originals WHERE preserved_path = ?"),
+                                   sqlArgs(db::Value(e.kept)));
+            if (stale.rows.empty())
+                co_await tx.upsertPreservedOriginal(row);
+            else
+                logLine(kReplaceQueueLog,
+                        QStringLiteral("preserved-original register failed: %1 is registered already").arg(e.kept));
         } else {
             TrackRecordEntry deleted =
                 makeTrackRecordEntry(e.original, e.original, change_type::transcodeDeleteOriginal, e.sourceLabel);
@@ -217,12 +224,14 @@ DiskResult moveOnDisk(MoveJournal* journal, const TranscodeExchange& e, const Ex
         moveFileSafely(e.original, e.kept);
     } catch (const std::exception& error) {
         drop();
-        logLine(kReplaceQueueLog, QStringLiteral("could not archive %1 to %2 (%3)").arg(e.original, e.kept, errorText(error)));
+        logLine(kReplaceQueueLog,
+                QStringLiteral("could not archive %1 to %2 (%3)").arg(e.original, e.kept, errorText(error)));
         if (e.keptIn == QLatin1String("deleted"))
             throw;
-        out.failure = QStringLiteral("Your original could not be moved to \"%1\", so the converted copy was not put "
-                                     "in its place. Check that the folder is reachable and has room. The original "
-                                     "is unchanged, and the converted copy is kept.")
+        out.failure = QStringLiteral(
+                          "Your original could not be moved to \"%1\", so the converted copy was not put "
+                          "in its place. Check that the folder is reachable and has room. The original "
+                          "is unchanged, and the converted copy is kept.")
                           .arg(keptFolder);
         return out;
     }
@@ -230,7 +239,7 @@ DiskResult moveOnDisk(MoveJournal* journal, const TranscodeExchange& e, const Ex
     const FsResult placed = renameNoReplace(e.temp, e.finalPath);
     if (!placed.ok()) {
         logLine(kReplaceQueueLog, QStringLiteral("the converted copy could not take %1 (%2)")
-                          .arg(QFileInfo(e.finalPath).fileName(), placed.message()));
+                                      .arg(QFileInfo(e.finalPath).fileName(), placed.message()));
         try {
             moveFileSafely(e.kept, e.original);
         } catch (const std::exception& error) {
@@ -293,7 +302,8 @@ void installTranscodeReplaceRecovery(MoveJournal& journal, db::AppDatabase* data
             }
             if (e.keptIn == QLatin1String("deleted") && present(e.kept))
                 removeFile(e.kept);
-            logLine(kReplaceQueueLog, QStringLiteral("finished putting the converted copy of %1 in place").arg(e.original));
+            logLine(kReplaceQueueLog,
+                    QStringLiteral("finished putting the converted copy of %1 in place").arg(e.original));
             co_return;
         }
         if (present(e.kept) && !present(e.original)) {

@@ -9,6 +9,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "media/transcode/FfmpegEngine.h"
+#include "media/transcode/PreservedOriginals.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/TranscodeReplace.h"
@@ -52,9 +53,9 @@ TranscodeProfile smallH264()
 // The program's parts a run reaches, over a database file and a library under
 // `root`; a second world over the same root is the next start.
 struct QueueWorld {
-    explicit QueueWorld(const QString& rootFolder, ToolResolver ffmpeg = [] {
-        return std::optional<QString>(test::ffmpegPath());
-    }) : root(rootFolder)
+    explicit QueueWorld(
+        const QString& rootFolder, ToolResolver ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); })
+        : root(rootFolder)
     {
         library = root + QStringLiteral("/lib");
         appData = root + QStringLiteral("/app");
@@ -113,8 +114,7 @@ struct QueueWorld {
     ~QueueWorld()
     {
         // Saves started and not awaited finish before the database goes.
-        EXPECT_TRUE(
-            QTest::qWaitFor([this] { return !service->isActive() && service->pendingSaves() == 0; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !service->isActive() && service->pendingSaves() == 0; }, 60000));
         service.reset();
         record.reset();
         undo.reset();
@@ -154,8 +154,8 @@ struct QueueWorld {
 
     TranscodeJob runToEnd(const QString& input)
     {
-        const TranscodeJob queued = syncWait(
-            service->enqueue(input, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt));
+        const TranscodeJob queued =
+            syncWait(service->enqueue(input, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt));
         const bool ended = QTest::qWaitFor(
             [&] {
                 const std::optional<TranscodeJob> j = service->job(queued.jobNumber);
@@ -281,8 +281,9 @@ TEST(TranscodeQueueRows, AdoptionTakesStoredQueuedRowsOnce)
     EXPECT_EQ(w.service->snapshot()[0].errorMessage, QStringLiteral("Input file no longer exists"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const std::optional<db::TranscodeQueueItem> stored = syncWait(w.database->selectSingle<db::TranscodeQueueItem>(
-                QStringLiteral("WHERE id = ?"), {db::Value(rows[0].id)}));
+            const std::optional<db::TranscodeQueueItem> stored =
+                syncWait(w.database->selectSingle<db::TranscodeQueueItem>(QStringLiteral("WHERE id = ?"),
+                                                                          {db::Value(rows[0].id)}));
             return stored && stored->status == QLatin1String("failed");
         },
         10000));
@@ -298,7 +299,8 @@ TEST(TranscodeQueueRows, EnqueueRefusesMissingFilesAndDuplicatesAndGivesTheRowId
                                     smallH264(), std::nullopt));
         ADD_FAILURE() << "a missing file was queued";
     } catch (const PelError& e) {
-        EXPECT_EQ(e.toString(), QStringLiteral("Input file does not exist: ") + w.library + QStringLiteral("/none.mkv"));
+        EXPECT_EQ(e.toString(),
+                  QStringLiteral("Input file does not exist: ") + w.library + QStringLiteral("/none.mkv"));
     }
     w.service->setConcurrencyLimit(1);
     const TranscodeJob first =
@@ -314,9 +316,9 @@ TEST(TranscodeQueueRows, EnqueueRefusesMissingFilesAndDuplicatesAndGivesTheRowId
     EXPECT_EQ(version.outputPath, w.library + QStringLiteral("/Show [v].mkv"));
     w.service->setConcurrencyLimit(4);
     const QList<TranscodeJob> now = w.service->snapshot();
-    EXPECT_LE(std::count_if(now.begin(), now.end(),
-                            [&](const TranscodeJob& j) { return w.service->isRunning(j.jobNumber); }),
-              1);
+    EXPECT_LE(
+        std::count_if(now.begin(), now.end(), [&](const TranscodeJob& j) { return w.service->isRunning(j.jobNumber); }),
+        1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 120000));
 }
 
@@ -382,6 +384,95 @@ TEST(TranscodeQueueRun, AnOutputCutShortNeverReplacesTheOriginal)
     EXPECT_EQ(done.partialOutputPath, w.library + QStringLiteral("/Cut_transcoding.mkv"));
 }
 
+TEST(TranscodeQueueRun, RestoringFromThePreservedListPutsTheOriginalBackAndTrashesTheCopy)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    db::LibraryRoot root;
+    root.path = w.library;
+    root.type = QStringLiteral("movies");
+    syncWait(w.database->upsertLibraryRoot(root));
+    const QString input = w.video(QStringLiteral("Film.mkv"));
+    const QByteArray original = hashOf(input);
+    ASSERT_EQ(w.runToEnd(input).status, TranscodeStatus::completed);
+    const QByteArray converted = hashOf(input);
+    PreservedOriginals registry(*w.database, &w.prefs);
+    EXPECT_TRUE(syncWait(registry.restore(w.preserved().value(0).id)));
+    EXPECT_EQ(hashOf(input), original);
+    EXPECT_TRUE(w.preserved().isEmpty());
+    // The converted copy went to the trash, not away.
+    const QMap<QByteArray, QString> disk = w.disk();
+    ASSERT_TRUE(disk.contains(converted));
+    EXPECT_TRUE(disk.value(converted).startsWith(QStringLiteral(".pel-trash/")));
+    bool moved = false;
+    for (const TrackRecordEntry& e : w.entries())
+        moved = moved || (e.changeType == QLatin1String("move") && e.targetPath == input);
+    EXPECT_TRUE(moved);
+}
+
+TEST(PreservedOriginalsRegistry, PurgeTakesOnlyDueCopiesAndTheScanRegistersUnknownFilesOnce)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    db::LibraryRoot root;
+    root.path = w.library;
+    root.type = QStringLiteral("tv");
+    syncWait(w.database->upsertLibraryRoot(root));
+    syncWait(w.prefs.set(QStringLiteral("trash_enabled"), false));
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> until;
+        bool keep;
+        bool due;
+    };
+    const Case cases[] = {{"past.mkv", now.addSecs(-1), false, true},
+                          {"kept.mkv", now.addSecs(-3600), true, false},
+                          {"exactly.mkv", now, false, false},
+                          {"forever.mkv", std::nullopt, false, false}};
+    QDir().mkpath(w.library + QStringLiteral("/Show/_originals"));
+    for (const Case& c : cases) {
+        const QString path = w.library + QStringLiteral("/Show/_originals/") + QString::fromLatin1(c.name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(c.name);
+        f.close();
+        db::PreservedOriginal row;
+        row.sourceFeature = QStringLiteral("transcoder");
+        row.originalPath = w.library + QStringLiteral("/Show/") + QString::fromLatin1(c.name);
+        row.preservedPath = path;
+        row.createdAt = now;
+        row.retentionUntil = c.until;
+        row.userMarkedKeep = c.keep;
+        syncWait(w.database->upsertPreservedOriginal(row));
+    }
+    PreservedOriginals registry(*w.database, &w.prefs);
+    EXPECT_EQ(syncWait(registry.purgeExpired(now)), 1);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(w.library + QStringLiteral("/Show/_originals/") + QString::fromLatin1(c.name)),
+                  !c.due)
+            << c.name;
+    EXPECT_EQ(w.preserved().size(), 3);
+
+    // Marking keep clears the deadline for good.
+    const qint64 exactly = w.preserved().value(1).id;
+    syncWait(registry.markKeep(exactly, true));
+    syncWait(registry.markKeep(exactly, false));
+    const auto row =
+        syncWait(w.database->selectSingle<db::PreservedOriginal>(QStringLiteral("WHERE id = ?"), {db::Value(exactly)}));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_FALSE(row->retentionUntil.has_value());
+
+    const QString stray = w.library + QStringLiteral("/Show/_originals/stray.mkv");
+    QFile f(stray);
+    f.open(QIODevice::WriteOnly);
+    f.write("stray");
+    f.close();
+    EXPECT_EQ(syncWait(registry.scanOriginalsFolders()), 1);
+    EXPECT_EQ(syncWait(registry.scanOriginalsFolders()), 0);
+    EXPECT_EQ(w.preserved().size(), 4);
+}
+
 // Runs only as the child of the test below: runs the queued job and dies at the step.
 TEST(TranscodeQueueCrash, Child)
 {
@@ -415,7 +506,8 @@ TEST(TranscodeQueueCrash, KilledAtEachStepTheNextStartLosesNothing)
         env.insert(QString::fromLatin1(kRootVar), dir.path());
         env.insert(QString::fromLatin1(kStepVar), step);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TranscodeQueueCrash.Child")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=TranscodeQueueCrash.Child")});
         ASSERT_TRUE(child.waitForFinished(120000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 
