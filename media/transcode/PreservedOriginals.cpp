@@ -32,8 +32,8 @@ QString detailsOf(const Json& json)
 
 QCoro::Task<std::optional<db::PreservedOriginal>> rowById(db::AppDatabase& database, qint64 id)
 {
-    const std::optional<db::PreservedOriginal> row =
-        co_await database.selectSingle<db::PreservedOriginal>(QString::fromUtf8("WHERE id = ?"), sqlArgs(db::Value(id)));
+    const std::optional<db::PreservedOriginal> row = co_await database.selectSingle<db::PreservedOriginal>(
+        QString::fromUtf8("WHERE id = ?"), sqlArgs(db::Value(id)));
     co_return row;
 }
 
@@ -92,7 +92,7 @@ QCoro::Task<bool> PreservedOriginals::remove(qint64 id)
         if (row) {
             co_await trashOrDelete(row->preservedPath, row->preservedPath);
             const QList<qint64> ids{id};
-        co_await m_database.deletePreservedOriginals(ids);
+            co_await m_database.deletePreservedOriginals(ids);
             Json details = Json::object();
             details["id"] = id;
             details["source_feature"] = toJsonString(row->sourceFeature);
@@ -141,16 +141,18 @@ QCoro::Task<bool> PreservedOriginals::restore(qint64 id)
                                                       detailsOf(details), batch);
         co_await m_database.upsertTrackRecordEntry(entry);
     } catch (const std::exception& error) {
-        logLine(kPreservedLog, QString::fromUtf8("Track Record write failed for %1: %2").arg(original, errorText(error)));
+        logLine(kPreservedLog,
+                QString::fromUtf8("Track Record write failed for %1: %2").arg(original, errorText(error)));
         recorded = false;
     }
     try {
         co_await updateTranscodedLibraryRows(m_database, original, original);
     } catch (const std::exception& error) {
-        logLine(kPreservedLog, QString::fromUtf8("library row not refreshed for %1: %2").arg(original, errorText(error)));
+        logLine(kPreservedLog,
+                QString::fromUtf8("library row not refreshed for %1: %2").arg(original, errorText(error)));
     }
     const QList<qint64> ids{id};
-        co_await m_database.deletePreservedOriginals(ids);
+    co_await m_database.deletePreservedOriginals(ids);
     Json details = Json::object();
     details["id"] = id;
     details["source_feature"] = toJsonString(row->sourceFeature);
@@ -183,7 +185,8 @@ QCoro::Task<int> PreservedOriginals::purgeExpired(QDateTime now)
             co_await trashOrDelete(row.preservedPath, row.preservedPath);
             gone << row.id;
         } catch (const std::exception& error) {
-            logLine(kPreservedLog, QString::fromUtf8("could not clean up %1: %2").arg(row.preservedPath, errorText(error)));
+            logLine(kPreservedLog,
+                    QString::fromUtf8("could not clean up %1: %2").arg(row.preservedPath, errorText(error)));
         }
     }
     co_await m_database.deletePreservedOriginals(gone);
@@ -230,7 +233,8 @@ QCoro::Task<int> PreservedOriginals::registerFoundFiles(QStringList folders)
     std::function<QList<QFileInfo>()> list = [folders] {
         QList<QFileInfo> files;
         for (const QString& folder : folders) {
-            QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+            QDirIterator it(folder, QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
             while (it.hasNext()) {
                 it.next();
                 if (it.fileInfo().exists())

@@ -122,17 +122,11 @@ int streamCount(const Json& probe, const char* type)
 }
 
 // Decodes a stretch of the file and reports whether FFmpeg met an error.
-QCoro::Task<bool> decodes(QString ffmpeg, QStringList seek, QString path, ChildProcesses* children)
+QCoro::Task<bool> decodes(QString ffmpeg, QStringList arguments, ChildProcesses* children)
 {
     ToolRun run;
     run.executable = ffmpeg;
-    run.arguments = QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")} + seek +
-                    QStringList{QStringLiteral("-i"),   path,
-                                QStringLiteral("-t"),   QStringLiteral("2"),
-                                QStringLiteral("-map"), QStringLiteral("0:v:0?"),
-                                QStringLiteral("-map"), QStringLiteral("0:a?"),
-                                QStringLiteral("-f"),   QStringLiteral("null"),
-                                QStringLiteral("-")};
+    run.arguments = QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")} + arguments;
     run.children = children;
     run.keepStandardOutput = false;
     try {
@@ -299,12 +293,49 @@ QString missingEncoderMessage(const QString& codec)
     return QStringLiteral("This computer has no way to encode %1.").arg(name);
 }
 
-QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, QString sourcePath,
+QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, QString path)
+{
+    const std::optional<Json> probe = co_await probeJson(tools.ffprobe, path, tools.children);
+    co_return probe;
+}
+
+QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, std::optional<Json> source,
                                                           QString outputPath, TranscodeProfile profile)
 {
+    // One FFmpeg reads the file twice: its first half second decoded in full,
+    // and the key frames of its last two seconds (a cut-short file already
+    // fails on its length). It runs beside the probe, so the check costs
+    // little next to the encode.
+    // One decoder thread each: spinning up frame threads costs more than
+    // these few frames.
+    const QStringList both{QStringLiteral("-threads"),
+                           QStringLiteral("1"),
+                           QStringLiteral("-t"),
+                           QStringLiteral("0.5"),
+                           QStringLiteral("-i"),
+                           outputPath,
+                           QStringLiteral("-threads"),
+                           QStringLiteral("1"),
+                           QStringLiteral("-skip_frame"),
+                           QStringLiteral("nokey"),
+                           QStringLiteral("-sseof"),
+                           QStringLiteral("-2"),
+                           QStringLiteral("-i"),
+                           outputPath,
+                           QStringLiteral("-map"),
+                           QStringLiteral("0:v:0?"),
+                           QStringLiteral("-map"),
+                           QStringLiteral("0:a?"),
+                           QStringLiteral("-map"),
+                           QStringLiteral("1:v:0?"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("null"),
+                           QStringLiteral("-")};
+    QCoro::Task<std::optional<Json>> outProbe = probeJson(tools.ffprobe, outputPath, tools.children);
+    QCoro::Task<bool> decoded = decodes(tools.ffmpeg, both, tools.children);
+    const std::optional<Json> out = co_await std::move(outProbe);
+    const bool decodesWell = co_await std::move(decoded);
     std::optional<QString> problem;
-    const std::optional<Json> out = co_await probeJson(tools.ffprobe, outputPath, tools.children);
-    const std::optional<Json> source = co_await probeJson(tools.ffprobe, sourcePath, tools.children);
     if (!out || !out->contains("format")) {
         problem = QString::fromLatin1("Output failed structural integrity check: ffprobe cannot read it");
         co_return problem;
@@ -313,12 +344,8 @@ QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification too
         problem = compareWithSource(*source, *out, profile);
     if (problem)
         co_return problem;
-    const QStringList atEnd{QString::fromLatin1("-sseof"), QString::fromLatin1("-2")};
-    const bool startDecodes = co_await decodes(tools.ffmpeg, {}, outputPath, tools.children);
-    const bool endDecodes = co_await decodes(tools.ffmpeg, atEnd, outputPath, tools.children);
-    if (!startDecodes || !endDecodes)
-        problem = QString::fromLatin1("Output failed structural integrity check: FFmpeg cannot decode its ") +
-                  (startDecodes ? QString::fromLatin1("end") : QString::fromLatin1("start"));
+    if (!decodesWell)
+        problem = QString::fromLatin1("Output failed structural integrity check: FFmpeg cannot decode it");
     co_return problem;
 }
 
@@ -409,6 +436,36 @@ QCoro::Task<> TranscodeQueueService::persist(int jobNumber)
         if (!hadId)
             if (TranscodeJob* now = find(jobNumber); now && !now->id)
                 now->id = id;
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("_persistItem failed: ") + errorText(error));
+    }
+    if (self)
+        --m_saving;
+}
+
+QCoro::Task<> TranscodeQueueService::persistAll()
+{
+    if (!m_setup.database)
+        co_return;
+    QPointer<TranscodeQueueService> self(this);
+    const QList<TranscodeJob> jobs = m_setup.state->jobs();
+    std::function<QCoro::Task<QList<qint64>>(db::AppDatabase&)> body =
+        [jobs](db::AppDatabase& tx) -> QCoro::Task<QList<qint64>> {
+        QList<qint64> ids;
+        for (const TranscodeJob& job : jobs) {
+            db::TranscodeQueueItem row = queueItemFromJob(job);
+            ids << co_await tx.upsertTranscodeQueueItem(row);
+        }
+        co_return ids;
+    };
+    ++m_saving;
+    try {
+        const QList<qint64> ids = co_await m_setup.database->transaction<QList<qint64>>(std::move(body));
+        if (!self)
+            co_return;
+        for (qsizetype i = 0; i < jobs.size() && i < ids.size(); ++i)
+            if (TranscodeJob* now = find(jobs[i].jobNumber); now && !now->id)
+                now->id = ids[i];
     } catch (const std::exception& error) {
         logLine(kTranscodeQueueLog, QStringLiteral("_persistItem failed: ") + errorText(error));
     }
@@ -876,6 +933,12 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             j->speed = p.speed;
             self->notifyChanged(jobNumber);
         };
+        OutputVerification tools;
+        tools.ffprobe = m_setup.ffprobe ? m_setup.ffprobe().value_or(QString()) : QString();
+        tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
+        tools.children = m_setup.children;
+        // The source is read for the check while FFmpeg encodes.
+        QCoro::Task<std::optional<Json>> sourceProbe = probeForVerification(tools, source);
         const QString output = find(jobNumber)->outputPath;
         const std::optional<QString> preset = find(jobNumber)->audioPreset;
         int code = co_await m_setup.engine->transcode(*profile, source, output, preset, cancel, caps, inventory,
@@ -947,16 +1010,13 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         keepPartial = true;
         if (*job->outputSizeBytes == 0)
             throw PelError(QStringLiteral("Output file is empty (0 bytes)"));
-        OutputVerification tools;
-        tools.ffprobe = m_setup.ffprobe ? m_setup.ffprobe().value_or(QString()) : QString();
-        tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
-        tools.children = m_setup.children;
         if (tools.ffprobe.isEmpty() || tools.ffmpeg.isEmpty())
             throw PelError(
                 QStringLiteral("Kept your original: PEL could not check the converted file without "
                                "FFmpeg. The converted file is still on disk if you want to check it "
                                "yourself."));
-        const std::optional<QString> problem = co_await verifyTranscodeOutput(tools, source, output, *profile);
+        const std::optional<Json> sourceFacts = co_await std::move(sourceProbe);
+        const std::optional<QString> problem = co_await verifyTranscodeOutput(tools, sourceFacts, output, *profile);
         if (!self)
             co_return;
         job = find(jobNumber);

@@ -7,6 +7,7 @@
 // verification of the copy, and only then the exchange with the original.
 // Interface thread.
 
+#include "core/json/Json.h"
 #include "core/types/PelError.h"
 #include "library/probe/ProbeOutput.h"
 #include "library/probe/ToolPaths.h"
@@ -79,7 +80,9 @@ struct OutputVerification {
     QString ffmpeg;
     ChildProcesses* children = nullptr;
 };
-QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, QString sourcePath,
+// ffprobe's streams and format of the source, read while the encode runs.
+QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, QString path);
+QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, std::optional<Json> source,
                                                           QString outputPath, TranscodeProfile profile);
 
 struct TranscodeQueueSetup {
@@ -144,6 +147,9 @@ public:
 
     // Saves the job's row; a job without id gets one. Never throws.
     QCoro::Task<> persist(int jobNumber);
+    // Saves the rows of every job in one transaction; jobs without id get
+    // one. Never throws.
+    QCoro::Task<> persistAll();
     // Saves started and not finished yet.
     int pendingSaves() const { return m_saving; }
 

@@ -289,6 +289,29 @@ TEST(TranscodeQueueRows, AdoptionTakesStoredQueuedRowsOnce)
         10000));
 }
 
+TEST(TranscodeQueueRows, SavingTheWholeQueueGivesEveryJobOneRow)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    for (int i = 0; i < 3; ++i) {
+        TranscodeJob job;
+        job.jobNumber = w.state->takeJobNumber();
+        job.inputPath = w.library + QStringLiteral("/%1.mkv").arg(i);
+        job.outputPath = w.library + QStringLiteral("/%1_transcoding.mkv").arg(i);
+        job.profileName = QStringLiteral("P");
+        job.queuedAt = QDateTime::currentDateTime();
+        w.state->mutableJobs().append(job);
+    }
+    syncWait(w.service->persistAll());
+    w.state->mutableJobs()[1].progress = 0.5;
+    syncWait(w.service->persistAll());
+    const QList<db::TranscodeQueueItem> rows = w.rows();
+    ASSERT_EQ(rows.size(), 3);
+    for (const TranscodeJob& job : w.state->jobs())
+        EXPECT_TRUE(job.id.has_value());
+    EXPECT_EQ(rows[1].progress, 0.5);
+}
+
 TEST(TranscodeQueueRows, EnqueueRefusesMissingFilesAndDuplicatesAndGivesTheRowId)
 {
     test::TempDir dir;
