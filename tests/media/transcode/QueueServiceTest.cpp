@@ -407,6 +407,47 @@ TEST(TranscodeQueueRun, AnOutputCutShortNeverReplacesTheOriginal)
     EXPECT_EQ(done.partialOutputPath, w.library + QStringLiteral("/Cut_transcoding.mkv"));
 }
 
+TEST(TranscodeQueueRun, CancellingStopsTheRunningJobAndDropsAWaitingOne)
+{
+    test::TempDir dir;
+    ToolsFolder tools;
+    // An FFmpeg that has written a little and then runs until stopped.
+    tools.fakeFfmpeg("for last; do :; done\necho partial > \"$last\"\nexec sleep 60");
+    const QString fake = tools.ffmpeg();
+    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+    const QString first = w.video(QStringLiteral("One.mkv"), 1);
+    const QString second = w.video(QStringLiteral("Two.mkv"), 1);
+    const QByteArray original = hashOf(first);
+    const TranscodeJob running =
+        syncWait(w.service->enqueue(first, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt));
+    const TranscodeJob waiting =
+        syncWait(w.service->enqueue(second, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.service->job(running.jobNumber)->status == TranscodeStatus::running; }, 20000));
+    EXPECT_EQ(w.service->statusLabel(second), QStringLiteral("Queued"));
+
+    EXPECT_TRUE(w.service->cancel(waiting.jobNumber));
+    EXPECT_FALSE(w.service->job(waiting.jobNumber).has_value());
+    EXPECT_TRUE(w.service->cancel(running.jobNumber));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 20000));
+    const TranscodeJob stopped = *w.service->job(running.jobNumber);
+    EXPECT_EQ(stopped.status, TranscodeStatus::cancelled);
+    EXPECT_EQ(stopped.partialOutputPath, w.library + QStringLiteral("/One_transcoding.mkv"));
+    EXPECT_EQ(hashOf(first), original);
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<db::TranscodeQueueItem> rows = w.rows();
+            return rows.size() == 2 && rows[0].status == QLatin1String("cancelled") &&
+                   rows[1].status == QLatin1String("cancelled");
+        },
+        10000));
+    // Neither comes back at the next start.
+    TranscodeQueueState next(std::shared_ptr<db::AppDatabase>(w.database.get(), [](db::AppDatabase*) {}), w.guard);
+    syncWait(next.loadFromDb());
+    EXPECT_TRUE(next.jobs().isEmpty());
+}
+
 TEST(TranscodeQueueRun, RestoringFromThePreservedListPutsTheOriginalBackAndTrashesTheCopy)
 {
     test::TempDir dir;
