@@ -7,6 +7,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
 #include "library/probe/QualityAnalysis.h"
+#include "library/storage/StorageHealth.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/scan/ScanWiring.h"
 
@@ -50,8 +51,10 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
 
 JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
                        LibraryWiring& library)
-    : m_controller(database, &root.providers().metadataProxyClient())
+    : m_preservedOriginals(std::make_unique<PreservedOriginals>(*database, &root.settings())),
+      m_controller(database, &root.providers().metadataProxyClient())
 {
+    m_standIns.originals.registry = m_preservedOriginals.get();
     if (PreferencesStore* store = root.preferencesFile()) {
         // The store is the root's, as is the controller; nothing to own here.
         m_controller.setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
@@ -73,12 +76,31 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.owned.scans = &scans->scanController();
     links.owned.quality =
         std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses());
+    const std::shared_ptr<QualityAnalysisService> quality = links.owned.quality;
+    m_duplicateScans = std::make_unique<dup::DuplicateScanService>(
+        database, links.preferences, [quality](QString path) { return quality->scoreFile(path); });
+    dup::DuplicatesControllerLinks duplicates;
+    duplicates.scans = m_duplicateScans.get();
+    duplicates.processing = &root.processing();
+    duplicates.gate = &root.jobGate();
+    StorageHealth* health = &root.storageHealth();
+    duplicates.unreachableRootFor = [health](const QString& path) { return health->unreachableRootFor(path); };
+    m_duplicates = std::make_unique<dup::DuplicatesController>(duplicates);
+    QPointer<dup::DuplicatesController> controller(m_duplicates.get());
+    links.owned.duplicateScan = dup::duplicateScanJobBody(
+        m_duplicateScans.get(),
+        [controller] {
+            if (controller && !controller->isScanning())
+                controller->reloadFromLastScan();
+        },
+        links.notifications);
     links.owned.children = &root.childProcesses();
     links.owned.waitWhilePaused = scans->waitWhilePaused();
     links.owned.unreachableRootFor = reachabilityCheckOf(root.storageHealth());
     links.owned.refreshStorageHealth = [scans] { return scans->runStorageHealthCheck(); };
     links.owned.metadata = &root.providers().metadataProxyClient();
     links.owned.missingEpisodes = &library.missingEpisodes();
+    links.owned.preservedOriginals = m_preservedOriginals.get();
     links.postIndex.compliance = naming.services().complianceCheckSteps();
     links.postIndex.folders = &naming.services().folderSuggestions();
     links.postIndex.fileData = &library.fileEnrichment();
@@ -89,6 +111,10 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     m_maintenance = std::make_unique<MaintenanceServices>(std::move(links));
 }
 
-JobsWiring::~JobsWiring() = default;
+JobsWiring::~JobsWiring()
+{
+    if (m_duplicates)
+        m_duplicates->dispose();
+}
 
 }  // namespace pel::app

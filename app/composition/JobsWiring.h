@@ -4,7 +4,9 @@
 #include "app/control/AppController.h"
 #include "app/composition/UnbuiltServices.h"
 #include "app/shell/ControllerStartupParts.h"
+#include "jobs/duplicates/DuplicatesController.h"
 #include "jobs/upkeep/MaintenanceServices.h"
+#include "media/transcode/PreservedOriginals.h"
 
 #include <memory>
 
@@ -30,18 +32,22 @@ public:
     AppController& appController() { return m_controller; }
     ControllerStartupParts& startupParts() { return *m_startupParts; }
     MaintenanceServices& maintenance() { return *m_maintenance; }
+    dup::DuplicatesController& duplicates() { return *m_duplicates; }
 
     // The stand-ins of parts not built yet that the start-up reaches (listed by the root).
     struct StandIns {
         UnbuiltPipelineRunner pipelines;
-        UnbuiltOriginalsScanner originals;
+        PreservedOriginalsScanner originals;
         UnbuiltLibraryBackupService backups;
     };
 
 private:
-    StandIns m_standIns;  // outlives the start-up parts that hold it
+    std::unique_ptr<PreservedOriginals> m_preservedOriginals;  // outlives all that reach it
+    StandIns m_standIns;                                       // outlives the start-up parts that hold it
     AppController m_controller;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
+    std::unique_ptr<dup::DuplicateScanService> m_duplicateScans;
+    std::unique_ptr<dup::DuplicatesController> m_duplicates;  // goes before its scan service
     // Uses nearly everything; goes first.
     std::unique_ptr<MaintenanceServices> m_maintenance;
 };

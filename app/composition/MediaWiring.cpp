@@ -6,6 +6,7 @@
 #include "database/access/AppDatabase.h"
 #include "library/probe/QualityAnalysis.h"
 #include "media/pictures/PhotoReplace.h"
+#include "media/transcode/TranscodeReplace.h"
 
 namespace pel::app {
 
@@ -14,6 +15,7 @@ MediaWiring::MediaWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase>
     // In-place replacements cut short by the last exit are rolled back or
     // completed by the journal's recovery.
     installPhotoReplaceRecovery(journal, database.get());
+    installTranscodeReplaceRecovery(journal, database.get());
     PhotoConvertService::Setup setup;
     setup.guard = &root.pathGuard();
     setup.gate = &root.jobGate();

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "naming/sortbay/SortbayQueue.h"
+#include "pipelines/model/PipelineLanes.h"
 
 #include <QDir>
 
@@ -27,6 +28,22 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
 {
     m_queue = &m_jobs.startupParts().sortbayQueue();
     m_maintenance = &m_jobs.maintenance();
+    TranscodeQueueLinks transcodes;
+    transcodes.state = &m_jobs.startupParts().transcodeQueue();
+    transcodes.database = database.get();
+    transcodes.lookups = &m_media.transcodeLookups();
+    transcodes.gpu = &root.gpuCapabilities();
+    transcodes.journal = &m_journal;
+    transcodes.locks = &root.pathLocks();
+    transcodes.preferences = &root.settings();
+    transcodes.children = &root.childProcesses();
+    m_transcodes = std::make_unique<TranscodeQueueRuntime>(transcodes);
+    TranscodeQueueService* queue = &m_transcodes->service();
+    queue->setConcurrencyLimit(PipelineLaneLimits(root.settings()).transcodesAtOnce());
+    m_maintenance->setTranscodeResume([queue]() -> QCoro::Task<> {
+        queue->resume();
+        co_return;
+    });
     // Moves cut short by the last exit are settled (every unit has registered
     // its recovery by now) before the Track Record reads the entries they
     // belong to.

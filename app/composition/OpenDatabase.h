@@ -6,6 +6,7 @@
 #include "app/composition/MediaWiring.h"
 #include "app/composition/NamingWiring.h"
 #include "app/composition/ServersWiring.h"
+#include "media/transcode/TranscodeQueueRuntime.h"
 #include "core/fs/MoveJournal.h"
 
 #include <memory>
@@ -40,6 +41,7 @@ public:
     LibraryWiring& library() { return m_library; }
     JobsWiring& jobs() { return m_jobs; }
     SortbayWiring& sortbay() { return m_sortbay; }
+    TranscodeQueueService& transcodeQueue() { return m_transcodes->service(); }
 
     // No job, rescan or reload may start on a database about to close.
     void stop();
@@ -57,6 +59,7 @@ private:
     LibraryWiring m_library;
     JobsWiring m_jobs;
     SortbayWiring m_sortbay;
+    std::unique_ptr<TranscodeQueueRuntime> m_transcodes;
 };
 
 }  // namespace pel::app

@@ -4,6 +4,8 @@
 #include "core/log/Log.h"
 #include "subtitles/models/CuratedModels.h"
 
+#include "media/transcode/PreservedOriginals.h"
+
 namespace pel::app {
 
 void logUnavailable(const QString& source, const QString& what)
@@ -74,10 +76,10 @@ jobs::JobBody unbuiltJobBody(const QString& title)
     return [title] { return failUnbuiltJob(title); };
 }
 
-QCoro::Task<int> UnbuiltOriginalsScanner::scanOriginalsFolders()
+QCoro::Task<int> PreservedOriginalsScanner::scanOriginalsFolders()
 {
-    throw ServiceUnavailable(QStringLiteral("The preserved-originals scan"));
-    co_return 0;
+    const int found = co_await registry->scanOriginalsFolders();
+    co_return found;
 }
 
 }  // namespace pel::app

@@ -16,6 +16,10 @@
 
 #include <functional>
 
+namespace pel {
+class PreservedOriginals;
+}
+
 namespace pel::app {
 
 // The stand-ins a root wires, by name. A test keeps the production root's
@@ -75,8 +79,10 @@ public:
     QCoro::Task<> run(qint64 templateId, QString filePath, QString startedBy) override;
 };
 
-class UnbuiltOriginalsScanner final : public OriginalsScanner {
+// The start-up scan of `_originals` folders through the kept-originals registry.
+class PreservedOriginalsScanner final : public OriginalsScanner {
 public:
+    PreservedOriginals* registry = nullptr;
     QCoro::Task<int> scanOriginalsFolders() override;
 };
 

@@ -113,7 +113,7 @@ QCoro::Task<> MaintenanceServices::scheduleTranscodeAutoResume()
     if (!state)
         co_return;
     if (!m_restoredTranscodes)
-        m_restoredTranscodes = std::make_unique<RestoredTranscodeQueue>(*state);
+        m_restoredTranscodes = std::make_unique<RestoredTranscodeQueue>(*state, m_links.resumeTranscodes);
     TranscodeAutoResume resume;
     resume.queue = m_restoredTranscodes.get();
     const std::shared_ptr<bool> alive = m_alive;

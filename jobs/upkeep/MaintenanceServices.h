@@ -49,6 +49,8 @@ struct MaintenanceLinks {
     db::LibraryBackupService* backups = nullptr;
     // The restored transcode queue; none: nothing is resumed.
     std::function<TranscodeQueueState*()> transcodeQueue;
+    // Starts the queue's waiting jobs.
+    std::function<QCoro::Task<>()> resumeTranscodes;
 };
 
 class MaintenanceServices : public QObject {
@@ -56,6 +58,8 @@ class MaintenanceServices : public QObject {
 public:
     explicit MaintenanceServices(MaintenanceLinks links, QObject* parent = nullptr);
     ~MaintenanceServices() override;
+    // The queue is made after the maintenance; set before the start-up resume.
+    void setTranscodeResume(std::function<QCoro::Task<>()> resume) { m_links.resumeTranscodes = std::move(resume); }
 
     // Once: the scheduler with the built-in jobs, its timers and follow-ups.
     void createBackgroundJobRegistry();

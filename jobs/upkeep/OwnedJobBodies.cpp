@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/upkeep/OwnedJobBodies.h"
 
+#include "jobs/cleanup/TrashService.h"
+#include "media/transcode/PreservedOriginals.h"
+
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -106,8 +109,15 @@ jobs::JobBodies OwnedJobs::bodies()
         bodies.insert(QStringLiteral("missing_episode_scan"),
                       [missing, prefs]() { return runMissingEpisodeScanJob(*missing, prefs.get()); });
     }
+    bodies.insert(QStringLiteral("trash_cleanup"), trashCleanupJobBody(database, m_services.preferences));
+    if (m_services.duplicateScan)
+        bodies.insert(QStringLiteral("duplicate_scan"), m_services.duplicateScan);
     PreservedOriginalsCleanup originals;
     originals.notifications = m_services.notifications;
+    if (PreservedOriginals* kept = m_services.preservedOriginals) {
+        originals.purgeExpired = [kept] { return kept->purgeExpired(QDateTime::currentDateTime()); };
+        originals.trashEnabled = [kept] { return kept->trashEnabled(); };
+    }
     bodies.insert(QStringLiteral("preserved_originals_purge"), preservedOriginalsPurgeJobBody(originals));
     MatchConfidenceServices confidence;
     confidence.database = database;

@@ -11,6 +11,8 @@
 
 namespace pel {
 
+class PreservedOriginals;
+
 namespace db {
 class AppDatabase;
 }
@@ -42,6 +44,11 @@ struct OwnedJobServices {
     MetadataProxyClient* metadata = nullptr;     // none: movie_overview_backfill is not available
     // Scans and keeps the newest result; none: missing_episode_scan is not available.
     MissingEpisodeService* missingEpisodes = nullptr;
+    // The duplicate scan's body (it needs the Duplicates page's controller);
+    // none: duplicate_scan is not available.
+    jobs::JobBody duplicateScan;
+    // Kept originals; none: preserved_originals_purge is not available.
+    PreservedOriginals* preservedOriginals = nullptr;
 };
 
 class OwnedJobs {
@@ -51,8 +58,7 @@ public:
 
     // library_rescan, codec_backfill, integrity_sweep, audio_balance_backfill,
     // match_confidence_backfill, subtitle_sweep, local_artwork_sweep,
-    // movie_overview_backfill, art_cache_purge, missing_episode_scan and preserved_originals_purge
-    // (whose clean-up is not in this build: it fails as not available).
+    // movie_overview_backfill, art_cache_purge, missing_episode_scan and preserved_originals_purge.
     jobs::JobBodies bodies();
     ProbeBacklog& probeBacklog() { return *m_backlog; }
 

@@ -73,9 +73,8 @@ QCoro::Task<> RestoredTranscodeQueue::notifyChanged()
 
 QCoro::Task<> RestoredTranscodeQueue::resume()
 {
-    if (!m_resume)
-        throw ServiceUnavailable(QStringLiteral("Resuming the transcode queue"));
-    co_await m_resume();
+    if (m_resume)
+        co_await m_resume();
 }
 
 }  // namespace pel

@@ -57,12 +57,10 @@ namespace pel {
 
 class TranscodeQueueState;
 
-// The resume over the restored queue state. Running the jobs belongs to the
-// queue service; until it is built, resuming fails with "Resuming the
-// transcode queue is not available in this build".
+// The resume over the restored queue state; the queue service runs the jobs.
 class RestoredTranscodeQueue final : public TranscodeResumeTarget {
 public:
-    explicit RestoredTranscodeQueue(TranscodeQueueState& state, std::function<QCoro::Task<>()> resumeService = {})
+    RestoredTranscodeQueue(TranscodeQueueState& state, std::function<QCoro::Task<>()> resumeService)
         : m_state(state), m_resume(std::move(resumeService))
     {}
     QList<QDateTime> queuedJobTimes() const override;

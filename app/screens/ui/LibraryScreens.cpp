@@ -5,6 +5,9 @@
 #include "app/composition/OpenDatabase.h"
 #include "app/shell/StartedWork.h"
 #include "core/ui/PageStack.h"
+#include "jobs/cleanup/ui/TrashPage.h"
+#include "jobs/duplicates/ui/DuplicatesPage.h"
+#include "views/browser/ui/CleanupPage.h"
 #include "library/ui/FileDataCard.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "security/lock/ui/PinPrompts.h"
@@ -90,6 +93,35 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     facts->followProviders(root.providers());
     facts->setPosterArt(&open.library().posterArt());
     l.libraryFacts = facts;
+    dup::DuplicatesController* duplicates = &open.jobs().duplicates();
+    security::PinPrompts* pins = &prompts;
+    duplicates->setPinCheck([pins](QString entered) { return pins->checkPromptedPin(entered); });
+    l.makeDuplicatesPage = [duplicates, pins](QWidget* parent) -> QWidget* {
+        dup::DuplicatesPageLinks links;
+        links.controller = duplicates;
+        links.promptPinIfLocked = [pins](QWidget* context, QString message) {
+            return pins->promptPinIfLocked(context, message);
+        };
+        return new dup::DuplicatesPage(links, parent);
+    };
+    std::shared_ptr<PreferencesAccess> settings(std::shared_ptr<void>(), prefs);
+    l.makeCleanupPage = [database, settings, pins](QWidget* parent) -> QWidget* {
+        auto* tabs = new CleanupTabState;
+        tabs->set(CleanupTabState::Trash);
+        CleanupPageFactories factories;
+        factories.insert(CleanupTabState::Trash, [database, settings, pins]() -> QWidget* {
+            TrashPageLinks links;
+            links.database = database;
+            links.preferences = settings;
+            links.confirmWithPin = [pins](QWidget* context, QString action) {
+                return pins->confirmWithPin(context, action);
+            };
+            return new TrashPage(links);
+        });
+        auto* page = new CleanupPage(tabs, factories, parent);
+        tabs->setParent(page);
+        return page;
+    };
     auto* screen = new VestibraStorageScreen(l);
     QPointer<VestibraStorageScreen> self(screen);
     screen->setOnBack([self] { PageStack::closePageOf(self); });

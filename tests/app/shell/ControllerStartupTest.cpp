@@ -237,6 +237,16 @@ public:
     QStringList runs;
 };
 
+// A scan that cannot run.
+class FailingOriginalsScanner final : public OriginalsScanner {
+public:
+    QCoro::Task<int> scanOriginalsFolders() override
+    {
+        throw ServiceUnavailable(QStringLiteral("The preserved-originals scan"));
+        co_return 0;
+    }
+};
+
 struct StartupFixture {
     StartupDatabase db;
     std::shared_ptr<db::AppDatabase> shared{db.database.get(), [](db::AppDatabase*) {}};
@@ -248,7 +258,7 @@ struct StartupFixture {
     FakePipelines pipelines;
     RecordingSink sink;
     UnbuiltQueueEnrichment enrichment;
-    UnbuiltOriginalsScanner originals;
+    FailingOriginalsScanner originals;
     UnbuiltUsageTelemetry telemetry;
     AppController controller{shared, nullptr};
     QStringList scanned;

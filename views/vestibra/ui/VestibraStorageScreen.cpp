@@ -125,6 +125,10 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     m_navigation->addItem(QStringLiteral("storage"), QStringLiteral("Storage"), QStringLiteral("folder"));
     m_navigation->addItem(QStringLiteral("tv"), QStringLiteral("TV Shows"), QStringLiteral("home"));
     m_navigation->addItem(QStringLiteral("movies"), QStringLiteral("Movies"), QStringLiteral("folder"));
+    if (m_links.makeDuplicatesPage)
+        m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
+    if (m_links.makeCleanupPage)
+        m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
     m_navigation->addStretch();
     m_navigation->setFixedWidth(180);
     libraryRow->addWidget(m_navigation);
@@ -224,6 +228,18 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_moviesTab);
         }
         m_sections->setCurrentWidget(m_moviesTab);
+    } else if (key == QLatin1String("duplicates") && m_links.makeDuplicatesPage) {
+        if (!m_duplicatesPage) {
+            m_duplicatesPage = m_links.makeDuplicatesPage(m_sections);
+            m_sections->addWidget(m_duplicatesPage);
+        }
+        m_sections->setCurrentWidget(m_duplicatesPage);
+    } else if (key == QLatin1String("cleanup") && m_links.makeCleanupPage) {
+        if (!m_cleanupPage) {
+            m_cleanupPage = m_links.makeCleanupPage(m_sections);
+            m_sections->addWidget(m_cleanupPage);
+        }
+        m_sections->setCurrentWidget(m_cleanupPage);
     } else {
         m_sections->setCurrentWidget(m_storagePage);
     }

@@ -61,6 +61,9 @@ struct VestibraStorageLinks {
     // What the library tabs share of their files (chosen names, flags,
     // duplicates, posters); none: each tab follows the database itself.
     std::shared_ptr<views::LibraryFileFacts> libraryFacts;
+    // The Duplicates page and the Cleanup view; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeDuplicatesPage;
+    std::function<QWidget*(QWidget* parent)> makeCleanupPage;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -106,6 +109,8 @@ private:
     QWidget* m_storagePage = nullptr;
     views::MoviesTab* m_moviesTab = nullptr;
     views::TvShowsTab* m_tvTab = nullptr;
+    QWidget* m_duplicatesPage = nullptr;
+    QWidget* m_cleanupPage = nullptr;
 };
 
 }  // namespace pel
