@@ -11,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QString> parts = pel::fuzz::inputParts(data, size, 3);
     const QString& flags = parts[0];
     const QString& pattern = parts[1];
-    const QString& subject = parts[2];
+    // Matching is linear in the subject, but each match allocates its lists;
+    // past 64 KB of subject a run only measures the sanitizers' allocator.
+    // The pattern itself, which is what can explode, is never cut.
+    const QString subject = parts[2].left(65536);
     (void)pel::patternPassesGate(pattern);
     (void)pel::translateRegexDialect(pattern);
     const pel::EcmaRegex re(pattern, flags);
