@@ -257,6 +257,77 @@ QCoro::Task<> SortbayListActions::setItemEpisode(qint64 season, qint64 episode, 
     co_await rematchItems(one);
 }
 
+QCoro::Task<> SortbayListActions::setVersionTag(qint64 id, std::optional<QString> tag)
+{
+    const QSet<qint64> one{id};
+    QList<MediaItem> rows = co_await rowsWithIds(one);
+    if (rows.isEmpty())
+        co_return;
+    MediaItem item = rows.first();
+    const QString trimmed = tag.value_or(QString()).trimmed();
+    item.versionTag = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    co_await m_services.database->putMediaItem(item);
+}
+
+QCoro::Task<> SortbayListActions::setCustomName(qint64 id, QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    const QSet<qint64> one{id};
+    QList<MediaItem> rows = co_await rowsWithIds(one);
+    if (rows.isEmpty())
+        co_return;
+    MediaItem item = rows.first();
+    item.newName = trimmed;
+    item.customNameApplied = true;
+    co_await m_services.database->putMediaItem(item);
+}
+
+QCoro::Task<QList<SortbayListActions::LaidName>> SortbayListActions::layCustomNames(QHash<qint64, QString> names)
+{
+    QList<LaidName> laid;
+    QSet<qint64> ids;
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        if (!it.value().trimmed().isEmpty())
+            ids.insert(it.key());
+    if (ids.isEmpty())
+        co_return laid;
+    QList<MediaItem> rows = co_await rowsWithIds(std::move(ids));
+    for (MediaItem& item : rows) {
+        const QString name = names.value(item.id).trimmed();
+        laid.append({item.id, name, item.newName, item.customNameApplied});
+        item.newName = name;
+        // The rename run keeps a name of the user's as it stands.
+        item.customNameApplied = true;
+        co_await m_services.database->putMediaItem(item);
+    }
+    co_return laid;
+}
+
+QCoro::Task<int> SortbayListActions::restoreEarlierNames(QList<LaidName> laid)
+{
+    QHash<qint64, LaidName> byId;
+    for (const LaidName& l : laid)
+        byId.insert(l.id, l);
+    if (byId.isEmpty())
+        co_return 0;
+    const QList<qint64> keys = byId.keys();
+    QList<MediaItem> rows = co_await rowsWithIds(QSet<qint64>(keys.begin(), keys.end()));
+    int count = 0;
+    for (MediaItem& item : rows) {
+        const LaidName& l = byId[item.id];
+        // Only a name nobody changed since: a renamed or re-proposed item keeps its own.
+        if (item.status != qs::ready || item.newName != l.name)
+            continue;
+        item.newName = l.earlierName;
+        item.customNameApplied = l.earlierCustom;
+        co_await m_services.database->putMediaItem(item);
+        ++count;
+    }
+    co_return count;
+}
+
 QCoro::Task<std::optional<SortbayListActions::DeleteFailure>> SortbayListActions::deleteSingleFile(MediaItem item)
 {
     const QString kLog = QStringLiteral("deleteSingleFile");

@@ -91,6 +91,26 @@ public:
     QCoro::Task<> rematchSelection();
     QCoro::Task<> setItemEpisode(qint64 season, qint64 episode, QString title, QString overview, qint64 id);
 
+    // Stores the trimmed tag; blank or none clears it.
+    QCoro::Task<> setVersionTag(qint64 id, std::optional<QString> tag);
+    // Stores the trimmed name as a name of the user's; a blank one stores
+    // nothing. The status stays.
+    QCoro::Task<> setCustomName(qint64 id, QString name);
+
+    // What an item was proposed before a name of the user's was laid over it.
+    struct LaidName {
+        qint64 id = 0;
+        QString name;
+        std::optional<QString> earlierName;
+        bool earlierCustom = false;
+    };
+    // Lays each trimmed name over its item's proposal as a name of the user's;
+    // blank names and items no longer queued are passed over.
+    QCoro::Task<QList<LaidName>> layCustomNames(QHash<qint64, QString> names);
+    // Gives items still "Ready" with the laid name their earlier proposal back;
+    // how many.
+    QCoro::Task<int> restoreEarlierNames(QList<LaidName> laid);
+
     struct DeleteFailure {
         QString message;
         bool trashMove = false;

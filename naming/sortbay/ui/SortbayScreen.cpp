@@ -21,11 +21,13 @@
 #include "library/vestibra/LibraryRootTexts.h"
 #include "naming/compliance/SortbayIntake.h"
 #include "naming/engine/NamingSettings.h"
+#include "naming/recipes/ui/CustomRenameDialog.h"
 #include "core/ui/PageStack.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/SortbayHub.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/run/RenameRun.h"
+#include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "naming/sortbay/ui/SortbayToolbar.h"
@@ -491,11 +493,51 @@ QWidget* SortbayScreen::buildSmartView()
     col->addWidget(m_toolbar);
     row->addWidget(left, 3);
     row->addWidget(new Divider(Qt::Vertical));
-    QWidget* inspector =
-        centred(new EmptyStateView(QStringLiteral("info"), QStringLiteral("Item inspector"),
-                                   QStringLiteral("The inspector is not available in this build yet.")));
-    inspector->setObjectName(QStringLiteral("inspector"));
-    row->addWidget(inspector, 1);
+    {
+        ItemInspectorLinks l;
+        l.state = m_links.state;
+        l.actions = m_links.actions;
+        l.preferences = m_links.preferences;
+        QPointer<SortbayScreen> self(this);
+        l.preview = [self](db::MediaItem item) {
+            if (self)
+                self->launch(self->previewQueueItem(std::move(item)));
+        };
+        l.revealFolder = [self](db::MediaItem item) {
+            if (self)
+                self->launch(self->revealQueueItemFolder(std::move(item)));
+        };
+        l.compareExisting = [self](db::MediaItem item) {
+            if (self)
+                self->launch(self->showClashComparison(std::move(item)));
+        };
+        l.compareOther = [self](db::MediaItem item) {
+            if (self)
+                self->launch(self->compareWithOtherFile(std::move(item)));
+        };
+        l.pickEpisode = [self](db::MediaItem item) {
+            if (self)
+                self->launch([](QPointer<SortbayScreen> s, db::MediaItem i) -> QCoro::Task<> {
+                    if (s)
+                        co_await s->pickEpisodeForItem(i);
+                }(self, std::move(item)));
+        };
+        // The coroutines take the screen as a parameter: a captured one would go with the link.
+        l.removeSelection = [self] {
+            return [](QPointer<SortbayScreen> s) -> QCoro::Task<> {
+                if (s)
+                    co_await s->confirmAndRemoveSelection();
+            }(self);
+        };
+        l.approveAndRenameSelection = [self] {
+            return [](QPointer<SortbayScreen> s) -> QCoro::Task<> {
+                if (s)
+                    co_await s->approveAndRenameSelection();
+            }(self);
+        };
+        m_inspector = new ItemInspector(std::move(l));
+        row->addWidget(m_inspector, 1);
+    }
 
     connect(m_toolbar, &SortbayToolbar::approveSelected, this, [this] { launch(approveSelectionWithNotice()); });
     connect(m_toolbar, &SortbayToolbar::renameSelected, this, [this] { launch(approveAndRenameSelection()); });
@@ -943,6 +985,46 @@ QCoro::Task<> SortbayScreen::runSortbayRename(std::optional<QSet<qint64>> onlyId
     co_await askAwaited(report.get());
 }
 
+QCoro::Task<> SortbayScreen::customRename()
+{
+    QPointer<SortbayScreen> self(this);
+    // Both outlive the screen, so what a rename left waiting is put back even when the screen went.
+    SortbayState* state = m_links.state;
+    SortbayListActions* actions = m_links.actions;
+    const IdSet selection = state->selection();
+    QList<recipes::RecipeRow> rows;
+    for (const MediaItem& item : state->visibleItems())
+        if (selection->contains(item.id))
+            rows.append({item.id, item.originalPath});
+    if (rows.isEmpty())
+        co_return;
+    std::optional<QHash<qint64, QString>> names;
+    if (m_links.customRenameDialog) {
+        names = co_await m_links.customRenameDialog(this, rows);
+    } else {
+        recipes::CustomRenameLinks links;
+        links.preferences = m_links.preferences;
+        names = co_await recipes::showCustomRenameDialog(this, std::move(links), rows);
+    }
+    if (!self || !names || names->isEmpty() || !m_list->isVisible())
+        co_return;
+    const QList<SortbayListActions::LaidName> laid = co_await actions->layCustomNames(*names);
+    if (laid.isEmpty())
+        co_return;
+    QList<MediaItem> current = co_await readQueueRows(*actions->services().database);
+    state->setQueueRows(std::move(current));
+    if (self) {
+        QSet<qint64> ids;
+        for (const SortbayListActions::LaidName& l : laid)
+            ids.insert(l.id);
+        co_await runSortbayRename(ids);
+    }
+    if (co_await actions->restoreEarlierNames(laid) > 0) {
+        current = co_await readQueueRows(*actions->services().database);
+        state->setQueueRows(std::move(current));
+    }
+}
+
 QCoro::Task<> SortbayScreen::approveAllWithNotice()
 {
     const int count = countApprovable(m_links.state->visibleItems());
@@ -1169,6 +1251,10 @@ QMenu* SortbayScreen::buildRowMenu(const db::MediaItem& item)
     add("add", QStringLiteral("Rename…"), [self, item] {
         if (self)
             self->m_links.state->openInspectorOn(item.id, InspectorTab::rename);
+    });
+    add("menu", QStringLiteral("Custom rename…"), [self] {
+        if (self)
+            self->launch(self->customRename());
     });
     if (item.type == QLatin1String("TV") && item.tvdbId && (item.status == qs::review || item.status == qs::localReady))
         add("chevron-down", QStringLiteral("Pick episode…"), [self, item] {

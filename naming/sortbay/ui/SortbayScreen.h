@@ -6,6 +6,7 @@
 // the queue list, its toolbar and the inspector; dropped folders; and the
 // actions behind its buttons, menu and shortcuts.
 
+#include "naming/recipes/RecipeFacts.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
 #include "naming/sortbay/ui/SortbayScreenServices.h"
@@ -37,6 +38,7 @@ struct FolderLayouts;
 
 namespace pel::sortbay {
 
+class ItemInspector;
 class SortbayHub;
 class SortbayListHeader;
 class SortbayListView;
@@ -65,6 +67,9 @@ struct SortbayScreenLinks {
     std::function<void()> openTrackRecord;
     std::function<void()> openSettings;
     std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
+    // None: the recipe builder's "Custom rename" dialog.
+    std::function<QCoro::Task<std::optional<QHash<qint64, QString>>>(QWidget* context, QList<recipes::RecipeRow> rows)>
+        customRenameDialog;
     // The shared strips of the frame; none shows nothing.
     std::function<QWidget*()> unreachableFoldersBanner;
     // Says when the metadata lookups are failing, so that names made from the
@@ -92,6 +97,7 @@ public:
     SortbayListView* list() const { return m_list; }
     SortbayListHeader* listHeader() const { return m_header; }
     SortbayToolbar* toolbar() const { return m_toolbar; }
+    ItemInspector* inspector() const { return m_inspector; }
     ListFilterBar* filterBar() const { return m_filterBar; }
     QWidget* body() const;
     QWidget* listBody() const;
@@ -117,6 +123,9 @@ public:
     QCoro::Task<> showClashComparison(db::MediaItem item);
     QCoro::Task<> previewQueueItem(db::MediaItem item);
     QCoro::Task<bool> pickEpisodeForItem(db::MediaItem item);
+    // Names the shown ticked items with a recipe, renames them, and gives
+    // those left waiting their proposal back.
+    QCoro::Task<> customRename();
     QCoro::Task<> revealQueueItemFolder(db::MediaItem item);
     // The secondary click on a shown row.
     void openRowMenu(int row, QPoint globalPos);
@@ -176,6 +185,7 @@ private:
     QWidget* m_dropHint = nullptr;
     QWidget* m_addingPanel = nullptr;
     SortbayToolbar* m_toolbar = nullptr;
+    ItemInspector* m_inspector = nullptr;
     QPointer<QMenu> m_rowMenu;
 };
 

@@ -215,3 +215,54 @@ TEST(SortbayListActions, QueueRowsLeaveSidecarsOut)
     f.addItem("a.srt", std::nullopt, "Movie", "Sidecar");
     EXPECT_EQ(f.rows().size(), 1);
 }
+
+TEST(SortbayListActions, VersionTagsAndNamesOfTheUser)
+{
+    Fixture f;
+    const qint64 a = f.addItem("a.mkv", QStringLiteral("A.mkv"), "Movie", "Review");
+    await(f.actions->setVersionTag(a, QStringLiteral("  Director's Cut ")));
+    EXPECT_EQ(f.item(a)->versionTag, QStringLiteral("Director's Cut"));
+    await(f.actions->setVersionTag(a, QStringLiteral("   ")));
+    EXPECT_FALSE(f.item(a)->versionTag);
+    await(f.actions->setVersionTag(a, QStringLiteral("HEVC 4K")));
+    await(f.actions->setVersionTag(a, std::nullopt));
+    EXPECT_FALSE(f.item(a)->versionTag);
+
+    await(f.actions->setCustomName(a, QStringLiteral("  ")));
+    EXPECT_EQ(f.item(a)->newName, QStringLiteral("A.mkv"));
+    EXPECT_FALSE(f.item(a)->customNameApplied);
+    await(f.actions->setCustomName(a, QStringLiteral(" Mine.mkv ")));
+    EXPECT_EQ(f.item(a)->newName, QStringLiteral("Mine.mkv"));
+    EXPECT_TRUE(f.item(a)->customNameApplied);
+    EXPECT_EQ(f.item(a)->status, QStringLiteral("Review"));
+    await(f.actions->setCustomName(9999, QStringLiteral("Gone.mkv")));
+}
+
+TEST(SortbayListActions, LaidNamesGoBackOnlyWhereStillReadyAndUntouched)
+{
+    Fixture f;
+    const qint64 ready = f.addItem("a.mkv", QStringLiteral("A.mkv"), "Movie", "Ready");
+    const qint64 review = f.addItem("b.mkv", QStringLiteral("B.mkv"), "Movie", "Review");
+    const qint64 changed = f.addItem("c.mkv", QStringLiteral("C.mkv"), "Movie", "Ready");
+    const qint64 blank = f.addItem("d.mkv", QStringLiteral("D.mkv"), "Movie", "Ready");
+    const QList<SortbayListActions::LaidName> laid =
+        await(f.actions->layCustomNames({{ready, QStringLiteral(" One.mkv ")},
+                                         {review, QStringLiteral("Two.mkv")},
+                                         {changed, QStringLiteral("Three.mkv")},
+                                         {blank, QStringLiteral("  ")},
+                                         {9999, QStringLiteral("X.mkv")}}));
+    EXPECT_EQ(laid.size(), 3);
+    EXPECT_EQ(f.item(ready)->newName, QStringLiteral("One.mkv"));
+    EXPECT_TRUE(f.item(ready)->customNameApplied);
+    EXPECT_EQ(f.item(blank)->newName, QStringLiteral("D.mkv"));
+    {
+        MediaItem m = *f.item(changed);
+        m.newName = QStringLiteral("Other.mkv");
+        await(f.database->putMediaItem(m));
+    }
+    EXPECT_EQ(await(f.actions->restoreEarlierNames(laid)), 1);
+    EXPECT_EQ(f.item(ready)->newName, QStringLiteral("A.mkv"));
+    EXPECT_FALSE(f.item(ready)->customNameApplied);
+    EXPECT_EQ(f.item(review)->newName, QStringLiteral("Two.mkv"));
+    EXPECT_EQ(f.item(changed)->newName, QStringLiteral("Other.mkv"));
+}

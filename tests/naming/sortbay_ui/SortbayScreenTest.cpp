@@ -4,6 +4,7 @@
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/ListFilterBar.h"
 #include "core/ui/NoticeBar.h"
+#include "naming/recipes/ui/CustomRenameDialog.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 #include "naming/sortbay/SortbayHub.h"
@@ -387,7 +388,7 @@ TEST(SortbayScreen, RowMenuEntriesAndCopy)
     QMenu* menu = s->lastRowMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(labels(menu),
-              (QStringList{"Preview", "Fix match…", "Rename…", "Pick episode…", "Compare with…",
+              (QStringList{"Preview", "Fix match…", "Rename…", "Custom rename…", "Pick episode…", "Compare with…",
                            "Open containing folder", "Copy", "Rescan selected", "-", "Remove selected from list"}));
     QMenu* copy = menu->findChild<QMenu*>(QStringLiteral("copyMenu"));
     emit copy->aboutToShow();
@@ -428,6 +429,109 @@ TEST(SortbayScreen, RowMenuEntriesAndCopy)
     search->deselect();
     s->openRowMenu(rowOf(w.state, c), QPoint(100, 100));
     EXPECT_EQ(labels(s->lastRowMenu()).first(), QStringLiteral("Preview"));
+}
+
+TEST(SortbayScreen, CustomRenameNamesRenamesAndGivesWaitingItemsTheirProposalBack)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.file("a.mkv");
+    w.file("b.mkv");
+    w.file("Show.S01E02.mkv");
+    const qint64 a = w.addItem("a.mkv", QStringLiteral("Alpha (2001).mkv"), "Movie", "Ready");
+    const qint64 b = w.addItem("b.mkv", QStringLiteral("Beta (2002).mkv"), "Movie", "Review");
+    const qint64 c = w.addItem("Show.S01E02.mkv", QStringLiteral("Show - S01E02.mkv"), "TV", "Ready");
+    const qint64 d = w.addItem("d.mkv", QStringLiteral("D.mkv"), "Movie", "Ready");
+    w.reload();
+    QList<QList<recipes::RecipeRow>> asked;
+    std::optional<QHash<qint64, QString>> answer;
+    auto links = w.links();
+    links.customRenameDialog =
+        [&](QWidget*, QList<recipes::RecipeRow> rows) -> QCoro::Task<std::optional<QHash<qint64, QString>>> {
+        asked.append(rows);
+        const std::optional<QHash<qint64, QString>> given = answer;
+        co_return given;
+    };
+    SortbayScreen screen(links, w.player, w.authorizer);
+    screen.resize(1280, 720);
+    screen.show();
+    settle();
+    auto names = [](const QList<recipes::RecipeRow>& rows) {
+        QStringList out;
+        for (const recipes::RecipeRow& r : rows)
+            out.append(QFileInfo(r.path).fileName());
+        return out;
+    };
+
+    // The entry sits after "Rename…" and asks with the shown ticks in list order.
+    w.state.setCheckedIds(QSet<qint64>{c, a, b});
+    screen.openRowMenu(rowOf(w.state, a), QPoint(100, 100));
+    QList<QAction*> entries = screen.lastRowMenu()->actions();
+    ASSERT_EQ(entries[3]->text(), QStringLiteral("Custom rename…"));
+    entries[3]->trigger();
+    settleUntil([&] { return !asked.isEmpty(); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(names(asked[0]), (QStringList{"a.mkv", "b.mkv", "Show.S01E02.mkv"}));
+    EXPECT_EQ(asked[0][0].id, a);
+    // Cancelled: nothing changes.
+    EXPECT_EQ(w.item(a)->newName, QStringLiteral("Alpha (2001).mkv"));
+    EXPECT_FALSE(w.item(a)->customNameApplied);
+
+    // The confirmation turned down: the "Ready" items get their proposal back,
+    // the one still waiting for approval keeps the name it was given.
+    answer = QHash<qint64, QString>{{a, QStringLiteral("  First.mkv ")}, {b, QStringLiteral("Second.mkv")}};
+    DialogAnswers answers;
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Close);
+    await(screen.customRename());
+    EXPECT_TRUE(answers.done());
+    EXPECT_EQ(w.item(a)->newName, QStringLiteral("Alpha (2001).mkv"));
+    EXPECT_FALSE(w.item(a)->customNameApplied);
+    EXPECT_EQ(w.item(b)->newName, QStringLiteral("Second.mkv"));
+    EXPECT_TRUE(w.item(b)->customNameApplied);
+    EXPECT_EQ(w.item(d)->newName, QStringLiteral("D.mkv"));
+
+    // Confirmed: the files get the names as given, an episode too.
+    answer = QHash<qint64, QString>{{a, QStringLiteral("First.mkv")}, {c, QStringLiteral("Third.mkv")}};
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Primary);
+    await(screen.customRename());
+    EXPECT_TRUE(answers.done());
+    const QStringList disk = w.disk();
+    EXPECT_TRUE(disk.contains(QStringLiteral("First.mkv"))) << disk.join(u',').toStdString();
+    EXPECT_TRUE(disk.contains(QStringLiteral("Third.mkv"))) << disk.join(u',').toStdString();
+    EXPECT_TRUE(disk.contains(QStringLiteral("b.mkv")));
+    EXPECT_FALSE(w.item(a));
+    EXPECT_FALSE(w.item(c));
+    EXPECT_EQ(w.state.visibleItems().size(), 2);
+
+    // Nothing ticked: nothing is asked.
+    w.state.clearCheckedIds();
+    await(screen.customRename());
+    EXPECT_EQ(asked.size(), 3);
+}
+
+TEST(SortbayScreen, CustomRenameOpensTheRecipeDialog)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const qint64 a = w.addItem("a.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
+    w.reload();
+    Shown s(w);
+    w.state.setCheckedIds(QSet<qint64>{a});
+    bool ended = false;
+    QCoro::connect(s->customRename(), s.screen.get(), [&] { ended = true; });
+    recipes::CustomRenameDialog* dialog = nullptr;
+    settleUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<recipes::CustomRenameDialog*>(top); d && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    });
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Custom rename"));
+    dialog->cancelButton()->click();
+    settleUntil([&] { return ended; });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(w.item(a)->newName, QStringLiteral("Alpha.mkv"));
 }
 
 TEST(SortbayScreen, RemoveAndClearAskFirst)

@@ -1,0 +1,908 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "naming/sortbay/ui/ItemInspector.h"
+
+#include "core/log/Log.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/FileDeletionConfirm.h"
+#include "core/ui/FlowLayout.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/RowSelection.h"
+#include "core/ui/SettingsPieces.h"
+#include "naming/engine/NamingSettings.h"
+#include "naming/sortbay/InspectorFacts.h"
+#include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/SortbayListActions.h"
+#include "naming/sortbay/SortbayView.h"
+#include "naming/sortbay/ui/SortbayDialogs.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace pel::sortbay {
+
+namespace qs = queue_status;
+
+namespace {
+
+const QString kInspectorLog = QStringLiteral("ItemInspector");
+
+QCoro::Task<> guardedStep(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        logLine(kInspectorLog, errorText(e));
+    }
+}
+
+QLabel* inspectorLabel(const QString& text, double points, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
+{
+    auto* l = new QLabel(text);
+    styleLabel(l, points, tone, weight);
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel* selectableLabel(const QString& text, double points, TextTone tone = TextTone::Primary)
+{
+    QLabel* l = inspectorLabel(text, points, tone);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setWordWrap(true);
+    return l;
+}
+
+const char* inspectorTabKey(InspectorTab tab)
+{
+    switch (tab) {
+    case InspectorTab::match:
+        return "match";
+    case InspectorTab::details:
+        return "details";
+    case InspectorTab::tracks:
+        return "tracks";
+    case InspectorTab::rename:
+        return "rename";
+    }
+    return "match";
+}
+
+NamingSettings inspectorNamingSettings(const PreferencesAccess* preferences)
+{
+    return preferences ? NamingSettingsReader(*preferences).namingSettings() : NamingSettings();
+}
+
+// A scrolling column of sections with 16-point margins.
+QWidget* tabColumn(QVBoxLayout** columnOut)
+{
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(16);
+    area->setWidget(inner);
+    *columnOut = col;
+    return area;
+}
+
+QWidget* centredInPanel(QWidget* inner)
+{
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(inner);
+    row->addStretch(1);
+    col->addLayout(row);
+    col->addStretch(1);
+    return box;
+}
+
+QWidget* labelledNumberBox(const QString& label, QLineEdit* box)
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    col->addWidget(inspectorLabel(label, 10, TextTone::Secondary));
+    col->addWidget(box);
+    return w;
+}
+
+}  // namespace
+
+// --- section ------------------------------------------------------------------------
+
+InspectorSection::InspectorSection(const QString& title, const QString& explanation, QWidget* control, bool warning,
+                                   QWidget* parent)
+    : QFrame(parent), m_title(title)
+{
+    setObjectName(QStringLiteral("inspectorSection"));
+    if (warning) {
+        const auto tint = [this] {
+            const QColor ink = warningTextColor(KitTheme::current().isDark());
+            QColor fill = ink;
+            fill.setAlpha(28);
+            setStyleSheet(QStringLiteral("#inspectorSection { border: 1px solid %1; border-radius: 6px; "
+                                         "background: rgba(%2,%3,%4,%5); }")
+                              .arg(ink.name())
+                              .arg(fill.red())
+                              .arg(fill.green())
+                              .arg(fill.blue())
+                              .arg(fill.alpha()));
+        };
+        tint();
+        connect(&KitTheme::current(), &KitTheme::changed, this, tint);
+    }
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(warning ? 10 : 0, warning ? 8 : 0, warning ? 10 : 0, warning ? 8 : 0);
+    col->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->addWidget(inspectorLabel(title, 12, TextTone::Primary, QFont::DemiBold), 1);
+    if (control)
+        head->addWidget(control);
+    col->addLayout(head);
+    if (!explanation.isEmpty()) {
+        m_explanation = inspectorLabel(explanation, 10, TextTone::Secondary);
+        col->addWidget(m_explanation);
+    }
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(6);
+    col->addLayout(m_content);
+}
+
+// --- bulk selection bar ---------------------------------------------------------------
+
+BulkSelectionBar::BulkSelectionBar(const ItemInspectorLinks& links, QWidget* parent) : QWidget(parent), m_links(links)
+{
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setSpacing(10);
+    m_heading = inspectorLabel(QString(), 20, TextTone::Primary, QFont::Bold);
+    m_heading->setAlignment(Qt::AlignHCenter);
+    col->addWidget(m_heading);
+    QLabel* hint = inspectorLabel(QStringLiteral("Mark as ready to include them when you Apply Renames."), 12,
+                          TextTone::Secondary);
+    hint->setAlignment(Qt::AlignHCenter);
+    col->addWidget(hint);
+    m_markReady = new KitButton(QString(), KitButton::Kind::Accent);
+    m_rescan = new KitButton(QStringLiteral("Rescan selection"));
+    m_remove = new KitButton(QString());
+    for (KitButton* b : {m_markReady, m_rescan, m_remove})
+        col->addWidget(b);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(centredInPanel(inner));
+
+    QPointer<BulkSelectionBar> self(this);
+    connect(m_markReady, &QPushButton::clicked, this, [self] {
+        if (!self)
+            return;
+        QCoro::connect(guardedStep([](QPointer<BulkSelectionBar> bar) -> QCoro::Task<> {
+                           const int count = co_await bar->m_links.actions->approveSelection();
+                           if (bar && count > 0)
+                               postSortbayNotice(bar, NoticeSeverity::Success, QStringLiteral("Marked as ready"),
+                                                 QString::number(count) + QStringLiteral(" item(s) are now Ready."));
+                       }(self)),
+                       self.data(), [] {});
+    });
+    connect(m_rescan, &QPushButton::clicked, this, [self] {
+        if (self)
+            QCoro::connect(guardedStep(self->m_links.actions->rematchSelection()), self.data(), [] {});
+    });
+    connect(m_remove, &QPushButton::clicked, this, [self] {
+        if (self && self->m_links.removeSelection)
+            QCoro::connect(guardedStep(self->m_links.removeSelection()), self.data(), [] {});
+    });
+    refresh();
+}
+
+void BulkSelectionBar::refresh()
+{
+    const QSet<qint64>& selection = *m_links.state->selection();
+    const int selected = int(selection.size());
+    const int ready = countApprovableSelected(m_links.state->visibleItems(), selection);
+    m_heading->setText(QString::number(selected) + QStringLiteral(" items selected"));
+    m_markReady->setText(QStringLiteral("Mark selected as ready (") + QString::number(ready) + u')');
+    m_markReady->setVisible(ready > 0);
+    m_remove->setText(QStringLiteral("Remove from Sortbay (") + QString::number(selected) + u')');
+}
+
+// --- inspector ------------------------------------------------------------------------
+
+ItemInspector::ItemInspector(ItemInspectorLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("inspector"));
+    // Narrow screens squeeze the panel; its rows wrap and its tabs scroll.
+    setMinimumWidth(180);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget;
+    outer->addWidget(m_pages);
+    m_message = inspectorLabel(QString(), 11, TextTone::Secondary);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_messagePage = centredInPanel(m_message);
+    m_pages->addWidget(m_messagePage);
+    m_bulk = new BulkSelectionBar(m_links);
+    m_pages->addWidget(m_bulk);
+    m_itemPage = new QWidget;
+    m_pages->addWidget(m_itemPage);
+    buildItemView();
+
+    SortbayState* state = m_links.state;
+    connect(state, &SortbayState::selectionChanged, this, &ItemInspector::refresh);
+    connect(state, &SortbayState::visibleChanged, this, &ItemInspector::refresh);
+    connect(state, &SortbayState::inspectorRequestChanged, this, &ItemInspector::honourRequest);
+    refresh();
+}
+
+void ItemInspector::launch(QCoro::Task<> task)
+{
+    QCoro::connect(guardedStep(std::move(task)), this, [] {});
+}
+
+void ItemInspector::buildItemView()
+{
+    auto* col = new QVBoxLayout(m_itemPage);
+    col->setContentsMargins(16, 16, 16, 0);
+    col->setSpacing(10);
+    col->addWidget(inspectorLabel(QStringLiteral("File details"), 20, TextTone::Primary, QFont::Bold));
+
+    // Commands and tabs wrap: the panel is a quarter of the screen and may be narrow.
+    auto* commandRow = new QWidget;
+    auto* commands = new FlowLayout(commandRow, 6);
+    commands->setContentsMargins(0, 0, 0, 0);
+    const auto command = [&](const QString& text, std::function<void(const db::MediaItem&)> run) {
+        auto* b = new KitButton(text);
+        b->setDesignFontSize(9);
+        connect(b, &QPushButton::clicked, this, [this, run = std::move(run)] {
+            if (m_item)
+                run(*m_item);
+        });
+        commands->addWidget(b);
+        m_commands.append(b);
+        return b;
+    };
+    command(QStringLiteral("Preview"), [this](const db::MediaItem& i) {
+        if (m_links.preview)
+            m_links.preview(i);
+    });
+    command(QStringLiteral("Open folder"), [this](const db::MediaItem& i) {
+        if (m_links.revealFolder)
+            m_links.revealFolder(i);
+    });
+    command(QStringLiteral("Compare…"), [this](const db::MediaItem& i) {
+        if (i.status == qs::conflict) {
+            if (m_links.compareExisting)
+                m_links.compareExisting(i);
+        } else if (m_links.compareOther) {
+            m_links.compareOther(i);
+        }
+    });
+    command(QStringLiteral("Rescan"), [this](const db::MediaItem& i) {
+        launch(m_links.actions->rematchItems(QSet<qint64>{i.id}));
+    });
+    m_more = new IconButton(QStringLiteral("menu"), QStringLiteral("More"));
+    connect(m_more, &QToolButton::clicked, this, [this] {
+        if (!m_item)
+            return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (const std::optional<QString> address = tmdbEpisodeAddress(*m_item)) {
+            connect(menu->addAction(QStringLiteral("View on TMDB")), &QAction::triggered, this, [this, address] {
+                if (m_links.openAddress)
+                    m_links.openAddress(*address);
+                else
+                    QDesktopServices::openUrl(QUrl(*address));
+            });
+        }
+        menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    });
+    commands->addWidget(m_more);
+    col->addWidget(commandRow);
+
+    auto* tabRow = new QWidget;
+    auto* bar = new FlowLayout(tabRow, 4);
+    bar->setContentsMargins(0, 0, 0, 0);
+    const std::array<std::pair<InspectorTab, QString>, 4> tabs{{{InspectorTab::match, QStringLiteral("Match")},
+                                                                 {InspectorTab::details, QStringLiteral("Details")},
+                                                                 {InspectorTab::tracks, QStringLiteral("Tracks")},
+                                                                 {InspectorTab::rename, QStringLiteral("Rename")}}};
+    for (const auto& [tab, label] : tabs) {
+        auto* b = new QPushButton(label);
+        b->setCheckable(true);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, tab = tab] { showInspectorTab(tab); });
+        m_tabButtons[size_t(tab)] = b;
+        bar->addWidget(b);
+    }
+    col->addWidget(tabRow);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    col->addWidget(divider);
+    m_tabs = new QStackedWidget;
+    for (size_t i = 0; i < m_tabSlots.size(); ++i) {
+        m_tabSlots[i] = new QWidget;
+        auto* l = new QVBoxLayout(m_tabSlots[i]);
+        l->setContentsMargins(0, 0, 0, 0);
+        m_tabs->addWidget(m_tabSlots[i]);
+    }
+    col->addWidget(m_tabs, 1);
+}
+
+QStringList ItemInspector::moreEntries() const
+{
+    QStringList out;
+    if (m_item && tmdbEpisodeAddress(*m_item))
+        out.append(QStringLiteral("View on TMDB"));
+    return out;
+}
+
+void ItemInspector::refresh()
+{
+    const IdSet selection = m_links.state->selection();
+    const int count = int(selection->size());
+    if (count != m_selectedCount) {
+        // A fresh inspector for every change of the count: nothing carries over.
+        m_selectedCount = count;
+        m_shownId.reset();
+        m_item.reset();
+        dropTabs();
+    }
+    if (count == 0) {
+        m_shows = Shows::nothing;
+        m_message->setText(QStringLiteral("Select an item to view details"));
+        m_pages->setCurrentWidget(m_messagePage);
+        return;
+    }
+    if (count > 1) {
+        m_shows = Shows::several;
+        m_bulk->refresh();
+        m_pages->setCurrentWidget(m_bulk);
+        return;
+    }
+    const qint64 id = *selection->begin();
+    const QList<db::MediaItem>& shown = m_links.state->visibleItems();
+    const auto found = std::find_if(shown.begin(), shown.end(), [id](const db::MediaItem& i) { return i.id == id; });
+    if (found == shown.end()) {
+        m_shows = Shows::missing;
+        m_item.reset();
+        m_message->setText(QStringLiteral("Item not found. It may have been removed."));
+        m_pages->setCurrentWidget(m_messagePage);
+        return;
+    }
+    m_shows = Shows::item;
+    m_pages->setCurrentWidget(m_itemPage);
+    // Only the one item counts: changes of other rows leave the tabs alone.
+    if (m_item && m_shownId == id && m_item->toCompanion() == found->toCompanion())
+        return;
+    loadItem(*found);
+}
+
+void ItemInspector::loadItem(const db::MediaItem& item)
+{
+    if (m_shownId == item.id) {
+        const QString proposal = proposedNameFor(item);
+        if (m_name == m_lastProposal && proposal != m_lastProposal) {
+            m_name = proposal;
+            m_lastProposal = proposal;
+        }
+        m_item = item;
+        dropTabs();
+        buildTab(m_tab);
+        return;
+    }
+    m_shownId = item.id;
+    m_item = item;
+    m_name = m_lastProposal = proposedNameFor(item);
+    m_versionTag = item.versionTag.value_or(QString());
+    m_season = QString::number(item.season.value_or(1));
+    m_episode = QString::number(item.episode.value_or(1));
+    m_part = item.part ? QString::number(*item.part) : QString();
+    m_commands[2]->setText(item.status == qs::conflict ? QStringLiteral("Compare existing")
+                                                       : QStringLiteral("Compare…"));
+    m_more->setVisible(!moreEntries().isEmpty());
+
+    InspectorTab tab = defaultInspectorTab(item);
+    const std::optional<InspectorTabRequest> request = m_links.state->inspectorTabRequest();
+    if (request && request->id == item.id) {
+        tab = request->tab;
+        // Cleared after this frame, when it is still the same request.
+        QPointer<SortbayState> state(m_links.state);
+        QTimer::singleShot(0, this, [state, request] {
+            if (!state)
+                return;
+            const std::optional<InspectorTabRequest>& now = state->inspectorTabRequest();
+            if (now && now->id == request->id && now->tab == request->tab)
+                state->setInspectorTabRequest(std::nullopt);
+        });
+    }
+    dropTabs();
+    m_tab = tab;
+    buildTab(tab);
+}
+
+void ItemInspector::honourRequest()
+{
+    const std::optional<InspectorTabRequest> request = m_links.state->inspectorTabRequest();
+    if (!request || m_shows != Shows::item || m_shownId != request->id)
+        return;
+    showInspectorTab(request->tab);
+    m_links.state->setInspectorTabRequest(std::nullopt);
+}
+
+void ItemInspector::showInspectorTab(InspectorTab tab)
+{
+    if (!m_item)
+        return;
+    if (m_tab == tab && m_tabContent[size_t(tab)])
+        return;
+    m_tab = tab;
+    buildTab(tab);
+}
+
+void ItemInspector::dropTabs()
+{
+    for (QPointer<QWidget>& content : m_tabContent) {
+        delete content.data();
+        content = nullptr;
+    }
+}
+
+void ItemInspector::buildTab(InspectorTab tab)
+{
+    if (!m_item)
+        return;
+    const size_t i = size_t(tab);
+    if (!m_tabContent[i]) {
+        QWidget* content = nullptr;
+        switch (tab) {
+        case InspectorTab::match:
+            content = buildMatchTab(*m_item);
+            break;
+        case InspectorTab::details:
+            content = buildDetailsTab(*m_item);
+            break;
+        case InspectorTab::tracks:
+            content = buildTracksTab(*m_item);
+            break;
+        case InspectorTab::rename:
+            content = buildRenameTab(*m_item);
+            break;
+        }
+        content->setObjectName(QStringLiteral("inspector-") + QLatin1String(inspectorTabKey(tab)) + u'-' +
+                               QString::number(m_item->id));
+        m_tabSlots[i]->layout()->addWidget(content);
+        m_tabContent[i] = content;
+    }
+    m_tabs->setCurrentWidget(m_tabSlots[i]);
+    for (size_t b = 0; b < m_tabButtons.size(); ++b) {
+        m_tabButtons[b]->setChecked(b == i);
+        QFont f = m_tabButtons[b]->font();
+        f.setBold(b == i);
+        m_tabButtons[b]->setFont(f);
+    }
+}
+
+// --- Details -------------------------------------------------------------------------
+
+QWidget* ItemInspector::buildDetailsTab(const db::MediaItem& item)
+{
+    QVBoxLayout* col = nullptr;
+    QWidget* tab = tabColumn(&col);
+    const QString path = item.originalPath;
+
+    auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy the full path"));
+    connect(copy, &QToolButton::clicked, this, [this, path] { copyToClipboardWithNotice(this, path, QStringLiteral("full path")); });
+    auto* original = new InspectorSection(QStringLiteral("Original file"), {}, copy);
+    original->content()->addWidget(selectableLabel(item.fileName, 12));
+    original->content()->addWidget(selectableLabel(item.originalPath, 11, TextTone::Muted));
+    col->addWidget(original);
+
+    if (item.status == qs::versionConflict) {
+        auto* conflict = new InspectorSection(
+            QStringLiteral("Version conflict"),
+            QStringLiteral("Another version of this episode already exists where this file would go."), nullptr, true);
+        auto* compare = new KitButton(QStringLiteral("Compare with the existing file"));
+        connect(compare, &QPushButton::clicked, this, [this] {
+            if (m_item && m_links.compareExisting)
+                m_links.compareExisting(*m_item);
+        });
+        conflict->content()->addWidget(compare, 0, Qt::AlignLeft);
+        col->addWidget(conflict);
+    }
+
+    const bool tv = item.type == QLatin1String("TV");
+    const bool hasShow = tv && (item.tmdbId || item.tvdbId);
+    if (tv) {
+        auto* numbers = new InspectorSection(QStringLiteral("Season / episode / part"),
+                                             QStringLiteral("Used by the manual name and by Find episode on the "
+                                                            "Match tab."));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        const auto box = [&](const QString& label, QString* text, const QString& placeholder, const char* name) {
+            auto* b = new TextBox(placeholder);
+            b->setObjectName(QLatin1String(name));
+            b->setText(*text);
+            b->setInputMethodHints(Qt::ImhDigitsOnly);
+            connect(b, &QLineEdit::textEdited, this, [text](const QString& t) { *text = t; });
+            row->addWidget(labelledNumberBox(label, b));
+        };
+        box(QStringLiteral("Season"), &m_season, {}, "seasonBox");
+        box(QStringLiteral("Episode"), &m_episode, {}, "episodeBox");
+        box(QStringLiteral("Part"), &m_part, QStringLiteral("1"), "partBox");
+        numbers->content()->addLayout(row);
+        auto* fill = new KitButton(QStringLiteral("Fill name from S/E"));
+        fill->setToolTip(QStringLiteral("Builds the new name from these numbers and opens the Rename tab"));
+        connect(fill, &QPushButton::clicked, this, &ItemInspector::fillNameFromNumbers);
+        numbers->content()->addWidget(fill, 0, Qt::AlignLeft);
+        col->addWidget(numbers);
+    } else {
+        col->addWidget(new InspectorSection(QStringLiteral("Season / episode / part"),
+                                            QStringLiteral("Season and episode apply to TV items only. Choose "
+                                                           "\"Treat as TV\" on the Match tab to use them.")));
+    }
+
+    auto* tag = new InspectorSection(
+        QStringLiteral("Version tag"),
+        QStringLiteral("Optional. Label this file as a specific variant so the duplicate scanner treats it as an "
+                       "intentional version rather than flagging it against other copies. Examples: \"Director's "
+                       "Cut\", \"HEVC 4K\", \"Theatrical\"."));
+    auto* tagRow = new QHBoxLayout;
+    tagRow->setSpacing(8);
+    auto* tagBox = new TextBox(QStringLiteral("e.g. Director's Cut"));
+    tagBox->setObjectName(QStringLiteral("versionTagBox"));
+    tagBox->setText(m_versionTag);
+    connect(tagBox, &QLineEdit::textEdited, this, [this](const QString& t) { m_versionTag = t; });
+    tagRow->addWidget(tagBox, 1);
+    auto* save = new KitButton(QStringLiteral("Save tag"));
+    connect(save, &QPushButton::clicked, this, [this] { launch(saveVersionTag(m_versionTag)); });
+    tagRow->addWidget(save);
+    if (!item.versionTag.value_or(QString()).isEmpty()) {
+        auto* clear = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Clear the version tag"));
+        clear->setObjectName(QStringLiteral("clearVersionTag"));
+        connect(clear, &QToolButton::clicked, this, [this] {
+            m_versionTag.clear();
+            launch(saveVersionTag(std::nullopt));
+        });
+        tagRow->addWidget(clear);
+    }
+    tag->content()->addLayout(tagRow);
+    col->addWidget(tag);
+
+    const QString relatedText =
+        hasShow ? QStringLiteral("Apply this file's show to the other files in its folder. Each one keeps its own "
+                                 "season and episode.")
+        : tv    ? QStringLiteral("Match this file to a show on the Match tab first.")
+                : QStringLiteral("Only TV items can be applied to related files.");
+    auto* related = new InspectorSection(QStringLiteral("Related files"), relatedText);
+    auto* apply = new KitButton(QStringLiteral("Apply show to related files…"));
+    apply->setObjectName(QStringLiteral("applyRelated"));
+    // Applying a show to other files comes with the manual match, which this build does not have yet.
+    apply->setEnabled(false);
+    if (hasShow)
+        apply->setToolTip(QStringLiteral("Not available in this build yet."));
+    related->content()->addWidget(apply, 0, Qt::AlignLeft);
+    col->addWidget(related);
+
+    col->addSpacing(8);
+    const QColor red = destructiveColor(KitTheme::current().isDark());
+    auto* remove = new QPushButton(kitIcon(QStringLiteral("trash"), red, 14), QStringLiteral("Remove from Sortbay"));
+    remove->setObjectName(QStringLiteral("removeInspected"));
+    remove->setFlat(true);
+    remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; }").arg(red.name()));
+    remove->setToolTip(QStringLiteral("Remove this item from the Sortbay (asks first). The file is not deleted."));
+    connect(remove, &QPushButton::clicked, this, [this] { launch(confirmAndRemoveInspected()); });
+    col->addWidget(remove, 0, Qt::AlignLeft);
+    col->addStretch(1);
+    return tab;
+}
+
+void ItemInspector::fillNameFromNumbers()
+{
+    if (!m_item)
+        return;
+    m_name = nameFromTypedNumbers(*m_item, m_season, m_episode, m_part, inspectorNamingSettings(m_links.preferences));
+    if (m_nameBox)
+        m_nameBox->setText(m_name);
+    refreshRenameControls();
+    showInspectorTab(InspectorTab::rename);
+}
+
+QCoro::Task<> ItemInspector::saveVersionTag(std::optional<QString> tag)
+{
+    if (!m_item)
+        co_return;
+    co_await m_links.actions->setVersionTag(m_item->id, std::move(tag));
+}
+
+QCoro::Task<> ItemInspector::confirmAndRemoveInspected()
+{
+    if (!m_item)
+        co_return;
+    const qint64 id = m_item->id;
+    QPointer<ItemInspector> self(this);
+    SortbayListActions* actions = m_links.actions;
+    auto* d = new ContentDialog(QStringLiteral("Remove from Sortbay?"), window());
+    d->setContentText(QStringLiteral("This item will be removed from The Sortbay. The file is not deleted."));
+    d->setCloseButtonText(QStringLiteral("Cancel"));
+    d->setPrimaryButtonText(QStringLiteral("Remove"));
+    styleAsDestructive(d->primaryButton());
+    ScopedDialog<ContentDialog> dialog(d);
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    if (answer != ContentDialog::Result::Primary)
+        co_return;
+    const QSet<qint64> one{id};
+    co_await actions->removeIds(one);
+    if (self)
+        self->m_links.state->setQueueRows(co_await readQueueRows(*actions->services().database));
+}
+
+// --- Match ------------------------------------------------------------------------------
+
+QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
+{
+    QVBoxLayout* col = nullptr;
+    QWidget* tab = tabColumn(&col);
+
+    if (item.errorLog) {
+        auto* error = new InspectorSection(QStringLiteral("Last error"));
+        QLabel* text = selectableLabel(*item.errorLog, 12, TextTone::Error);
+        error->content()->addWidget(text);
+        auto* copy = new KitButton(QStringLiteral("Copy error"));
+        const QString log = *item.errorLog;
+        connect(copy, &QPushButton::clicked, this, [this, log] { copyToClipboardWithNotice(this, log, QStringLiteral("error")); });
+        error->content()->addWidget(copy, 0, Qt::AlignLeft);
+        col->addWidget(error);
+    }
+
+    const bool tv = item.type == QLatin1String("TV");
+    if (tv || item.type == QLatin1String("Movie")) {
+        auto* versions = new InspectorSection(tv ? QStringLiteral("Show") : QStringLiteral("Film"),
+                                              QStringLiteral("The candidates the lookup found, closest title first."));
+        const QList<QJsonObject> ranked = rankMatchCandidates(item);
+        if (ranked.isEmpty())
+            versions->content()->addWidget(inspectorLabel(QStringLiteral("No candidates."), 11, TextTone::Muted));
+        for (const QJsonObject& c : ranked) {
+            QString name = c.value(QLatin1String("name")).toString();
+            if (name.isEmpty())
+                name = c.value(QLatin1String("title")).toString();
+            QString date = c.value(tv ? QLatin1String("first_air_date") : QLatin1String("release_date")).toString();
+            const int score = c.value(QLatin1String("_titleScore")).toInt();
+            QString line = name;
+            if (!date.isEmpty())
+                line += QStringLiteral(" (") + date.left(4) + u')';
+            auto* row = new QHBoxLayout;
+            QLabel* label = inspectorLabel(line, 11);
+            label->setObjectName(QStringLiteral("candidate"));
+            row->addWidget(label, 1);
+            if (score >= 0)
+                row->addWidget(inspectorLabel(QString::number(score) + u'%', 10, TextTone::Muted));
+            versions->content()->addLayout(row);
+        }
+        col->addWidget(versions);
+    }
+
+    if (tv) {
+        const std::optional<QString> reason = findEpisodeUnavailableReason(inspectorNamingSettings(m_links.preferences));
+        auto* find = new InspectorSection(QStringLiteral("Find episode"),
+                                          reason ? *reason : QStringLiteral("Pick the episode of this show by hand."),
+                                          nullptr, reason.has_value());
+        auto* pick = new KitButton(QStringLiteral("Pick episode…"));
+        pick->setObjectName(QStringLiteral("pickEpisode"));
+        pick->setEnabled(!reason && item.tvdbId && m_links.pickEpisode);
+        connect(pick, &QPushButton::clicked, this, [this] {
+            if (m_item && m_links.pickEpisode)
+                m_links.pickEpisode(*m_item);
+        });
+        find->content()->addWidget(pick, 0, Qt::AlignLeft);
+        col->addWidget(find);
+    }
+
+    if (item.tmdbId || item.tvdbId) {
+        auto* note = new QHBoxLayout;
+        auto* icon = new QLabel;
+        icon->setPixmap(kitIcon(QStringLiteral("info"), toneColor(TextTone::Secondary), 14).pixmap(14, 14));
+        note->addWidget(icon);
+        note->addWidget(inspectorLabel(QStringLiteral("Metadata from TheTVDB"), 12, TextTone::Secondary), 1);
+        col->addLayout(note);
+    }
+
+    if (item.matchDebugLog) {
+        auto* logic =
+            new InspectorSection(QStringLiteral("Match logic"), QStringLiteral("How PEL arrived at this match."));
+        auto* header = new QToolButton;
+        header->setObjectName(QStringLiteral("matchLogHeader"));
+        header->setText(summarizeMatchLog(*item.matchDebugLog));
+        header->setCheckable(true);
+        header->setAutoRaise(true);
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setArrowType(Qt::RightArrow);
+        QLabel* body = selectableLabel(*item.matchDebugLog, 10);
+        body->setFont(QFont(QStringLiteral("Consolas"), 10));
+        body->setVisible(false);
+        connect(header, &QToolButton::toggled, body, [header, body](bool open) {
+            body->setVisible(open);
+            header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        });
+        logic->content()->addWidget(header, 0, Qt::AlignLeft);
+        logic->content()->addWidget(body);
+        col->addWidget(logic);
+    }
+    col->addStretch(1);
+    return tab;
+}
+
+// --- Tracks -----------------------------------------------------------------------------
+
+QWidget* ItemInspector::buildTracksTab(const db::MediaItem&)
+{
+    return centredInPanel(inspectorLabel(QStringLiteral("The tracks view is not available in this build yet."), 11,
+                                TextTone::Secondary));
+}
+
+// --- Rename -----------------------------------------------------------------------------
+
+QWidget* ItemInspector::buildRenameTab(const db::MediaItem& item)
+{
+    QVBoxLayout* col = nullptr;
+    QWidget* tab = tabColumn(&col);
+
+    auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy the current file name"));
+    const QString fileName = item.fileName;
+    connect(copy, &QToolButton::clicked, this,
+            [this, fileName] { copyToClipboardWithNotice(this, fileName, QStringLiteral("filename")); });
+    auto* current = new InspectorSection(QStringLiteral("Current name"), {}, copy);
+    current->content()->addWidget(selectableLabel(item.fileName, 12));
+    col->addWidget(current);
+
+    auto* editor = new InspectorSection(QStringLiteral("New name"),
+                                        QStringLiteral("Edit the name and Apply. Characters a file name cannot "
+                                                       "contain are removed automatically. This never looks anything "
+                                                       "up."));
+    m_nameBox = new TextBox(QStringLiteral("New file name"));
+    m_nameBox->setObjectName(QStringLiteral("inspector-rename-box"));
+    m_nameBox->setText(m_name);
+    connect(m_nameBox, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_name = t;
+        refreshRenameControls();
+    });
+    editor->content()->addWidget(m_nameBox);
+    m_savedAs = inspectorLabel(QString(), 11, TextTone::Secondary);
+    m_savedAs->setObjectName(QStringLiteral("savedAs"));
+    editor->content()->addWidget(m_savedAs);
+    if (item.type == QLatin1String("Movie")) {
+        const bool year = inspectorNamingSettings(m_links.preferences).moviesIncludeYear;
+        QLabel* note = inspectorLabel(year ? QStringLiteral("Turn off 'Include year in movie names' in Settings → Naming if "
+                                                    "you do not want the year shown.")
+                                   : QStringLiteral("Turn on 'Include year in movie names' in Settings → Naming if "
+                                                    "you want the year shown."),
+                              11, TextTone::Secondary);
+        QFont f = note->font();
+        f.setItalic(true);
+        note->setFont(f);
+        editor->content()->addWidget(note);
+    }
+    editor->content()->addSpacing(8);
+    auto* buttons = new QWidget;
+    auto* flow = new FlowLayout(buttons, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_useProposed = new KitButton(QStringLiteral("Use proposed name"));
+    m_useProposed->setToolTip(QStringLiteral("Put the name PEL proposed back in the box"));
+    connect(m_useProposed, &QPushButton::clicked, this, [this] {
+        if (!m_item)
+            return;
+        m_name = proposedNameFor(*m_item);
+        m_nameBox->setText(m_name);
+        refreshRenameControls();
+    });
+    m_apply = new KitButton(QStringLiteral("Apply"), KitButton::Kind::Accent);
+    m_apply->setObjectName(QStringLiteral("inspector-rename-apply"));
+    connect(m_apply, &QPushButton::clicked, this, [this] { launch(applyTypedName()); });
+    m_renameNow = new KitButton(QStringLiteral("Rename now"));
+    m_renameNow->setObjectName(QStringLiteral("inspector-rename-now"));
+    m_renameNow->setToolTip(QStringLiteral("Rename this one file on disk now with the name in the box, even if it is "
+                                           "unchanged (you confirm first; undo in Track Record)"));
+    connect(m_renameNow, &QPushButton::clicked, this, [this] { launch(renameNowFromEditor()); });
+    m_unchangedNote = inspectorLabel(QString(), 11, TextTone::Muted);
+    m_unchangedNote->setWordWrap(false);
+    m_unchangedNote->setObjectName(QStringLiteral("unchangedNote"));
+    flow->addWidget(m_useProposed);
+    flow->addWidget(m_apply);
+    flow->addWidget(m_renameNow);
+    flow->addWidget(m_unchangedNote);
+    editor->content()->addWidget(buttons);
+    col->addWidget(editor);
+    col->addStretch(1);
+    refreshRenameControls();
+    return tab;
+}
+
+void ItemInspector::refreshRenameControls()
+{
+    if (!m_item || !m_nameBox)
+        return;
+    const QString typed = m_name.trimmed();
+    const QString saved = nameAsSaved(typed, m_item->extension);
+    const bool unchanged = isNameUnchanged(*m_item, typed);
+    m_savedAs->setText(QStringLiteral("Will be saved as: ") + saved);
+    m_savedAs->setVisible(!typed.isEmpty() && saved != typed);
+    m_useProposed->setEnabled(typed != proposedNameFor(*m_item));
+    m_apply->setEnabled(!unchanged);
+    m_renameNow->setEnabled(!typed.isEmpty());
+    m_unchangedNote->setText(typed.isEmpty() ? QStringLiteral("Type a name first") : QStringLiteral("Name unchanged"));
+    m_unchangedNote->setVisible(unchanged);
+}
+
+QCoro::Task<bool> ItemInspector::saveTypedName()
+{
+    if (!m_item)
+        co_return false;
+    const db::MediaItem item = *m_item;
+    const QString typed = m_name.trimmed();
+    const QString saved = nameAsSaved(typed, item.extension);
+    if (saved.isEmpty())
+        co_return false;
+    if (isNameUnchanged(item, typed))
+        co_return true;
+    QPointer<ItemInspector> self(this);
+    SortbayListActions* actions = m_links.actions;
+    SortbayState* state = m_links.state;
+    co_await actions->setCustomName(item.id, saved);
+    QList<db::MediaItem> rows = co_await readQueueRows(*actions->services().database);
+    if (!self || m_shownId != item.id)
+        co_return false;
+    m_name = saved;
+    m_lastProposal = saved;
+    if (m_nameBox)
+        m_nameBox->setText(saved);
+    // The row follows at once; the table watch would be a moment later.
+    state->setQueueRows(std::move(rows));
+    if (!self)
+        co_return false;
+    refreshRenameControls();
+    co_return true;
+}
+
+QCoro::Task<> ItemInspector::applyTypedName()
+{
+    QPointer<ItemInspector> self(this);
+    if (!m_item || isNameUnchanged(*m_item, m_name.trimmed()))
+        co_return;
+    const bool saved = co_await saveTypedName();
+    if (saved && self)
+        postSortbayNotice(self, NoticeSeverity::Success, QStringLiteral("Name saved"),
+                          QStringLiteral("Use Rename files (or Rename selected) to rename it on disk. Nothing was "
+                                         "looked up."));
+}
+
+QCoro::Task<> ItemInspector::renameNowFromEditor()
+{
+    QPointer<ItemInspector> self(this);
+    const bool saved = co_await saveTypedName();
+    if (!saved || !self || !m_links.approveAndRenameSelection)
+        co_return;
+    co_await m_links.approveAndRenameSelection();
+}
+
+}  // namespace pel::sortbay

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The right-hand panel of the Sortbay's Smart view: nothing selected, the
+// bulk selection bar for several items, or one item with its commands and
+// its Match, Details, Tracks and Rename tabs.
+
+#include "core/types/MediaEnums.h"
+#include "database/schema/Records.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace pel {
+class IconButton;
+class KitButton;
+class PreferencesAccess;
+}  // namespace pel
+
+namespace pel::sortbay {
+
+class SortbayListActions;
+class SortbayState;
+
+// A titled block of a tab: an explanation under the title, a control at the
+// title's right, an optional warning tint, and its content.
+class InspectorSection : public QFrame {
+    Q_OBJECT
+public:
+    InspectorSection(const QString& title, const QString& explanation = {}, QWidget* control = nullptr,
+                     bool warning = false, QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return m_content; }
+    QString title() const { return m_title; }
+    QLabel* explanationLabel() const { return m_explanation; }
+
+private:
+    QString m_title;
+    QLabel* m_explanation = nullptr;
+    QVBoxLayout* m_content = nullptr;
+};
+
+struct ItemInspectorLinks {
+    SortbayState* state = nullptr;
+    SortbayListActions* actions = nullptr;
+    const PreferencesAccess* preferences = nullptr;  // none: the naming defaults
+    std::function<void(db::MediaItem)> preview;
+    std::function<void(db::MediaItem)> revealFolder;
+    std::function<void(db::MediaItem)> compareExisting;
+    std::function<void(db::MediaItem)> compareOther;
+    std::function<void(db::MediaItem)> pickEpisode;
+    // Each asks first; both work on the ticked shown items.
+    std::function<QCoro::Task<>()> removeSelection;
+    std::function<QCoro::Task<>()> approveAndRenameSelection;
+    // None: the desktop's browser.
+    std::function<void(QString address)> openAddress;
+};
+
+// "N items selected" and what can be done to all of them at once.
+class BulkSelectionBar : public QWidget {
+    Q_OBJECT
+public:
+    BulkSelectionBar(const ItemInspectorLinks& links, QWidget* parent = nullptr);
+    QLabel* heading() const { return m_heading; }
+    KitButton* markReadyButton() const { return m_markReady; }
+    KitButton* rescanButton() const { return m_rescan; }
+    KitButton* removeButton() const { return m_remove; }
+    void refresh();
+
+private:
+    const ItemInspectorLinks& m_links;
+    QLabel* m_heading = nullptr;
+    KitButton* m_markReady = nullptr;
+    KitButton* m_rescan = nullptr;
+    KitButton* m_remove = nullptr;
+};
+
+class ItemInspector : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { nothing, several, missing, item };
+
+    explicit ItemInspector(ItemInspectorLinks links, QWidget* parent = nullptr);
+
+    Shows shows() const { return m_shows; }
+    std::optional<qint64> shownItemId() const { return m_shownId; }
+    const std::optional<db::MediaItem>& item() const { return m_item; }
+    InspectorTab currentTab() const { return m_tab; }
+    void showInspectorTab(InspectorTab tab);
+
+    // The texts of the boxes the tabs share; they outlive the tabs' widgets.
+    QString seasonText() const { return m_season; }
+    QString episodeText() const { return m_episode; }
+    QString partText() const { return m_part; }
+    QString nameText() const { return m_name; }
+    QString versionTagText() const { return m_versionTag; }
+
+    // Parts, for tests and the render shots.
+    QLabel* messageLabel() const { return m_message; }
+    BulkSelectionBar* bulkBar() const { return m_bulk; }
+    QPushButton* tabButton(InspectorTab tab) const { return m_tabButtons[size_t(tab)]; }
+    // The built content of a tab for the shown item, or none.
+    QWidget* tabContent(InspectorTab tab) const { return m_tabContent[size_t(tab)]; }
+    QList<KitButton*> commandButtons() const { return m_commands; }
+    IconButton* moreButton() const { return m_more; }
+    QStringList moreEntries() const;
+
+    // The actions behind the tabs' buttons; each stops quietly when the inspector goes.
+    void fillNameFromNumbers();
+    QCoro::Task<bool> saveTypedName();
+    QCoro::Task<> applyTypedName();
+    QCoro::Task<> renameNowFromEditor();
+    QCoro::Task<> saveVersionTag(std::optional<QString> tag);
+    QCoro::Task<> confirmAndRemoveInspected();
+
+private:
+    void refresh();
+    void honourRequest();
+    void loadItem(const db::MediaItem& item);
+    void buildItemView();
+    void buildTab(InspectorTab tab);
+    void dropTabs();
+    QWidget* buildDetailsTab(const db::MediaItem& item);
+    QWidget* buildMatchTab(const db::MediaItem& item);
+    QWidget* buildTracksTab(const db::MediaItem& item);
+    QWidget* buildRenameTab(const db::MediaItem& item);
+    void refreshRenameControls();
+    void launch(QCoro::Task<> task);
+
+    ItemInspectorLinks m_links;
+    Shows m_shows = Shows::nothing;
+    int m_selectedCount = -1;
+    std::optional<qint64> m_shownId;
+    std::optional<db::MediaItem> m_item;
+    InspectorTab m_tab = InspectorTab::match;
+    QString m_season, m_episode, m_part, m_name, m_versionTag, m_lastProposal;
+
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_message = nullptr;
+    QWidget* m_messagePage = nullptr;
+    BulkSelectionBar* m_bulk = nullptr;
+    QWidget* m_itemPage = nullptr;
+    QList<KitButton*> m_commands;
+    IconButton* m_more = nullptr;
+    std::array<QPushButton*, 4> m_tabButtons{};
+    QStackedWidget* m_tabs = nullptr;
+    std::array<QPointer<QWidget>, 4> m_tabContent{};
+    std::array<QWidget*, 4> m_tabSlots{};
+
+    // The Rename tab's live parts, while it is built.
+    QPointer<QLineEdit> m_nameBox;
+    QPointer<QLabel> m_savedAs;
+    QPointer<KitButton> m_useProposed;
+    QPointer<KitButton> m_apply;
+    QPointer<KitButton> m_renameNow;
+    QPointer<QLabel> m_unchangedNote;
+};
+
+}  // namespace pel::sortbay
