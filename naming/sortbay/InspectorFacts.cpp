@@ -146,8 +146,9 @@ QList<QJsonObject> rankMatchCandidates(const db::MediaItem& item)
 std::optional<QString> findEpisodeUnavailableReason(const NamingSettings& settings)
 {
     if (!settings.useOnlineMode)
-        return QStringLiteral("Find episode needs online mode. Turn it on in Settings → General to search for "
-                              "episodes.");
+        return QStringLiteral(
+            "Find episode needs online mode. Turn it on in Settings → General to search for "
+            "episodes.");
     if (!settings.useTvdb)
         return QStringLiteral("Turn on TheTVDB lookups in Settings → General to search for episodes.");
     return std::nullopt;

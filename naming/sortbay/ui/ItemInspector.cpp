@@ -51,7 +51,8 @@ QCoro::Task<> guardedStep(QCoro::Task<> task)
     }
 }
 
-QLabel* inspectorLabel(const QString& text, double points, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
+QLabel* inspectorLabel(const QString& text, double points, TextTone tone = TextTone::Primary,
+                       int weight = QFont::Normal)
 {
     auto* l = new QLabel(text);
     styleLabel(l, points, tone, weight);
@@ -70,14 +71,10 @@ QLabel* selectableLabel(const QString& text, double points, TextTone tone = Text
 const char* inspectorTabKey(InspectorTab tab)
 {
     switch (tab) {
-    case InspectorTab::match:
-        return "match";
-    case InspectorTab::details:
-        return "details";
-    case InspectorTab::tracks:
-        return "tracks";
-    case InspectorTab::rename:
-        return "rename";
+        case InspectorTab::match: return "match";
+        case InspectorTab::details: return "details";
+        case InspectorTab::tracks: return "tracks";
+        case InspectorTab::rename: return "rename";
     }
     return "match";
 }
@@ -93,9 +90,11 @@ QWidget* tabColumn(QVBoxLayout** columnOut)
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // The sections wrap to the panel's width; they never scroll sideways.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget;
     auto* col = new QVBoxLayout(inner);
-    col->setContentsMargins(16, 16, 16, 16);
+    col->setContentsMargins(12, 16, 12, 16);
     col->setSpacing(16);
     area->setWidget(inner);
     *columnOut = col;
@@ -180,7 +179,7 @@ BulkSelectionBar::BulkSelectionBar(const ItemInspectorLinks& links, QWidget* par
     m_heading->setAlignment(Qt::AlignHCenter);
     col->addWidget(m_heading);
     QLabel* hint = inspectorLabel(QStringLiteral("Mark as ready to include them when you Apply Renames."), 12,
-                          TextTone::Secondary);
+                                  TextTone::Secondary);
     hint->setAlignment(Qt::AlignHCenter);
     col->addWidget(hint);
     m_markReady = new KitButton(QString(), KitButton::Kind::Accent);
@@ -232,7 +231,7 @@ ItemInspector::ItemInspector(ItemInspectorLinks links, QWidget* parent) : QWidge
 {
     setObjectName(QStringLiteral("inspector"));
     // Narrow screens squeeze the panel; its rows wrap and its tabs scroll.
-    setMinimumWidth(180);
+    setMinimumWidth(200);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget;
@@ -261,9 +260,14 @@ void ItemInspector::launch(QCoro::Task<> task)
 
 void ItemInspector::buildItemView()
 {
-    auto* col = new QVBoxLayout(m_itemPage);
-    col->setContentsMargins(16, 16, 16, 0);
+    auto* page = new QVBoxLayout(m_itemPage);
+    page->setContentsMargins(0, 16, 0, 0);
+    page->setSpacing(0);
+    auto* head = new QWidget;
+    auto* col = new QVBoxLayout(head);
+    col->setContentsMargins(16, 0, 16, 0);
     col->setSpacing(10);
+    page->addWidget(head);
     col->addWidget(inspectorLabel(QStringLiteral("File details"), 20, TextTone::Primary, QFont::Bold));
 
     // Commands and tabs wrap: the panel is a quarter of the screen and may be narrow.
@@ -297,9 +301,8 @@ void ItemInspector::buildItemView()
             m_links.compareOther(i);
         }
     });
-    command(QStringLiteral("Rescan"), [this](const db::MediaItem& i) {
-        launch(m_links.actions->rematchItems(QSet<qint64>{i.id}));
-    });
+    command(QStringLiteral("Rescan"),
+            [this](const db::MediaItem& i) { launch(m_links.actions->rematchItems(QSet<qint64>{i.id})); });
     m_more = new IconButton(QStringLiteral("menu"), QStringLiteral("More"));
     connect(m_more, &QToolButton::clicked, this, [this] {
         if (!m_item)
@@ -323,11 +326,12 @@ void ItemInspector::buildItemView()
     auto* bar = new FlowLayout(tabRow, 4);
     bar->setContentsMargins(0, 0, 0, 0);
     const std::array<std::pair<InspectorTab, QString>, 4> tabs{{{InspectorTab::match, QStringLiteral("Match")},
-                                                                 {InspectorTab::details, QStringLiteral("Details")},
-                                                                 {InspectorTab::tracks, QStringLiteral("Tracks")},
-                                                                 {InspectorTab::rename, QStringLiteral("Rename")}}};
+                                                                {InspectorTab::details, QStringLiteral("Details")},
+                                                                {InspectorTab::tracks, QStringLiteral("Tracks")},
+                                                                {InspectorTab::rename, QStringLiteral("Rename")}}};
     for (const auto& [tab, label] : tabs) {
-        auto* b = new QPushButton(label);
+        auto* b = new KitButton(label);
+        b->setDesignFontSize(9);
         b->setCheckable(true);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
@@ -341,13 +345,13 @@ void ItemInspector::buildItemView()
     divider->setFrameShadow(QFrame::Plain);
     col->addWidget(divider);
     m_tabs = new QStackedWidget;
+    page->addWidget(m_tabs, 1);
     for (size_t i = 0; i < m_tabSlots.size(); ++i) {
         m_tabSlots[i] = new QWidget;
         auto* l = new QVBoxLayout(m_tabSlots[i]);
         l->setContentsMargins(0, 0, 0, 0);
         m_tabs->addWidget(m_tabSlots[i]);
     }
-    col->addWidget(m_tabs, 1);
 }
 
 QStringList ItemInspector::moreEntries() const
@@ -477,30 +481,24 @@ void ItemInspector::buildTab(InspectorTab tab)
     if (!m_tabContent[i]) {
         QWidget* content = nullptr;
         switch (tab) {
-        case InspectorTab::match:
-            content = buildMatchTab(*m_item);
-            break;
-        case InspectorTab::details:
-            content = buildDetailsTab(*m_item);
-            break;
-        case InspectorTab::tracks:
-            content = buildTracksTab(*m_item);
-            break;
-        case InspectorTab::rename:
-            content = buildRenameTab(*m_item);
-            break;
+            case InspectorTab::match: content = buildMatchTab(*m_item); break;
+            case InspectorTab::details: content = buildDetailsTab(*m_item); break;
+            case InspectorTab::tracks: content = buildTracksTab(*m_item); break;
+            case InspectorTab::rename: content = buildRenameTab(*m_item); break;
         }
         content->setObjectName(QStringLiteral("inspector-") + QLatin1String(inspectorTabKey(tab)) + u'-' +
                                QString::number(m_item->id));
+        // A narrow panel squeezes the buttons rather than pushing the sections past its edge.
+        for (QPushButton* b : content->findChildren<QPushButton*>())
+            b->setMinimumWidth(1);
         m_tabSlots[i]->layout()->addWidget(content);
         m_tabContent[i] = content;
     }
     m_tabs->setCurrentWidget(m_tabSlots[i]);
     for (size_t b = 0; b < m_tabButtons.size(); ++b) {
         m_tabButtons[b]->setChecked(b == i);
-        QFont f = m_tabButtons[b]->font();
-        f.setBold(b == i);
-        m_tabButtons[b]->setFont(f);
+        if (auto* kit = qobject_cast<KitButton*>(m_tabButtons[b]))
+            kit->setKind(b == i ? KitButton::Kind::Accent : KitButton::Kind::Standard);
     }
 }
 
@@ -513,7 +511,8 @@ QWidget* ItemInspector::buildDetailsTab(const db::MediaItem& item)
     const QString path = item.originalPath;
 
     auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy the full path"));
-    connect(copy, &QToolButton::clicked, this, [this, path] { copyToClipboardWithNotice(this, path, QStringLiteral("full path")); });
+    connect(copy, &QToolButton::clicked, this,
+            [this, path] { copyToClipboardWithNotice(this, path, QStringLiteral("full path")); });
     auto* original = new InspectorSection(QStringLiteral("Original file"), {}, copy);
     original->content()->addWidget(selectableLabel(item.fileName, 12));
     original->content()->addWidget(selectableLabel(item.originalPath, 11, TextTone::Muted));
@@ -523,7 +522,7 @@ QWidget* ItemInspector::buildDetailsTab(const db::MediaItem& item)
         auto* conflict = new InspectorSection(
             QStringLiteral("Version conflict"),
             QStringLiteral("Another version of this episode already exists where this file would go."), nullptr, true);
-        auto* compare = new KitButton(QStringLiteral("Compare with the existing file"));
+        auto* compare = new KitButton(QStringLiteral("Compare versions"));
         connect(compare, &QPushButton::clicked, this, [this] {
             if (m_item && m_links.compareExisting)
                 m_links.compareExisting(*m_item);
@@ -545,6 +544,7 @@ QWidget* ItemInspector::buildDetailsTab(const db::MediaItem& item)
             b->setObjectName(QLatin1String(name));
             b->setText(*text);
             b->setInputMethodHints(Qt::ImhDigitsOnly);
+            b->setMinimumWidth(36);
             connect(b, &QLineEdit::textEdited, this, [text](const QString& t) { *text = t; });
             row->addWidget(labelledNumberBox(label, b));
         };
@@ -591,10 +591,11 @@ QWidget* ItemInspector::buildDetailsTab(const db::MediaItem& item)
     col->addWidget(tag);
 
     const QString relatedText =
-        hasShow ? QStringLiteral("Apply this file's show to the other files in its folder. Each one keeps its own "
-                                 "season and episode.")
-        : tv    ? QStringLiteral("Match this file to a show on the Match tab first.")
-                : QStringLiteral("Only TV items can be applied to related files.");
+        hasShow ? QStringLiteral(
+                      "Apply this file's show to the other files in its folder. Each one keeps its own "
+                      "season and episode.")
+        : tv ? QStringLiteral("Match this file to a show on the Match tab first.")
+             : QStringLiteral("Only TV items can be applied to related files.");
     auto* related = new InspectorSection(QStringLiteral("Related files"), relatedText);
     auto* apply = new KitButton(QStringLiteral("Apply show to related files…"));
     apply->setObjectName(QStringLiteral("applyRelated"));
@@ -671,7 +672,8 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
         error->content()->addWidget(text);
         auto* copy = new KitButton(QStringLiteral("Copy error"));
         const QString log = *item.errorLog;
-        connect(copy, &QPushButton::clicked, this, [this, log] { copyToClipboardWithNotice(this, log, QStringLiteral("error")); });
+        connect(copy, &QPushButton::clicked, this,
+                [this, log] { copyToClipboardWithNotice(this, log, QStringLiteral("error")); });
         error->content()->addWidget(copy, 0, Qt::AlignLeft);
         col->addWidget(error);
     }
@@ -704,7 +706,8 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
     }
 
     if (tv) {
-        const std::optional<QString> reason = findEpisodeUnavailableReason(inspectorNamingSettings(m_links.preferences));
+        const std::optional<QString> reason =
+            findEpisodeUnavailableReason(inspectorNamingSettings(m_links.preferences));
         auto* find = new InspectorSection(QStringLiteral("Find episode"),
                                           reason ? *reason : QStringLiteral("Pick the episode of this show by hand."),
                                           nullptr, reason.has_value());
@@ -757,8 +760,8 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
 
 QWidget* ItemInspector::buildTracksTab(const db::MediaItem&)
 {
-    return centredInPanel(inspectorLabel(QStringLiteral("The tracks view is not available in this build yet."), 11,
-                                TextTone::Secondary));
+    return centredInPanel(
+        inspectorLabel(QStringLiteral("The tracks view is not available in this build yet."), 11, TextTone::Secondary));
 }
 
 // --- Rename -----------------------------------------------------------------------------
@@ -793,11 +796,12 @@ QWidget* ItemInspector::buildRenameTab(const db::MediaItem& item)
     editor->content()->addWidget(m_savedAs);
     if (item.type == QLatin1String("Movie")) {
         const bool year = inspectorNamingSettings(m_links.preferences).moviesIncludeYear;
-        QLabel* note = inspectorLabel(year ? QStringLiteral("Turn off 'Include year in movie names' in Settings → Naming if "
-                                                    "you do not want the year shown.")
-                                   : QStringLiteral("Turn on 'Include year in movie names' in Settings → Naming if "
-                                                    "you want the year shown."),
-                              11, TextTone::Secondary);
+        QLabel* note =
+            inspectorLabel(year ? QStringLiteral("Turn off 'Include year in movie names' in Settings → Naming if "
+                                                 "you do not want the year shown.")
+                                : QStringLiteral("Turn on 'Include year in movie names' in Settings → Naming if "
+                                                 "you want the year shown."),
+                           11, TextTone::Secondary);
         QFont f = note->font();
         f.setItalic(true);
         note->setFont(f);
@@ -821,8 +825,9 @@ QWidget* ItemInspector::buildRenameTab(const db::MediaItem& item)
     connect(m_apply, &QPushButton::clicked, this, [this] { launch(applyTypedName()); });
     m_renameNow = new KitButton(QStringLiteral("Rename now"));
     m_renameNow->setObjectName(QStringLiteral("inspector-rename-now"));
-    m_renameNow->setToolTip(QStringLiteral("Rename this one file on disk now with the name in the box, even if it is "
-                                           "unchanged (you confirm first; undo in Track Record)"));
+    m_renameNow->setToolTip(
+        QStringLiteral("Rename this one file on disk now with the name in the box, even if it is "
+                       "unchanged (you confirm first; undo in Track Record)"));
     connect(m_renameNow, &QPushButton::clicked, this, [this] { launch(renameNowFromEditor()); });
     m_unchangedNote = inspectorLabel(QString(), 11, TextTone::Muted);
     m_unchangedNote->setWordWrap(false);

@@ -37,10 +37,14 @@ TEST(InspectorFacts, DefaultTabByKindAndStatus)
         InspectorTab tab;
     };
     const Case cases[] = {
-        {"Unknown", "Review", InspectorTab::rename},   {"Movie", "Ready", InspectorTab::rename},
-        {"TV", "No Action", InspectorTab::rename},     {"TV", "Conflict", InspectorTab::rename},
-        {"TV", "Version Conflict", InspectorTab::details}, {"Movie", "Duplicate", InspectorTab::details},
-        {"TV", "Review", InspectorTab::match},         {"Movie", "Pending", InspectorTab::match},
+        {"Unknown", "Review", InspectorTab::rename},
+        {"Movie", "Ready", InspectorTab::rename},
+        {"TV", "No Action", InspectorTab::rename},
+        {"TV", "Conflict", InspectorTab::rename},
+        {"TV", "Version Conflict", InspectorTab::details},
+        {"Movie", "Duplicate", InspectorTab::details},
+        {"TV", "Review", InspectorTab::match},
+        {"Movie", "Pending", InspectorTab::match},
         {"TV", "Error", InspectorTab::match},
     };
     for (const Case& c : cases)

@@ -105,12 +105,11 @@ TEST(ItemInspector, ShowsNothingSeveralOrOneItemOnItsFirstTab)
         EXPECT_EQ(s->shows(), ItemInspector::Shows::item);
         EXPECT_EQ(s->currentTab(), c.tab) << c.id;
         ASSERT_TRUE(s->tabContent(c.tab));
-        EXPECT_EQ(s->tabContent(c.tab)->objectName(),
-                  QStringLiteral("inspector-%1-%2")
-                      .arg(c.tab == InspectorTab::rename    ? "rename"
-                           : c.tab == InspectorTab::details ? "details"
-                                                            : "match")
-                      .arg(c.id));
+        EXPECT_EQ(s->tabContent(c.tab)->objectName(), QStringLiteral("inspector-%1-%2")
+                                                          .arg(c.tab == InspectorTab::rename    ? "rename"
+                                                               : c.tab == InspectorTab::details ? "details"
+                                                                                                : "match")
+                                                          .arg(c.id));
         EXPECT_TRUE(s->tabButton(c.tab)->isChecked());
         // Tabs never opened are never built.
         EXPECT_FALSE(s->tabContent(InspectorTab::tracks));
@@ -244,8 +243,9 @@ TEST(ItemInspector, DetailsTabForFilmsAndShowsAndItsActions)
     ASSERT_EQ(s->currentTab(), InspectorTab::details);
     EXPECT_FALSE(s.find<QLineEdit>(InspectorTab::details, "seasonBox"));
     QStringList texts = s.texts(InspectorTab::details);
-    EXPECT_TRUE(texts.contains(QStringLiteral("Season and episode apply to TV items only. Choose \"Treat as TV\" on "
-                                              "the Match tab to use them.")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Season and episode apply to TV items only. Choose \"Treat as TV\" on "
+                                      "the Match tab to use them.")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Only TV items can be applied to related files.")));
     EXPECT_FALSE(s.find<QPushButton>(InspectorTab::details, "applyRelated")->isEnabled());
     EXPECT_FALSE(texts.contains(QStringLiteral("Version conflict")));
@@ -295,9 +295,8 @@ TEST(ItemInspector, DetailsTabForFilmsAndShowsAndItsActions)
     answers.expect(QStringLiteral("Remove from Sortbay?"), DialogAnswers::Close);
     await(s->confirmAndRemoveInspected());
     EXPECT_TRUE(w.item(show));
-    answers.expect(QStringLiteral("Remove from Sortbay?"), DialogAnswers::Primary, [](ContentDialog* d) {
-        EXPECT_EQ(d->primaryButton()->text(), QStringLiteral("Remove"));
-    });
+    answers.expect(QStringLiteral("Remove from Sortbay?"), DialogAnswers::Primary,
+                   [](ContentDialog* d) { EXPECT_EQ(d->primaryButton()->text(), QStringLiteral("Remove")); });
     await(s->confirmAndRemoveInspected());
     EXPECT_FALSE(w.item(show));
     EXPECT_EQ(s->shows(), ItemInspector::Shows::nothing);

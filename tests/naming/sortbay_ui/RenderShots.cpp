@@ -7,6 +7,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/ui/KitTheme.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
+#include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "tests/support/RenderShots.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
@@ -188,5 +189,92 @@ TEST(RenderShots, SortbayScreen)
             w.state.setItemsBeingAdded(0);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !slowQueue.isBusy() && !slowQueue.enrichmentRunning(); }, 30000));
         }
+    });
+}
+
+TEST(RenderShots, SortbayInspector)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    QList<MediaItem> rows = sampleRows();
+    // The Review episode: candidates, ids, a match log and an error.
+    rows[2].tvdbId = 371980;
+    rows[2].tmdbId = 95396;
+    rows[2].season = 1;
+    rows[2].episode = 3;
+    rows[2].candidatesJson = QStringLiteral(R"([{"id": 371980, "name": "Severance", "first_air_date": "2022-02-18"},
+        {"id": 1, "name": "Severance Pay", "first_air_date": "2009-01-01"}])");
+    rows[2].matchDebugLog = QStringLiteral("query severance\ncandidate Severance 96\nWINNER: Severance");
+    rows[2].errorLog = QStringLiteral("The episode list could not be read (timeout).");
+    rows[5].versionTag = QStringLiteral("HEVC 4K");
+    w.state.setQueueRows(rows);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        const QString suffix = frame.suffix();
+        auto shoot = [&](const QString& name, const std::function<void(SortbayScreen*)>& prepare) {
+            auto* screen = new SortbayScreen(w.links(), w.player, w.authorizer);
+            QWidget* window = test::showInShotWindow(screen, frame.size);
+            test::settleForShot(window);
+            prepare(screen);
+            test::settleForShot(window);
+            EXPECT_TRUE(window->grab().save(dir + u'/' + name + u'_' + suffix));
+            delete window;
+        };
+        shoot(QStringLiteral("sortbay_inspector_match"),
+              [&](SortbayScreen*) { w.state.setCheckedIds(QSet<qint64>{3}); });
+        shoot(QStringLiteral("sortbay_inspector_details_tv"), [&](SortbayScreen* s) {
+            w.state.setCheckedIds(QSet<qint64>{3});
+            s->inspector()->showInspectorTab(InspectorTab::details);
+        });
+        shoot(QStringLiteral("sortbay_inspector_details_conflict"),
+              [&](SortbayScreen*) { w.state.setCheckedIds(QSet<qint64>{6}); });
+        shoot(QStringLiteral("sortbay_inspector_rename"),
+              [&](SortbayScreen*) { w.state.setCheckedIds(QSet<qint64>{1}); });
+        shoot(QStringLiteral("sortbay_inspector_bulk"), [&](SortbayScreen*) {
+            w.state.setCheckedIds(QSet<qint64>{3, 4, 11});
+        });
+        shoot(QStringLiteral("sortbay_inspector_none"), [&](SortbayScreen*) { w.state.clearCheckedIds(); });
+    });
+}
+
+TEST(RenderShots, SortbayCustomRename)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.file("Holiday 01.jpg");
+    w.file("Holiday 02.jpg");
+    w.reload();
+    w.state.setQueueRows({});
+    const qint64 a = w.addItem("Holiday 01.jpg", QStringLiteral("Holiday 01.jpg"), "Unknown", "Ready");
+    const qint64 b = w.addItem("Holiday 02.jpg", QStringLiteral("Holiday 02.jpg"), "Unknown", "Ready");
+    w.reload();
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        auto* screen = new SortbayScreen(w.links(), w.player, w.authorizer);
+        QWidget* window = test::showInShotWindow(screen, frame.size);
+        test::settleForShot(window);
+        w.state.setCheckedIds(QSet<qint64>{a, b});
+        screen->openRowMenu(0, screen->list()->viewport()->mapToGlobal(QPoint(200, 40)));
+        test::settleForShot();
+        EXPECT_TRUE(
+            screen->lastRowMenu()->grab().save(dir + QStringLiteral("/sortbay_custom_rename_menu_") + frame.suffix()));
+        for (QAction* act : screen->lastRowMenu()->actions())
+            if (act->text() == QStringLiteral("Custom rename…"))
+                act->trigger();
+        QDialog* dialog = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->windowTitle() == QStringLiteral("Custom rename"))
+                        dialog = qobject_cast<QDialog*>(top);
+                return dialog != nullptr;
+            },
+            10000);
+        ASSERT_TRUE(dialog);
+        test::settleForShot(dialog);
+        EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/sortbay_custom_rename_dialog_") + frame.suffix()));
+        dialog->reject();
+        test::settleForShot();
+        delete window;
     });
 }
