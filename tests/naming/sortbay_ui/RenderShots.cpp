@@ -262,7 +262,7 @@ TEST(RenderShots, SortbayCustomRename)
             if (act->text() == QStringLiteral("Custom rename…"))
                 act->trigger();
         QDialog* dialog = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (top->isVisible() && top->windowTitle() == QStringLiteral("Custom rename"))
