@@ -29,8 +29,14 @@ CipherContext newContext()
     return ctx;
 }
 
-auto* ubytes(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data()); }
-auto* ubytes(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
+auto* ubytes(QByteArray& b)
+{
+    return reinterpret_cast<unsigned char*>(b.data());
+}
+auto* ubytes(const QByteArray& b)
+{
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
 
 QByteArray randomBytes(int n)
 {
@@ -47,12 +53,12 @@ std::optional<QByteArray> gcmDecrypt(const QByteArray& key, const QByteArray& no
     auto ctx = newContext();
     QByteArray out(cipherText.size() + 16, Qt::Uninitialized);
     int len = 0, tail = 0;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonce.size(), nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, ubytes(key), ubytes(nonce)) != 1
-        || EVP_DecryptUpdate(ctx.get(), ubytes(out), &len, ubytes(cipherText), int(cipherText.size())) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kBackupTagBytes, tag.data()) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), ubytes(out) + len, &tail) != 1)
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonce.size(), nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, ubytes(key), ubytes(nonce)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), ubytes(out), &len, ubytes(cipherText), int(cipherText.size())) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kBackupTagBytes, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), ubytes(out) + len, &tail) != 1)
         return std::nullopt;
     out.truncate(len + tail);
     return out;
@@ -63,9 +69,9 @@ std::optional<QByteArray> cbcDecrypt(const QByteArray& key, const QByteArray& iv
     auto ctx = newContext();
     QByteArray out(cipherText.size() + 16, Qt::Uninitialized);
     int len = 0, tail = 0;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, ubytes(key), ubytes(iv)) != 1
-        || EVP_DecryptUpdate(ctx.get(), ubytes(out), &len, ubytes(cipherText), int(cipherText.size())) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), ubytes(out) + len, &tail) != 1)
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, ubytes(key), ubytes(iv)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), ubytes(out), &len, ubytes(cipherText), int(cipherText.size())) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), ubytes(out) + len, &tail) != 1)
         return std::nullopt;
     out.truncate(len + tail);
     return out;
@@ -75,21 +81,20 @@ std::optional<QByteArray> cbcDecrypt(const QByteArray& key, const QByteArray& iv
 
 BackupOpenError::BackupOpenError(const QString& message, bool keyProblem)
     : std::runtime_error(message.toStdString()), m_message(message), m_keyProblem(keyProblem)
-{
-}
+{}
 
 const QString& damagedBackupMessage()
 {
-    static const QString text = QStringLiteral(
-        "The backup file is damaged or incomplete, so it cannot be restored. Try an older backup.");
+    static const QString text =
+        QStringLiteral("The backup file is damaged or incomplete, so it cannot be restored. Try an older backup.");
     return text;
 }
 
 const QString& wrongKeyMessage()
 {
-    static const QString text
-        = QStringLiteral("That recovery key does not open this backup. Check it and try again. If the key is right, "
-                         "the backup file may be damaged or incomplete.");
+    static const QString text = QStringLiteral(
+        "That recovery key does not open this backup. Check it and try again. If the key is right, "
+        "the backup file may be damaged or incomplete.");
     return text;
 }
 
@@ -104,8 +109,7 @@ QByteArray deriveBackupKey(const QString& keyText, const QByteArray& salt, int i
     const QByteArray password = keyText.toUtf8();
     QByteArray key(32, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), ubytes(salt), int(salt.size()), iterations,
-                          EVP_sha256(), int(key.size()), ubytes(key))
-        != 1)
+                          EVP_sha256(), int(key.size()), ubytes(key)) != 1)
         throw std::runtime_error("The backup key could not be derived.");
     return key;
 }
@@ -186,12 +190,12 @@ QByteArray encryptBackupBytes(const QByteArray& gzip, const QString& keyText)
     auto ctx = newContext();
     QByteArray sealed(gzip.size() + kBackupTagBytes, Qt::Uninitialized);
     int len = 0, tail = 0;
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kBackupNonceBytes, nullptr) != 1
-        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, ubytes(key), ubytes(nonce)) != 1
-        || EVP_EncryptUpdate(ctx.get(), ubytes(sealed), &len, ubytes(gzip), int(gzip.size())) != 1
-        || EVP_EncryptFinal_ex(ctx.get(), ubytes(sealed) + len, &tail) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kBackupTagBytes, ubytes(sealed) + len + tail) != 1)
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kBackupNonceBytes, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, ubytes(key), ubytes(nonce)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), ubytes(sealed), &len, ubytes(gzip), int(gzip.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), ubytes(sealed) + len, &tail) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kBackupTagBytes, ubytes(sealed) + len + tail) != 1)
         throw std::runtime_error("The backup could not be encrypted.");
     sealed.truncate(len + tail + kBackupTagBytes);
     QByteArray out;

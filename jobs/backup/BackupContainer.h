@@ -44,9 +44,9 @@ private:
 };
 
 struct BackupPayload {
-    QByteArray bytes;       // what is stored
-    qint64 gzipBytes = 0;   // length of the gzip stream, before any encryption
-    qint64 jsonBytes = 0;   // length of the envelope's UTF-8 JSON text
+    QByteArray bytes;      // what is stored
+    qint64 gzipBytes = 0;  // length of the gzip stream, before any encryption
+    qint64 jsonBytes = 0;  // length of the envelope's UTF-8 JSON text
 };
 
 struct BackupDecodeResult {

@@ -16,8 +16,8 @@ namespace pel::backup {
 
 bool isSafeBackupPath(const QString& path)
 {
-    return !path.contains(QChar(u'\0')) && !path.contains(QLatin1String("../"))
-           && !path.contains(QLatin1String("..\\"));
+    return !path.contains(QChar(u'\0')) && !path.contains(QLatin1String("../")) &&
+           !path.contains(QLatin1String("..\\"));
 }
 
 std::optional<BackupFileRef> findExportInFolder(const QString& folder)
@@ -62,9 +62,9 @@ BackupFileRef locateBackup(const QString& chosenPath)
                                              "listed."),
                               false);
     QStringList names = dir.entryList({kBackupFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString& n) { return !n.startsWith(kBackupFolderPrefix); }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [](const QString& n) { return !n.startsWith(kBackupFolderPrefix); }),
+        names.end());
     std::sort(names.begin(), names.end(), std::greater<>());
     for (const QString& name : names) {
         if (auto ref = findExportInFolder(dir.filePath(name))) {
@@ -112,8 +112,7 @@ QCoro::Task<LibraryExportDocument> openBackupFile(BackupFileRef ref, std::option
     if (read.tooLarge)
         throw BackupOpenError(QStringLiteral("That file is too large to be a Pelorin backup."), false);
     if (read.failure)
-        throw BackupOpenError(QStringLiteral("The backup file could not be read: ") + *read.failure
-                                  + QLatin1Char('.'),
+        throw BackupOpenError(QStringLiteral("The backup file could not be read: ") + *read.failure + QLatin1Char('.'),
                               false);
     const std::optional<QString> key = ref.encrypted ? std::optional<QString>(keyText->trimmed()) : std::nullopt;
     BackupDecodeResult decoded = co_await decodeBackupBytes(read.bytes, key);
@@ -121,7 +120,7 @@ QCoro::Task<LibraryExportDocument> openBackupFile(BackupFileRef ref, std::option
         co_return validateLibraryExport(std::move(*decoded.data));
     const QString code = decoded.wrongKey                           ? QStringLiteral("backup_wrong_key")
                          : *decoded.error == damagedBackupMessage() ? QStringLiteral("backup_damaged")
-                                                                     : QStringLiteral("backup_unreadable");
+                                                                    : QStringLiteral("backup_unreadable");
     if (journal)
         journal->append(QStringLiteral("backup open refused (%1, %2 bytes)")
                             .arg(ref.encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"))

@@ -35,14 +35,14 @@ LibraryExportDocument validateLibraryExport(nlohmann::ordered_json value)
         // A schema that is not text is not ours either; it is named as a foreign kind.
         const QString text = schema->is_string() ? QString::fromStdString(schema->get<std::string>()) : QString();
         if (!schema->is_string() || text != QLatin1String("pel-library-export"))
-            throw refuse(QStringLiteral("That file is ") + describeExchangeSchema(text)
-                         + QStringLiteral(", not a library backup."));
+            throw refuse(QStringLiteral("That file is ") + describeExchangeSchema(text) +
+                         QStringLiteral(", not a library backup."));
     }
     if (const auto version = value.find("version"); version != value.end() && !version->is_null()) {
         if (!version->is_number_integer())
             throw refuse(notABackupMessage());
         const bool newer = version->is_number_unsigned() ? version->get<std::uint64_t>() > kLibraryExportVersion
-                                                          : version->get<std::int64_t>() > kLibraryExportVersion;
+                                                         : version->get<std::int64_t>() > kLibraryExportVersion;
         if (newer)
             throw refuse(
                 QStringLiteral("This backup was made by a newer version of Pelorin. Update Pelorin, then restore it."));
@@ -56,8 +56,9 @@ LibraryExportDocument validateLibraryExport(nlohmann::ordered_json value)
     for (const char* key : {"pipelineTemplates", "transcodeProfiles"}) {
         const auto it = value.find(key);
         if (it != value.end() && it->is_array() && it->size() > std::size_t(kMaxRestoredTemplates))
-            throw refuse(QStringLiteral("This backup holds more pipelines or conversion profiles than Pelorin can "
-                                        "restore, so it was not opened."));
+            throw refuse(
+                QStringLiteral("This backup holds more pipelines or conversion profiles than Pelorin can "
+                               "restore, so it was not opened."));
     }
     return LibraryExportDocument{std::move(value)};
 }

@@ -66,7 +66,8 @@ TEST(BackupKey, DerivesThePublishedPbkdf2Sha256Vectors)
     EXPECT_EQ(deriveBackupKey(QStringLiteral("password"), "salt", 4096).toHex(),
               "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
     // The key text is used exactly as given; trimming is the opener's business.
-    EXPECT_NE(deriveBackupKey(QStringLiteral(" password"), "salt", 1), deriveBackupKey(QStringLiteral("password"), "salt", 1));
+    EXPECT_NE(deriveBackupKey(QStringLiteral(" password"), "salt", 1),
+              deriveBackupKey(QStringLiteral("password"), "salt", 1));
 }
 
 TEST(BackupContainer, PackedPlainAndEncryptedFormsDecodeToTheEnvelope)
@@ -107,8 +108,8 @@ TEST(BackupContainer, TellsAWrongKeyFromADamagedOrForeignFile)
         {"one byte changed", QByteArray(sealed).replace(40, 1, "\x55"), QStringLiteral("right"), wrongKeyMessage(),
          true},
         {"empty with key", QByteArray(), QStringLiteral("right"), damagedBackupMessage(), false},
-        {"legacy length not a multiple of 16", QByteArray(50, '\x01'), QStringLiteral("right"),
-         damagedBackupMessage(), false},
+        {"legacy length not a multiple of 16", QByteArray(50, '\x01'), QStringLiteral("right"), damagedBackupMessage(),
+         false},
         {"neither gzip nor JSON", QByteArray("hello there"), std::nullopt, notABackupMessage(), false},
         {"damaged gzip stream", gzip.left(gzip.size() / 2), std::nullopt, damagedBackupMessage(), false},
         {"gzip of something not JSON", gzipCompress("not json"), std::nullopt, damagedBackupMessage(), false},
@@ -145,8 +146,8 @@ TEST(LibraryExportValidation, RefusesWhatIsNotALibraryExport)
             v[k] = val;
         return v;
     };
-    const QString newer
-        = QStringLiteral("This backup was made by a newer version of Pelorin. Update Pelorin, then restore it.");
+    const QString newer =
+        QStringLiteral("This backup was made by a newer version of Pelorin. Update Pelorin, then restore it.");
     const QString tooMany = QStringLiteral(
         "This backup holds more pipelines or conversion profiles than Pelorin can restore, so it was not opened.");
     struct Case {
@@ -165,12 +166,12 @@ TEST(LibraryExportValidation, RefusesWhatIsNotALibraryExport)
         {"version -3", withKeys({{"version", -3}, {"libraryMovies", json::array()}}), QString()},
         {"only movies, no schema or version", withKeys({{"libraryMovies", json::array()}}), QString()},
         {"roots not a list", withKeys({{"libraryRoots", json::object()}}), notABackupMessage()},
-        {"1001 templates", withKeys({{"libraryRoots", json::array()}, {"pipelineTemplates", json(std::vector<int>(1001))}}),
-         tooMany},
-        {"1000 templates", withKeys({{"libraryRoots", json::array()}, {"pipelineTemplates", json(std::vector<int>(1000))}}),
-         QString()},
-        {"1001 profiles", withKeys({{"libraryRoots", json::array()}, {"transcodeProfiles", json(std::vector<int>(1001))}}),
-         tooMany},
+        {"1001 templates",
+         withKeys({{"libraryRoots", json::array()}, {"pipelineTemplates", json(std::vector<int>(1001))}}), tooMany},
+        {"1000 templates",
+         withKeys({{"libraryRoots", json::array()}, {"pipelineTemplates", json(std::vector<int>(1000))}}), QString()},
+        {"1001 profiles",
+         withKeys({{"libraryRoots", json::array()}, {"transcodeProfiles", json(std::vector<int>(1001))}}), tooMany},
     };
     for (const Case& c : cases) {
         const QString got = failureMessage([&] { validateLibraryExport(c.value); });
@@ -196,7 +197,8 @@ TEST(BackupLocation, FindsTheExportToOpenFromWhatTheUserChose)
     QDir(dir.path()).mkpath(QStringLiteral("empty"));
 
     const BackupFileRef newest = locateBackup(dir.filePath(QStringLiteral("backups/")));
-    EXPECT_EQ(newest.path, dir.filePath(QStringLiteral("backups/pel_backup_2026-03-14T10-00-00/library_export.pel.enc")));
+    EXPECT_EQ(newest.path,
+              dir.filePath(QStringLiteral("backups/pel_backup_2026-03-14T10-00-00/library_export.pel.enc")));
     EXPECT_TRUE(newest.encrypted);
     EXPECT_EQ(newest.chosenFolder, dir.filePath(QStringLiteral("backups")));
 
@@ -215,8 +217,9 @@ TEST(BackupLocation, FindsTheExportToOpenFromWhatTheUserChose)
     EXPECT_EQ(failureMessage([&] { locateBackup(QStringLiteral("   ")); }), unusable);
     EXPECT_EQ(failureMessage([&] { locateBackup(dir.filePath(QStringLiteral("gone"))); }),
               QStringLiteral("That file or folder no longer exists."));
-    EXPECT_TRUE(failureMessage([&] { locateBackup(dir.filePath(QStringLiteral("empty"))); })
-                    .startsWith(QStringLiteral("No backup was found in that folder.")));
+    EXPECT_TRUE(failureMessage([&] {
+                    locateBackup(dir.filePath(QStringLiteral("empty")));
+                }).startsWith(QStringLiteral("No backup was found in that folder.")));
 }
 
 TEST(BackupOpening, OpensWithTheTrimmedKeyAndJournalsRefusals)
@@ -226,8 +229,8 @@ TEST(BackupOpening, OpensWithTheTrimmedKeyAndJournalsRefusals)
     ErrorJournal journal(prefs);
     const QString sealed = dir.write(QStringLiteral("a/library_export.pel.enc"),
                                      packBackupPayloadNow(smallEnvelope(), QStringLiteral("k3y")).bytes);
-    const QString plain
-        = dir.write(QStringLiteral("b/library_export.json"), packBackupPayloadNow(smallEnvelope(), std::nullopt).bytes);
+    const QString plain =
+        dir.write(QStringLiteral("b/library_export.json"), packBackupPayloadNow(smallEnvelope(), std::nullopt).bytes);
     const auto open = [&](const QString& path, std::optional<QString> key) {
         return test::await(openBackupFile(locateBackup(path), std::move(key), &journal));
     };

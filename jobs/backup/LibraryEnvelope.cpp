@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/backup/LibraryEnvelope.h"
+
+#include "database/access/AppDatabase.h"
+#include "database/schema/Schema.h"
+#include "database/schema/TableDescriptor.h"
+#include "jobs/backup/LibraryExport.h"
+#include "pipelines/model/PipelineStep.h"
+
+namespace pel::backup {
+
+// Named, not anonymous: the envelope coroutine keeps these types in its frame.
+namespace envelope_detail {
+
+struct Section {
+    const char* key;
+    const char* table;
+    const char* keys;  // record keys, space-separated
+    const char* where = nullptr;
+};
+
+#define PEL_FILE_DATA_KEYS                                                                                      \
+    " fileIdentity linkCount tracksJson frameRate matchConfidence matchSource integrityDetail fileDataCheckedAt " \
+    "qualityVerdict qualityScore fileCreatedAt fileModifiedAt isMissing removalDueAt"
+
+const Section kSections[] = {
+    {"libraryRoots", "library_roots", "id path type lastScan"},
+    {"indexedSeries", "indexed_series",
+     "tmdbId name folderPath year tvdbId episodeCount seasonCount serverSource posterUrl backdropUrl"},
+    {"libraryEpisodes", "library_episodes",
+     "filePath fileName extension displayPath seriesTmdbId seriesTvdbId showName season episode episodeTitle "
+     "resolution fileSize fileHash hasSubtitle subtitleLanguage subtitlePath matchStatus suggestedName matchNotes "
+     "integrityHash integrityStatus integrityCheckedAt videoCodec audioCodec audioChannels isHdr hdrFormat "
+     "bitrateKbps addedAt serverSource" PEL_FILE_DATA_KEYS},
+    {"libraryMovies", "library_movies",
+     "filePath fileName extension displayPath tmdbId tvdbId title year resolution fileSize fileHash posterUrl "
+     "backdropUrl hasSubtitle subtitleLanguage subtitlePath matchStatus suggestedName matchNotes integrityHash "
+     "integrityStatus integrityCheckedAt videoCodec audioCodec audioChannels isHdr hdrFormat bitrateKbps addedAt "
+     "serverSource overview runtimeMinutes genresJson" PEL_FILE_DATA_KEYS},
+    {"serverConnections", "server_connections",
+     "serverType name url useServerMetadata isLocal mediaPathPrefix allowSelfSignedCert pinnedCertSha256"},
+    {"ignoredFiles", "ignored_files", "filePath reason ignoredAt"},
+    {"statsSnapshots", "stats_snapshots", "date tvFileCount movieFileCount tvTotalSizeBytes movieTotalSizeBytes"},
+    {"watchEvents", "watch_events",
+     "mediaType showName title season episode genre watchedAt playDurationSeconds totalDurationSeconds completed "
+     "serverSource externalId"},
+    {"trackRecordEntries", "track_record_entries",
+     "id sourcePath targetPath originalFileName newFileName sourceDirectory changedAt source changeType revertedAt "
+     "details batchId"},
+    {"renameProfiles", "rename_profiles",
+     "name description extensionFilters rulesJson autoApply isBuiltIn createdAt updatedAt"},
+    {"watchfolderConfigs", "watchfolder_configs",
+     "sourcePath destinationRootPath namingPresetId autoRenameOnMatch quietPeriodSeconds enabled lastTriggeredAt "
+     "processedCount pipelineTemplateId"},
+    {"playlists", "playlists",
+     "name description mediaType itemsJson itemCount createdAt lastModified syncTarget serverPlaylistId "
+     "serverLinksJson"},
+    {"indexedFiles", "indexed_files",
+     "filePath fileName extension fileSize fileHash category tagsJson rating notes metadataJson profileId indexedAt "
+     "modifiedAt"},
+    {"fileTags", "file_tags", "id name category color"},
+    {"auditLogEntries", "audit_log_entries", "id timestamp operation targetPath details sessionId"},
+    {"storageTiers", "storage_tiers", "name mountPath tierType capacityBytes sortOrder isDefault colorHex"},
+    {"fileTierAssignments", "file_tier_assignments", "filePath tierId assignedAt movePending pendingTargetPath"},
+    {"libraryMediaItems", "library_media_items",
+     "filePath fileName displayPath extension mediaType title album artist description genre fileSize resolution "
+     "duration tagsJson dateTaken addedAt isMissing"},
+    {"pipelineTemplates", "pipeline_templates", "id createdAt updatedAt template"},
+    {"transcodeProfiles", "transcode_profiles",
+     "id name description engineId targetVideoCodec videoCodecKey qualityValue videoBitrateKbps presetKey "
+     "targetResolution aspectRatioMode useGpuAcceleration audioHandling audioBitrateKbps subtitleHandling toneMap "
+     "preserveHdrMetadata outputContainer extraArgs outputMode versionTag createdAt",
+     "is_built_in = 0"},
+    {"homeMoveSnapshots", "home_move_snapshots", "filePath source rowJson movedAt"},
+    {"titleOverrides", "title_overrides", "kind tvdbId tmdbId name origin serviceName updatedAt"},
+};
+
+QString snakeCase(const QString& camel)
+{
+    QString out;
+    for (const QChar c : camel) {
+        if (c.isUpper())
+            out += QLatin1Char('_') + c.toLower();
+        else
+            out += c;
+    }
+    return out;
+}
+
+Json jsonOfValue(const db::Value& v, const db::ColumnDescriptor* column)
+{
+    if (v.isNull())
+        return nullptr;
+    const db::ColumnKind kind = column ? column->kind : db::ColumnKind::Text;
+    if (v.isText() && kind != db::ColumnKind::Text)
+        return v.text().toStdString();  // a legacy row; kept as it was stored
+    switch (kind) {
+        case db::ColumnKind::Boolean: return v.isInteger() ? v.integer() != 0 : v.real() != 0;
+        case db::ColumnKind::Real: return v.isReal() ? v.real() : double(v.integer());
+        case db::ColumnKind::Integer: return v.isInteger() ? Json(v.integer()) : Json(v.real());
+        case db::ColumnKind::DateTime:
+            return exportTimeText(db::dateTimeFromStoredSeconds(v.isInteger() ? v.integer() : qint64(v.real())))
+                .toStdString();
+        case db::ColumnKind::Text: break;
+    }
+    if (v.isText())
+        return v.text().toStdString();
+    if (v.isInteger())
+        return std::to_string(v.integer());
+    if (v.isReal())
+        return v.real();
+    return QString::fromLatin1(v.blob().toBase64()).toStdString();
+}
+
+Json templateDocument(const db::ResultRow& row, const QDateTime& now)
+{
+    const auto text = [&](const char* label) {
+        const db::Value* v = row.find(QString::fromLatin1(label));
+        return v && v->isText() ? v->text() : QString();
+    };
+    Json steps = Json::array();
+    for (const PipelineStep& step : decodePipelineSteps(text("steps_json")))
+        steps.push_back(step.toJson());
+    Json doc = Json::object();
+    doc["schema"] = "pel-pipeline-template";
+    doc["version"] = 7;
+    doc["name"] = text("name").toStdString();
+    doc["description"] = text("description").toStdString();
+    doc["steps"] = std::move(steps);
+    doc["exportedAt"] = now.toUTC().toString(Qt::ISODateWithMs).toStdString();
+    return doc;
+}
+
+}  // namespace envelope_detail
+
+using namespace envelope_detail;
+
+QString exportTimeText(const QDateTime& at)
+{
+    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+QCoro::Task<Json> buildLibraryEnvelope(db::AppDatabase& database, QDateTime now)
+{
+    Json envelope = Json::object();
+    envelope["schema"] = "pel-library-export";
+    envelope["exportedAt"] = exportTimeText(now).toStdString();
+    envelope["version"] = kLibraryExportVersion;
+    for (const Section& section : kSections) {
+        const db::TableDescriptor* table = db::tableNamed(QString::fromLatin1(section.table));
+        QString sql = QStringLiteral("SELECT * FROM ") + QLatin1String(section.table);
+        if (section.where)
+            sql += QStringLiteral(" WHERE ") + QLatin1String(section.where);
+        const db::QueryResult result = co_await database.select(sql);
+        const QStringList keys = QString::fromLatin1(section.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QList<int> places;
+        QList<const db::ColumnDescriptor*> columns;
+        for (const QString& key : keys) {
+            const QString column = snakeCase(key);
+            places << result.columnIndex(column);
+            columns << (table ? table->column(column) : nullptr);
+        }
+        Json rows = Json::array();
+        for (const db::Values& values : result.rows) {
+            Json record = Json::object();
+            for (int i = 0; i < keys.size(); ++i) {
+                const std::string key = keys[i].toStdString();
+                if (keys[i] == QLatin1String("template"))
+                    record[key] = templateDocument(db::ResultRow{result.labels, values}, now);
+                else
+                    record[key] = places[i] >= 0 ? jsonOfValue(values[size_t(places[i])], columns[i]) : Json(nullptr);
+            }
+            rows.push_back(std::move(record));
+        }
+        envelope[section.key] = std::move(rows);
+    }
+    co_return envelope;
+}
+
+BackupKeySets backupKeySets(const Json& envelope)
+{
+    const auto collect = [&](const char* section, const char* key) {
+        QSet<QString> out;
+        const auto it = envelope.find(section);
+        if (it == envelope.end() || !it->is_array())
+            return out;
+        for (const Json& record : *it) {
+            const auto value = record.is_object() ? record.find(key) : record.end();
+            if (!record.is_object() || value == record.end() || value->is_null())
+                out.insert(QString());
+            else if (value->is_string())
+                out.insert(QString::fromStdString(value->get<std::string>()));
+            else
+                out.insert(QString::fromStdString(value->dump()));
+        }
+        return out;
+    };
+    return {collect("libraryEpisodes", "filePath"), collect("libraryMovies", "filePath"),
+            collect("indexedSeries", "tmdbId")};
+}
+
+BackupDiff computeBackupDiff(const BackupKeySets& previous, const BackupKeySets& current)
+{
+    const auto added = [](const QSet<QString>& from, const QSet<QString>& to) {
+        return int(std::count_if(to.begin(), to.end(), [&](const QString& k) { return !from.contains(k); }));
+    };
+    BackupDiff d;
+    d.episodesAdded = added(previous.episodes, current.episodes);
+    d.episodesRemoved = added(current.episodes, previous.episodes);
+    d.moviesAdded = added(previous.movies, current.movies);
+    d.moviesRemoved = added(current.movies, previous.movies);
+    d.seriesAdded = added(previous.series, current.series);
+    d.seriesRemoved = added(current.series, previous.series);
+    d.totalEpisodes = int(current.episodes.size());
+    d.totalMovies = int(current.movies.size());
+    d.totalSeries = int(current.series.size());
+    return d;
+}
+
+Json BackupDiff::toJson() const
+{
+    Json j = Json::object();
+    j["episodesAdded"] = episodesAdded;
+    j["episodesRemoved"] = episodesRemoved;
+    j["moviesAdded"] = moviesAdded;
+    j["moviesRemoved"] = moviesRemoved;
+    j["seriesAdded"] = seriesAdded;
+    j["seriesRemoved"] = seriesRemoved;
+    j["totalEpisodes"] = totalEpisodes;
+    j["totalMovies"] = totalMovies;
+    j["totalSeries"] = totalSeries;
+    return j;
+}
+
+}  // namespace pel::backup
