@@ -22,8 +22,9 @@ void writeOrThrow(const QString& path, const QByteArray& bytes)
 {
     const FsResult written = writeFileAtomically(path, bytes);
     if (!written.ok())
-        throw std::runtime_error(
-            QStringLiteral("%1 could not be written: %2").arg(QFileInfo(path).fileName(), written.message()).toStdString());
+        throw std::runtime_error(QStringLiteral("%1 could not be written: %2")
+                                     .arg(QFileInfo(path).fileName(), written.message())
+                                     .toStdString());
 }
 
 QCoro::Task<qint64> countRows(db::AppDatabase& database, QString table)
@@ -81,7 +82,8 @@ std::optional<QString> findPreviousBackup(const QString& folder)
     if (!dir.exists())
         return std::nullopt;
     if (!dir.isReadable()) {
-        logLine(QStringLiteral("LibraryBackupWriter"), QStringLiteral("Backup diff: could not list ") + folder + QStringLiteral(": the folder is not readable"));
+        logLine(QStringLiteral("LibraryBackupWriter"), QStringLiteral("Backup diff: could not list ") + folder +
+                                                           QStringLiteral(": the folder is not readable"));
         return std::nullopt;
     }
     QStringList names = dir.entryList({kBackupFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -109,7 +111,8 @@ QCoro::Task<std::optional<BackupKeySets>> readPreviousBackupKeys(QString backupF
     if (read.tooLarge)
         co_return std::nullopt;
     if (read.failure) {
-        logLine(QStringLiteral("LibraryBackupWriter"), QStringLiteral("Backup diff: the previous backup could not be read: ") + *read.failure);
+        logLine(QStringLiteral("LibraryBackupWriter"),
+                QStringLiteral("Backup diff: the previous backup could not be read: ") + *read.failure);
         co_return std::nullopt;
     }
     const std::optional<BackupKeySets> sets = co_await keySetsInPool(read.bytes, key);
@@ -131,7 +134,8 @@ QCoro::Task<QString> LibraryBackupWriter::backUp(QString folder, BackupTrigger t
         if (m_deps.databaseKeyText)
             keyText = co_await m_deps.databaseKeyText();
         if (!keyText || keyText->isEmpty())
-            throw std::runtime_error("The database key could not be read from the keyring, so no encrypted backup was made.");
+            throw std::runtime_error(
+                "The database key could not be read from the keyring, so no encrypted backup was made.");
     }
     const std::optional<QString> previous = findPreviousBackup(folder);
     const QString made = co_await writeBackup(std::move(folder), std::move(keyText), previous, trigger);
@@ -151,8 +155,8 @@ QCoro::Task<QString> LibraryBackupWriter::writeBackup(QString folder, std::optio
         Json envelope = co_await buildLibraryEnvelope(*m_deps.database, at);
         const BackupKeySets current = backupKeySets(envelope);
         reach("pack");
-        const BackupPayload payload
-            = co_await packBackupPayload(std::move(envelope), encrypted ? keyText : std::nullopt);
+        const BackupPayload payload =
+            co_await packBackupPayload(std::move(envelope), encrypted ? keyText : std::nullopt);
         reach("export");
         writeOrThrow(QDir(made).filePath(exportName), payload.bytes);
         std::optional<BackupDiff> diff;
@@ -168,10 +172,11 @@ QCoro::Task<QString> LibraryBackupWriter::writeBackup(QString folder, std::optio
         manifest["backupVersion"] = 2;
         manifest["trigger"] = enumKey(trigger).toStdString();
         manifest["totals"] = Json{{"episodes", episodes}, {"movies", movies}, {"series", series}};
-        manifest["compression"] = Json{{"method", "gzip"},
-                                       {"originalBytes", payload.jsonBytes},
-                                       {"compressedBytes", payload.gzipBytes},
-                                       {"ratio", compressionRatioText(payload.jsonBytes, payload.gzipBytes).toStdString()}};
+        manifest["compression"] =
+            Json{{"method", "gzip"},
+                 {"originalBytes", payload.jsonBytes},
+                 {"compressedBytes", payload.gzipBytes},
+                 {"ratio", compressionRatioText(payload.jsonBytes, payload.gzipBytes).toStdString()}};
         manifest["encrypted"] = encrypted;
         manifest["exportFile"] = exportName.toStdString();
         if (diff)

@@ -32,8 +32,7 @@ QString createBackupFolder(const QString& folder, const QDateTime& at);
 std::optional<QString> findPreviousBackup(const QString& folder);
 // The key sets of a previous backup, or none when it cannot be read with
 // `keyText` (a plain one is read without a key); never fails.
-QCoro::Task<std::optional<BackupKeySets>> readPreviousBackupKeys(QString backupFolder,
-                                                                 std::optional<QString> keyText);
+QCoro::Task<std::optional<BackupKeySets>> readPreviousBackupKeys(QString backupFolder, std::optional<QString> keyText);
 
 class LibraryBackupWriter final : public db::LibraryBackupService {
 public:
@@ -49,8 +48,8 @@ public:
     explicit LibraryBackupWriter(Dependencies deps);
 
     QCoro::Task<QString> backUp(QString folder, BackupTrigger trigger = BackupTrigger::manual) override;
-    QCoro::Task<QString> writeBackup(QString folder, std::optional<QString> keyText,
-                                     std::optional<QString> previous, BackupTrigger trigger);
+    QCoro::Task<QString> writeBackup(QString folder, std::optional<QString> keyText, std::optional<QString> previous,
+                                     BackupTrigger trigger);
 
 private:
     void reach(const char* step) const;

@@ -19,7 +19,7 @@ struct Section {
     const char* where = nullptr;
 };
 
-#define PEL_FILE_DATA_KEYS                                                                                      \
+#define PEL_FILE_DATA_KEYS                                                                                        \
     " fileIdentity linkCount tracksJson frameRate matchConfidence matchSource integrityDetail fileDataCheckedAt " \
     "qualityVerdict qualityScore fileCreatedAt fileModifiedAt isMissing removalDueAt"
 

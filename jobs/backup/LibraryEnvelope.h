@@ -32,8 +32,8 @@ struct BackupKeySets {
 BackupKeySets backupKeySets(const Json& envelope);
 
 struct BackupDiff {
-    int episodesAdded = 0, episodesRemoved = 0, moviesAdded = 0, moviesRemoved = 0, seriesAdded = 0,
-        seriesRemoved = 0, totalEpisodes = 0, totalMovies = 0, totalSeries = 0;
+    int episodesAdded = 0, episodesRemoved = 0, moviesAdded = 0, moviesRemoved = 0, seriesAdded = 0, seriesRemoved = 0,
+        totalEpisodes = 0, totalMovies = 0, totalSeries = 0;
     Json toJson() const;
 };
 BackupDiff computeBackupDiff(const BackupKeySets& previous, const BackupKeySets& current);

@@ -2,9 +2,11 @@
 #include "jobs/upkeep/ScheduledBackups.h"
 
 #include "core/json/Json.h"
+#include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/services/LibraryBackupService.h"
+#include "jobs/backup/BackupPruning.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,10 +193,11 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
         co_return;
     }
     std::optional<QString> failure;
+    QString made;
     try {
         if (!run.backups)
             throw PelError(QStringLiteral("no backup service"));
-        co_await run.backups->backUp(folder, BackupTrigger::scheduled);
+        made = co_await run.backups->backUp(folder, BackupTrigger::scheduled);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -214,6 +217,13 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
     co_await prefs.remove(kProblem);
     co_await prefs.remove(kFailures);
     co_await prefs.remove(kLastFailure);
+    // Pruning never fails the run.
+    try {
+        backup::pruneScheduledBackups(folder, made);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("ScheduledBackupRunner"),
+                QStringLiteral("pruning ") + folder + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace pel

@@ -5,6 +5,7 @@
 #include "jobs/backup/BackupContainer.h"
 #include "jobs/backup/BackupLocation.h"
 #include "jobs/backup/LibraryBackupWriter.h"
+#include "jobs/upkeep/ScheduledBackups.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,8 @@ TEST_F(BackupWriterTest, EncryptsWithTheDatabaseKeyWhenAskedAndOpensOnlyWithIt)
     const Json m = manifestOf(made);
     EXPECT_EQ(m["encrypted"], true);
     EXPECT_EQ(m["exportFile"], "library_export.pel.enc");
-    EXPECT_EQ(QFileInfo(QDir(made).filePath(kEncryptedExportName)).size(), m["compression"]["compressedBytes"].get<qint64>() + 45);
+    EXPECT_EQ(QFileInfo(QDir(made).filePath(kEncryptedExportName)).size(),
+              m["compression"]["compressedBytes"].get<qint64>() + 45);
     const BackupFileRef ref = locateBackup(folder);
     ASSERT_TRUE(ref.encrypted);
     ASSERT_TRUE(dbKey.has_value());
@@ -135,6 +137,36 @@ TEST_F(BackupWriterTest, AFailureAtAnyStepLeavesNoBackupFolder)
         EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << stop;
     }
     EXPECT_FALSE(prefs.getBool(kBackupBeforeLockDone).has_value());
+}
+
+TEST_F(BackupWriterTest, ScheduledBackupsAppearWhenDueAndOnlyTheNewestTenStay)
+{
+    const QString folder = dir.filePath(QStringLiteral("backups"));
+    addEpisode(QStringLiteral("/tv/a.mkv"));
+    test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
+    test::await(prefs.set(QStringLiteral("backup_schedule_interval_hours"), PreferenceValue(qint64(24))));
+    test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), folder));
+    LibraryBackupWriter backups = writer();
+    ScheduledBackupRun run;
+    run.preferences = &prefs;
+    run.backups = &backups;
+    run.supportFolder = dir.filePath(QStringLiteral("app"));
+    run.clock = [this] { return now; };
+    run.reachable = [](const QString&) { return true; };
+    const auto backupCount = [&] { return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+
+    test::await(runScheduledBackupIfDue(run));
+    EXPECT_EQ(backupCount(), 1);
+    now = now.addSecs(23 * 3600);
+    test::await(runScheduledBackupIfDue(run));
+    EXPECT_EQ(backupCount(), 1) << "not due before the interval has passed";
+    for (int day = 0; day < 11; ++day) {
+        now = now.addSecs(25 * 3600);
+        test::await(runScheduledBackupIfDue(run));
+    }
+    const QStringList left = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(left.size(), 10);
+    EXPECT_EQ(left.last(), QStringLiteral("pel_backup_") + now.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss")));
 }
 
 TEST(BackupManifestText, RatioHasOneDecimal)
