@@ -28,27 +28,28 @@ std::optional<Json> readBackupManifest(const QString& backupFolder)
 bool removeBackupFolder(const QString& backupFolder)
 {
     const QDir dir(backupFolder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (isForeignBackupEntry(entry)) {
-            logLine(QStringLiteral("ScheduledBackupRunner"),
-                    QStringLiteral("Backup prune: ") + backupFolder + QStringLiteral(" holds other files; left in place"));
+            logLine(QStringLiteral("ScheduledBackupRunner"), QStringLiteral("Backup prune: ") + backupFolder +
+                                                                 QStringLiteral(" holds other files; left in place"));
             return false;
         }
     }
     for (const QFileInfo& entry : entries) {
         const FsResult removed = removeFile(entry.filePath());
         if (!removed.ok()) {
-            logLine(QStringLiteral("ScheduledBackupRunner"), QStringLiteral("Backup prune: could not remove ")
-                                                                  + backupFolder + QStringLiteral(": ")
-                                                                  + removed.message());
+            logLine(QStringLiteral("ScheduledBackupRunner"), QStringLiteral("Backup prune: could not remove ") +
+                                                                 backupFolder + QStringLiteral(": ") +
+                                                                 removed.message());
             return false;
         }
     }
     if (!QDir().rmdir(backupFolder)) {
-        logLine(QStringLiteral("ScheduledBackupRunner"), QStringLiteral("Backup prune: could not remove ")
-                                                              + backupFolder
-                                                              + QStringLiteral(": the folder could not be removed"));
+        logLine(QStringLiteral("ScheduledBackupRunner"), QStringLiteral("Backup prune: could not remove ") +
+                                                             backupFolder +
+                                                             QStringLiteral(": the folder could not be removed"));
         return false;
     }
     return true;
@@ -71,8 +72,8 @@ QStringList pruneScheduledBackups(const QString& folder, const QString& keep)
         const auto created = manifest->find("createdAt");
         if (trigger == manifest->end() || *trigger != "scheduled" || created == manifest->end())
             continue;
-        const QString createdText
-            = QString::fromStdString(created->is_string() ? created->get<std::string>() : created->dump());
+        const QString createdText =
+            QString::fromStdString(created->is_string() ? created->get<std::string>() : created->dump());
         const std::optional<QDateTime> at = db::detail::parseIsoDateTime(createdText);
         if (!at)
             continue;

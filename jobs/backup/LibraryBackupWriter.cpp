@@ -142,6 +142,15 @@ QCoro::Task<QString> LibraryBackupWriter::backUp(QString folder, BackupTrigger t
     co_return made;
 }
 
+QCoro::Task<> LibraryBackupWriter::exportLibraryTo(QString path)
+{
+    const QDateTime at = m_deps.clock ? m_deps.clock() : QDateTime::currentDateTime();
+    Json envelope = co_await buildLibraryEnvelope(*m_deps.database, at);
+    const std::optional<QString> noKey;
+    const BackupPayload payload = co_await packBackupPayload(std::move(envelope), noKey);
+    writeOrThrow(path, payload.bytes);
+}
+
 QCoro::Task<QString> LibraryBackupWriter::writeBackup(QString folder, std::optional<QString> keyText,
                                                       std::optional<QString> previous, BackupTrigger trigger)
 {

@@ -51,6 +51,11 @@ public:
     QCoro::Task<QString> writeBackup(QString folder, std::optional<QString> keyText, std::optional<QString> previous,
                                      BackupTrigger trigger);
 
+    // The whole library, gzip-compressed and never encrypted, into the file
+    // the user chose; a file already there is replaced only once the new one
+    // is complete.
+    QCoro::Task<> exportLibraryTo(QString path);
+
 private:
     void reach(const char* step) const;
     Dependencies m_deps;

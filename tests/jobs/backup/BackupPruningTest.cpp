@@ -13,8 +13,8 @@ namespace {
 
 QString addBackup(const test::TempDir& dir, const QString& name, const char* trigger, const QString& createdAt)
 {
-    const QString manifest
-        = QStringLiteral(R"({"createdAt":"%1","backupVersion":2,"trigger":"%2"})").arg(createdAt, QLatin1String(trigger));
+    const QString manifest =
+        QStringLiteral(R"({"createdAt":"%1","backupVersion":2,"trigger":"%2"})").arg(createdAt, QLatin1String(trigger));
     dir.write(QStringLiteral("b/%1/library_export.json").arg(name), "x");
     dir.write(QStringLiteral("b/%1/backup_manifest.json").arg(name), manifest.toUtf8());
     return dir.filePath(QStringLiteral("b/") + name);
@@ -28,11 +28,14 @@ TEST(BackupPruning, KeepsTheNewestTenScheduledBackupsAndNothingElseIsTouched)
     QStringList scheduled;
     for (int day = 1; day <= 13; ++day) {
         const QString stamp = QStringLiteral("2026-03-%1T09:00:00").arg(day, 2, 10, QLatin1Char('0'));
-        scheduled << addBackup(dir, QStringLiteral("pel_backup_") + QString(stamp).replace(QLatin1Char(':'), QLatin1Char('-')),
-                               "scheduled", stamp);
+        scheduled << addBackup(
+            dir, QStringLiteral("pel_backup_") + QString(stamp).replace(QLatin1Char(':'), QLatin1Char('-')),
+            "scheduled", stamp);
     }
-    const QString manual = addBackup(dir, QStringLiteral("pel_backup_2026-01-01T00-00-00"), "manual", "2026-01-01T00:00:00");
-    const QString unreadable = addBackup(dir, QStringLiteral("pel_backup_2026-01-02T00-00-00"), "scheduled", "not a time");
+    const QString manual =
+        addBackup(dir, QStringLiteral("pel_backup_2026-01-01T00-00-00"), "manual", "2026-01-01T00:00:00");
+    const QString unreadable =
+        addBackup(dir, QStringLiteral("pel_backup_2026-01-02T00-00-00"), "scheduled", "not a time");
     // The oldest scheduled one holds a file of the user's: it stays.
     dir.write(QStringLiteral("b/pel_backup_2026-03-01T09-00-00/notes.txt"), "mine");
     // The backup just made is never removed, even when it sorts among the old ones.

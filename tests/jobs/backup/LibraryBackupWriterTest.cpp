@@ -169,6 +169,19 @@ TEST_F(BackupWriterTest, ScheduledBackupsAppearWhenDueAndOnlyTheNewestTenStay)
     EXPECT_EQ(left.last(), QStringLiteral("pel_backup_") + now.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss")));
 }
 
+TEST_F(BackupWriterTest, ExportsAPlainFileThatARestoreCanOpen)
+{
+    addMovie(QStringLiteral("/films/x.mkv"));
+    test::await(prefs.setBool(kAutoEncryptSetting, true));  // an export is never encrypted
+    const QString path = dir.filePath(QStringLiteral("exports/pel-library-2026-03-14.json.gz"));
+    QDir().mkpath(QFileInfo(path).path());
+    test::await(writer().exportLibraryTo(path));
+    const BackupFileRef ref = locateBackup(path);
+    EXPECT_FALSE(ref.encrypted);
+    EXPECT_EQ(test::await(openBackupFile(ref, std::nullopt)).count("libraryMovies"), 1);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files).size(), 1) << "no partial file left behind";
+}
+
 TEST(BackupManifestText, RatioHasOneDecimal)
 {
     EXPECT_EQ(compressionRatioText(1000, 250), QStringLiteral("75.0%"));
