@@ -153,7 +153,6 @@ CompositionRoot::CompositionRoot(Options options)
     // Reached from the start-up of an open database.
     m_standIns.add(QStringLiteral("pipeline runs from watch folders"));
     m_standIns.add(QStringLiteral("preserved-originals scan"));
-    m_standIns.add(QStringLiteral("library backups"));
     m_standIns.add(QStringLiteral("scheduled jobs of parts not built yet"));
 }
 

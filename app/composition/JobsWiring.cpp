@@ -5,6 +5,7 @@
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/NamingWiring.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/DatabaseKey.h"
 #include "database/state/DatabaseProviders.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/storage/StorageHealth.h"
@@ -55,6 +56,16 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
       m_controller(database, &root.providers().metadataProxyClient())
 {
     m_standIns.originals.registry = m_preservedOriginals.get();
+    backup::LibraryBackupWriter::Dependencies backupDeps;
+    backupDeps.database = database.get();
+    backupDeps.preferences = &root.settings();
+    SecureStore* secure = &root.secureStore();
+    backupDeps.databaseKeyText = [secure]() -> QCoro::Task<std::optional<QString>> {
+        db::DatabaseKeyService keys(*secure);
+        const std::optional<QString> text = co_await keys.databaseKeyBase64();
+        co_return text;
+    };
+    m_backups = std::make_unique<backup::LibraryBackupWriter>(std::move(backupDeps));
     if (PreferencesStore* store = root.preferencesFile()) {
         // The store is the root's, as is the controller; nothing to own here.
         m_controller.setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
@@ -70,7 +81,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.processing = &root.processing();
     links.notifications = &root.notifications();
     links.appDataFolder = root.appDataFolder();
-    links.backups = &m_standIns.backups;
+    links.backups = m_backups.get();
     links.unbuiltJob = unbuiltJobBody;
     LibraryServices* scans = &library.scans();
     links.owned.scans = &scans->scanController();

@@ -5,6 +5,7 @@
 #include "app/composition/UnbuiltServices.h"
 #include "app/shell/ControllerStartupParts.h"
 #include "jobs/duplicates/DuplicatesController.h"
+#include "jobs/backup/LibraryBackupWriter.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "media/transcode/PreservedOriginals.h"
 
@@ -38,12 +39,13 @@ public:
     struct StandIns {
         UnbuiltPipelineRunner pipelines;
         PreservedOriginalsScanner originals;
-        UnbuiltLibraryBackupService backups;
     };
+    backup::LibraryBackupWriter& libraryBackups() { return *m_backups; }
 
 private:
     std::unique_ptr<PreservedOriginals> m_preservedOriginals;  // outlives all that reach it
     StandIns m_standIns;                                       // outlives the start-up parts that hold it
+    std::unique_ptr<backup::LibraryBackupWriter> m_backups;    // outlives the jobs and screens that use it
     AppController m_controller;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<dup::DuplicateScanService> m_duplicateScans;

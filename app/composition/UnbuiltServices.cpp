@@ -57,12 +57,6 @@ QCoro::Task<> UnbuiltPipelineRunner::run(qint64, QString, QString)
     co_return;
 }
 
-QCoro::Task<QString> UnbuiltLibraryBackupService::backUp(QString, BackupTrigger)
-{
-    throw ServiceUnavailable(QStringLiteral("Library backup"));
-    co_return QString();
-}
-
 namespace {
 QCoro::Task<std::optional<qint64>> failUnbuiltJob(QString title)
 {

@@ -86,13 +86,6 @@ public:
     QCoro::Task<int> scanOriginalsFolders() override;
 };
 
-// Every backup fails, so no restore goes on without its safety copy; the
-// scheduled one is reached only when the user turned automatic backups on.
-class UnbuiltLibraryBackupService final : public db::LibraryBackupService {
-public:
-    QCoro::Task<QString> backUp(QString folder, BackupTrigger trigger = BackupTrigger::manual) override;
-};
-
 // The body of a scheduled job whose owner is not built: throws, and the
 // scheduler skips the run quietly (logged only).
 jobs::JobBody unbuiltJobBody(const QString& title);

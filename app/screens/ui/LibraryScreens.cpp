@@ -54,6 +54,7 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     pl.refreshLibraryViews = [counts] { emit counts->countsNeedReload(); };
     pl.openPasses = open.library().browserOpenServices();
     pl.cleanupNotice = std::move(cleanupNotice);
+    pl.backups = &open.jobs().libraryBackups();
     auto* page = new VestibraScreen(pl);
     QPointer<VestibraScreen> held(page);
     page->setOnBack([held] { PageStack::closePageOf(held); });

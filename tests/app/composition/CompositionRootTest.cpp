@@ -361,7 +361,6 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
         QStringLiteral("conversion queue's parallel jobs"),
         QStringLiteral("pipeline runs from watch folders"),
         QStringLiteral("preserved-originals scan"),
-        QStringLiteral("library backups"),
         QStringLiteral("scheduled jobs of parts not built yet"),
     };
     const QStringList used = m_root->standIns().names();
