@@ -137,7 +137,7 @@ struct CallBudget {
 };
 
 ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, EcmaMatch& out, CallBudget& budget,
-                  bool anchoredWhenSticky = true)
+                  bool anchoredWhenSticky = true, bool positionsOnly = false)
 {
     ThreadMatchState& state = threadState();
     const bool anchored = c.anchored || (c.flags.sticky && anchoredWhenSticky);
@@ -171,6 +171,8 @@ ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
         out.matched = true;
         out.start = qsizetype(ov[0]);
         out.end = qsizetype(ov[1]);
+        if (positionsOnly)
+            return ExecStatus::Match;
         out.captures.reserve(groups + 1);
         out.captureStarts.reserve(groups + 1);
         for (int g = 0; g <= groups; ++g) {
@@ -228,6 +230,23 @@ bool collectMatches(const EcmaRegex::Compiled& c, const QString& s, QList<EcmaMa
             break;
         out.append(m);
         if (!all)
+            break;
+        index = m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
+    }
+    return true;
+}
+
+// The same search as collectMatches, keeping nothing but where it is.
+bool scanMatches(const EcmaRegex::Compiled& c, const QString& s)
+{
+    CallBudget budget(c);
+    qsizetype index = 0;
+    while (index <= s.size()) {
+        EcmaMatch m;
+        const ExecStatus r = execAt(c, s, index, m, budget, true, true);
+        if (r == ExecStatus::Limit)
+            return false;
+        if (r == ExecStatus::NoMatch)
             break;
         index = m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
     }
@@ -417,6 +436,14 @@ QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const
     if (!regex_impl::collectMatches(*m_compiled, s, out, true))
         return {};
     return out;
+}
+
+bool EcmaRegex::scanAll(const QString& s) const
+{
+    regex_impl::threadState().hitLimit = false;
+    if (!m_compiled)
+        return true;
+    return regex_impl::scanMatches(*m_compiled, s);
 }
 
 QString EcmaRegex::replace(const QString& s, const QString& replacement, bool all) const

@@ -63,6 +63,9 @@ public:
     // limit. Multi-match calls (matchAll, replace, split) then act as if the
     // pattern had not matched at all, so that no half-applied result escapes.
     bool hitMatchLimit() const;
+    // Runs the search a global replace would, keeping no matches: false when
+    // the limit stopped it. For cost checks over long texts.
+    bool scanAll(const QString& s) const;
 
     // Escapes only ^ $ \ . * + ? ( ) [ ] { } | /
     static QString escape(const QString& text);

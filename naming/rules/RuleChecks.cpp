@@ -89,8 +89,7 @@ QString tryOnLongNames(const QString& pattern)
         if (!re.isValid())
             return QString();
         for (const QString& name : probes) {
-            (void)re.replace(name, QString(), true);
-            if (re.hitMatchLimit())
+            if (!re.scanAll(name))
                 return QStringLiteral(
                     "Warning: this pattern's matching cost explodes with the name's length; it gives up on long "
                     "names (no change is made to them)");

@@ -513,6 +513,9 @@ TEST(EcmaRegexLimit, RunawayBacktrackingReadsAsNoMatch)
     EXPECT_TRUE(re.hitMatchLimit());
     EXPECT_EQ(re.split(subject), QStringList{subject});
     EXPECT_TRUE(re.matchAll(subject).isEmpty());
+    // A scan that keeps no matches meets the same limit.
+    EXPECT_FALSE(re.scanAll(subject));
+    EXPECT_TRUE(re.hitMatchLimit());
     // An ordinary call afterwards clears the flag.
     EXPECT_TRUE(re.test(QStringLiteral("aaa")));
     EXPECT_FALSE(re.hitMatchLimit());
@@ -618,5 +621,6 @@ TEST(EcmaRegexLimit, ManyMatchesOverALongTextAreAllFound)
     EXPECT_EQ(re.split(text).size(), expected + 1);
     EXPECT_EQ(re.replace(text, QStringLiteral(""), true).size(), text.size() - 3 * expected);
     EXPECT_FALSE(re.hitMatchLimit());
+    EXPECT_TRUE(re.scanAll(text));
     qInfo() << "many matches:" << clock.elapsed() << "ms";
 }
