@@ -124,6 +124,21 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return page;
     };
     auto* screen = new VestibraStorageScreen(l);
+    // The tabs mark each file that a duplicate group holds with its group's size.
+    QPointer<views::LibraryFileFacts> factsGuard(facts.get());
+    const auto feedCopies = [duplicates, factsGuard] {
+        if (!factsGuard)
+            return;
+        QHash<QString, int> copies;
+        if (const auto& groups = duplicates->state().groups)
+            for (const dup::DuplicateGroup& group : *groups)
+                for (const dup::DuplicateCopy& copy : group.copies)
+                    copies[copy.path] = std::max(copies.value(copy.path), int(group.copies.size()));
+        if (copies != factsGuard->copiesByPath())
+            factsGuard->setCopiesByPath(std::move(copies));
+    };
+    QObject::connect(duplicates, &dup::DuplicatesController::stateChanged, screen, feedCopies);
+    feedCopies();
     QPointer<VestibraStorageScreen> self(screen);
     screen->setOnBack([self] { PageStack::closePageOf(self); });
     CompositionRoot* program = &root;
