@@ -337,7 +337,9 @@ TEST(AnswerSizeLimit, OversizedAnswersAreRefusedPlainlyWithBoundedMemory)
                 EXPECT_EQ(thrownText(client->getLibraryItems(QStringLiteral("1"))), c.error);
             }
             if (before > 0) {
-                EXPECT_LT(peakResident() - before, qint64(150) * 1024 * 1024);
+                // Unbounded, the answer costs gigabytes; the sanitizers' quarantine
+                // alone holds more than a hundred megabytes of what was freed.
+                EXPECT_LT(peakResident() - before, qint64(400) * 1024 * 1024);
             }
         }
     }
