@@ -6,6 +6,7 @@
 // title, and the copy recommended to keep. Their compact JSON forms are the
 // stored scan's.
 
+#include "core/types/LibraryEnums.h"
 #include "core/json/Json.h"
 
 #include <QList>
@@ -53,7 +54,7 @@ struct DuplicateCopy {
     QSet<QString> subtitleLanguages() const;
 };
 
-enum class DuplicateGroupType { contentDuplicate, namingDuplicate, both, sameMatch };
+using pel::DuplicateGroupType;
 QString groupTypeName(DuplicateGroupType type);
 // Any unknown name reads as `both`.
 DuplicateGroupType groupTypeFromName(const QString& name);

@@ -39,7 +39,7 @@ struct RecommendationPlan {
 
 namespace pel::dup {
 
-enum class DupSortMode { wastedDesc, titleAsc, countDesc };
+using pel::DupSortMode;
 
 // The page's filter: focus paths (none: no focus), the kind ("All",
 // "Content", "Naming", "Both", "Match"; anything else shows every kind) and

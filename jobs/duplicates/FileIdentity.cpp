@@ -42,7 +42,7 @@ QCoro::Task<QList<std::optional<FileStatIdentity>>> statPathsInChunks(QStringLis
 
 namespace identity_detail {
 
-struct Row {
+struct IdentityRow {
     qint64 id = 0;
     QString path;
 };
@@ -60,19 +60,19 @@ QCoro::Task<int> backfillTable(FileIdentityBackfill backfill, QString table, int
         const db::QueryResult rows = co_await database.select(sql, args);
         if (rows.rows.empty())
             break;
-        QList<Row> batch;
+        QList<IdentityRow> batch;
         for (const db::Values& v : rows.rows)
             if (v[0].isInteger() && v[1].isText())
-                batch << Row{v[0].integer(), v[1].text()};
+                batch << IdentityRow{v[0].integer(), v[1].text()};
         lastId = rows.rows.back()[0].isInteger() ? rows.rows.back()[0].integer() : lastId;
         QStringList paths;
-        for (const Row& r : batch)
+        for (const IdentityRow& r : batch)
             paths << r.path;
         const QStringList reachable = backfill.keepReachable ? backfill.keepReachable(paths) : paths;
         const QSet<QString> keep(reachable.begin(), reachable.end());
-        QList<Row> kept;
+        QList<IdentityRow> kept;
         QStringList keptPaths;
-        for (const Row& r : batch)
+        for (const IdentityRow& r : batch)
             if (keep.contains(r.path)) {
                 kept << r;
                 keptPaths << r.path;
