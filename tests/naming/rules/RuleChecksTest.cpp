@@ -66,6 +66,8 @@ TEST(RuleChecks, PatternsTooCostlyOnLongNames)
         {"^(.+?)[. ](\\d{4})[. ]", false},
         {"S(\\d{1,2})E(\\d{1,3})", false},
         {"a.*b.*", false},
+        // A match at every character, each with a named group: cheap, and not flagged.
+        {"(?<show>.+?)", false},
     };
     for (const Case& c : cases) {
         const QString pattern = QString::fromUtf8(c.pattern);
