@@ -53,4 +53,9 @@ QByteArray secureRandomBytes(int count)
     return out;
 }
 
+void releaseThreadRandomState()
+{
+    OPENSSL_thread_stop();
+}
+
 }  // namespace pel::security

@@ -17,5 +17,9 @@ QString hashSecretLegacy(const QString& secret, const QByteArray& salt);
 bool constantTimeEquals(const QString& a, const QString& b);
 // Bytes from the system's cryptographic generator.
 QByteArray secureRandomBytes(int count);
+// The generator keeps state per thread, freed only when the thread ends. Pool
+// threads end during exit, racing the library's own clean-up, which then loses
+// that state; pool work that drew random bytes calls this once it is done.
+void releaseThreadRandomState();
 
 }  // namespace pel::security

@@ -224,7 +224,12 @@ QCoro::Task<> FactoryResetService::eraseDatabaseFiles(QString databasePath)
 
 QCoro::Task<> FactoryResetService::overwriteWithRandomBytes(QString path)
 {
-    std::function<void()> overwriting = [path] { overwriteNow(path); };
+    std::function<void()> overwriting = [path] {
+        struct Release {
+            ~Release() { releaseThreadRandomState(); }
+        } release;
+        overwriteNow(path);
+    };
     co_await runInPool(std::move(overwriting));
 }
 
