@@ -17,6 +17,8 @@ QCoro::Task<PipelineStepResult> PlaceholderStepAdapter::run(StepContext)
 
 QCoro::Task<PipelineStepResult> UnavailableStepAdapter::run(StepContext)
 {
+    if (!m_message.isEmpty())
+        co_return PipelineStepResult::failed(m_message);
     co_return PipelineStepResult::failed(m_kind + QStringLiteral(" steps are not available in this build"));
 }
 

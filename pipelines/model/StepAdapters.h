@@ -54,15 +54,19 @@ public:
 };
 
 // Stands in for the kinds whose work is not in this build: every step fails
-// with "<kind> steps are not available in this build".
+// with the message given, by default "<kind> steps are not available in this
+// build".
 class UnavailableStepAdapter final : public StepAdapter {
 public:
-    explicit UnavailableStepAdapter(QString kind) : m_kind(std::move(kind)) {}
+    explicit UnavailableStepAdapter(QString kind, QString message = {})
+        : m_kind(std::move(kind)), m_message(std::move(message))
+    {}
     QCoro::Task<PipelineStepResult> run(StepContext context) override;
     bool needsLane(const StepContext&) const override { return false; }
 
 private:
     QString m_kind;
+    QString m_message;
 };
 
 using StepAdapterRegistry = std::map<QString, std::shared_ptr<StepAdapter>>;

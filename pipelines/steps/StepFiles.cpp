@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipelines/steps/StepFiles.h"
+
+#include "core/fs/FileOperations.h"
+#include "core/fs/LeasedMove.h"
+#include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
+#include "core/log/Log.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "naming/sortbay/run/RenameRunParts.h"
+#include "naming/track_record/FileMoves.h"
+#include "pipelines/model/StepRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+
+namespace pel {
+
+namespace {
+
+const QString kStepFilesLog = QStringLiteral("PipelineSteps");
+
+QString fileStemOf(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+QString dottedExtensionOf(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot) : QString();
+}
+
+Json stepNotePayload(const QString& changeType)
+{
+    Json payload = Json::object();
+    payload["changeType"] = toJsonString(changeType);
+    return payload;
+}
+
+}  // namespace
+
+namespace step_files {
+
+// What one journalled rename or move of the main file gives back.
+struct NotedChange {
+    QString error;  // empty on success
+    QString intentId;
+    PathPairs sidecars;
+};
+
+struct NotedMove {
+    FileMoveResult result;
+    QString intentId;
+    QString error;
+};
+
+// Blocking: the rename of the main file under its lease, then the sidecars.
+NotedChange renameNoted(const PipelineStepServices& services, const QString& path, const QString& target)
+{
+    PathLockRegistry& locks = *services.locks;
+    MoveJournal* journal = services.journal;
+    NotedChange out;
+    std::optional<PathLease> lease = locks.tryAcquire(target);
+    if (!lease) {
+        out.error = busyTargetMessage(target, QStringLiteral("renamed"));
+        return out;
+    }
+    const bool caseOnly = target != path && target.toLower() == path.toLower();
+    if (!caseOnly && pathExists(target)) {
+        out.error = QStringLiteral("Target file already exists: ") + target;
+        return out;
+    }
+    if (journal)
+        out.intentId = journal->begin(MoveIntent({}, kPipelineRenameNote, path, target,
+                                                 stepNotePayload(kPipelineRenameNote)));
+    services.stage(QStringLiteral("noted"), path);
+    // A case-only change is the same file to a disk that ignores case.
+    const FsResult done = caseOnly ? (QFile::rename(path, target) ? FsResult::success() : FsResult{EIO})
+                                   : renameNoReplace(path, target);
+    if (!done.ok()) {
+        if (journal)
+            journal->finish(out.intentId);
+        out.intentId.clear();
+        out.error = QStringLiteral("Filesystem rename failed: ") + done.message();
+        return out;
+    }
+    services.stage(QStringLiteral("changed"), target);
+    lease->release();
+    out.sidecars = renameSidecars(locks, path, target);
+    return out;
+}
+
+QCoro::Task<bool> pipelineEntryExists(db::AppDatabase& database, QString changeType, QString from, QString to)
+{
+    db::Values args = sqlArgs(changeType, from, to);
+    const db::QueryResult r = co_await database.select(
+        QStringLiteral("SELECT 1 FROM track_record_entries WHERE change_type = ? AND source_path = ? AND "
+                       "target_path = ? AND reverted_at IS NULL LIMIT 1"),
+        std::move(args));
+    co_return !r.rows.empty();
+}
+
+}  // namespace step_files
+
+using step_files::NotedChange;
+using step_files::NotedMove;
+
+const QStringList& pipelineSidecarExtensions()
+{
+    static const QStringList list{QStringLiteral(".srt"), QStringLiteral(".ass"), QStringLiteral(".ssa"),
+                                  QStringLiteral(".sub"), QStringLiteral(".idx"), QStringLiteral(".vtt"),
+                                  QStringLiteral(".mks"), QStringLiteral(".nfo")};
+    return list;
+}
+
+PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const QString& newPath)
+{
+    PathPairs out;
+    const QString oldStem = fileStemOf(oldPath);
+    const QString newStem = fileStemOf(newPath);
+    if (oldStem == newStem)
+        return out;
+    const QDir folder = QFileInfo(oldPath).dir();
+    if (!folder.exists())
+        return out;
+    const QString newFolder = QFileInfo(newPath).path();
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (!name.startsWith(oldStem + QLatin1Char('.')))
+            continue;
+        if (!pipelineSidecarExtensions().contains(dottedExtensionOf(name).toLower()))
+            continue;
+        const QString target = QDir(newFolder).filePath(newStem + name.mid(oldStem.size()));
+        std::optional<PathLease> lease = locks.tryAcquire(target);
+        if (!lease || pathExists(target))
+            continue;
+        if (renameNoReplace(entry.filePath(), target).ok())
+            out << qMakePair(entry.filePath(), target);
+    }
+    return out;
+}
+
+db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QString& from, const QString& to,
+                                         const QDateTime& at, const std::optional<QString>& sidecarOf)
+{
+    db::TrackRecordEntry e;
+    e.sourcePath = from;
+    e.targetPath = to;
+    e.originalFileName = QFileInfo(from).fileName();
+    e.newFileName = QFileInfo(to).fileName();
+    e.sourceDirectory = QFileInfo(from).path();
+    e.changedAt = at;
+    e.source = QStringLiteral("pipeline");
+    e.changeType = changeType;
+    Json details = Json::object();
+    details["schemaVersion"] = 1;
+    if (sidecarOf)
+        details["sidecarOf"] = toJsonString(*sidecarOf);
+    e.details = QString::fromUtf8(dumpJson(details, -1));
+    return e;
+}
+
+QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath,
+                                   QString newPath, PathPairs sidecars)
+{
+    try {
+        const QDateTime at = services.now();
+        db::TrackRecordEntry main = pipelineChangeEntry(changeType, oldPath, newPath, at, std::nullopt);
+        co_await services.database->upsertTrackRecordEntry(main);
+        for (const auto& pair : sidecars) {
+            db::TrackRecordEntry side = pipelineChangeEntry(changeType, pair.first, pair.second, at, newPath);
+            co_await services.database->upsertTrackRecordEntry(side);
+        }
+        if (services.audit) {
+            const bool rename = changeType == kPipelineRenameNote;
+            Json details = Json::object();
+            details[rename ? "sourcePath" : "from"] = toJsonString(oldPath);
+            details["source"] = "pipeline";
+            details["sidecars"] = qint64(sidecars.size());
+            co_await services.audit->record(rename ? QStringLiteral("rename") : QStringLiteral("move"), newPath,
+                                            details);
+        }
+    } catch (const std::exception& e) {
+        logLine(kStepFilesLog, QStringLiteral("records of ") + newPath + QStringLiteral(" stopped: ") +
+                          QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> followQueueRow(std::shared_ptr<db::AppDatabase> database, QString oldPath, QString newPath)
+{
+    try {
+        std::optional<db::MediaItem> row = co_await database->latestMediaItemForPath(oldPath);
+        if (!row)
+            co_return;
+        row->originalPath = newPath;
+        row->fileName = QFileInfo(newPath).fileName();
+        row->extension = dottedExtensionOf(row->fileName);
+        co_await database->putMediaItem(*row);
+    } catch (const std::exception& e) {
+        logLine(kStepFilesLog, QStringLiteral("the queue row of ") + oldPath + QStringLiteral(" did not follow: ") +
+                          QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services, QString path, QString target)
+{
+    MoveJournal* journal = services.journal;
+    std::function<NotedChange()> renaming = [services, path, target] {
+        return step_files::renameNoted(services, path, target);
+    };
+    const NotedChange change = co_await runInPool(std::move(renaming));
+    if (!change.error.isEmpty())
+        co_return PipelineStepResult::failed(change.error);
+    co_await followQueueRow(services.database, path, target);
+    try {
+        co_await followSubtitlePaths(*services.database, path, target);
+        for (const auto& pair : change.sidecars)
+            co_await followSubtitlePaths(*services.database, pair.first, pair.second);
+    } catch (const std::exception& e) {
+        logLine(kStepFilesLog, QStringLiteral("subtitle paths of ") + target + QStringLiteral(" did not follow: ") +
+                          QString::fromUtf8(e.what()));
+    }
+    co_await recordPipelineChange(services, kPipelineRenameNote, path, target, change.sidecars);
+    services.stage(QStringLiteral("recorded"), target);
+    if (journal && !change.intentId.isEmpty())
+        journal->finish(change.intentId);
+    co_return PipelineStepResult::succeeded(target);
+}
+
+QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices services, QString path, QString target,
+                                                    bool dropQueueRows)
+{
+    PathLockRegistry* locks = services.locks;
+    MoveJournal* journal = services.journal;
+    std::function<NotedMove()> moving = [locks, journal, path, target, services] {
+        NotedMove out;
+        try {
+            const MoveLayer layer{*locks, journal};
+            out.result = moveMediaFile(layer, path, target, true, false, journal ? kPipelineMoveNote : QString(),
+                                       stepNotePayload(kPipelineMoveNote), &out.intentId);
+            services.stage(QStringLiteral("changed"), target);
+        } catch (const MoveBackError& e) {
+            out.error = e.message();
+        }
+        return out;
+    };
+    const NotedMove moved = co_await runInPool(std::move(moving));
+    if (!moved.error.isEmpty())
+        co_return PipelineStepResult::failed(moved.error);
+    co_await recordPipelineChange(services, kPipelineMoveNote, path, target, moved.result.sidecars);
+    services.stage(QStringLiteral("recorded"), target);
+    if (journal && !moved.intentId.isEmpty())
+        journal->finish(moved.intentId);
+    for (const QString& open : moved.result.openIntents)
+        if (journal)
+            journal->finish(open);
+    if (dropQueueRows) {
+        try {
+            co_await removeOtherQueueRows(*services.database, path, -1);
+        } catch (const std::exception&) {
+        }
+    } else {
+        co_await followQueueRow(services.database, path, target);
+    }
+    co_return PipelineStepResult::succeeded(target);
+}
+
+void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatabase> database)
+{
+    for (const QString& kind : {kPipelineRenameNote, kPipelineMoveNote}) {
+        journal.setFinisher(kind, [database, kind](MoveIntent intent, MoveOutcome outcome) -> QCoro::Task<> {
+            if (outcome != MoveOutcome::moved)
+                co_return;
+            // The records may have been written just before the stop.
+            const bool written = co_await step_files::pipelineEntryExists(*database, kind, intent.from, intent.to);
+            if (written)
+                co_return;
+            db::TrackRecordEntry entry =
+                pipelineChangeEntry(kind, intent.from, intent.to, QDateTime::currentDateTime(), std::nullopt);
+            co_await database->upsertTrackRecordEntry(entry);
+            co_await followQueueRow(database, intent.from, intent.to);
+            logLine(kStepFilesLog, QStringLiteral("finished the records of an interrupted change of ") + intent.from);
+        });
+    }
+}
+
+}  // namespace pel

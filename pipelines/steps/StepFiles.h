@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the steps that change files share: the services they work through,
+// the rename of a file in its folder with its subtitles and .nfo files, the
+// move of a file with its sidecars, and the Track Record and audit entries of
+// both. Every change is noted in the move journal before it happens and its
+// note is dropped once its records are written, so a crash part-way leaves
+// the file either before or after the change, and recovery writes the entry.
+
+#include "pipelines/model/RunRules.h"
+
+#include "core/json/Json.h"
+#include "database/schema/Records.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pel {
+
+namespace db {
+class AppDatabase;
+}
+class MoveJournal;
+class PathAccessGuard;
+class PathLockRegistry;
+class PreferencesAccess;
+class RenameAudit;
+
+using PathPairs = QList<QPair<QString, QString>>;
+
+// The services of the step adapters, handed over by the composition root.
+struct PipelineStepServices {
+    std::shared_ptr<db::AppDatabase> database;  // required
+    PathLockRegistry* locks = nullptr;          // required by the steps that change files
+    MoveJournal* journal = nullptr;             // none: changes are not noted
+    RenameAudit* audit = nullptr;               // none: no audit entries
+    PathAccessGuard* guard = nullptr;           // none: every destination folder is allowed
+    PreferencesAccess* preferences = nullptr;   // none: default folder layouts
+    // One media server asked to rescan; true when it answered.
+    std::function<QCoro::Task<bool>(db::ServerConnectionRow)> refreshSingleServer;
+    // The user's naming preset; empty when none is set.
+    std::function<QString()> defaultNamingPreset;
+    std::function<QDateTime()> clock;
+    // Tests only: told at each stage of a file change ("noted", "changed",
+    // "recorded") with the file's path, on whichever thread runs the stage.
+    std::function<void(const QString& stage, const QString& path)> stageHook;
+
+    void stage(const QString& name, const QString& path) const
+    {
+        if (stageHook)
+            stageHook(name, path);
+    }
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+};
+
+// Journal kinds of a pipeline's renames and moves; recovery writes their entries.
+inline const QString kPipelineRenameNote = QStringLiteral("pipeline_rename");
+inline const QString kPipelineMoveNote = QStringLiteral("pipeline_move");
+
+// Subtitle and .nfo files renamed with a video, compared in lower case.
+const QStringList& pipelineSidecarExtensions();
+
+// The sidecars of `oldPath` (same stem, a dot, a sidecar extension) renamed
+// to the new stem, each under its target's lease and never over a file; a
+// sidecar that cannot go stays. Blocking.
+PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const QString& newPath);
+
+// Renames the file to `target` in its folder under the target's lease, noted
+// in the journal, then its sidecars, then writes the records ("failed"
+// results carry the texts the rename steps show). `caseOnly` lets a change of
+// letter case go ahead where the disk sees the target as the file itself.
+QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services, QString path, QString target);
+
+// Moves the file (and its sidecars) to `target` through the shared mover,
+// noted in the journal, then writes the records and lets the file's queue
+// row follow. A refusal of the mover is a "failed" result with its message.
+QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices services, QString path, QString target,
+                                                    bool dropQueueRows = false);
+
+// One "pipeline_rename" or "pipeline_move" entry per changed file and one
+// audit entry; a failure ends the records silently.
+QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath,
+                                   QString newPath, PathPairs sidecars);
+
+// The entry of one changed file as recorded.
+db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QString& from, const QString& to,
+                                         const QDateTime& at, const std::optional<QString>& sidecarOf);
+
+// Lets recovery write the entries of the changes a crash interrupted.
+void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatabase> database);
+
+// Stores the queue row of `oldPath` under `newPath`; failures are ignored.
+QCoro::Task<> followQueueRow(std::shared_ptr<db::AppDatabase> database, QString oldPath, QString newPath);
+
+}  // namespace pel

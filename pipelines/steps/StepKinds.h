@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The adapters of the step kinds whose work this build has: look up, smart
+// rename, regex rename, move to library and notify media servers. Each works
+// through the services that own the work (the Sortbay's queue rows and
+// lookup, the rename profiles, the shared mover, the server clients).
+
+#include "pipelines/model/StepAdapters.h"
+#include "pipelines/steps/StepFiles.h"
+
+#include "library/scan/WatchfolderOperations.h"
+
+#include <QCoro/QCoroTask>
+
+#include <stdexcept>
+
+namespace pel {
+
+// The Sortbay's lookup of one file for a pipeline step: the file's queue row
+// brought up to date and given a proposed name under the preset. The row may
+// or may not be stored. Throws ChosenNamesUnreadable when the user's chosen
+// names cannot be read.
+class PipelineEnrichment {
+public:
+    virtual ~PipelineEnrichment() = default;
+    virtual QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString presetId,
+                                                         std::optional<QString> kind) = 0;
+};
+
+class ChosenNamesUnreadable : public std::runtime_error {
+public:
+    ChosenNamesUnreadable() : std::runtime_error("the chosen names could not be read") {}
+};
+
+// The texts of a lookup or rename that needs the lookup while none is built.
+inline constexpr const char* kNoPipelineLookup =
+    "Looking files up from a pipeline is not available in this build (the Sortbay's pipeline lookup is not "
+    "built), so this file was not identified.";
+
+class LookupStepAdapter final : public StepAdapter {
+public:
+    LookupStepAdapter(PipelineStepServices services, PipelineEnrichment* enrichment)
+        : m_services(std::move(services)), m_enrichment(enrichment)
+    {}
+    QCoro::Task<PipelineStepResult> run(StepContext context) override;
+
+private:
+    PipelineStepServices m_services;
+    PipelineEnrichment* m_enrichment;
+};
+
+class RenameStepAdapter final : public StepAdapter {
+public:
+    RenameStepAdapter(PipelineStepServices services, PipelineEnrichment* enrichment)
+        : m_services(std::move(services)), m_enrichment(enrichment)
+    {}
+    QCoro::Task<PipelineStepResult> run(StepContext context) override;
+    // Applies the row's new name in the file's folder.
+    QCoro::Task<PipelineStepResult> applyName(QString path, db::MediaItem row, bool allowUniqueSuffix);
+
+private:
+    QCoro::Task<> routeToQueue(db::MediaItem row, QString status);
+    PipelineStepServices m_services;
+    PipelineEnrichment* m_enrichment;
+};
+
+class RegexRenameStepAdapter final : public StepAdapter {
+public:
+    explicit RegexRenameStepAdapter(PipelineStepServices services) : m_services(std::move(services)) {}
+    QCoro::Task<PipelineStepResult> run(StepContext context) override;
+
+private:
+    PipelineStepServices m_services;
+};
+
+class MoveToLibraryStepAdapter final : public StepAdapter {
+public:
+    explicit MoveToLibraryStepAdapter(PipelineStepServices services) : m_services(std::move(services)) {}
+    QCoro::Task<PipelineStepResult> run(StepContext context) override;
+
+private:
+    QCoro::Task<PipelineStepResult> moveToFolder(QString path, QString dest);
+    QCoro::Task<PipelineStepResult> moveHomeMedia(QString path, HomeMediaKind kind, Json settings,
+                                                  QList<db::LibraryRoot> roots);
+    PipelineStepServices m_services;
+};
+
+class NotifyServersStepAdapter final : public StepAdapter {
+public:
+    explicit NotifyServersStepAdapter(PipelineStepServices services) : m_services(std::move(services)) {}
+    QCoro::Task<PipelineStepResult> run(StepContext context) override;
+
+private:
+    PipelineStepServices m_services;
+};
+
+// The registry of this build: the adapters above over these services, the
+// translation step's skip, and for the kinds whose services are not built an
+// adapter that fails every step with a sentence naming what is missing.
+StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, PipelineEnrichment* enrichment);
+
+// What a step of a kind without its service fails with.
+QString missingServiceText(const QString& kind);
+
+// Where the proposed name lands, or nothing when it would leave the folder.
+std::optional<QString> targetInFolder(const QString& path, const QString& newName);
+
+}  // namespace pel
