@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "tests/pipelines/stores/PipelineDb.h"
+
+#include "pipelines/run/PipelineRunQueue.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+using namespace pel;
+using pel::pipetest::PipelineDb;
+
+namespace {
+
+// Holds every run until released; answers by the file's name: "note*" files
+// succeed with a note, "bad*" files fail, others succeed.
+class GateAdapter final : public StepAdapter {
+public:
+    std::shared_ptr<QPromise<void>> gate;
+    QStringList started;
+
+    QCoro::Task<PipelineStepResult> run(StepContext context) override
+    {
+        started << QFileInfo(context.path).fileName();
+        if (gate) {
+            const std::shared_ptr<QPromise<void>> g = gate;
+            co_await g->future();
+        }
+        if (context.token && context.token->isCancelled())
+            co_return PipelineStepResult::cancelled();
+        const QString name = QFileInfo(context.path).fileName();
+        if (name.startsWith(QLatin1String("note")))
+            co_return PipelineStepResult::succeeded(std::nullopt, QStringLiteral("kept"));
+        if (name.startsWith(QLatin1String("bad")))
+            co_return PipelineStepResult::failed(QStringLiteral("no match"));
+        co_return PipelineStepResult::succeeded();
+    }
+};
+
+template <typename F>
+bool settleQueueUntil(F done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+struct QueueWorld {
+    PipelineDb db;
+    std::shared_ptr<GateAdapter> adapter = std::make_shared<GateAdapter>();
+    PipelineLanes lanes;
+    std::unique_ptr<PipelineExecutor> executor;
+    PipelineRunQueue queue;
+    PipelineTemplate pipeline;
+
+    QueueWorld()
+    {
+        StepAdapterRegistry all;
+        for (const QString& kind : pipelineStepKinds())
+            all[kind] = adapter;
+        executor = std::make_unique<PipelineExecutor>(db.database, all, &lanes);
+        pipeline.id = 3;
+        pipeline.name = QStringLiteral("Tidy");
+        PipelineStep step;
+        step.kind = QStringLiteral("lookup");
+        pipeline.setSteps({step});
+    }
+    QString file(const QString& name) { return db.dir.write(QStringLiteral("in/") + name, "x"); }
+    QStringList states() const
+    {
+        QStringList out;
+        for (const RunQueueEntry& e : queue.entries())
+            out << QFileInfo(e.path).fileName() + QLatin1Char(':') + e.state;
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(PipelineRunQueue, AddsEachFileOnce)
+{
+    QueueWorld w;
+    const QString a = w.file(QStringLiteral("a.mkv"));
+    QSignalSpy changed(&w.queue, &PipelineRunQueue::changed);
+    w.queue.addPaths({a, a, w.db.dir.filePath(QStringLiteral("in/./a.mkv")), w.db.dir.filePath(QStringLiteral("none"))});
+    EXPECT_EQ(w.states(), QStringList{"a.mkv:pending"});
+    EXPECT_EQ(changed.count(), 1);
+    w.queue.addPaths({});
+    EXPECT_EQ(changed.count(), 1);
+
+    // A folder adds its files, hidden ones and those of subfolders too.
+    w.file(QStringLiteral("sub/b.mkv"));
+    w.file(QStringLiteral(".hidden.mkv"));
+    w.queue.addPaths({w.db.dir.filePath(QStringLiteral("in"))});
+    EXPECT_EQ(w.queue.entries().size(), 3);
+
+    w.queue.removeAt(7);
+    w.queue.removeAt(0);
+    EXPECT_EQ(w.queue.entries().size(), 2);
+}
+
+TEST(PipelineRunQueue, StopsAtItsLimit)
+{
+    QueueWorld w;
+    QDir().mkpath(w.db.dir.filePath(QStringLiteral("many")));
+    for (int i = 0; i < kRunQueueLimit + 1000; ++i) {
+        QFile f(w.db.dir.filePath(QStringLiteral("many/f%1.mkv").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    w.queue.addPaths({w.db.dir.filePath(QStringLiteral("many"))});
+    EXPECT_EQ(w.queue.entries().size(), kRunQueueLimit);
+}
+
+// Three at once out of five; a run's outcome decides the row; Stop cancels
+// what waits and what runs.
+TEST(PipelineRunQueue, RunsUpToTheLimitAndReportsOutcomes)
+{
+    QueueWorld w;
+    w.lanes.setFilesAtOnce(3);
+    w.adapter->gate = std::make_shared<QPromise<void>>();
+    w.adapter->gate->start();
+    const QStringList names{"a.mkv", "note.mkv", "bad.mkv", "d.mkv", "e.mkv"};
+    QStringList paths;
+    for (const QString& n : names)
+        paths << w.file(n);
+    paths << w.db.dir.filePath(QStringLiteral("in/missing.mkv"));
+    w.queue.enqueue(paths);
+
+    QStringList succeeded;
+    w.queue.setOnSucceeded([&](QString path) -> QCoro::Task<> {
+        succeeded << QFileInfo(path).fileName();
+        co_return;
+    });
+    bool over = false;
+    const auto body = [&]() -> QCoro::Task<> {
+        co_await w.queue.start(w.pipeline, w.executor.get());
+        over = true;
+    };
+    auto task = body();
+    ASSERT_TRUE(settleQueueUntil([&] { return w.adapter->started.size() == 3; }));
+    EXPECT_EQ(w.queue.activeCount(), 3);
+    EXPECT_EQ(w.queue.pendingCount(), 3);
+    EXPECT_EQ(w.queue.runningPathsSnapshot().size(), 3);
+
+    w.adapter->gate->finish();
+    ASSERT_TRUE(settleQueueUntil([&] { return over; }));
+    EXPECT_EQ(w.states(), (QStringList{"note.mkv:done", "bad.mkv:failed", "missing.mkv:failed"}));
+    EXPECT_EQ(w.queue.entries()[0].note, QStringLiteral("kept"));
+    EXPECT_EQ(w.queue.entries()[1].message, QStringLiteral("no match"));
+    EXPECT_EQ(w.queue.entries()[2].message, QStringLiteral("File not found: ") + paths.last());
+    EXPECT_EQ(w.queue.doneCount(), 3);
+    EXPECT_EQ(w.queue.failedCount(), 2);
+    EXPECT_FALSE(w.queue.isRunning());
+    succeeded.sort();
+    EXPECT_EQ(succeeded, (QStringList{"a.mkv", "d.mkv", "e.mkv", "note.mkv"}));
+
+    // Nothing pending: a start does nothing, not even a notification.
+    QSignalSpy changed(&w.queue, &PipelineRunQueue::changed);
+    w.queue.enqueue({paths[2]});  // a failed row blocks the same file
+    syncWait(w.queue.start(w.pipeline, w.executor.get()));
+    EXPECT_EQ(changed.count(), 0);
+
+    w.queue.clear();
+    w.lanes.setFilesAtOnce(2);
+    w.adapter->gate = std::make_shared<QPromise<void>>();
+    w.adapter->gate->start();
+    w.adapter->started.clear();
+    for (const char* n : {"f.mkv", "g.mkv", "h.mkv", "i.mkv", "j.mkv"})
+        w.queue.enqueue({w.file(QString::fromLatin1(n))});
+    over = false;
+    auto second = body();
+    ASSERT_TRUE(settleQueueUntil([&] { return w.adapter->started.size() == 2; }));
+    w.queue.stop();
+    w.adapter->gate->finish();
+    ASSERT_TRUE(settleQueueUntil([&] { return over; }));
+    EXPECT_EQ(w.states(), (QStringList{"f.mkv:cancelled", "g.mkv:cancelled", "h.mkv:cancelled", "i.mkv:cancelled",
+                                       "j.mkv:cancelled"}));
+    EXPECT_EQ(w.queue.entries()[4].message, QStringLiteral("Run stopped before this file started."));
+    EXPECT_EQ(w.adapter->started.size(), 2);
+}
+
+TEST(PipelineRunQueue, ReadsNotesAndFallbacksOfARun)
+{
+    db::PipelineRun run;
+    run.stepStatusesJson = QStringLiteral(
+        R"([{"kind":"lookup","status":"succeeded","note":"one"},{"kind":"rename","status":"failed","fallbackSteps":[2]},)"
+        R"({"kind":"regex_rename","status":"succeeded","note":""}])");
+    EXPECT_EQ(PipelineRunQueue::notesOf(run), QStringList{"one"});
+    EXPECT_EQ(PipelineRunQueue::fallbacksOf(run), (QList<QPair<int, QString>>{{1, "rename"}}));
+    run.stepStatusesJson = QStringLiteral("not json");
+    run.failedStepIndex = 4;
+    EXPECT_TRUE(PipelineRunQueue::notesOf(run).isEmpty());
+    EXPECT_EQ(PipelineRunQueue::fallbacksOf(run), (QList<QPair<int, QString>>{{4, ""}}));
+}
