@@ -15,7 +15,6 @@ namespace pel {
 
 namespace {
 
-
 QString compactJson(const Json& value)
 {
     return QString::fromUtf8(dumpJson(value, -1));
@@ -183,7 +182,8 @@ QCoro::Task<db::PipelineRun> PipelineExecutor::run(PipelineTemplate pipeline, QS
     const QList<PipelineRunBook::FailureRecord> failures =
         run->book.failureRecords(run->id, pipeline.id, pipeline.name);
     for (const PipelineRunBook::FailureRecord& f : failures) {
-        db::TrackRecordEntry entry = pipelineFailureEntry(finished, compactJson(f.details), sourcePath, f.pathAtFailure);
+        db::TrackRecordEntry entry =
+            pipelineFailureEntry(finished, compactJson(f.details), sourcePath, f.pathAtFailure);
         co_await m_database->upsertTrackRecordEntry(entry);
     }
 

@@ -55,8 +55,8 @@ public:
     // The finished run row as read back. A failed write of the run row or of
     // a failure record ends the run and propagates.
     QCoro::Task<db::PipelineRun> run(PipelineTemplate pipeline, QString sourcePath,
-                                     std::optional<QString> startedBy = std::nullopt,
-                                     ProgressListener onProgress = {}, QPointer<RunCancelToken> token = {});
+                                     std::optional<QString> startedBy = std::nullopt, ProgressListener onProgress = {},
+                                     QPointer<RunCancelToken> token = {});
 
     // Rows still "running" from an earlier session end as "failed" with the
     // interrupted text; returns them as rewritten. Call once at start, before

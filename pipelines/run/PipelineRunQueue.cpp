@@ -14,7 +14,6 @@ namespace pel {
 
 namespace {
 
-
 Json stepStatesOf(const db::PipelineRun& run)
 {
     const std::optional<Json> parsed = parseJson(run.stepStatusesJson);

@@ -62,9 +62,9 @@ QCoro::Task<QList<db::PipelineRun>> PipelineRuns::closeInterruptedRuns()
     if (!*alive || closed.isEmpty())
         co_return closed;
     for (const db::PipelineRun& r : closed)
-        logLine(QStringLiteral("PipelineRuns"), QStringLiteral("run ") + QString::number(r.id) + QStringLiteral(" of ") +
-                                                    r.templateNameSnapshot + QStringLiteral(" on ") + r.sourcePath +
-                                                    QStringLiteral(" was interrupted at ") + r.currentPath);
+        logLine(QStringLiteral("PipelineRuns"),
+                QStringLiteral("run ") + QString::number(r.id) + QStringLiteral(" of ") + r.templateNameSnapshot +
+                    QStringLiteral(" on ") + r.sourcePath + QStringLiteral(" was interrupted at ") + r.currentPath);
     emit interruptedRunsFound(int(closed.size()));
     co_return closed;
 }

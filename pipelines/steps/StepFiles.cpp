@@ -76,12 +76,12 @@ NotedChange renameNoted(const PipelineStepServices& services, const QString& pat
         return out;
     }
     if (journal)
-        out.intentId = journal->begin(MoveIntent({}, kPipelineRenameNote, path, target,
-                                                 stepNotePayload(kPipelineRenameNote)));
+        out.intentId =
+            journal->begin(MoveIntent({}, kPipelineRenameNote, path, target, stepNotePayload(kPipelineRenameNote)));
     services.stage(QStringLiteral("noted"), path);
     // A case-only change is the same file to a disk that ignores case.
-    const FsResult done = caseOnly ? (QFile::rename(path, target) ? FsResult::success() : FsResult{EIO})
-                                   : renameNoReplace(path, target);
+    const FsResult done =
+        caseOnly ? (QFile::rename(path, target) ? FsResult::success() : FsResult{EIO}) : renameNoReplace(path, target);
     if (!done.ok()) {
         if (journal)
             journal->finish(out.intentId);
@@ -166,8 +166,8 @@ db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QStrin
     return e;
 }
 
-QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath,
-                                   QString newPath, PathPairs sidecars)
+QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath, QString newPath,
+                                   PathPairs sidecars)
 {
     try {
         const QDateTime at = services.now();
@@ -187,8 +187,8 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
                                             details);
         }
     } catch (const std::exception& e) {
-        logLine(kStepFilesLog, QStringLiteral("records of ") + newPath + QStringLiteral(" stopped: ") +
-                          QString::fromUtf8(e.what()));
+        logLine(kStepFilesLog,
+                QStringLiteral("records of ") + newPath + QStringLiteral(" stopped: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -204,7 +204,7 @@ QCoro::Task<> followQueueRow(std::shared_ptr<db::AppDatabase> database, QString 
         co_await database->putMediaItem(*row);
     } catch (const std::exception& e) {
         logLine(kStepFilesLog, QStringLiteral("the queue row of ") + oldPath + QStringLiteral(" did not follow: ") +
-                          QString::fromUtf8(e.what()));
+                                   QString::fromUtf8(e.what()));
     }
 }
 
@@ -224,7 +224,7 @@ QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services
             co_await followSubtitlePaths(*services.database, pair.first, pair.second);
     } catch (const std::exception& e) {
         logLine(kStepFilesLog, QStringLiteral("subtitle paths of ") + target + QStringLiteral(" did not follow: ") +
-                          QString::fromUtf8(e.what()));
+                                   QString::fromUtf8(e.what()));
     }
     co_await recordPipelineChange(services, kPipelineRenameNote, path, target, change.sidecars);
     services.stage(QStringLiteral("recorded"), target);
@@ -277,13 +277,14 @@ void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatab
         journal.setFinisher(kind, [database, kind](MoveIntent intent, MoveOutcome outcome) -> QCoro::Task<> {
             if (outcome != MoveOutcome::moved)
                 co_return;
-            // The records may have been written just before the stop.
+            // The records may have been written just before the stop; the
+            // queue row follows either way (nothing when it already did).
             const bool written = co_await step_files::pipelineEntryExists(*database, kind, intent.from, intent.to);
-            if (written)
-                co_return;
-            db::TrackRecordEntry entry =
-                pipelineChangeEntry(kind, intent.from, intent.to, QDateTime::currentDateTime(), std::nullopt);
-            co_await database->upsertTrackRecordEntry(entry);
+            if (!written) {
+                db::TrackRecordEntry entry =
+                    pipelineChangeEntry(kind, intent.from, intent.to, QDateTime::currentDateTime(), std::nullopt);
+                co_await database->upsertTrackRecordEntry(entry);
+            }
             co_await followQueueRow(database, intent.from, intent.to);
             logLine(kStepFilesLog, QStringLiteral("finished the records of an interrupted change of ") + intent.from);
         });

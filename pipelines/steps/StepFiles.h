@@ -87,8 +87,8 @@ QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices service
 
 // One "pipeline_rename" or "pipeline_move" entry per changed file and one
 // audit entry; a failure ends the records silently.
-QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath,
-                                   QString newPath, PathPairs sidecars);
+QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath, QString newPath,
+                                   PathPairs sidecars);
 
 // The entry of one changed file as recorded.
 db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QString& from, const QString& to,

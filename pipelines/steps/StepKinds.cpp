@@ -72,7 +72,6 @@ bool onUnlessFalse(const Json& settings, const char* key)
     return it == settings.end() || !it->is_boolean() || it->get<bool>();
 }
 
-
 QString sourceMissingText(const QString& path)
 {
     return QStringLiteral("Source file no longer exists: ") + path;
@@ -246,23 +245,21 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
     const double c = AutoAcceptPolicy::confidenceOf(row);
     const int n = candidateCount(row);
     switch (policy.route(row, c)) {
-    case RenameRoute::accept: {
-        const PipelineStepResult applied = co_await applyName(path, row, false);
-        co_return applied;
-    }
-    case RenameRoute::skip:
-        co_return PipelineStepResult::skipped(AutoAcceptPolicy::skipText(row, n, c));
-    case RenameRoute::fail:
-        co_return PipelineStepResult::failed(AutoAcceptPolicy::failText(row, n, c));
-    case RenameRoute::review:
-        co_await routeToQueue(row, QStringLiteral("Pending"));
-        co_return PipelineStepResult::review(QStringLiteral("Routed to Sortbay for manual review (confidence ") +
-                                             QString::number(c, 'f', 2) + QStringLiteral(", ") +
-                                             QString::number(n) + QStringLiteral(" candidate") +
-                                             (n == 1 ? QString() : QStringLiteral("s")) + QLatin1Char(')'));
-    case RenameRoute::manual:
-        co_await routeToQueue(row, QStringLiteral("Unsure"));
-        co_return PipelineStepResult::review(QStringLiteral("Routed to Sortbay for manual type selection"));
+        case RenameRoute::accept: {
+            const PipelineStepResult applied = co_await applyName(path, row, false);
+            co_return applied;
+        }
+        case RenameRoute::skip: co_return PipelineStepResult::skipped(AutoAcceptPolicy::skipText(row, n, c));
+        case RenameRoute::fail: co_return PipelineStepResult::failed(AutoAcceptPolicy::failText(row, n, c));
+        case RenameRoute::review:
+            co_await routeToQueue(row, QStringLiteral("Pending"));
+            co_return PipelineStepResult::review(QStringLiteral("Routed to Sortbay for manual review (confidence ") +
+                                                 QString::number(c, 'f', 2) + QStringLiteral(", ") +
+                                                 QString::number(n) + QStringLiteral(" candidate") +
+                                                 (n == 1 ? QString() : QStringLiteral("s")) + QLatin1Char(')'));
+        case RenameRoute::manual:
+            co_await routeToQueue(row, QStringLiteral("Unsure"));
+            co_return PipelineStepResult::review(QStringLiteral("Routed to Sortbay for manual type selection"));
     }
     co_return PipelineStepResult::failed(QStringLiteral("unknown route"));
 }
@@ -350,8 +347,8 @@ QCoro::Task<PipelineStepResult> MoveToLibraryStepAdapter::run(StepContext contex
     }
     db::AppDatabase& database = *m_services.database;
     const std::optional<db::MediaItem> row = co_await stepQueueRowOf(database, path);
-    const bool byHand = row && row->manualOverride &&
-                        (row->type == QLatin1String("TV") || row->type == QLatin1String("Movie"));
+    const bool byHand =
+        row && row->manualOverride && (row->type == QLatin1String("TV") || row->type == QLatin1String("Movie"));
     std::optional<HomeMediaKind> home = row ? homeMediaKindOf(row->type) : std::nullopt;
     if (!home && !byHand)
         home = homeMediaKindFor(path);
@@ -451,11 +448,11 @@ QCoro::Task<PipelineStepResult> MoveToLibraryStepAdapter::moveToFolder(QString p
     co_return moved;
 }
 
-QCoro::Task<PipelineStepResult> MoveToLibraryStepAdapter::moveHomeMedia(QString path, HomeMediaKind kind,
-                                                                        Json settings, QList<db::LibraryRoot> roots)
+QCoro::Task<PipelineStepResult> MoveToLibraryStepAdapter::moveHomeMedia(QString path, HomeMediaKind kind, Json settings,
+                                                                        QList<db::LibraryRoot> roots)
 {
-    const QString label = kind == HomeMediaKind::photo ? QStringLiteral("Photos")
-                                                       : QStringLiteral("Phone and camera videos");
+    const QString label =
+        kind == HomeMediaKind::photo ? QStringLiteral("Photos") : QStringLiteral("Phone and camera videos");
     QList<db::LibraryRoot> candidates;
     for (const db::LibraryRoot& r : roots)
         if (!r.path.isEmpty())

@@ -178,14 +178,7 @@ TEST(PipelineExecutor, OutcomesAndRecords)
          {},
          {"succeeded", "review", "pending"},
          0},
-        {"adapter throws",
-         {step("lookup", "throws")},
-         {},
-         "failed",
-         0,
-         "Adapter threw: boom",
-         {"failed"},
-         1},
+        {"adapter throws", {step("lookup", "throws")}, {}, "failed", 0, "Adapter threw: boom", {"failed"}, 1},
         {"input names a later step",
          {step("lookup", "a"), forward, step("move_to_library", "d")},
          {},
@@ -206,7 +199,8 @@ TEST(PipelineExecutor, OutcomesAndRecords)
         if (c.error.isEmpty())
             EXPECT_FALSE(run.errorMessage);
         else
-            EXPECT_TRUE(run.errorMessage && run.errorMessage->startsWith(c.error)) << run.errorMessage.value_or("-").toStdString();
+            EXPECT_TRUE(run.errorMessage && run.errorMessage->startsWith(c.error))
+                << run.errorMessage.value_or("-").toStdString();
         EXPECT_EQ(statuses(run), c.states);
         EXPECT_EQ(run.startedBy, QStringLiteral("Manual run"));
         EXPECT_EQ(run.finishedAt, kNow);
@@ -285,8 +279,7 @@ TEST(PipelineExecutor, LaneWaitIsRecordedAndCancellable)
     std::optional<db::PipelineRun> second;
     const auto secondBody = [&]() -> QCoro::Task<> {
         const PipelineExecutor::ProgressListener listen = [&](const PipelineProgress& p) { heard << p; };
-        second = co_await w.executor->run(heavyThenNotify, QStringLiteral("/in/two.mkv"), std::nullopt, listen,
-                                          &token);
+        second = co_await w.executor->run(heavyThenNotify, QStringLiteral("/in/two.mkv"), std::nullopt, listen, &token);
     };
     auto secondTask = secondBody();
     ASSERT_TRUE(settleUntil([&] { return !heard.isEmpty(); }));
@@ -310,10 +303,11 @@ TEST(PipelineExecutor, LaneWaitIsRecordedAndCancellable)
 TEST(PipelineExecutor, RunsLeftOpenAreClosedAtStart)
 {
     World w;
-    w.db.sql(QStringLiteral("INSERT INTO pipeline_runs (template_name_snapshot, source_path, current_path, status, "
-                            "step_statuses_json, started_at) VALUES ('Tidy', '/in/a.mkv', '/in/b.mkv', 'running', "
-                            "'[{\"kind\":\"lookup\",\"status\":\"succeeded\"},{\"kind\":\"rename\",\"status\":"
-                            "\"running\"}]', 0)"));
+    w.db.sql(
+        QStringLiteral("INSERT INTO pipeline_runs (template_name_snapshot, source_path, current_path, status, "
+                       "step_statuses_json, started_at) VALUES ('Tidy', '/in/a.mkv', '/in/b.mkv', 'running', "
+                       "'[{\"kind\":\"lookup\",\"status\":\"succeeded\"},{\"kind\":\"rename\",\"status\":"
+                       "\"running\"}]', 0)"));
     const QList<db::PipelineRun> closed = w.db.wait(w.executor->closeInterruptedRuns());
     ASSERT_EQ(closed.size(), 1);
     const auto stored = w.db.wait(w.db.database->selectRecords<db::PipelineRun>());

@@ -88,7 +88,8 @@ TEST(PipelineRunQueue, AddsEachFileOnce)
     QueueWorld w;
     const QString a = w.file(QStringLiteral("a.mkv"));
     QSignalSpy changed(&w.queue, &PipelineRunQueue::changed);
-    w.queue.addPaths({a, a, w.db.dir.filePath(QStringLiteral("in/./a.mkv")), w.db.dir.filePath(QStringLiteral("none"))});
+    w.queue.addPaths(
+        {a, a, w.db.dir.filePath(QStringLiteral("in/./a.mkv")), w.db.dir.filePath(QStringLiteral("none"))});
     EXPECT_EQ(w.states(), QStringList{"a.mkv:pending"});
     EXPECT_EQ(changed.count(), 1);
     w.queue.addPaths({});

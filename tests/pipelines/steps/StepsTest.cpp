@@ -95,8 +95,8 @@ struct Steps {
     }
     QList<db::TrackRecordEntry> entries(const QString& type)
     {
-        return db.wait(db.database->selectRecords<db::TrackRecordEntry>(QStringLiteral("WHERE change_type = ? ORDER BY id"),
-                                                                        {db::Value(type)}));
+        return db.wait(db.database->selectRecords<db::TrackRecordEntry>(
+            QStringLiteral("WHERE change_type = ? ORDER BY id"), {db::Value(type)}));
     }
 };
 
@@ -179,8 +179,10 @@ TEST(AutoAccept, SettingsConfidenceRoutesAndTexts)
     }
 
     db::MediaItem ready = queueRow(QStringLiteral("/in/a.mkv"), QStringLiteral("TV"), QStringLiteral("Ready"));
-    EXPECT_EQ(AutoAcceptPolicy::skipText(ready, 1, 0.6), QStringLiteral("Confidence 0.60 below floor — file left unrenamed"));
-    EXPECT_EQ(AutoAcceptPolicy::skipText(ready, 3, 0.6), QStringLiteral("Ambiguous (3 candidates) — file left unrenamed"));
+    EXPECT_EQ(AutoAcceptPolicy::skipText(ready, 1, 0.6),
+              QStringLiteral("Confidence 0.60 below floor — file left unrenamed"));
+    EXPECT_EQ(AutoAcceptPolicy::skipText(ready, 3, 0.6),
+              QStringLiteral("Ambiguous (3 candidates) — file left unrenamed"));
     db::MediaItem pending = queueRow(QStringLiteral("/in/a.mkv"), QStringLiteral("TV"), QStringLiteral("Pending"));
     EXPECT_EQ(AutoAcceptPolicy::failText(pending, 2, 0.3),
               QStringLiteral("Rename failed: confidence 0.30, 2 candidates (Pending)"));
@@ -205,9 +207,9 @@ TEST(RegexRenameStep, RenamesWithSidecarsAndRecords)
     const QString target = s.path(QStringLiteral("in/Show - S01E01 - Pilot.mkv"));
     ASSERT_EQ(r, PipelineStepResult::succeeded(target));
     QStringList left = QDir(s.path(QStringLiteral("in"))).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(left, (QStringList{"Show - S01E01 - Pilot.EN.SRT", "Show - S01E01 - Pilot.en.srt",
-                                 "Show - S01E01 - Pilot.mkv", "Show - S01E01 - Pilot.nfo", "Show.S01E01.jpg",
-                                 "Show.S01E01x.srt", "show.s01e01.srt"}));
+    EXPECT_EQ(left,
+              (QStringList{"Show - S01E01 - Pilot.EN.SRT", "Show - S01E01 - Pilot.en.srt", "Show - S01E01 - Pilot.mkv",
+                           "Show - S01E01 - Pilot.nfo", "Show.S01E01.jpg", "Show.S01E01x.srt", "show.s01e01.srt"}));
     const QList<db::TrackRecordEntry> entries = s.entries(QStringLiteral("pipeline_rename"));
     ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[0].sourcePath, video);
@@ -240,7 +242,8 @@ TEST(RegexRenameStep, RefusalsLeaveTheFile)
         {"same name", Json{{"renameProfileId", s.profile(QStringLiteral("zzz"), QStringLiteral("y"))}},
          PipelineStepResult::skipped(QStringLiteral("Profile produced the same filename"))},
         {"taken", Json{{"renameProfileId", s.profile(QStringLiteral("^a"), QStringLiteral("b"))}},
-         PipelineStepResult::failed(QStringLiteral("Target file already exists: ") + s.path(QStringLiteral("in/b.mkv")))},
+         PipelineStepResult::failed(QStringLiteral("Target file already exists: ") +
+                                    s.path(QStringLiteral("in/b.mkv")))},
         {"climbs out", Json{{"renameProfileId", s.profile(QStringLiteral("^a"), QStringLiteral("../a"))}},
          PipelineStepResult::failed(QStringLiteral("Proposed name would escape source directory"))},
     };
@@ -332,15 +335,25 @@ TEST(MoveToLibraryStep, ChoosesTheRootAndFolder)
         QString status;
     };
     const QList<Case> cases{
-        {"TV root first", {{"tv", "TV"}, {"mixed", "Media"}}, QStringLiteral("TV"), "tv/Show/Season 01/Show.S01E02.mkv",
+        {"TV root first",
+         {{"tv", "TV"}, {"mixed", "Media"}},
+         QStringLiteral("TV"),
+         "tv/Show/Season 01/Show.S01E02.mkv",
          "succeeded"},
-        {"mixed root takes TV", {{"mixed", "Media"}}, QStringLiteral("TV"),
-         "mixed/TV Shows/Show/Season 01/Show.S01E02.mkv", "succeeded"},
-        {"two TV roots", {{"tv1", "TV"}, {"tv2", "TV"}}, QStringLiteral("TV"),
+        {"mixed root takes TV",
+         {{"mixed", "Media"}},
+         QStringLiteral("TV"),
+         "mixed/TV Shows/Show/Season 01/Show.S01E02.mkv",
+         "succeeded"},
+        {"two TV roots",
+         {{"tv1", "TV"}, {"tv2", "TV"}},
+         QStringLiteral("TV"),
          "No library root is set on this step and 2 of your roots could take a TV file — edit the step in the "
          "Sortbay Pipelines mode and pick one.",
          "skipped"},
-        {"no queue row", {{"tv", "TV"}}, std::nullopt,
+        {"no queue row",
+         {{"tv", "TV"}},
+         std::nullopt,
          "No library root is set on this step and none of your library roots takes a file of this type — edit the "
          "step in the Sortbay Pipelines mode and pick the destination.",
          "skipped"},
@@ -411,11 +424,25 @@ TEST(NotifyServersStep, CountsTheAnswers)
         int asked;
     };
     const QList<Case> cases{
-        {"none configured", {}, {}, Json(), PipelineStepResult::skipped(QStringLiteral("No media servers configured")), 0},
-        {"only one, silent", {"a"}, {}, Json(), PipelineStepResult::failed(QStringLiteral("All 1 rescan calls failed")), 1},
+        {"none configured",
+         {},
+         {},
+         Json(),
+         PipelineStepResult::skipped(QStringLiteral("No media servers configured")),
+         0},
+        {"only one, silent",
+         {"a"},
+         {},
+         Json(),
+         PipelineStepResult::failed(QStringLiteral("All 1 rescan calls failed")),
+         1},
         {"one of three answers", {"a", "b", "c"}, {"b"}, Json(), PipelineStepResult::succeeded(), 3},
-        {"filter matches none", {"a"}, {"a"}, Json::array({7}),
-         PipelineStepResult::skipped(QStringLiteral("serverIds filter matched no configured servers")), 0},
+        {"filter matches none",
+         {"a"},
+         {"a"},
+         Json::array({7}),
+         PipelineStepResult::skipped(QStringLiteral("serverIds filter matched no configured servers")),
+         0},
         {"filter picks one", {"a", "b"}, {"b"}, Json::array({2}), PipelineStepResult::succeeded(), 1},
     };
     for (const Case& c : cases) {

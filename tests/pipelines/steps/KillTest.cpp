@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+// A pipeline killed at each stage of a file change: after the next start's
+// recovery the file is either where it was with no entry, or where the step
+// put it with exactly one entry, and the run is reported as interrupted.
+
+#include "pipelines/run/PipelineExecutor.h"
+#include "pipelines/steps/StepKinds.h"
+
+#include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/DbConnection.h"
+#include "database/schema/Records.h"
+#include "naming/rules/DatabaseRenameProfileRepository.h"
+#include "naming/rules/RenameProfile.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <unistd.h>
+
+using namespace pel;
+
+namespace {
+
+// A library database in `root` whose key lives in `store`.
+std::shared_ptr<db::AppDatabase> openLibrary(const QString& root, SecureStore& store)
+{
+    db::DatabaseOpenConfig config;
+    config.locations = {root + QStringLiteral("/app"), root + QStringLiteral("/docs"), root + QStringLiteral("/old")};
+    config.store = &store;
+    config.timings = {std::chrono::milliseconds(50), std::chrono::milliseconds(1)};
+    return std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+}
+
+PipelineTemplate oneStep(const QString& kind, const Json& settings)
+{
+    PipelineStep step;
+    step.kind = kind;
+    step.settings = settings;
+    PipelineTemplate t;
+    t.id = -7;
+    t.name = QStringLiteral("Kill");
+    t.setSteps({step});
+    return t;
+}
+
+}  // namespace
+
+// Run by the test below in a process of its own, which dies at the stage named.
+TEST(PipelineKillChild, DISABLED_Run)
+{
+    const QString root = qEnvironmentVariable("PEL_KILL_ROOT");
+    if (root.isEmpty())
+        GTEST_SKIP();
+    test::InMemorySecureStore store;
+    const Json keys = *parseJson(qEnvironmentVariable("PEL_KILL_KEYS"));
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        syncWait(store.write(QString::fromStdString(it.key()), fromJson(it.value())));
+    const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+    PathLockRegistry locks;
+    MoveJournal journal(root + QStringLiteral("/journal"));
+    PipelineStepServices services;
+    services.database = database;
+    services.locks = &locks;
+    services.journal = &journal;
+    const QString stage = qEnvironmentVariable("PEL_KILL_STAGE");
+    services.stageHook = [stage](const QString& at, const QString&) {
+        if (at == stage)
+            ::_exit(9);
+    };
+    PipelineExecutor executor(database, pipelineStepAdapters(services, nullptr));
+    const Json settings = *parseJson(qEnvironmentVariable("PEL_KILL_SETTINGS"));
+    syncWait(executor.run(oneStep(qEnvironmentVariable("PEL_KILL_KIND"), settings),
+                          root + QStringLiteral("/in/Show.S01E03.mkv")));
+    ::_exit(0);
+}
+
+TEST(PipelineKill, EveryStageLeavesFileAndRecordsAgreeing)
+{
+    struct Case {
+        QString kind;
+        QString stage;
+        QString changeType;
+    };
+    QList<Case> cases;
+    for (const char* stage : {"noted", "changed", "recorded"})
+        cases << Case{QStringLiteral("regex_rename"), QString::fromLatin1(stage), QStringLiteral("pipeline_rename")};
+    for (const char* stage : {"changed", "recorded"})
+        cases << Case{QStringLiteral("move_to_library"), QString::fromLatin1(stage), QStringLiteral("pipeline_move")};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.kind + QLatin1Char('/') + c.stage).toStdString());
+        test::TempDir dir;
+        const QString root = dir.path();
+        const QString source = dir.write(QStringLiteral("in/Show.S01E03.mkv"), "video");
+        test::InMemorySecureStore store;
+        Json settings = Json::object();
+        QString target;
+        {
+            const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+            if (c.kind == QLatin1String("regex_rename")) {
+                RenameProfile p;
+                p.name = QStringLiteral("Tidy");
+                RenameRule rule;
+                rule.pattern = QStringLiteral("\\.S01E03");
+                rule.replacement = QStringLiteral(" - S01E03");
+                p.setRules({rule});
+                DatabaseRenameProfileRepository repo(*database);
+                settings["renameProfileId"] = syncWait(repo.upsert(p));
+                target = dir.filePath(QStringLiteral("in/Show - S01E03.mkv"));
+            } else {
+                db::LibraryRoot r;
+                r.path = dir.filePath(QStringLiteral("tv"));
+                r.type = QStringLiteral("TV");
+                QDir().mkpath(r.path);
+                syncWait(database->upsertLibraryRoot(r));
+                db::MediaItem row;
+                row.originalPath = source;
+                row.fileName = QStringLiteral("Show.S01E03.mkv");
+                row.extension = QStringLiteral(".mkv");
+                row.type = QStringLiteral("TV");
+                row.status = QStringLiteral("Ready");
+                syncWait(database->putMediaItem(row));
+                target = dir.filePath(QStringLiteral("tv/Show/Season 01/Show.S01E03.mkv"));
+            }
+            database->close();
+        }
+
+        Json keys = Json::object();
+        for (auto it = store.entries().begin(); it != store.entries().end(); ++it)
+            keys[toJsonString(it.key())] = toJsonString(it.value());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PEL_KILL_ROOT"), root);
+        env.insert(QStringLiteral("PEL_KILL_KEYS"), QString::fromUtf8(dumpJson(keys, -1)));
+        env.insert(QStringLiteral("PEL_KILL_STAGE"), c.stage);
+        env.insert(QStringLiteral("PEL_KILL_KIND"), c.kind);
+        env.insert(QStringLiteral("PEL_KILL_SETTINGS"), QString::fromUtf8(dumpJson(settings, -1)));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PipelineKillChild.DISABLED_Run"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
+
+        // The next start: recovery first, then the open run is closed.
+        const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+        MoveJournal journal(root + QStringLiteral("/journal"));
+        registerPipelineRecovery(journal, database);
+        syncWait(journal.recover());
+        PipelineExecutor executor(database, {});
+        const QList<db::PipelineRun> interrupted = syncWait(executor.closeInterruptedRuns());
+        EXPECT_EQ(interrupted.size(), 1);
+
+        const bool atSource = QFile::exists(source);
+        const bool atTarget = QFile::exists(target);
+        EXPECT_NE(atSource, atTarget);
+        db::Values args;
+        args.push_back(db::Value(c.changeType));
+        const QList<db::TrackRecordEntry> entries = syncWait(
+            database->selectRecords<db::TrackRecordEntry>(QStringLiteral("WHERE change_type = ?"), std::move(args)));
+        if (atTarget) {
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_EQ(entries[0].sourcePath, source);
+            EXPECT_EQ(entries[0].targetPath, target);
+            if (c.kind == QLatin1String("move_to_library")) {
+                EXPECT_TRUE(syncWait(database->latestMediaItemForPath(target)).has_value());
+            }
+        } else {
+            EXPECT_TRUE(entries.isEmpty());
+        }
+        EXPECT_TRUE(journal.pending().isEmpty());
+        database->close();
+    }
+}
