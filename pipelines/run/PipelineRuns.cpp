@@ -65,7 +65,8 @@ QCoro::Task<QList<db::PipelineRun>> PipelineRuns::closeInterruptedRuns()
         logLine(QStringLiteral("PipelineRuns"),
                 QStringLiteral("run ") + QString::number(r.id) + QStringLiteral(" of ") + r.templateNameSnapshot +
                     QStringLiteral(" on ") + r.sourcePath + QStringLiteral(" was interrupted at ") + r.currentPath);
-    emit interruptedRunsFound(int(closed.size()));
+    m_interrupted = int(closed.size());
+    emit interruptedRunsFound(m_interrupted);
     co_return closed;
 }
 

@@ -45,6 +45,8 @@ public:
     // Once at start: the runs an earlier session left open are closed and
     // reported (logged); nothing when there were none.
     QCoro::Task<QList<db::PipelineRun>> closeInterruptedRuns();
+    // How many runs the last start found interrupted.
+    int interruptedCount() const { return m_interrupted; }
 
 signals:
     // Runs an earlier session left unfinished, found at start.
@@ -54,6 +56,7 @@ private:
     PipelineTemplateStore& m_templates;
     std::unique_ptr<PipelineExecutor> m_executor;
     PipelineRunQueue m_queue;
+    int m_interrupted = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipelines/run/RunTexts.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace pel {
+
+namespace {
+
+struct KindWords {
+    const char* kind;
+    const char* shortLabel;
+    const char* label;
+};
+
+const KindWords kKindWords[] = {
+    {"lookup", "Look up", "Look up metadata (TheTVDB)"},
+    {"rename", "Smart rename", "Smart rename"},
+    {"regex_rename", "Regex rename", "Regex rename (apply a saved profile)"},
+    {"subtitle_generate", "Generate subtitles", "Generate subtitles (Whisper)"},
+    {"subtitle_translate", "Translate subtitles", "Translate subtitles"},
+    {"transcode", "Transcode", "Transcode video"},
+    {"move_to_library", "Move to library", "Move to library"},
+    {"notify_servers", "Notify media servers", "Notify media servers"},
+};
+
+const KindWords* wordsOf(const QString& kind)
+{
+    for (const KindWords& w : kKindWords)
+        if (kind == QLatin1String(w.kind))
+            return &w;
+    return nullptr;
+}
+
+QString plural(int n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+}
+
+// The tallies of the counts line and the run button.
+struct Tally {
+    int total = 0;
+    int finished = 0;
+    int doneShown = 0;
+    int handled = 0;
+    int review = 0;
+    int pending = 0;
+};
+
+Tally tallyOf(const PipelineRunQueue& queue)
+{
+    const QList<RunQueueEntry> counted = queue.isRunning() ? queue.entriesOfThisRun() : queue.entries();
+    Tally t;
+    int done = 0;
+    for (const RunQueueEntry& e : counted) {
+        if (e.state != QLatin1String("pending") && e.state != QLatin1String("running"))
+            ++t.finished;
+        if (e.state == QLatin1String("done"))
+            ++done;
+        else if (e.state == QLatin1String("handled"))
+            ++t.handled;
+        else if (e.state == QLatin1String("review"))
+            ++t.review;
+    }
+    t.pending = queue.pendingCount();
+    t.total = int(counted.size()) + queue.doneCount();
+    t.finished += queue.doneCount();
+    t.doneShown = done + queue.doneCount() + t.handled;
+    return t;
+}
+
+}  // namespace
+
+QString stepKindShortLabel(const QString& kind)
+{
+    const KindWords* w = wordsOf(kind);
+    return w ? QString::fromUtf8(w->shortLabel) : kind;
+}
+
+QString stepKindLabel(const QString& kind)
+{
+    const KindWords* w = wordsOf(kind);
+    return w ? QString::fromUtf8(w->label) : kind;
+}
+
+QString runProgressText(const RunQueueEntry& entry)
+{
+    if (!entry.stepIndex || !entry.stepKind)
+        return QStringLiteral("Starting…");
+    const int count = entry.stepCount.value_or(*entry.stepIndex + 1);
+    return QStringLiteral("Step ") + QString::number(*entry.stepIndex + 1) + QStringLiteral(" of ") +
+           QString::number(count) + QStringLiteral(": ") + stepKindLabel(*entry.stepKind);
+}
+
+QString laneWaitText(const QString& lane, int position)
+{
+    QString text = QStringLiteral("Waiting for ");
+    if (lane == QLatin1String("transcode"))
+        text += QStringLiteral("a transcode slot");
+    else if (lane == QLatin1String("subtitle_generate"))
+        text += QStringLiteral("a subtitle generation slot");
+    else
+        text += QStringLiteral("a free slot");
+    if (position >= 1)
+        text += QStringLiteral(" (") + QString::number(position) + QStringLiteral(" ahead)");
+    return text;
+}
+
+QString queueStateChipText(const RunQueueEntry& entry)
+{
+    static const QHash<QString, QString> chips{
+        {QStringLiteral("done"), QStringLiteral("Done")},
+        {QStringLiteral("failed"), QStringLiteral("Failed")},
+        {QStringLiteral("cancelled"), QStringLiteral("Cancelled")},
+        {QStringLiteral("review"), QStringLiteral("Needs review")},
+        {QStringLiteral("handled"), QStringLiteral("Done, fallback used")},
+    };
+    if (entry.state == QLatin1String("running"))
+        return entry.waitingFor ? QStringLiteral("Waiting") : QStringLiteral("Running");
+    return chips.value(entry.state, QStringLiteral("Pending"));
+}
+
+QString queueFallbackNote(const QList<QPair<int, QString>>& fallbacks)
+{
+    const auto name = [](const QPair<int, QString>& f) {
+        const QString number = QString::number(f.first + 1);
+        if (f.second.isEmpty())
+            return number;
+        return number + QStringLiteral(" (") + stepKindShortLabel(f.second) + QLatin1Char(')');
+    };
+    if (fallbacks.isEmpty())
+        return QStringLiteral("A step failed, so its fallback ran instead.");
+    if (fallbacks.size() == 1)
+        return QStringLiteral("Step ") + name(fallbacks.first()) + QStringLiteral(" failed, so its fallback ran instead.");
+    QStringList names;
+    for (int i = 0; i < fallbacks.size() - 1; ++i)
+        names << name(fallbacks[i]);
+    return QStringLiteral("Steps ") + names.join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           name(fallbacks.last()) + QStringLiteral(" failed, so their fallbacks ran instead.");
+}
+
+QString templateNoun(int stepCount)
+{
+    return stepCount == 1 ? QStringLiteral("action") : QStringLiteral("pipeline");
+}
+
+QString runButtonText(const PipelineRunQueue& queue, const QString& noun)
+{
+    if (queue.isRunning()) {
+        const Tally t = tallyOf(queue);
+        return QStringLiteral("Running ") + QString::number(t.finished) + QStringLiteral(" of ") +
+               QString::number(t.total) + QStringLiteral("…");
+    }
+    const int n = queue.pendingCount();
+    if (n == 0)
+        return QStringLiteral("Nothing to run");
+    return QStringLiteral("Run ") + noun + QStringLiteral(" on ") + plural(n, "file", "files");
+}
+
+QString runCountsText(const PipelineRunQueue& queue)
+{
+    if (queue.entries().isEmpty())
+        return {};
+    const Tally t = tallyOf(queue);
+    const int failed = queue.failedCount();
+    if (queue.isRunning()) {
+        QStringList parts{QString::number(t.doneShown) + QStringLiteral(" of ") + QString::number(t.total) +
+                              QStringLiteral(" done"),
+                          QString::number(queue.activeCount()) + QStringLiteral(" running")};
+        if (queue.waitingCount() > 0)
+            parts << QString::number(queue.waitingCount()) + QStringLiteral(" waiting for a slot");
+        if (t.handled > 0)
+            parts << QString::number(t.handled) + QStringLiteral(" used a fallback");
+        if (t.review > 0)
+            parts << QString::number(t.review) + QStringLiteral(" need review");
+        if (failed > 0)
+            parts << QString::number(failed) + QStringLiteral(" failed");
+        return parts.join(QStringLiteral(", "));
+    }
+    QString text = plural(t.total, "file", "files");
+    const auto part = [&text](int n, const char* words) {
+        if (n >= 1)
+            text += QStringLiteral(" · ") + QString::number(n) + QString::fromUtf8(words);
+    };
+    part(t.pending, " waiting");
+    part(t.doneShown, " done");
+    part(t.handled, " used a fallback");
+    part(t.review, " need review");
+    part(failed, " failed");
+    return text;
+}
+
+}  // namespace pel

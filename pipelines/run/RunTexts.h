@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The words the pipeline screens use for step kinds, queue rows and the run
+// card, kept apart from the widgets so that they can be checked as tables.
+
+#include "pipelines/run/PipelineRunQueue.h"
+
+#include <QString>
+
+namespace pel {
+
+// "Look up", "Smart rename", ...; the kind itself when unknown.
+QString stepKindShortLabel(const QString& kind);
+// "Look up metadata (TheTVDB)", "Regex rename (apply a saved profile)", ...
+QString stepKindLabel(const QString& kind);
+
+// "Starting…" or "Step 2 of 3: Smart rename".
+QString runProgressText(const RunQueueEntry& entry);
+// "Waiting for a transcode slot (2 ahead)".
+QString laneWaitText(const QString& lane, int position);
+// The chip of a row: "Pending", "Running", "Waiting", "Done", ...
+QString queueStateChipText(const RunQueueEntry& entry);
+// "Step 2 (Smart rename) failed, so its fallback ran instead." and its plurals.
+QString queueFallbackNote(const QList<QPair<int, QString>>& fallbacks);
+
+// "action" for one step, else "pipeline".
+QString templateNoun(int stepCount);
+// "Run pipeline on 3 files", "Nothing to run", "Running 3 of 10…".
+QString runButtonText(const PipelineRunQueue& queue, const QString& noun);
+// The counts line above the rows; empty when the queue is empty.
+QString runCountsText(const PipelineRunQueue& queue);
+
+}  // namespace pel

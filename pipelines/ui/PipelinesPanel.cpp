@@ -1,0 +1,553 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipelines/ui/PipelinesPanel.h"
+
+#include "pipelines/model/PipelineTemplateStore.h"
+#include "pipelines/run/PipelineRuns.h"
+#include "pipelines/run/RunTexts.h"
+
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace pel {
+
+namespace {
+
+QString colourName(const ColorF& c)
+{
+    return toQColor(c).name(QColor::HexArgb);
+}
+
+QLabel* textLabel(const QString& text, bool muted = false, int pointDelta = 0)
+{
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (muted)
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(colourName(KitTheme::current().palette().mutedTextColor())));
+    if (pointDelta != 0) {
+        QFont f = l->font();
+        f.setPointSizeF(f.pointSizeF() + pointDelta);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QString runWhenText(const PipelineStep& step)
+{
+    if (step.runWhen == QLatin1String("failed"))
+        return QStringLiteral("Runs when the step it watches fails");
+    if (step.runWhen == QLatin1String("always"))
+        return QStringLiteral("Always runs");
+    return QStringLiteral("Runs when the steps before it succeeded");
+}
+
+}  // namespace
+
+// --- list model ---------------------------------------------------------------
+
+void PipelineListModel::setPipelines(QList<PipelineTemplate> pipelines)
+{
+    beginResetModel();
+    m_pipelines = std::move(pipelines);
+    endResetModel();
+}
+
+int PipelineListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_pipelines.size());
+}
+
+QVariant PipelineListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_pipelines.size())
+        return {};
+    const PipelineTemplate& t = m_pipelines[index.row()];
+    if (role == Qt::DisplayRole) {
+        const int steps = int(t.steps().size());
+        return t.name + QStringLiteral("\n") + (t.isBuiltIn ? QStringLiteral("Built-in ") : QString()) +
+               templateNoun(steps) + QStringLiteral(" · ") + QString::number(steps) +
+               (steps == 1 ? QStringLiteral(" step") : QStringLiteral(" steps"));
+    }
+    if (role == Qt::ToolTipRole)
+        return t.description.isEmpty() ? t.name : t.description;
+    if (role == Qt::UserRole)
+        return t.id;
+    return {};
+}
+
+// --- queue model ----------------------------------------------------------------
+
+RunQueueModel::RunQueueModel(PipelineRunQueue& queue, QObject* parent) : QAbstractTableModel(parent), m_queue(queue)
+{
+    m_rows = int(queue.entries().size());
+    connect(&queue, &PipelineRunQueue::changed, this, &RunQueueModel::refresh);
+}
+
+void RunQueueModel::refresh()
+{
+    const int rows = int(m_queue.entries().size());
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        return;
+    }
+    if (rows > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
+}
+
+int RunQueueModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int RunQueueModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant RunQueueModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* titles[] = {"File", "State", "Details"};
+    return section >= 0 && section < 3 ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+QVariant RunQueueModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_queue.entries().size())
+        return {};
+    const RunQueueEntry& e = m_queue.entries()[index.row()];
+    if (role == Qt::ToolTipRole)
+        return e.path;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return QFileInfo(e.path).fileName();
+    case 1:
+        return queueStateChipText(e);
+    default:
+        break;
+    }
+    if (e.state == QLatin1String("running"))
+        return e.waitingFor ? laneWaitText(*e.waitingFor, e.queuePosition) : runProgressText(e);
+    if (e.state == QLatin1String("failed"))
+        return e.message ? QStringLiteral("This file could not be processed. ") + *e.message : QString();
+    if (e.state == QLatin1String("handled"))
+        return queueFallbackNote(e.fallbacks) + (e.message ? QStringLiteral(" ") + *e.message : QString());
+    if (e.state == QLatin1String("done"))
+        return e.note.value_or(QString());
+    if (e.state == QLatin1String("review"))
+        return QStringLiteral("The name could not be confirmed") +
+               (e.message ? QStringLiteral(" (") + *e.message + QLatin1Char(')') : QString()) +
+               QStringLiteral(". Fix or approve it on the Smart tab, then drop the file here again.");
+    return e.message.value_or(QString());
+}
+
+// --- drop zone ------------------------------------------------------------------
+
+RunDropZone::RunDropZone(QWidget* parent) : QFrame(parent)
+{
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("run-drop-zone"));
+    setMinimumHeight(80);
+    setCursor(Qt::PointingHandCursor);
+    auto* col = new QVBoxLayout(this);
+    m_label = new QLabel;
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+    col->addWidget(m_label);
+    restyle();
+}
+
+void RunDropZone::setText(const QString& text)
+{
+    m_label->setText(m_dragging ? QStringLiteral("Release to queue") : text);
+    setProperty("idleText", text);
+}
+
+void RunDropZone::restyle()
+{
+    const AppPalette& p = KitTheme::current().palette();
+    QColor accent = toQColor(KitTheme::current().kitAccent());
+    QColor tint = accent;
+    tint.setAlphaF(0.08);
+    const QString frame = m_dragging ? accent.name() : colourName(p.strongBorderColor());
+    const QString fill = m_dragging ? tint.name(QColor::HexArgb) : QStringLiteral("transparent");
+    setStyleSheet(QStringLiteral("#run-drop-zone { border: 1px dashed %1; border-radius: 8px; background: %2; }")
+                      .arg(frame, fill));
+    m_label->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(m_dragging ? accent.name() : colourName(p.mutedTextColor())));
+    m_label->setText(m_dragging ? QStringLiteral("Release to queue") : property("idleText").toString());
+}
+
+void RunDropZone::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    m_dragging = true;
+    restyle();
+}
+
+void RunDropZone::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dragging = false;
+    restyle();
+}
+
+void RunDropZone::dropEvent(QDropEvent* event)
+{
+    m_dragging = false;
+    restyle();
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    if (!paths.isEmpty())
+        emit dropped(paths);
+}
+
+void RunDropZone::mouseReleaseEvent(QMouseEvent*)
+{
+    if (isEnabled())
+        emit clicked();
+}
+
+// --- panel ----------------------------------------------------------------------
+
+PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+{
+    PipelineRunQueue& queue = m_links.runs->queue();
+    m_queueModel = std::make_unique<RunQueueModel>(queue);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget;
+    outer->addWidget(m_stack);
+    m_status = textLabel(QStringLiteral("Loading pipelines…"), true);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_status);
+
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* listColumn = new QWidget;
+    listColumn->setFixedWidth(280);
+    auto* listLayout = new QVBoxLayout(listColumn);
+    listLayout->setContentsMargins(12, 12, 12, 12);
+    if (m_links.leave) {
+        auto* back = new KitButton(QStringLiteral("Back to Smart renaming"));
+        connect(back, &QPushButton::clicked, this, [this] { m_links.leave(); });
+        listLayout->addWidget(back);
+    }
+    listLayout->addWidget(textLabel(QStringLiteral("Pipelines and actions"), false, 1));
+    m_listView = new QListView;
+    m_listView->setModel(&m_listModel);
+    m_listView->setUniformItemSizes(true);
+    m_listView->setSpacing(3);
+    m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listLayout->addWidget(m_listView, 1);
+    row->addWidget(listColumn);
+    row->addWidget(new Divider(Qt::Vertical));
+
+    auto* pane = new QWidget;
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("pipeline-header"));
+    header->setStyleSheet(QStringLiteral("#pipeline-header { background: %1; }")
+                              .arg(colourName(KitTheme::current().palette().insetBackgroundColor())));
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(16, 16, 16, 16);
+    m_name = textLabel(QString(), false, 5);
+    QFont bold = m_name->font();
+    bold.setWeight(QFont::DemiBold);
+    m_name->setFont(bold);
+    m_description = textLabel(QString(), true);
+    headerLayout->addWidget(m_name);
+    headerLayout->addWidget(m_description);
+    paneLayout->addWidget(header);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 16, 16, 16);
+    m_interrupted = textLabel(QString(), true);
+    m_interrupted->hide();
+    col->addWidget(m_interrupted);
+    col->addWidget(textLabel(QStringLiteral("Steps"), false, 2));
+    auto* stepsBox = new QWidget;
+    m_steps = new QVBoxLayout(stepsBox);
+    m_steps->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(stepsBox);
+    col->addSpacing(20);
+
+    m_cardTitle = textLabel(QString(), false, 2);
+    col->addWidget(m_cardTitle);
+    m_counts = textLabel(QString());
+    col->addWidget(m_counts);
+    m_hint = textLabel(QString(), true, -1);
+    col->addWidget(m_hint);
+    m_rows = new QTreeView;
+    m_rows->setModel(m_queueModel.get());
+    m_rows->setRootIsDecorated(false);
+    m_rows->setUniformRowHeights(true);
+    m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_rows->setMinimumHeight(140);
+    m_rows->header()->setStretchLastSection(true);
+    m_rows->setColumnWidth(0, 240);
+    m_rows->setColumnWidth(1, 140);
+    col->addWidget(m_rows);
+    m_drop = new RunDropZone;
+    col->addWidget(m_drop);
+    auto* buttons = new QHBoxLayout;
+    m_run = new KitButton(QString(), KitButton::Kind::Accent);
+    m_clear = new KitButton(QStringLiteral("Clear queue"));
+    m_stop = new KitButton(QStringLiteral("Stop"));
+    m_remove = new KitButton(QStringLiteral("Remove from queue"));
+    buttons->addWidget(m_run);
+    buttons->addWidget(m_clear);
+    buttons->addWidget(m_stop);
+    buttons->addStretch(1);
+    buttons->addWidget(m_remove);
+    col->addLayout(buttons);
+    col->addStretch(1);
+    scroll->setWidget(content);
+    paneLayout->addWidget(scroll, 1);
+    row->addWidget(pane, 1);
+    m_stack->addWidget(body);
+
+    connect(m_listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid())
+                    return;
+                m_userChose = true;
+                select(current.data(Qt::UserRole).toLongLong());
+            });
+    connect(m_drop, &RunDropZone::dropped, this, [this](const QStringList& paths) {
+        m_links.runs->queue().addPaths(paths);
+    });
+    connect(m_drop, &RunDropZone::clicked, this, [this] { pick(); });
+    connect(m_run, &QPushButton::clicked, this, [this] { runShown(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_links.runs->queue().clear(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_links.runs->queue().stop(); });
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = m_rows->currentIndex();
+        if (current.isValid())
+            m_links.runs->queue().removeAt(current.row());
+    });
+    connect(m_rows->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { refreshRunCard(); });
+    connect(&queue, &PipelineRunQueue::changed, this, &PipelinesPanel::refreshRunCard);
+    const auto interrupted = [this](int count) {
+        if (count < 1)
+            return;
+        m_interrupted->setText(count == 1 ? QStringLiteral("One run was interrupted when PEL last stopped; its file "
+                                                           "is where its last finished step left it.")
+                                          : QString::number(count) +
+                                                QStringLiteral(" runs were interrupted when PEL last stopped; each "
+                                                               "file is where its last finished step left it."));
+        m_interrupted->show();
+    };
+    interrupted(m_links.runs->interruptedCount());
+    connect(m_links.runs, &PipelineRuns::interruptedRunsFound, this, interrupted);
+
+    if (m_links.preferences)
+        if (const std::optional<qint64> saved = m_links.preferences->getInt(QString::fromLatin1(kSelectedKey)))
+            m_selected = *saved;
+    PipelineList* list = m_links.list;
+    connect(list, &PipelineList::changed, this, &PipelinesPanel::rebuild);
+    connect(list, &PipelineList::failed, this, [this](const QString& error) {
+        if (m_links.list->value())
+            return;
+        m_status->setText(QStringLiteral("Could not load pipelines: ") + error);
+        m_stack->setCurrentIndex(0);
+    });
+    list->addListener();
+    rebuild();
+}
+
+PipelinesPanel::~PipelinesPanel()
+{
+    *m_alive = false;
+    if (m_links.list)
+        m_links.list->removeListener();
+}
+
+std::optional<PipelineTemplate> PipelinesPanel::shown() const
+{
+    if (!m_selected)
+        return std::nullopt;
+    for (const PipelineTemplate& t : m_listModel.pipelines())
+        if (t.id == *m_selected)
+            return t;
+    return std::nullopt;
+}
+
+void PipelinesPanel::rebuild()
+{
+    const std::optional<QList<PipelineTemplate>>& value = m_links.list->value();
+    if (!value) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_listModel.setPipelines(*value);
+    m_stack->setCurrentIndex(1);
+    const auto has = [&](qint64 id) {
+        for (const PipelineTemplate& t : *value)
+            if (t.id == id)
+                return true;
+        return false;
+    };
+    if (!m_selected || (!m_userChose && !has(*m_selected))) {
+        const PipelineRunQueue& queue = m_links.runs->queue();
+        if (value->isEmpty())
+            m_selected.reset();
+        else if (queue.isRunning() && queue.templateId() && has(*queue.templateId()))
+            m_selected = queue.templateId();
+        else if (m_selected && has(*m_selected))
+            ;
+        else
+            m_selected = value->first().id;
+    }
+    if (const std::optional<PipelineTemplate> t = shown()) {
+        for (int i = 0; i < value->size(); ++i)
+            if ((*value)[i].id == t->id) {
+                const QSignalBlocker block(m_listView->selectionModel());
+                m_listView->setCurrentIndex(m_listModel.index(i));
+                m_listView->selectionModel()->select(m_listModel.index(i), QItemSelectionModel::ClearAndSelect);
+            }
+        showPipeline(*t);
+    }
+    refreshRunCard();
+}
+
+void PipelinesPanel::select(qint64 id)
+{
+    m_selected = id;
+    const QList<PipelineTemplate>& all = m_listModel.pipelines();
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i].id == id && m_listView->currentIndex().row() != i) {
+            const QSignalBlocker block(m_listView->selectionModel());
+            m_listView->setCurrentIndex(m_listModel.index(i));
+            m_listView->selectionModel()->select(m_listModel.index(i), QItemSelectionModel::ClearAndSelect);
+        }
+    if (m_links.preferences)
+        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(id)));
+    if (const std::optional<PipelineTemplate> t = shown())
+        showPipeline(*t);
+    refreshRunCard();
+}
+
+void PipelinesPanel::showPipeline(const PipelineTemplate& t)
+{
+    m_name->setText(t.name);
+    m_description->setText(t.description);
+    m_description->setVisible(!t.description.isEmpty());
+    while (QLayoutItem* item = m_steps->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<PipelineStep> steps = t.steps();
+    if (steps.isEmpty())
+        m_steps->addWidget(textLabel(t.isBuiltIn ? QStringLiteral("This built-in pipeline has no steps.")
+                                                 : QStringLiteral("This pipeline has no steps yet."),
+                                     true));
+    for (int i = 0; i < steps.size(); ++i) {
+        const PipelineStep& s = steps[i];
+        QString line = QString::number(i + 1) + QStringLiteral(". ") + stepKindLabel(s.kind);
+        if (!s.enabled)
+            line += QStringLiteral(" — switched off");
+        auto* step = textLabel(line);
+        auto* when = textLabel(runWhenText(s), true, -1);
+        m_steps->addWidget(step);
+        m_steps->addWidget(when);
+    }
+}
+
+void PipelinesPanel::refreshRunCard()
+{
+    const PipelineRunQueue& queue = m_links.runs->queue();
+    const std::optional<PipelineTemplate> t = shown();
+    const QString noun = templateNoun(t ? int(t->steps().size()) : 0);
+    m_cardTitle->setText(QStringLiteral("Run this ") + noun + QStringLiteral(" manually"));
+    const QString counts = runCountsText(queue);
+    m_counts->setText(counts);
+    m_counts->setVisible(!counts.isEmpty());
+    m_hint->setText(
+        noun == QLatin1String("action")
+            ? QStringLiteral("Drop files or folders below to queue them. The action runs on several files at once, up "
+                             "to \"Files at once\" in Settings → Automation Rules. A transcode or subtitle generation "
+                             "waits for a free slot. Click a row to see the live preview before running.")
+            : QStringLiteral("Drop files or folders below to queue them. Several files go through the pipeline at "
+                             "once, up to \"Files at once\" in Settings → Automation Rules, and each takes the steps "
+                             "in order. Transcodes and subtitle generations wait for a free slot. Click a row to see "
+                             "the live preview before running."));
+    m_rows->setVisible(!queue.entries().isEmpty());
+    m_drop->setText(queue.entries().isEmpty() ? QStringLiteral("Drop files or a folder here, or click to pick")
+                                              : QStringLiteral("Drop more files, or click to pick"));
+    const bool running = queue.isRunning();
+    m_drop->setEnabled(true);
+    m_run->setText(runButtonText(queue, noun));
+    m_run->setEnabled(!running && queue.pendingCount() > 0 && t.has_value());
+    m_clear->setVisible(!running);
+    m_clear->setEnabled(!queue.entries().isEmpty());
+    m_stop->setVisible(running);
+    m_stop->setEnabled(!queue.stopRequested());
+    m_stop->setText(queue.stopRequested() ? QStringLiteral("Stopping…") : QStringLiteral("Stop"));
+    m_stop->setToolTip(queue.stopRequested()
+                           ? QStringLiteral("Stop already requested — finishing the steps that are running, then halting")
+                           : QStringLiteral("Stop every file that is running and skip the ones still waiting"));
+    const QModelIndex current = m_rows->currentIndex();
+    const bool removable = current.isValid() && current.row() < queue.entries().size() &&
+                           queue.entries()[current.row()].state != QLatin1String("running");
+    m_remove->setVisible(!queue.entries().isEmpty());
+    m_remove->setEnabled(removable);
+    m_remove->setToolTip(removable ? QStringLiteral("Remove from queue")
+                                   : QStringLiteral("This file is being processed now — use Stop to halt the run"));
+}
+
+QCoro::Task<> PipelinesPanel::pick()
+{
+    const std::optional<PipelineTemplate> t = shown();
+    if (!m_links.pickFiles || !t || m_links.runs->queue().isRunning())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString title = QStringLiteral("Pick file(s) to queue against \"") + t->name + QLatin1Char('"');
+    const QStringList picked = co_await m_links.pickFiles(this, title);
+    if (!*alive || picked.isEmpty())
+        co_return;
+    m_links.runs->queue().addPaths(picked);
+}
+
+QCoro::Task<> PipelinesPanel::runShown()
+{
+    const std::optional<PipelineTemplate> t = shown();
+    if (!t)
+        co_return;
+    PipelineRuns* runs = m_links.runs;
+    co_await runs->queue().start(*t, &runs->executor());
+}
+
+}  // namespace pel

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Pipelines panel: the pipelines and actions on the left; on the right the
+// one shown, with its steps and its run card, where files are dropped or
+// picked, wait in the run queue and go through the pipeline on Run.
+
+#include "pipelines/model/PipelineTemplate.h"
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QTreeView;
+class QVBoxLayout;
+
+namespace pel {
+
+class KitButton;
+class PipelineList;
+class PipelineRunQueue;
+class PipelineRuns;
+class PreferencesAccess;
+
+struct PipelinesPanelLinks {
+    PipelineList* list = nullptr;  // required; the panel listens while it exists
+    PipelineRuns* runs = nullptr;  // required
+    PreferencesAccess* preferences = nullptr;  // none: the selection is not remembered
+    // The desktop's chooser of several files; none: the drop zone only takes drops.
+    std::function<QCoro::Task<QStringList>(QWidget* context, QString title)> pickFiles;
+    // None: no way back is offered.
+    std::function<void()> leave;
+};
+
+// The pipelines of the list, one row each.
+class PipelineListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setPipelines(QList<PipelineTemplate> pipelines);
+    const QList<PipelineTemplate>& pipelines() const { return m_pipelines; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<PipelineTemplate> m_pipelines;
+};
+
+// The run queue's rows: file, state and what the row has to say.
+class RunQueueModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RunQueueModel(PipelineRunQueue& queue, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void refresh();
+    PipelineRunQueue& m_queue;
+    int m_rows = 0;
+};
+
+// The framed area files are dropped on or that opens the chooser.
+class RunDropZone : public QFrame {
+    Q_OBJECT
+public:
+    explicit RunDropZone(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    bool isDragging() const { return m_dragging; }
+
+signals:
+    void dropped(const QStringList& paths);
+    void clicked();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void restyle();
+    QLabel* m_label = nullptr;
+    bool m_dragging = false;
+};
+
+class PipelinesPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PipelinesPanel(PipelinesPanelLinks links, QWidget* parent = nullptr);
+    ~PipelinesPanel() override;
+
+    std::optional<qint64> selectedId() const { return m_selected; }
+    void select(qint64 id);
+    const PipelineListModel& listModel() const { return m_listModel; }
+    KitButton* runButton() const { return m_run; }
+    RunDropZone* dropZone() const { return m_drop; }
+
+    static constexpr const char* kSelectedKey = "pipelines_selected_template";
+
+private:
+    void rebuild();
+    void showPipeline(const PipelineTemplate& t);
+    void refreshRunCard();
+    QCoro::Task<> pick();
+    QCoro::Task<> runShown();
+    std::optional<PipelineTemplate> shown() const;
+
+    PipelinesPanelLinks m_links;
+    PipelineListModel m_listModel;
+    std::unique_ptr<RunQueueModel> m_queueModel;
+    std::optional<qint64> m_selected;
+    bool m_userChose = false;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_status = nullptr;
+    QListView* m_listView = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_description = nullptr;
+    QVBoxLayout* m_steps = nullptr;
+    QLabel* m_cardTitle = nullptr;
+    QLabel* m_counts = nullptr;
+    QLabel* m_hint = nullptr;
+    QTreeView* m_rows = nullptr;
+    RunDropZone* m_drop = nullptr;
+    KitButton* m_run = nullptr;
+    KitButton* m_clear = nullptr;
+    KitButton* m_stop = nullptr;
+    KitButton* m_remove = nullptr;
+    QLabel* m_interrupted = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace pel
