@@ -132,7 +132,8 @@ QString queueFallbackNote(const QList<QPair<int, QString>>& fallbacks)
     if (fallbacks.isEmpty())
         return QStringLiteral("A step failed, so its fallback ran instead.");
     if (fallbacks.size() == 1)
-        return QStringLiteral("Step ") + name(fallbacks.first()) + QStringLiteral(" failed, so its fallback ran instead.");
+        return QStringLiteral("Step ") + name(fallbacks.first()) +
+               QStringLiteral(" failed, so its fallback ran instead.");
     QStringList names;
     for (int i = 0; i < fallbacks.size() - 1; ++i)
         names << name(fallbacks[i]);
@@ -165,9 +166,9 @@ QString runCountsText(const PipelineRunQueue& queue)
     const Tally t = tallyOf(queue);
     const int failed = queue.failedCount();
     if (queue.isRunning()) {
-        QStringList parts{QString::number(t.doneShown) + QStringLiteral(" of ") + QString::number(t.total) +
-                              QStringLiteral(" done"),
-                          QString::number(queue.activeCount()) + QStringLiteral(" running")};
+        QStringList parts{
+            QString::number(t.doneShown) + QStringLiteral(" of ") + QString::number(t.total) + QStringLiteral(" done"),
+            QString::number(queue.activeCount()) + QStringLiteral(" running")};
         if (queue.waitingCount() > 0)
             parts << QString::number(queue.waitingCount()) + QStringLiteral(" waiting for a slot");
         if (t.handled > 0)

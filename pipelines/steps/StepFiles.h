@@ -31,6 +31,7 @@ class AppDatabase;
 class MoveJournal;
 class PathAccessGuard;
 class PathLockRegistry;
+class PipelineTranscodeQueue;
 class PreferencesAccess;
 class RenameAudit;
 
@@ -46,6 +47,8 @@ struct PipelineStepServices {
     PreferencesAccess* preferences = nullptr;   // none: default folder layouts
     // One media server asked to rescan; true when it answered.
     std::function<QCoro::Task<bool>(db::ServerConnectionRow)> refreshSingleServer;
+    // The conversion queue once it runs; none: transcode steps are not available.
+    std::function<PipelineTranscodeQueue*()> transcodeQueue;
     // The user's naming preset; empty when none is set.
     std::function<QString()> defaultNamingPreset;
     std::function<QDateTime()> clock;

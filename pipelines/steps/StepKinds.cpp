@@ -3,6 +3,7 @@
 
 #include "pipelines/model/StepRules.h"
 #include "pipelines/steps/AutoAccept.h"
+#include "pipelines/steps/TranscodeStep.h"
 
 #include "core/fs/FileOperations.h"
 #include "core/fs/SiblingPath.h"
@@ -139,8 +140,8 @@ QString missingServiceText(const QString& kind)
             "is not built. The file was left as it was.");
     if (kind == QLatin1String("transcode"))
         return QStringLiteral(
-            "Converting from a pipeline is not available in this build: the pipeline's conversion step is not "
-            "built. The file was left as it was.");
+            "Converting from a pipeline is not available here: no conversion queue was handed to the pipelines. "
+            "The file was left as it was.");
     return kind + QStringLiteral(" steps are not available in this build");
 }
 
@@ -557,8 +558,13 @@ StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, P
     working[QStringLiteral("regex_rename")] = std::make_shared<RegexRenameStepAdapter>(services);
     working[QStringLiteral("move_to_library")] = std::make_shared<MoveToLibraryStepAdapter>(services);
     working[QStringLiteral("notify_servers")] = std::make_shared<NotifyServersStepAdapter>(services);
-    for (const QString& kind : {QStringLiteral("transcode"), QStringLiteral("subtitle_generate")})
-        working[kind] = std::make_shared<UnavailableStepAdapter>(kind, missingServiceText(kind));
+    const QString transcode = QStringLiteral("transcode");
+    if (services.transcodeQueue)
+        working[transcode] = std::make_shared<TranscodeStepAdapter>(services, services.transcodeQueue);
+    else
+        working[transcode] = std::make_shared<UnavailableStepAdapter>(transcode, missingServiceText(transcode));
+    const QString subtitles = QStringLiteral("subtitle_generate");
+    working[subtitles] = std::make_shared<UnavailableStepAdapter>(subtitles, missingServiceText(subtitles));
     return buildStepAdapters(std::move(working));
 }
 

@@ -137,12 +137,9 @@ QVariant RunQueueModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case 0:
-        return QFileInfo(e.path).fileName();
-    case 1:
-        return queueStateChipText(e);
-    default:
-        break;
+        case 0: return QFileInfo(e.path).fileName();
+        case 1: return queueStateChipText(e);
+        default: break;
     }
     if (e.state == QLatin1String("running"))
         return e.waitingFor ? laneWaitText(*e.waitingFor, e.queuePosition) : runProgressText(e);
@@ -191,8 +188,8 @@ void RunDropZone::restyle()
     const QString fill = m_dragging ? tint.name(QColor::HexArgb) : QStringLiteral("transparent");
     setStyleSheet(QStringLiteral("#run-drop-zone { border: 1px dashed %1; border-radius: 8px; background: %2; }")
                       .arg(frame, fill));
-    m_label->setStyleSheet(QStringLiteral("color: %1;")
-                               .arg(m_dragging ? accent.name() : colourName(p.mutedTextColor())));
+    m_label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(m_dragging ? accent.name() : colourName(p.mutedTextColor())));
     m_label->setText(m_dragging ? QStringLiteral("Release to queue") : property("idleText").toString());
 }
 
@@ -346,9 +343,8 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
                 m_userChose = true;
                 select(current.data(Qt::UserRole).toLongLong());
             });
-    connect(m_drop, &RunDropZone::dropped, this, [this](const QStringList& paths) {
-        m_links.runs->queue().addPaths(paths);
-    });
+    connect(m_drop, &RunDropZone::dropped, this,
+            [this](const QStringList& paths) { m_links.runs->queue().addPaths(paths); });
     connect(m_drop, &RunDropZone::clicked, this, [this] { pick(); });
     connect(m_run, &QPushButton::clicked, this, [this] { runShown(); });
     connect(m_clear, &QPushButton::clicked, this, [this] { m_links.runs->queue().clear(); });
@@ -516,9 +512,10 @@ void PipelinesPanel::refreshRunCard()
     m_stop->setVisible(running);
     m_stop->setEnabled(!queue.stopRequested());
     m_stop->setText(queue.stopRequested() ? QStringLiteral("Stopping…") : QStringLiteral("Stop"));
-    m_stop->setToolTip(queue.stopRequested()
-                           ? QStringLiteral("Stop already requested — finishing the steps that are running, then halting")
-                           : QStringLiteral("Stop every file that is running and skip the ones still waiting"));
+    m_stop->setToolTip(
+        queue.stopRequested()
+            ? QStringLiteral("Stop already requested — finishing the steps that are running, then halting")
+            : QStringLiteral("Stop every file that is running and skip the ones still waiting"));
     const QModelIndex current = m_rows->currentIndex();
     const bool removable = current.isValid() && current.row() < queue.entries().size() &&
                            queue.entries()[current.row()].state != QLatin1String("running");

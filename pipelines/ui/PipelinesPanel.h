@@ -33,8 +33,8 @@ class PipelineRuns;
 class PreferencesAccess;
 
 struct PipelinesPanelLinks {
-    PipelineList* list = nullptr;  // required; the panel listens while it exists
-    PipelineRuns* runs = nullptr;  // required
+    PipelineList* list = nullptr;              // required; the panel listens while it exists
+    PipelineRuns* runs = nullptr;              // required
     PreferencesAccess* preferences = nullptr;  // none: the selection is not remembered
     // The desktop's chooser of several files; none: the drop zone only takes drops.
     std::function<QCoro::Task<QStringList>(QWidget* context, QString title)> pickFiles;

@@ -465,7 +465,7 @@ TEST(StepRegistry, KindsWithoutTheirServiceFailPlainly)
     for (const QString& kind : {QStringLiteral("transcode"), QStringLiteral("subtitle_generate")}) {
         const PipelineStepResult r = s.run(kind, QStringLiteral("/in/a.mkv"));
         EXPECT_EQ(r, PipelineStepResult::failed(missingServiceText(kind)));
-        EXPECT_NE(r.error->indexOf(QStringLiteral("not available in this build")), -1);
+        EXPECT_NE(r.error->indexOf(QStringLiteral("not available")), -1);
     }
     EXPECT_EQ(s.run(QStringLiteral("subtitle_translate"), QStringLiteral("/in/a.mkv")),
               PipelineStepResult::skipped(QString::fromLatin1(kSubtitleTranslationSkipped)));

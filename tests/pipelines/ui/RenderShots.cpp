@@ -13,9 +13,9 @@ TEST(RenderShots, PipelinesPanel)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(dir);
     PanelWorld w;
-    const qint64 id = w.savePipeline(QStringLiteral("Tidy new downloads"),
-                                     {QStringLiteral("regex_rename"), QStringLiteral("move_to_library"),
-                                      QStringLiteral("notify_servers")});
+    const qint64 id = w.savePipeline(
+        QStringLiteral("Tidy new downloads"),
+        {QStringLiteral("regex_rename"), QStringLiteral("move_to_library"), QStringLiteral("notify_servers")});
     w.runs->queue().enqueue({w.file(QStringLiteral("Show.S01E01.mkv")), w.file(QStringLiteral("Show.S01E02.mkv")),
                              w.file(QStringLiteral("Film.2019.mkv"))});
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
@@ -26,9 +26,9 @@ TEST(RenderShots, PipelinesPanel)
             std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
             ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
             panel->select(id);
-            EXPECT_TRUE(test::saveShot(window.get(), empty ? QStringLiteral("pipelines_empty_queue")
-                                                           : QStringLiteral("pipelines_queued"),
-                                       frame));
+            EXPECT_TRUE(test::saveShot(
+                window.get(), empty ? QStringLiteral("pipelines_empty_queue") : QStringLiteral("pipelines_queued"),
+                frame));
         }
         w.runs->queue().enqueue({w.file(QStringLiteral("Show.S01E01.mkv")), w.file(QStringLiteral("Show.S01E02.mkv")),
                                  w.file(QStringLiteral("Film.2019.mkv"))});

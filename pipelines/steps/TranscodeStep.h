@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The transcode step: the step's settings become one job of the conversion
+// queue, and the step waits for that job to end (polling the run's
+// cancellation every 200 ms), its output becoming the file's new path.
+
+#include "pipelines/model/StepAdapters.h"
+#include "pipelines/steps/StepFiles.h"
+
+#include "media/transcode/TranscodeJob.h"
+#include "media/transcode/TranscodeProfile.h"
+#include "media/transcode/TranscodeQueueService.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace pel {
+
+// What the step asks of the conversion queue.
+class PipelineTranscodeQueue {
+public:
+    virtual ~PipelineTranscodeQueue() = default;
+    virtual QCoro::Task<TranscodeJob> enqueue(QString path, TranscodeOutputMode mode, TranscodeProfile profile,
+                                              std::optional<QString> versionTag, EnqueueOptions options) = 0;
+    virtual QList<TranscodeJob> snapshot() const = 0;
+    virtual bool cancel(int jobNumber) = 0;
+};
+
+// The program's conversion queue.
+class ServiceTranscodeQueue final : public PipelineTranscodeQueue {
+public:
+    explicit ServiceTranscodeQueue(TranscodeQueueService& service) : m_service(service) {}
+    QCoro::Task<TranscodeJob> enqueue(QString path, TranscodeOutputMode mode, TranscodeProfile profile,
+                                      std::optional<QString> versionTag, EnqueueOptions options) override;
+    QList<TranscodeJob> snapshot() const override { return m_service.snapshot(); }
+    bool cancel(int jobNumber) override { return m_service.cancel(jobNumber); }
+
+private:
+    TranscodeQueueService& m_service;
+};
+
+// "keep", "version", "move" or "trash"; nothing for an unknown word.
+std::optional<QString> transcodeOriginalAfter(const Json& settings);
+// The policy for a replaced original; nothing when "move" names no place.
+std::optional<OriginalsPolicy> originalsPolicyFromStep(const Json& settings);
+
+class TranscodeStepAdapter final : public StepAdapter {
+public:
+    // `queue` gives the conversion queue once it runs (none: the step fails plainly).
+    TranscodeStepAdapter(PipelineStepServices services, std::function<PipelineTranscodeQueue*()> queue,
+                         std::chrono::milliseconds poll = std::chrono::milliseconds(200))
+        : m_services(std::move(services)), m_queue(std::move(queue)), m_poll(poll)
+    {}
+    QCoro::Task<PipelineStepResult> run(StepContext context) override;
+    bool needsLane(const StepContext& context) const override;
+
+private:
+    QCoro::Task<TranscodeProfile> resolveProfile(qint64 id);
+    QCoro::Task<PipelineStepResult> watchJob(StepContext context, qint64 jobId);
+    PipelineStepServices m_services;
+    std::function<PipelineTranscodeQueue*()> m_queue;
+    std::chrono::milliseconds m_poll;
+};
+
+}  // namespace pel
