@@ -4,6 +4,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/NamingWiring.h"
+#include "app/composition/PipelinesWiring.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DatabaseKey.h"
 #include "database/state/DatabaseProviders.h"
@@ -18,7 +19,7 @@ namespace {
 
 ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
                                            AppController& controller, NamingWiring& naming, LibraryWiring& library,
-                                           JobsWiring::StandIns& stand)
+                                           PipelinesWiring& pipelines, JobsWiring::StandIns& stand)
 {
     ControllerStartupParts::Links parts;
     parts.controller = &controller;
@@ -32,7 +33,7 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
     parts.watcher = &library.watchfolderWatcher();
     parts.children = &root.childProcesses();
     parts.telemetry = &root.telemetry();
-    parts.pipelines = &stand.pipelines;
+    parts.pipelines = &pipelines.watchFolders();
     parts.originals = &stand.originals;
     parts.seedSeries = [&library](qint64 tvdbId) { return library.seedSeries(tvdbId); };
     LibraryScanController* scan = &library.scans().scanController();
@@ -51,7 +52,7 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
 }  // namespace
 
 JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-                       LibraryWiring& library)
+                       LibraryWiring& library, PipelinesWiring& pipelines)
     : m_preservedOriginals(std::make_unique<PreservedOriginals>(*database, &root.settings())),
       m_controller(database, &root.providers().metadataProxyClient())
 {
@@ -71,7 +72,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         m_controller.setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
     }
     m_startupParts = std::make_unique<ControllerStartupParts>(
-        startupLinks(root, database, m_controller, naming, library, m_standIns));
+        startupLinks(root, database, m_controller, naming, library, pipelines, m_standIns));
 
     MaintenanceLinks links;
     links.database = database;
@@ -119,6 +120,10 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.postIndex.identify = [identify]() -> LibraryIdentify& { return identify->identify(); };
     ControllerStartupParts* parts = m_startupParts.get();
     links.transcodeQueue = [parts]() -> TranscodeQueueState* { return &parts->transcodeQueue(); };
+    PipelineRuns* runs = &pipelines.runs();
+    links.runPipelineFile = [runs](PipelineTemplate pipeline, QString path, QString startedBy) {
+        return runs->runFile(std::move(pipeline), std::move(path), std::move(startedBy));
+    };
     m_maintenance = std::make_unique<MaintenanceServices>(std::move(links));
 }
 

@@ -20,6 +20,7 @@ namespace pel::app {
 class CompositionRoot;
 class LibraryWiring;
 class NamingWiring;
+class PipelinesWiring;
 
 // The application controller and its start-up work (the Sortbay queue, the
 // enrichment, the transcode queue, the seeds), then the housekeeping: the
@@ -27,7 +28,7 @@ class NamingWiring;
 class JobsWiring {
 public:
     JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-               LibraryWiring& library);
+               LibraryWiring& library, PipelinesWiring& pipelines);
     ~JobsWiring();
 
     AppController& appController() { return m_controller; }
@@ -37,7 +38,6 @@ public:
 
     // The stand-ins of parts not built yet that the start-up reaches (listed by the root).
     struct StandIns {
-        UnbuiltPipelineRunner pipelines;
         PreservedOriginalsScanner originals;
     };
     backup::LibraryBackupWriter& libraryBackups() { return *m_backups; }

@@ -16,13 +16,14 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
       m_journal(QDir(root.appDataFolder()).filePath(QStringLiteral("move-journal"))),
       m_servers(database, root.secureStore(), root.requirePinFor()),
       m_naming(root, database, m_journal, m_servers, [this] { return m_queue; }),
+      m_pipelines(root, database, m_journal, m_naming),
       m_media(root, database, m_journal),
       m_library(root, database, m_journal, m_naming, m_media, m_servers,
                 [this](QString rootPath, int newFiles) {
                     if (m_maintenance)
                         m_maintenance->pipelineAfterScan(rootPath, newFiles);
                 }),
-      m_jobs(root, database, m_naming, m_library),
+      m_jobs(root, database, m_naming, m_library, m_pipelines),
       m_sortbay(root, *database, m_naming, m_jobs.startupParts().sortbayQueue(),
                 [this] { return m_library.scans().storageSources().libraryRootPaths(); })
 {
@@ -39,6 +40,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     transcodes.children = &root.childProcesses();
     m_transcodes = std::make_unique<TranscodeQueueRuntime>(transcodes);
     TranscodeQueueService* queue = &m_transcodes->service();
+    m_pipelines.setTranscodeQueue(*queue);
     queue->setConcurrencyLimit(PipelineLaneLimits(root.settings()).transcodesAtOnce());
     m_maintenance->setTranscodeResume([queue]() -> QCoro::Task<> {
         queue->resume();
@@ -49,8 +51,9 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     // belong to.
     MoveJournal* journal = &m_journal;
     TrackRecord* store = &m_naming.trackRecord();
+    PipelineRuns* runs = &m_pipelines.runs();
     root.trackedWork().start(
-        [journal, store]() -> QCoro::Task<> {
+        [journal, store, runs]() -> QCoro::Task<> {
             try {
                 co_await journal->recover();
             } catch (const std::exception& error) {
@@ -58,6 +61,13 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
                         QStringLiteral("recovery failed: ") + QString::fromUtf8(error.what()));
             }
             store->start();
+            // Runs the last exit cut short are closed and reported once their files are settled.
+            try {
+                co_await runs->closeInterruptedRuns();
+            } catch (const std::exception& error) {
+                logLine(QStringLiteral("PipelineRuns"),
+                        QStringLiteral("closing interrupted runs failed: ") + QString::fromUtf8(error.what()));
+            }
         },
         [](const QString& error) { logLine(QStringLiteral("TrackRecord"), QStringLiteral("start failed: ") + error); });
 }

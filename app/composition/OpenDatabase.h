@@ -5,6 +5,7 @@
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/MediaWiring.h"
 #include "app/composition/NamingWiring.h"
+#include "app/composition/PipelinesWiring.h"
 #include "app/composition/ServersWiring.h"
 #include "media/transcode/TranscodeQueueRuntime.h"
 #include "core/fs/MoveJournal.h"
@@ -37,6 +38,7 @@ public:
 
     ServersWiring& servers() { return m_servers; }
     NamingWiring& naming() { return m_naming; }
+    PipelinesWiring& pipelines() { return m_pipelines; }
     MediaWiring& media() { return m_media; }
     LibraryWiring& library() { return m_library; }
     JobsWiring& jobs() { return m_jobs; }
@@ -55,6 +57,7 @@ private:
     MoveJournal m_journal;
     ServersWiring m_servers;
     NamingWiring m_naming;
+    PipelinesWiring m_pipelines;
     MediaWiring m_media;
     LibraryWiring m_library;
     JobsWiring m_jobs;

@@ -45,18 +45,6 @@ QCoro::Task<> refreshUnbuiltSupportUnread()
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> UnbuiltPipelineRunner::findTemplate(qint64)
-{
-    throw ServiceUnavailable(QStringLiteral("Pipelines"));
-    co_return std::nullopt;
-}
-
-QCoro::Task<> UnbuiltPipelineRunner::run(qint64, QString, QString)
-{
-    throw ServiceUnavailable(QStringLiteral("Pipelines"));
-    co_return;
-}
-
 namespace {
 QCoro::Task<std::optional<qint64>> failUnbuiltJob(QString title)
 {

@@ -72,13 +72,6 @@ private:
     std::function<QCoro::Task<>(int, std::optional<QString>)> m_postIndexJobs;
 };
 
-// Pipeline runs started from a watch folder.
-class UnbuiltPipelineRunner final : public PipelineRunner {
-public:
-    QCoro::Task<std::optional<QString>> findTemplate(qint64 templateId) override;
-    QCoro::Task<> run(qint64 templateId, QString filePath, QString startedBy) override;
-};
-
 // The start-up scan of `_originals` folders through the kept-originals registry.
 class PreservedOriginalsScanner final : public OriginalsScanner {
 public:

@@ -29,7 +29,8 @@ MaintenanceServices::MaintenanceServices(MaintenanceLinks links, QObject* parent
 
     m_templates = std::make_unique<PipelineTemplateStore>(m_links.database, *m_links.preferences);
     m_triggers = std::make_unique<PipelineTriggerStore>(m_links.database);
-    m_triggerServices = std::make_unique<StoreTriggerServices>(m_links.database, *m_triggers, *m_templates);
+    m_triggerServices =
+        std::make_unique<StoreTriggerServices>(m_links.database, *m_triggers, *m_templates, m_links.runPipelineFile);
     PipelineTriggerRunner::Options runner;
     runner.services = m_triggerServices.get();
     runner.preferences = m_links.preferences.get();

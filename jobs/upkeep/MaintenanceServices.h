@@ -8,6 +8,7 @@
 
 #include "jobs/postindex/PostIndexWiring.h"
 #include "jobs/scheduler/BackgroundJobRegistry.h"
+#include "jobs/triggers/StoreTriggerServices.h"
 #include "jobs/upkeep/OwnedJobBodies.h"
 
 #include <QCoro/QCoroTask>
@@ -51,6 +52,8 @@ struct MaintenanceLinks {
     std::function<TranscodeQueueState*()> transcodeQueue;
     // Starts the queue's waiting jobs.
     std::function<QCoro::Task<>()> resumeTranscodes;
+    // Runs one pipeline on one file for the triggers; none: trigger runs fail as not available.
+    StoreTriggerServices::FileRunner runPipelineFile;
 };
 
 class MaintenanceServices : public QObject {

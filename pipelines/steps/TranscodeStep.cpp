@@ -196,8 +196,8 @@ QCoro::Task<PipelineStepResult> TranscodeStepAdapter::run(StepContext context)
         const TranscodeProfile profile = co_await resolveProfile(profileId);
         const std::optional<QString> versionTag = tag.isEmpty() ? std::nullopt : std::optional<QString>(tag);
         const TranscodeJob job = co_await queue->enqueue(
-            path, spawn ? TranscodeOutputMode::spawnVersion : TranscodeOutputMode::replaceOriginal, profile,
-            versionTag, options);
+            path, spawn ? TranscodeOutputMode::spawnVersion : TranscodeOutputMode::replaceOriginal, profile, versionTag,
+            options);
         jobId = job.id;
         if (!jobId)
             failure = QStringLiteral("Queue did not assign a dbId for the new job");
@@ -226,8 +226,8 @@ QCoro::Task<PipelineStepResult> TranscodeStepAdapter::watchJob(StepContext conte
                 co_return PipelineStepResult::cancelled();
             if (job->status == TranscodeStatus::failed)
                 co_return PipelineStepResult::failed(job->errorMessage.value_or(QStringLiteral("Transcode failed")));
-            co_return PipelineStepResult::succeeded(job->outputPath.isEmpty() ? std::nullopt
-                                                                              : std::optional<QString>(job->outputPath));
+            co_return PipelineStepResult::succeeded(
+                job->outputPath.isEmpty() ? std::nullopt : std::optional<QString>(job->outputPath));
         }
         if (context.token && context.token->isCancelled()) {
             queue->cancel(job->jobNumber);

@@ -5,6 +5,7 @@
 #include "app/composition/OpenDatabase.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/DesktopChooser.h"
 #include "core/ui/ProcessingIndicator.h"
 #include "core/ui/RevealInFileManager.h"
 #include "database/state/DatabaseProviders.h"
@@ -16,6 +17,7 @@
 #include "naming/sortbay/SortbayHub.h"
 #include "naming/sortbay/ui/EpisodePickerDialog.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
+#include "pipelines/ui/PipelinesPanel.h"
 #include "security/lock/ui/PinPrompts.h"
 
 #include <QCoro/QCoroSignal>
@@ -149,6 +151,19 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     links.openSettings = [self] {
         if (*self)
             openSettingsScreen(*self);
+    };
+    PipelinesWiring* pipelines = &open.pipelines();
+    links.pipelinesView = [pipelines, program](std::function<void()> back) -> QWidget* {
+        PipelinesPanelLinks l;
+        l.list = &pipelines->list();
+        l.runs = &pipelines->runs();
+        l.preferences = &program->settings();
+        l.pickFiles = [](QWidget* context, QString title) -> QCoro::Task<QStringList> {
+            const std::optional<QString> picked = co_await chooseFileToOpen(context, title);
+            co_return picked ? QStringList{*picked} : QStringList{};
+        };
+        l.leave = std::move(back);
+        return new PipelinesPanel(std::move(l));
     };
     auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock);
     *self = screen;

@@ -452,6 +452,8 @@ QWidget* SortbayScreen::buildHeader()
 
 QWidget* SortbayScreen::buildPipelinesView()
 {
+    if (m_links.pipelinesView)
+        return m_links.pipelinesView([this] { setMode(SortbayScreenMode::smart); });
     auto* back = new KitButton(QStringLiteral("Back to Smart renaming"));
     connect(back, &QPushButton::clicked, this, [this] { setMode(SortbayScreenMode::smart); });
     return centred(new EmptyStateView(QStringLiteral("refresh"), QStringLiteral("Pipelines"),

@@ -61,6 +61,9 @@ struct SortbayScreenLinks {
     std::function<void(QWidget* context)> showShortcuts;
     // None: the page closes through the page stack.
     std::function<void()> leave;
+    // The Pipelines panel, given the way back to the Smart view; none: a
+    // notice that pipelines are not available.
+    std::function<QWidget*(std::function<void()> back)> pipelinesView;
     // None: the desktop's folder chooser.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseFolder;
     // Each left empty says that it is not available.

@@ -96,8 +96,8 @@ TEST(TranscodeStep, RefusesBadSettings)
          PipelineStepResult::failed(
              QStringLiteral("Could not enqueue transcode: Unknown built-in transcode profile id -999"))},
         {"missing custom", Json{{"profileId", 42}}, video,
-         PipelineStepResult::failed(QStringLiteral(
-             "Could not enqueue transcode: Custom transcode profile 42 was not found in the database"))},
+         PipelineStepResult::failed(
+             QStringLiteral("Could not enqueue transcode: Custom transcode profile 42 was not found in the database"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,12 +123,12 @@ TEST(TranscodeStep, FollowsTheJobToItsEnd)
     FakeTranscodes fake;
     PipelineStepServices services;
     services.database = db.database;
-    TranscodeStepAdapter adapter(services, [&fake]() -> PipelineTranscodeQueue* { return &fake; },
-                                 std::chrono::milliseconds(5));
+    TranscodeStepAdapter adapter(
+        services, [&fake]() -> PipelineTranscodeQueue* { return &fake; }, std::chrono::milliseconds(5));
     PipelineStep step;
     step.kind = QStringLiteral("transcode");
-    step.settings = Json{{"profileId", builtInTranscodeProfiles().first().id}, {"originalAfter", "version"},
-                         {"versionTag", "1080p"}};
+    step.settings = Json{
+        {"profileId", builtInTranscodeProfiles().first().id}, {"originalAfter", "version"}, {"versionTag", "1080p"}};
 
     struct Case {
         const char* name;

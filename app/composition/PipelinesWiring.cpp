@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/PipelinesWiring.h"
+
+#include "app/composition/CompositionRoot.h"
+#include "app/composition/NamingWiring.h"
+#include "app/settings/AppSettings.h"
+#include "naming/sortbay/run/RenameRun.h"
+#include "pipelines/steps/StepFiles.h"
+
+namespace pel::app {
+
+QCoro::Task<std::optional<QString>> WatchFolderPipelines::findTemplate(qint64 templateId)
+{
+    const std::optional<QString> name = co_await m_runs.templateName(templateId);
+    co_return name;
+}
+
+QCoro::Task<> WatchFolderPipelines::run(qint64 templateId, QString filePath, QString startedBy)
+{
+    co_await m_runs.runTemplate(templateId, filePath, startedBy);
+}
+
+namespace {
+
+PipelineStepServices stepServices(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
+                                  MoveJournal& journal, NamingWiring& naming,
+                                  std::function<PipelineTranscodeQueue*()> transcodes)
+{
+    PipelineStepServices s;
+    s.database = std::move(database);
+    s.locks = &root.pathLocks();
+    s.journal = &journal;
+    s.audit = &naming.renameAudit();
+    s.guard = &root.pathGuard();
+    s.preferences = &root.settings();
+    RenameRunService* rescans = &naming.renameRun();
+    s.refreshSingleServer = [rescans](db::ServerConnectionRow row) { return rescans->refreshSingleServer(row); };
+    NamingServices* names = &naming.services();
+    s.defaultNamingPreset = [names] { return names->settings() ? names->settings()->namingPreset() : QString(); };
+    s.transcodeQueue = std::move(transcodes);
+    return s;
+}
+
+}  // namespace
+
+PipelinesWiring::PipelinesWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
+                                 NamingWiring& naming)
+    : m_templates(database, root.settings()),
+      m_list(database, root.settings()),
+      m_runs(std::make_unique<PipelineRuns>(
+          stepServices(root, database, journal, naming,
+                       [this]() -> PipelineTranscodeQueue* { return m_transcodes.get(); }),
+          root.pipelineLanes(), m_templates)),
+      m_watch(*m_runs)
+{
+    // A step's rename or move cut short by the last exit gets its entry at recovery.
+    registerPipelineRecovery(journal, database);
+}
+
+PipelinesWiring::~PipelinesWiring() = default;
+
+}  // namespace pel::app

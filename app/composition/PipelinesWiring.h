@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/shell/StartupInterfaces.h"
+#include "pipelines/model/PipelineTemplateStore.h"
+#include "pipelines/run/PipelineRuns.h"
+#include "pipelines/steps/TranscodeStep.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace pel {
+class MoveJournal;
+}
+namespace pel::db {
+class AppDatabase;
+}
+
+namespace pel::app {
+
+class CompositionRoot;
+class NamingWiring;
+
+// Runs started by a watch folder for the pipeline chosen for it.
+class WatchFolderPipelines final : public PipelineRunner {
+public:
+    explicit WatchFolderPipelines(PipelineRuns& runs) : m_runs(runs) {}
+    QCoro::Task<std::optional<QString>> findTemplate(qint64 templateId) override;
+    QCoro::Task<> run(qint64 templateId, QString filePath, QString startedBy) override;
+
+private:
+    PipelineRuns& m_runs;
+};
+
+// The pipeline runs over the open database: the executor with the step
+// adapters, the run queue, and the recovery of the steps' file changes.
+class PipelinesWiring {
+public:
+    PipelinesWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
+                    NamingWiring& naming);
+    ~PipelinesWiring();
+
+    PipelineRuns& runs() { return *m_runs; }
+    PipelineTemplateStore& templates() { return m_templates; }
+    PipelineList& list() { return m_list; }
+    PipelineRunner& watchFolders() { return m_watch; }
+    // The conversion queue is made after the pipelines; transcode steps use it from then on.
+    void setTranscodeQueue(TranscodeQueueService& service)
+    {
+        m_transcodes = std::make_unique<ServiceTranscodeQueue>(service);
+    }
+
+private:
+    std::unique_ptr<ServiceTranscodeQueue> m_transcodes;
+    PipelineTemplateStore m_templates;
+    PipelineList m_list;
+    std::unique_ptr<PipelineRuns> m_runs;
+    WatchFolderPipelines m_watch;
+};
+
+}  // namespace pel::app
