@@ -2,6 +2,7 @@
 #include "naming/sortbay/InspectorFacts.h"
 
 #include "core/text/TitleText.h"
+#include "library/metadata/MetadataRecords.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/TitleSimilarity.h"
 #include "naming/engine/FolderDestinations.h"
@@ -141,6 +142,50 @@ QList<QJsonObject> rankMatchCandidates(const db::MediaItem& item)
         }
     }
     return out;
+}
+
+std::optional<qint64> candidateId(const QJsonObject& candidate)
+{
+    const QJsonValue id = candidate.value(QLatin1String("id"));
+    if (id.isDouble())
+        return qint64(id.toDouble());
+    if (id.isString()) {
+        bool ok = false;
+        const qint64 n = id.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+Json candidateAsMatch(const QJsonObject& candidate)
+{
+    const std::optional<Json> json = parseJson(QJsonDocument(candidate).toJson(QJsonDocument::Compact));
+    return json ? *json : Json::object();
+}
+
+QString candidateVersionLabel(const QJsonObject& candidate)
+{
+    const Json record = candidateAsMatch(candidate);
+    QString label = jsonNameOrTitle(record);
+    const QString year = releaseYearFromDate(jsonReleaseDate(record));
+    if (!year.isEmpty())
+        label += QStringLiteral(" (") + year + u')';
+    if (candidate.value(QLatin1String("_titleScore")).toInt() >= 80)
+        label = QStringLiteral("\u2605 ") + label;
+    return label;
+}
+
+std::optional<qint64> chosenCandidateId(const db::MediaItem& item)
+{
+    return item.tmdbId ? item.tmdbId : item.tvdbId;
+}
+
+qint64 boxNumberOrOne(const QString& text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? n : 1;
 }
 
 std::optional<QString> findEpisodeUnavailableReason(const NamingSettings& settings)

@@ -5,6 +5,7 @@
 // the name its name box starts with, what a typed name is saved as, the name
 // built from typed numbers, and the texts of the match facts. No widgets.
 
+#include "core/json/Json.h"
 #include "core/types/MediaEnums.h"
 #include "database/schema/Records.h"
 #include "naming/engine/NamingSettings.h"
@@ -42,6 +43,17 @@ QString summarizeMatchLog(const QString& log);
 // The candidates, best title match first, each with "_titleScore"; a TheTVDB
 // id none of them carries is put in front as the current match.
 QList<QJsonObject> rankMatchCandidates(const db::MediaItem& item);
+// A candidate's "id" as a number, also from a text that holds one.
+std::optional<qint64> candidateId(const QJsonObject& candidate);
+// "★ Name (Year)": the star for a title score of 80 or more, the year only when known.
+QString candidateVersionLabel(const QJsonObject& candidate);
+// The candidate a version list shows as chosen: the TMDB id, else the TheTVDB id.
+std::optional<qint64> chosenCandidateId(const db::MediaItem& item);
+// The candidate as the manual match takes it.
+Json candidateAsMatch(const QJsonObject& candidate);
+// A season or episode box's number; 1 when it holds none.
+qint64 boxNumberOrOne(const QString& text);
+
 // Why Find episode cannot search; nothing when it can.
 std::optional<QString> findEpisodeUnavailableReason(const NamingSettings& settings);
 

@@ -20,8 +20,10 @@ SortbayHub::SortbayHub(SortbayHubServices services, QObject* parent) : QObject(p
     a.guard = m_services.guard;
     a.trash = m_services.trash;
     a.clearLookupCache = m_services.clearLookupCache;
-    if (SortbayQueue* queue = m_services.queue)
+    if (SortbayQueue* queue = m_services.queue) {
         a.enrichQueue = [queue] { QCoro::connect(queue->enrichQueue(), queue, [] {}); };
+        a.enrichItem = [queue](qint64 id) { return queue->enrichItemNow(id); };
+    }
     m_actions = std::make_unique<SortbayListActions>(std::move(a), this);
     m_rows = watchQueueRows(*m_services.database, m_services.isBusy);
     connect(&m_rows->watch(), &db::TableWatch::loaded, this, [this] { m_state.setQueueRows(m_rows->value()); });

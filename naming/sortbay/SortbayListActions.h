@@ -8,9 +8,11 @@
 // its table watch.
 
 #include "core/types/Failures.h"
+#include "core/json/Json.h"
 #include "core/types/PelError.h"
 #include "database/access/TableWatch.h"
 #include "database/schema/Records.h"
+#include "naming/sortbay/QueueDuplicates.h"
 #include "naming/sortbay/SortbayView.h"
 
 #include <QCoro/QCoroTask>
@@ -63,6 +65,10 @@ struct SortbayActionServices {
     QueueFileTrash* trash = nullptr;
     // Starts the enrichment pass without waiting for it.
     std::function<void()> enrichQueue;
+    // Looks one item up again and waits for it; none: the item waits for the pass.
+    std::function<QCoro::Task<>(qint64 id)> enrichItem;
+    // None: the files' own content hashes.
+    QueueFingerprint fingerprint;
     // Empties the shared in-memory cache of metadata lookups.
     std::function<void()> clearLookupCache;
 };
@@ -90,6 +96,18 @@ public:
     QCoro::Task<> rematchItems(QSet<qint64> ids);
     QCoro::Task<> rematchSelection();
     QCoro::Task<> setItemEpisode(qint64 season, qint64 episode, QString title, QString overview, qint64 id);
+
+    // A match settled by hand: "id" (TheTVDB with "_tvdbOnly", else TMDB),
+    // "name" or "title" and a first-air date, for kind "TV" or "Movie". The
+    // related items take the same show and keep their own numbers, and are
+    // looked up before the item itself. Never fails outward: the touched items
+    // left half done go back to "Pending".
+    QCoro::Task<> applyManualMatch(qint64 id, Json match, QString kind, std::optional<qint64> season,
+                                   std::optional<qint64> episode, QSet<qint64> relatedIds = {});
+    // "TV" or "Movie" chosen by hand, then the item is looked up again.
+    QCoro::Task<> setChosenType(qint64 id, QString kind);
+    // Items still "Processing..." go back to "Pending", and the pass starts.
+    QCoro::Task<> recoverStrandedItems(QSet<qint64> ids);
 
     // Stores the trimmed tag; blank or none clears it.
     QCoro::Task<> setVersionTag(qint64 id, std::optional<QString> tag);
@@ -126,6 +144,9 @@ private:
     QCoro::Task<QList<MediaItem>> rowsWithIds(QSet<qint64> ids);
     QCoro::Task<> deleteIds(QList<qint64> ids);
     QCoro::Task<> audit(QString operation, QString target, Json details);
+    QCoro::Task<> enrichNow(qint64 id);
+    QCoro::Task<> settleManualMatch(qint64 id, Json match, QString kind, std::optional<qint64> season,
+                                    std::optional<qint64> episode, QSet<qint64> relatedIds);
 
     SortbayActionServices m_services;
     bool m_busy = false;

@@ -435,6 +435,18 @@ QCoro::Task<> SortbayQueue::enrichmentWorker(bool firstRun, std::shared_ptr<QSet
     }
 }
 
+QCoro::Task<> SortbayQueue::enrichItemNow(qint64 id)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    db::Values args;
+    args.emplace_back(id);
+    const QList<db::MediaItem> rows =
+        co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+    if (!*alive || rows.isEmpty())
+        co_return;
+    co_await enrichSingleItem(rows.first(), false);
+}
+
 QCoro::Task<> SortbayQueue::enrichSingleItem(db::MediaItem item, bool firstRun)
 {
     const std::shared_ptr<bool> alive = m_alive;

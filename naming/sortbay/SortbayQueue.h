@@ -112,6 +112,9 @@ public:
     QCoro::Task<int> processPaths(QStringList paths);
     // One pass over the waiting items; returns at once while one runs.
     QCoro::Task<> enrichQueue();
+    // Looks one queued item up again now, outside the pass; a failure leaves
+    // it in "Error" as the pass does.
+    QCoro::Task<> enrichItemNow(qint64 id);
 
     bool isBusy() const { return m_busy > 0; }
     bool enrichmentRunning() const { return m_enrichmentRunning; }

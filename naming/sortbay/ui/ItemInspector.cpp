@@ -11,6 +11,7 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
 #include "naming/engine/NamingSettings.h"
@@ -20,6 +21,7 @@
 #include "naming/sortbay/SortbayView.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -418,6 +420,7 @@ void ItemInspector::loadItem(const db::MediaItem& item)
     }
     m_shownId = item.id;
     m_item = item;
+    m_matchBusy = false;
     m_name = m_lastProposal = proposedNameFor(item);
     m_versionTag = item.versionTag.value_or(QString());
     m_season = QString::number(item.season.value_or(1));
@@ -522,12 +525,10 @@ QWidget* ItemInspector::buildDetailsTab(const db::MediaItem& item)
         auto* conflict = new InspectorSection(
             QStringLiteral("Version conflict"),
             QStringLiteral("Another version of this episode already exists where this file would go."), nullptr, true);
-        auto* compare = new KitButton(QStringLiteral("Compare versions"));
-        connect(compare, &QPushButton::clicked, this, [this] {
-            if (m_item && m_links.compareExisting)
-                m_links.compareExisting(*m_item);
-        });
-        conflict->content()->addWidget(compare, 0, Qt::AlignLeft);
+        std::optional<QString> target = m_links.targetPathOf ? m_links.targetPathOf(item) : std::nullopt;
+        auto* card = new VersionConflictCard(item.originalPath, std::move(target), m_links.quality);
+        card->setObjectName(QStringLiteral("versionConflictCard"));
+        conflict->content()->addWidget(card);
         col->addWidget(conflict);
     }
 
@@ -678,29 +679,67 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
         col->addWidget(error);
     }
 
+    if (item.type == QLatin1String("Unknown")) {
+        auto* question = new InspectorSection(
+            QStringLiteral("Could not tell if this is TV or a movie"),
+            QStringLiteral("Choose one to look it up. If it is neither, skip this and use the Rename tab."), nullptr,
+            true);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        for (const auto& [label, kind] : {std::pair{QStringLiteral("Treat as TV"), QStringLiteral("TV")},
+                                          std::pair{QStringLiteral("Treat as movie"), QStringLiteral("Movie")}}) {
+            auto* choose = new KitButton(label, KitButton::Kind::Accent);
+            const QString chosen = kind;
+            connect(choose, &QPushButton::clicked, this, [this, chosen] { launch(chooseKind(chosen)); });
+            row->addWidget(choose);
+        }
+        row->addStretch(1);
+        question->content()->addLayout(row);
+        col->addWidget(question);
+    }
+
     const bool tv = item.type == QLatin1String("TV");
     if (tv || item.type == QLatin1String("Movie")) {
-        auto* versions = new InspectorSection(tv ? QStringLiteral("Show") : QStringLiteral("Film"),
-                                              QStringLiteral("The candidates the lookup found, closest title first."));
         const QList<QJsonObject> ranked = rankMatchCandidates(item);
-        if (ranked.isEmpty())
-            versions->content()->addWidget(inspectorLabel(QStringLiteral("No candidates."), 11, TextTone::Muted));
-        for (const QJsonObject& c : ranked) {
-            QString name = c.value(QLatin1String("name")).toString();
-            if (name.isEmpty())
-                name = c.value(QLatin1String("title")).toString();
-            QString date = c.value(tv ? QLatin1String("first_air_date") : QLatin1String("release_date")).toString();
-            const int score = c.value(QLatin1String("_titleScore")).toInt();
-            QString line = name;
-            if (!date.isEmpty())
-                line += QStringLiteral(" (") + date.left(4) + u')';
-            auto* row = new QHBoxLayout;
-            QLabel* label = inspectorLabel(line, 11);
-            label->setObjectName(QStringLiteral("candidate"));
-            row->addWidget(label, 1);
-            if (score >= 0)
-                row->addWidget(inspectorLabel(QString::number(score) + u'%', 10, TextTone::Muted));
-            versions->content()->addLayout(row);
+        auto* ring = new ProgressRing(15, 2.0);
+        ring->setObjectName(QStringLiteral("versionsBusy"));
+        ring->setVisible(m_matchBusy);
+        m_versionsRing = ring;
+        QString explanation;
+        if (!ranked.isEmpty())
+            explanation = tv ? QStringLiteral("Pick the show this file belongs to. \u2605 marks close title matches.")
+                             : QStringLiteral("Pick the release this file is. \u2605 marks close title matches.");
+        auto* versions = new InspectorSection(
+            tv ? QStringLiteral("Detected show versions") : QStringLiteral("Detected movie versions"), explanation,
+            ring, item.status == qs::ambiguous);
+        if (ranked.isEmpty()) {
+            versions->content()->addWidget(inspectorLabel(
+                tv ? QStringLiteral("No candidates were found for this show. Use Find episode below, or rename it "
+                                    "directly on the Rename tab.")
+                   : QStringLiteral("No matches were found for this title. Check the file name, then use Rescan in "
+                                    "the header \u2014 or rename it directly on the Rename tab."),
+                11, TextTone::Secondary));
+        } else {
+            auto* list = new QComboBox;
+            list->setObjectName(QStringLiteral("versionList"));
+            list->setPlaceholderText(QStringLiteral("Select version"));
+            list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            list->setMinimumContentsLength(12);
+            const std::optional<qint64> chosen = chosenCandidateId(item);
+            int selected = -1;
+            for (const QJsonObject& c : ranked) {
+                const std::optional<qint64> id = candidateId(c);
+                list->addItem(candidateVersionLabel(c), id ? QVariant(*id) : QVariant());
+                if (selected < 0 && id && chosen && *id == *chosen)
+                    selected = list->count() - 1;
+            }
+            list->setCurrentIndex(selected);
+            connect(list, &QComboBox::activated, this, [this, ranked, tv](int index) {
+                if (index < 0 || index >= ranked.size())
+                    return;
+                launch(chooseVersion(ranked[index], tv));
+            });
+            versions->content()->addWidget(list);
         }
         col->addWidget(versions);
     }
@@ -756,12 +795,87 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
     return tab;
 }
 
+QCoro::Task<> ItemInspector::chooseVersion(QJsonObject candidate, bool show)
+{
+    if (!m_item || !m_links.actions)
+        co_return;
+    QPointer<ItemInspector> self(this);
+    const qint64 id = m_item->id;
+    const QString kind = show ? m_item->type : QStringLiteral("Movie");
+    std::optional<qint64> season, episode;
+    if (show) {
+        season = boxNumberOrOne(m_season);
+        episode = boxNumberOrOne(m_episode);
+    }
+    setMatchBusy(true);
+    SortbayListActions* actions = m_links.actions;
+    const Json match = candidateAsMatch(candidate);
+    co_await actions->applyManualMatch(id, match, kind, season, episode);
+    if (self)
+        setMatchBusy(false);
+}
+
+QCoro::Task<> ItemInspector::chooseKind(QString kind)
+{
+    if (!m_item || !m_links.actions)
+        co_return;
+    SortbayListActions* actions = m_links.actions;
+    const qint64 id = m_item->id;
+    co_await actions->setChosenType(id, kind);
+}
+
+void ItemInspector::setMatchBusy(bool busy)
+{
+    m_matchBusy = busy;
+    if (m_versionsRing)
+        m_versionsRing->setVisible(busy);
+}
+
 // --- Tracks -----------------------------------------------------------------------------
 
-QWidget* ItemInspector::buildTracksTab(const db::MediaItem&)
+QWidget* ItemInspector::buildTracksTab(const db::MediaItem& item)
 {
-    return centredInPanel(
-        inspectorLabel(QStringLiteral("The tracks view is not available in this build yet."), 11, TextTone::Secondary));
+    QVBoxLayout* col = nullptr;
+    QWidget* tab = tabColumn(&col);
+
+    auto* tracks = new InspectorSection(QStringLiteral("Audio & subtitle tracks"),
+                                        QStringLiteral("What the file carries. Change what is kept from Vestibra "
+                                                       "\u2192 Tracks."));
+    QWidget* list = m_links.trackList ? m_links.trackList(item.originalPath) : nullptr;
+    if (!list)
+        list = inspectorLabel(QStringLiteral("The tracks cannot be read here."), 12, TextTone::Muted);
+    list->setObjectName(QStringLiteral("trackList"));
+    tracks->content()->addWidget(list);
+    col->addWidget(tracks);
+
+    const bool conflict = item.status == qs::conflict;
+    auto* compare = new InspectorSection(
+        QStringLiteral("Compare"),
+        conflict ? QStringLiteral("A file already exists at the destination. See both side by side before deciding "
+                                  "which to keep.")
+                 : QStringLiteral("Side-by-side comparison with another file in the list to check quality or find "
+                                  "duplicates."));
+    auto* button = new KitButton(conflict ? QStringLiteral("Compare existing") : QStringLiteral("Compare with\u2026"),
+                                 conflict ? KitButton::Kind::Accent : KitButton::Kind::Standard);
+    button->setObjectName(QStringLiteral("compareButton"));
+    connect(button, &QPushButton::clicked, this, [this, conflict] {
+        if (!m_item)
+            return;
+        const auto& action = conflict ? m_links.compareExisting : m_links.compareOther;
+        if (action)
+            action(*m_item);
+    });
+    compare->content()->addWidget(button, 0, Qt::AlignLeft);
+    QLabel* hash = inspectorLabel(item.fileHash && !item.fileHash->isEmpty()
+                                      ? QStringLiteral("Content hash known \u2014 exact duplicates are listed first.")
+                                      : QStringLiteral("The content hash has not been computed yet, so exact "
+                                                       "duplicates are found by name until it is."),
+                                  11, TextTone::Secondary);
+    hash->setObjectName(QStringLiteral("hashNote"));
+    compare->content()->addWidget(hash);
+    col->addWidget(compare);
+    col->addStretch(1);
+    return tab;
 }
 
 // --- Rename -----------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 
 #include "core/types/MediaEnums.h"
 #include "database/schema/Records.h"
+#include "naming/sortbay/ui/VersionConflictCard.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
+#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +62,11 @@ struct ItemInspectorLinks {
     std::function<void(db::MediaItem)> compareExisting;
     std::function<void(db::MediaItem)> compareOther;
     std::function<void(db::MediaItem)> pickEpisode;
+    // The audio and subtitle tracks of a file, read as it is shown; none shows that they cannot be read here.
+    std::function<QWidget*(QString path)> trackList;
+    // Where the item would go, for the version comparison; none: unknown.
+    std::function<std::optional<QString>(const db::MediaItem&)> targetPathOf;
+    VersionConflictLinks quality;
     // Each asks first; both work on the ticked shown items.
     std::function<QCoro::Task<>()> removeSelection;
     std::function<QCoro::Task<>()> approveAndRenameSelection;
@@ -123,6 +130,11 @@ public:
     QCoro::Task<> renameNowFromEditor();
     QCoro::Task<> saveVersionTag(std::optional<QString> tag);
     QCoro::Task<> confirmAndRemoveInspected();
+    // A detected show or film version picked: the manual match with it.
+    QCoro::Task<> chooseVersion(QJsonObject candidate, bool show);
+    // "TV" or "Movie" for an item of unknown kind.
+    QCoro::Task<> chooseKind(QString kind);
+    bool matchBusy() const { return m_matchBusy; }
 
 private:
     void refresh();
@@ -137,6 +149,7 @@ private:
     QWidget* buildRenameTab(const db::MediaItem& item);
     void refreshRenameControls();
     void launch(QCoro::Task<> task);
+    void setMatchBusy(bool busy);
 
     ItemInspectorLinks m_links;
     Shows m_shows = Shows::nothing;
@@ -165,6 +178,9 @@ private:
     QPointer<KitButton> m_apply;
     QPointer<KitButton> m_renameNow;
     QPointer<QLabel> m_unchangedNote;
+    // The Match tab's apply in progress, shown by the ring of its versions section.
+    bool m_matchBusy = false;
+    QPointer<QWidget> m_versionsRing;
 };
 
 }  // namespace pel::sortbay

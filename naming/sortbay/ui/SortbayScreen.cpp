@@ -165,6 +165,8 @@ SortbayScreenLinks sortbayScreenLinks(SortbayHub& hub)
     l.preferences = hub.services().preferences;
     l.kinds = hub.kinds();
     l.folderLayouts = [&hub] { return hub.folderLayouts(); };
+    if (db::AppDatabase* database = hub.services().database)
+        l.quality.stored = [database](QString path) { return storedQualityForPath(*database, std::move(path)); };
     return l;
 }
 
@@ -525,6 +527,14 @@ QWidget* SortbayScreen::buildSmartView()
                 }(self, std::move(item)));
         };
         // The coroutines take the screen as a parameter: a captured one would go with the link.
+        l.trackList = m_links.trackList;
+        l.quality = m_links.quality;
+        l.targetPathOf = [self](const db::MediaItem& item) -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            const FolderLayouts layouts = self->m_links.folderLayouts ? self->m_links.folderLayouts() : FolderLayouts();
+            return targetPath(item, layouts);
+        };
         l.removeSelection = [self] {
             return [](QPointer<SortbayScreen> s) -> QCoro::Task<> {
                 if (s)

@@ -10,6 +10,7 @@
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
 #include "naming/sortbay/ui/SortbayScreenServices.h"
+#include "naming/sortbay/ui/VersionConflictCard.h"
 
 #include <QCoro/QCoroTask>
 #include <QMenu>
@@ -70,6 +71,10 @@ struct SortbayScreenLinks {
     std::function<void()> openTrackRecord;
     std::function<void()> openSettings;
     std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
+    // The inspector's track list of a file (the player's); none: not read here.
+    std::function<QWidget*(QString path)> trackList;
+    // The version comparison's probe and the library's stored facts.
+    VersionConflictLinks quality;
     // None: the recipe builder's "Custom rename" dialog.
     std::function<QCoro::Task<std::optional<QHash<qint64, QString>>>(QWidget* context, QList<recipes::RecipeRow> rows)>
         customRenameDialog;

@@ -4,9 +4,11 @@
 // actions behind its buttons.
 #include "core/ui/NoticeBar.h"
 #include "naming/sortbay/InspectorFacts.h"
+#include "core/types/PelError.h"
 #include "naming/sortbay/ui/ItemInspector.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -324,10 +326,15 @@ TEST(ItemInspector, MatchTabAndCommands)
     EXPECT_TRUE(texts.contains(QStringLiteral("Metadata from TheTVDB")));
     EXPECT_TRUE(
         texts.contains(QStringLiteral("Turn on TheTVDB lookups in Settings → General to search for episodes.")));
+    auto* versions = s.find<QComboBox>(InspectorTab::match, "versionList");
+    ASSERT_TRUE(versions);
     QStringList candidates;
-    for (QLabel* l : s->tabContent(InspectorTab::match)->findChildren<QLabel*>(QStringLiteral("candidate")))
-        candidates.append(l->text());
-    EXPECT_EQ(candidates, (QStringList{"Current match (ID: 81189)", "Example Show", "Other"}));
+    for (int i = 0; i < versions->count(); ++i)
+        candidates.append(versions->itemText(i));
+    EXPECT_EQ(candidates, (QStringList{"Current match (ID: 81189)", "★ Example Show", "Other"}));
+    // The TMDB id is the current match, and no candidate carries it.
+    EXPECT_EQ(versions->currentIndex(), -1);
+    EXPECT_EQ(versions->placeholderText(), QStringLiteral("Select version"));
     auto* header = s.find<QAbstractButton>(InspectorTab::match, "matchLogHeader");
     ASSERT_TRUE(header);
     EXPECT_EQ(header->text(), QStringLiteral("Match found (high score)"));
@@ -340,6 +347,180 @@ TEST(ItemInspector, MatchTabAndCommands)
     w.state.setCheckedIds(QSet<qint64>{film});
     EXPECT_TRUE(s->moreEntries().isEmpty());
     EXPECT_TRUE(s->moreButton()->isHidden());
+}
+
+TEST(ItemInspector, TracksTabShowsTheFilesTracksAndTheComparisonThatFits)
+{
+    ScreenWorld w;
+    QStringList listed;
+    w.trackList = [&listed](QString path) -> QWidget* {
+        listed << path;
+        return new QLabel(QStringLiteral("A1 AAC 2.0"));
+    };
+    const qint64 clash = w.addItem("Fargo.S01E01.mkv", QStringLiteral("Fargo - S01E01.mkv"), "TV", "Conflict");
+    const qint64 hashed = w.addItem("Alpha.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
+    {
+        MediaItem m = *w.item(hashed);
+        m.fileHash = QStringLiteral("abc");
+        await(w.database->putMediaItem(m));
+    }
+    const qint64 plain = w.addItem("Beta.mkv", QStringLiteral("Beta.mkv"), "Movie", "Review");
+    Inspected s(w);
+    struct Case {
+        qint64 id;
+        const char* button;
+        const char* explanation;
+        const char* hashNote;
+    };
+    const Case cases[] = {
+        {clash, "Compare existing",
+         "A file already exists at the destination. See both side by side before deciding which to keep.",
+         "The content hash has not been computed yet, so exact duplicates are found by name until it is."},
+        {hashed, "Compare with…",
+         "Side-by-side comparison with another file in the list to check quality or find duplicates.",
+         "Content hash known — exact duplicates are listed first."},
+        {plain, "Compare with…",
+         "Side-by-side comparison with another file in the list to check quality or find duplicates.",
+         "The content hash has not been computed yet, so exact duplicates are found by name until it is."},
+    };
+    for (const Case& c : cases) {
+        w.state.setCheckedIds(QSet<qint64>{c.id});
+        s->tabButton(InspectorTab::tracks)->click();
+        ASSERT_EQ(s->currentTab(), InspectorTab::tracks);
+        const QStringList texts = s.texts(InspectorTab::tracks);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Audio & subtitle tracks")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("A1 AAC 2.0"))) << c.id;
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.explanation))) << c.id;
+        EXPECT_EQ(s.find<QLabel>(InspectorTab::tracks, "hashNote")->text(), QString::fromUtf8(c.hashNote));
+        EXPECT_EQ(s.find<QPushButton>(InspectorTab::tracks, "compareButton")->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(listed.last(), w.item(c.id)->originalPath);
+    }
+    // Opening the tab again for the shown item reads nothing anew.
+    const qsizetype reads = listed.size();
+    s->tabButton(InspectorTab::tracks)->click();
+    EXPECT_EQ(listed.size(), reads);
+    // The conflict's button reaches the screen's comparison with the destination, here missing.
+    w.state.setCheckedIds(QSet<qint64>{clash});
+    s->tabButton(InspectorTab::tracks)->click();
+    s.find<QPushButton>(InspectorTab::tracks, "compareButton")->click();
+    settle();
+    EXPECT_TRUE(inspectorNotices(s.screen.get()).contains(QStringLiteral("File not found")));
+}
+
+TEST(ItemInspector, VersionConflictCardComparesQualityAndDismisses)
+{
+    ScreenWorld w;
+    int measured = 0;
+    bool failing = true;
+    w.quality.measure = [&](QString path) -> QCoro::Task<QualityAnalysisResult> {
+        ++measured;
+        if (failing)
+            throw PelError(QStringLiteral("probe stopped"));
+        QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+        const bool mine = path.endsWith(QLatin1String("2160p.mkv"));
+        r.height = mine ? 2160 : 1080;
+        r.resolution = mine ? QStringLiteral("4K") : QStringLiteral("1080p");
+        r.videoCodec = QStringLiteral("hevc");
+        r.bitrateKbps = 2500;
+        co_return r;
+    };
+    const qint64 named =
+        w.addItem("in/Show.S01E01.2160p.mkv", QStringLiteral("Show - S01E01.mkv"), "TV", "Version Conflict");
+    const qint64 unnamed = w.addItem("in/Show.S01E02.mkv", std::nullopt, "TV", "Version Conflict");
+    Inspected s(w);
+
+    // No name yet: nothing to compare against.
+    w.state.setCheckedIds(QSet<qint64>{unnamed});
+    auto* card = s.find<VersionConflictCard>(InspectorTab::details, "versionConflictCard");
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->compareButton()->isEnabled());
+    EXPECT_TRUE(s.texts(InspectorTab::details)
+                    .contains(QStringLiteral("No destination path is known for this file yet, so there is nothing "
+                                             "to compare against.")));
+
+    w.state.setCheckedIds(QSet<qint64>{named});
+    card = s.find<VersionConflictCard>(InspectorTab::details, "versionConflictCard");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->compareButton()->isEnabled());
+    card->compareButton()->click();
+    settleUntil([&] { return !card->errorText().isEmpty(); });
+    EXPECT_EQ(card->errorText(), QStringLiteral("Could not compare the two files: probe stopped"));
+    EXPECT_EQ(card->face(), VersionConflictCard::Face::offer);
+
+    // A later success clears the error and shows both sides.
+    failing = false;
+    await(card->compareVersionQuality());
+    EXPECT_TRUE(card->errorText().isEmpty());
+    ASSERT_EQ(card->face(), VersionConflictCard::Face::result);
+    QualityCompareCard* result = card->result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lead(), QualityLead::thisFile);
+    EXPECT_EQ(result->verdictLabel()->text(), QStringLiteral("This file is better quality"));
+    EXPECT_EQ(result->value(QStringLiteral("Resolution"), 0), QStringLiteral("4K"));
+    EXPECT_EQ(result->value(QStringLiteral("Resolution"), 1), QStringLiteral("1080p"));
+    EXPECT_EQ(result->value(QStringLiteral("Bitrate"), 1), QStringLiteral("2500 kbps"));
+    EXPECT_EQ(result->value(QStringLiteral("Audio"), 0), QStringLiteral("?"));
+    EXPECT_EQ(measured, 4);
+
+    // Dismissed, and compared again: both files are measured anew.
+    for (QPushButton* b : result->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Dismiss"))
+            b->click();
+    settleUntil([&] { return card->compareButton() != nullptr; });
+    EXPECT_EQ(card->face(), VersionConflictCard::Face::offer);
+    card->compareButton()->click();
+    settleUntil([&] { return card->face() == VersionConflictCard::Face::result; });
+    EXPECT_EQ(measured, 6);
+}
+
+TEST(ItemInspector, MatchTabChoicesSettleTheItem)
+{
+    ScreenWorld w;
+    const qint64 show = w.addItem("Example.Show.S01E02.mkv", std::nullopt, "TV", "Ambiguous");
+    {
+        MediaItem m = *w.item(show);
+        m.tvdbId = 81189;
+        m.candidatesJson = QStringLiteral(R"([{"id": 2, "name": "Example Show", "first_air_date": "2011-04-17"}])");
+        await(w.database->putMediaItem(m));
+    }
+    const qint64 unknown = w.addItem("mystery.mkv", std::nullopt, "Unknown", "Review");
+    Inspected s(w);
+    w.state.setCheckedIds(QSet<qint64>{show});
+    ASSERT_EQ(s->currentTab(), InspectorTab::match);
+    auto* versions = s.find<QComboBox>(InspectorTab::match, "versionList");
+    ASSERT_TRUE(versions);
+    // The TheTVDB id is the current match when there is no TMDB id.
+    EXPECT_EQ(versions->currentIndex(), 0);
+    EXPECT_EQ(versions->itemText(1), QStringLiteral("★ Example Show (2011)"));
+    // Typed numbers go with the chosen show.
+    s->showInspectorTab(InspectorTab::details);
+    auto* episode = s.find<QLineEdit>(InspectorTab::details, "episodeBox");
+    episode->clear();
+    QTest::keyClicks(episode, QStringLiteral("7"));
+    s->showInspectorTab(InspectorTab::match);
+    versions = s.find<QComboBox>(InspectorTab::match, "versionList");
+    versions->setCurrentIndex(1);
+    emit versions->activated(1);
+    settleUntil([&] { return w.item(show)->tmdbId == 2; });
+    const MediaItem matched = *w.item(show);
+    EXPECT_EQ(matched.tmdbId, 2);
+    EXPECT_FALSE(matched.tvdbId);
+    EXPECT_EQ(matched.season, 1);
+    EXPECT_EQ(matched.episode, 7);
+    EXPECT_TRUE(matched.manualOverride);
+    // Nothing looks items up in this world: the item waits for the next pass.
+    EXPECT_EQ(matched.status, QStringLiteral("Pending"));
+    settleUntil([&] { return !s->matchBusy(); });
+    EXPECT_FALSE(s->matchBusy());
+
+    w.state.setCheckedIds(QSet<qint64>{unknown});
+    s->showInspectorTab(InspectorTab::match);
+    EXPECT_TRUE(s.texts(InspectorTab::match).contains(QStringLiteral("Could not tell if this is TV or a movie")));
+    EXPECT_FALSE(s.find<QComboBox>(InspectorTab::match, "versionList"));
+    s.button(InspectorTab::match, QStringLiteral("Treat as movie"))->click();
+    settleUntil([&] { return w.item(unknown)->type == QLatin1String("Movie"); });
+    EXPECT_EQ(w.item(unknown)->type, QStringLiteral("Movie"));
+    EXPECT_TRUE(w.item(unknown)->manualOverride);
 }
 
 TEST(ItemInspector, BulkBarMarksReady)

@@ -134,6 +134,8 @@ struct ScreenWorld : runtest::World {
     std::unique_ptr<SortbayListActions> actions;
     RecordingPlayer player;
     Authorizer authorizer;
+    std::function<QWidget*(QString path)> trackList;
+    VersionConflictLinks quality;
 
     ScreenWorld()
     {
@@ -166,6 +168,8 @@ struct ScreenWorld : runtest::World {
         l.queue = queue.get();
         l.run = service.get();
         l.preferences = &prefs;
+        l.trackList = trackList;
+        l.quality = quality;
         return l;
     }
     void reload() { state.setQueueRows(await(readQueueRows(*database))); }
