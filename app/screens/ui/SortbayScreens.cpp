@@ -10,9 +10,12 @@
 #include "core/ui/RevealInFileManager.h"
 #include "database/state/DatabaseProviders.h"
 #include "core/log/Log.h"
+#include "library/probe/QualityAnalysis.h"
+#include "library/probe/TrackInventoryLookup.h"
 #include "library/ui/ProxyDegradedBanner.h"
 #include "library/ui/UnreachableFoldersBanner.h"
 #include "media/player/ui/CompareFilesDialog.h"
+#include "media/player/ui/PlayerWidgets.h"
 #include "media/player/ui/PreviewPlayerDialog.h"
 #include "naming/sortbay/SortbayHub.h"
 #include "naming/sortbay/ui/EpisodePickerDialog.h"
@@ -103,10 +106,15 @@ private:
 // What one open screen borrows, gone with it.
 struct ScreenDoors : QObject {
     ScreenDoors(CompositionRoot& root, db::AppDatabase* segments)
-        : player(root.playerEnvironment(), &root.childProcesses(), segments), lock(root.pins())
+        : player(root.playerEnvironment(), &root.childProcesses(), segments),
+          lock(root.pins()),
+          probe(std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses()))
     {}
     PlayerSortbayComparison player;
     PinSortbayDeletions lock;
+    // The inspector's track lists and version comparisons; shared, as a read
+    // that has started runs to its end after the screen has gone.
+    std::shared_ptr<QualityAnalysisService> probe;
 };
 
 }  // namespace
@@ -126,6 +134,13 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     links.pickEpisode = [library](QWidget* context, db::MediaItem item) {
         return sortbay::pickEpisodeFromService(library->manualSearch(), context, std::move(item));
     };
+    std::shared_ptr<QualityAnalysisService> probe = doors->probe;
+    links.quality.measure = [probe](QString path) { return probe->scoreFile(std::move(path)); };
+    if (db::AppDatabase* database = hub.services().database)
+        links.trackList = [database, probe](QString path) -> QWidget* {
+            return new player::PlayerTrackPanel(
+                [database, probe, path]() { return loadTrackInventoryForPath(*database, *probe, path); });
+        };
     CompositionRoot* program = &root;
     links.unreachableFoldersBanner = [program, openScreen]() -> QWidget* {
         auto shown = std::make_shared<QPointer<QWidget>>();
