@@ -134,9 +134,8 @@ QCoro::Task<> SortbayListActions::applyManualMatch(qint64 id, Json match, QStrin
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
-    logLine(kManualMatchLog,
-            QStringLiteral("applyManualMatch failed mid-flight for ") + QString::number(id) + QStringLiteral(": ") +
-                failure);
+    logLine(kManualMatchLog, QStringLiteral("applyManualMatch failed mid-flight for ") + QString::number(id) +
+                                 QStringLiteral(": ") + failure);
     try {
         co_await recoverStrandedItems(touched);
     } catch (const std::exception& e) {

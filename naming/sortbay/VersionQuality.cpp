@@ -82,12 +82,9 @@ QualityLead compareQualityScores(const QualityAnalysisResult& mine, const Qualit
 QString qualityLeadText(QualityLead lead)
 {
     switch (lead) {
-    case QualityLead::thisFile:
-        return QStringLiteral("This file is better quality");
-    case QualityLead::existing:
-        return QStringLiteral("Existing file is better quality");
-    case QualityLead::similar:
-        break;
+        case QualityLead::thisFile: return QStringLiteral("This file is better quality");
+        case QualityLead::existing: return QStringLiteral("Existing file is better quality");
+        case QualityLead::similar: break;
     }
     return QStringLiteral("Files are similar quality");
 }

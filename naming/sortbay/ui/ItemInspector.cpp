@@ -19,6 +19,7 @@
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
+#include "naming/sortbay/ui/RelatedFilesDialog.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 
 #include <QComboBox>
@@ -421,6 +422,7 @@ void ItemInspector::loadItem(const db::MediaItem& item)
     m_shownId = item.id;
     m_item = item;
     m_matchBusy = false;
+    m_applyingRelated = false;
     m_name = m_lastProposal = proposedNameFor(item);
     m_versionTag = item.versionTag.value_or(QString());
     m_season = QString::number(item.season.value_or(1));
@@ -597,14 +599,17 @@ QWidget* ItemInspector::buildDetailsTab(const db::MediaItem& item)
                       "season and episode.")
         : tv ? QStringLiteral("Match this file to a show on the Match tab first.")
              : QStringLiteral("Only TV items can be applied to related files.");
-    auto* related = new InspectorSection(QStringLiteral("Related files"), relatedText);
+    auto* relatedRing = new ProgressRing(15, 2.0);
+    auto* related = new InspectorSection(QStringLiteral("Related files"), relatedText, relatedRing);
     auto* apply = new KitButton(QStringLiteral("Apply show to related files…"));
     apply->setObjectName(QStringLiteral("applyRelated"));
-    // Applying a show to other files comes with the manual match, which this build does not have yet.
-    apply->setEnabled(false);
-    if (hasShow)
-        apply->setToolTip(QStringLiteral("Not available in this build yet."));
+    apply->setEnabled(hasShow && !m_applyingRelated);
+    relatedRing->setObjectName(QStringLiteral("relatedBusy"));
+    relatedRing->setVisible(m_applyingRelated);
+    m_relatedRing = relatedRing;
+    m_relatedButton = apply;
     related->content()->addWidget(apply, 0, Qt::AlignLeft);
+    connect(apply, &QPushButton::clicked, this, [this] { launch(applyShowToRelatedFiles()); });
     col->addWidget(related);
 
     col->addSpacing(8);
@@ -800,8 +805,8 @@ QCoro::Task<> ItemInspector::chooseVersion(QJsonObject candidate, bool show)
     if (!m_item || !m_links.actions)
         co_return;
     QPointer<ItemInspector> self(this);
-    const qint64 id = m_item->id;
-    const QString kind = show ? m_item->type : QStringLiteral("Movie");
+    const db::MediaItem item = *m_item;
+    const QString kind = show ? item.type : QStringLiteral("Movie");
     std::optional<qint64> season, episode;
     if (show) {
         season = boxNumberOrOne(m_season);
@@ -810,9 +815,60 @@ QCoro::Task<> ItemInspector::chooseVersion(QJsonObject candidate, bool show)
     setMatchBusy(true);
     SortbayListActions* actions = m_links.actions;
     const Json match = candidateAsMatch(candidate);
-    co_await actions->applyManualMatch(id, match, kind, season, episode);
+    QSet<qint64> related;
+    if (show) {
+        QString name = candidate.value(QLatin1String("name")).toString();
+        if (name.isEmpty())
+            name = candidate.value(QLatin1String("title")).toString();
+        const std::optional<QSet<qint64>> ticked =
+            co_await pickRelatedFiles(this, *actions->services().database, item, name);
+        if (ticked)
+            related = *ticked;
+    }
+    co_await actions->applyManualMatch(item.id, match, kind, season, episode, related);
     if (self)
         setMatchBusy(false);
+}
+
+QCoro::Task<> ItemInspector::applyShowToRelatedFiles()
+{
+    if (!m_item || !m_links.actions || m_applyingRelated)
+        co_return;
+    const db::MediaItem item = *m_item;
+    const std::optional<qint64> showId = item.tmdbId ? item.tmdbId : item.tvdbId;
+    if (!showId)
+        co_return;
+    QPointer<ItemInspector> self(this);
+    SortbayListActions* actions = m_links.actions;
+    const QString name = relatedShowName(item);
+    setApplyingRelated(true);
+    const std::optional<QSet<qint64>> ticked =
+        co_await pickRelatedFiles(this, *actions->services().database, item, name);
+    if (self && ticked && !ticked->isEmpty()) {
+        Json match = Json::object();
+        match["id"] = *showId;
+        match["name"] = toJsonString(name);
+        match["_tvdbOnly"] = !item.tmdbId && item.tvdbId.has_value();
+        co_await actions->applyManualMatch(item.id, match, QStringLiteral("TV"), item.season, item.episode, *ticked);
+        if (self)
+            setApplyingRelated(false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setApplyingRelated(false);
+    postSortbayNotice(this, NoticeSeverity::Info, QStringLiteral("No related files"),
+                      QStringLiteral("No other files in this folder look like the same show, or none were selected."));
+}
+
+void ItemInspector::setApplyingRelated(bool applying)
+{
+    m_applyingRelated = applying;
+    if (m_relatedRing)
+        m_relatedRing->setVisible(applying);
+    if (m_relatedButton && m_item)
+        m_relatedButton->setEnabled(!applying && m_item->type == QLatin1String("TV") &&
+                                    (m_item->tmdbId || m_item->tvdbId));
 }
 
 QCoro::Task<> ItemInspector::chooseKind(QString kind)

@@ -135,6 +135,9 @@ public:
     // "TV" or "Movie" for an item of unknown kind.
     QCoro::Task<> chooseKind(QString kind);
     bool matchBusy() const { return m_matchBusy; }
+    // "Apply show to related files…": the other files of the folder asked for, then matched with this show.
+    QCoro::Task<> applyShowToRelatedFiles();
+    bool applyingRelated() const { return m_applyingRelated; }
 
 private:
     void refresh();
@@ -150,6 +153,7 @@ private:
     void refreshRenameControls();
     void launch(QCoro::Task<> task);
     void setMatchBusy(bool busy);
+    void setApplyingRelated(bool applying);
 
     ItemInspectorLinks m_links;
     Shows m_shows = Shows::nothing;
@@ -181,6 +185,9 @@ private:
     // The Match tab's apply in progress, shown by the ring of its versions section.
     bool m_matchBusy = false;
     QPointer<QWidget> m_versionsRing;
+    bool m_applyingRelated = false;
+    QPointer<QWidget> m_relatedRing;
+    QPointer<QWidget> m_relatedButton;
 };
 
 }  // namespace pel::sortbay

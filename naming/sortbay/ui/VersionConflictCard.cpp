@@ -38,12 +38,9 @@ QColor leadColor(QualityLead lead)
 {
     const AppPalette& pal = KitTheme::current().palette();
     switch (lead) {
-    case QualityLead::thisFile:
-        return toQColor(pal.successBackground());
-    case QualityLead::existing:
-        return warningTextColor(KitTheme::current().isDark());
-    case QualityLead::similar:
-        break;
+        case QualityLead::thisFile: return toQColor(pal.successBackground());
+        case QualityLead::existing: return warningTextColor(KitTheme::current().isDark());
+        case QualityLead::similar: break;
     }
     return toQColor(pal.primaryTextColor());
 }
@@ -121,8 +118,9 @@ QualityCompareCard::QualityCompareCard(const QualityAnalysisResult& mine, const 
         const bool similar = m_lead == QualityLead::similar;
         const QString fill = similar ? toQColor(pal.controlFillColor()).name() : rgba(ink, 0.08);
         const QString border = similar ? toQColor(pal.borderColor()).name() : rgba(ink, 0.30);
-        setStyleSheet(QStringLiteral("#qualityCompareCard { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                          .arg(fill, border));
+        setStyleSheet(
+            QStringLiteral("#qualityCompareCard { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                .arg(fill, border));
         m_verdict->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
         const QColor mark = similar ? toQColor(pal.mutedTextColor()) : ink;
         arrow->setStyleSheet(QStringLiteral("color: %1;").arg(mark.name()));
@@ -240,7 +238,8 @@ void VersionConflictCard::dismissQualityComparison()
     m_results.reset();
     m_face = Face::offer;
     // The Dismiss button that called this belongs to the face being replaced.
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 }  // namespace pel::sortbay

@@ -149,8 +149,8 @@ TEST(VersionQuality, UnreadableDestinationIsJudgedFromItsLibraryRow)
     };
     pel::db::AppDatabase* raw = db.database.get();
     const StoredQuality lookup = [raw](QString path) { return storedQualityForPath(*raw, std::move(path)); };
-    const VersionQualityPair pair = pel::test::await(
-        measureVersionQuality(measure, lookup, QStringLiteral("/in/S01E01.mkv"), QStringLiteral("/tv/Show/S01E01.mkv")));
+    const VersionQualityPair pair = pel::test::await(measureVersionQuality(
+        measure, lookup, QStringLiteral("/in/S01E01.mkv"), QStringLiteral("/tv/Show/S01E01.mkv")));
     EXPECT_EQ(measured, (QStringList{QStringLiteral("/in/S01E01.mkv"), QStringLiteral("/tv/Show/S01E01.mkv")}));
     EXPECT_EQ(pair.mine.videoCodec, QStringLiteral("h264"));
     EXPECT_EQ(pair.existing.videoCodec, QStringLiteral("hevc"));

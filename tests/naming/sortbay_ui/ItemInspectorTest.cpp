@@ -6,9 +6,13 @@
 #include "naming/sortbay/InspectorFacts.h"
 #include "core/types/PelError.h"
 #include "naming/sortbay/ui/ItemInspector.h"
+#include "naming/sortbay/ui/RelatedFilesDialog.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -521,6 +525,71 @@ TEST(ItemInspector, MatchTabChoicesSettleTheItem)
     settleUntil([&] { return w.item(unknown)->type == QLatin1String("Movie"); });
     EXPECT_EQ(w.item(unknown)->type, QStringLiteral("Movie"));
     EXPECT_TRUE(w.item(unknown)->manualOverride);
+}
+
+TEST(ItemInspector, ShowAppliedToRelatedFilesOfTheFolder)
+{
+    ScreenWorld w;
+    const qint64 item =
+        w.addItem("dl/Example.Show.S01E01.mkv", QStringLiteral("Example Show - S01E01.mkv"), "TV", "Ready");
+    {
+        MediaItem m = *w.item(item);
+        m.tvdbId = 81189;
+        m.candidatesJson = QStringLiteral(R"([{"id": 81189, "name": "Example Show"}])");
+        await(w.database->putMediaItem(m));
+    }
+    const qint64 second = w.addItem("dl/Example.Show.S01E02.mkv", std::nullopt, "TV", "Review");
+    const qint64 third = w.addItem("dl/Example.Show.S01E03.mkv", std::nullopt, "TV", "Review");
+    const qint64 stranger = w.addItem("dl/Other.Series.S03E01.mkv", std::nullopt, "TV", "Review");
+    // Real files of their own content: a related file is checked for being a copy.
+    QDir().mkpath(w.library + QStringLiteral("/dl"));
+    for (qint64 id : {item, second, third, stranger}) {
+        QFile f(w.item(id)->originalPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(w.item(id)->fileName.toUtf8());
+    }
+    Inspected s(w);
+    w.state.setCheckedIds(QSet<qint64>{item});
+    s->showInspectorTab(InspectorTab::details);
+    auto* apply = s.find<QPushButton>(InspectorTab::details, "applyRelated");
+    ASSERT_TRUE(apply);
+    ASSERT_TRUE(apply->isEnabled());
+
+    DialogAnswers answers;
+    answers.expect(QStringLiteral("Apply to related files?"), DialogAnswers::Primary, [&](ContentDialog* d) {
+        auto* dialog = qobject_cast<RelatedFilesDialog*>(d);
+        ASSERT_TRUE(dialog);
+        // The item's own show is ticked at first; the other series is offered unticked.
+        EXPECT_EQ(dialog->ticked(), (QSet<qint64>{second, third}));
+        EXPECT_EQ(d->primaryButton()->text(), QStringLiteral("Apply to selected (2)"));
+        dialog->groupToggles()[0]->click();
+        EXPECT_TRUE(dialog->ticked().isEmpty());
+        EXPECT_EQ(d->primaryButton()->text(), QStringLiteral("Apply to selected"));
+        EXPECT_FALSE(d->primaryButton()->isEnabled());
+        dialog->tickOf(stranger)->click();
+        dialog->tickOf(third)->click();
+        EXPECT_EQ(dialog->groupToggles()[1]->text(), QStringLiteral("Deselect all"));
+        EXPECT_EQ(d->primaryButton()->text(), QStringLiteral("Apply to selected (2)"));
+    });
+    apply->click();
+    EXPECT_TRUE(s->applyingRelated());
+    settleUntil([&] { return w.item(third)->tvdbId == 81189 && !s->applyingRelated(); });
+    for (qint64 id : {third, stranger}) {
+        EXPECT_EQ(w.item(id)->tvdbId, 81189) << id;
+        EXPECT_TRUE(w.item(id)->manualOverride) << id;
+    }
+    EXPECT_EQ(w.item(stranger)->season, 3);
+    EXPECT_FALSE(w.item(second)->tvdbId);
+    EXPECT_EQ(w.item(item)->tvdbId, 81189);
+    EXPECT_FALSE(w.item(item)->tmdbId);
+
+    // "Only this file" changes nothing and says so.
+    w.state.setCheckedIds(QSet<qint64>{item});
+    answers.expect(QStringLiteral("Apply to related files?"), DialogAnswers::Close);
+    await(s->applyShowToRelatedFiles());
+    EXPECT_TRUE(inspectorNotices(s.screen.get()).contains(QStringLiteral("No related files")));
+    EXPECT_FALSE(w.item(second)->tvdbId);
+    EXPECT_FALSE(s->applyingRelated());
 }
 
 TEST(ItemInspector, BulkBarMarksReady)
