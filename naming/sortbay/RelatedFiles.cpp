@@ -98,8 +98,9 @@ QCoro::Task<RelatedShowGroups> relatedShowGroups(db::AppDatabase& database, qint
                 try {
                     series = co_await seriesOf(name);
                 } catch (const std::exception& e) {
-                    logLine(QStringLiteral("Sortbay"), QStringLiteral("Detected-show-version TVDB search failed for \"") +
-                                                           name + QStringLiteral("\": ") + errorText(e));
+                    logLine(QStringLiteral("Sortbay"),
+                            QStringLiteral("Detected-show-version TVDB search failed for \"") + name +
+                                QStringLiteral("\": ") + errorText(e));
                 }
             }
             if (!series) {

@@ -689,8 +689,9 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
             QStringLiteral("Could not tell if this is TV or a movie"),
             QStringLiteral("Choose one to look it up. If it is neither, skip this and use the Rename tab."), nullptr,
             true);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        // The buttons wrap rather than shrink in a narrow panel.
+        auto* buttons = new QWidget;
+        auto* row = new FlowLayout(buttons, 8);
         for (const auto& [label, kind] : {std::pair{QStringLiteral("Treat as TV"), QStringLiteral("TV")},
                                           std::pair{QStringLiteral("Treat as movie"), QStringLiteral("Movie")}}) {
             auto* choose = new KitButton(label, KitButton::Kind::Accent);
@@ -698,8 +699,7 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
             connect(choose, &QPushButton::clicked, this, [this, chosen] { launch(chooseKind(chosen)); });
             row->addWidget(choose);
         }
-        row->addStretch(1);
-        question->content()->addLayout(row);
+        question->content()->addWidget(buttons);
         col->addWidget(question);
     }
 
@@ -730,6 +730,7 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
             list->setPlaceholderText(QStringLiteral("Select version"));
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             list->setMinimumContentsLength(12);
+            list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             const std::optional<qint64> chosen = chosenCandidateId(item);
             int selected = -1;
             for (const QJsonObject& c : ranked) {

@@ -72,8 +72,8 @@ RelatedFilesDialog::RelatedFilesDialog(const RelatedShowGroups& groups, const QS
         m_toggles.append(toggle);
         connect(toggle, &QPushButton::clicked, this, [this, index] {
             const QList<qint64>& groupIds = m_groupIds[index];
-            const bool all = std::all_of(groupIds.begin(), groupIds.end(),
-                                         [this](qint64 id) { return m_ticked.contains(id); });
+            const bool all =
+                std::all_of(groupIds.begin(), groupIds.end(), [this](qint64 id) { return m_ticked.contains(id); });
             for (qint64 id : groupIds) {
                 if (all)
                     m_ticked.remove(id);
@@ -92,10 +92,12 @@ RelatedFilesDialog::RelatedFilesDialog(const RelatedShowGroups& groups, const QS
     scroll->setWidget(inner);
     setContent(scroll);
     setCloseButtonText(QStringLiteral("Only this file"));
-    if (parent) {
-        const int width = std::min(520, int(parent->window()->width() * 0.8));
-        setMaximumWidth(std::max(width, 280));
-    }
+    // At most 520 wide and 0.8 of the window; tall enough to show the lists.
+    const int width = parent ? std::min(520, int(parent->window()->width() * 0.8)) : 520;
+    const int height = parent ? int(parent->window()->height() * 0.5) : 360;
+    scroll->setMinimumWidth(std::max(width - 48, 240));
+    scroll->setMinimumHeight(std::min(inner->sizeHint().height(), std::max(height, 160)));
+    setMaximumWidth(std::max(width, 280));
     refresh();
 }
 

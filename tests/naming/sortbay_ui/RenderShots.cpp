@@ -8,11 +8,13 @@
 #include "core/ui/KitTheme.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 #include "naming/sortbay/ui/ItemInspector.h"
+#include "naming/sortbay/ui/RelatedFilesDialog.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "tests/support/RenderShots.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QSemaphore>
 #include <QMenu>
@@ -208,7 +210,31 @@ TEST(RenderShots, SortbayInspector)
     rows[2].matchDebugLog = QStringLiteral("query severance\ncandidate Severance 96\nWINNER: Severance");
     rows[2].errorLog = QStringLiteral("The episode list could not be read (timeout).");
     rows[5].versionTag = QStringLiteral("HEVC 4K");
+    rows[8].fileHash = QStringLiteral("9f1c");
+    // A film whose kind could not be told.
+    rows[9].type = QStringLiteral("Unknown");
+    rows[3].candidatesJson = QStringLiteral(R"([{"id": 693134, "title": "Dune: Part Two", "release_date": "2024-02-27"},
+        {"id": 438631, "title": "Dune", "release_date": "2021-09-15"}])");
+    rows[3].tmdbId = 693134;
     w.state.setQueueRows(rows);
+    w.trackList = [](QString) -> QWidget* {
+        auto* list =
+            new QLabel(QStringLiteral("A1  EAC3 5.1  English (default)\nA2  AAC 2.0  German\nS1  SRT  "
+                                      "English\nS2  PGS  German (forced)"));
+        return list;
+    };
+    w.quality.measure = [](QString path) -> QCoro::Task<QualityAnalysisResult> {
+        QualityAnalysisResult r = QualityAnalysisResult::bare(path);
+        const bool mine = path.contains(QLatin1String("1080p"));
+        r.height = mine ? 1080 : 2160;
+        r.resolution = mine ? QStringLiteral("1080p") : QStringLiteral("4K");
+        r.videoCodec = mine ? QStringLiteral("h264") : QStringLiteral("hevc");
+        r.bitrateKbps = mine ? 8200 : 15800;
+        r.audioCodec = QStringLiteral("eac3");
+        r.audioChannels = 6;
+        r.sizeBytes = mine ? qint64(4) * 1024 * 1024 * 1024 : qint64(11) * 1024 * 1024 * 1024;
+        co_return r;
+    };
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         const QString suffix = frame.suffix();
         auto shoot = [&](const QString& name, const std::function<void(SortbayScreen*)>& prepare) {
@@ -234,6 +260,64 @@ TEST(RenderShots, SortbayInspector)
             w.state.setCheckedIds(QSet<qint64>{3, 4, 11});
         });
         shoot(QStringLiteral("sortbay_inspector_none"), [&](SortbayScreen*) { w.state.clearCheckedIds(); });
+        shoot(QStringLiteral("sortbay_inspector_tracks_conflict"), [&](SortbayScreen* s) {
+            w.state.setCheckedIds(QSet<qint64>{9});
+            s->inspector()->showInspectorTab(InspectorTab::tracks);
+        });
+        shoot(QStringLiteral("sortbay_inspector_tracks"), [&](SortbayScreen* s) {
+            w.state.setCheckedIds(QSet<qint64>{3});
+            s->inspector()->showInspectorTab(InspectorTab::tracks);
+        });
+        shoot(QStringLiteral("sortbay_inspector_quality_compare"), [&](SortbayScreen* s) {
+            w.state.setCheckedIds(QSet<qint64>{6});
+            s->inspector()->showInspectorTab(InspectorTab::details);
+            QWidget* tab = s->inspector()->tabContent(InspectorTab::details);
+            auto* card = tab ? tab->findChild<VersionConflictCard*>() : nullptr;
+            if (card)
+                await(card->compareVersionQuality());
+        });
+        shoot(QStringLiteral("sortbay_inspector_film_versions"), [&](SortbayScreen* s) {
+            w.state.setCheckedIds(QSet<qint64>{4});
+            s->inspector()->showInspectorTab(InspectorTab::match);
+        });
+        shoot(QStringLiteral("sortbay_inspector_kind_question"), [&](SortbayScreen* s) {
+            w.state.setCheckedIds(QSet<qint64>{10});
+            s->inspector()->showInspectorTab(InspectorTab::match);
+        });
+    });
+}
+
+TEST(RenderShots, SortbayRelatedFilesDialog)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    RelatedShowGroups groups;
+    const auto group = [](const QString& label, const QStringList& names, qint64 firstId) {
+        RelatedFilesGroup g;
+        g.label = label;
+        qint64 id = firstId;
+        for (const QString& n : names) {
+            MediaItem m;
+            m.id = id++;
+            m.fileName = n;
+            g.candidates.append(m);
+            g.fileNames.append(n);
+        }
+        return g;
+    };
+    groups.groups = {group(QStringLiteral("The Office"),
+                           {QStringLiteral("The.Office.S02E01.mkv"), QStringLiteral("The.Office.S02E02.mkv"),
+                            QStringLiteral("The.Office.S02E03.720p.WEB-DL.mkv")},
+                           1),
+                     group(QStringLiteral("The Office (UK)"), {QStringLiteral("The.Office.UK.S01E01.mkv")}, 10)};
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        auto* host = new QWidget;
+        QWidget* window = test::showInShotWindow(host, frame.size);
+        auto* dialog = new RelatedFilesDialog(groups, QStringLiteral("The Office"), QSet<qint64>{1, 2, 3}, window);
+        dialog->show();
+        test::settleForShot(dialog);
+        EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/sortbay_related_files_") + frame.suffix()));
+        delete dialog;
+        delete window;
     });
 }
 
