@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/SortbayHub.h"
 
+#include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "naming/sortbay/SortbayQueue.h"
 
 namespace pel::sortbay {
@@ -25,6 +26,8 @@ SortbayHub::SortbayHub(SortbayHubServices services, QObject* parent) : QObject(p
         a.enrichItem = [queue](qint64 id) { return queue->enrichItemNow(id); };
     }
     m_actions = std::make_unique<SortbayListActions>(std::move(a), this);
+    if (m_services.database)
+        m_profiles = std::make_unique<DatabaseRenameProfileRepository>(*m_services.database);
     m_rows = watchQueueRows(*m_services.database, m_services.isBusy);
     connect(&m_rows->watch(), &db::TableWatch::loaded, this, [this] { m_state.setQueueRows(m_rows->value()); });
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 namespace pel {
+class RenameProfileRepository;
 class RenameRunService;
 class SortbayQueue;
 }  // namespace pel
@@ -51,6 +52,8 @@ public:
     // Stops them before the database closes; the last rows stay shown.
     void stop();
     const SortbayHubServices& services() const { return m_services; }
+    // The rename profiles of the database; none without one.
+    RenameProfileRepository* profiles() const { return m_profiles.get(); }
     const FileKindLookup* kinds() const { return m_services.kinds ? m_services.kinds : &m_libraryKinds; }
     FolderLayouts folderLayouts() const
     {
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<UnbuiltQueueFileTrash> m_unbuiltTrash;
     LibraryFileKindLookup m_libraryKinds;
     std::unique_ptr<SortbayListActions> m_actions;
+    std::unique_ptr<RenameProfileRepository> m_profiles;
     std::unique_ptr<db::WatchedValue<QList<MediaItem>>> m_rows;
 };
 

@@ -19,6 +19,8 @@
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
+#include "naming/engine/FileNaming.h"
+#include "naming/sortbay/ui/NamingRulesPanel.h"
 #include "naming/sortbay/ui/RelatedFilesDialog.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 
@@ -1009,9 +1011,46 @@ QWidget* ItemInspector::buildRenameTab(const db::MediaItem& item)
     flow->addWidget(m_unchangedNote);
     editor->content()->addWidget(buttons);
     col->addWidget(editor);
+
+    // The rules behind rule-built names, folded away at first.
+    auto* rulesHeader = new QToolButton;
+    rulesHeader->setObjectName(QStringLiteral("renamingRulesHeader"));
+    rulesHeader->setText(QStringLiteral("Renaming rules"));
+    rulesHeader->setCheckable(true);
+    rulesHeader->setAutoRaise(true);
+    rulesHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    rulesHeader->setArrowType(Qt::RightArrow);
+    NamingRulesLinks rules = m_links.rules;
+    QPointer<ItemInspector> self(this);
+    rules.repropose = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->reproposeRuleBasedNames();
+    };
+    auto* panel = new NamingRulesPanel(item, std::move(rules));
+    panel->setVisible(false);
+    connect(rulesHeader, &QToolButton::toggled, panel, [rulesHeader, panel](bool open) {
+        panel->setVisible(open);
+        rulesHeader->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+    col->addWidget(rulesHeader, 0, Qt::AlignLeft);
+    col->addWidget(panel);
     col->addStretch(1);
     refreshRenameControls();
     return tab;
+}
+
+QCoro::Task<> ItemInspector::reproposeRuleBasedNames()
+{
+    if (!m_links.actions || !m_links.state || !m_links.rules.kinds)
+        co_return;
+    // Every name the rules built is worked out again by the pass; typed names stay.
+    QSet<qint64> ids;
+    for (const MediaItem& row : m_links.state->queueItems())
+        if (!row.customNameApplied &&
+            namingKindForFile(row.originalPath.isEmpty() ? row.fileName : row.originalPath, *m_links.rules.kinds))
+            ids.insert(row.id);
+    SortbayListActions* actions = m_links.actions;
+    co_await actions->rematchItems(ids);
 }
 
 void ItemInspector::refreshRenameControls()

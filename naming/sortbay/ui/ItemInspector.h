@@ -7,6 +7,7 @@
 
 #include "core/types/MediaEnums.h"
 #include "database/schema/Records.h"
+#include "naming/sortbay/ui/NamingRulesPanel.h"
 #include "naming/sortbay/ui/VersionConflictCard.h"
 
 #include <QCoro/QCoroTask>
@@ -67,6 +68,8 @@ struct ItemInspectorLinks {
     // Where the item would go, for the version comparison; none: unknown.
     std::function<std::optional<QString>(const db::MediaItem&)> targetPathOf;
     VersionConflictLinks quality;
+    // The Rename tab's rule settings; its re-proposal is the inspector's.
+    NamingRulesLinks rules;
     // Each asks first; both work on the ticked shown items.
     std::function<QCoro::Task<>()> removeSelection;
     std::function<QCoro::Task<>()> approveAndRenameSelection;
@@ -138,6 +141,8 @@ public:
     // "Apply show to related files…": the other files of the folder asked for, then matched with this show.
     QCoro::Task<> applyShowToRelatedFiles();
     bool applyingRelated() const { return m_applyingRelated; }
+    // After a rule setting changed: the rule-built names of the queue are worked out again.
+    QCoro::Task<> reproposeRuleBasedNames();
 
 private:
     void refresh();

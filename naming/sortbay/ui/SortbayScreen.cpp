@@ -165,6 +165,7 @@ SortbayScreenLinks sortbayScreenLinks(SortbayHub& hub)
     l.preferences = hub.services().preferences;
     l.kinds = hub.kinds();
     l.folderLayouts = [&hub] { return hub.folderLayouts(); };
+    l.profiles = hub.profiles();
     if (db::AppDatabase* database = hub.services().database)
         l.quality.stored = [database](QString path) { return storedQualityForPath(*database, std::move(path)); };
     return l;
@@ -528,6 +529,10 @@ QWidget* SortbayScreen::buildSmartView()
         };
         // The coroutines take the screen as a parameter: a captured one would go with the link.
         l.trackList = m_links.trackList;
+        l.rules.preferences = m_links.preferences;
+        l.rules.profiles = m_links.profiles;
+        l.rules.kinds = m_links.kinds;
+        l.rules.openSettings = m_links.openSettings;
         l.quality = m_links.quality;
         l.targetPathOf = [self](const db::MediaItem& item) -> std::optional<QString> {
             if (!self)

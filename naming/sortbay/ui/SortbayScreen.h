@@ -32,6 +32,7 @@ class IconButton;
 class KitButton;
 class ListFilterBar;
 class PreferencesAccess;
+class RenameProfileRepository;
 class RenameRunService;
 class SortbayQueue;
 struct FolderLayouts;
@@ -73,6 +74,8 @@ struct SortbayScreenLinks {
     std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
     // The inspector's track list of a file (the player's); none: not read here.
     std::function<QWidget*(QString path)> trackList;
+    // The rules offered by the Rename tab's rule settings; none: "Rules could not be loaded."
+    RenameProfileRepository* profiles = nullptr;
     // The version comparison's probe and the library's stored facts.
     VersionConflictLinks quality;
     // None: the recipe builder's "Custom rename" dialog.

@@ -13,7 +13,11 @@
 #include "tests/support/RenderShots.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
 
+#include "naming/engine/NonVideoNaming.h"
+
 #include <QDialog>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QLabel>
 #include <QDir>
 #include <QSemaphore>
@@ -280,6 +284,26 @@ TEST(RenderShots, SortbayInspector)
             w.state.setCheckedIds(QSet<qint64>{4});
             s->inspector()->showInspectorTab(InspectorTab::match);
         });
+        {
+            // The picture's rule settings, opened under the name editor.
+            LibraryFileKindLookup kinds;
+            SortbayScreenLinks links = w.links();
+            links.kinds = &kinds;
+            auto* screen = new SortbayScreen(links, w.player, w.authorizer);
+            QWidget* window = test::showInShotWindow(screen, frame.size);
+            test::settleForShot(window);
+            w.state.setCheckedIds(QSet<qint64>{10});
+            screen->inspector()->showInspectorTab(InspectorTab::rename);
+            if (QWidget* tab = screen->inspector()->tabContent(InspectorTab::rename))
+                if (auto* header = tab->findChild<QToolButton*>(QStringLiteral("renamingRulesHeader"))) {
+                    header->setChecked(true);
+                    if (auto* area = qobject_cast<QScrollArea*>(tab))
+                        area->ensureWidgetVisible(header, 0, 0);
+                }
+            test::settleForShot(window);
+            EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/sortbay_inspector_rules_") + suffix));
+            delete window;
+        }
         shoot(QStringLiteral("sortbay_inspector_kind_question"), [&](SortbayScreen* s) {
             w.state.setCheckedIds(QSet<qint64>{10});
             s->inspector()->showInspectorTab(InspectorTab::match);
