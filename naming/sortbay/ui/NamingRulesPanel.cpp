@@ -31,12 +31,9 @@ QLabel* panelLabel(const QString& text, double points, TextTone tone = TextTone:
 QString kindWord(FileParameterKind kind)
 {
     switch (kind) {
-    case FileParameterKind::photo:
-        return QStringLiteral("pictures");
-    case FileParameterKind::audio:
-        return QStringLiteral("music");
-    case FileParameterKind::other:
-        break;
+        case FileParameterKind::photo: return QStringLiteral("pictures");
+        case FileParameterKind::audio: return QStringLiteral("music");
+        case FileParameterKind::other: break;
     }
     return QStringLiteral("files like this one");
 }
@@ -157,8 +154,8 @@ void NamingRulesPanel::rebuild()
         forms->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         forms->setMinimumContentsLength(10);
         forms->setObjectName(QStringLiteral("dateFormat"));
-        const QString current = prefs ? prefs->getString(QStringLiteral("capture_date_format")).value_or(QString())
-                                      : QString();
+        const QString current =
+            prefs ? prefs->getString(QStringLiteral("capture_date_format")).value_or(QString()) : QString();
         int index = 0;
         for (int i = 0; i < int(kDateForms.size()); ++i) {
             forms->addItem(QString::fromUtf8(kDateForms[size_t(i)].second),

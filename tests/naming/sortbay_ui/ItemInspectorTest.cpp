@@ -505,7 +505,10 @@ TEST(ItemInspector, MatchTabChoicesSettleTheItem)
     versions = s.find<QComboBox>(InspectorTab::match, "versionList");
     versions->setCurrentIndex(1);
     emit versions->activated(1);
-    settleUntil([&] { return w.item(show)->tmdbId == 2; });
+    settleUntil([&] {
+        const std::optional<MediaItem> now = w.item(show);
+        return now->tmdbId == 2 && now->status == QLatin1String("Pending") && !s->matchBusy();
+    });
     const MediaItem matched = *w.item(show);
     EXPECT_EQ(matched.tmdbId, 2);
     EXPECT_FALSE(matched.tvdbId);
@@ -514,8 +517,6 @@ TEST(ItemInspector, MatchTabChoicesSettleTheItem)
     EXPECT_TRUE(matched.manualOverride);
     // Nothing looks items up in this world: the item waits for the next pass.
     EXPECT_EQ(matched.status, QStringLiteral("Pending"));
-    settleUntil([&] { return !s->matchBusy(); });
-    EXPECT_FALSE(s->matchBusy());
 
     w.state.setCheckedIds(QSet<qint64>{unknown});
     s->showInspectorTab(InspectorTab::match);

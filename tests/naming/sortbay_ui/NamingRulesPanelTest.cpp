@@ -107,7 +107,8 @@ TEST(NamingRulesPanel, ChangesAreSavedThenNamesProposedAgain)
     const qint64 builtId = await(w.profiles.upsert(built));
     const qint64 mineId = await(w.profiles.upsert(mine));
     // A stored entry that is no number is passed over.
-    await(w.prefs.set(QStringLiteral("naming_rules_photo"), QStringList{QStringLiteral("x"), QString::number(builtId)}));
+    await(
+        w.prefs.set(QStringLiteral("naming_rules_photo"), QStringList{QStringLiteral("x"), QString::number(builtId)}));
     NamingRulesPanel panel(fileItem("IMG_0042.jpg"), w.links());
     panel.show();
     settleUntil([&] { return panel.findChild<QCheckBox*>(QStringLiteral("rule-%1").arg(mineId)) != nullptr; });
