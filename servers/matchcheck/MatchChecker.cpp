@@ -1,0 +1,421 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "servers/matchcheck/MatchChecker.h"
+
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "database/access/AppDatabase.h"
+#include "servers/health/ServerConnectionService.h"
+
+#include <map>
+
+namespace pel::matchcheck {
+
+namespace {
+
+const QString kLog = QStringLiteral("MatchChecker");
+
+}  // namespace
+
+// One server's issues of a run, by server file path.
+struct AuditServerIssues {
+    std::map<QString, ServerMatchIssue> byPath;
+    QDateTime lastFlush;
+};
+
+QCoro::Task<QList<SavedServer>> savedServersOf(servers::ServerConnectionService& service)
+{
+    const QList<db::ServerConnectionRow> rows = co_await service.database().allServerConnections();
+    QList<SavedServer> out;
+    for (const db::ServerConnectionRow& row : rows) {
+        if (row.serverType != u"plex" && row.serverType != u"jellyfin" && row.serverType != u"emby")
+            continue;
+        std::unique_ptr<servers::MediaServerConnection> made = co_await service.createServerConnection(row);
+        if (!made)
+            continue;
+        out.append(SavedServer{row.id, row.name, row.serverType, row.url, std::move(made)});
+    }
+    co_return out;
+}
+
+MatchChecker::MatchChecker(MatchCheckerLinks links, QObject* parent)
+    : QObject(parent), m_links(std::move(links)), m_lastProgress(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+{
+}
+
+MatchChecker::~MatchChecker()
+{
+    *m_alive = false;
+}
+
+QDateTime MatchChecker::now() const
+{
+    return m_links.now ? m_links.now() : QDateTime::currentDateTimeUtc();
+}
+
+bool MatchChecker::spacingPassed(QDateTime& last) const
+{
+    const QDateTime at = now();
+    if (last.isValid() && last.msecsTo(at) < m_links.publishSpacing.count())
+        return false;
+    last = at;
+    return true;
+}
+
+void MatchChecker::publish(const std::function<void(BackgroundTaskState&)>& change)
+{
+    BackgroundTaskState next = m_state;
+    change(next);
+    m_state = std::move(next);
+    emit stateChanged();
+}
+
+void MatchChecker::setTab(MatchCheckerTab tab)
+{
+    publish([tab](BackgroundTaskState& s) { s.tab = tab; });
+}
+
+void MatchChecker::setDeepVerify(bool on)
+{
+    publish([on](BackgroundTaskState& s) { s.deepVerify = on; });
+}
+
+QCoro::Task<bool> MatchChecker::ensureServerReachable(QString name,
+                                                      std::shared_ptr<servers::MediaServerConnection> connection)
+{
+    const QDateTime at = now();
+    const auto failed = m_unreachableSince.constFind(name);
+    if (failed != m_unreachableSince.constEnd() &&
+        failed->msecsTo(at) < std::chrono::milliseconds(m_links.unreachableMemory).count()) {
+        logLine(kLog, QStringLiteral("skipping %1 — recently confirmed unreachable").arg(name));
+        co_return false;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    bool reachable = false;
+    try {
+        reachable = co_await connection->testConnection();
+    } catch (const std::exception&) {
+        reachable = false;
+    }
+    if (!*alive)
+        co_return false;
+    if (reachable)
+        m_unreachableSince.remove(name);
+    else
+        m_unreachableSince.insert(name, now());
+    if (m_links.recordReachability)
+        m_links.recordReachability(name, reachable);
+    if (!reachable)
+        logLine(kLog, QStringLiteral("cannot reach ") + name);
+    co_return reachable;
+}
+
+QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag, bool incremental,
+                                                   std::optional<QString> onlyServer)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool deep = deepFlag.value_or(m_state.deepVerify);
+    const QList<ServerMatchIssue> before = m_state.auditIssues;
+    publish([incremental](BackgroundTaskState& s) {
+        s.scanning = true;
+        s.done = 0;
+        s.total = 0;
+        s.auditScanned = 0;
+        s.auditSkipped = 0;
+        s.onlineChecksSkipped = false;
+        if (incremental) {
+            s.progressLabel = QStringLiteral("checking what changed…");
+        } else {
+            s.auditIssues.clear();
+            s.progressLabel.clear();
+        }
+    });
+    const std::function<void()> finish = [this] {
+        publish([](BackgroundTaskState& s) {
+            s.scanning = false;
+            s.progressLabel.clear();
+        });
+    };
+
+    QList<ServerMatchIssue> runIssues;
+    QHash<QString, QString> machineIds;
+    QHash<QString, QString> baseUrls;
+    if (onlyServer) {
+        for (const ServerMatchIssue& issue : before)
+            if (issue.serverName != *onlyServer)
+                runIssues.append(issue);
+        machineIds = m_state.machineIds;
+        baseUrls = m_state.serverBaseUrls;
+    }
+    AuditRunResult result;
+    try {
+        QHash<QString, QString> stored;
+        QSet<QString> flagged;
+        if (incremental) {
+            const std::optional<AuditSnapshot> snapshot = co_await loadAuditSnapshot(*m_links.database);
+            if (!*alive)
+                co_return result;
+            if (snapshot) {
+                stored = snapshot->audited;
+                flagged = flaggedItemIds(*snapshot);
+            }
+        }
+        QHash<QString, QString> fingerprints = onlyServer ? stored : QHash<QString, QString>();
+
+        const QList<db::LibraryEpisode> episodes = co_await m_links.database->allLibraryEpisodes();
+        const QList<db::LibraryMovie> films = co_await m_links.database->allLibraryMovies();
+        if (!*alive)
+            co_return result;
+        const IdentityLookup local = LocalFileNameLookup(episodes, films).asLookup();
+        const IdentityLookup online = lookupLocalThenOnline(local, m_links.onlineLookup);
+        const bool onlineMode = (m_links.onlineMode ? m_links.onlineMode() : true) && bool(m_links.onlineLookup);
+
+        const QList<SavedServer> servers = co_await m_links.savedServers();
+        if (!*alive)
+            co_return result;
+        int examined = 0;
+        int withoutPath = 0;
+        int unchanged = 0;
+        int audited = 0;
+        QStringList errors;
+        for (const SavedServer& server : servers) {
+            if (onlyServer && server.name != *onlyServer)
+                continue;
+            if (!server.connection)
+                continue;
+            const bool reachable = co_await ensureServerReachable(server.name, server.connection);
+            if (!*alive)
+                co_return result;
+            if (!reachable)
+                continue;
+            if (auto* plex = dynamic_cast<servers::PlexConnection*>(server.connection.get())) {
+                const std::optional<QString> machine = co_await readPlexMachineIdentifier(*plex);
+                if (!*alive)
+                    co_return result;
+                if (machine)
+                    machineIds.insert(server.name, *machine);
+            } else {
+                baseUrls.insert(server.name, server.url);
+            }
+            const QString name = server.name;
+            publish([name](BackgroundTaskState& s) { s.progressLabel = name; });
+
+            QList<servers::MediaServerItem> items;
+            std::optional<QString> readError;
+            try {
+                items = co_await collectServerItems(*server.connection);
+            } catch (const std::exception& e) {
+                readError = errorText(e);
+            }
+            if (!*alive)
+                co_return result;
+            // A server that cannot be listed keeps its last findings; the others go on.
+            if (readError) {
+                logLine(kLog, QStringLiteral("reading %1 failed: %2").arg(name, *readError));
+                errors << name + QStringLiteral(": ") + *readError;
+                for (const ServerMatchIssue& issue : before)
+                    if (issue.serverName == name)
+                        runIssues.append(issue);
+                continue;
+            }
+            for (const servers::MediaServerItem& item : items)
+                if (item.serverGuid && !item.serverGuid->isEmpty())
+                    fingerprints.insert(*item.serverGuid, itemFingerprint(item));
+            if (incremental && !stored.isEmpty()) {
+                UnchangedFilter filtered = filterUnchanged(stored, items, flagged);
+                unchanged += filtered.skipped;
+                items = std::move(filtered.toCheck);
+            }
+            auto perServer = std::make_shared<AuditServerIssues>();
+            const std::function<void(bool)> flush = [this, perServer, runIssues](bool force) {
+                if (!force && !spacingPassed(perServer->lastFlush))
+                    return;
+                if (force)
+                    perServer->lastFlush = now();
+                QList<ServerMatchIssue> shown = runIssues;
+                for (const auto& [path, issue] : perServer->byPath)
+                    shown.append(issue);
+                publish([&shown](BackgroundTaskState& s) {
+                    s.auditIssues = shown;
+                    s.auditLoaded = true;
+                });
+            };
+            const ItemVerdict onItem = [this, perServer, flush, name](const servers::MediaServerItem& item,
+                                                                        const std::optional<ServerMatchFinding>& f) {
+                if (!item.filePath || item.filePath->isEmpty())
+                    return;
+                bool changed = false;
+                if (f && f->issueType) {
+                    perServer->byPath.insert_or_assign(*item.filePath, issueFromAuditFinding(*f, name, now()));
+                    changed = true;
+                } else {
+                    changed = perServer->byPath.erase(*item.filePath) > 0;
+                }
+                if (changed)
+                    flush(false);
+            };
+            const ProgressReport progress = [this](int done, int total) {
+                if (done >= 2 && done < total && !spacingPassed(m_lastProgress))
+                    return;
+                m_lastProgress = now();
+                publish([done, total](BackgroundTaskState& s) {
+                    s.done = done;
+                    s.total = total;
+                });
+            };
+            AuditPassCounts counts = co_await auditServer(items, local, onItem, progress, false, true);
+            if (!*alive)
+                co_return result;
+            flush(true);
+            if (onlineMode) {
+                publish([name](BackgroundTaskState& s) { s.progressLabel = name + QStringLiteral(" — online checks"); });
+                counts = co_await auditServer(items, online, onItem, progress, deep, true);
+                if (!*alive)
+                    co_return result;
+            }
+            ++audited;
+            examined += counts.examined;
+            withoutPath += counts.skipped;
+            for (const auto& [path, issue] : perServer->byPath)
+                runIssues.append(issue);
+            const QList<ServerMatchIssue> shown = runIssues;
+            publish([&shown](BackgroundTaskState& s) { s.auditIssues = shown; });
+        }
+        const bool skippedOnline = !onlineMode && audited > 0;
+        publish([&](BackgroundTaskState& s) {
+            s.auditIssues = runIssues;
+            s.auditScanned = examined;
+            s.auditSkipped = withoutPath;
+            s.auditLoaded = true;
+            s.machineIds = machineIds;
+            s.serverBaseUrls = baseUrls;
+            s.onlineChecksSkipped = skippedOnline;
+        });
+        if (unchanged > 0)
+            logLine(kLog, QStringLiteral("incremental audit re-checked %1 item(s), skipped %2 unchanged.")
+                              .arg(examined)
+                              .arg(unchanged));
+        AuditSnapshot snapshot;
+        snapshot.issues = runIssues;
+        snapshot.machineIds = machineIds;
+        snapshot.serverBaseUrls = baseUrls;
+        snapshot.onlineChecksSkipped = skippedOnline;
+        snapshot.audited = fingerprints;
+        snapshot.scanned = examined;
+        snapshot.skipped = withoutPath;
+        try {
+            co_await storeAuditSnapshot(*m_links.database, snapshot, now());
+        } catch (const std::exception& e) {
+            logLine(kLog, QStringLiteral("persist audit cache failed: ") + errorText(e));
+        }
+        if (!*alive)
+            co_return result;
+        result.issues = int(runIssues.size());
+        if (!errors.isEmpty())
+            result.error = errors.join(QLatin1Char('\n'));
+    } catch (const std::exception& e) {
+        if (!*alive)
+            co_return result;
+        result = AuditRunResult{0, 0, errorText(e)};
+    }
+    finish();
+    co_return result;
+}
+
+QCoro::Task<bool> MatchChecker::loadAuditCache()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        const std::optional<AuditSnapshot> snapshot = co_await loadAuditSnapshot(*m_links.database);
+        if (!*alive || !snapshot)
+            co_return false;
+        publish([&snapshot](BackgroundTaskState& s) {
+            s.auditIssues = snapshot->issues;
+            s.auditLoaded = true;
+            s.auditScanned = snapshot->scanned;
+            s.auditSkipped = snapshot->skipped;
+            s.machineIds = snapshot->machineIds;
+            s.serverBaseUrls = snapshot->serverBaseUrls;
+            s.onlineChecksSkipped = snapshot->onlineChecksSkipped;
+        });
+        co_return true;
+    } catch (const std::exception& e) {
+        logLine(kLog, QStringLiteral("load audit cache failed: ") + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<int> MatchChecker::recheckFlaggedInBackground()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    int cleared = 0;
+    try {
+        const QList<ServerMatchIssue> flagged = m_state.auditIssues;
+        if (flagged.isEmpty())
+            co_return 0;
+        const QList<db::LibraryEpisode> episodes = co_await m_links.database->allLibraryEpisodes();
+        const QList<db::LibraryMovie> films = co_await m_links.database->allLibraryMovies();
+        const QList<SavedServer> servers = co_await m_links.savedServers();
+        if (!*alive)
+            co_return 0;
+        const IdentityLookup local = LocalFileNameLookup(episodes, films).asLookup();
+        const IdentityLookup lookup = lookupLocalThenOnline(local, m_links.onlineLookup);
+        QSet<QString> fixedPaths;  // "<server name>\n<path>"
+        for (const SavedServer& server : servers) {
+            if (!server.connection)
+                continue;
+            QSet<QString> paths;
+            for (const ServerMatchIssue& issue : flagged)
+                if (issue.serverName == server.name)
+                    paths.insert(issue.filePath);
+            if (paths.isEmpty())
+                continue;
+            const bool reachable = co_await ensureServerReachable(server.name, server.connection);
+            if (!*alive)
+                co_return 0;
+            if (!reachable)
+                continue;
+            const QList<servers::MediaServerItem> all = co_await collectServerItems(*server.connection);
+            if (!*alive)
+                co_return 0;
+            QList<servers::MediaServerItem> items;
+            for (const servers::MediaServerItem& item : all)
+                if (item.filePath && paths.contains(*item.filePath))
+                    items.append(item);
+            const QString name = server.name;
+            const ItemVerdict onItem = [&fixedPaths, name](const servers::MediaServerItem& item,
+                                                            const std::optional<ServerMatchFinding>& f) {
+                if (item.filePath && !(f && f->issueType))
+                    fixedPaths.insert(name + QLatin1Char('\n') + *item.filePath);
+            };
+            const ProgressReport noProgress;
+            co_await auditServer(items, lookup, onItem, noProgress, true, false);
+            if (!*alive)
+                co_return 0;
+        }
+        if (fixedPaths.isEmpty())
+            co_return 0;
+        QList<ServerMatchIssue> kept;
+        for (const ServerMatchIssue& issue : m_state.auditIssues) {
+            if (fixedPaths.contains(issue.serverName + QLatin1Char('\n') + issue.filePath))
+                ++cleared;
+            else
+                kept.append(issue);
+        }
+        publish([&kept](BackgroundTaskState& s) { s.auditIssues = kept; });
+        logLine(kLog, QStringLiteral("background recheck cleared %1 already-fixed row(s)").arg(cleared));
+        AuditSnapshot snapshot;
+        if (const std::optional<AuditSnapshot> stored = co_await loadAuditSnapshot(*m_links.database))
+            snapshot = *stored;
+        if (!*alive)
+            co_return cleared;
+        snapshot.issues = kept;
+        snapshot.machineIds = m_state.machineIds;
+        snapshot.serverBaseUrls = m_state.serverBaseUrls;
+        co_await storeAuditSnapshot(*m_links.database, snapshot, now());
+    } catch (const std::exception& e) {
+        logLine(kLog, QStringLiteral("background recheck failed: ") + errorText(e));
+    }
+    co_return cleared;
+}
+
+}  // namespace pel::matchcheck

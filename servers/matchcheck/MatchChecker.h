@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Match Checker's state holder: lives for the whole program run, so an
+// audit started from its screen goes on when the screen closes. Every change
+// publishes a new state record; publications of progress and of live issues
+// come at most once per 200 ms each.
+
+#include "servers/matchcheck/AuditSnapshot.h"
+#include "servers/matchcheck/ServerAudit.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace pel::matchcheck {
+
+enum class MatchCheckerTab { serverAudit, vsLocal };
+
+struct BackgroundTaskState {
+    MatchCheckerTab tab = MatchCheckerTab::serverAudit;
+    bool scanning = false;
+    bool fixing = false;
+    int done = 0;
+    int total = 0;
+    QString progressLabel;
+    int lastScanServerItems = 0;
+    int lastScanMatchedLocal = 0;
+    QHash<qint64, QStringList> unmatchedSamples;
+    QList<ServerMatchIssue> auditIssues;
+    bool auditLoaded = false;
+    int auditScanned = 0;
+    int auditSkipped = 0;
+    QHash<QString, QString> machineIds;
+    QHash<QString, QString> serverBaseUrls;
+    bool onlineChecksSkipped = false;
+    bool deepVerify = false;
+    std::optional<QDateTime> lastScanAt;
+};
+
+// A saved Plex, Jellyfin or Emby connection, ready to ask.
+struct SavedServer {
+    qint64 id = 0;
+    QString name;
+    QString serverType;
+    QString url;
+    std::shared_ptr<servers::MediaServerConnection> connection;
+};
+
+}  // namespace pel::matchcheck
+namespace pel::servers {
+class ServerConnectionService;
+}
+namespace pel::matchcheck {
+
+// The saved Plex, Jellyfin and Emby connections whose token is in the
+// keyring, each with its certificate settings.
+QCoro::Task<QList<SavedServer>> savedServersOf(pel::servers::ServerConnectionService& service);
+
+struct MatchCheckerLinks {
+    db::AppDatabase* database = nullptr;  // required
+    // The saved connections in database order, those without a token or of
+    // another kind left out; failures end the run.
+    std::function<QCoro::Task<QList<SavedServer>>()> savedServers;  // required
+    // The metadata service's identification; none: no online pass.
+    IdentityLookup onlineLookup;
+    std::function<bool()> onlineMode;                     // none: on
+    std::function<void(QString name, bool reachable)> recordReachability;
+    std::function<QDateTime()> now;                       // none: the system clock
+    std::chrono::milliseconds publishSpacing{200};
+    std::chrono::seconds unreachableMemory{120};
+};
+
+class MatchChecker : public QObject {
+    Q_OBJECT
+public:
+    explicit MatchChecker(MatchCheckerLinks links, QObject* parent = nullptr);
+    ~MatchChecker() override;
+
+    const BackgroundTaskState& state() const { return m_state; }
+    void setTab(MatchCheckerTab tab);
+    void setDeepVerify(bool on);
+
+    // `deep` none: the state's switch. A named server keeps the other
+    // servers' issues; a run over all starts empty.
+    QCoro::Task<AuditRunResult> runAudit(std::optional<bool> deep = std::nullopt, bool incremental = true,
+                                         std::optional<QString> onlyServer = std::nullopt);
+    // The stored audit into the state; false when none or on failure (logged).
+    QCoro::Task<bool> loadAuditCache();
+    // Re-checks the listed items of each server in depth; the number of
+    // issues found fixed and removed.
+    QCoro::Task<int> recheckFlaggedInBackground();
+    // False without a request when the server failed less than 120 s ago.
+    QCoro::Task<bool> ensureServerReachable(QString name, std::shared_ptr<servers::MediaServerConnection> connection);
+
+signals:
+    void stateChanged();
+
+private:
+    void publish(const std::function<void(BackgroundTaskState&)>& change);
+    QDateTime now() const;
+    bool spacingPassed(QDateTime& last) const;
+
+    MatchCheckerLinks m_links;
+    BackgroundTaskState m_state;
+    QDateTime m_lastProgress;
+    QHash<QString, QDateTime> m_unreachableSince;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace pel::matchcheck
