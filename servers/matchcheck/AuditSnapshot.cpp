@@ -121,8 +121,8 @@ QCoro::Task<> storeAuditSnapshot(db::AppDatabase& database, AuditSnapshot snapsh
 
 QCoro::Task<std::optional<AuditSnapshot>> loadAuditSnapshot(db::AppDatabase& database)
 {
-    const QList<db::ServerAuditCache> rows = co_await database.selectRecords<db::ServerAuditCache>(
-        QStringLiteral("ORDER BY id LIMIT 1"));
+    const QList<db::ServerAuditCache> rows =
+        co_await database.selectRecords<db::ServerAuditCache>(QStringLiteral("ORDER BY id LIMIT 1"));
     if (rows.isEmpty())
         co_return std::nullopt;
     AuditSnapshot snapshot = co_await decodeAuditSnapshot(rows.front().resultsJson);

@@ -6,6 +6,8 @@
 #include "database/access/AppDatabase.h"
 #include "servers/health/ServerConnectionService.h"
 
+#include <QPointer>
+
 #include <map>
 
 namespace pel::matchcheck {
@@ -39,8 +41,7 @@ QCoro::Task<QList<SavedServer>> savedServersOf(servers::ServerConnectionService&
 
 MatchChecker::MatchChecker(MatchCheckerLinks links, QObject* parent)
     : QObject(parent), m_links(std::move(links)), m_lastProgress(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
-{
-}
+{}
 
 MatchChecker::~MatchChecker()
 {
@@ -240,7 +241,7 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
                 });
             };
             const ItemVerdict onItem = [this, perServer, flush, name](const servers::MediaServerItem& item,
-                                                                        const std::optional<ServerMatchFinding>& f) {
+                                                                      const std::optional<ServerMatchFinding>& f) {
                 if (!item.filePath || item.filePath->isEmpty())
                     return;
                 bool changed = false;
@@ -267,7 +268,8 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
                 co_return result;
             flush(true);
             if (onlineMode) {
-                publish([name](BackgroundTaskState& s) { s.progressLabel = name + QStringLiteral(" — online checks"); });
+                publish(
+                    [name](BackgroundTaskState& s) { s.progressLabel = name + QStringLiteral(" — online checks"); });
                 counts = co_await auditServer(items, online, onItem, progress, deep, true);
                 if (!*alive)
                     co_return result;
@@ -383,7 +385,7 @@ QCoro::Task<int> MatchChecker::recheckFlaggedInBackground()
                     items.append(item);
             const QString name = server.name;
             const ItemVerdict onItem = [&fixedPaths, name](const servers::MediaServerItem& item,
-                                                            const std::optional<ServerMatchFinding>& f) {
+                                                           const std::optional<ServerMatchFinding>& f) {
                 if (item.filePath && !(f && f->issueType))
                     fixedPaths.insert(name + QLatin1Char('\n') + *item.filePath);
             };
@@ -416,6 +418,19 @@ QCoro::Task<int> MatchChecker::recheckFlaggedInBackground()
         logLine(kLog, QStringLiteral("background recheck failed: ") + errorText(e));
     }
     co_return cleared;
+}
+
+std::function<QCoro::Task<std::optional<qint64>>()> serverAuditJobBody(MatchChecker* checker)
+{
+    QPointer<MatchChecker> guard(checker);
+    return [guard]() -> QCoro::Task<std::optional<qint64>> {
+        if (!guard)
+            co_return std::nullopt;
+        const AuditRunResult result = co_await guard->runAudit(false, true, std::nullopt);
+        if (result.error)
+            throw PelError(*result.error);
+        co_return qint64(result.issues);
+    };
 }
 
 }  // namespace pel::matchcheck

@@ -68,9 +68,9 @@ struct MatchCheckerLinks {
     std::function<QCoro::Task<QList<SavedServer>>()> savedServers;  // required
     // The metadata service's identification; none: no online pass.
     IdentityLookup onlineLookup;
-    std::function<bool()> onlineMode;                     // none: on
+    std::function<bool()> onlineMode;  // none: on
     std::function<void(QString name, bool reachable)> recordReachability;
-    std::function<QDateTime()> now;                       // none: the system clock
+    std::function<QDateTime()> now;  // none: the system clock
     std::chrono::milliseconds publishSpacing{200};
     std::chrono::seconds unreachableMemory{120};
 };
@@ -111,5 +111,10 @@ private:
     QHash<QString, QDateTime> m_unreachableSince;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// The scheduler's daily "server_audit" job: the audit with deep verify off;
+// a run that reports an error fails the job with it. The count is the
+// number of issues the audit holds.
+std::function<QCoro::Task<std::optional<qint64>>()> serverAuditJobBody(MatchChecker* checker);
 
 }  // namespace pel::matchcheck

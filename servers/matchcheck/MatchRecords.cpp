@@ -171,8 +171,8 @@ QString userChoiceNote(const std::optional<QString>& libraryTitle, const std::op
                        const QString& serverKind, const QString& note)
 {
     const QString label = serverLabel(serverKind);
-    QString out = QStringLiteral("You set this to ") + quoted(libraryTitle.value_or(QString())) +
-                  QStringLiteral("; ") + label + QStringLiteral(" says ") + quoted(serverTitle.value_or(QString())) +
+    QString out = QStringLiteral("You set this to ") + quoted(libraryTitle.value_or(QString())) + QStringLiteral("; ") +
+                  label + QStringLiteral(" says ") + quoted(serverTitle.value_or(QString())) +
                   QStringLiteral(". Your choice stands; fix it on ") + label + QLatin1Char('.');
     if (!note.isEmpty())
         out += QLatin1Char(' ') + note;
@@ -260,9 +260,9 @@ std::optional<ServerMatchFinding> compareWithFileName(const servers::MediaServer
         else
             f.localTmdbId = localId;
     };
-    const QString idText = localId ? QStringLiteral(" (") + idLabel + QLatin1Char(' ') + QString::number(*localId) +
-                                         QStringLiteral(").")
-                                   : QString();
+    const QString idText =
+        localId ? QStringLiteral(" (") + idLabel + QLatin1Char(' ') + QString::number(*localId) + QStringLiteral(").")
+                : QString();
 
     if (serverHasId) {
         if (!confident || identityAgrees(item, *identity))
@@ -286,8 +286,8 @@ std::optional<ServerMatchFinding> compareWithFileName(const servers::MediaServer
     } else if (localId) {
         f.issueType = QStringLiteral("no_match");
         withLocalId();
-        f.notes = QStringLiteral("No id on the server; the file name identifies this as ") + quoted(identity->name) +
-                  idText;
+        f.notes =
+            QStringLiteral("No id on the server; the file name identifies this as ") + quoted(identity->name) + idText;
     } else {
         f.issueType = QStringLiteral("no_match_manual");
         f.notes = QStringLiteral("The file name looks like ") + quoted(identity->name) +
@@ -340,8 +340,8 @@ QList<servers::MediaServerItem> sampleServerItems(const QList<servers::MediaServ
             out.append(item);
             continue;
         }
-        const QString key = serverNameOf(item).trimmed().toLower() + QStringLiteral("|s") +
-                            QString::number(item.season.value_or(0));
+        const QString key =
+            serverNameOf(item).trimmed().toLower() + QStringLiteral("|s") + QString::number(item.season.value_or(0));
         auto found = groups.find(key);
         if (found == groups.end()) {
             order.append(key);

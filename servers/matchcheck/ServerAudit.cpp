@@ -115,7 +115,8 @@ LocalFileNameLookup::LocalFileNameLookup(const QList<db::LibraryEpisode>& episod
         const QString name = film.title.value_or(QString()).trimmed();
         if (name.isEmpty())
             continue;
-        m_byPath.insert(film.filePath, FileNameIdentity{name, {}, film.tvdbId, film.tmdbId, 100, QStringLiteral("Movie")});
+        m_byPath.insert(film.filePath,
+                        FileNameIdentity{name, {}, film.tvdbId, film.tmdbId, 100, QStringLiteral("Movie")});
     }
     for (const db::LibraryEpisode& episode : episodes) {
         const QString name = episode.showName.value_or(QString()).trimmed();
@@ -123,8 +124,9 @@ LocalFileNameLookup::LocalFileNameLookup(const QList<db::LibraryEpisode>& episod
             m_byPath.remove(episode.filePath);
             continue;
         }
-        m_byPath.insert(episode.filePath, FileNameIdentity{name, {}, episode.seriesTvdbId, episode.seriesTmdbId, 100,
-                                                           QStringLiteral("TV")});
+        m_byPath.insert(
+            episode.filePath,
+            FileNameIdentity{name, {}, episode.seriesTvdbId, episode.seriesTmdbId, 100, QStringLiteral("TV")});
     }
 }
 

@@ -22,8 +22,8 @@ namespace pel::matchcheck {
 
 // What a file's name identifies, or nothing; failures are the caller's to log.
 using IdentityLookup = std::function<QCoro::Task<std::optional<FileNameIdentity>>(servers::MediaServerItem item)>;
-using ItemVerdict = std::function<void(const servers::MediaServerItem& item,
-                                       const std::optional<ServerMatchFinding>& finding)>;
+using ItemVerdict =
+    std::function<void(const servers::MediaServerItem& item, const std::optional<ServerMatchFinding>& finding)>;
 using ProgressReport = std::function<void(int done, int total)>;
 
 inline constexpr int kAuditYieldEvery = 64;

@@ -83,11 +83,10 @@ protected:
         jellyfin.serverInfo = Json{{"ServerName", "Den"}, {"Version", "10.8.13"}, {"Id", "jf1"}};
         jellyfin.libraries = Json::array({Json{{"Name", "Films"}, {"ItemId", "f1"}, {"CollectionType", "movies"}}});
         jellyfin.libraryItems.insert(
-            QStringLiteral("f1"),
-            Json::array({jellyfinFilm("j1", "Heat", "/films/Heat (1995).mkv", 949),
-                         jellyfinFilm("j2", "Predator", "/films/Alien (1979).mkv", 106),
-                         jellyfinFilm("j3", "Brazil", "/films/Brazil (1985).mkv", std::nullopt),
-                         jellyfinFilm("j4", "Thing", "/films/Unknown Thing.mkv", std::nullopt)}));
+            QStringLiteral("f1"), Json::array({jellyfinFilm("j1", "Heat", "/films/Heat (1995).mkv", 949),
+                                               jellyfinFilm("j2", "Predator", "/films/Alien (1979).mkv", 106),
+                                               jellyfinFilm("j3", "Brazil", "/films/Brazil (1985).mkv", std::nullopt),
+                                               jellyfinFilm("j4", "Thing", "/films/Unknown Thing.mkv", std::nullopt)}));
 
         seedLibrary();
         checker = makeChecker();
@@ -229,9 +228,8 @@ TEST_F(AuditRun, AServerThatFailsLeavesTheOthersAndItsOldFindings)
     reset.body = QByteArray(4096, ' ');
     reset.chunks = {QByteArray("{\"MediaContainer\": {\"size\": 1, \"Metadata\": [")};
     reset.resetAfterChunks = true;
-    const Fault faults[] = {{"malformed listing", malformed, true},
-                            {"server error", refused, true},
-                            {"reset mid-body", reset, true}};
+    const Fault faults[] = {
+        {"malformed listing", malformed, true}, {"server error", refused, true}, {"reset mid-body", reset, true}};
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         plex.http().enqueue("GET", QStringLiteral("/library/sections/1/all"), fault.answer);
@@ -266,6 +264,18 @@ TEST_F(AuditRun, AnUnreachableServerIsNotAskedAgainFor120Seconds)
     EXPECT_EQ(issuesOf(checker->state().auditIssues), seeded);
 }
 
+TEST_F(AuditRun, TheDailyJobRunsTheAuditAndFailsWithAServersError)
+{
+    const auto body = serverAuditJobBody(checker.get());
+    EXPECT_EQ(test::await(body()), std::optional<qint64>(5));
+    test::FakeHttpServer::Answer refused;
+    refused.status = 500;
+    plex.http().enqueue("GET", QStringLiteral("/library/sections/1/all"), refused);
+    EXPECT_THROW(test::await(body()), PelError);
+    checker.reset();
+    EXPECT_EQ(test::await(body()), std::nullopt);
+}
+
 TEST(AuditPass, OneLookupPerShowAndAFailedLookupCountsAsNone)
 {
     QList<servers::MediaServerItem> items;
@@ -282,7 +292,8 @@ TEST(AuditPass, OneLookupPerShowAndAFailedLookupCountsAsNone)
     noPath.type = QStringLiteral("Movie");
     items << noPath;
     int lookups = 0;
-    const IdentityLookup failing = [&lookups](servers::MediaServerItem) -> QCoro::Task<std::optional<FileNameIdentity>> {
+    const IdentityLookup failing =
+        [&lookups](servers::MediaServerItem) -> QCoro::Task<std::optional<FileNameIdentity>> {
         ++lookups;
         throw PelError(QStringLiteral("metadata service down"));
         co_return std::nullopt;
