@@ -323,6 +323,92 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
     co_return result;
 }
 
+QCoro::Task<AuditRunResult> MatchChecker::scanAgainstLibrary()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    publish([](BackgroundTaskState& s) {
+        s.scanning = true;
+        s.done = 0;
+        s.total = 0;
+        s.progressLabel.clear();
+        s.lastScanServerItems = 0;
+        s.lastScanMatchedLocal = 0;
+        s.unmatchedSamples.clear();
+    });
+    AuditRunResult result;
+    try {
+        const QList<SavedServer> servers = co_await m_links.savedServers();
+        if (!*alive)
+            co_return result;
+        QHash<QString, int> kinds;
+        for (const SavedServer& server : servers)
+            ++kinds[server.serverType];
+        QStringList errors;
+        int items = 0;
+        int matched = 0;
+        QHash<qint64, QStringList> samples;
+        for (const SavedServer& server : servers) {
+            if (!server.connection)
+                continue;
+            const bool reachable = co_await ensureServerReachable(server.name, server.connection);
+            if (!*alive)
+                co_return result;
+            if (!reachable)
+                continue;
+            const QString name = server.name;
+            publish([name](BackgroundTaskState& s) { s.progressLabel = name; });
+            const std::function<void(int, int)> progress = [this](int done, int total) {
+                if (done >= 2 && done < total && !spacingPassed(m_lastProgress))
+                    return;
+                m_lastProgress = now();
+                publish([done, total](BackgroundTaskState& s) {
+                    s.done = done;
+                    s.total = total;
+                });
+            };
+            const ComparisonResult compared =
+                co_await compareServerWithLibrary(*m_links.database, *server.connection, m_links.naming, progress);
+            if (!*alive)
+                co_return result;
+            if (!compared.unmatchedSamples.isEmpty())
+                samples.insert(server.id, compared.unmatchedSamples);
+            std::optional<QString> soleKind;
+            if (!compared.error && kinds.value(server.serverType) == 1)
+                soleKind = server.serverType;
+            const AppliedFindings applied =
+                co_await applyComparisonFindings(*m_links.database, compared.findings, name, soleKind, now());
+            if (!*alive)
+                co_return result;
+            result.issues += applied.added;
+            result.cleared += applied.cleared;
+            if (compared.error)
+                errors << name + QStringLiteral(": ") + *compared.error;
+            items += compared.serverItems;
+            matched += compared.matched;
+        }
+        const bool clean = errors.isEmpty();
+        const QDateTime at = now();
+        publish([&](BackgroundTaskState& s) {
+            s.lastScanServerItems = items;
+            s.lastScanMatchedLocal = matched;
+            s.unmatchedSamples = samples;
+            if (clean)
+                s.lastScanAt = at;
+        });
+        if (!clean)
+            result.error = errors.join(QLatin1Char('\n'));
+    } catch (const std::exception& e) {
+        if (!*alive)
+            co_return result;
+        result = AuditRunResult{0, 0, errorText(e)};
+    }
+    publish([](BackgroundTaskState& s) {
+        s.scanning = false;
+        s.progressLabel.clear();
+    });
+    co_return result;
+}
+
 QCoro::Task<bool> MatchChecker::loadAuditCache()
 {
     const std::shared_ptr<bool> alive = m_alive;

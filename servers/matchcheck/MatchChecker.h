@@ -7,6 +7,7 @@
 // come at most once per 200 ms each.
 
 #include "servers/matchcheck/AuditSnapshot.h"
+#include "servers/matchcheck/LibraryComparison.h"
 #include "servers/matchcheck/ServerAudit.h"
 
 #include <QCoro/QCoroTask>
@@ -71,6 +72,7 @@ struct MatchCheckerLinks {
     std::function<bool()> onlineMode;  // none: on
     std::function<void(QString name, bool reachable)> recordReachability;
     std::function<QDateTime()> now;  // none: the system clock
+    NamingChoice naming;             // how suggested file names are written
     std::chrono::milliseconds publishSpacing{200};
     std::chrono::seconds unreachableMemory{120};
 };
@@ -89,6 +91,10 @@ public:
     // servers' issues; a run over all starts empty.
     QCoro::Task<AuditRunResult> runAudit(std::optional<bool> deep = std::nullopt, bool incremental = true,
                                          std::optional<QString> onlyServer = std::nullopt);
+    // Pairs every server file with its library row and stores the
+    // disagreements; `issues` are those added, `cleared` those cleared, and
+    // `error` one line per server that failed.
+    QCoro::Task<AuditRunResult> scanAgainstLibrary();
     // The stored audit into the state; false when none or on failure (logged).
     QCoro::Task<bool> loadAuditCache();
     // Re-checks the listed items of each server in depth; the number of
