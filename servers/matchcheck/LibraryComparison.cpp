@@ -94,11 +94,13 @@ std::optional<ServerMatchFinding> checkEpisode(const ServerEpisodeFacts& s, cons
             kind = QStringLiteral("missing_local_id");
             note = QStringLiteral("Your server says ") + inQuotes(s.showName) + QStringLiteral("; PEL read ") +
                    inQuotes(localShow) +
-                   QStringLiteral(" out of the file name and has not identified the show. Identify it from TV Shows "
-                                  "to compare the two.");
+                   QStringLiteral(
+                       " out of the file name and has not identified the show. Identify it from TV Shows "
+                       "to compare the two.");
         } else {
             kind = QStringLiteral("title_mismatch");
-            note = QStringLiteral("Server: ") + inQuotes(s.showName) + QStringLiteral(" vs Local: ") + inQuotes(localShow);
+            note =
+                QStringLiteral("Server: ") + inQuotes(s.showName) + QStringLiteral(" vs Local: ") + inQuotes(localShow);
         }
     }
     if (!kind && (s.showTvdbId || s.showTmdbId) && !row.seriesTvdbId && !row.seriesTmdbId && !namesPresent) {
@@ -170,7 +172,8 @@ std::optional<ServerMatchFinding> checkMovie(const ServerFilmFacts& s, const db:
                        "the two.");
         } else {
             kind = QStringLiteral("title_mismatch");
-            note = QStringLiteral("Server: ") + inQuotes(s.title) + QStringLiteral(" vs Local: ") + inQuotes(localTitle);
+            note =
+                QStringLiteral("Server: ") + inQuotes(s.title) + QStringLiteral(" vs Local: ") + inQuotes(localTitle);
             MediaNameRequest request;
             request.title = localTitle;
             request.year = row.year;
@@ -227,8 +230,7 @@ QHash<QString, qint64> uniqueParentAndNameIndex(const QList<QPair<QString, qint6
 }
 
 QCoro::Task<ComparisonResult> compareServerWithLibrary(db::AppDatabase& database,
-                                                       servers::MediaServerConnection& connection,
-                                                       NamingChoice naming,
+                                                       servers::MediaServerConnection& connection, NamingChoice naming,
                                                        std::function<void(int done, int total)> progress)
 {
     ComparisonResult result;
@@ -279,17 +281,9 @@ QCoro::Task<ComparisonResult> compareServerWithLibrary(db::AppDatabase& database
                     film = *mk;
                 if (episode) {
                     const db::LibraryEpisode& row = episodes[*episode];
-                    ServerEpisodeFacts facts{path,
-                                             item.episode,
-                                             pairsByPath.value(path),
-                                             item.serverGuid,
-                                             item.season,
-                                             item.showTmdbId,
-                                             item.showTvdbId,
-                                             serverNameOf(item),
-                                             item.tmdbId,
-                                             item.tvdbId,
-                                             connection.serverType()};
+                    ServerEpisodeFacts facts{path,        item.episode,    pairsByPath.value(path), item.serverGuid,
+                                             item.season, item.showTmdbId, item.showTvdbId,         serverNameOf(item),
+                                             item.tmdbId, item.tvdbId,     connection.serverType()};
                     std::optional<ServerMatchFinding> f = checkEpisode(facts, row, naming);
                     if (!f)
                         f = fineFinding(path, connection.serverType());
@@ -365,8 +359,7 @@ bool sameContent(const ServerMatchIssue& issue, const ServerMatchFinding& f)
 }  // namespace
 
 QCoro::Task<AppliedFindings> applyComparisonFindings(db::AppDatabase& database, QList<ServerMatchFinding> findings,
-                                                     QString serverName, std::optional<QString> soleKind,
-                                                     QDateTime now)
+                                                     QString serverName, std::optional<QString> soleKind, QDateTime now)
 {
     AppliedFindings out;
     if (findings.isEmpty() && !soleKind)
@@ -432,8 +425,8 @@ QCoro::Task<AppliedFindings> applyComparisonFindings(db::AppDatabase& database, 
         met.insert(key);
     }
     if (!toUpdate.isEmpty() || !toInsert.isEmpty()) {
-        const std::function<QCoro::Task<>(db::AppDatabase&)> write =
-            [toUpdate, toInsert](db::AppDatabase& tx) -> QCoro::Task<> {
+        const std::function<QCoro::Task<>(db::AppDatabase&)> write = [toUpdate,
+                                                                      toInsert](db::AppDatabase& tx) -> QCoro::Task<> {
             for (const ServerMatchIssue& issue : toUpdate) {
                 const db::ServerMatchIssuesCompanion row = companionOf(issue);
                 co_await tx.updateCompanionById(row, issue.id);

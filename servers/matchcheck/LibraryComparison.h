@@ -71,8 +71,7 @@ struct ComparisonResult {
 };
 
 QCoro::Task<ComparisonResult> compareServerWithLibrary(db::AppDatabase& database,
-                                                       servers::MediaServerConnection& connection,
-                                                       NamingChoice naming,
+                                                       servers::MediaServerConnection& connection, NamingChoice naming,
                                                        std::function<void(int done, int total)> progress);
 
 struct AppliedFindings {

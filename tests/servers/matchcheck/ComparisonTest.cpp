@@ -57,14 +57,18 @@ TEST(EpisodeComparison, KindsAndNotesInRuleOrder)
     twoInOne.pairsOfPath = {{1, 1}, {1, 2}};
     const EpisodeCase cases[] = {
         {"a file of two episodes", twoInOne, episodeRow(QStringLiteral("Show"), 1, 1), std::nullopt, {}},
-        {"same show id, other numbers", serverEpisode(QStringLiteral("Show"), 2, 9, 81189),
-         episodeRow(QStringLiteral("Show"), 1, 2, 81189), std::nullopt, {}},
+        {"same show id, other numbers",
+         serverEpisode(QStringLiteral("Show"), 2, 9, 81189),
+         episodeRow(QStringLiteral("Show"), 1, 2, 81189),
+         std::nullopt,
+         {}},
         {"numbers differ", serverEpisode(QStringLiteral("Show"), 1, 3), episodeRow(QStringLiteral("Show"), 1, 2),
          QStringLiteral("se_mismatch"), QStringLiteral("Server: S01E03 vs Local: S01E02")},
         {"three-digit season", serverEpisode(QStringLiteral("Show"), 100, 5), episodeRow(QStringLiteral("Show"), 1, 5),
          QStringLiteral("se_mismatch"), QStringLiteral("Server: S100E05 vs Local: S01E05")},
-        {"TheTVDB ids differ", serverEpisode(QStringLiteral("Show"), 1, 2, 1), episodeRow(QStringLiteral("Show"), 1, 2, 2),
-         QStringLiteral("id_mismatch"), QStringLiteral("TVDB series ID: server=1, local=2")},
+        {"TheTVDB ids differ", serverEpisode(QStringLiteral("Show"), 1, 2, 1),
+         episodeRow(QStringLiteral("Show"), 1, 2, 2), QStringLiteral("id_mismatch"),
+         QStringLiteral("TVDB series ID: server=1, local=2")},
         {"TMDB ids differ", serverEpisode(QStringLiteral("Show"), 1, 2, {}, 5),
          episodeRow(QStringLiteral("Show"), 1, 2, {}, 6), QStringLiteral("id_mismatch"),
          QStringLiteral("TMDB series ID: server=5, local=6")},
@@ -83,8 +87,11 @@ TEST(EpisodeComparison, KindsAndNotesInRuleOrder)
          episodeRow(QStringLiteral("Show"), 1, 2), QStringLiteral("unverified_match"),
          QStringLiteral("No TVDB/TMDB ids on either side. Loose title match: server=\"The Show\" vs "
                         "local=\"Show\". Manual review recommended.")},
-        {"Law & Order is Law and Order", serverEpisode(QStringLiteral("Law & Order"), 1, 2),
-         episodeRow(QStringLiteral("Law and Order"), 1, 2), std::nullopt, {}},
+        {"Law & Order is Law and Order",
+         serverEpisode(QStringLiteral("Law & Order"), 1, 2),
+         episodeRow(QStringLiteral("Law and Order"), 1, 2),
+         std::nullopt,
+         {}},
     };
     for (const EpisodeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,17 +141,30 @@ TEST(FilmComparison, KindsNotesAndSuggestedName)
         {"same id", QStringLiteral("X"), 1, QStringLiteral("Y"), 1, std::nullopt, {}},
         {"ids differ", QStringLiteral("Alien"), 348, QStringLiteral("Alien"), 679, QStringLiteral("id_mismatch"),
          QStringLiteral("TMDB ID: server=348, local=679")},
-        {"loose match without ids", QStringLiteral("Alien"), {}, QStringLiteral("Aliens"), {},
+        {"loose match without ids",
+         QStringLiteral("Alien"),
+         {},
+         QStringLiteral("Aliens"),
+         {},
          QStringLiteral("unverified_match"),
          QStringLiteral("No TMDB id on either side. Loose title match: server=\"Alien\" vs local=\"Aliens\". Manual "
                         "review recommended.")},
         {"same title without ids", QStringLiteral("Alien"), {}, QStringLiteral("Alien"), {}, std::nullopt, {}},
-        {"titles apart, no library id", QStringLiteral("Heat"), 949, QStringLiteral("Brazil"), {},
+        {"titles apart, no library id",
+         QStringLiteral("Heat"),
+         949,
+         QStringLiteral("Brazil"),
+         {},
          QStringLiteral("missing_local_id"),
          QStringLiteral("Your server says \"Heat\"; PEL read \"Brazil\" out of the file name and has not identified "
                         "the film. Identify it from Movies to compare the two.")},
-        {"titles apart, library id", QStringLiteral("Heat"), {}, QStringLiteral("Brazil"), 68,
-         QStringLiteral("title_mismatch"), QStringLiteral("Server: \"Heat\" vs Local: \"Brazil\"")},
+        {"titles apart, library id",
+         QStringLiteral("Heat"),
+         {},
+         QStringLiteral("Brazil"),
+         68,
+         QStringLiteral("title_mismatch"),
+         QStringLiteral("Server: \"Heat\" vs Local: \"Brazil\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,9 +193,10 @@ TEST(FilmComparison, KindsNotesAndSuggestedName)
 
 TEST(FilmComparison, ParentAndNameIndexLeavesSharedKeysOut)
 {
-    const QHash<QString, qint64> index = uniqueParentAndNameIndex(
-        {{QStringLiteral("/a/Show/e1.mkv"), 1}, {QStringLiteral("/b/Show/e1.mkv"), 2}, {QStringLiteral("/a/Show/e2.mkv"), 3},
-         {QStringLiteral("/c/show/E1.MKV"), 4}});
+    const QHash<QString, qint64> index = uniqueParentAndNameIndex({{QStringLiteral("/a/Show/e1.mkv"), 1},
+                                                                   {QStringLiteral("/b/Show/e1.mkv"), 2},
+                                                                   {QStringLiteral("/a/Show/e2.mkv"), 3},
+                                                                   {QStringLiteral("/c/show/E1.MKV"), 4}});
     EXPECT_FALSE(index.contains(QStringLiteral("show/e1.mkv")));
     EXPECT_EQ(index.value(QStringLiteral("show/e2.mkv")), 3);
 }
@@ -202,8 +223,8 @@ protected:
             items.push_back(film("x" + std::to_string(i), "Extra", "/srv/extra/" + std::to_string(i) + ".mkv", {}));
         jellyfin.libraryItems.insert(QStringLiteral("f1"), items);
         QList<db::LibraryMovie> rows;
-        for (const auto& [path, title, tmdb] :
-             {std::tuple{"/local/films/Heat (1995).mkv", "Heat", 949}, std::tuple{"/local/films/Alien (1979).mkv", "Alien", 348}}) {
+        for (const auto& [path, title, tmdb] : {std::tuple{"/local/films/Heat (1995).mkv", "Heat", 949},
+                                                std::tuple{"/local/films/Alien (1979).mkv", "Alien", 348}}) {
             db::LibraryMovie row = dbtest::libraryMovie(QString::fromUtf8(path));
             row.title = QString::fromUtf8(title);
             row.tmdbId = tmdb;
@@ -218,8 +239,8 @@ protected:
                                servers::makeServerConnection(QStringLiteral("jellyfin"), jellyfin.baseUrl(),
                                                              QStringLiteral("tok-12345"))};
             if (secondServer)
-                out << SavedServer{8, QStringLiteral("Attic"), QStringLiteral("jellyfin"), QStringLiteral("http://127.0.0.2:1"),
-                                   nullptr};
+                out << SavedServer{8, QStringLiteral("Attic"), QStringLiteral("jellyfin"),
+                                   QStringLiteral("http://127.0.0.2:1"), nullptr};
             co_return out;
         };
         checker = std::make_unique<MatchChecker>(std::move(links));
@@ -269,16 +290,16 @@ TEST_F(LibraryScan, IgnoredStaysIgnoredAndASharedKindClearsNothingUnseen)
 {
     test::await(checker->scanAgainstLibrary());
     const qint64 id = rows()[0].id;
-    test::await(db->execute(QStringLiteral("UPDATE server_match_issues SET status = 'ignored' WHERE id = ?"),
-                            {db::Value(id)}));
+    test::await(
+        db->execute(QStringLiteral("UPDATE server_match_issues SET status = 'ignored' WHERE id = ?"), {db::Value(id)}));
     test::await(checker->scanAgainstLibrary());
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0].status, u"ignored");
 
     // An open issue of a file the scan no longer sees stays open while a
     // second server of the kind might hold it.
-    test::await(db->execute(QStringLiteral("UPDATE server_match_issues SET status = 'open' WHERE id = ?"),
-                            {db::Value(id)}));
+    test::await(
+        db->execute(QStringLiteral("UPDATE server_match_issues SET status = 'open' WHERE id = ?"), {db::Value(id)}));
     jellyfin.libraryItems[QStringLiteral("f1")].erase(1);
     secondServer = true;
     test::await(checker->scanAgainstLibrary());
