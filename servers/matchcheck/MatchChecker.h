@@ -86,6 +86,12 @@ public:
     const BackgroundTaskState& state() const { return m_state; }
     void setTab(MatchCheckerTab tab);
     void setDeepVerify(bool on);
+    // The metadata service is made after the servers' wiring.
+    void setOnlineLookup(IdentityLookup lookup, std::function<bool()> onlineMode)
+    {
+        m_links.onlineLookup = std::move(lookup);
+        m_links.onlineMode = std::move(onlineMode);
+    }
 
     // `deep` none: the state's switch. A named server keeps the other
     // servers' issues; a run over all starts empty.

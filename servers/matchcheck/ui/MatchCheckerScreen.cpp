@@ -163,12 +163,13 @@ void MatchCheckerScreen::refresh()
                                      .arg(s.auditScanned));
     } else {
         const int open = m_comparisonModel->issueCount();
-        m_summary->setText(!s.lastScanAt ? (open == 0 ? QStringLiteral("Not compared yet. Scan servers to compare.")
-                                                      : QStringLiteral("%1 disagreement(s) from the last scan.").arg(open))
-                           : QStringLiteral("%1 disagreement(s); %2 of %3 server file(s) paired with the library.")
-                                 .arg(m_comparisonModel->issueCount())
-                                 .arg(s.lastScanMatchedLocal)
-                                 .arg(s.lastScanServerItems));
+        m_summary->setText(!s.lastScanAt
+                               ? (open == 0 ? QStringLiteral("Not compared yet. Scan servers to compare.")
+                                            : QStringLiteral("%1 disagreement(s) from the last scan.").arg(open))
+                               : QStringLiteral("%1 disagreement(s); %2 of %3 server file(s) paired with the library.")
+                                     .arg(m_comparisonModel->issueCount())
+                                     .arg(s.lastScanMatchedLocal)
+                                     .arg(s.lastScanServerItems));
     }
 }
 

@@ -124,30 +124,22 @@ QVariant MatchIssueModel::data(const QModelIndex& index, int role) const
     }
     const ServerMatchIssue& issue = *issueAt(index);
     switch (role) {
-    case IssueKindRole:
-        return issue.issueType;
-    case ServerNameRole:
-        return issue.serverName;
-    case Qt::ToolTipRole:
-        return issue.filePath;
-    case Qt::DisplayRole:
-        switch (index.column()) {
-        case FileColumn:
-            return QFileInfo(issue.filePath).fileName();
-        case KindColumn:
-            return issueKindLabel(issue.issueType);
-        case ServerColumn:
-            return serverKindLabel(issue.serverType) + QStringLiteral(": ") + issue.serverTitle.value_or(QString()) +
-                   numbersText(issue.serverSeason, issue.serverEpisode);
-        case LocalColumn:
-            return issue.localTitle.value_or(QString()) + numbersText(issue.localSeason, issue.localEpisode);
-        case NoteColumn:
-            return issue.notes.value_or(QString());
-        default:
-            return {};
-        }
-    default:
-        return {};
+        case IssueKindRole: return issue.issueType;
+        case ServerNameRole: return issue.serverName;
+        case Qt::ToolTipRole: return issue.filePath;
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case FileColumn: return QFileInfo(issue.filePath).fileName();
+                case KindColumn: return issueKindLabel(issue.issueType);
+                case ServerColumn:
+                    return serverKindLabel(issue.serverType) + QStringLiteral(": ") +
+                           issue.serverTitle.value_or(QString()) + numbersText(issue.serverSeason, issue.serverEpisode);
+                case LocalColumn:
+                    return issue.localTitle.value_or(QString()) + numbersText(issue.localSeason, issue.localEpisode);
+                case NoteColumn: return issue.notes.value_or(QString());
+                default: return {};
+            }
+        default: return {};
     }
 }
 
@@ -156,18 +148,12 @@ QVariant MatchIssueModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case FileColumn:
-        return QStringLiteral("File");
-    case KindColumn:
-        return QStringLiteral("Issue");
-    case ServerColumn:
-        return QStringLiteral("Server says");
-    case LocalColumn:
-        return m_localHeader;
-    case NoteColumn:
-        return QStringLiteral("Why");
-    default:
-        return {};
+        case FileColumn: return QStringLiteral("File");
+        case KindColumn: return QStringLiteral("Issue");
+        case ServerColumn: return QStringLiteral("Server says");
+        case LocalColumn: return m_localHeader;
+        case NoteColumn: return QStringLiteral("Why");
+        default: return {};
     }
 }
 

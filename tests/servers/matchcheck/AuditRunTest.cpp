@@ -264,6 +264,25 @@ TEST_F(AuditRun, AnUnreachableServerIsNotAskedAgainFor120Seconds)
     EXPECT_EQ(issuesOf(checker->state().auditIssues), seeded);
 }
 
+TEST_F(AuditRun, TheOnlinePassIdentifiesWhatTheLibraryDoesNotHold)
+{
+    int lookups = 0;
+    checker->setOnlineLookup(
+        [&lookups](servers::MediaServerItem item) -> QCoro::Task<std::optional<FileNameIdentity>> {
+            ++lookups;
+            if (item.filePath == QStringLiteral("/films/Unknown Thing.mkv"))
+                co_return FileNameIdentity{QStringLiteral("The Thing"), {}, 5, 1091, 95, QStringLiteral("Movie")};
+            co_return std::nullopt;
+        },
+        [] { return true; });
+    EXPECT_FALSE(audit().error);
+    EXPECT_EQ(lookups, 1);  // the library knows every other file
+    EXPECT_FALSE(checker->state().onlineChecksSkipped);
+    std::vector<Issue> expected = seeded;
+    expected[2].kind = QStringLiteral("no_match");
+    EXPECT_EQ(issuesOf(checker->state().auditIssues), expected);
+}
+
 TEST_F(AuditRun, TheDailyJobRunsTheAuditAndFailsWithAServersError)
 {
     const auto body = serverAuditJobBody(checker.get());

@@ -34,9 +34,10 @@ QList<ServerMatchIssue> seededIssues(int count)
         issue.serverEpisode = i % 9 + 1;
         issue.localTitle = QStringLiteral("Show %1").arg(i % 40);
         issue.issueType = kinds[i % 3];
-        issue.notes = QStringLiteral("Server matched \"Wrong Show %1\" but the file name looks like \"Show %1\" (TVDB %2).")
-                          .arg(i % 40)
-                          .arg(81000 + i % 40);
+        issue.notes =
+            QStringLiteral("Server matched \"Wrong Show %1\" but the file name looks like \"Show %1\" (TVDB %2).")
+                .arg(i % 40)
+                .arg(81000 + i % 40);
         issue.status = QStringLiteral("open");
         out << issue;
     }
@@ -134,11 +135,11 @@ TEST(RenderShots, MatchChecker)
             l.openComparisonIssues = [compared]() -> QCoro::Task<QList<ServerMatchIssue>> { co_return compared; };
             auto* screen = new MatchCheckerScreen(l);
             std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
-            QTRY_VERIFY_WITH_TIMEOUT(tab == MatchCheckerTab::serverAudit || screen->comparisonModel().issueCount() == 60,
-                                     5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                tab == MatchCheckerTab::serverAudit || screen->comparisonModel().issueCount() == 60, 5000);
             EXPECT_TRUE(test::saveShot(window.get(),
                                        tab == MatchCheckerTab::serverAudit ? QStringLiteral("matchcheck_audit")
-                                                                            : QStringLiteral("matchcheck_compare"),
+                                                                           : QStringLiteral("matchcheck_compare"),
                                        frame));
         }
     });
