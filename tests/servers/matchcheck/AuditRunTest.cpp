@@ -123,9 +123,11 @@ protected:
         MatchCheckerLinks links;
         links.database = db.database.get();
         links.savedServers = [this]() -> QCoro::Task<QList<SavedServer>> {
+            servers::ServerConnectionSettings settings;
+            settings.timeouts.receive = std::chrono::milliseconds(400);
             QList<SavedServer> out;
             out << SavedServer{1, QStringLiteral("Living room"), QStringLiteral("plex"), plex.baseUrl(),
-                               servers::makeServerConnection(QStringLiteral("plex"), plex.baseUrl(), kToken)};
+                               servers::makeServerConnection(QStringLiteral("plex"), plex.baseUrl(), kToken, settings)};
             out << SavedServer{2, QStringLiteral("Den"), QStringLiteral("jellyfin"), jellyfin.baseUrl(),
                                servers::makeServerConnection(QStringLiteral("jellyfin"), jellyfin.baseUrl(), kToken)};
             co_return out;
@@ -228,8 +230,15 @@ TEST_F(AuditRun, AServerThatFailsLeavesTheOthersAndItsOldFindings)
     reset.body = QByteArray(4096, ' ');
     reset.chunks = {QByteArray("{\"MediaContainer\": {\"size\": 1, \"Metadata\": [")};
     reset.resetAfterChunks = true;
-    const Fault faults[] = {
-        {"malformed listing", malformed, true}, {"server error", refused, true}, {"reset mid-body", reset, true}};
+    test::FakeHttpServer::Answer stall;
+    stall.stall = true;
+    test::FakeHttpServer::Answer huge;
+    huge.body = QByteArray(33 * 1024 * 1024, ' ');
+    test::FakeHttpServer::Answer signedOut;
+    signedOut.status = 401;
+    const Fault faults[] = {{"malformed listing", malformed, true}, {"server error", refused, true},
+                            {"reset mid-body", reset, true},        {"stall", stall, true},
+                            {"oversized answer", huge, true},       {"sign-in refused", signedOut, true}};
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         plex.http().enqueue("GET", QStringLiteral("/library/sections/1/all"), fault.answer);
