@@ -2,6 +2,7 @@
 #include "servers/matchcheck/MatchChecker.h"
 
 #include "core/log/Log.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
 #include "servers/health/ServerConnectionService.h"
@@ -15,6 +16,9 @@ namespace pel::matchcheck {
 namespace {
 
 const QString kLog = QStringLiteral("MatchChecker");
+const QString kLastScanAt = QStringLiteral("match_checker_last_scan_at");
+const QString kLastScanItems = QStringLiteral("match_checker_last_scan_server_items");
+const QString kLastScanMatched = QStringLiteral("match_checker_last_scan_matched_local");
 
 }  // namespace
 
@@ -41,7 +45,26 @@ QCoro::Task<QList<SavedServer>> savedServersOf(servers::ServerConnectionService&
 
 MatchChecker::MatchChecker(MatchCheckerLinks links, QObject* parent)
     : QObject(parent), m_links(std::move(links)), m_lastProgress(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
-{}
+{
+    restoreLastScanStats();
+}
+
+void MatchChecker::restoreLastScanStats()
+{
+    if (!m_links.preferences)
+        return;
+    const std::optional<qint64> at = m_links.preferences->getInt(kLastScanAt);
+    if (!at)
+        return;
+    const int items = int(m_links.preferences->getInt(kLastScanItems).value_or(0));
+    const int matched = int(m_links.preferences->getInt(kLastScanMatched).value_or(0));
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(*at);
+    publish([&](BackgroundTaskState& s) {
+        s.lastScanAt = when;
+        s.lastScanServerItems = items;
+        s.lastScanMatchedLocal = matched;
+    });
+}
 
 MatchChecker::~MatchChecker()
 {
@@ -395,6 +418,18 @@ QCoro::Task<AuditRunResult> MatchChecker::scanAgainstLibrary()
             if (clean)
                 s.lastScanAt = at;
         });
+        if (clean && m_links.preferences) {
+            PreferencesAccess* preferences = m_links.preferences;
+            try {
+                co_await preferences->set(kLastScanAt, PreferenceValue(at.toMSecsSinceEpoch()));
+                co_await preferences->set(kLastScanItems, PreferenceValue(qint64(items)));
+                co_await preferences->set(kLastScanMatched, PreferenceValue(qint64(matched)));
+            } catch (const std::exception& e) {
+                logLine(kLog, QStringLiteral("saving the scan statistics failed: ") + errorText(e));
+            }
+            if (!*alive)
+                co_return result;
+        }
         if (!clean)
             result.error = errors.join(QLatin1Char('\n'));
     } catch (const std::exception& e) {

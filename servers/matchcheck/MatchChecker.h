@@ -18,6 +18,10 @@
 #include <functional>
 #include <memory>
 
+namespace pel {
+class PreferencesAccess;
+}
+
 namespace pel::matchcheck {
 
 enum class MatchCheckerTab { serverAudit, vsLocal };
@@ -64,6 +68,8 @@ QCoro::Task<QList<SavedServer>> savedServersOf(pel::servers::ServerConnectionSer
 
 struct MatchCheckerLinks {
     db::AppDatabase* database = nullptr;  // required
+    // Keeps the last comparison scan's time and counts; none: not kept.
+    PreferencesAccess* preferences = nullptr;
     // The saved connections in database order, those without a token or of
     // another kind left out; failures end the run.
     std::function<QCoro::Task<QList<SavedServer>>()> savedServers;  // required
@@ -108,6 +114,15 @@ public:
     QCoro::Task<int> recheckFlaggedInBackground();
     // False without a request when the server failed less than 120 s ago.
     QCoro::Task<bool> ensureServerReachable(QString name, std::shared_ptr<servers::MediaServerConnection> connection);
+
+    // The last comparison scan's time and counts, from the preferences.
+    void restoreLastScanStats();
+    // The preferences are made after the servers' wiring.
+    void setPreferences(PreferencesAccess* preferences)
+    {
+        m_links.preferences = preferences;
+        restoreLastScanStats();
+    }
 
 signals:
     void stateChanged();

@@ -2,6 +2,7 @@
 // The comparison of server files with the library rows of the same files,
 // and the stored issues it keeps up to date.
 
+#include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/MatchChecker.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -233,6 +234,7 @@ protected:
         test::await(db->saveLibraryMovies(rows));
         MatchCheckerLinks links;
         links.database = db.database.get();
+        links.preferences = &preferences;
         links.savedServers = [this]() -> QCoro::Task<QList<SavedServer>> {
             QList<SavedServer> out;
             out << SavedServer{7, QStringLiteral("Den"), QStringLiteral("jellyfin"), jellyfin.baseUrl(),
@@ -252,6 +254,7 @@ protected:
     }
 
     dbtest::StartupDatabase db;
+    MemoryPreferences preferences;
     test::FakeMediaServer jellyfin;
     bool secondServer = false;
     std::unique_ptr<MatchChecker> checker;
@@ -274,6 +277,16 @@ TEST_F(LibraryScan, StoresDisagreementsAndClearsWhatTheServerFixed)
     EXPECT_EQ(s.unmatchedSamples.value(7).size(), 10);
     EXPECT_TRUE(s.lastScanAt);
     EXPECT_FALSE(s.scanning);
+
+    // A restart shows the last scan's time and counts.
+    MatchCheckerLinks again;
+    again.database = db.database.get();
+    again.preferences = &preferences;
+    const MatchChecker restarted(std::move(again));
+    ASSERT_TRUE(restarted.state().lastScanAt);
+    EXPECT_EQ(restarted.state().lastScanAt->toMSecsSinceEpoch(), s.lastScanAt->toMSecsSinceEpoch());
+    EXPECT_EQ(restarted.state().lastScanServerItems, 13);
+    EXPECT_EQ(restarted.state().lastScanMatchedLocal, 2);
 
     // The same disagreement again rewrites nothing.
     result = test::await(checker->scanAgainstLibrary());
