@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/JobsWiring.h"
 
+#include "app/composition/ServersWiring.h"
+#include "servers/matchcheck/OnlineIdentity.h"
+
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/NamingWiring.h"
@@ -83,6 +86,14 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.notifications = &root.notifications();
     links.appDataFolder = root.appDataFolder();
     links.backups = m_backups.get();
+    // The daily server match audit runs the Match Checker the servers' wiring holds.
+    matchcheck::MatchChecker* matchChecker = &library.servers().matchChecker();
+    PreferencesAccess* settings = &root.settings();
+    matchChecker->setPreferences(settings);
+    matchChecker->setOnlineLookup(matchcheck::onlineIdentityLookup(root.providers().metadataProxyClient()), [settings] {
+        return settings->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    });
+    links.owned.serverAudit = matchcheck::serverAuditJobBody(matchChecker);
     links.unbuiltJob = unbuiltJobBody;
     LibraryServices* scans = &library.scans();
     links.owned.scans = &scans->scanController();

@@ -50,6 +50,7 @@ public:
     // Made on first use, so that they read the settings of that time (the
     // online mode among them).
     LibraryIdentify& identify();
+    ServersWiring& servers() { return m_servers; }
     // Fills the cached episodes of one series from the metadata service.
     QCoro::Task<bool> seedSeries(qint64 tvdbId);
     ManualSearch& manualSearch();

@@ -52,7 +52,15 @@ servers::ServerSideServices serverHooks(std::shared_ptr<db::AppDatabase> databas
 ServersWiring::ServersWiring(std::shared_ptr<db::AppDatabase> database, SecureStore& secure, const PinCheck& pinCheck)
     : m_connections(*database, secure, serverHooks(database, pinCheck)),
       m_rescan(std::make_unique<SavedServerRescan>(m_connections))
-{}
+{
+    matchcheck::MatchCheckerLinks links;
+    links.database = database.get();
+    servers::ServerConnectionService* saved = &m_connections;
+    links.savedServers = [saved] { return matchcheck::savedServersOf(*saved); };
+    servers::MediaServerHealth* health = &m_health;
+    links.recordReachability = [health](QString name, bool reachable) { health->setReachable(name, reachable); };
+    m_matchChecker = std::make_unique<matchcheck::MatchChecker>(std::move(links));
+}
 
 ServersWiring::~ServersWiring() = default;
 

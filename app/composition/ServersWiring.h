@@ -4,6 +4,7 @@
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionService.h"
+#include "servers/matchcheck/MatchChecker.h"
 
 #include <QCoro/QCoroTask>
 
@@ -37,11 +38,14 @@ public:
     servers::ServerConnectionService& connections() { return m_connections; }
     servers::MediaServerHealth& health() { return m_health; }
     MediaServerRescan& rescan() { return *m_rescan; }
+    // Lives for the program run, so audits go on when the screen closes.
+    matchcheck::MatchChecker& matchChecker() { return *m_matchChecker; }
 
 private:
     servers::ServerConnectionService m_connections;
     servers::MediaServerHealth m_health{m_connections};
     std::unique_ptr<MediaServerRescan> m_rescan;
+    std::unique_ptr<matchcheck::MatchChecker> m_matchChecker;
 };
 
 }  // namespace pel::app

@@ -112,6 +112,8 @@ jobs::JobBodies OwnedJobs::bodies()
     bodies.insert(QStringLiteral("trash_cleanup"), trashCleanupJobBody(database, m_services.preferences));
     if (m_services.duplicateScan)
         bodies.insert(QStringLiteral("duplicate_scan"), m_services.duplicateScan);
+    if (m_services.serverAudit)
+        bodies.insert(QStringLiteral("server_audit"), m_services.serverAudit);
     PreservedOriginalsCleanup originals;
     originals.notifications = m_services.notifications;
     if (PreservedOriginals* kept = m_services.preservedOriginals) {

@@ -47,6 +47,8 @@ struct OwnedJobServices {
     // The duplicate scan's body (it needs the Duplicates page's controller);
     // none: duplicate_scan is not available.
     jobs::JobBody duplicateScan;
+    // The daily audit of the servers' own matches; none: server_audit is not available.
+    jobs::JobBody serverAudit;
     // Kept originals; none: preserved_originals_purge is not available.
     PreservedOriginals* preservedOriginals = nullptr;
 };

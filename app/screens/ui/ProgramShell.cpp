@@ -8,6 +8,7 @@
 #include "app/screens/ui/SettingsScreens.h"
 #include "app/screens/ui/SortbayScreens.h"
 #include "app/screens/ui/TrackRecordScreens.h"
+#include "servers/matchcheck/ui/MatchCheckerScreen.h"
 #include "views/track_record/TrackRecordSelection.h"
 #include "security/ui/InAppNoticeOverlay.h"
 
@@ -28,6 +29,13 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     const auto selection = std::make_shared<track_record_view::TrackRecordSelection>();
     screens.insert(QStringLiteral("track_record"), [program, database, prompts, selection] {
         return makeTrackRecordScreen(*program, *database, *prompts, selection);
+    });
+    screens.insert(QStringLiteral("match_checker"), [database] {
+        matchcheck::MatchCheckerScreenLinks links;
+        links.checker = &database->servers().matchChecker();
+        db::AppDatabase* store = &database->database();
+        links.openComparisonIssues = [store] { return matchcheck::readOpenComparisonIssues(*store); };
+        return static_cast<QWidget*>(new matchcheck::MatchCheckerScreen(links));
     });
     // The Sortbay opens the others (Track Record, settings) through the same table.
     const auto others = std::make_shared<const QHash<QString, ScreenBuilder>>(screens);
