@@ -617,7 +617,7 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
         }
         episodeText = work.mid(titleStart);
         qsizetype cut = episodeText.size();
-        for (const EcmaRegex& re : releaseTagPatterns()) {
+        for (const EcmaRegex& re : qualityTagPatterns()) {
             const EcmaMatch t = re.match(episodeText);
             if (t.matched)
                 cut = std::min(cut, t.start);

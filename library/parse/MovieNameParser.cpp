@@ -45,7 +45,7 @@ ParsedContext parseMovieFileName(const QString& fileName, int currentYear)
     if (accepted) {
         title = PEL_RE(R"([\s\(\[\{]+$)", "").replace(stem.left(accepted->start), QString(), false).trimmed();
     } else {
-        title = stem.left(releaseTagCutIndex(stem));
+        title = stem.left(qualityTagStart(stem));
     }
     title = cleanTitle(title);
 

@@ -25,7 +25,7 @@ const EcmaRegex& yearTokenPattern()
     return PEL_RE(R"(^(19|20)\d{2}$)", "");
 }
 
-const QList<EcmaRegex>& releaseTagPatterns()
+const QList<EcmaRegex>& qualityTagPatterns()
 {
     static const QList<EcmaRegex> patterns = [] {
         const QString flags = QStringLiteral("i");
@@ -49,10 +49,10 @@ const QList<EcmaRegex>& releaseTagPatterns()
     return patterns;
 }
 
-qsizetype releaseTagCutIndex(const QString& text)
+qsizetype qualityTagStart(const QString& text)
 {
     qsizetype best = text.size();
-    for (const EcmaRegex& re : releaseTagPatterns()) {
+    for (const EcmaRegex& re : qualityTagPatterns()) {
         qsizetype from = 0;
         while (from <= text.size()) {
             const EcmaMatch m = re.match(text, from);

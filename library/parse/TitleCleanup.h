@@ -17,11 +17,11 @@ const EcmaRegex& releaseTagTokenPattern();  // bluray, x264, aac ... (case-insen
 const EcmaRegex& yearTokenPattern();        // 19xx / 20xx
 
 // The ten release-tag patterns, in order, searched anywhere in a text.
-const QList<EcmaRegex>& releaseTagPatterns();
+const QList<EcmaRegex>& qualityTagPatterns();
 
 // Smallest start, over the release-tag patterns, of a pattern's first match with
 // non-blank text in front of it; the text's length when none gives one.
-qsizetype releaseTagCutIndex(const QString& text);
+qsizetype qualityTagStart(const QString& text);
 
 // Don_t -> Don't, We_re -> We're.
 QString repairApostrophes(const QString& text);

@@ -120,13 +120,17 @@ TEST(TitleCleanup, CleanTitle)
         EXPECT_EQ(cleanTitle(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-TEST(TitleCleanup, ReleaseTagCutIndex)
+TEST(TitleCleanup, QualityTagStart)
 {
-    EXPECT_EQ(releaseTagCutIndex("Some.Movie.Directors.Cut.1080p"), 11);
-    EXPECT_EQ(releaseTagCutIndex("1080p Movie"), 11);        // nothing in front of the only tag
-    EXPECT_EQ(releaseTagCutIndex("Movie [1080p] x264"), 5);  // bracket group with its blank
-    EXPECT_EQ(releaseTagCutIndex("Plain Title"), 11);
-    EXPECT_EQ(releaseTagPatterns().size(), 10);
+    EXPECT_EQ(qualityTagStart("Example Film 2004 1080p BluRay x264"), 18);  // the year is no tag
+    EXPECT_EQ(qualityTagStart("Example HEVC"), 8);
+    EXPECT_EQ(qualityTagStart("Example WEB-DL"), 8);
+    EXPECT_EQ(qualityTagStart("Example Directors Cut"), 8);
+    EXPECT_EQ(qualityTagStart("Some.Movie.Directors.Cut.1080p"), 11);
+    EXPECT_EQ(qualityTagStart("1080p Movie"), 11);        // nothing in front of the only tag
+    EXPECT_EQ(qualityTagStart("Movie [1080p] x264"), 5);  // bracket group with its blank
+    EXPECT_EQ(qualityTagStart("Plain Title"), 11);
+    EXPECT_EQ(qualityTagPatterns().size(), 10);
 }
 
 TEST(TitleCleanup, FolderHints)
