@@ -6,6 +6,7 @@
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/settings/SettingsCatalog.h"
+#include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/GeneralSettingsPage.h"
 #include "app/settings/ui/LibraryViewPanels.h"
 #include "app/settings/ui/NamingSettingsPage.h"
@@ -165,6 +166,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
                     {&program->settings(), &program->secureStore(), &program->notifications()});
             case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
             case SettingsPageKind::tessaly: return tessalyPage(screen);
+            case SettingsPageKind::about: return new AboutSettingsPage();
             default: return nullptr;
         }
     };

@@ -6,6 +6,7 @@
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
 #include "app/settings/ui/SettingsScreen.h"
+#include "app/settings/ui/WhatsNewDialog.h"
 #include "core/types/PreferencesAccess.h"
 #include "media/transcode/PreservedRetention.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
@@ -54,6 +55,8 @@ bool openScreen(QWidget* from, const ScreenBuilder& builder)
 GateScreens programGateScreens(ProgramScreenLinks links)
 {
     GateScreens screens = unbuiltGateScreens();
+    if (PreferencesAccess* preferences = links.preferences)
+        screens.whatsNew = [preferences](QWidget* gate) { checkWhatsNew(gate, preferences); };
     screens.termsView = [](std::function<void()> accept, std::function<void()> decline) {
         return new TermsAgreementScreen(std::move(accept), std::move(decline));
     };
@@ -122,7 +125,7 @@ GateScreens programGateScreens(ProgramScreenLinks links)
         };
         late.showWhatsNew = [self] {
             if (self)
-                noteNotInThisBuild(self, QStringLiteral("What's new"));
+                showWhatsNewDialog(self);
         };
         late.showKeyboardShortcuts = [self](std::optional<QString> section) {
             if (self)

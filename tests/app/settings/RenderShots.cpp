@@ -3,6 +3,7 @@
 // at (PEL_SHOTS_DIR); compares nothing.
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingsCatalog.h"
+#include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/FeatureTipsPanel.h"
 #include "app/settings/ui/GeneralSettingsPage.h"
 #include "app/settings/ui/LibraryViewPanels.h"
@@ -11,6 +12,7 @@
 #include "app/settings/ui/OssLicensesPage.h"
 #include "app/settings/ui/SecurityPrivacyPage.h"
 #include "app/settings/ui/SettingsScreen.h"
+#include "app/settings/ui/WhatsNewDialog.h"
 #include "core/diag/TelemetryService.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
@@ -75,6 +77,7 @@ TEST(RenderShots, SettingsWindow)
             case SettingsPageKind::securityPrivacy:
                 return new SecurityPrivacyPage(
                     {&telemetry, store.get(), [] { return QStringLiteral("plex"); }, [] { return new QLabel; }});
+            case SettingsPageKind::about: return new AboutSettingsPage();
             default: return nullptr;
         }
     };
@@ -112,6 +115,7 @@ TEST(RenderShots, SettingsWindow)
         {SettingsCategory::privacyTelemetry, {}, QStringLiteral("settings_security_privacy")},
         {SettingsCategory::privacyTelemetry, {}, QStringLiteral("settings_security_privacy_end"), true},
         {SettingsCategory::audioQuality, {}, QStringLiteral("settings_coming_soon")},
+        {SettingsCategory::about, {}, QStringLiteral("settings_about")},
         {SettingsCategory::about, QStringLiteral("bal"), QStringLiteral("settings_search_bal")},
         {SettingsCategory::about, QStringLiteral("no such setting"), QStringLiteral("settings_search_none")},
     };
@@ -161,5 +165,16 @@ TEST(RenderShots, OssLicensesPage)
         if (auto* row = page.findChild<QToolButton*>())
             row->click();
         EXPECT_TRUE(test::saveShot(&page, QStringLiteral("settings_oss_licenses"), frame));
+    });
+}
+
+TEST(RenderShots, WhatsNewDialog)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        WhatsNewDialog dialog;
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isLoading(), 2000);
+        EXPECT_TRUE(test::saveShot(&dialog, QStringLiteral("settings_whats_new"), frame));
     });
 }
