@@ -9,13 +9,24 @@
 #include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/theme/ThemeCatalog.h"
+#include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
+#include "views/setup/ui/SetupChoiceCard.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPointer>
@@ -60,109 +71,474 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
 
 using onboarding_screen::choiceBox;
 
+namespace onboarding_screen {
+
+QLabel* text(const QString& content, double pixels, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
+{
+    auto* label = new QLabel(content);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    styleLabel(label, pixels * 0.75, tone, weight);
+    return label;
+}
+
+// The head of a choice page: symbol, title and subtitle, centred.
+void addHead(QVBoxLayout* col, const QString& icon, const QString& title, const QString& subtitle)
+{
+    auto* symbol = new QLabel;
+    symbol->setPixmap(kitIconPixmap(icon, toQColor(KitTheme::current().kitAccent()), 40));
+    col->addWidget(symbol, 0, Qt::AlignHCenter);
+    col->addSpacing(16);
+    QLabel* heading = text(title, 20, TextTone::Primary, QFont::Bold);
+    heading->setObjectName(QStringLiteral("setupHeading"));
+    heading->setAlignment(Qt::AlignHCenter);
+    col->addWidget(heading);
+    col->addSpacing(8);
+    QLabel* sub = text(subtitle, 11, TextTone::Muted);
+    sub->setAlignment(Qt::AlignHCenter);
+    col->addWidget(sub);
+    col->addSpacing(16);
+}
+
+// The warning-tinted information box under a page's cards.
+QWidget* infoBox(const QString& content)
+{
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("setupInfoBox"));
+    QColor tint = toQColor(KitTheme::current().palette().noticeHighlightColor());
+    tint.setAlphaF(0.10);
+    box->setStyleSheet(
+        QStringLiteral("#setupInfoBox { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Muted), 14));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    row->addWidget(text(content, 11), 1);
+    return box;
+}
+
+// A heading, its control below it and a hint under the control.
+void addLabelled(QVBoxLayout* col, const QString& label, QWidget* control, QLabel* hint = nullptr)
+{
+    col->addWidget(text(label, 13, TextTone::Primary, QFont::DemiBold));
+    col->addWidget(control);
+    if (hint)
+        col->addWidget(hint);
+    col->addSpacing(12);
+}
+
+// The page's content in its own vertical scroll.
+QWidget* scrolling(QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// The row of step dots: the ones up to the current step long and accented.
+class StepDots : public QWidget {
+public:
+    explicit StepDots(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
+    void set(int count, int position)
+    {
+        m_count = count;
+        m_position = position;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        int total = 0;
+        for (int i = 0; i < m_count; ++i)
+            total += (i <= m_position ? 24 : 8) + (i ? 4 : 0);
+        qreal x = (width() - total) / 2.0;
+        const QColor accent = toQColor(KitTheme::current().kitAccent());
+        const QColor border = toQColor(KitTheme::current().palette().borderColor());
+        for (int i = 0; i < m_count; ++i) {
+            const int w = i <= m_position ? 24 : 8;
+            p.setBrush(i <= m_position ? accent : border);
+            p.drawRoundedRect(QRectF(x, 0, w, 8), 4, 4);
+            x += w + 4;
+        }
+    }
+
+private:
+    int m_count = 0;
+    int m_position = 0;
+};
+
+QVBoxLayout* pageColumn(QWidget* page)
+{
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(4, 0, 12, 8);
+    col->setSpacing(0);
+    return col;
+}
+
+}  // namespace onboarding_screen
+
+using onboarding_screen::addHead;
+using onboarding_screen::addLabelled;
+using onboarding_screen::infoBox;
+using onboarding_screen::pageColumn;
+using onboarding_screen::text;
+
 OnboardingScreen::OnboardingScreen(Links links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("onboardingScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* centre = new QHBoxLayout(page);
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(720);
-    centre->addStretch(1);
-    centre->addWidget(column, 100);
-    centre->addStretch(1);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(8, 24, 8, 24);
-    layout->setSpacing(12);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 24, 16, 24);
+    outer->addStretch(1);
+    m_column = new QWidget(this);
+    outer->addWidget(m_column);
+    outer->addStretch(1);
+    auto* layout = new QVBoxLayout(m_column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
     if (m_links.eraseNotice) {
-        if (QWidget* notice = m_links.eraseNotice())
+        if (QWidget* notice = m_links.eraseNotice()) {
             layout->addWidget(notice);
+            layout->addSpacing(12);
+        }
     }
-    auto* title = new QLabel(QStringLiteral("Welcome to Pelorin"), column);
+    auto* dots = new onboarding_screen::StepDots(m_column);
+    m_dots = dots;
+    layout->addWidget(dots);
+    layout->addSpacing(12);
+    m_counter = text(QString(), 11, TextTone::Secondary);
+    m_counter->setObjectName(QStringLiteral("setupCounter"));
+    m_counter->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(m_counter);
+    layout->addSpacing(24);
+
+    m_pages = new QStackedWidget(m_column);
+    for (int i = 0; i < kSetupStepCount; ++i)
+        m_pages->addWidget(onboarding_screen::scrolling(buildPage(SetupStep(i))));
+    layout->addWidget(m_pages, 1);
+    layout->addSpacing(16);
+
+    auto* buttons = new QHBoxLayout;
+    m_back = new KitButton(QStringLiteral("Skip"), KitButton::Kind::Standard, m_column);
+    m_back->setObjectName(QStringLiteral("setupBack"));
+    m_next = new KitButton(QStringLiteral("Next"), KitButton::Kind::Accent, m_column);
+    m_next->setObjectName(QStringLiteral("setupNext"));
+    m_next->setMinimumWidth(120);
+    auto* ring = new ProgressRing(16, 2, m_next);
+    ring->hide();
+    m_ring = ring;
+    buttons->addWidget(m_back);
+    buttons->addStretch(1);
+    buttons->addWidget(m_next);
+    layout->addLayout(buttons);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_step == SetupStep::welcome)
+            goNext();
+        else
+            goBack();
+    });
+    connect(m_next, &QPushButton::clicked, this, &OnboardingScreen::goNext);
+
+    showChoices(FirstRunChoices());
+    showStep(SetupStep::welcome);
+}
+
+QWidget* OnboardingScreen::buildPage(SetupStep step)
+{
+    switch (step) {
+        case SetupStep::welcome: return welcomePage();
+        case SetupStep::installPlace: return installPlacePage();
+        case SetupStep::searchMode: return searchModePage();
+        case SetupStep::onlineOptions: return onlineOptionsPage();
+        case SetupStep::mediaServer: return mediaServerPage();
+        case SetupStep::platformNaming: return namingPage();
+        case SetupStep::appearance: return appearancePage();
+        case SetupStep::diagnostics: return diagnosticsPage();
+        case SetupStep::deleting: return deletingPage();
+        case SetupStep::updates: return updatesPage();
+        case SetupStep::finish: return finishPage();
+    }
+    return new QWidget;
+}
+
+QWidget* OnboardingScreen::welcomePage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    auto* logo = new QLabel(page);
+    logo->setPixmap(kitIconPixmap(QStringLiteral("home"), toQColor(KitTheme::current().kitAccent()), 64));
+    col->addWidget(logo, 0, Qt::AlignHCenter);
+    col->addSpacing(12);
+    QLabel* title = text(setupStepHeading(SetupStep::welcome), 28, TextTone::Primary, QFont::Bold);
     title->setObjectName(QStringLiteral("onboardingTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(26);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    auto* intro = new QLabel(
-        QStringLiteral("Choose how Pelorin looks, names your files and talks to the internet. You can change "
-                       "every choice later in Settings."),
-        column);
-    intro->setWordWrap(true);
-    intro->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(title);
-    layout->addWidget(intro);
+    title->setAlignment(Qt::AlignHCenter);
+    col->addWidget(title);
+    col->addSpacing(8);
+    QLabel* intro = text(QStringLiteral("Your all-in-one media library manager. This setup walks you through the key "
+                                        "options — everything can be changed later from Settings."),
+                         13);
+    intro->setAlignment(Qt::AlignHCenter);
+    col->addWidget(intro);
+    col->addSpacing(16);
+    auto* card = new SettingsSection(QStringLiteral("What PEL does:"));
+    for (const char* line :
+         {"Smart rename — AI-assisted pattern matching to clean up filenames for Plex, Jellyfin, and more",
+          "Library management — track, tag, and organize your media collection",
+          "Content matching — identify episodes and movies using TheTVDB, or offline analysis",
+          "Server integration — connect to Plex/Jellyfin to fix wrong matches automatically",
+          "Privacy-first — works fully offline, encrypted database, no tracking by default"})
+        card->addWidget(new BulletRow(QString::fromUtf8(line)));
+    col->addWidget(card);
+    col->addSpacing(12);
+    auto* next = new QHBoxLayout;
+    auto* symbol = new QLabel(page);
+    symbol->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Secondary), 16));
+    next->addWidget(symbol, 0, Qt::AlignTop);
+    next->addWidget(text(QStringLiteral("Next: choose online or offline mode. Online gives the best results but "
+                                        "offline works great too."),
+                         12, TextTone::Secondary),
+                    1);
+    col->addLayout(next);
+    col->addStretch(1);
+    return page;
+}
 
-    // One form, so that every section's labels line up.
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setHorizontalSpacing(16);
-    form->setVerticalSpacing(10);
-    layout->addLayout(form);
-    auto addForm = [column, form](const QString& heading) {
-        auto* title = onboarding_screen::sectionTitle(heading, column);
-        title->setContentsMargins(0, 10, 0, 0);
-        form->addRow(title);
-        return form;
-    };
+QWidget* OnboardingScreen::installPlacePage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("folder"), setupStepHeading(SetupStep::installPlace),
+            QStringLiteral("PEL reads your media files directly. The closer the install is to where your media "
+                           "lives, the faster scans and transcodes run. You can change this later."));
+    m_singleMachine = new SetupChoiceCard(
+        QStringLiteral("home"), QStringLiteral("On the machine that hosts my media"),
+        QStringLiteral("Best performance — scans, hashes, and transcodes run against local disk. Recommended if your "
+                       "home server / NAS runs Windows or desktop Linux."),
+        page);
+    m_separateDesktop = new SetupChoiceCard(
+        QStringLiteral("folder"), QStringLiteral("On a desktop, with media on a network share"),
+        QStringLiteral("Works fine but slower — every file's metadata travels over the network. Wired gigabit: fine. "
+                       "Wi-Fi: noticeably slow on big libraries."),
+        page);
+    connect(m_singleMachine, &QAbstractButton::clicked, this,
+            [this] { setInstallPlace(QStringLiteral("single_machine")); });
+    connect(m_separateDesktop, &QAbstractButton::clicked, this,
+            [this] { setInstallPlace(QStringLiteral("separate_desktop")); });
+    col->addWidget(m_singleMachine);
+    col->addSpacing(10);
+    col->addWidget(m_separateDesktop);
+    col->addSpacing(10);
+    m_shareNote = infoBox(QStringLiteral(
+        "Make sure your network share is mounted and the credentials persist across reboots. A future build will let "
+        "you install a worker on the media-host machine to offload heavy compute."));
+    col->addWidget(m_shareNote);
+    col->addStretch(1);
+    return page;
+}
 
-    QFormLayout* online = addForm(QStringLiteral("Online"));
-    m_online = new ToggleSwitch(QString(), column);
-    m_tvdb = new ToggleSwitch(QString(), column);
-    m_context = choiceBox({{QStringLiteral("single_machine"), QStringLiteral("On the machine that hosts my media")},
-                           {QStringLiteral("separate_desktop"), QStringLiteral("On a separate desktop")}},
-                          column);
-    online->addRow(QStringLiteral("Online mode"), m_online);
-    online->addRow(QStringLiteral("TheTVDB lookups"), m_tvdb);
-    online->addRow(QStringLiteral("Where are you installing PEL?"), m_context);
-    connect(m_online, &QAbstractButton::toggled, this, [this](bool on) { m_tvdb->setEnabled(on); });
+QWidget* OnboardingScreen::searchModePage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("search"), setupStepHeading(SetupStep::searchMode),
+            QStringLiteral("This controls whether PEL makes any network calls. You can switch anytime."));
+    m_onlineCard = new SetupChoiceCard(
+        QStringLiteral("refresh"), QStringLiteral("Online"),
+        QStringLiteral("TheTVDB matching, optional LLM for pattern assist, media server integration."), page);
+    m_offlineCard = new SetupChoiceCard(
+        QStringLiteral("success"), QStringLiteral("Offline"),
+        QStringLiteral("Filename parsing, built-in AI prediction engine, EXIF/metadata extraction, local tagging. No "
+                       "network calls except submitting bug reports/feedback."),
+        page);
+    connect(m_onlineCard, &QAbstractButton::clicked, this, [this] { setOnlineMode(true); });
+    connect(m_offlineCard, &QAbstractButton::clicked, this, [this] { setOnlineMode(false); });
+    col->addWidget(m_onlineCard);
+    col->addSpacing(10);
+    col->addWidget(m_offlineCard);
+    col->addSpacing(10);
+    m_offlineNote =
+        infoBox(QStringLiteral("Offline mode skips the API and media server setup steps. The AI pattern "
+                               "assist will use the built-in offline prediction engine instead of LLM."));
+    col->addWidget(m_offlineNote);
+    col->addStretch(1);
+    return page;
+}
 
-    QFormLayout* look = addForm(QStringLiteral("Appearance"));
-    m_theme = choiceBox(
-        {{QStringLiteral("dark"), QStringLiteral("Dark")}, {QStringLiteral("light"), QStringLiteral("Light")}}, column);
-    QList<std::pair<QString, QString>> accents;
-    for (const AccentScheme& scheme : accentSchemes())
-        accents.append({scheme.id, scheme.label});
-    m_accent = choiceBox(accents, column);
-    look->addRow(QStringLiteral("Theme"), m_theme);
-    look->addRow(QStringLiteral("Accent"), m_accent);
+QWidget* OnboardingScreen::onlineOptionsPage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("refresh"), setupStepHeading(SetupStep::onlineOptions),
+            QStringLiteral("PEL handles metadata lookups for you out of the box — TheTVDB is the primary source and "
+                           "our managed proxy handles authentication. Most users don't need to change anything here."));
+    m_tvdb = new ToggleSwitch(QStringLiteral("TheTVDB (recommended — primary source)"), page);
+    m_tvdb->setObjectName(QStringLiteral("setupTvdb"));
+    col->addWidget(m_tvdb);
+    col->addSpacing(4);
+    col->addWidget(text(QStringLiteral("TheTVDB is community-maintained and is now PEL's primary metadata source. "
+                                       "Leave this on unless you have a specific reason to disable it."),
+                        11, TextTone::Muted));
+    col->addStretch(1);
+    return page;
+}
 
-    QFormLayout* naming = addForm(QStringLiteral("Naming"));
+QWidget* OnboardingScreen::mediaServerPage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("settings"), setupStepHeading(SetupStep::mediaServer),
+            QStringLiteral("Connect Plex, Jellyfin or Emby so PEL can fix wrong matches on the server. You can skip "
+                           "this and add servers later in Settings."));
+    m_serverKind = choiceBox({{QStringLiteral("plex"), QStringLiteral("Plex")},
+                              {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin")},
+                              {QStringLiteral("emby"), QStringLiteral("Emby")}},
+                             page);
+    m_serverName = new TextBox(QStringLiteral("Living room"), page);
+    m_serverUrl = new TextBox(QStringLiteral("http://192.168.1.10:32400"), page);
+    m_serverToken = new TextBox(QStringLiteral("Token or API key"), page);
+    m_serverToken->setEchoMode(QLineEdit::Password);
+    addLabelled(col, QStringLiteral("Server type"), m_serverKind);
+    addLabelled(col, QStringLiteral("Name"), m_serverName);
+    addLabelled(col, QStringLiteral("Address"), m_serverUrl);
+    addLabelled(col, QStringLiteral("Token"), m_serverToken);
+    auto* save = new KitButton(QStringLiteral("Test && save"), KitButton::Kind::Standard, page);
+    save->setObjectName(QStringLiteral("setupServerSave"));
+    save->setEnabled(bool(m_links.addServer));
+    connect(save, &QPushButton::clicked, this, [this] {
+        QPointer<OnboardingScreen> self(this);
+        const QString kind = onboarding_screen::value(m_serverKind);
+        const QString name = m_serverName->text().trimmed();
+        const QString url = m_serverUrl->text().trimmed();
+        const QString token = m_serverToken->text();
+        startWork([self, kind, name, url, token]() -> QCoro::Task<> {
+            if (self)
+                co_await self->connectServer(kind, name, url, token);
+        });
+    });
+    col->addWidget(save, 0, Qt::AlignLeft);
+    col->addStretch(1);
+    return page;
+}
+
+QWidget* OnboardingScreen::namingPage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("copy"), setupStepHeading(SetupStep::platformNaming),
+            QStringLiteral("Choose your media server and how you want files renamed."));
     QList<std::pair<QString, QString>> presets;
     for (const NamingPreset& preset : namingPresetCatalogue())
         presets.append({preset.id, preset.label});
-    m_preset = choiceBox(presets, column);
+    m_preset = choiceBox(presets, page);
+    m_presetDescription = text(QString(), 11, TextTone::Secondary);
+    col->addWidget(text(QStringLiteral("Platform & naming preset:"), 13, TextTone::Primary, QFont::DemiBold));
+    col->addWidget(m_preset);
+    col->addWidget(m_presetDescription);
+    col->addSpacing(6);
+    auto* examples = new QFrame(page);
+    examples->setObjectName(QStringLiteral("setupExamples"));
+    examples->setFrameShape(QFrame::StyledPanel);
+    auto* exampleCol = new QVBoxLayout(examples);
+    exampleCol->setContentsMargins(10, 10, 10, 10);
+    m_exampleEpisode = text(QString(), 12);
+    m_exampleMovie = text(QString(), 12);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    m_exampleEpisode->setFont(mono);
+    m_exampleMovie->setFont(mono);
+    exampleCol->addWidget(text(QStringLiteral("Example episode:"), 11, TextTone::Secondary));
+    exampleCol->addWidget(m_exampleEpisode);
+    exampleCol->addWidget(text(QStringLiteral("Example movie:"), 11, TextTone::Secondary));
+    exampleCol->addWidget(m_exampleMovie);
+    col->addWidget(examples);
+    col->addSpacing(12);
+
     m_folders = choiceBox({{QStringLiteral("None"), QStringLiteral("Rename only (keep in same folder)")},
-                           {QStringLiteral("Show"), QStringLiteral("A folder per show")},
-                           {QStringLiteral("Season"), QStringLiteral("Show and season folders")}},
-                          column);
+                           {QStringLiteral("Show"), QStringLiteral("Organize by show folder")},
+                           {QStringLiteral("Season"), QStringLiteral("Organize by show + season folders")}},
+                          page);
     m_capitalization = choiceBox({{QStringLiteral("as_matched"), QStringLiteral("As matched (from API)")},
                                   {QStringLiteral("title_case"), QStringLiteral("Title Case")},
-                                  {QStringLiteral("upper"), QStringLiteral("UPPER CASE")},
-                                  {QStringLiteral("lower"), QStringLiteral("lower case")}},
-                                 column);
+                                  {QStringLiteral("upper"), QStringLiteral("ALL UPPERCASE")},
+                                  {QStringLiteral("lower"), QStringLiteral("all lowercase")}},
+                                 page);
     m_titleMode = choiceBox({{QStringLiteral("first"), QStringLiteral("First episode title only")},
                              {QStringLiteral("all"), QStringLiteral("All episode titles")},
                              {QStringLiteral("none"), QStringLiteral("No episode title")}},
-                            column);
-    naming->addRow(QStringLiteral("Platform && naming preset:"), m_preset);
-    naming->addRow(QStringLiteral("Folder organization:"), m_folders);
-    naming->addRow(QStringLiteral("Word capitalization:"), m_capitalization);
-    naming->addRow(QStringLiteral("Multi-episode title in filename:"), m_titleMode);
+                            page);
+    m_folderHint = text(QString(), 11, TextTone::Muted);
+    m_capitalizationHint = text(QString(), 11, TextTone::Muted);
+    m_titleModeHint = text(QString(), 11, TextTone::Muted);
+    addLabelled(col, QStringLiteral("Folder organization:"), m_folders, m_folderHint);
+    addLabelled(col, QStringLiteral("Word capitalization:"), m_capitalization, m_capitalizationHint);
+    addLabelled(col, QStringLiteral("Multi-episode title in filename:"), m_titleMode, m_titleModeHint);
+    for (QComboBox* box : {m_preset, m_folders, m_capitalization, m_titleMode})
+        connect(box, &QComboBox::currentIndexChanged, this, &OnboardingScreen::refreshNamingHints);
+    col->addStretch(1);
+    return page;
+}
 
-    QFormLayout* privacy = addForm(QStringLiteral("Privacy and storage"));
-    m_crash = new ToggleSwitch(QString(), column);
-    m_usage = new ToggleSwitch(QString(), column);
-    m_trash = new ToggleSwitch(QString(), column);
-    auto* retentionRow = new QWidget(column);
+QWidget* OnboardingScreen::appearancePage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("settings"), setupStepHeading(SetupStep::appearance),
+            QStringLiteral("Pick a theme and an accent colour. You can change both later in Settings → General."));
+    m_theme = choiceBox(
+        {{QStringLiteral("dark"), QStringLiteral("Dark")}, {QStringLiteral("light"), QStringLiteral("Light")}}, page);
+    QList<std::pair<QString, QString>> accents;
+    for (const AccentScheme& scheme : accentSchemes())
+        accents.append({scheme.id, scheme.label});
+    m_accent = choiceBox(accents, page);
+    addLabelled(col, QStringLiteral("Theme"), m_theme);
+    addLabelled(col, QStringLiteral("Accent"), m_accent);
+    // The running program shows the choice at once; it is stored on finishing.
+    if (ThemeState* theme = m_links.firstRun.theme) {
+        connect(m_theme, &QComboBox::activated, this, [this, theme] {
+            theme->setThemeMode(ThemeState::themeModeFromStored(onboarding_screen::value(m_theme)));
+        });
+        connect(m_accent, &QComboBox::activated, this,
+                [this, theme] { theme->setAccentSchemeId(onboarding_screen::value(m_accent)); });
+    }
+    col->addStretch(1);
+    return page;
+}
+
+QWidget* OnboardingScreen::diagnosticsPage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("info"), setupStepHeading(SetupStep::diagnostics),
+            QStringLiteral("Both are off unless you turn them on. Neither ever sends file names, paths or library "
+                           "content."));
+    m_crash = new ToggleSwitch(QStringLiteral("Send anonymous crash reports"), page);
+    m_usage = new ToggleSwitch(QStringLiteral("Send weekly aggregate usage stats"), page);
+    col->addWidget(m_crash);
+    col->addSpacing(10);
+    col->addWidget(m_usage);
+    col->addStretch(1);
+    return page;
+}
+
+QWidget* OnboardingScreen::deletingPage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    addHead(col, QStringLiteral("trash"), setupStepHeading(SetupStep::deleting),
+            QStringLiteral("What happens to files PEL deletes for you."));
+    m_trash = new ToggleSwitch(QStringLiteral("Move deleted files to trash"), page);
+    col->addWidget(m_trash);
+    col->addSpacing(12);
+    auto* retentionRow = new QWidget(page);
     auto* retentionLayout = new QHBoxLayout(retentionRow);
     retentionLayout->setContentsMargins(0, 0, 0, 0);
     m_retention = new QSlider(Qt::Horizontal, retentionRow);
@@ -174,51 +550,131 @@ OnboardingScreen::OnboardingScreen(Links links, QWidget* parent) : QWidget(paren
     connect(m_retention, &QSlider::valueChanged, this,
             [this](int days) { m_retentionLabel->setText(QStringLiteral("%1 days").arg(days)); });
     connect(m_trash, &QAbstractButton::toggled, m_retention, &QWidget::setEnabled);
-    m_channelBox = choiceBox(
-        {{QStringLiteral("stable"), QStringLiteral("Release")}, {QStringLiteral("beta"), QStringLiteral("Beta")}},
-        column);
-    privacy->addRow(QStringLiteral("Send crash reports"), m_crash);
-    privacy->addRow(QStringLiteral("Send usage analytics"), m_usage);
-    privacy->addRow(QStringLiteral("Move deleted files to trash"), m_trash);
-    privacy->addRow(QStringLiteral("Keep trashed files for"), retentionRow);
-    privacy->addRow(QStringLiteral("Update channel"), m_channelBox);
-    connect(m_channelBox, &QComboBox::activated, this, [this](int) {
-        const UpdateChannel picked = onboarding_screen::value(m_channelBox) == QLatin1String("beta")
-                                         ? UpdateChannel::beta
-                                         : UpdateChannel::stable;
-        QPointer<OnboardingScreen> self(this);
-        startWork([self, picked]() -> QCoro::Task<> {
-            if (self)
-                co_await self->switchUpdateChannel(picked);
-        });
-    });
+    addLabelled(col, QStringLiteral("Keep trashed files for"), retentionRow);
+    col->addStretch(1);
+    return page;
+}
 
-    layout->addSpacing(12);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_finish = new KitButton(QStringLiteral("Finish"), KitButton::Kind::Accent, column);
-    m_finish->setObjectName(QStringLiteral("finishSetup"));
-    buttons->addWidget(m_finish);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-    connect(m_finish, &QPushButton::clicked, this, [this] {
-        QPointer<OnboardingScreen> self(this);
-        startWork([self]() -> QCoro::Task<> {
-            if (self)
-                co_await self->finish();
+QWidget* OnboardingScreen::updatesPage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    QLabel* title = text(setupStepHeading(SetupStep::updates), 22, TextTone::Primary, QFont::Bold);
+    title->setObjectName(QStringLiteral("setupHeading"));
+    col->addWidget(title);
+    col->addSpacing(8);
+    m_updatesIntro = text(QString(), 13);
+    col->addWidget(m_updatesIntro);
+    col->addSpacing(16);
+    col->addWidget(text(QStringLiteral("Which versions to get"), 14, TextTone::Primary, QFont::DemiBold));
+    col->addSpacing(8);
+    m_releaseCard = new SetupChoiceCard(QStringLiteral("success"), QStringLiteral("Release (recommended)"),
+                                        QStringLiteral("Tested versions. Most people stay here."), page);
+    m_betaCard = new SetupChoiceCard(QStringLiteral("refresh"), QStringLiteral("Beta"),
+                                     QStringLiteral("New features earlier. They may have rough edges."), page);
+    for (auto [card, channel] : {std::pair{m_releaseCard, UpdateChannel::stable}, {m_betaCard, UpdateChannel::beta}}) {
+        const UpdateChannel picked = channel;
+        connect(card, &QAbstractButton::clicked, this, [this, picked] {
+            QPointer<OnboardingScreen> self(this);
+            startWork([self, picked]() -> QCoro::Task<> {
+                if (self)
+                    co_await self->switchUpdateChannel(picked);
+            });
         });
-    });
+    }
+    col->addWidget(m_releaseCard);
+    col->addSpacing(10);
+    col->addWidget(m_betaCard);
+    col->addSpacing(10);
+    auto* beta = text(QStringLiteral("If a beta version gives you trouble, switch back to Release in Settings → About. "
+                                     "You keep the beta version until the next Release update, and About can also "
+                                     "reinstall the version before it."),
+                      12, TextTone::Secondary);
+    m_betaNote = beta;
+    col->addWidget(beta);
+    col->addSpacing(10);
+    col->addWidget(text(QStringLiteral("You can change this any time in Settings → About."), 12, TextTone::Muted));
+    col->addStretch(1);
+    return page;
+}
 
-    showChoices(FirstRunChoices());
+QWidget* OnboardingScreen::finishPage()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* col = pageColumn(page);
+    QLabel* title = text(setupStepHeading(SetupStep::finish), 22, TextTone::Primary, QFont::Bold);
+    title->setObjectName(QStringLiteral("setupHeading"));
+    col->addWidget(title);
+    col->addSpacing(8);
+    col->addWidget(text(QStringLiteral("The dashboard you land on next has three doors."), 13));
+    col->addSpacing(16);
+    struct Door {
+        const char* icon;
+        const char* title;
+        const char* description;
+        bool start;
+    };
+    const Door doors[] = {
+        {"folder", "Vestibra Storage",
+         "Your collection. Add the folders your shows and movies live in and PEL indexes them: posters, episodes, "
+         "matches, subtitles, media-server sync, storage and cleanup all live here.",
+         true},
+        {"add", "The Sortbay",
+         "New files, before they join the collection. Drop downloads in, see the name PEL proposes for each one, and "
+         "apply.",
+         false},
+        {"refresh", "The Track Record",
+         "Every change PEL made, with one-click undo. Nothing is renamed, moved or deleted without a line here.",
+         false},
+    };
+    const QColor accent = toQColor(KitTheme::current().kitAccent());
+    for (const Door& door : doors) {
+        auto* card = new QFrame(page);
+        card->setObjectName(QStringLiteral("setupDoor"));
+        const QColor border = door.start ? accent : toQColor(KitTheme::current().palette().borderColor());
+        card->setStyleSheet(QStringLiteral("#setupDoor { background: %1; border: %2px solid %3; border-radius: 8px; }")
+                                .arg(toQColor(KitTheme::current().palette().controlFillColor()).name(QColor::HexArgb))
+                                .arg(door.start ? 2 : 1)
+                                .arg(border.name(QColor::HexArgb)));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(12);
+        auto* symbol = new QLabel(card);
+        symbol->setPixmap(kitIconPixmap(QString::fromUtf8(door.icon), accent, 22));
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        auto* textCol = new QVBoxLayout;
+        textCol->setSpacing(4);
+        auto* head = new QHBoxLayout;
+        head->addWidget(text(QString::fromUtf8(door.title), 14, TextTone::Primary, QFont::DemiBold));
+        if (door.start) {
+            QLabel* badge = text(QStringLiteral("Start here"), 10, TextTone::Accent, QFont::DemiBold);
+            QColor tint = accent;
+            tint.setAlphaF(0.15);
+            badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                                     .arg(tint.name(QColor::HexArgb)));
+            head->addWidget(badge);
+        }
+        head->addStretch(1);
+        textCol->addLayout(head);
+        textCol->addWidget(text(QString::fromUtf8(door.description), 13, TextTone::Secondary));
+        row->addLayout(textCol, 1);
+        col->addWidget(card);
+        col->addSpacing(10);
+    }
+    col->addSpacing(6);
+    col->addWidget(text(QStringLiteral("Everything you chose in this setup can be changed in Settings. Settings → "
+                                       "Documentation explains every screen in the app."),
+                        12, TextTone::Muted));
+    col->addStretch(1);
+    return page;
 }
 
 void OnboardingScreen::showChoices(const FirstRunChoices& c)
 {
     m_hidden = c;
-    m_online->setChecked(c.onlineMode);
+    m_onlineMode = c.onlineMode;
+    m_installPlace = c.installationContext;
     m_tvdb->setChecked(c.useTvdb);
-    m_tvdb->setEnabled(c.onlineMode);
-    onboarding_screen::select(m_context, c.installationContext);
     onboarding_screen::select(m_theme, c.theme);
     onboarding_screen::select(m_accent, c.accentScheme);
     onboarding_screen::select(m_preset, c.namingPresetId);
@@ -231,15 +687,18 @@ void OnboardingScreen::showChoices(const FirstRunChoices& c)
     m_retention->setValue(c.trashRetentionDays);
     m_retention->setEnabled(c.trash);
     m_retentionLabel->setText(QStringLiteral("%1 days").arg(c.trashRetentionDays));
-    onboarding_screen::select(m_channelBox, QStringLiteral("stable"));
+    setInstallPlace(c.installationContext);
+    setOnlineMode(c.onlineMode);
+    refreshNamingHints();
+    refreshFrame();
 }
 
 FirstRunChoices OnboardingScreen::choices() const
 {
     FirstRunChoices c = m_hidden;
-    c.onlineMode = m_online->isChecked();
+    c.onlineMode = m_onlineMode;
     c.useTvdb = m_tvdb->isChecked();
-    c.installationContext = onboarding_screen::value(m_context);
+    c.installationContext = m_installPlace;
     c.theme = onboarding_screen::value(m_theme);
     c.accentScheme = onboarding_screen::value(m_accent);
     c.namingPresetId = onboarding_screen::value(m_preset);
@@ -253,12 +712,108 @@ FirstRunChoices OnboardingScreen::choices() const
     return c;
 }
 
+void OnboardingScreen::setInstallPlace(const QString& place)
+{
+    m_installPlace = place;
+    m_singleMachine->setSelected(place == QLatin1String("single_machine"));
+    m_separateDesktop->setSelected(place == QLatin1String("separate_desktop"));
+    m_shareNote->setVisible(place == QLatin1String("separate_desktop"));
+}
+
+void OnboardingScreen::setOnlineMode(bool online)
+{
+    m_onlineMode = online;
+    m_onlineCard->setSelected(online);
+    m_offlineCard->setSelected(!online);
+    m_offlineNote->setVisible(!online);
+    m_updatesIntro->setText(
+        online ? QStringLiteral("Pelorin updates itself. It checks for a new version each time it starts and tells you "
+                                "when one is ready; you choose when to install it.")
+               : QStringLiteral("Pelorin updates itself even in offline mode: it checks for a new version each time it "
+                                "starts and tells you when one is ready; you choose when to install it. Offline mode "
+                                "stops lookups and sync, not updates."));
+    refreshFrame();
+}
+
+void OnboardingScreen::refreshNamingHints()
+{
+    const QString id = onboarding_screen::value(m_preset);
+    const NamingPreset preset = namingPresetById(id).value_or(*namingPresetById(QStringLiteral("plex_standard")));
+    m_presetDescription->setText(preset.description);
+    m_exampleEpisode->setText(setupExampleEpisode(preset.format));
+    m_exampleMovie->setText(setupExampleMovie(preset.format));
+    m_folderHint->setText(setupFolderHint(preset.format, onboarding_screen::value(m_folders)));
+    m_capitalizationHint->setText(setupCapitalizationHint(preset.format, onboarding_screen::value(m_capitalization)));
+    m_titleModeHint->setText(setupMultiEpisodeHint(preset.format, onboarding_screen::value(m_titleMode)));
+}
+
+QString OnboardingScreen::counterText() const
+{
+    return m_counter->text();
+}
+
+void OnboardingScreen::goNext()
+{
+    if (m_busy)
+        return;
+    if (const std::optional<SetupStep> next = setupStepAfter(m_step, m_onlineMode)) {
+        showStep(*next);
+        return;
+    }
+    QPointer<OnboardingScreen> self(this);
+    startWork([self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->finish();
+    });
+}
+
+void OnboardingScreen::goBack()
+{
+    if (m_busy)
+        return;
+    if (const std::optional<SetupStep> back = setupStepBefore(m_step, m_onlineMode))
+        showStep(*back);
+}
+
+void OnboardingScreen::showStep(SetupStep step)
+{
+    m_step = step;
+    m_pages->setCurrentIndex(int(step));
+    refreshFrame();
+}
+
+void OnboardingScreen::refreshFrame()
+{
+    if (!m_pages || !m_next)
+        return;
+    const QList<SetupStep> steps = setupVisibleSteps(m_onlineMode);
+    const bool last = !setupStepAfter(m_step, m_onlineMode);
+    m_counter->setText(setupStepCounter(m_step, m_onlineMode));
+    static_cast<onboarding_screen::StepDots*>(m_dots)->set(int(steps.size()), setupStepPosition(m_step, m_onlineMode));
+    m_back->setText(m_step == SetupStep::welcome ? QStringLiteral("Skip") : QStringLiteral("Back"));
+    m_next->setText(m_busy ? QString() : last ? QStringLiteral("Get started") : QStringLiteral("Next"));
+    m_back->setEnabled(!m_busy);
+    m_next->setEnabled(!m_busy);
+    m_ring->setVisible(m_busy);
+    m_ring->move((m_next->width() - m_ring->width()) / 2, (m_next->height() - m_ring->height()) / 2);
+    m_releaseCard->setSelected(m_channel == UpdateChannel::stable);
+    m_betaCard->setSelected(m_channel == UpdateChannel::beta);
+    m_betaNote->setVisible(m_channel == UpdateChannel::beta);
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int available = width() - 32;
+    m_column->setFixedWidth(std::min(available, std::clamp(int(available * 0.6), 560, 820)));
+}
+
 void OnboardingScreen::setBusy(bool busy)
 {
     if (m_busy == busy)
         return;
     m_busy = busy;
-    m_finish->setEnabled(!busy);
+    refreshFrame();
     emit busyChanged(busy);
 }
 
@@ -334,8 +889,7 @@ QCoro::Task<> OnboardingScreen::switchUpdateChannel(UpdateChannel channel)
     if (channel == m_channel)
         co_return;
     m_channel = channel;
-    onboarding_screen::select(m_channelBox,
-                              channel == UpdateChannel::beta ? QStringLiteral("beta") : QStringLiteral("stable"));
+    refreshFrame();
     PreferencesAccess* preferences = m_links.preferences;
     std::function<QCoro::Task<>(UpdateChannel)> setChannel = m_links.setChannel;
     try {

@@ -4,6 +4,7 @@
 #include "app/screens/ui/ScreenState.h"
 #include "app/shell/FirstRunSetup.h"
 #include "core/types/AppEnums.h"
+#include "views/setup/SetupSteps.h"
 
 #include <QWidget>
 
@@ -13,17 +14,22 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace pel {
 class PreferencesAccess;
+class SetupChoiceCard;
+class TextBox;
 class ToggleSwitch;
 }  // namespace pel
 
 namespace pel::app {
 
-// The first-run setup: one page of the choices that finishing turns into
-// settings, a slot at its top for a notice of the lock's erase, and "Finish".
+// The first-run setup: a wizard of pages, from the welcome through the
+// choices that finishing turns into settings to where things are; step dots
+// and a counter above, Back (Skip on the welcome) and Next ("Get started" on
+// the last page) below, and a slot at its top for a notice of the lock's erase.
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +54,14 @@ public:
     UpdateChannel updateChannel() const { return m_channel; }
     bool isBusy() const { return m_busy; }
 
+    SetupStep currentStep() const { return m_step; }
+    QString counterText() const;
+    // Next, "Skip" and "Get started" (on the last page, finishing).
+    void goNext();
+    void goBack();
+    QPushButton* nextButton() const { return m_next; }
+    QPushButton* backButton() const { return m_back; }
+
     // "Finish": applies the choices once, however often it is pressed.
     QCoro::Task<> finish();
     // The update page's channel switch: nothing when the channel is already shown.
@@ -59,16 +73,34 @@ public:
 signals:
     void busyChanged(bool busy);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setBusy(bool busy);
     void showChoices(const FirstRunChoices& choices);
+    void showStep(SetupStep step);
+    void refreshFrame();
+    void setOnlineMode(bool online);
+    void setInstallPlace(const QString& place);
+    void refreshNamingHints();
+    QWidget* buildPage(SetupStep step);
+    QWidget* welcomePage();
+    QWidget* installPlacePage();
+    QWidget* searchModePage();
+    QWidget* onlineOptionsPage();
+    QWidget* mediaServerPage();
+    QWidget* namingPage();
+    QWidget* appearancePage();
+    QWidget* diagnosticsPage();
+    QWidget* deletingPage();
+    QWidget* updatesPage();
+    QWidget* finishPage();
 
     Links m_links;
     UpdateChannel m_channel = UpdateChannel::stable;
     bool m_busy = false;
-    ToggleSwitch* m_online = nullptr;
     ToggleSwitch* m_tvdb = nullptr;
-    QComboBox* m_context = nullptr;
     QComboBox* m_theme = nullptr;
     QComboBox* m_accent = nullptr;
     QComboBox* m_preset = nullptr;
@@ -80,8 +112,36 @@ private:
     ToggleSwitch* m_trash = nullptr;
     QSlider* m_retention = nullptr;
     QLabel* m_retentionLabel = nullptr;
-    QComboBox* m_channelBox = nullptr;
-    QPushButton* m_finish = nullptr;
+    SetupStep m_step = SetupStep::welcome;
+    bool m_onlineMode = true;
+    QString m_installPlace;
+    QWidget* m_column = nullptr;
+    QWidget* m_dots = nullptr;
+    QLabel* m_counter = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_next = nullptr;
+    QWidget* m_ring = nullptr;
+    SetupChoiceCard* m_singleMachine = nullptr;
+    SetupChoiceCard* m_separateDesktop = nullptr;
+    QWidget* m_shareNote = nullptr;
+    SetupChoiceCard* m_onlineCard = nullptr;
+    SetupChoiceCard* m_offlineCard = nullptr;
+    QWidget* m_offlineNote = nullptr;
+    QLabel* m_presetDescription = nullptr;
+    QLabel* m_exampleEpisode = nullptr;
+    QLabel* m_exampleMovie = nullptr;
+    QLabel* m_folderHint = nullptr;
+    QLabel* m_capitalizationHint = nullptr;
+    QLabel* m_titleModeHint = nullptr;
+    QComboBox* m_serverKind = nullptr;
+    TextBox* m_serverName = nullptr;
+    TextBox* m_serverUrl = nullptr;
+    TextBox* m_serverToken = nullptr;
+    SetupChoiceCard* m_releaseCard = nullptr;
+    SetupChoiceCard* m_betaCard = nullptr;
+    QLabel* m_updatesIntro = nullptr;
+    QWidget* m_betaNote = nullptr;
     FirstRunChoices m_hidden;  // choices the page does not show, kept at their start values
 };
 

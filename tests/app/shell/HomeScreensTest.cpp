@@ -7,6 +7,7 @@
 #include "app/shell/ui/CustomizeDashboardDialog.h"
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
+#include "views/setup/ui/SetupChoiceCard.h"
 #include "app/shell/ui/ProgramScreens.h"
 #include "app/shell/ui/RetentionPrompt.h"
 #include "app/shell/ui/ShellIcons.h"
@@ -555,9 +556,12 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     screen.resize(900, 700);
     screen.show();
     EXPECT_EQ(screen.choices(), FirstRunChoices()) << "the page opens with every start value selected";
-    auto* finish = screen.findChild<QPushButton*>(QStringLiteral("finishSetup"));
-    finish->click();
-    finish->click();
+    auto* next = screen.findChild<QPushButton*>(QStringLiteral("setupNext"));
+    while (screen.currentStep() != SetupStep::finish)
+        next->click();
+    EXPECT_EQ(next->text(), QStringLiteral("Get started"));
+    next->click();
+    next->click();
     QTRY_VERIFY(!screen.isBusy() && f.store->getBool(QStringLiteral("onboarding_completed")).value_or(false));
     EXPECT_EQ(f.naming.regenerations, 1) << "a double press applies once";
     EXPECT_FALSE(f.store->contains(QStringLiteral("pel_erased_after_wrong_attempts")));
@@ -604,6 +608,93 @@ TEST(FirstRunSetup, SwitchingToTheShownChannelWritesNothing)
     test::await(screen.switchUpdateChannel(UpdateChannel::beta));
     EXPECT_EQ(f.store->getString(QStringLiteral("update_channel")), QStringLiteral("beta"));
     EXPECT_EQ(handed.size(), 1);
+}
+
+TEST(FirstRunSetup, TheWizardWalksItsPagesAndKeepsChoicesBothWays)
+{
+    SetupFixture f;
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    OnboardingScreen screen(l);
+    screen.resize(1280, 720);
+    screen.show();
+    auto* next = screen.nextButton();
+    auto* back = screen.backButton();
+    EXPECT_EQ(screen.counterText(), QStringLiteral("Step 1 of 11"));
+    EXPECT_EQ(back->text(), QStringLiteral("Skip"));
+    back->click();  // Skip on the welcome is Next
+    EXPECT_EQ(screen.currentStep(), SetupStep::installPlace);
+    EXPECT_EQ(back->text(), QStringLiteral("Back"));
+
+    auto card = [&screen](const QString& title) {
+        for (SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>())
+            if (c->title() == title)
+                return c;
+        return static_cast<SetupChoiceCard*>(nullptr);
+    };
+    auto* shareNote = card(QStringLiteral("On a desktop, with media on a network share"));
+    shareNote->click();
+    next->click();
+    EXPECT_EQ(screen.currentStep(), SetupStep::searchMode);
+    card(QStringLiteral("Offline"))->click();
+    EXPECT_EQ(screen.counterText(), QStringLiteral("Step 3 of 9")) << "the list shrinks at once";
+    next->click();
+    EXPECT_EQ(screen.currentStep(), SetupStep::platformNaming) << "the online pages are left out";
+    EXPECT_EQ(screen.counterText(), QStringLiteral("Step 4 of 9"));
+    back->click();
+    EXPECT_EQ(screen.currentStep(), SetupStep::searchMode);
+    back->click();
+    EXPECT_TRUE(card(QStringLiteral("On a desktop, with media on a network share"))->isSelected())
+        << "going back keeps the choice";
+    card(QStringLiteral("On the machine that hosts my media"))->click();
+    next->click();
+    card(QStringLiteral("Online"))->click();
+    next->click();
+    EXPECT_EQ(screen.currentStep(), SetupStep::onlineOptions);
+    EXPECT_EQ(screen.counterText(), QStringLiteral("Step 4 of 11"));
+
+    FirstRunChoices expected;
+    expected.installationContext = QStringLiteral("single_machine");
+    EXPECT_EQ(screen.choices(), expected);
+    while (screen.currentStep() != SetupStep::finish)
+        next->click();
+    EXPECT_EQ(screen.counterText(), QStringLiteral("Step 11 of 11"));
+    EXPECT_EQ(next->text(), QStringLiteral("Get started"));
+    EXPECT_FALSE(f.store->contains(QStringLiteral("onboarding_completed"))) << "nothing stored before the end";
+}
+
+TEST(FirstRunSetup, TheUpdatePageCardsSwitchTheChannelAtOnce)
+{
+    SetupFixture f;
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    QList<UpdateChannel> handed;
+    l.setChannel = [&handed](UpdateChannel c) -> QCoro::Task<> {
+        handed.append(c);
+        co_return;
+    };
+    OnboardingScreen screen(l);
+    screen.show();
+    SetupChoiceCard* beta = nullptr;
+    SetupChoiceCard* release = nullptr;
+    for (SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>()) {
+        if (c->title() == QStringLiteral("Beta"))
+            beta = c;
+        if (c->title() == QStringLiteral("Release (recommended)"))
+            release = c;
+    }
+    ASSERT_TRUE(beta && release);
+    EXPECT_TRUE(release->isSelected());
+    beta->click();
+    QTRY_COMPARE(f.store->getString(QStringLiteral("update_channel")), std::optional<QString>(QStringLiteral("beta")));
+    EXPECT_TRUE(beta->isSelected());
+    EXPECT_FALSE(release->isSelected());
+    release->click();
+    QTRY_COMPARE(f.store->getString(QStringLiteral("update_channel")),
+                 std::optional<QString>(QStringLiteral("stable")));
+    QTRY_COMPARE(handed, (QList<UpdateChannel>{UpdateChannel::beta, UpdateChannel::stable}));
 }
 
 TEST(FirstRunSetup, ConnectingAServerSaysHowItWentAndNeverLeavesTheSetup)
@@ -693,7 +784,13 @@ TEST(ShellScreenShots, RenderInBothThemesAndSizes)
             OnboardingScreen::Links l;
             l.firstRun = s.links();
             OnboardingScreen setup(l);
-            save(setup, QStringLiteral("setup"));
+            setup.resize(size);
+            setup.show();
+            for (int page = 0; page < kSetupStepCount; ++page) {
+                save(setup, QStringLiteral("setup-%1").arg(page, 2, 10, QLatin1Char('0')));
+                if (page + 1 < kSetupStepCount)
+                    setup.nextButton()->click();
+            }
             TermsAgreementScreen terms([] {}, [] {});
             save(terms, QStringLiteral("terms"));
             MemoryPreferences prefs;
