@@ -27,7 +27,10 @@ QApplication& widgets()
     static int argc = 1;
     static char name[] = "bench_app";
     static char* argv[] = {name, nullptr};
+    // Another benchmark of this program may have made it first.
     static QApplication* app = [] {
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return made;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();

@@ -154,6 +154,7 @@ WhatsNewDialog::WhatsNewDialog(ChangelogReader read, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("What's new"));
     setMaximumSize(550, 500);
+    resize(550, 500);
     auto* col = new QVBoxLayout(this);
     col->setSpacing(12);
 
