@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings/CoachTips.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace {
+
+QStringList ids(const QList<CoachTipDefinition>& tips)
+{
+    QStringList out;
+    for (const CoachTipDefinition& t : tips)
+        out.append(t.id);
+    return out;
+}
+
+TEST(CoachTips, CatalogueByTrigger)
+{
+    EXPECT_EQ(coachTipCatalogue().size(), 12);
+    EXPECT_EQ(ids(coachTipsForTrigger(CoachTipTrigger::trackRecordOpened)),
+              (QStringList{"track-record.revert", "track-record.search"}));
+    EXPECT_EQ(ids(coachTipsForTrigger(CoachTipTrigger::firstTipDismissed)), QStringList{"coach.toggle"});
+    EXPECT_TRUE(coachTipById("coach.toggle")->bypassesPacing);
+    EXPECT_FALSE(coachTipById("no.such.tip"));
+}
+
+TEST(CoachTips, QueueOrdersByPriorityAndKeepsOfferOrderWithinOne)
+{
+    struct Case {
+        QStringList queued;
+        QStringList offered;
+        QStringList result;
+    };
+    const Case cases[] = {
+        {{"library.scan-shortcut"}, {"sortbay.intro"}, {"sortbay.intro", "library.scan-shortcut"}},
+        {{}, {"track-record.revert", "track-record.search"}, {"track-record.revert", "track-record.search"}},
+        {{"sortbay.intro", "library.scan-shortcut"},
+         {"coach.toggle"},
+         {"coach.toggle", "sortbay.intro", "library.scan-shortcut"}},
+        {{"sortbay.intro"}, {"support.contact"}, {"sortbay.intro", "support.contact"}},
+        // An id the catalogue does not know is never overtaken.
+        {{"gone.tip"}, {"coach.toggle"}, {"gone.tip", "coach.toggle"}},
+    };
+    for (const Case& c : cases) {
+        QList<CoachTipDefinition> offered;
+        for (const QString& id : c.offered)
+            offered.append(*coachTipById(id));
+        EXPECT_EQ(queueCoachTips(c.queued, offered), c.result) << c.offered.join(u',').toStdString();
+    }
+}
+
+TEST(CoachTips, PacingAllowsOneTipPerRunAndOneADay)
+{
+    const QDateTime now = QDateTime::fromString("2026-03-10T12:00:00.000Z", Qt::ISODateWithMs);
+    struct Case {
+        std::optional<QString> lastShownAt;
+        int shownThisRun;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, true},
+        {std::nullopt, 1, false},
+        {"2026-03-09T12:00:00.000Z", 0, true},
+        {"2026-03-09T12:00:01.000Z", 0, false},
+        {"2026-03-11T12:00:00.000Z", 0, false},  // a time ahead keeps tips back
+    };
+    for (const Case& c : cases) {
+        CoachTipState state;
+        state.lastShownAt = c.lastShownAt;
+        state.shownThisRun = c.shownThisRun;
+        EXPECT_EQ(coachTipPacingAllows(state, now), c.allowed) << c.lastShownAt.value_or("none").toStdString();
+    }
+}
+
+struct ControllerFixture {
+    test::TempDir dir;
+    std::unique_ptr<PreferencesStore> store = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
+    CoachTipStateHolder holder{*store};
+    QDateTime now = QDateTime::fromString("2026-03-10T12:00:00.000Z", Qt::ISODateWithMs);
+    CoachTipController controller{holder, [this] { return now; }};
+
+    ControllerFixture()
+    {
+        const QFuture<QObject*> ready = holder.ready();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ready.isFinished(); }, 2000));
+    }
+};
+
+TEST(CoachTips, AFreshRunShowsOneTipQueuesTheRestAndTheFirstDismissalBypassesPacing)
+{
+    ControllerFixture f;
+    test::await(f.controller.offerTips(CoachTipTrigger::appLaunch));
+    EXPECT_EQ(f.holder.currentTip(), std::optional<QString>("welcome.swap-tabs"));
+    f.controller.markShown("welcome.swap-tabs");
+    EXPECT_EQ(f.holder.state().shownThisRun, 1);
+
+    test::await(f.controller.offerTips(CoachTipTrigger::sortbayOpened));
+    EXPECT_EQ(f.holder.state().queuedIds, QStringList{"sortbay.intro"}) << "one tip per run";
+    EXPECT_EQ(f.holder.currentTip(), std::optional<QString>("welcome.swap-tabs"));
+
+    test::await(f.controller.dismiss("welcome.swap-tabs"));
+    EXPECT_EQ(f.holder.currentTip(), std::optional<QString>("coach.toggle"))
+        << "the first dismissal's tip shows at once";
+    EXPECT_EQ(f.holder.state().queuedIds, QStringList{"sortbay.intro"});
+    test::await(f.controller.dismiss("coach.toggle"));
+    EXPECT_FALSE(f.holder.currentTip()) << "pacing holds the queued tip back";
+    EXPECT_EQ(f.holder.state().shownIds, (QStringList{"welcome.swap-tabs", "coach.toggle"}));
+
+    // Offering what is dismissed, queued or current changes nothing.
+    int changes = 0;
+    QObject::connect(&f.holder, &CoachTipStateHolder::changed, [&] { ++changes; });
+    test::await(f.controller.offerTips(CoachTipTrigger::appLaunch));
+    test::await(f.controller.offerTips(CoachTipTrigger::sortbayOpened));
+    test::await(f.controller.offerTips(CoachTipTrigger::firstTipDismissed));
+    EXPECT_EQ(changes, 0);
+
+    // The stored state reads back as it was left.
+    QTRY_VERIFY(f.store->getString(QString::fromLatin1(CoachTipState::kPreferenceKey)).has_value());
+    const CoachTipState stored =
+        CoachTipState::fromJsonText(*f.store->getString(QString::fromLatin1(CoachTipState::kPreferenceKey)));
+    EXPECT_EQ(stored.shownIds, f.holder.state().shownIds);
+    EXPECT_EQ(stored.lastShownAt, std::optional<QString>("2026-03-10T12:00:00.000Z"));
+}
+
+TEST(CoachTips, SwitchedOffOffersNothing)
+{
+    ControllerFixture f;
+    CoachTipState off = f.holder.state();
+    off.globallyEnabled = false;
+    test::await(f.holder.replace(off, true));
+    test::await(f.controller.offerTips(CoachTipTrigger::appLaunch));
+    EXPECT_TRUE(f.holder.state().queuedIds.isEmpty());
+    EXPECT_FALSE(f.holder.currentTip());
+}
+
+}  // namespace
+}  // namespace pel
