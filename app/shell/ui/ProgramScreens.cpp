@@ -5,6 +5,8 @@
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/ui/CoachTipLayer.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "app/settings/ui/WhatsNewDialog.h"
 #include "core/types/PreferencesAccess.h"
@@ -57,6 +59,8 @@ GateScreens programGateScreens(ProgramScreenLinks links)
     GateScreens screens = unbuiltGateScreens();
     if (PreferencesAccess* preferences = links.preferences)
         screens.whatsNew = [preferences](QWidget* gate) { checkWhatsNew(gate, preferences); };
+    if (AppSettings* settings = links.settings)
+        screens.launchCoachTips = [settings](QWidget* gate) { offerLaunchCoachTips(gate, &settings->coachTips()); };
     screens.termsView = [](std::function<void()> accept, std::function<void()> decline) {
         return new TermsAgreementScreen(std::move(accept), std::move(decline));
     };

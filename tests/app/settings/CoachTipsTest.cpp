@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/CoachTips.h"
+#include "app/settings/ui/CoachTipLayer.h"
+#include "core/ui/KitControls.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -133,6 +135,31 @@ TEST(CoachTips, SwitchedOffOffersNothing)
     test::await(f.controller.offerTips(CoachTipTrigger::appLaunch));
     EXPECT_TRUE(f.holder.state().queuedIds.isEmpty());
     EXPECT_FALSE(f.holder.currentTip());
+}
+
+TEST(CoachTips, TheLaunchTipShowsOverTheWindowUntilDismissed)
+{
+    test::TempDir dir;
+    auto store = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
+    CoachTipStateHolder holder(*store);
+    QWidget window;
+    window.resize(1000, 700);
+    auto* view = new QWidget(&window);
+    window.show();
+    offerLaunchCoachTips(view, &holder);
+    auto card = [&window]() -> CoachTipCard* {
+        CoachTipCard* shown = window.findChild<CoachTipCard*>();
+        return shown && shown->isVisible() ? shown : nullptr;
+    };
+    QTRY_VERIFY(card() != nullptr);
+    EXPECT_EQ(card()->title(), QStringLiteral("Switch tabs to navigate features"));
+    EXPECT_EQ(card()->geometry().right(), 1000 - 24 - 1);
+    QTRY_COMPARE(holder.state().shownThisRun, 1);
+    card()->gotItButton()->click();
+    QTRY_VERIFY(card() && card()->title() == QStringLiteral("Tips can be turned off"));
+    card()->gotItButton()->click();
+    QTRY_VERIFY(card() == nullptr);
+    EXPECT_EQ(holder.state().shownIds, (QStringList{"welcome.swap-tabs", "coach.toggle"}));
 }
 
 }  // namespace

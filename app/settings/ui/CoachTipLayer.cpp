@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings/ui/CoachTipLayer.h"
+
+#include "app/settings/CoachTips.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/SettingsPieces.h"
+
+#include <QCoro/QCoroFuture>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pel {
+
+namespace {
+
+constexpr int kCardWidth = 340;
+constexpr int kMargin = 24;
+
+}  // namespace
+
+CoachTipCard::CoachTipCard(const QString& title, const QString& body, QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("coachTipCard"));
+    const AppPalette& palette = KitTheme::current().palette();
+    setStyleSheet(QStringLiteral("#coachTipCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(toQColor(palette.cardBackgroundColor()).name(QColor::HexArgb),
+                           toQColor(KitTheme::current().kitAccent()).name(QColor::HexArgb)));
+    setFixedWidth(kCardWidth);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(14, 12, 10, 12);
+    col->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    styleLabel(m_title, 11, TextTone::Primary, QFont::DemiBold);
+    head->addWidget(m_title, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("coachTipDismiss"));
+    close->setToolTip(QStringLiteral("Dismiss"));
+    close->setAccessibleName(QStringLiteral("Dismiss"));
+    close->setAutoRaise(true);
+    close->setIcon(kitIcon(QStringLiteral("dismiss"), toneColor(TextTone::Secondary), 14));
+    head->addWidget(close, 0, Qt::AlignTop);
+    col->addLayout(head);
+    auto* text = new QLabel(body, this);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    styleLabel(text, 10, TextTone::Secondary);
+    col->addWidget(text);
+    m_gotIt = new KitButton(QStringLiteral("Got it"), KitButton::Kind::Accent, this);
+    col->addWidget(m_gotIt, 0, Qt::AlignRight);
+    connect(close, &QToolButton::clicked, this, &CoachTipCard::dismissed);
+    connect(m_gotIt, &QPushButton::clicked, this, &CoachTipCard::dismissed);
+}
+
+QString CoachTipCard::title() const
+{
+    return m_title->text();
+}
+
+CoachTipLayer* CoachTipLayer::of(QWidget* window, CoachTipController* controller)
+{
+    if (auto* layer = window->findChild<CoachTipLayer*>(QString(), Qt::FindDirectChildrenOnly))
+        return layer;
+    return new CoachTipLayer(window, controller);
+}
+
+CoachTipLayer::CoachTipLayer(QWidget* window, CoachTipController* controller)
+    : QObject(window), m_window(window), m_controller(controller)
+{
+    controller->setParent(this);
+    window->installEventFilter(this);
+    connect(&controller->holder(), &CoachTipStateHolder::changed, this, &CoachTipLayer::refresh);
+    refresh();
+}
+
+void CoachTipLayer::refresh()
+{
+    const std::optional<QString> current = m_controller->holder().currentTip();
+    const std::optional<CoachTipDefinition> tip = current ? coachTipById(*current) : std::nullopt;
+    if (!tip) {
+        delete m_card.data();
+        m_cardId.clear();
+        return;
+    }
+    if (m_card && m_cardId == tip->id)
+        return;
+    delete m_card.data();
+    m_cardId = tip->id;
+    m_card = new CoachTipCard(tip->title, tip->body, m_window);
+    const QString id = tip->id;
+    CoachTipController* controller = m_controller;
+    connect(m_card, &CoachTipCard::dismissed, this, [controller, id] { controller->dismiss(id); });
+    place();
+    m_card->show();
+    m_card->raise();
+    // Counted as shown once it has been drawn.
+    QPointer<CoachTipCard> card(m_card);
+    QTimer::singleShot(0, this, [card, controller, id] {
+        if (card)
+            controller->markShown(id);
+    });
+}
+
+void CoachTipLayer::place()
+{
+    if (!m_card)
+        return;
+    m_card->adjustSize();
+    m_card->move(std::max(0, m_window->width() - kCardWidth - kMargin), kMargin);
+    m_card->raise();
+}
+
+bool CoachTipLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
+        QTimer::singleShot(0, this, &CoachTipLayer::place);
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> offerLaunchCoachTips(QWidget* view, CoachTipStateHolder* holder)
+{
+    QPointer<QWidget> alive(view);
+    const QFuture<QObject*> ready = holder->ready();
+    co_await ready;
+    if (!alive)
+        co_return;
+    CoachTipLayer* layer = CoachTipLayer::of(alive->window(), new CoachTipController(*holder));
+    co_await layer->controller().offerTips(CoachTipTrigger::appLaunch);
+}
+
+}  // namespace pel

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+
+namespace pel {
+
+class CoachTipController;
+class CoachTipStateHolder;
+class KitButton;
+
+// The card of the tip on screen: title, text, a dismiss mark and "Got it".
+class CoachTipCard : public QFrame {
+    Q_OBJECT
+public:
+    CoachTipCard(const QString& title, const QString& body, QWidget* parent = nullptr);
+    KitButton* gotItButton() const { return m_gotIt; }
+    QString title() const;
+
+signals:
+    void dismissed();
+
+private:
+    QLabel* m_title;
+    KitButton* m_gotIt;
+};
+
+// Shows the current tip of a window's controller as a card in the window's
+// top right corner, above its content, and reports it shown and dismissed.
+class CoachTipLayer : public QObject {
+    Q_OBJECT
+public:
+    // The window's layer, made on first use; it owns its controller.
+    static CoachTipLayer* of(QWidget* window, CoachTipController* controller);
+    CoachTipController& controller() const { return *m_controller; }
+    CoachTipCard* card() const { return m_card; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CoachTipLayer(QWidget* window, CoachTipController* controller);
+    void refresh();
+    void place();
+
+    QWidget* m_window;
+    CoachTipController* m_controller;
+    QPointer<CoachTipCard> m_card;
+    QString m_cardId;
+};
+
+// Once the run's tip state is read: the tip layer over `view`'s window and the
+// launch's tips offered there.
+QCoro::Task<> offerLaunchCoachTips(QWidget* view, CoachTipStateHolder* holder);
+
+}  // namespace pel
