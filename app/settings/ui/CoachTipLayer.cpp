@@ -85,14 +85,17 @@ void CoachTipLayer::refresh()
 {
     const std::optional<QString> current = m_controller->holder().currentTip();
     const std::optional<CoachTipDefinition> tip = current ? coachTipById(*current) : std::nullopt;
-    if (!tip) {
-        delete m_card.data();
-        m_cardId.clear();
+    if (m_card && tip && m_cardId == tip->id)
         return;
+    // Later: the change may come from the card's own button.
+    if (m_card) {
+        m_card->hide();
+        m_card->deleteLater();
+        m_card.clear();
     }
-    if (m_card && m_cardId == tip->id)
+    m_cardId.clear();
+    if (!tip)
         return;
-    delete m_card.data();
     m_cardId = tip->id;
     m_card = new CoachTipCard(tip->title, tip->body, m_window);
     const QString id = tip->id;

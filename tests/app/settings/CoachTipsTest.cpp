@@ -88,6 +88,13 @@ struct ControllerFixture {
         const QFuture<QObject*> ready = holder.ready();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ready.isFinished(); }, 2000));
     }
+    // The controller leaves some writes running; they end before the store goes.
+    ~ControllerFixture() { settleWrites(holder); }
+    static void settleWrites(CoachTipStateHolder& holder)
+    {
+        test::await(holder.replace(holder.state(), false));
+        test::drainPendingWork();
+    }
 };
 
 TEST(CoachTips, AFreshRunShowsOneTipQueuesTheRestAndTheFirstDismissalBypassesPacing)
@@ -160,6 +167,7 @@ TEST(CoachTips, TheLaunchTipShowsOverTheWindowUntilDismissed)
     card()->gotItButton()->click();
     QTRY_VERIFY(card() == nullptr);
     EXPECT_EQ(holder.state().shownIds, (QStringList{"welcome.swap-tabs", "coach.toggle"}));
+    ControllerFixture::settleWrites(holder);
 }
 
 }  // namespace
