@@ -8,6 +8,7 @@
 #include "core/types/PelError.h"
 
 #include <QFileInfo>
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 
 namespace pel {
@@ -37,6 +38,12 @@ QCoro::Task<> TranscodeQueueState::loadFromDb()
 {
     QPointer<TranscodeQueueState> self(this);
     try {
+        if (m_recoverySettled.isValid() && !m_recoverySettled.isFinished()) {
+            const QFuture<void> settled = m_recoverySettled;
+            co_await settled;
+            if (!self)
+                co_return;
+        }
         const QList<db::TranscodeQueueItem> rows = co_await m_database->selectRecords<db::TranscodeQueueItem>();
         if (!self)
             co_return;

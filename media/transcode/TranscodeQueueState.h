@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 
 #include <memory>
@@ -38,6 +39,11 @@ public:
     int takeJobNumber() { return ++m_counter; }
     void publish() { emit queueChanged(m_jobs); }
 
+    // The move journal's recovery may still be finishing or undoing an
+    // exchange cut short by the last exit, and writes the job's row when it
+    // does: the restore reads the rows only after it (the future ends then).
+    void setRecoverySettled(QFuture<void> settled) { m_recoverySettled = std::move(settled); }
+
     // Rebuilds the unfinished jobs from the table after a restart; interrupted
     // jobs go back in the queue from the start. Never fails.
     QCoro::Task<> loadFromDb();
@@ -54,6 +60,7 @@ private:
     std::shared_ptr<db::AppDatabase> m_database;
     PathAccessGuard& m_guard;
     QList<TranscodeJob> m_jobs;
+    QFuture<void> m_recoverySettled;
     int m_counter = 0;
     int m_parallel = 1;
     bool m_running = false;

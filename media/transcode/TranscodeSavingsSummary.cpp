@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/transcode/TranscodeSavingsSummary.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace pel {
@@ -33,59 +31,7 @@ struct OrderedCounts {
     }
 };
 
-QString tierOfHeight(int height)
-{
-    if (height >= 1800)
-        return QStringLiteral("2160p");
-    if (height >= 1300)
-        return QStringLiteral("1440p");
-    if (height >= 900)
-        return QStringLiteral("1080p");
-    if (height >= 650)
-        return QStringLiteral("720p");
-    return QStringLiteral("sd");
-}
-
 }  // namespace savings_summary
-
-QString normalizeVideoCodec(const QString& codec)
-{
-    const QString c = codec.toLower();
-    const auto has = [&](const char* s) { return c.contains(QLatin1String(s)); };
-    if (has("hevc") || has("h265") || has("hev1"))
-        return QStringLiteral("hevc");
-    if (has("h264") || has("avc"))
-        return QStringLiteral("h264");
-    if (has("av1") || has("av01"))
-        return QStringLiteral("av1");
-    if (has("vp9"))
-        return QStringLiteral("vp9");
-    if (has("vp8"))
-        return QStringLiteral("vp8");
-    if (has("mpeg2"))
-        return QStringLiteral("mpeg2video");
-    if (has("mpeg4"))
-        return QStringLiteral("mpeg4");
-    if (has("wmv"))
-        return QStringLiteral("wmv3");
-    return c;
-}
-
-QString resolutionTierFromText(const QString& text)
-{
-    static const QRegularExpression dimensions(QStringLiteral("(\\d{3,5})\\s*[x×]\\s*(\\d{3,5})"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression lines(QStringLiteral("(\\d{3,4})\\s*[pi]"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = dimensions.match(text); m.hasMatch())
-        return savings_summary::tierOfHeight(m.captured(2).toInt());
-    if (const auto m = lines.match(text); m.hasMatch())
-        return savings_summary::tierOfHeight(m.captured(1).toInt());
-    const QString lower = text.toLower();
-    if (lower.contains(QLatin1String("4k")) || lower.contains(QLatin1String("uhd")))
-        return QStringLiteral("2160p");
-    return QStringLiteral("1080p");
-}
 
 TranscodeSavingsSummary summarizeTranscodeAnalysis(const QList<db::FileSavingsEstimate>& estimates)
 {

@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "database/state/TranscodeAnalysisState.h"
+#include "media/analysis/SavingsModel.h"
 
 #include <QList>
 #include <QMap>
@@ -36,10 +37,5 @@ struct TranscodeSavingsSummary {
 // Totals of an analysis, and its worthwhile videos by resolution tier
 // (pictures count in the totals only).
 TranscodeSavingsSummary summarizeTranscodeAnalysis(const QList<db::FileSavingsEstimate>& estimates);
-
-// "h265", "HEVC Main 10", "hev1" → "hevc"; "avc1" → "h264"; ...
-QString normalizeVideoCodec(const QString& codec);
-// "1920x1080", "720p", "4K" → their tier; no number and no 4K hint → 1080p.
-QString resolutionTierFromText(const QString& text);
 
 }  // namespace pel

@@ -13,6 +13,8 @@
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/TranscodeReplace.h"
+#include "media/transcode/TranscodeQuickAction.h"
+#include "media/transcode/TranscodeStep.h"
 #include "naming/track_record/TrackRecord.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
@@ -23,6 +25,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPromise>
 #include <QTest>
 
 #include <csignal>
@@ -86,8 +89,9 @@ struct QueueWorld {
         s.profileFor = [](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
             co_return std::optional<TranscodeProfile>(smallH264());
         };
-        s.capabilities = []() -> QCoro::Task<GpuCapabilities> {
-            co_return softwareOnly({QStringLiteral("libx264"), QStringLiteral("libx265")});
+        s.capabilities = [this]() -> QCoro::Task<GpuCapabilities> { co_return GpuCapabilities(caps); };
+        s.hdrFormatOf = [this](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(hdr);
         };
         s.step = [this](const QString& step) {
             if (hook)
@@ -182,6 +186,9 @@ struct QueueWorld {
     std::shared_ptr<DatabaseUndoServices> undo;
     std::unique_ptr<TrackRecord> record;
     std::function<void(const QString&)> hook;
+    // What the queue finds of the computer and of every file.
+    GpuCapabilities caps = softwareOnly({QStringLiteral("libx264"), QStringLiteral("libx265")});
+    std::optional<QString> hdr;
 };
 
 QByteArray hashOf(const QString& path)
@@ -537,6 +544,203 @@ TEST(PreservedOriginalsRegistry, PurgeTakesOnlyDueCopiesAndTheScanRegistersUnkno
     EXPECT_EQ(w.preserved().size(), 4);
 }
 
+TranscodeStepRunner stepRunner(QueueWorld& w, std::shared_ptr<QStringList> relations = {})
+{
+    TranscodeStepLinks links;
+    links.queue = w.service.get();
+    links.storedProfile = [](qint64 id) -> QCoro::Task<std::optional<TranscodeProfile>> {
+        if (id != 5)
+            co_return std::nullopt;
+        co_return std::optional<TranscodeProfile>(smallH264());
+    };
+    links.recordRelation = [relations](QString from, QString to, QString kind,
+                                       std::optional<Json> details) -> QCoro::Task<> {
+        if (relations)
+            *relations << from + u'>' + to + u' ' + kind + u' ' +
+                              QString::fromUtf8(dumpJson(details.value_or(Json()), -1));
+        co_return;
+    };
+    links.cancelPoll = std::chrono::milliseconds(5);
+    return TranscodeStepRunner(std::move(links));
+}
+
+TEST(TranscodeStepRun, AVersionStepQueuesWaitsAndRecordsTheRelation)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString input = w.video(QStringLiteral("Film.mkv"), 1);
+    auto relations = std::make_shared<QStringList>();
+    TranscodeStepRunner runner = stepRunner(w, relations);
+    const TranscodeStepOutcome done = syncWait(runner.run(
+        input, parseJson(QByteArray(R"({"profileId":5,"originalAfter":"version","versionTag":"small"})")).value(),
+        [] { return false; }));
+    const QString version = w.library + QStringLiteral("/Film [small].mkv");
+    EXPECT_EQ(done, TranscodeStepOutcome::succeeded(version)) << done.error.value_or(QString()).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(input));
+    EXPECT_EQ(*relations, QStringList{input + u'>' + version + QStringLiteral(" transcode_of {\"profileId\":5}")});
+
+    // Profiles that do not exist end the step before anything is queued.
+    const struct {
+        const char* settings;
+        const char* error;
+    } missing[] = {{R"({"profileId":-99})", "Could not enqueue transcode: Unknown built-in transcode profile id -99"},
+                   {R"({"profileId":6})",
+                    "Could not enqueue transcode: Custom transcode profile 6 was not found in the database"}};
+    for (const auto& m : missing)
+        EXPECT_EQ(syncWait(runner.run(input, parseJson(QByteArray(m.settings)).value(), {})),
+                  TranscodeStepOutcome::failed(QString::fromUtf8(m.error)));
+    EXPECT_EQ(w.service->snapshot().size(), 1);
+}
+
+TEST(TranscodeStepRun, CancellingTheRunOrRemovingTheJobEndsTheStepCancelled)
+{
+    test::TempDir dir;
+    ToolsFolder tools;
+    tools.fakeFfmpeg("for last; do :; done\necho partial > \"$last\"\nexec sleep 60");
+    const QString fake = tools.ffmpeg();
+    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+    const QString first = w.video(QStringLiteral("One.mkv"), 1);
+    const QString second = w.video(QStringLiteral("Two.mkv"), 1);
+    const QByteArray original = hashOf(first);
+    TranscodeStepRunner runner = stepRunner(w);
+    const Json step = parseJson(QByteArray(R"({"profileId":5})")).value();
+
+    // The first step's job runs; the second one's waits behind it and a
+    // person takes it out of the queue.
+    bool stopRun = false;
+    std::optional<TranscodeStepOutcome> running;
+    std::optional<TranscodeStepOutcome> removed;
+    auto track = [](std::optional<TranscodeStepOutcome>* into, TranscodeStepRunner* r, QString path, Json settings,
+                    std::function<bool()> cancelled) -> QCoro::Task<> {
+        *into = co_await r->run(path, settings, cancelled);
+    };
+    QCoro::Task<> a = track(&running, &runner, first, step, [&stopRun] { return stopRun; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<TranscodeJob> jobs = w.service->snapshot();
+            return !jobs.isEmpty() && jobs[0].status == TranscodeStatus::running;
+        },
+        20000));
+    QCoro::Task<> b = track(&removed, &runner, second, step, [] { return false; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.service->snapshot().size() == 2; }, 20000));
+    EXPECT_TRUE(w.service->cancel(w.service->snapshot()[1].jobNumber));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.has_value(); }, 20000));
+    EXPECT_EQ(*removed, TranscodeStepOutcome::cancelled());
+
+    stopRun = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.has_value(); }, 20000));
+    EXPECT_EQ(*running, TranscodeStepOutcome::cancelled());
+    EXPECT_EQ(w.service->snapshot()[0].status, TranscodeStatus::cancelled);
+    EXPECT_EQ(hashOf(first), original);
+    syncWait(std::move(a));
+    syncWait(std::move(b));
+}
+
+struct QuickActionRecord {
+    std::optional<QuickActionInputs> offered;
+    QStringList questions;
+    QStringList notices;
+};
+
+TranscodeQuickActionLinks quickAction(QueueWorld& w, std::shared_ptr<QuickActionRecord> seen,
+                                      std::optional<QuickActionChoice> choice, bool convertAnyway,
+                                      std::function<bool()> shown = {})
+{
+    TranscodeQuickActionLinks links;
+    links.queue = w.service.get();
+    QueueWorld* world = &w;
+    links.capabilities = [world]() -> QCoro::Task<GpuCapabilities> { co_return GpuCapabilities(world->caps); };
+    links.userProfiles = []() -> QCoro::Task<QList<TranscodeProfile>> { co_return QList<TranscodeProfile>{}; };
+    links.hdrFormatOf = [world](QString) -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(world->hdr);
+    };
+    links.choose = [seen, choice](QuickActionInputs inputs) -> QCoro::Task<std::optional<QuickActionChoice>> {
+        seen->offered = inputs;
+        co_return choice;
+    };
+    links.confirmHdrLoss = [seen, convertAnyway](QString warning) -> QCoro::Task<bool> {
+        seen->questions << warning;
+        co_return convertAnyway;
+    };
+    links.shown = std::move(shown);
+    links.notice = [seen](NoticeSeverity severity, QString title, QString text) {
+        const char* names[] = {"Info", "Success", "Warning", "Error"};
+        seen->notices << QString::fromLatin1(names[static_cast<int>(severity)]) + u'|' + title + u'|' + text;
+    };
+    return links;
+}
+
+TEST(TranscodeQuickActionRun, OffersWhatRunsHereAsksAboutHdrAndReportsTheQueue)
+{
+    test::TempDir dir;
+    ToolsFolder tools;
+    tools.fakeFfmpeg("for last; do :; done\necho partial > \"$last\"\nexec sleep 60");
+    const QString fake = tools.ffmpeg();
+    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+    // An HDR10 file on a computer whose only HEVC encoder makes 8-bit copies.
+    w.caps = softwareOnly({QStringLiteral("libx264"), QStringLiteral("libkvazaar")});
+    w.hdr = QStringLiteral("hdr10");
+    const QString input = w.video(QStringLiteral("Film.mkv"), 1);
+    TranscodeProfile hevc = smallH264();
+    hevc.name = QStringLiteral("Small HEVC");
+    hevc.targetVideoCodec = QStringLiteral("hevc");
+    const QuickActionChoice choice{hevc, TranscodeOutputMode::replaceOriginal, std::nullopt,
+                                   QStringLiteral("Film.mkv")};
+    const QString lost = QStringLiteral(
+        "Keeping HDR needs a graphics card that can encode HEVC, and PEL has not been able to use one on this "
+        "computer. Converted without it, the file is SDR (8-bit, tone-mapped): the HDR is lost.");
+
+    // "Cancel" on the HDR question: nothing queued, nothing said.
+    auto seen = std::make_shared<QuickActionRecord>();
+    syncWait(transcodeFromLibraryRow(quickAction(w, seen, choice, false), input));
+    ASSERT_TRUE(seen->offered.has_value());
+    const QuickActionInputs& offered = *seen->offered;
+    EXPECT_EQ(offered.path, input);
+    EXPECT_GT(offered.hiddenCount, 0);
+    EXPECT_EQ(offered.hiddenCount + offered.usable.size(), builtInTranscodeProfiles().size());
+    for (const TranscodeProfile& p : offered.usable)
+        EXPECT_TRUE(profileRunsHere(p, offered.capabilities)) << p.name.toStdString();
+    EXPECT_EQ(seen->questions, QStringList{lost});
+    EXPECT_TRUE(seen->notices.isEmpty());
+    EXPECT_TRUE(w.service->snapshot().isEmpty());
+
+    // "Convert anyway" queues it with its HDR marked lost; the same again is refused.
+    seen = std::make_shared<QuickActionRecord>();
+    syncWait(transcodeFromLibraryRow(quickAction(w, seen, choice, true), input));
+    syncWait(transcodeFromLibraryRow(quickAction(w, seen, choice, true), input));
+    ASSERT_EQ(w.service->snapshot().size(), 1);
+    EXPECT_TRUE(w.service->snapshot()[0].hdrLost);
+    ASSERT_EQ(seen->notices.size(), 2);
+    EXPECT_EQ(seen->notices[0], QStringLiteral("Success|Queued for transcode|Film.mkv → Small HEVC"));
+    EXPECT_TRUE(
+        seen->notices[1].startsWith(QStringLiteral("Warning|Not queued|This file is already being converted (")))
+        << seen->notices[1].toStdString();
+
+    // A file gone meanwhile is an error notice; a screen gone after the
+    // dialog queues nothing and says nothing; closing the dialog ends it.
+    seen = std::make_shared<QuickActionRecord>();
+    syncWait(transcodeFromLibraryRow(quickAction(w, seen, choice, true), w.library + QStringLiteral("/Gone.mkv")));
+    ASSERT_EQ(seen->notices.size(), 1);
+    EXPECT_TRUE(seen->notices[0].startsWith(QStringLiteral("Error|Could not queue transcode|Queue failed")))
+        << seen->notices[0].toStdString();
+    const QString other = w.video(QStringLiteral("Other.mkv"), 1);
+    seen = std::make_shared<QuickActionRecord>();
+    bool shown = true;
+    TranscodeQuickActionLinks closing = quickAction(w, seen, choice, true, [&shown] { return shown; });
+    closing.choose = [&shown, choice](QuickActionInputs) -> QCoro::Task<std::optional<QuickActionChoice>> {
+        shown = false;
+        co_return choice;
+    };
+    syncWait(transcodeFromLibraryRow(closing, other));
+    syncWait(transcodeFromLibraryRow(quickAction(w, seen, std::nullopt, true), other));
+    EXPECT_TRUE(seen->questions.isEmpty());
+    EXPECT_TRUE(seen->notices.isEmpty());
+    EXPECT_EQ(w.service->snapshot().size(), 1);
+
+    for (const TranscodeJob& job : w.service->snapshot())
+        w.service->cancel(job.jobNumber);
+}
+
 // Runs only as the child of the test below: runs the queued job and dies at the step.
 TEST(TranscodeQueueCrash, Child)
 {
@@ -610,6 +814,41 @@ TEST(TranscodeQueueCrash, KilledAtEachStepTheNextStartLosesNothing)
             << w.state->jobs()[0].errorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(hashOf(kept), original);
     }
+}
+
+// Start-up restores the queue while the journal's recovery may still be
+// finishing an exchange cut short after the copy was placed: the restore must
+// see the row the recovery completes, or it would queue the job again and
+// convert the converted copy with the original already set aside.
+TEST(TranscodeQueueCrash, ARestoreStartedBeforeTheRecoveryWaitsForIt)
+{
+    test::TempDir dir;
+    test::MediaSpec spec;
+    spec.size = QStringLiteral("320x240");
+    QDir().mkpath(dir.filePath(QStringLiteral("lib")));
+    const QByteArray original = hashOf(test::makeMedia(dir.filePath(QStringLiteral("lib/Film.mkv")), spec));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kRootVar), dir.path());
+    env.insert(QString::fromLatin1(kStepVar), QStringLiteral("placed"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TranscodeQueueCrash.Child")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+    QueueWorld w(dir.path());
+    ASSERT_EQ(w.rows().value(0).status, QStringLiteral("running"));
+    QPromise<void> recovered;
+    recovered.start();
+    w.state->setRecoverySettled(recovered.future());
+    QCoro::Task<> restore = w.state->loadFromDb();
+    syncWait(w.journal->recover());
+    recovered.finish();
+    syncWait(std::move(restore));
+
+    EXPECT_TRUE(w.state->jobs().isEmpty());
+    EXPECT_EQ(w.rows().value(0).status, QStringLiteral("completed"));
+    EXPECT_EQ(hashOf(w.library + QStringLiteral("/_originals/Film.mkv")), original);
 }
 
 }  // namespace pel::queue_service_test
