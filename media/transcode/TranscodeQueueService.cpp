@@ -168,9 +168,67 @@ std::optional<QString> compareWithSource(const Json& source, const Json& out, co
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<Json>> noSourceProbe()
+{
+    co_return std::nullopt;
+}
+
 }  // namespace transcode_queue
 
 using namespace transcode_queue;
+
+std::optional<TrackPlan> TranscodeQueueService::decodeTrackPlan(const TranscodeJob& job)
+{
+    if (!job.surgeryJson || job.surgeryJson->isEmpty())
+        return std::nullopt;
+    return TrackPlan::fromJson(*job.surgeryJson);
+}
+
+QCoro::Task<std::optional<StreamReadout>> TranscodeQueueService::readStreams(QString path)
+{
+    const std::optional<QString> ffprobe = m_setup.ffprobe ? m_setup.ffprobe() : std::nullopt;
+    if (!ffprobe)
+        co_return std::nullopt;
+    const std::optional<Json> probe = co_await probeJson(*ffprobe, path, m_setup.children);
+    if (!probe || !probe->is_object()) {
+        logLine(kTranscodeQueueLog,
+                QStringLiteral("could not read the streams of %1: no readable ffprobe answer").arg(path));
+        co_return std::nullopt;
+    }
+    co_return StreamReadout::fromProbe(*probe);
+}
+
+QCoro::Task<TranscodeJob> TranscodeQueueService::enqueueTrackSurgery(QString path, QString profileName, TrackPlan plan,
+                                                                     OriginalsPolicy policy)
+{
+    if (!QFileInfo(path).isFile())
+        throw PelError(QStringLiteral("Input file does not exist: ") + path);
+    QPointer<TranscodeQueueService> self(this);
+    const TranscodeProfile profile = trackSurgeryProfile(path, profileName);
+    TranscodeJob job;
+    job.jobNumber = m_setup.state->takeJobNumber();
+    job.inputPath = path;
+    job.fileName = QFileInfo(path).fileName();
+    job.outputPath = outputPathFor(path, profile, TranscodeOutputMode::replaceOriginal, std::nullopt);
+    job.profileId = TranscodeProfile::kTrackSurgeryId;
+    job.profileName = profileName;
+    job.status = TranscodeStatus::queued;
+    job.outputMode = TranscodeOutputMode::replaceOriginal;
+    job.originalsPolicy = policy;
+    job.inputSizeBytes = QFileInfo(path).size();
+    job.kind = QStringLiteral("trackSurgery");
+    job.surgeryJson = plan.toJson();
+    job.queuedAt = QDateTime::currentDateTime();
+    m_setup.state->mutableJobs().append(job);
+    co_await persist(job.jobNumber);
+    if (!self)
+        throw Cancelled(QStringLiteral("The transcode queue closed"));
+    notifyChanged();
+    resume();
+    const TranscodeJob* now = find(job.jobNumber);
+    TranscodeJob result = now ? *now : job;
+    co_return result;
+}
 
 TranscodeSourceFacts parseSourceFacts(const QString& output)
 {
@@ -878,13 +936,42 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         co_return;
     }
     const QString source = job->inputPath;
-    if (job->kind == QLatin1String("trackSurgery")) {
-        failJob(*job, QStringLiteral("Track changes cannot be run by this version of PEL. Nothing was changed."));
-        notifyChanged();
-        co_return;
-    }
+    const bool surgery = job->kind == QLatin1String("trackSurgery");
     std::optional<TranscodeProfile> profile;
-    if (usesAudioTuneProfile(job->profileId, job->audioPreset, job->profileName))
+    std::optional<TrackPlan> plan;
+    std::optional<StreamReadout> before;
+    if (surgery) {
+        profile = trackSurgeryProfile(source, job->profileName);
+        plan = decodeTrackPlan(*job);
+        if (!plan) {
+            failJob(*job, QStringLiteral("The track plan for this file is unreadable. Queue it again from Tracks."));
+            notifyChanged();
+            co_return;
+        }
+        if (plan->isNoop()) {
+            job->note = QStringLiteral("Nothing to remove");
+            completeJob(*job);
+            notifyChanged();
+            co_return;
+        }
+        before = co_await readStreams(source);
+        if (!self)
+            co_return;
+        job = find(jobNumber);
+        if (!job)
+            co_return;
+        if (!before) {
+            failJob(*job, QStringLiteral("PEL could not read the file's tracks just now, so nothing was changed. "
+                                         "Check that the file opens, then queue it again."));
+            notifyChanged();
+            co_return;
+        }
+        if (const std::optional<QString> changed = tracksChangedText(*plan, *before)) {
+            failJob(*job, *changed);
+            notifyChanged();
+            co_return;
+        }
+    } else if (usesAudioTuneProfile(job->profileId, job->audioPreset, job->profileName))
         profile = audioTuneProfile(source, job->profileName);
     else if (m_setup.profileFor) {
         const qint64 profileId = job->profileId;
@@ -904,7 +991,7 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         notifyChanged();
         co_return;
     }
-    if (profile->encoderFor(caps).isEmpty()) {
+    if (!surgery && profile->encoderFor(caps).isEmpty()) {
         failJob(*job, missingEncoderMessage(profile->codec()));
         notifyChanged();
         co_return;
@@ -915,9 +1002,9 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         makeFolders(QFileInfo(job->outputPath).path());
         std::optional<TrackInventory> inventory;
         std::optional<QString> hdr;
-        if (m_setup.inventoryFor)
+        if (m_setup.inventoryFor && !surgery)
             inventory = co_await m_setup.inventoryFor(source);
-        if (m_setup.hdrFormatOf)
+        if (m_setup.hdrFormatOf && !surgery)
             hdr = co_await m_setup.hdrFormatOf(source);
         if (!self)
             co_return;
@@ -938,11 +1025,18 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
         tools.children = m_setup.children;
         // The source is read for the check while FFmpeg encodes.
-        QCoro::Task<std::optional<Json>> sourceProbe = probeForVerification(tools, source);
+        // A remux is checked against its plan instead.
+        QCoro::Task<std::optional<Json>> sourceProbe = surgery ? noSourceProbe() : probeForVerification(tools, source);
         const QString output = find(jobNumber)->outputPath;
         const std::optional<QString> preset = find(jobNumber)->audioPreset;
-        int code = co_await m_setup.engine->transcode(*profile, source, output, preset, cancel, caps, inventory,
+        int code = 0;
+        if (surgery) {
+            const QStringList remux = trackSurgeryRemuxArgs(source, output, *plan);
+            code = co_await m_setup.engine->run(remux, observer, cancel, source, output);
+        } else {
+            code = co_await m_setup.engine->transcode(*profile, source, output, preset, cancel, caps, inventory,
                                                       observer, hdr);
+        }
         if (!self)
             co_return;
         job = find(jobNumber);
@@ -1015,8 +1109,25 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                 QStringLiteral("Kept your original: PEL could not check the converted file without "
                                "FFmpeg. The converted file is still on disk if you want to check it "
                                "yourself."));
+        if (surgery) {
+            const std::optional<StreamReadout> after = co_await readStreams(output);
+            if (!self)
+                co_return;
+            job = find(jobNumber);
+            std::optional<QString> wrong = QStringLiteral("could not be read back");
+            if (after)
+                wrong = surgeryMismatchText(*after, *plan, *before);
+            if (wrong) {
+                logLine(kTranscodeQueueLog, QStringLiteral("refused track surgery on %1 — %2").arg(source, *wrong));
+                throw PelError(QStringLiteral("Kept your original: the new file %1. Nothing was replaced. The new "
+                                              "file is kept if you want to look at it.")
+                                   .arg(*wrong));
+            }
+        }
         const std::optional<Json> sourceFacts = co_await std::move(sourceProbe);
-        const std::optional<QString> problem = co_await verifyTranscodeOutput(tools, sourceFacts, output, *profile);
+        std::optional<QString> problem;
+        if (!surgery)
+            problem = co_await verifyTranscodeOutput(tools, sourceFacts, output, *profile);
         if (!self)
             co_return;
         job = find(jobNumber);
@@ -1124,12 +1235,13 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         completeJob(*job);
         try {
             db::AuditLogEntry audit;
-            audit.operation = QStringLiteral("transcode");
+            audit.operation = surgery ? QStringLiteral("track_surgery") : QStringLiteral("transcode");
             audit.targetPath = job->outputPath;
             audit.timestamp = QDateTime::currentDateTime();
             audit.details =
-                QStringLiteral("Transcoded %1 → %2 (%3, %4 → %5)")
-                    .arg(QFileInfo(source).fileName(), QFileInfo(job->outputPath).fileName(), job->profileName,
+                QStringLiteral("%1 %2 → %3 (%4, %5 → %6)")
+                    .arg(surgery ? QStringLiteral("Remuxed") : QStringLiteral("Transcoded"),
+                         QFileInfo(source).fileName(), QFileInfo(job->outputPath).fileName(), job->profileName,
                          formatBytes(job->inputSizeBytes), formatBytes(job->outputSizeBytes.value_or(0)));
             co_await m_setup.database->upsertAuditLogEntry(audit);
         } catch (const std::exception& error) {

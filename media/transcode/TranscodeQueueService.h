@@ -13,6 +13,7 @@
 #include "library/probe/ToolPaths.h"
 #include "media/transcode/GpuCapabilities.h"
 #include "media/transcode/TranscodeJob.h"
+#include "media/transcode/TrackPlan.h"
 #include "media/transcode/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>
@@ -122,6 +123,15 @@ public:
 
     QCoro::Task<TranscodeJob> enqueue(QString inputPath, TranscodeOutputMode mode, TranscodeProfile profile,
                                       std::optional<QString> versionTag, EnqueueOptions options = {});
+    // A track surgery by its plan, replacing the file; no probe and no
+    // duplicate check. Throws PelError when there is no file at `path`.
+    QCoro::Task<TranscodeJob> enqueueTrackSurgery(QString path, QString profileName, TrackPlan plan,
+                                                  OriginalsPolicy policy);
+    // The job's plan; none when it has none or it is unreadable.
+    static std::optional<TrackPlan> decodeTrackPlan(const TranscodeJob& job);
+    // What ffprobe says of the file's streams; none when it cannot be read.
+    QCoro::Task<std::optional<StreamReadout>> readStreams(QString path);
+
     // Adds stored "queued" rows the queue does not hold, then starts. Never throws.
     QCoro::Task<> adoptPersisted();
 

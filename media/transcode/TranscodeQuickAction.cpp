@@ -22,9 +22,9 @@ QCoro::Task<> transcodeFromLibraryRow(TranscodeQuickActionLinks links, QString p
     const std::function<bool()> shown = [&links] { return !links.shown || links.shown(); };
     const std::function<void(NoticeSeverity, const QString&, const QString&)> notice =
         [&links, shown](NoticeSeverity severity, const QString& title, const QString& text) {
-        if (links.notice && shown())
-            links.notice(severity, title, text);
-    };
+            if (links.notice && shown())
+                links.notice(severity, title, text);
+        };
     QuickActionInputs inputs;
     inputs.path = path;
     try {

@@ -223,8 +223,7 @@ TranscodeStepCheck planTranscodeStep(const QString& path, const Json& settings)
     return check;
 }
 
-QCoro::Task<TranscodeStepOutcome> TranscodeStepRunner::run(QString path, Json settings,
-                                                           std::function<bool()> cancelled)
+QCoro::Task<TranscodeStepOutcome> TranscodeStepRunner::run(QString path, Json settings, std::function<bool()> cancelled)
 {
     const TranscodeStepCheck check = planTranscodeStep(path, settings);
     if (!check.plan)

@@ -18,7 +18,7 @@ TEST(SavingsModelCodecs, FamiliesRanksAndNames)
         const char* b;
         bool same;
     } families[] = {{"hev1", "hevc", true}, {"hevc", "hev1", false}, {"avc", "h264", true}, {"H265", "hevc", true},
-                    {"av01", "av1", true},  {"av1", "av01", false},   {"vp9", "vp8", false}, {"mpeg4", "MPEG4", true}};
+                    {"av01", "av1", true},  {"av1", "av01", false},  {"vp9", "vp8", false}, {"mpeg4", "MPEG4", true}};
     for (const auto& f : families)
         EXPECT_EQ(sameVideoCodecFamily(QString::fromLatin1(f.a), QString::fromLatin1(f.b)), f.same)
             << f.a << " " << f.b;
@@ -28,10 +28,13 @@ TEST(SavingsModelCodecs, FamiliesRanksAndNames)
     for (const auto& [codec, rank] : ranks)
         EXPECT_EQ(codecEfficiencyRank(QString::fromLatin1(codec)), rank) << codec;
 
-    const std::pair<std::optional<QString>, const char*> names[] = {
-        {QStringLiteral("AVC"), "H.264"}, {QStringLiteral("h265"), "HEVC"}, {QStringLiteral("av1"), "AV1"},
-        {QStringLiteral("vp9"), "VP9"},   {QStringLiteral("mpeg2video"), "MPEG2VIDEO"},
-        {QString(), ""},                  {std::nullopt, ""}};
+    const std::pair<std::optional<QString>, const char*> names[] = {{QStringLiteral("AVC"), "H.264"},
+                                                                    {QStringLiteral("h265"), "HEVC"},
+                                                                    {QStringLiteral("av1"), "AV1"},
+                                                                    {QStringLiteral("vp9"), "VP9"},
+                                                                    {QStringLiteral("mpeg2video"), "MPEG2VIDEO"},
+                                                                    {QString(), ""},
+                                                                    {std::nullopt, ""}};
     for (const auto& [codec, name] : names)
         EXPECT_EQ(codecDisplayName(codec), QString::fromLatin1(name));
     EXPECT_EQ(normalizeVideoCodec(QStringLiteral("WMV2")), QStringLiteral("wmv3"));
@@ -44,9 +47,9 @@ TEST(SavingsModelTiers, HeightsLabelsAndProfileNames)
                                                    {900, "1080p"},  {899, "720p"},   {650, "720p"},   {649, "sd"}};
     for (const auto& [h, tier] : heights)
         EXPECT_EQ(tierOfHeight(h), QString::fromLatin1(tier)) << h;
-    const std::pair<const char*, const char*> labels[] = {{"4K", "2160p"},   {"1920x1080", "1080p"},
+    const std::pair<const char*, const char*> labels[] = {{"4K", "2160p"},          {"1920x1080", "1080p"},
                                                           {"3840 × 2160", "2160p"}, {"480p", "sd"},
-                                                          {"720i", "720p"},  {"", "1080p"}};
+                                                          {"720i", "720p"},         {"", "1080p"}};
     for (const auto& [label, tier] : labels)
         EXPECT_EQ(resolutionTierFromText(QString::fromUtf8(label)), QString::fromLatin1(tier)) << label;
     const std::pair<const char*, const char*> profiles[] = {{"4K", "2160p"},    {"2160p", "2160p"}, {"1440P", "1440p"},

@@ -622,7 +622,9 @@ TEST(TranscodeStepRun, CancellingTheRunOrRemovingTheJobEndsTheStepCancelled)
         },
         20000));
     QCoro::Task<> b = track(&removed, &runner, second, step, [] { return false; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.service->snapshot().size() == 2; }, 20000));
+    // Its row is saved (the step follows it by the row's id) before it goes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.service->snapshot().size() == 2 && w.service->snapshot()[1].id.has_value(); }, 20000));
     EXPECT_TRUE(w.service->cancel(w.service->snapshot()[1].jobNumber));
     ASSERT_TRUE(QTest::qWaitFor([&] { return removed.has_value(); }, 20000));
     EXPECT_EQ(*removed, TranscodeStepOutcome::cancelled());
@@ -739,6 +741,89 @@ TEST(TranscodeQuickActionRun, OffersWhatRunsHereAsksAboutHdrAndReportsTheQueue)
 
     for (const TranscodeJob& job : w.service->snapshot())
         w.service->cancel(job.jobNumber);
+}
+
+TEST(TrackSurgeryRun, RemuxesByThePlanKeepsTheOriginalAndRefusesStalePlans)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    test::MediaSpec spec;
+    spec.audioTracks = 2;
+    spec.audioLanguages = {QStringLiteral("eng"), QStringLiteral("ger")};
+    spec.subtitleCodecs = {QStringLiteral("subrip")};
+    const QString input = test::makeMedia(w.library + QStringLiteral("/Film.mkv"), spec);
+    ASSERT_FALSE(input.isEmpty());
+    const QByteArray original = hashOf(input);
+    const std::optional<StreamReadout> source = syncWait(w.service->readStreams(input));
+    ASSERT_TRUE(source.has_value());
+    const QList<MediaTrack> audio = source->tracks.audioTracks();
+    const QList<MediaTrack> subtitles = source->tracks.subtitleTracks();
+    ASSERT_EQ(audio.size(), 2);
+    ASSERT_EQ(subtitles.size(), 1);
+
+    const auto runPlan = [&w](const QString& path, const TrackPlan& plan) {
+        const TranscodeJob queued = syncWait(w.service->enqueueTrackSurgery(
+            path, QStringLiteral("Dazev Avezizi · keep German audio, English subs"), plan, OriginalsPolicy()));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<TranscodeJob> j = w.service->job(queued.jobNumber);
+                return j && j->isFinal() && !w.service->isRunning(queued.jobNumber);
+            },
+            60000));
+        return *w.service->job(queued.jobNumber);
+    };
+
+    // Nothing to drop and no mark to change: done without a run.
+    TrackPlan noop;
+    noop.keptAudio = audio;
+    noop.keptSubtitles = subtitles;
+    const TranscodeJob nothing = runPlan(input, noop);
+    EXPECT_EQ(nothing.status, TranscodeStatus::completed);
+    EXPECT_EQ(nothing.note, QStringLiteral("Nothing to remove"));
+    EXPECT_EQ(hashOf(input), original);
+
+    // A plan made before the file lost a track is refused.
+    TrackPlan stale;
+    stale.keptAudio = {audio[1]};
+    MediaTrack gone = audio[0];
+    gone.index = 9;
+    stale.dropped = {audio[0], subtitles[0], gone};
+    const TranscodeJob refused = runPlan(input, stale);
+    EXPECT_EQ(refused.status, TranscodeStatus::failed);
+    EXPECT_TRUE(refused.errorMessage.value_or(QString()).startsWith(QStringLiteral("The file's tracks have changed")));
+    EXPECT_EQ(hashOf(input), original);
+
+    TrackPlan plan;
+    plan.keptAudio = {audio[1]};
+    plan.keptSubtitles = subtitles;
+    plan.dropped = {audio[0]};
+    plan.defaultAudioIndex = audio[1].index;
+    plan.forcedSubtitleIndices = {subtitles[0].index};
+    const TranscodeJob done = runPlan(input, plan);
+    ASSERT_EQ(done.status, TranscodeStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(done.outputPath, input);
+    EXPECT_EQ(hashOf(w.library + QStringLiteral("/_originals/Film.mkv")), original);
+    const std::optional<StreamReadout> after = syncWait(w.service->readStreams(input));
+    ASSERT_TRUE(after.has_value());
+    ASSERT_EQ(after->tracks.audioTracks().size(), 1);
+    EXPECT_EQ(after->tracks.audioTracks()[0].language, QStringLiteral("ger"));
+    EXPECT_TRUE(after->tracks.audioTracks()[0].isDefault);
+    ASSERT_EQ(after->tracks.subtitleTracks().size(), 1);
+    EXPECT_TRUE(after->tracks.subtitleTracks()[0].isForced);
+    EXPECT_EQ(after->videoStreamCount, 1);
+    QStringList sources;
+    for (const TrackRecordEntry& e : w.entries())
+        sources << e.changeType + u'/' + e.source;
+    EXPECT_EQ(sources, (QStringList{change_type::transcodeArchiveOriginal + QStringLiteral("/Dazev Avezizi"),
+                                    change_type::transcodeReplace + QStringLiteral("/Dazev Avezizi")}));
+    const QList<db::AuditLogEntry> audits = syncWait(w.database->selectRecords<db::AuditLogEntry>());
+    ASSERT_FALSE(audits.isEmpty());
+    EXPECT_EQ(audits.last().operation, QStringLiteral("track_surgery"));
+    EXPECT_TRUE(audits.last().details.value_or(QString()).startsWith(QStringLiteral("Remuxed Film.mkv → Film.mkv")));
+
+    EXPECT_THROW(syncWait(w.service->enqueueTrackSurgery(w.library + QStringLiteral("/Gone.mkv"), QStringLiteral("x"),
+                                                         plan, OriginalsPolicy())),
+                 PelError);
 }
 
 // Runs only as the child of the test below: runs the queued job and dies at the step.

@@ -99,8 +99,8 @@ TEST(TranscodeStepSettings, FilesTheStepLeavesAloneTakeNoLaneAndMissingOnesFail)
     EXPECT_TRUE(transcodeStepNeedsLane(dir.filePath(QStringLiteral("a.mkv")), settings(R"({"profileId":1})")));
 
     const TranscodeStepCheck skipped = planTranscodeStep(picture, settings(R"({"profileId":-3})"));
-    EXPECT_EQ(skipped.refusal, TranscodeStepOutcome::skipped(
-                                   QStringLiteral("Not a video file — transcode skipped per §9.2")));
+    EXPECT_EQ(skipped.refusal,
+              TranscodeStepOutcome::skipped(QStringLiteral("Not a video file — transcode skipped per §9.2")));
     const QString gone = dir.filePath(QStringLiteral("Gone.mkv"));
     EXPECT_EQ(planTranscodeStep(gone, settings(R"({"profileId":-3})")).refusal,
               TranscodeStepOutcome::failed(QStringLiteral("Source file no longer exists: ") + gone));

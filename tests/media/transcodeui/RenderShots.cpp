@@ -25,9 +25,10 @@ TEST(RenderShots, TranscodeQuestions)
             if (version)
                 dialog->findChild<QRadioButton*>(QStringLiteral("quick-action-version"))->setChecked(true);
             dialog->show();
-            EXPECT_TRUE(test::saveShot(dialog, version ? QStringLiteral("transcode_quick_action_version")
-                                                       : QStringLiteral("transcode_quick_action"),
-                                       frame));
+            EXPECT_TRUE(test::saveShot(
+                dialog,
+                version ? QStringLiteral("transcode_quick_action_version") : QStringLiteral("transcode_quick_action"),
+                frame));
         }
         auto* host = new QWidget;
         std::unique_ptr<QWidget> window(test::showInShotWindow(host, frame.size));
