@@ -240,13 +240,12 @@ QStringList trackSurgeryRemuxArgs(const QString& input, const QString& output, c
     for (qsizetype j = 0; j < plan.keptAudio.size(); ++j)
         a << QStringLiteral("-disposition:a:%1").arg(j)
           << (plan.keptAudio[j].index == plan.defaultAudioIndex ? QStringLiteral("+default")
-                                                                 : QStringLiteral("-default"));
+                                                                : QStringLiteral("-default"));
     for (qsizetype j = 0; j < plan.keptSubtitles.size(); ++j) {
         const int index = plan.keptSubtitles[j].index;
         a << QStringLiteral("-disposition:s:%1").arg(j)
           << QString(index == plan.defaultSubtitleIndex ? QStringLiteral("+default") : QStringLiteral("-default")) +
-                 (plan.forcedSubtitleIndices.contains(index) ? QStringLiteral("+forced")
-                                                             : QStringLiteral("-forced"));
+                 (plan.forcedSubtitleIndices.contains(index) ? QStringLiteral("+forced") : QStringLiteral("-forced"));
     }
     a << output;
     return a;

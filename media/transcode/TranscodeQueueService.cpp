@@ -11,10 +11,12 @@
 #include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/GpuLoadPoller.h"
 #include "media/transcode/PreservedRetention.h"
+#include "media/transcode/SubtitleSidecars.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/TranscodeReplace.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
+#include "naming/track_record/TrashCalls.h"
 #include "naming/track_record/TranscodeUndo.h"
 
 #include <QDir>
@@ -889,6 +891,62 @@ QCoro::Task<> TranscodeQueueService::runStartedJob(int jobNumber, QFuture<void> 
     pump();
 }
 
+QCoro::Task<QStringList> TranscodeQueueService::extractPictureSubtitles(int jobNumber, QString source,
+                                                                        QList<MediaTrack> tracks)
+{
+    QPointer<TranscodeQueueService> self(this);
+    QStringList written;
+    const TranscodeJob* job = find(jobNumber);
+    if (!job)
+        co_return written;
+    const QString folder = QFileInfo(job->outputPath).path();
+    const QString label = sourceLabelOf(*job);
+    for (const MediaTrack& track : tracks) {
+        const QString sidecar = subtitleSidecarPath(folder, source, track.language);
+        const QStringList args = subtitleExtractArgs(source, track.index, sidecar);
+        const int code = co_await m_setup.engine->run(args);
+        if (!self)
+            co_return written;
+        if (code == 0 && QFileInfo(sidecar).isFile() && QFileInfo(sidecar).size() >= 1) {
+            written << sidecar;
+            try {
+                TrackRecordEntry entry =
+                    makeTrackRecordEntry(source, sidecar, change_type::transcodeExtractSubtitle, label);
+                co_await m_setup.database->upsertTrackRecordEntry(entry);
+            } catch (const std::exception& error) {
+                logLine(kTranscodeQueueLog, QStringLiteral("could not record %1: %2").arg(sidecar, errorText(error)));
+            }
+            if (!self)
+                co_return written;
+            continue;
+        }
+        logLine(kTranscodeQueueLog,
+                QStringLiteral("subtitle extract failed (stream %1, exit %2)").arg(track.index).arg(code));
+        if (QFileInfo::exists(sidecar))
+            removeFile(sidecar);
+    }
+    co_return written;
+}
+
+QCoro::Task<> TranscodeQueueService::trashSidecars(QStringList sidecars)
+{
+    QStringList roots;
+    try {
+        for (const db::LibraryRoot& root : co_await m_setup.database->allLibraryRoots())
+            roots << root.path;
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("library roots unavailable: ") + errorText(error));
+    }
+    for (const QString& sidecar : sidecars) {
+        std::function<void()> move = [sidecar, roots] { moveIntoTrashFolder(sidecar, roots); };
+        try {
+            co_await runInPool(std::move(move));
+        } catch (const std::exception& error) {
+            logLine(kTranscodeQueueLog, QStringLiteral("sidecar %1 stays — %2").arg(sidecar, errorText(error)));
+        }
+    }
+}
+
 QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)
 {
     TranscodeJob* job = find(jobNumber);
@@ -1025,6 +1083,30 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
         tools.children = m_setup.children;
         // The source is read for the check while FFmpeg encodes.
+        QStringList sidecars;
+        const QList<MediaTrack> pictureSubtitles =
+            surgery ? QList<MediaTrack>() : pictureSubtitleTracksToExtract(*profile, inventory);
+        if (!pictureSubtitles.isEmpty()) {
+            sidecars = co_await extractPictureSubtitles(jobNumber, source, pictureSubtitles);
+            if (!self)
+                co_return;
+            job = find(jobNumber);
+            if (const std::optional<QString> shortfall = pictureSubtitlesNotSavedText(
+                    static_cast<int>(pictureSubtitles.size()), static_cast<int>(sidecars.size()))) {
+                if (job->outputMode == TranscodeOutputMode::replaceOriginal) {
+                    logLine(kTranscodeQueueLog,
+                            QStringLiteral("refused replace-original for %1 — %2").arg(source, *shortfall));
+                    co_await trashSidecars(sidecars);
+                    throw PelError(QStringLiteral("Kept your original: %1, and MP4 cannot hold them, so converting "
+                                                  "would lose them. Nothing was changed. Convert this file to MKV "
+                                                  "instead, which keeps them.")
+                                       .arg(*shortfall));
+                }
+                job->note =
+                    shortfall->left(1).toUpper() + shortfall->mid(1) + QStringLiteral(". The original still has them.");
+                notifyChanged(jobNumber);
+            }
+        }
         // A remux is checked against its plan instead.
         QCoro::Task<std::optional<Json>> sourceProbe = surgery ? noSourceProbe() : probeForVerification(tools, source);
         const QString output = find(jobNumber)->outputPath;

@@ -175,6 +175,10 @@ private:
     QCoro::Task<> runStartedJob(int jobNumber, QFuture<void> cancel);
     QCoro::Task<> runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel);
     QCoro::Task<> keepPartialOutput(int jobNumber);
+    // Copies each picture subtitle track beside the job's output and records
+    // it; the sidecars written.
+    QCoro::Task<QStringList> extractPictureSubtitles(int jobNumber, QString source, QList<MediaTrack> tracks);
+    QCoro::Task<> trashSidecars(QStringList sidecars);
     void notifyChanged(std::optional<int> jobNumber = std::nullopt);
     void publish();
     TranscodeJob* find(int jobNumber);

@@ -13,6 +13,7 @@
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/TranscodeReplace.h"
+#include "media/transcode/SubtitleSidecars.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "media/transcode/TranscodeStep.h"
 #include "naming/track_record/TrackRecord.h"
@@ -86,8 +87,16 @@ struct QueueWorld {
         s.locks = &locks;
         s.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
         s.ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
-        s.profileFor = [](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
-            co_return std::optional<TranscodeProfile>(smallH264());
+        s.profileFor = [this](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
+            co_return std::optional<TranscodeProfile>(profile);
+        };
+        s.inventoryFor = [this](QString path) -> QCoro::Task<std::optional<TrackInventory>> {
+            if (!readInventory)
+                co_return std::nullopt;
+            const std::optional<StreamReadout> streams = co_await service->readStreams(path);
+            if (!streams)
+                co_return std::nullopt;
+            co_return std::optional<TrackInventory>(streams->tracks);
         };
         s.capabilities = [this]() -> QCoro::Task<GpuCapabilities> { co_return GpuCapabilities(caps); };
         s.hdrFormatOf = [this](QString) -> QCoro::Task<std::optional<QString>> {
@@ -189,6 +198,9 @@ struct QueueWorld {
     // What the queue finds of the computer and of every file.
     GpuCapabilities caps = softwareOnly({QStringLiteral("libx264"), QStringLiteral("libx265")});
     std::optional<QString> hdr;
+    // The profile every job runs with, and whether jobs see their tracks.
+    TranscodeProfile profile = smallH264();
+    bool readInventory = false;
 };
 
 QByteArray hashOf(const QString& path)
@@ -824,6 +836,67 @@ TEST(TrackSurgeryRun, RemuxesByThePlanKeepsTheOriginalAndRefusesStalePlans)
     EXPECT_THROW(syncWait(w.service->enqueueTrackSurgery(w.library + QStringLiteral("/Gone.mkv"), QStringLiteral("x"),
                                                          plan, OriginalsPolicy())),
                  PelError);
+}
+
+TEST(TranscodeQueueRun, PictureSubtitlesGoBesideAnMp4CopyOrTheOriginalStays)
+{
+    test::TempDir dir;
+    ToolsFolder tools;
+    // FFmpeg that cannot write Matroska subtitle files when told so.
+    const QByteArray real = test::ffmpegPath().toUtf8();
+    const QString flag = dir.filePath(QStringLiteral("no-sidecars"));
+    tools.fakeFfmpeg("case \"$*\" in *matroska*) [ -e '" + flag.toUtf8() + "' ] && exit 1;; esac\nexec '" + real +
+                     "' \"$@\"");
+    const QString fake = tools.ffmpeg();
+    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+    test::MediaSpec spec;
+    spec.subtitleCodecs = {QStringLiteral("dvdsub"), QStringLiteral("subrip"), QStringLiteral("dvdsub")};
+    const QString input = test::makeMedia(w.library + QStringLiteral("/Film.mkv"), spec);
+    ASSERT_FALSE(input.isEmpty());
+    const QByteArray original = hashOf(input);
+    const std::optional<StreamReadout> streams = syncWait(w.service->readStreams(input));
+    ASSERT_TRUE(streams.has_value());
+    const TrackInventory inventory = streams->tracks;
+    TranscodeProfile mp4 = smallH264();
+    mp4.outputContainer = QStringLiteral("mp4");
+    w.profile = mp4;
+    w.readInventory = true;
+    ASSERT_EQ(pictureSubtitleTracksToExtract(mp4, inventory).size(), 2);
+    ASSERT_TRUE(pictureSubtitleTracksToExtract(smallH264(), inventory).isEmpty());
+
+    const auto run = [&w](const QString& path, TranscodeOutputMode mode, const TranscodeProfile& profile) {
+        const TranscodeJob queued = syncWait(w.service->enqueue(path, mode, profile, QStringLiteral("mp4")));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<TranscodeJob> j = w.service->job(queued.jobNumber);
+                return j && j->isFinal() && !w.service->isRunning(queued.jobNumber);
+            },
+            60000));
+        return *w.service->job(queued.jobNumber);
+    };
+    w.service->setConcurrencyLimit(1);
+
+    // A version: both picture tracks are saved beside it, each recorded.
+    const TranscodeJob version = run(input, TranscodeOutputMode::spawnVersion, mp4);
+    ASSERT_EQ(version.status, TranscodeStatus::completed) << version.errorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(QFileInfo(w.library + QStringLiteral("/Film.en.mks")).size() > 0);
+    EXPECT_TRUE(QFileInfo(w.library + QStringLiteral("/Film.en.2.mks")).size() > 0);
+    int extracted = 0;
+    for (const TrackRecordEntry& e : w.entries())
+        extracted += e.changeType == change_type::transcodeExtractSubtitle && e.sourcePath == input;
+    EXPECT_EQ(extracted, 2);
+
+    // Replacing while the sidecars cannot be written: nothing changes.
+    QFile(flag).open(QIODevice::WriteOnly);
+    const TranscodeJob replace = run(input, TranscodeOutputMode::replaceOriginal, mp4);
+    EXPECT_EQ(replace.status, TranscodeStatus::failed);
+    EXPECT_EQ(replace.errorMessage,
+              QStringLiteral("Kept your original: 2 of 2 picture subtitle tracks could not be saved beside the file, "
+                             "and MP4 cannot hold them, so converting would lose them. Nothing was changed. Convert "
+                             "this file to MKV instead, which keeps them."));
+    EXPECT_EQ(hashOf(input), original);
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/Film.en.3.mks")));
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
 }
 
 // Runs only as the child of the test below: runs the queued job and dies at the step.

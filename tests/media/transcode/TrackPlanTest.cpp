@@ -2,7 +2,9 @@
 // Track plans: their stored text, the check that the file still has the
 // tracks the plan was made from, the read-back check of the new file, and
 // the remux arguments.
+#include "media/transcode/SubtitleSidecars.h"
 #include "media/transcode/TrackPlan.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,31 @@ TEST(TrackPlanRemux, ArgumentsKeepThePlansOrderAndMarks)
     const QStringList mp4 = trackSurgeryRemuxArgs(QStringLiteral("/m/in.mp4"), QStringLiteral("/m/out.M4V"), plan);
     EXPECT_TRUE(mp4.contains(QStringLiteral("0:v")));
     EXPECT_FALSE(mp4.contains(QStringLiteral("0:t?")));
+}
+
+TEST(SubtitleSidecars, NamesAndShortfall)
+{
+    test::TempDir dir;
+    const QString source = QStringLiteral("/lib/Film (2010).mkv");
+    EXPECT_EQ(subtitleSidecarPath(dir.path(), source, QStringLiteral("eng")),
+              dir.filePath(QStringLiteral("Film (2010).eng.mks")));
+    dir.write(QStringLiteral("Film (2010).eng.mks"), "x");
+    dir.write(QStringLiteral("Film (2010).eng.2.mks"), "x");
+    EXPECT_EQ(subtitleSidecarPath(dir.path(), source, QStringLiteral("eng")),
+              dir.filePath(QStringLiteral("Film (2010).eng.3.mks")));
+    EXPECT_EQ(subtitleSidecarPath(dir.path(), source, QString()), dir.filePath(QStringLiteral("Film (2010).und.mks")));
+
+    const struct {
+        int needed, written;
+        const char* text;
+    } cases[] = {{2, 2, nullptr},
+                 {0, 0, nullptr},
+                 {1, 3, nullptr},
+                 {1, 0, "1 of 1 picture subtitle track could not be saved beside the file"},
+                 {2, 1, "1 of 2 picture subtitle tracks could not be saved beside the file"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureSubtitlesNotSavedText(c.needed, c.written),
+                  c.text ? std::optional(QString::fromLatin1(c.text)) : std::nullopt);
 }
 
 }  // namespace
