@@ -92,11 +92,18 @@ TEST(SavingsModelAudio, TrackGuessesAndShares)
     EXPECT_EQ(capAudioShare({640.0}, 0), (StreamKbps{0, 0}));
 
     TrackInventory inventory;
-    MediaTrack measured{1, QStringLiteral("audio"), QStringLiteral("aac")};
+    const auto track = [](int index, const char* kind, const char* codec) {
+        MediaTrack t;
+        t.index = index;
+        t.kind = QString::fromLatin1(kind);
+        t.codec = QString::fromLatin1(codec);
+        return t;
+    };
+    MediaTrack measured = track(1, "audio", "aac");
     measured.bitrate = 160000;
-    MediaTrack guessed{2, QStringLiteral("audio"), QStringLiteral("ac3")};
+    MediaTrack guessed = track(2, "audio", "ac3");
     guessed.channels = 6;
-    MediaTrack subtitle{3, QStringLiteral("subtitle"), QStringLiteral("subrip")};
+    const MediaTrack subtitle = track(3, "subtitle", "subrip");
     inventory.tracks = {measured, guessed, subtitle};
     EXPECT_EQ(splitSourceBitrate(8000.0, &inventory), (StreamKbps{7200, 800}));
     EXPECT_EQ(splitSourceBitrate(8000.0, nullptr), (StreamKbps{7744, 256}));
