@@ -12,6 +12,7 @@
 #include "media/transcode/GpuLoadPoller.h"
 #include "media/transcode/PreservedRetention.h"
 #include "media/transcode/SubtitleSidecars.h"
+#include "media/transcode/TranscodeNfo.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/TranscodeReplace.h"
 #include "naming/track_record/FileMoves.h"
@@ -1301,6 +1302,7 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             job->outputPath = finalPath;
             keepPartial = false;
             co_await updateTranscodedLibraryRows(*m_setup.database, source, finalPath);
+            co_await autoWriteNfoAfterTranscode(*m_setup.database, m_setup.preferences, nullptr, finalPath);
         } else {
             keepPartial = false;
             Json details = Json::object();

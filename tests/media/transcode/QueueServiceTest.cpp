@@ -85,6 +85,7 @@ struct QueueWorld {
         s.engine = engine.get();
         s.journal = journal.get();
         s.locks = &locks;
+        s.preferences = &prefs;
         s.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
         s.ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
         s.profileFor = [this](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
@@ -897,6 +898,35 @@ TEST(TranscodeQueueRun, PictureSubtitlesGoBesideAnMp4CopyOrTheOriginalStays)
     EXPECT_EQ(hashOf(input), original);
     EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/Film.en.3.mks")));
     EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
+}
+
+TEST(TranscodeQueueRun, TheFilmsNfoIsRewrittenWhenAskedFor)
+{
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        test::TempDir dir;
+        QueueWorld w(dir.path());
+        syncWait(w.prefs.set(QStringLiteral("auto_write_nfo_after_rename"), asked));
+        const QString input = w.video(QStringLiteral("Film (2010).mkv"), 1);
+        db::LibraryMovie movie;
+        movie.filePath = input;
+        movie.fileName = QFileInfo(input).fileName();
+        movie.extension = QStringLiteral(".mkv");
+        movie.title = QStringLiteral("Film & Co");
+        movie.year = QStringLiteral("2010");
+        movie.tmdbId = 603;
+        syncWait(w.database->upsertLibraryMovie(movie));
+        ASSERT_EQ(w.runToEnd(input).status, TranscodeStatus::completed);
+        const QString nfo = w.library + QStringLiteral("/Film (2010).nfo");
+        ASSERT_EQ(QFileInfo::exists(nfo), asked);
+        if (!asked)
+            continue;
+        QFile f(nfo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.contains("  <title>Film &amp; Co</title>\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("<uniqueid type=\"tmdb\" default=\"true\">603</uniqueid>")) << text.toStdString();
+    }
 }
 
 // Runs only as the child of the test below: runs the queued job and dies at the step.

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The `.nfo` of a converted file, rewritten from its library row when the
+// user asked for NFO files after renames (`auto_write_nfo_after_rename`).
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace pel {
+
+class PathAccessGuard;
+class PreferencesAccess;
+namespace db {
+class AppDatabase;
+}
+
+// Writes the episode or film NFO of the library row whose file is
+// `videoPath`; nothing when the setting is off, no row has that file or the
+// row lacks what the NFO needs. Never throws: failures are logged.
+QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const PreferencesAccess* preferences,
+                                         PathAccessGuard* guard, QString videoPath);
+
+}  // namespace pel
