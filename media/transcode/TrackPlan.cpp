@@ -53,17 +53,17 @@ std::optional<std::optional<int>> indexFrom(const Json& object, const char* key)
     return std::optional<int>(static_cast<int>(d));
 }
 
-QString key(const MediaTrack& t)
+QString trackKey(const MediaTrack& t)
 {
     return QString::number(t.index) + u'|' + t.kind + u'|' + t.codec;
 }
 
-QString counted(int n, const char* one, const char* many)
+QString countedTracks(int n, const char* one, const char* many)
 {
     return QString::number(n) + u' ' + QString::fromLatin1(n == 1 ? one : many);
 }
 
-bool isMp4Family(const QString& path)
+bool isMp4FamilyPath(const QString& path)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString ext = (dot < 0 ? path : path.mid(dot + 1)).toLower();
@@ -172,10 +172,10 @@ std::optional<QString> tracksChangedText(const TrackPlan& plan, const StreamRead
     QSet<QString> planned;
     for (const QList<MediaTrack>* list : {&plan.keptAudio, &plan.keptSubtitles, &plan.dropped})
         for (const MediaTrack& t : *list)
-            planned.insert(key(t));
+            planned.insert(trackKey(t));
     QSet<QString> present;
     for (const MediaTrack& t : source.tracks.tracks)
-        present.insert(key(t));
+        present.insert(trackKey(t));
     if (planned.size() == present.size() && planned.contains(present))
         return std::nullopt;
     return QStringLiteral(
@@ -193,11 +193,11 @@ std::optional<QString> surgeryMismatchText(const StreamReadout& n, const TrackPl
                        .arg(s.videoStreamCount == 1 ? QStringLiteral("stream") : QStringLiteral("streams"));
     const int audio = static_cast<int>(n.tracks.audioTracks().size());
     if (audio != plan.keptAudio.size())
-        phrases << QStringLiteral("has ") + counted(audio, "audio track", "audio tracks") +
+        phrases << QStringLiteral("has ") + countedTracks(audio, "audio track", "audio tracks") +
                        QStringLiteral(" where %1 were to be kept").arg(plan.keptAudio.size());
     const int subtitles = static_cast<int>(n.tracks.subtitleTracks().size());
     if (subtitles != plan.keptSubtitles.size())
-        phrases << QStringLiteral("has ") + counted(subtitles, "subtitle track", "subtitle tracks") +
+        phrases << QStringLiteral("has ") + countedTracks(subtitles, "subtitle track", "subtitle tracks") +
                        QStringLiteral(" where %1 were to be kept").arg(plan.keptSubtitles.size());
     if (s.durationSeconds && *s.durationSeconds > 0) {
         const double tolerance = std::max(1.0, *s.durationSeconds * 0.01);
@@ -226,7 +226,7 @@ QString formatRunningTime(double seconds)
 
 QStringList trackSurgeryRemuxArgs(const QString& input, const QString& output, const TrackPlan& plan)
 {
-    const bool mp4 = isMp4Family(output);
+    const bool mp4 = isMp4FamilyPath(output);
     QStringList a{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
                   QStringLiteral("-i"), input};
     a << QStringLiteral("-map") << (mp4 ? QStringLiteral("0:v") : QStringLiteral("0:V"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/transcode/TranscodeSavingsSummary.h"
 
+#include "core/types/PelError.h"
+
 #include <algorithm>
 
 namespace pel {
@@ -30,6 +32,26 @@ struct OrderedCounts {
         return best < 0 ? QStringLiteral("unknown") : keys.at(best);
     }
 };
+
+// Reads a key of an object: absent gives the fallback, another kind throws.
+qint64 integerKey(const Json& j, const char* key, qint64 fallback = 0)
+{
+    if (!j.contains(key))
+        return fallback;
+    const std::optional<qint64> n = jsonInteger(j.at(key));
+    if (!n)
+        throw PelError(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
+    return *n;
+}
+
+QString textKey(const Json& j, const char* key, const QString& fallback)
+{
+    if (!j.contains(key))
+        return fallback;
+    if (!j.at(key).is_string())
+        throw PelError(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
+    return fromJson(j.at(key));
+}
 
 }  // namespace savings_summary
 
@@ -87,6 +109,58 @@ Json TierSavings::toJson() const
     j["dominantSourceCodec"] = toJsonString(dominantSourceCodec);
     j["targetCodec"] = toJsonString(targetCodec);
     return j;
+}
+
+TierSavings TierSavings::fromJson(const Json& j)
+{
+    using namespace savings_summary;
+    if (!j.is_object())
+        throw PelError(QStringLiteral("a tier is not an object"));
+    TierSavings t;
+    t.tier = textKey(j, "tier", QStringLiteral("1080p"));
+    t.fileCount = integerKey(j, "fileCount");
+    t.currentBytes = integerKey(j, "currentBytes");
+    t.savingsBytes = integerKey(j, "savingsBytes");
+    t.dominantSourceCodec = textKey(j, "dominantSourceCodec", QStringLiteral("unknown"));
+    t.targetCodec = textKey(j, "targetCodec", QStringLiteral("hevc"));
+    return t;
+}
+
+TranscodeSavingsSummary TranscodeSavingsSummary::fromJson(const Json& j)
+{
+    using namespace savings_summary;
+    if (!j.is_object())
+        throw PelError(QStringLiteral("the summary is not an object"));
+    TranscodeSavingsSummary s;
+    s.totalCurrentBytes = integerKey(j, "totalCurrentBytes");
+    s.totalEstimatedBytes = integerKey(j, "totalEstimatedBytes");
+    s.totalSavingsBytes = integerKey(j, "totalSavingsBytes");
+    if (j.contains("totalSavingsPercent")) {
+        if (!j.at("totalSavingsPercent").is_number())
+            throw PelError(QStringLiteral("\"totalSavingsPercent\" is not a number"));
+        s.totalSavingsPercent = j.at("totalSavingsPercent").get<double>();
+    }
+    s.fileCount = integerKey(j, "fileCount");
+    s.worthwhileCount = integerKey(j, "worthwhileCount");
+    if (j.contains("codecDistribution")) {
+        const Json& codecs = j.at("codecDistribution");
+        if (!codecs.is_object())
+            throw PelError(QStringLiteral("\"codecDistribution\" is not an object"));
+        for (auto it = codecs.begin(); it != codecs.end(); ++it) {
+            const std::optional<qint64> n = jsonInteger(it.value());
+            if (!n)
+                throw PelError(QStringLiteral("a codec count is not an integer"));
+            s.codecDistribution[QString::fromStdString(it.key())] = *n;
+        }
+    }
+    if (j.contains("resolutionBreakdown")) {
+        const Json& tiers = j.at("resolutionBreakdown");
+        if (!tiers.is_array())
+            throw PelError(QStringLiteral("\"resolutionBreakdown\" is not an array"));
+        for (const Json& t : tiers)
+            s.resolutionBreakdown << TierSavings::fromJson(t);
+    }
+    return s;
 }
 
 Json TranscodeSavingsSummary::toJson() const

@@ -19,6 +19,8 @@ struct TierSavings {
     QString dominantSourceCodec = QStringLiteral("unknown");
     QString targetCodec = QStringLiteral("unknown");
     Json toJson() const;
+    // Throws PelError on a value of the wrong type.
+    static TierSavings fromJson(const Json& json);
     bool operator==(const TierSavings&) const = default;
 };
 
@@ -32,6 +34,10 @@ struct TranscodeSavingsSummary {
     QMap<QString, qint64> codecDistribution;
     QList<TierSavings> resolutionBreakdown;  // largest saving first
     Json toJson() const;
+    // Absent keys take their defaults; throws PelError on a value of the
+    // wrong type.
+    static TranscodeSavingsSummary fromJson(const Json& json);
+    bool operator==(const TranscodeSavingsSummary&) const = default;
 };
 
 // Totals of an analysis, and its worthwhile videos by resolution tier
