@@ -15,7 +15,6 @@
 #include "media/transcode/TranscodeReplace.h"
 #include "media/transcode/SubtitleSidecars.h"
 #include "media/transcode/TranscodeQuickAction.h"
-#include "media/transcode/TranscodeStep.h"
 #include "naming/track_record/TrackRecord.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
@@ -555,100 +554,6 @@ TEST(PreservedOriginalsRegistry, PurgeTakesOnlyDueCopiesAndTheScanRegistersUnkno
     EXPECT_EQ(syncWait(registry.scanOriginalsFolders()), 1);
     EXPECT_EQ(syncWait(registry.scanOriginalsFolders()), 0);
     EXPECT_EQ(w.preserved().size(), 4);
-}
-
-TranscodeStepRunner stepRunner(QueueWorld& w, std::shared_ptr<QStringList> relations = {})
-{
-    TranscodeStepLinks links;
-    links.queue = w.service.get();
-    links.storedProfile = [](qint64 id) -> QCoro::Task<std::optional<TranscodeProfile>> {
-        if (id != 5)
-            co_return std::nullopt;
-        co_return std::optional<TranscodeProfile>(smallH264());
-    };
-    links.recordRelation = [relations](QString from, QString to, QString kind,
-                                       std::optional<Json> details) -> QCoro::Task<> {
-        if (relations)
-            *relations << from + u'>' + to + u' ' + kind + u' ' +
-                              QString::fromUtf8(dumpJson(details.value_or(Json()), -1));
-        co_return;
-    };
-    links.cancelPoll = std::chrono::milliseconds(5);
-    return TranscodeStepRunner(std::move(links));
-}
-
-TEST(TranscodeStepRun, AVersionStepQueuesWaitsAndRecordsTheRelation)
-{
-    test::TempDir dir;
-    QueueWorld w(dir.path());
-    const QString input = w.video(QStringLiteral("Film.mkv"), 1);
-    auto relations = std::make_shared<QStringList>();
-    TranscodeStepRunner runner = stepRunner(w, relations);
-    const TranscodeStepOutcome done = syncWait(runner.run(
-        input, parseJson(QByteArray(R"({"profileId":5,"originalAfter":"version","versionTag":"small"})")).value(),
-        [] { return false; }));
-    const QString version = w.library + QStringLiteral("/Film [small].mkv");
-    EXPECT_EQ(done, TranscodeStepOutcome::succeeded(version)) << done.error.value_or(QString()).toStdString();
-    EXPECT_TRUE(QFileInfo::exists(input));
-    EXPECT_EQ(*relations, QStringList{input + u'>' + version + QStringLiteral(" transcode_of {\"profileId\":5}")});
-
-    // Profiles that do not exist end the step before anything is queued.
-    const struct {
-        const char* settings;
-        const char* error;
-    } missing[] = {{R"({"profileId":-99})", "Could not enqueue transcode: Unknown built-in transcode profile id -99"},
-                   {R"({"profileId":6})",
-                    "Could not enqueue transcode: Custom transcode profile 6 was not found in the database"}};
-    for (const auto& m : missing)
-        EXPECT_EQ(syncWait(runner.run(input, parseJson(QByteArray(m.settings)).value(), {})),
-                  TranscodeStepOutcome::failed(QString::fromUtf8(m.error)));
-    EXPECT_EQ(w.service->snapshot().size(), 1);
-}
-
-TEST(TranscodeStepRun, CancellingTheRunOrRemovingTheJobEndsTheStepCancelled)
-{
-    test::TempDir dir;
-    ToolsFolder tools;
-    tools.fakeFfmpeg("for last; do :; done\necho partial > \"$last\"\nexec sleep 60");
-    const QString fake = tools.ffmpeg();
-    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
-    const QString first = w.video(QStringLiteral("One.mkv"), 1);
-    const QString second = w.video(QStringLiteral("Two.mkv"), 1);
-    const QByteArray original = hashOf(first);
-    TranscodeStepRunner runner = stepRunner(w);
-    const Json step = parseJson(QByteArray(R"({"profileId":5})")).value();
-
-    // The first step's job runs; the second one's waits behind it and a
-    // person takes it out of the queue.
-    bool stopRun = false;
-    std::optional<TranscodeStepOutcome> running;
-    std::optional<TranscodeStepOutcome> removed;
-    auto track = [](std::optional<TranscodeStepOutcome>* into, TranscodeStepRunner* r, QString path, Json settings,
-                    std::function<bool()> cancelled) -> QCoro::Task<> {
-        *into = co_await r->run(path, settings, cancelled);
-    };
-    QCoro::Task<> a = track(&running, &runner, first, step, [&stopRun] { return stopRun; });
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<TranscodeJob> jobs = w.service->snapshot();
-            return !jobs.isEmpty() && jobs[0].status == TranscodeStatus::running;
-        },
-        20000));
-    QCoro::Task<> b = track(&removed, &runner, second, step, [] { return false; });
-    // Its row is saved (the step follows it by the row's id) before it goes.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.service->snapshot().size() == 2 && w.service->snapshot()[1].id.has_value(); }, 20000));
-    EXPECT_TRUE(w.service->cancel(w.service->snapshot()[1].jobNumber));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.has_value(); }, 20000));
-    EXPECT_EQ(*removed, TranscodeStepOutcome::cancelled());
-
-    stopRun = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return running.has_value(); }, 20000));
-    EXPECT_EQ(*running, TranscodeStepOutcome::cancelled());
-    EXPECT_EQ(w.service->snapshot()[0].status, TranscodeStatus::cancelled);
-    EXPECT_EQ(hashOf(first), original);
-    syncWait(std::move(a));
-    syncWait(std::move(b));
 }
 
 struct QuickActionRecord {
