@@ -8,6 +8,7 @@
 #include "pipelines/model/PipelineLanes.h"
 
 #include <QDir>
+#include <QPromise>
 
 namespace pel::app {
 
@@ -49,17 +50,23 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     // Moves cut short by the last exit are settled (every unit has registered
     // its recovery by now) before the Track Record reads the entries they
     // belong to.
+    // The transcode queue's restore reads its rows once the recovery has
+    // finished or undone the exchanges the last exit cut short.
+    auto recovered = std::make_shared<QPromise<void>>();
+    recovered->start();
+    m_jobs.startupParts().transcodeQueue().setRecoverySettled(recovered->future());
     MoveJournal* journal = &m_journal;
     TrackRecord* store = &m_naming.trackRecord();
     PipelineRuns* runs = &m_pipelines.runs();
     root.trackedWork().start(
-        [journal, store, runs]() -> QCoro::Task<> {
+        [journal, store, runs, recovered]() -> QCoro::Task<> {
             try {
                 co_await journal->recover();
             } catch (const std::exception& error) {
                 logLine(QStringLiteral("MoveJournal"),
                         QStringLiteral("recovery failed: ") + QString::fromUtf8(error.what()));
             }
+            recovered->finish();
             store->start();
             // Runs the last exit cut short are closed and reported once their files are settled.
             try {
