@@ -4,6 +4,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
 #include "database/state/DatabaseProviders.h"
+#include "library/metadata/MissingEpisodes.h"
 #include "library/metadata/PosterFileProvider.h"
 #include "library/metadata/ShowPoster.h"
 #include "naming/engine/ChosenNamesFeed.h"
@@ -85,6 +86,17 @@ void LibraryFileFacts::setSeriesNames(QHash<qint64, QString> names)
     m_seriesNames = std::move(names);
     ++m_seriesNamesVersion;
     emit changed();
+}
+
+std::optional<QHash<qint64, int>> LibraryFileFacts::missingEpisodeCounts() const
+{
+    if (!m_missingScan || !m_missingScan->result)
+        return std::nullopt;
+    QHash<qint64, int> counts;
+    for (const MissingEpisodesSummary& s : m_missingScan->result->summaries)
+        if (s.seriesId && *s.seriesId != 0 && s.missingCount > 0)
+            counts.insert(*s.seriesId, s.missingCount);
+    return counts;
 }
 
 void LibraryFileFacts::setCopiesByPath(QHash<QString, int> copies)

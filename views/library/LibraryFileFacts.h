@@ -20,6 +20,7 @@
 
 namespace pel {
 class ChosenNamesFeed;
+struct LastMissingEpisodeScan;
 class PosterArtService;
 class PosterFileProvider;
 namespace db {
@@ -59,6 +60,9 @@ public:
                                           std::optional<qint64> tmdbId) const;
     // The chosen film name for the ids, or none.
     std::optional<QString> movieTitle(std::optional<qint64> tmdbId, std::optional<qint64> tvdbId) const;
+    // TheTVDB series id -> its number of missing episodes (above 0) from the
+    // newest missing-episode report; none while no report exists.
+    std::optional<QHash<qint64, int>> missingEpisodeCounts() const;
 
     void setChosenNames(ChosenNames names);
     void setSeriesNames(QHash<qint64, QString> names);
@@ -69,6 +73,9 @@ public:
     void setPosters(PosterFileProvider* posters);
     // Film and show posters through the poster art service; none: placeholders.
     void setPosterArt(PosterArtService* art);
+    // The process-wide memory of the newest missing-episode report; none: no
+    // show has a missing count.
+    void setMissingEpisodeScan(const LastMissingEpisodeScan* last) { m_missingScan = last; }
 
     // Reads the chosen names of the database and reads them again (debounced)
     // after each change of the tables they come from. `cache` none: a cache
@@ -98,6 +105,7 @@ private:
     QSet<QString> m_shrinkable;
     PosterFileProvider* m_posters = nullptr;
     PosterArtService* m_art = nullptr;
+    const LastMissingEpisodeScan* m_missingScan = nullptr;
     std::unique_ptr<PosterFileProvider> m_ownPosters;
     mutable QHash<QString, QString> m_showPosters;  // poster key -> file
     mutable QSet<QString> m_showPostersAsked;

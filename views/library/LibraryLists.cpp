@@ -85,13 +85,21 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     QSet<QString> codecs, hdrs;
     QSet<QString> genres;
     QStringList genreList;
+    // Films share a handful of genre lists: each distinct text is parsed once.
+    QHash<QString, QStringList> parsedGenres;
     for (qsizetype i = 0; i < n; ++i) {
         const db::LibraryMovie& f = films[i];
         m_titles[i] = movieDisplayTitle(f, chosen);
         m_lowerTitles[i] = m_titles[i].toLower();
-        m_genres[i] = parseGenreList(f.genresJson);
+        const QString& genreText = f.genresJson ? *f.genresJson : QString();
+        auto parsed = parsedGenres.constFind(genreText);
+        const bool firstOfItsList = parsed == parsedGenres.cend();
+        if (firstOfItsList)
+            parsed = parsedGenres.insert(genreText, parseGenreList(f.genresJson));
+        m_genres[i] = *parsed;
         m_badged[i] = matchBadgeLabel(f).has_value();
-        m_matched[i] = !m_badged[i] && countsAsMatched(f);
+        m_matched[i] = !m_badged[i] && (f.matchStatus == QLatin1String("Matched") ||
+                                        (f.matchStatus == QLatin1String("Unknown") && f.tmdbId && *f.tmdbId != 0));
         if (f.videoCodec && !f.videoCodec->isEmpty() && !codecs.contains(*f.videoCodec)) {
             codecs.insert(*f.videoCodec);
             m_codecs << *f.videoCodec;
@@ -101,6 +109,8 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
             hdrs.insert(*f.hdrFormat);
             m_hdrs << *f.hdrFormat;
         }
+        if (!firstOfItsList)
+            continue;
         for (const QString& g : m_genres[i])
             if (!genres.contains(g)) {
                 genres.insert(g);
@@ -265,6 +275,14 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     for (const auto& [lower, key] : listed)
         v.listed << key;
     return v;
+}
+
+int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries)
+{
+    for (const db::LibraryEpisode* r : rows)
+        if (r->seriesTvdbId)
+            return missingBySeries.value(*r->seriesTvdbId);
+    return 0;
 }
 
 QString seasonLabel(int season)

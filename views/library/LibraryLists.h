@@ -136,6 +136,10 @@ private:
     int m_rebuilds = 0;
 };
 
+// A show's missing episodes: the count of the series TheTVDB id of its first
+// row that has one; 0 when none has or that id has no count.
+int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries);
+
 // The show page.
 QString seasonLabel(int season);
 QStringList seasonFilterOptions(const QSet<int>& seasons);

@@ -385,6 +385,36 @@ std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows
     return std::nullopt;
 }
 
+std::optional<QString> filmUnsureReason(const db::LibraryMovie& film)
+{
+    const QString prefix = QStringLiteral("Unsure: ");
+    if (film.matchNotes && film.matchNotes->startsWith(prefix))
+        return film.matchNotes->mid(prefix.size()) + QLatin1Char('.');
+    return std::nullopt;
+}
+
+QString matchBadgeTip(const QString& label, const std::optional<QString>& reason)
+{
+    if (label == QLatin1String("Check match"))
+        return QStringLiteral("The file name and the match disagree. Open Fix match to sort it out.");
+    if (label.startsWith(QLatin1String("Needs verification"))) {
+        const QString first = reason && !reason->isEmpty() ? *reason : QStringLiteral("The match may be wrong.");
+        return first + QStringLiteral(
+                           " Open Fix match to confirm it or pick another; a match you confirm is never "
+                           "questioned again.");
+    }
+    if (label == QLatin1String("Not a show?"))
+        return QStringLiteral(
+            "This name looks like a folder label, not a series. Open Fix match to move the episodes "
+            "or send them back to the Sortbay.");
+    return QStringLiteral("Nothing matched this name; the rest of the folder did. Rename the file or fix the match.");
+}
+
+QString missingEpisodesTip(int count)
+{
+    return QStringLiteral("%1 missing episode%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
 QString showPageCounts(const QList<const db::LibraryEpisode*>& rows)
 {
     QSet<int> seasons;

@@ -78,6 +78,12 @@ QString duplicatesLinkText(int count);
 QString duplicateCountLabel(int copies);
 bool folderHintDiffers(const QString& folderName, const QString& showName);
 std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows);
+// A film's note after its leading "Unsure: ", with a full stop; none without one.
+std::optional<QString> filmUnsureReason(const db::LibraryMovie& film);
+// What a match badge explains; `reason` opens a "Needs verification" one.
+QString matchBadgeTip(const QString& label, const std::optional<QString>& reason = std::nullopt);
+// "3 missing episodes".
+QString missingEpisodesTip(int count);
 QString showPageCounts(const QList<const db::LibraryEpisode*>& rows);
 QString showFoldersLine(const QStringList& sortedFolders);
 

@@ -30,22 +30,54 @@ std::optional<TopEntry<K>> topOf(const QHash<K, int>& counts)
     return top;
 }
 
+// Files are record indices throughout: a library of 100,000 episodes would
+// otherwise hash each long path several times.
 struct FolderTally {
     QString folder;
     QHash<QString, int> nameCounts;
     QStringList nameOrder;  // names in order of first file
-    QStringList paths;
-    QHash<QString, QString> nameOfPath;
-    QHash<QString, qint64> idOfPath;
+    QList<int> files;
     int named = 0;
 };
 
 struct Group {
     QString name;
     bool guessed = false;
-    QStringList paths;
+    QList<int> files;
     QHash<qint64, int> idCounts;
     std::optional<qint64> id;
+};
+
+// The show folder of each file, worked out once per parent folder (files of
+// one folder mostly come one after another).
+class ShowFolderCache {
+public:
+    const QString& of(const QString& filePath)
+    {
+        const qsizetype at = std::max(filePath.lastIndexOf(QLatin1Char('/')), filePath.lastIndexOf(QLatin1Char('\\')));
+        if (at < 0) {
+            m_hasLast = false;
+            m_lastFolder = showFolderOf(filePath);
+            return m_lastFolder;
+        }
+        // The folder with its separator: "/" and "" are different parents.
+        const QStringView parent = QStringView(filePath).left(at + 1);
+        if (m_hasLast && parent == QStringView(m_lastParent))
+            return m_lastFolder;
+        const QString key = parent.toString();
+        auto found = m_byParent.constFind(key);
+        if (found == m_byParent.cend())
+            found = m_byParent.insert(key, showFolderOf(filePath));
+        m_lastParent = key;
+        m_lastFolder = *found;
+        m_hasLast = true;
+        return m_lastFolder;
+    }
+
+private:
+    QHash<QString, QString> m_byParent;
+    QString m_lastParent, m_lastFolder;
+    bool m_hasLast = false;
 };
 
 QString lastComponent(const QString& folder)
@@ -87,8 +119,11 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
     // Folder tallies, in order of first sight.
     QList<FolderTally> tallies;
     QHash<QString, int> tallyOf;
-    for (const ShowFolderRecord& r : records) {
-        const QString folder = showFolderOf(r.filePath);
+    ShowFolderCache folders;
+    QList<QString> names(records.size());  // trimmed, empty for no name
+    for (int ri = 0; ri < records.size(); ++ri) {
+        const ShowFolderRecord& r = records[ri];
+        const QString& folder = folders.of(r.filePath);
         auto found = tallyOf.constFind(folder);
         int index;
         if (found == tallyOf.cend()) {
@@ -100,17 +135,15 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
             index = *found;
         }
         FolderTally& t = tallies[index];
-        t.paths << r.filePath;
+        t.files << ri;
         const QString name = r.showName.trimmed();
         if (!isNoName(name)) {
             if (!t.nameCounts.contains(name))
                 t.nameOrder << name;
             t.nameCounts[name] += 1;
-            t.nameOfPath.insert(r.filePath, name);
+            names[ri] = name;
             ++t.named;
         }
-        if (r.tvdbId)
-            t.idOfPath.insert(r.filePath, *r.tvdbId);
     }
 
     // Groups of each folder.
@@ -123,12 +156,10 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
         for (const QString& n : t.nameOrder)
             if (t.nameCounts.value(n) >= 2 && normalizeTitleKey(n) != folderKey)
                 distinct << n;
-        auto countIds = [&t](Group& g) {
-            for (const QString& p : g.paths) {
-                auto id = t.idOfPath.constFind(p);
-                if (id != t.idOfPath.cend())
+        auto countIds = [&records](Group& g) {
+            for (int ri : g.files)
+                if (const std::optional<qint64>& id = records[ri].tvdbId)
                     g.idCounts[*id] += 1;
-            }
         };
         if (distinct.size() < 2) {
             Group g;
@@ -139,7 +170,7 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
                 g.name = base;
                 g.guessed = true;
             }
-            g.paths = t.paths;
+            g.files = t.files;
             countIds(g);
             groups << g;
         } else {
@@ -147,18 +178,18 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
             for (const QString& n : distinct)
                 named.append(Group{n, false, {}, {}, {}});
             Group rest{base, true, {}, {}, {}};
-            for (const QString& p : t.paths) {
-                const int at = int(distinct.indexOf(t.nameOfPath.value(p)));
-                if (t.nameOfPath.contains(p) && at >= 0)
-                    named[at].paths << p;
+            for (int ri : t.files) {
+                const int at = names[ri].isEmpty() ? -1 : int(distinct.indexOf(names[ri]));
+                if (at >= 0)
+                    named[at].files << ri;
                 else
-                    rest.paths << p;
+                    rest.files << ri;
             }
             for (Group& g : named) {
                 countIds(g);
                 groups << g;
             }
-            if (!rest.paths.isEmpty()) {
+            if (!rest.files.isEmpty()) {
                 countIds(rest);
                 groups << rest;
             }
@@ -179,6 +210,7 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
     }
 
     ShowGrouping result;
+    result.keyOfRecord.resize(records.size());
     QHash<QString, QHash<QString, int>> weights;
     QHash<QString, bool> allGuessed;
     QStringList keyOrder;
@@ -192,11 +224,13 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
             key = QStringLiteral("name:#") + g.name;
         else
             key = keyForName.value(norm, QStringLiteral("name:") + norm);
-        for (const QString& p : g.paths)
-            result.keyByPath.insert(p, key);
+        for (int ri : g.files) {
+            result.keyByPath.insert(records[ri].filePath, key);
+            result.keyOfRecord[ri] = key;
+        }
         if (!weights.contains(key))
             keyOrder << key;
-        weights[key][g.name] += g.guessed ? 1 : int(g.paths.size());
+        weights[key][g.name] += g.guessed ? 1 : int(g.files.size());
         auto guessed = allGuessed.find(key);
         if (guessed == allGuessed.end())
             allGuessed.insert(key, g.guessed);
@@ -286,17 +320,16 @@ ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
     ShowListGrouping out;
     QList<ShowFolderRecord> records;
     records.reserve(rows.size());
-    QList<QString> labels;
-    labels.reserve(rows.size());
-    for (const db::LibraryEpisode& r : rows) {
-        labels << showGroupLabel(r);
-        records.append({r.filePath, labels.last(), r.seriesTvdbId});
-    }
+    for (const db::LibraryEpisode& r : rows)
+        records.append({r.filePath, showGroupLabel(r), r.seriesTvdbId});
     out.maps = groupShowFolders(records);
     QSet<QString> codecs;
     out.hdrOptions = {QStringLiteral("HDR"), QStringLiteral("SDR")};
     QSet<QString> hdrs(out.hdrOptions.cbegin(), out.hdrOptions.cend());
     out.keyOfRow.reserve(rows.size());
+    out.groupKeyOfRow.reserve(rows.size());
+    QString lastGroup, lastKey;
+    QList<int>* list = nullptr;
     for (int i = 0; i < rows.size(); ++i) {
         const db::LibraryEpisode& r = rows[i];
         if (r.videoCodec && !r.videoCodec->isEmpty() && !codecs.contains(*r.videoCodec)) {
@@ -308,17 +341,22 @@ ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
             hdrs.insert(*r.hdrFormat);
             out.hdrOptions << *r.hdrFormat;
         }
-        auto k = out.maps.keyByPath.constFind(r.filePath);
-        const QString groupKey = k != out.maps.keyByPath.cend() ? *k : labels[i];
-        const QString key = out.maps.labelByKey.value(groupKey, groupKey);
-        auto list = out.rowsByShow.find(key);
-        if (list == out.rowsByShow.end()) {
-            out.showKeys << key;
-            list = out.rowsByShow.insert(key, {});
+        // Rows of one group mostly follow each other: the previous row's
+        // show is reused without a look-up (no insert has happened since).
+        const QString& groupKey = out.maps.keyOfRecord[i];
+        if (!list || groupKey != lastGroup) {
+            lastGroup = groupKey;
+            lastKey = out.maps.labelByKey.value(groupKey, groupKey);
+            auto found = out.rowsByShow.find(lastKey);
+            if (found == out.rowsByShow.end()) {
+                out.showKeys << lastKey;
+                found = out.rowsByShow.insert(lastKey, {});
+            }
+            list = &*found;
         }
         list->append(i);
-        out.keyOfRow << key;
-        out.groupKeyOfRow << groupKey;
+        out.keyOfRow << lastKey;
+        out.groupKeyOfRow << lastGroup;
     }
     return out;
 }

@@ -25,6 +25,7 @@ struct ShowFolderRecord {
 
 struct ShowGrouping {
     QHash<QString, QString> keyByPath;   // file path -> "tvdb:…", "name:…" or "name:#…"
+    QList<QString> keyOfRecord;          // the same, per record in the order given
     QHash<QString, QString> labelByKey;  // key -> display name
     QSet<QString> guessedKeys;           // keys whose every group took a folder's name
 };

@@ -445,3 +445,76 @@ TEST(LibraryTexts, FormatsAndFacts)
     EXPECT_EQ(unsureNoteOf(ptrs).value_or(QString()), QStringLiteral("the year differs."));
     EXPECT_EQ(showFoldersLine({"/a", "/b"}), QStringLiteral("/a  (+1 more)"));
 }
+
+TEST(ShowGrouping, FilesOfOneFolderGroupTogetherWhateverTheirOrder)
+{
+    // Interleaved folders: the show folder of each file is its own, not the
+    // previous file's.
+    const QList<ShowFolderRecord> records = {{"/l/A/Season 1/1.mkv", "", std::nullopt},
+                                             {"/l/B/1.mkv", "", std::nullopt},
+                                             {"/l/A/Season 2/1.mkv", "", std::nullopt},
+                                             {"/l/B/2.mkv", "", std::nullopt},
+                                             {"/l/A/Season 1/2.mkv", "", std::nullopt}};
+    const ShowGrouping g = groupShowFolders(records);
+    ASSERT_EQ(g.keyOfRecord.size(), records.size());
+    for (int i = 0; i < records.size(); ++i)
+        EXPECT_EQ(g.keyOfRecord[i], g.keyByPath.value(records[i].filePath)) << i;
+    EXPECT_EQ(g.labelByKey.value(g.keyOfRecord[0]), QStringLiteral("A"));
+    EXPECT_EQ(g.keyOfRecord[2], g.keyOfRecord[0]);
+    EXPECT_EQ(g.keyOfRecord[4], g.keyOfRecord[0]);
+    EXPECT_EQ(g.labelByKey.value(g.keyOfRecord[1]), QStringLiteral("B"));
+    EXPECT_EQ(g.keyOfRecord[3], g.keyOfRecord[1]);
+}
+
+TEST(ShowList, MissingCountComesFromTheFirstRowWithASeriesId)
+{
+    QList<db::LibraryEpisode> rows = {episode("/s/1.mkv", "S"), episode("/s/2.mkv", "S"), episode("/s/3.mkv", "S")};
+    rows[0].seriesTvdbId.reset();
+    rows[1].seriesTvdbId = 7;
+    rows[2].seriesTvdbId = 9;
+    const QList<const db::LibraryEpisode*> ptrs = {&rows[0], &rows[1], &rows[2]};
+    struct Case {
+        QHash<qint64, int> counts;
+        int expected;
+    } cases[] = {
+        {{{7, 3}, {9, 5}}, 3},
+        {{{9, 5}}, 0},  // the first id has no count; a later one does not stand in
+        {{}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(showMissingCount(ptrs, c.counts), c.expected);
+    EXPECT_EQ(showMissingCount({&rows[0]}, {{7, 3}}), 0) << "no row with an id";
+}
+
+TEST(LibraryTexts, MatchBadgeTipsAndMissingEpisodes)
+{
+    const QString confirm =
+        QStringLiteral(" Open Fix match to confirm it or pick another; a match you confirm is never questioned again.");
+    struct Case {
+        QString label;
+        std::optional<QString> reason;
+        QString tip;
+    } cases[] = {
+        {"Check match", std::nullopt, "The file name and the match disagree. Open Fix match to sort it out."},
+        {"Needs verification · 42%", QStringLiteral("the year differs."), "the year differs." + confirm},
+        {"Needs verification · 42%", std::nullopt, "The match may be wrong." + confirm},
+        {"Needs verification · 42%", QString(), "The match may be wrong." + confirm},
+        {"Not a show?", std::nullopt,
+         "This name looks like a folder label, not a series. Open Fix match to move the episodes or send them back "
+         "to the Sortbay."},
+        {"Needs match", std::nullopt,
+         "Nothing matched this name; the rest of the folder did. Rename the file or fix the match."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchBadgeTip(c.label, c.reason), c.tip) << c.label.toStdString();
+
+    db::LibraryMovie f = film("Heat", "Matched", 1, 40);
+    EXPECT_FALSE(filmUnsureReason(f));
+    f.matchNotes = QStringLiteral("Year differs: Unsure: no");
+    EXPECT_FALSE(filmUnsureReason(f)) << "only a note that begins so";
+    f.matchNotes = QStringLiteral("Unsure: the year differs");
+    EXPECT_EQ(filmUnsureReason(f).value_or(QString()), QStringLiteral("the year differs."));
+
+    EXPECT_EQ(missingEpisodesTip(1), QStringLiteral("1 missing episode"));
+    EXPECT_EQ(missingEpisodesTip(3), QStringLiteral("3 missing episodes"));
+}

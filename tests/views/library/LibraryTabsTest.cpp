@@ -5,6 +5,7 @@
 // over a real library database.
 
 #include "views/library/ui/ItemDetailsPane.h"
+#include "views/library/ui/LibraryDelegates.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
@@ -13,6 +14,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/theme/AppPalette.h"
 #include "core/types/PreferencesAccess.h"
+#include "library/metadata/MissingEpisodes.h"
 #include "library/metadata/PosterArtService.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
@@ -91,6 +93,25 @@ void trigger(QMenu* menu, const QString& submenu, const QString& entry)
             for (QAction* c : a->menu()->actions())
                 if (c->text() == entry)
                     c->trigger();
+}
+
+// The tooltips an entry's badges, chips and marks carry where the view paints it.
+QStringList spotTips(QListView* view, int row, QList<LibraryHotspot>* spots = nullptr)
+{
+    auto* delegate = qobject_cast<LibraryDelegate*>(view->itemDelegate());
+    if (!delegate)
+        return {};
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.widget = view;
+    option.rect = view->visualRect(view->model()->index(row, 0));
+    const QList<LibraryHotspot> found = delegate->hotspots(option, view->model()->index(row, 0));
+    if (spots)
+        *spots = found;
+    QStringList tips;
+    for (const LibraryHotspot& s : found)
+        tips << s.tip;
+    return tips;
 }
 
 struct TabsFixture : ::testing::Test {
@@ -413,6 +434,121 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
     syncWait(database->upsertCachedSeries(series));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shows.showModel()->index(0, 0).data().toString() == QStringLiteral("Alpha Prime"); }, 5000));
+}
+
+TEST_F(TabsFixture, ShowsCarryTheMissingEpisodesOfTheReportTheTabFirstSaw)
+{
+    const QString missing3 = QStringLiteral("3 missing episodes");
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links;
+    links.facts = facts;
+    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Beta", 1, 1), episode(3, "Gamma", 1, 1),
+                                      episode(4, "Delta", 1, 1)};
+    rows[1].seriesTvdbId = 9;
+    rows[2].seriesTvdbId.reset();
+    rows[3].seriesTvdbId = 11;
+
+    // No report yet: no counts, and the tab does not look again.
+    TvShowsTab early(links);
+    early.setViewMode(ViewMode::list);
+    early.resize(1000, 700);
+    early.show();
+    early.setEpisodes(rows);
+    LastMissingEpisodeScan last;
+    MissingEpisodeScanResult report;
+    const auto summary = [](const QString& name, std::optional<qint64> id, int missing) {
+        MissingEpisodesSummary s;
+        s.name = name;
+        s.seriesId = id;
+        s.status = missing > 0 ? SeriesCompareStatus::hasMissing : SeriesCompareStatus::allPresent;
+        s.missingCount = missing;
+        return s;
+    };
+    report.summaries = {summary("Alpha", 7, 3), summary("Beta", 9, 0), summary("Gamma", std::nullopt, 4),
+                        summary("Delta", 0, 2)};
+    last.result = report;
+    facts->setMissingEpisodeScan(&last);
+    early.setFilters({});
+    EXPECT_EQ(early.showModel()->show(0).missing, 0);
+    EXPECT_FALSE(spotTips(early.showList(), 0).contains(missing3));
+
+    // A tab made after the report: only a series id with a count above 0 counts.
+    EXPECT_EQ(facts->missingEpisodeCounts(), (QHash<qint64, int>{{7, 3}}));
+    TvShowsTab tab(links);
+    tab.setViewMode(ViewMode::list);
+    tab.resize(1000, 700);
+    tab.show();
+    tab.setEpisodes(rows);
+    QHash<QString, int> counts;
+    for (int i = 0; i < tab.showModel()->rowCount(); ++i)
+        counts.insert(tab.showModel()->show(i).name, tab.showModel()->show(i).missing);
+    EXPECT_EQ(counts, (QHash<QString, int>{{"Alpha", 3}, {"Beta", 0}, {"Delta", 0}, {"Gamma", 0}}));
+    EXPECT_EQ(spotTips(tab.showList(), 0), QStringList{missing3}) << "Alpha's row";
+    tab.setViewMode(ViewMode::cards);
+    EXPECT_EQ(spotTips(tab.showCards(), 0), QStringList{missing3}) << "Alpha's card";
+
+    // A report replaced later reaches only a tab made after it.
+    last.result->summaries[0].missingCount = 5;
+    tab.setFilters({});
+    EXPECT_EQ(tab.showModel()->show(0).missing, 3);
+}
+
+TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
+{
+    const QString confirm =
+        QStringLiteral(" Open Fix match to confirm it or pick another; a match you confirm is never questioned again.");
+    QList<QStringList> fixed;
+    LibraryTabLinks links;
+    links.films.fixMatch = [&fixed](QWidget*, QList<db::LibraryMovie> films) {
+        fixed << QStringList{films.first().fileName};
+    };
+    links.shows.fixMatch = [&fixed](QWidget*, QStringList keys, QList<db::LibraryEpisode>) { fixed << keys; };
+
+    // Films: the card's badge carries the note after "Unsure: ".
+    MoviesTab movies(links);
+    movies.resize(1000, 700);
+    movies.setViewMode(ViewMode::cards);
+    movies.show();
+    QList<db::LibraryMovie> films = {film(1, "Alien", "Mismatch"), film(2, "Brazil"), film(3, "Casino")};
+    films[1].matchConfidence = 40;
+    films[1].matchNotes = QStringLiteral("Unsure: the year differs");
+    films[2].matchConfidence = 40;
+    movies.setFilms(films);
+    struct Case {
+        int row;
+        QString tip;
+    } cases[] = {
+        {0, "The file name and the match disagree. Open Fix match to sort it out."},
+        {1, "the year differs." + confirm},
+        {2, "The match may be wrong." + confirm},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spotTips(movies.cardsView(), c.row), QStringList{c.tip}) << c.row;
+
+    // A click on the badge asks to fix the match; elsewhere it opens the film.
+    QList<LibraryHotspot> spots;
+    spotTips(movies.cardsView(), 1, &spots);
+    ASSERT_EQ(spots.size(), 1);
+    EXPECT_TRUE(spots[0].opensFixMatch);
+    QTest::mouseClick(movies.cardsView()->viewport(), Qt::LeftButton, {}, spots[0].rect.center());
+    EXPECT_EQ(fixed, QList<QStringList>{{"Brazil.mkv"}});
+    EXPECT_FALSE(movies.openFilmId());
+
+    // Shows: the first row with an "Unsure: " note speaks for the show.
+    TvShowsTab shows(links);
+    shows.resize(1000, 700);
+    shows.show();
+    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)};
+    rows[0].matchConfidence = 50;
+    rows[1].matchConfidence = 45;
+    rows[1].matchNotes = QStringLiteral("Unsure: the year differs");
+    shows.setEpisodes(rows);
+    EXPECT_EQ(spotTips(shows.showCards(), 0), QStringList{"the year differs." + confirm});
+    shows.setViewMode(ViewMode::list);
+    ASSERT_EQ(spotTips(shows.showList(), 0, &spots), QStringList{"the year differs." + confirm});
+    QTest::mouseClick(shows.showList()->viewport(), Qt::LeftButton, {}, spots[0].rect.center());
+    EXPECT_EQ(fixed.last(), QStringList{"Alpha"});
+    EXPECT_EQ(shows.currentPage(), shows.listPage());
 }
 
 TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)

@@ -5,6 +5,7 @@
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
+#include "library/metadata/MissingEpisodes.h"
 #include "tests/support/RenderShots.h"
 
 #include <QTest>
@@ -86,7 +87,7 @@ QList<db::LibraryEpisode> sampleEpisodes()
     return out;
 }
 
-// Duplicates, flagged audio and shrinkable files among the samples.
+// Duplicates, flagged audio, shrinkable files and missing episodes among the samples.
 LibraryTabLinks linksWithFacts()
 {
     auto facts = std::make_shared<LibraryFileFacts>();
@@ -96,6 +97,20 @@ LibraryTabLinks linksWithFacts()
         {{films[2].filePath, 2}, {films[5].filePath, 3}, {rows[0].filePath, 2}, {rows[1].filePath, 2}});
     facts->setAudioFlagged({films[0].filePath, rows[2].filePath});
     facts->setShrinkable({films[3].filePath, rows[0].filePath, rows[5].filePath});
+    static LastMissingEpisodeScan last = [] {
+        LastMissingEpisodeScan l;
+        l.result = MissingEpisodeScanResult{};
+        for (const auto& [name, id, missing] : {std::tuple{"Lost", 100, 3}, std::tuple{"The Expanse", 102, 1}}) {
+            MissingEpisodesSummary s;
+            s.name = QString::fromLatin1(name);
+            s.seriesId = id;
+            s.status = SeriesCompareStatus::hasMissing;
+            s.missingCount = missing;
+            l.result->summaries << s;
+        }
+        return l;
+    }();
+    facts->setMissingEpisodeScan(&last);
     LibraryTabLinks links;
     links.facts = facts;
     return links;

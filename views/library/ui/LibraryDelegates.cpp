@@ -9,14 +9,18 @@
 #include "views/library/MatchStatus.h"
 #include "views/library/ui/LibraryModels.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +146,19 @@ int chipWidth(const QString& text, const QFont& base)
     return QFontMetrics(sized(base, 7.5, QFont::DemiBold)).horizontalAdvance(text) + 10;
 }
 
+// The area of a chip `width` wide painted at `x` around `centreY`.
+QRect chipRect(int x, int centreY, int width, const QFont& base)
+{
+    const int h = QFontMetrics(sized(base, 7.5, QFont::DemiBold)).height() + 2;
+    return {x, centreY - h / 2, width, h};
+}
+
+void addSpot(QList<LibraryHotspot>* spots, const QRect& rect, const QString& tip, bool opensFixMatch = false)
+{
+    if (spots)
+        spots->append({rect, tip, opensFixMatch});
+}
+
 // Short chips for the files' problems; with more than one file each chip
 // carries its count. A chip that would pass `right` is left out.
 int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, const QFont& base, bool counted = false,
@@ -252,14 +269,17 @@ QColor badgeColour(const QString& label)
     return red();
 }
 
-// The match badge over a poster's top-right corner, clear of the selection box.
-void paintCornerBadge(QPainter* p, const QRect& inner, const QString& label, const QFont& base)
+// The match badge over a poster's top-right corner, clear of the selection
+// box; returns where it is.
+QRect paintCornerBadge(QPainter* p, const QRect& inner, const QString& label, const QFont& base)
 {
     const QFontMetrics fm(sized(base, 7.5, QFont::DemiBold));
     const int room = inner.width() - 36;
     const QString text = fm.elidedText(label, Qt::ElideRight, room - 10);
     const int w = fm.horizontalAdvance(text) + 10;
-    paintChip(p, inner.right() - w - 4, inner.top() + 14, text, badgeColour(label), base);
+    const int x = inner.right() - w - 4;
+    paintChip(p, x, inner.top() + 14, text, badgeColour(label), base);
+    return chipRect(x, inner.top() + 14, w, base);
 }
 
 }  // namespace
@@ -319,17 +339,57 @@ bool LibraryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
         return false;
     const QString kind = index.data(EntryKindRole).toString();
     const bool header = kind == QLatin1String("header") || kind == QLatin1String("season");
-    if (header || checkRect(option.rect, index).contains(mouse->position().toPoint())) {
+    const QPoint at = mouse->position().toPoint();
+    if (header || checkRect(option.rect, index).contains(at)) {
         if (onToggle)
             onToggle(index);
         return true;
+    }
+    if (onFixMatch) {
+        for (const LibraryHotspot& spot : hotspots(option, index))
+            if (spot.opensFixMatch && spot.rect.contains(at)) {
+                onFixMatch(index);
+                return true;
+            }
     }
     if (onOpen)
         onOpen(index);
     return true;
 }
 
+bool LibraryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (event && view && event->type() == QEvent::ToolTip && index.isValid()) {
+        for (const LibraryHotspot& spot : hotspots(option, index))
+            if (spot.rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), spot.tip, view->viewport(), spot.rect);
+                return true;
+            }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QList<LibraryHotspot> LibraryDelegate::hotspots(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (m_kind != Kind::movieCard && m_kind != Kind::showCard && m_kind != Kind::showRow)
+        return {};
+    // Painting is what places the parts, so the entry is painted once more,
+    // into a picture nobody shows.
+    QList<LibraryHotspot> spots;
+    QPicture scratch;
+    QPainter p(&scratch);
+    paintEntry(&p, option, index, &spots);
+    return spots;
+}
+
 void LibraryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    paintEntry(p, option, index, nullptr);
+}
+
+void LibraryDelegate::paintEntry(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 Spots* spots) const
 {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -338,10 +398,10 @@ void LibraryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     }
     switch (m_kind) {
         case Kind::movieRow: paintMovieRow(p, option, index); break;
-        case Kind::movieCard: paintMovieCard(p, option, index); break;
+        case Kind::movieCard: paintMovieCard(p, option, index, spots); break;
         case Kind::episodeRow: paintEpisodeRow(p, option, index); break;
-        case Kind::showRow: paintShowRow(p, option, index); break;
-        case Kind::showCard: paintShowCard(p, option, index); break;
+        case Kind::showRow: paintShowRow(p, option, index, spots); break;
+        case Kind::showCard: paintShowCard(p, option, index, spots); break;
     }
     p->restore();
 }
@@ -458,7 +518,8 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
                  episodeIsLowConfidence(r), model->isSelected(r.filePath), model->facts());
 }
 
-void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                     Spots* spots) const
 {
     const auto* model = qobject_cast<const MovieListModel*>(index.model());
     if (!model)
@@ -479,13 +540,16 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
         paintPoster(p, poster, QStringLiteral("folder"));
     paintCheck(p, QRect(o.rect.left() + 16, o.rect.top() + 16, 16, 16), selected, o);
     if (auto badge = matchBadgeLabel(f))
-        paintCornerBadge(p, inner, *badge, o.font);
+        addSpot(spots, paintCornerBadge(p, inner, *badge, o.font), matchBadgeTip(*badge, filmUnsureReason(f)), true);
     int y = inner.top() + 158;
     int x = inner.left();
     paintMatchIcon(p, QRect(x, y, 14, 14), movieEffectiveStatus(f), movieIsLowConfidence(f));
     x += 18;
-    if (const int copies = model->facts().copiesByPath().value(f.filePath); copies > 0)
-        x += paintDuplicateMark(p, x, y + 7, copies, o.font) + 4;
+    if (const int copies = model->facts().copiesByPath().value(f.filePath); copies > 0) {
+        const int w = paintDuplicateMark(p, x, y + 7, copies, o.font);
+        addSpot(spots, chipRect(x, y + 7, w, o.font), duplicateCountLabel(copies));
+        x += w + 4;
+    }
     for (const Chip& c : formatBadges(f.isHdr, f.hdrFormat, f.videoCodec, f.audioCodec)) {
         if (x + 40 > inner.right())
             break;
@@ -510,7 +574,8 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     p->drawText(QRect(inner.left(), y, inner.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, sub);
 }
 
-void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                   Spots* spots) const
 {
     const auto* model = qobject_cast<const ShowListModel*>(index.model());
     if (!model)
@@ -524,17 +589,37 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
                   kitIconPixmap(QStringLiteral("chevron-right"), muted(), 12,
                                 p->device() ? p->device()->devicePixelRatioF() : 1.0));
     right -= 20;
+    const int cy = r.center().y();
+    const int mismatched = int(std::count_if(s.rows.cbegin(), s.rows.cend(), [](const db::LibraryEpisode* row) {
+        return row->matchStatus == QLatin1String("Mismatch");
+    }));
     if (s.badge) {
-        const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
-        const int w = fm.horizontalAdvance(*s.badge) + 10;
+        const int w = chipWidth(*s.badge, o.font);
         right -= w;
-        paintChip(p, right, r.center().y(), *s.badge, badgeColour(*s.badge), o.font);
+        paintChip(p, right, cy, *s.badge, badgeColour(*s.badge), o.font);
+        addSpot(spots, chipRect(right, cy, w, o.font), matchBadgeTip(*s.badge, unsureNoteOf(s.rows)), true);
+        right -= 8;
+    } else if (mismatched > 0) {
+        right -= 14;
+        p->drawPixmap(QRect(right, cy - 7, 14, 14),
+                      kitIconPixmap(QStringLiteral("warning"), amber(), 14,
+                                    p->device() ? p->device()->devicePixelRatioF() : 1.0));
+        right -= 8;
+    }
+    if (s.missing > 0) {
+        const QString text = QStringLiteral("%1 missing").arg(s.missing);
+        const int w = chipWidth(text, o.font);
+        right -= w;
+        paintChip(p, right, cy, text, amber(), o.font);
+        addSpot(spots, chipRect(right, cy, w, o.font), missingEpisodesTip(s.missing));
         right -= 8;
     }
     if (s.duplicates > 0) {
         const QFontMetrics fm(sized(o.font, 7.5, QFont::DemiBold));
-        right -= fm.horizontalAdvance(QString::number(s.duplicates)) + 23;
-        paintDuplicateMark(p, right, r.center().y(), s.duplicates, o.font);
+        const int w = fm.horizontalAdvance(QString::number(s.duplicates)) + 23;
+        right -= w;
+        paintDuplicateMark(p, right, cy, s.duplicates, o.font);
+        addSpot(spots, chipRect(right, cy, w, o.font), duplicatesLinkText(s.duplicates));
         right -= 8;
     }
     const QFont titleFont = sized(o.font, 10.5, QFont::DemiBold);
@@ -546,12 +631,13 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
     p->setFont(small);
     p->setPen(toQColor(pal().secondaryTextColor()));
     p->drawText(QRect(x, r.top() + 22, right - x, 18), Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetrics(small).elidedText(showCountsLine(s.rows, 0), Qt::ElideRight, right - x));
+                QFontMetrics(small).elidedText(showCountsLine(s.rows, s.missing), Qt::ElideRight, right - x));
     p->setPen(QPen(border(), 1));
     p->drawLine(o.rect.left(), o.rect.bottom(), o.rect.right(), o.rect.bottom());
 }
 
-void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                    Spots* spots) const
 {
     const auto* model = qobject_cast<const ShowListModel*>(index.model());
     if (!model)
@@ -566,7 +652,8 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
         paintPoster(p, poster, QStringLiteral("home"));
     paintCheck(p, checkRect(o.rect, index), s.selected, o);
     if (s.badge)
-        paintCornerBadge(p, inner, *s.badge, o.font);
+        addSpot(spots, paintCornerBadge(p, inner, *s.badge, o.font), matchBadgeTip(*s.badge, unsureNoteOf(s.rows)),
+                true);
     int y = inner.top() + 158;
     int x = inner.left();
     p->drawPixmap(QRect(x, y, 14, 14), kitIconPixmap(QStringLiteral("home"), accent(), 14,
@@ -581,8 +668,19 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     x += fw + 8;
     // What does not fit the card's width is left to the show page.
     x += paintAttention(p, x, y + 7, s.attention, o.font, true, inner.right());
-    if (s.duplicates > 0 && x + chipWidth(QString::number(s.duplicates), o.font) + 13 <= inner.right())
-        paintDuplicateMark(p, x, y + 7, s.duplicates, o.font);
+    if (s.duplicates > 0 && x + chipWidth(QString::number(s.duplicates), o.font) + 13 <= inner.right()) {
+        const int w = paintDuplicateMark(p, x, y + 7, s.duplicates, o.font);
+        addSpot(spots, chipRect(x, y + 7, w, o.font), duplicatesLinkText(s.duplicates));
+        x += w + 4;
+    }
+    if (s.missing > 0) {
+        const QString text = QString(QChar(0x2212)) + QString::number(s.missing);
+        const int w = chipWidth(text, o.font);
+        if (x + w <= inner.right()) {
+            paintChip(p, x, y + 7, text, amber(), o.font);
+            addSpot(spots, chipRect(x, y + 7, w, o.font), missingEpisodesTip(s.missing));
+        }
+    }
     y += 20;
     const QFont titleFont = sized(o.font, 9.5, QFont::DemiBold);
     const QFontMetrics tm(titleFont);

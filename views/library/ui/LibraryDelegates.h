@@ -4,6 +4,7 @@
 // The painted rows and cards of the library lists: one delegate per view
 // mode, never a widget per row.
 
+#include <QList>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -12,6 +13,14 @@ namespace pel::views {
 
 struct Chip;
 struct MovieEntry;
+
+// A part of an entry that explains itself: its area and tooltip, and whether
+// a click on it opens Fix match.
+struct LibraryHotspot {
+    QRect rect;
+    QString tip;
+    bool opensFixMatch = false;
+};
 
 class LibraryDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -27,25 +36,34 @@ public:
     // click folds it).
     std::function<void(const QModelIndex&)> onToggle;
     std::function<void(const QModelIndex&)> onOpen;
+    // A click on an entry's match badge; none: the click opens the entry.
+    std::function<void(const QModelIndex&)> onFixMatch;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Where an entry's selection box is drawn.
     QRect checkRect(const QRect& item, const QModelIndex& index) const;
+    // The badges, chips and marks of an entry that carry their own tooltip,
+    // where the entry paints them.
+    QList<LibraryHotspot> hotspots(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
+    using Spots = QList<LibraryHotspot>;
+    void paintEntry(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
     void paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
     void paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
     void paintHeader(QPainter* p, const QStyleOptionViewItem& o, const QString& name, const QString& count,
                      bool collapsed, bool line) const;
     void paintGenreHeader(QPainter* p, const QStyleOptionViewItem& o, const MovieEntry& e) const;
-    void paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
-    void paintShowRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
-    void paintShowCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
+    void paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
+    void paintShowRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
+    void paintShowCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
 
     Kind m_kind;
 };

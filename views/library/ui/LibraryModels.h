@@ -54,6 +54,7 @@ struct ShowItem {
     QList<const db::LibraryEpisode*> rows;
     std::optional<QString> badge;
     int duplicates = 0;
+    int missing = 0;                       // episodes the newest report misses
     AttentionFlags attention;              // over the rows whose file is not missing
     std::optional<qint64> tvdbId, tmdbId;  // the most common series ids
     bool selected = false;

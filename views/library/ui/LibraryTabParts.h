@@ -21,6 +21,7 @@
 class QAbstractItemModel;
 class QKeySequence;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QMenu;
@@ -132,8 +133,8 @@ private:
     QLabel* m_selectedCount = nullptr;
     QToolButton* m_clear = nullptr;
     QList<QWidget*> m_actions;
-    class QHBoxLayout* m_selectionRow = nullptr;
-    class QHBoxLayout* m_countRow = nullptr;
+    QHBoxLayout* m_selectionRow = nullptr;
+    QHBoxLayout* m_countRow = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_hint = nullptr;
     QToolButton* m_listButton = nullptr;

@@ -70,6 +70,12 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
             if (!e.isHeader)
                 openFilm(m_model->film(e.film).id);
         };
+        if (m_links.films.fixMatch)
+            d->onFixMatch = [this](const QModelIndex& index) {
+                const MovieEntry& e = m_model->entry(index.row());
+                if (!e.isHeader)
+                    m_links.films.fixMatch(this, {m_model->film(e.film)});
+            };
     }
     m_listPage = new QWidget(m_pages);
     const ListFrameTexts texts{

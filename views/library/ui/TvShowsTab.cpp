@@ -92,6 +92,15 @@ void TvShowsTab::buildListPage()
     for (LibraryDelegate* d : {rowDelegate, cardDelegate}) {
         d->onToggle = [this](const QModelIndex& index) { toggleShow(m_showModel->show(index.row()).key); };
         d->onOpen = [this](const QModelIndex& index) { openShow(m_showModel->show(index.row()).key); };
+        if (m_links.shows.fixMatch)
+            d->onFixMatch = [this](const QModelIndex& index) {
+                const ShowItem& show = m_showModel->show(index.row());
+                QList<db::LibraryEpisode> rows;
+                rows.reserve(show.rows.size());
+                for (const db::LibraryEpisode* r : show.rows)
+                    rows << *r;
+                m_links.shows.fixMatch(this, {show.key}, rows);
+            };
     }
     m_listPage = new QWidget(m_pages);
     const ListFrameTexts texts{
@@ -456,6 +465,10 @@ void TvShowsTab::rebuild()
 
     m_view =
         m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->seriesNames(), m_facts->seriesNamesVersion());
+    if (!m_missingLoaded && !m_memo.grouping().showKeys.isEmpty()) {
+        m_missingLoaded = true;
+        m_missingCounts = m_facts->missingEpisodeCounts().value_or(QHash<qint64, int>());
+    }
     if (m_openShow && m_view.rowsByShow.contains(*m_openShow)) {
         const QList<int> showRows = m_view.rowsByShow.value(*m_openShow);
         if (m_openEpisode) {
@@ -492,6 +505,7 @@ void TvShowsTab::rebuild()
         }
         item.tvdbId = mostCommonValue(tvdb);
         item.tmdbId = mostCommonValue(tmdb);
+        item.missing = showMissingCount(item.rows, m_missingCounts);
         item.selected = m_selectedShows.contains(key);
         items << item;
     }

@@ -90,6 +90,10 @@ private:
     QList<db::LibraryEpisode> m_rows;
     const void* m_lastSeen = nullptr;
     ShowListMemo m_memo;
+    // Taken once, on the first build with shows: a report that arrives later
+    // shows when the tab is made anew.
+    bool m_missingLoaded = false;
+    QHash<qint64, int> m_missingCounts;
     ShowListView m_view;
     ShowFilters m_filters;
     ViewMode m_mode = ViewMode::cards;
