@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/explorer/FileTable.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace pel::views {
+
+namespace {
+
+constexpr QChar kSeparator = QLatin1Char('/');
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+QString twoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+template <class Row>
+FileTableEntry entryOf(const Row& r, const std::optional<QString>& show)
+{
+    FileTableEntry e;
+    e.name = r.fileName;
+    e.folder = fileTableFolderOf(r.filePath);
+    e.showName = show.value_or(QString());
+    e.resolution = r.resolution.value_or(QString());
+    e.codec = r.videoCodec.value_or(QString());
+    e.size = r.fileSize.value_or(0);
+    e.addedAt = r.addedAt;
+    return e;
+}
+
+bool passesQuery(const FileTableEntry& e, const QString& lowerQuery)
+{
+    return lowerQuery.isEmpty() || e.name.toLower().contains(lowerQuery) || e.showName.toLower().contains(lowerQuery) ||
+           e.folder.toLower().contains(lowerQuery);
+}
+
+struct Node {
+    QString name;
+    QString path;
+    int own = 0;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+Node* childNamed(Node& parent, const QString& name, const QString& path)
+{
+    for (const auto& c : parent.children)
+        if (c->name == name)
+            return c.get();
+    parent.children.push_back(std::make_unique<Node>());
+    Node* made = parent.children.back().get();
+    made->name = name;
+    made->path = path;
+    return made;
+}
+
+int flatten(const Node& node, int depth, QList<FolderTreeRow>& out)
+{
+    QList<const Node*> order;
+    for (const auto& c : node.children)
+        order << c.get();
+    std::stable_sort(order.begin(), order.end(), [](const Node* a, const Node* b) {
+        return QStringView(a->name.toLower()).compare(QStringView(b->name.toLower())) < 0;
+    });
+    int total = 0;
+    for (const Node* c : order) {
+        const qsizetype at = out.size();
+        out.append({c->name, c->path, depth, 0, !c->children.empty()});
+        const int count = c->own + flatten(*c, depth + 1, out);
+        out[at].count = count;
+        total += count;
+    }
+    return total;
+}
+
+}  // namespace
+
+QString fileTableFolderOf(const QString& filePath)
+{
+    qsizetype end = filePath.size();
+    while (end > 1 && isSeparator(filePath[end - 1]))
+        --end;
+    const QStringView path = QStringView(filePath).left(end);
+    qsizetype at = path.size() - 1;
+    while (at >= 0 && !isSeparator(path[at]))
+        --at;
+    if (at < 0)
+        return QStringLiteral(".");
+    const QStringView head = path.left(at);
+    if (head.isEmpty() || head.endsWith(QLatin1Char(':')))
+        return path.left(at + 1).toString();
+    return head.toString();
+}
+
+QList<FileTableEntry> fileTableEntries(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films)
+{
+    QList<FileTableEntry> out;
+    out.reserve(episodes.size() + films.size());
+    for (const db::LibraryEpisode& r : episodes) {
+        FileTableEntry e = entryOf(r, r.showName);
+        e.season = r.season;
+        e.episode = r.episode;
+        e.seasonEpisode =
+            QLatin1Char('S') + twoDigits(r.season.value_or(0)) + QLatin1Char('E') + twoDigits(r.episode.value_or(0));
+        out << std::move(e);
+    }
+    for (const db::LibraryMovie& f : films)
+        out << entryOf(f, f.title);
+    return out;
+}
+
+QString formatTableFileSize(qint64 bytes)
+{
+    if (bytes > 1073741824)
+        return QString::number(double(bytes) / 1073741824.0, 'f', 1) + QStringLiteral(" GB");
+    if (bytes > 1048576)
+        return QString::number(double(bytes) / 1048576.0, 'f', 0) + QStringLiteral(" MB");
+    return QString::number(double(bytes) / 1024.0, 'f', 0) + QStringLiteral(" KB");
+}
+
+QString fileTableDateText(const std::optional<QDateTime>& date)
+{
+    return date && date->isValid() ? date->date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+const QStringList& fileTableSortKeys()
+{
+    static const QStringList keys = {"name", "showName", "seasonEp", "resolution", "codec", "size", "date"};
+    return keys;
+}
+
+bool fileTableEntryLess(const FileTableEntry& a, const FileTableEntry& b, const QString& key)
+{
+    const auto text = [](const QString& x, const QString& y) { return QStringView(x).compare(QStringView(y)) < 0; };
+    if (key == QLatin1String("showName"))
+        return text(a.showName.toLower(), b.showName.toLower());
+    if (key == QLatin1String("seasonEp")) {
+        const qint64 sa = a.season.value_or(0), sb = b.season.value_or(0);
+        if (sa != sb)
+            return sa < sb;
+        return a.episode.value_or(0) < b.episode.value_or(0);
+    }
+    if (key == QLatin1String("resolution"))
+        return text(a.resolution, b.resolution);
+    if (key == QLatin1String("codec"))
+        return text(a.codec, b.codec);
+    if (key == QLatin1String("size"))
+        return a.size < b.size;
+    if (key == QLatin1String("date")) {
+        static const QDateTime none(QDate(2000, 1, 1), QTime(0, 0));
+        return a.addedAt.value_or(none) < b.addedAt.value_or(none);
+    }
+    return text(a.name.toLower(), b.name.toLower());
+}
+
+QList<int> visibleFileTableEntries(const QList<FileTableEntry>& entries, const FileTableView& view)
+{
+    const QString query = view.query.toLower();
+    const QString& folder = view.selectedFolder;
+    QList<int> out;
+    for (int i = 0; i < entries.size(); ++i) {
+        const FileTableEntry& e = entries[i];
+        if (!folder.isEmpty() && e.folder != folder &&
+            !(e.folder.startsWith(folder) && e.folder.size() > folder.size() && e.folder[folder.size()] == kSeparator))
+            continue;
+        if (!passesQuery(e, query))
+            continue;
+        out << i;
+    }
+    // Lower-cased texts are worked out once per entry, not once per comparison.
+    QList<QString> keys;
+    const bool lowered = view.sortKey == QLatin1String("name") || view.sortKey == QLatin1String("showName") ||
+                         !fileTableSortKeys().contains(view.sortKey);
+    if (lowered) {
+        keys.resize(entries.size());
+        for (int i : std::as_const(out))
+            keys[i] = (view.sortKey == QLatin1String("showName") ? entries[i].showName : entries[i].name).toLower();
+    }
+    std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
+        const int x = view.ascending ? a : b, y = view.ascending ? b : a;
+        if (lowered)
+            return QStringView(keys[x]).compare(QStringView(keys[y])) < 0;
+        return fileTableEntryLess(entries[x], entries[y], view.sortKey);
+    });
+    return out;
+}
+
+QList<FolderTreeRow> buildFolderTree(const QList<FileTableEntry>& entries, const QString& query)
+{
+    const QString lower = query.toLower();
+    QHash<QString, int> perFolder;
+    QStringList order;
+    for (const FileTableEntry& e : entries) {
+        if (!passesQuery(e, lower))
+            continue;
+        if (!perFolder.contains(e.folder))
+            order << e.folder;
+        perFolder[e.folder] += 1;
+    }
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    Node root;
+    for (const QString& folder : std::as_const(order)) {
+        const QStringList pieces = folder.split(separators, Qt::SkipEmptyParts);
+        if (pieces.isEmpty())
+            continue;
+        Node* at = &root;
+        QString path;
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i == 0)
+                path = folder.startsWith(kSeparator) && !pieces[0].endsWith(QLatin1Char(':')) ? kSeparator + pieces[0]
+                                                                                              : pieces[0];
+            else
+                path += kSeparator + pieces[i];
+            at = childNamed(*at, pieces[i], path);
+        }
+        at->own = perFolder.value(folder);
+    }
+    QList<FolderTreeRow> out;
+    flatten(root, 0, out);
+    return out;
+}
+
+QList<FolderTreeRow> listedFolderRows(const QList<FolderTreeRow>& rows, const QSet<QString>& expanded)
+{
+    QList<FolderTreeRow> out;
+    // The rows are depth first: the open ancestors of a row are the last row
+    // of each smaller depth.
+    QList<const FolderTreeRow*> line;
+    for (const FolderTreeRow& r : rows) {
+        line.resize(r.depth);
+        line.append(&r);
+        bool open = true;
+        for (int d = 0; d < r.depth && open; ++d)
+            open = expanded.contains(line[d]->path);
+        if (open)
+            out << r;
+    }
+    return out;
+}
+
+}  // namespace pel::views
