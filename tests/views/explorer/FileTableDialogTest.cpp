@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file table dialog on its models: the count, header sorting, the folder
+// tree and the search.
+
+#include "views/explorer/ui/FileTableDialog.h"
+
+#include "core/theme/AppPalette.h"
+#include "core/ui/KitTheme.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel::views {
+namespace {
+
+db::LibraryEpisode episode(const QString& path, const QString& show, int season, int number)
+{
+    db::LibraryEpisode e;
+    e.filePath = path;
+    e.fileName = path.section(QLatin1Char('/'), -1);
+    e.showName = show;
+    e.season = season;
+    e.episode = number;
+    e.fileSize = 2 * 1048576;
+    return e;
+}
+
+QStringList column(const FileTableModel* model, int c)
+{
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->index(r, c).data().toString();
+    return out;
+}
+
+TEST(FileTableDialog, SortsNarrowsAndSearches)
+{
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    {
+        FileTableDialog empty(QStringLiteral("Nothing"), {}, {});
+        EXPECT_EQ(empty.countLabel()->text(), QStringLiteral("0 files"));
+        EXPECT_EQ(empty.folderModel()->rowCount(), 0) << "only All folders";
+    }
+    db::LibraryMovie film;
+    film.filePath = QStringLiteral("/movies/Heat.mkv");
+    film.fileName = QStringLiteral("Heat.mkv");
+    film.title = QStringLiteral("Heat");
+    FileTableDialog dialog(
+        QStringLiteral("1080p files"),
+        {episode("/tv/Lost/Season 1/b.mkv", "Lost", 1, 2), episode("/tv/Lost/Season 1/a.mkv", "Lost", 1, 1),
+         episode("/tv/Dark/Season 2/c.mkv", "Dark", 2, 1)},
+        {film});
+    QAbstractItemModelTester table(dialog.tableModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester folders(dialog.folderModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    dialog.show();
+    EXPECT_EQ(dialog.countLabel()->text(), QStringLiteral("4 files"));
+    EXPECT_EQ(column(dialog.tableModel(), 0), (QStringList{"a.mkv", "b.mkv", "c.mkv", "Heat.mkv"}));
+    EXPECT_EQ(dialog.tableModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name ▲"));
+    EXPECT_EQ(column(dialog.tableModel(), 5).first(), QStringLiteral("2 MB"));
+
+    // A header click sorts by its column; a second one turns the order round.
+    const auto clickHeader = [&](int section) {
+        QHeaderView* header = dialog.table()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    clickHeader(2);
+    EXPECT_EQ(column(dialog.tableModel(), 2), (QStringList{"", "S01E01", "S01E02", "S02E01"}));
+    clickHeader(2);
+    EXPECT_EQ(column(dialog.tableModel(), 2).first(), QStringLiteral("S02E01"));
+    EXPECT_EQ(dialog.tableModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("S/E ▼"));
+
+    // The tree starts at its top level; a folder with sub-folders opens on a click.
+    ASSERT_EQ(dialog.folderModel()->rowCount(), 2);
+    EXPECT_EQ(dialog.folderModel()->row(1).path, QStringLiteral("/tv"));
+    EXPECT_EQ(dialog.folderModel()->row(1).count, 3);
+    dialog.chooseFolder(1);
+    EXPECT_EQ(dialog.countLabel()->text(), QStringLiteral("3 files"));
+    EXPECT_TRUE(dialog.clearFilterButton()->isVisible());
+    EXPECT_EQ(dialog.folderModel()->rowCount(), 4) << "/tv opened: Dark and Lost below it";
+
+    // A search that none of the folder's files holds empties the table.
+    QTest::keyClicks(dialog.searchBox(), QStringLiteral("heat"));
+    EXPECT_EQ(dialog.countLabel()->text(), QStringLiteral("0 files"));
+    EXPECT_TRUE(dialog.clearFilterButton()->isVisible());
+    QTest::mouseClick(dialog.clearFilterButton(), Qt::LeftButton);
+    EXPECT_EQ(column(dialog.tableModel(), 0), QStringList{"Heat.mkv"});
+    EXPECT_FALSE(dialog.clearFilterButton()->isVisible());
+}
+
+}  // namespace
+}  // namespace pel::views

@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/explorer/ui/FileTableDialog.h"
+
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace pel::views {
+
+namespace {
+
+struct Column {
+    const char* header;
+    const char* key;
+    int width;
+};
+constexpr Column kColumns[] = {{"Name", "name", 170},     {"Show", "showName", 110}, {"S/E", "seasonEp", 50},
+                               {"Res", "resolution", 50}, {"Codec", "codec", 55},    {"Size", "size", 55},
+                               {"Date", "date", 70}};
+constexpr int kColumnCount = int(std::size(kColumns));
+
+QColor themeColour(ColorF (AppPalette::*role)() const)
+{
+    return toQColor((KitTheme::current().palette().*role)());
+}
+
+// A folder row: indented by depth, a chevron where it has sub-folders, its
+// icon, its name (bold when chosen) and its count.
+class FolderRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override
+    {
+        const auto* model = qobject_cast<const FolderTreeModel*>(index.model());
+        if (!model)
+            return;
+        const FolderTreeRow& r = model->row(index.row());
+        const QString& chosen = model->selected();
+        const bool selected = chosen == r.path;
+        const bool onPath = selected || chosen.startsWith(r.path + QLatin1Char('/'));
+        p->save();
+        if (selected) {
+            QColor tint = themeColour(&AppPalette::accentColor);
+            tint.setAlphaF(0.12);
+            p->fillRect(o.rect, tint);
+        }
+        const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        const QColor muted = themeColour(&AppPalette::mutedTextColor);
+        const QColor ink = onPath ? themeColour(&AppPalette::accentColor) : themeColour(&AppPalette::primaryTextColor);
+        int x = o.rect.left() + 6 + r.depth * 14;
+        const int cy = o.rect.center().y();
+        if (r.hasChildren)
+            p->drawPixmap(QRect(x, cy - 5, 10, 10),
+                          kitIconPixmap(model->isExpanded(r.path) ? QStringLiteral("chevron-down")
+                                                                  : QStringLiteral("chevron-right"),
+                                        muted, 10, dpr));
+        x += 14;
+        p->drawPixmap(QRect(x, cy - 7, 14, 14),
+                      kitIconPixmap(r.hasChildren ? QStringLiteral("folder") : QStringLiteral("info"), ink, 14, dpr));
+        x += 20;
+        const QString count = QString::number(r.count);
+        const QFontMetrics fm(o.font);
+        const int countWidth = fm.horizontalAdvance(count) + 8;
+        QFont label = o.font;
+        label.setBold(selected);
+        p->setFont(label);
+        p->setPen(ink);
+        const int room = o.rect.right() - countWidth - x;
+        p->drawText(QRect(x, o.rect.top(), room, o.rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                    QFontMetrics(label).elidedText(r.label, Qt::ElideRight, room));
+        p->setFont(o.font);
+        p->setPen(muted);
+        p->drawText(QRect(o.rect.right() - countWidth, o.rect.top(), countWidth - 4, o.rect.height()),
+                    Qt::AlignVCenter | Qt::AlignRight, count);
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override
+    {
+        return {200, QFontMetrics(o.font).height() + 10};
+    }
+};
+
+}  // namespace
+
+FileTableModel::FileTableModel(QList<FileTableEntry> entries, QObject* parent)
+    : QAbstractTableModel(parent), m_entries(std::move(entries))
+{
+    m_shown = visibleFileTableEntries(m_entries, m_view);
+}
+
+void FileTableModel::setView(const FileTableView& view)
+{
+    beginResetModel();
+    m_view = view;
+    m_shown = visibleFileTableEntries(m_entries, m_view);
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+}
+
+int FileTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int FileTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant FileTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const FileTableEntry& e = entryAt(index.row());
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() <= 1)) {
+        switch (index.column()) {
+            case 0: return e.name;
+            case 1: return e.showName;
+            case 2: return e.seasonEpisode;
+            case 3: return e.resolution;
+            case 4: return e.codec;
+            case 5: return formatTableFileSize(e.size);
+            case 6: return fileTableDateText(e.addedAt);
+        }
+    }
+    if (role == Qt::ForegroundRole) {
+        if (index.column() == 1)
+            return themeColour(&AppPalette::secondaryTextColor);
+        if (index.column() >= 5)
+            return themeColour(&AppPalette::mutedTextColor);
+        return themeColour(&AppPalette::primaryTextColor);
+    }
+    return {};
+}
+
+QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return {};
+    if (role == Qt::DisplayRole) {
+        QString label = QString::fromLatin1(kColumns[section].header);
+        if (m_view.sortKey == QLatin1String(kColumns[section].key))
+            label += m_view.ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+        return label;
+    }
+    if (role == Qt::FontRole) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    return {};
+}
+
+void FolderTreeModel::setRows(QList<FolderTreeRow> rows, QSet<QString> expanded, QString selected)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_expanded = std::move(expanded);
+    m_selected = std::move(selected);
+    endResetModel();
+}
+
+int FolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const FolderTreeRow& r = m_rows[index.row()];
+    switch (role) {
+        case Qt::DisplayRole: return r.label;
+        case Qt::ToolTipRole: return r.path;
+        case FolderPathRole: return r.path;
+        case FolderDepthRole: return r.depth;
+        case FolderCountRole: return r.count;
+        case FolderHasChildrenRole: return r.hasChildren;
+        default: return {};
+    }
+}
+
+FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEpisode>& episodes,
+                                 const QList<db::LibraryMovie>& films, QWidget* parent)
+    : QDialog(parent),
+      m_model(new FileTableModel(fileTableEntries(episodes, films), this)),
+      m_folders(new FolderTreeModel(this))
+{
+    setObjectName(QStringLiteral("file-table"));
+    setWindowTitle(title);
+    setMaximumSize(1050, 700);
+    auto* outer = new QVBoxLayout(this);
+    auto* heading = new QLabel(title, this);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    outer->addWidget(heading);
+    auto* body = new QHBoxLayout;
+
+    auto* folderColumn = new QVBoxLayout;
+    m_all = new QPushButton(kitIcon(QStringLiteral("folder"), themeColour(&AppPalette::accentColor)),
+                            QStringLiteral("All folders"), this);
+    m_all->setFlat(true);
+    m_all->setStyleSheet(QStringLiteral("text-align: left;"));
+    connect(m_all, &QPushButton::clicked, this, [this] { clearFolder(); });
+    folderColumn->addWidget(m_all);
+    m_folderList = new QListView(this);
+    m_folderList->setObjectName(QStringLiteral("file-table-folders"));
+    m_folderList->setModel(m_folders);
+    m_folderList->setItemDelegate(new FolderRowDelegate(m_folderList));
+    m_folderList->setFrameShape(QFrame::NoFrame);
+    connect(m_folderList, &QListView::clicked, this, [this](const QModelIndex& index) { chooseFolder(index.row()); });
+    folderColumn->addWidget(m_folderList, 1);
+    auto* folderHolder = new QWidget(this);
+    folderHolder->setFixedWidth(220);
+    folderHolder->setLayout(folderColumn);
+    folderColumn->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(folderHolder);
+
+    auto* main = new QVBoxLayout;
+    auto* bar = new QHBoxLayout;
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("file-table-search"));
+    m_search->setPlaceholderText(QStringLiteral("Search files..."));
+    m_search->setFixedWidth(240);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { setQuery(text); });
+    bar->addWidget(m_search);
+    bar->addStretch(1);
+    m_clear = new KitButton(QStringLiteral("Clear filter"), KitButton::Kind::Standard, this);
+    connect(m_clear, &QPushButton::clicked, this, [this] { clearFolder(); });
+    bar->addWidget(m_clear);
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("file-table-count"));
+    bar->addWidget(m_count);
+    main->addLayout(bar);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("file-table-rows"));
+    m_table->setModel(m_model);
+    m_table->verticalHeader()->hide();
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    for (int c = 0; c < kColumnCount; ++c)
+        m_table->setColumnWidth(c, kColumns[c].width);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { sortBy(QString::fromLatin1(kColumns[section].key)); });
+    main->addWidget(m_table, 1);
+    body->addLayout(main, 1);
+    outer->addLayout(body, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* close = new KitButton(QStringLiteral("Close"), KitButton::Kind::Standard, this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(close);
+    outer->addLayout(actions);
+    resize(1050, 700);
+    refresh(true);
+}
+
+void FileTableDialog::sortBy(const QString& key)
+{
+    FileTableView v = m_model->view();
+    if (v.sortKey == key) {
+        v.ascending = !v.ascending;
+    } else {
+        v.sortKey = key;
+        v.ascending = true;
+    }
+    m_model->setView(v);
+    refresh(false);
+}
+
+void FileTableDialog::chooseFolder(int listedRow)
+{
+    if (listedRow < 0 || listedRow >= m_folders->rowCount())
+        return;
+    const FolderTreeRow r = m_folders->row(listedRow);
+    FileTableView v = m_model->view();
+    v.selectedFolder = r.path;
+    if (r.hasChildren && !m_expanded.remove(r.path))
+        m_expanded.insert(r.path);
+    m_model->setView(v);
+    refresh(false);
+}
+
+void FileTableDialog::clearFolder()
+{
+    FileTableView v = m_model->view();
+    v.selectedFolder.clear();
+    m_model->setView(v);
+    refresh(false);
+}
+
+void FileTableDialog::setQuery(const QString& query)
+{
+    FileTableView v = m_model->view();
+    v.query = query;
+    m_model->setView(v);
+    if (m_search->text() != query)
+        m_search->setText(query);
+    refresh(true);
+}
+
+void FileTableDialog::refresh(bool rebuildTree)
+{
+    const FileTableView& v = m_model->view();
+    if (rebuildTree)
+        m_tree = buildFolderTree(m_model->entries(), v.query);
+    m_folders->setRows(listedFolderRows(m_tree, m_expanded), m_expanded, v.selectedFolder);
+    QFont allFont = m_all->font();
+    allFont.setBold(v.selectedFolder.isEmpty());
+    m_all->setFont(allFont);
+    m_all->setStyleSheet(
+        v.selectedFolder.isEmpty()
+            ? QStringLiteral("text-align: left; color: %1;").arg(themeColour(&AppPalette::accentColor).name())
+            : QStringLiteral("text-align: left;"));
+    m_clear->setVisible(!v.selectedFolder.isEmpty());
+    m_count->setText(QStringLiteral("%1 files").arg(m_model->rowCount()));
+}
+
+}  // namespace pel::views

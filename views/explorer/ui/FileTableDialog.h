@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A fixed set of episode and film files in a sortable table, with a search
+// box and a folder tree that narrows the table to one folder and those below.
+
+#include "views/explorer/FileTable.h"
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QTableView;
+
+namespace pel::views {
+
+// The entries, in the order and selection a view gives; rows are indices
+// into the entries, which are never copied.
+class FileTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FileTableModel(QList<FileTableEntry> entries, QObject* parent = nullptr);
+    void setView(const FileTableView& view);
+    const FileTableView& view() const { return m_view; }
+    const QList<FileTableEntry>& entries() const { return m_entries; }
+    const FileTableEntry& entryAt(int row) const { return m_entries[m_shown[row]]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<FileTableEntry> m_entries;
+    QList<int> m_shown;
+    FileTableView m_view;
+};
+
+enum FolderRowRole { FolderPathRole = Qt::UserRole + 1, FolderDepthRole, FolderCountRole, FolderHasChildrenRole };
+
+class FolderTreeModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setRows(QList<FolderTreeRow> rows, QSet<QString> expanded, QString selected);
+    const FolderTreeRow& row(int i) const { return m_rows[i]; }
+    bool isExpanded(const QString& path) const { return m_expanded.contains(path); }
+    const QString& selected() const { return m_selected; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<FolderTreeRow> m_rows;
+    QSet<QString> m_expanded;
+    QString m_selected;
+};
+
+class FileTableDialog : public QDialog {
+    Q_OBJECT
+public:
+    FileTableDialog(const QString& title, const QList<db::LibraryEpisode>& episodes,
+                    const QList<db::LibraryMovie>& films, QWidget* parent = nullptr);
+
+    FileTableModel* tableModel() const { return m_model; }
+    FolderTreeModel* folderModel() const { return m_folders; }
+    QTableView* table() const { return m_table; }
+    QListView* folderList() const { return m_folderList; }
+    QLineEdit* searchBox() const { return m_search; }
+    QPushButton* clearFilterButton() const { return m_clear; }
+    QPushButton* allFoldersButton() const { return m_all; }
+    QLabel* countLabel() const { return m_count; }
+
+    void sortBy(const QString& key);
+    void chooseFolder(int listedRow);
+    void clearFolder();
+    void setQuery(const QString& query);
+
+private:
+    void refresh(bool rebuildTree);
+
+    FileTableModel* m_model;
+    FolderTreeModel* m_folders;
+    QList<FolderTreeRow> m_tree;
+    QSet<QString> m_expanded;
+    QTableView* m_table = nullptr;
+    QListView* m_folderList = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_all = nullptr;
+    QLabel* m_count = nullptr;
+};
+
+}  // namespace pel::views
