@@ -534,7 +534,8 @@ TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
     EXPECT_EQ(fixed, QList<QStringList>{{"Brazil.mkv"}});
     EXPECT_FALSE(movies.openFilmId());
 
-    // Shows: the first row with an "Unsure: " note speaks for the show.
+    // Shows: on a card, the first row with an "Unsure: " note speaks for the
+    // show; a row's badge keeps the general sentence.
     TvShowsTab shows(links);
     shows.resize(1000, 700);
     shows.show();
@@ -545,7 +546,7 @@ TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
     shows.setEpisodes(rows);
     EXPECT_EQ(spotTips(shows.showCards(), 0), QStringList{"the year differs." + confirm});
     shows.setViewMode(ViewMode::list);
-    ASSERT_EQ(spotTips(shows.showList(), 0, &spots), QStringList{"the year differs." + confirm});
+    ASSERT_EQ(spotTips(shows.showList(), 0, &spots), QStringList{"The match may be wrong." + confirm});
     QTest::mouseClick(shows.showList()->viewport(), Qt::LeftButton, {}, spots[0].rect.center());
     EXPECT_EQ(fixed.last(), QStringList{"Alpha"});
     EXPECT_EQ(shows.currentPage(), shows.listPage());

@@ -597,7 +597,8 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
         const int w = chipWidth(*s.badge, o.font);
         right -= w;
         paintChip(p, right, cy, *s.badge, badgeColour(*s.badge), o.font);
-        addSpot(spots, chipRect(right, cy, w, o.font), matchBadgeTip(*s.badge, unsureNoteOf(s.rows)), true);
+        // Only the card gives the unsure note; the row's badge keeps the general sentence.
+        addSpot(spots, chipRect(right, cy, w, o.font), matchBadgeTip(*s.badge), true);
         right -= 8;
     } else if (mismatched > 0) {
         right -= 14;
