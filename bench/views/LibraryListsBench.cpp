@@ -87,11 +87,19 @@ void BM_FilmsRebuild(benchmark::State& state)
     MovieFilters f;
     f.groupByGenre = true;
     f.resolution = QStringLiteral("4K");
+    // The tab keeps its memo; each read of the table gives a fresh list, whose
+    // copy (and the release of the one before, the live list's work) is not timed.
+    MovieListMemo memo;
+    using Row = db::LibraryMovie;
+    QList<Row> fresh;
     for (auto _ : state) {
-        // A fresh list, as each read of the table gives; its copy is not timed.
         state.PauseTiming();
-        MovieListMemo memo;
-        const QList<db::LibraryMovie> fresh(all.cbegin(), all.cend());
+        // The new list exists before the old one goes, as in the tab, so the
+        // memo never meets a new list at the old one's address.
+        {
+            QList<Row> next(all.cbegin(), all.cend());
+            fresh.swap(next);
+        }
         state.ResumeTiming();
         benchmark::DoNotOptimize(memo.build(fresh, f, {}));
     }
@@ -102,10 +110,17 @@ BENCHMARK(BM_FilmsRebuild)->Arg(50000)->Unit(benchmark::kMillisecond);
 void BM_EpisodesGroupedIntoShows(benchmark::State& state)
 {
     const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
+    ShowListMemo memo;
+    using Row = db::LibraryEpisode;
+    QList<Row> fresh;
     for (auto _ : state) {
         state.PauseTiming();
-        ShowListMemo memo;
-        const QList<db::LibraryEpisode> fresh(all.cbegin(), all.cend());
+        // The new list exists before the old one goes, as in the tab, so the
+        // memo never meets a new list at the old one's address.
+        {
+            QList<Row> next(all.cbegin(), all.cend());
+            fresh.swap(next);
+        }
         state.ResumeTiming();
         benchmark::DoNotOptimize(memo.build(fresh, {}, {}));
     }

@@ -10,53 +10,54 @@ namespace pel::views {
 
 namespace {
 
-const QString kUnknown = QStringLiteral("Unknown");
+const QString kUnknownGroup = QStringLiteral("Unknown");
 
-QString orUnknown(const std::optional<QString>& text)
+QString groupOrUnknown(const std::optional<QString>& text)
 {
-    return text && !text->isEmpty() ? *text : kUnknown;
+    return text && !text->isEmpty() ? *text : kUnknownGroup;
 }
-QString orUnknown(const QString& text)
+QString groupOrUnknown(const QString& text)
 {
-    return text.isEmpty() ? kUnknown : text;
+    return text.isEmpty() ? kUnknownGroup : text;
 }
 
 // The dimensions both kinds of file share; `name` is the show or title.
 template <class Row>
-QString groupKeyOf(const Row& r, const QString& by, const std::optional<QString>& name)
+QString explorerKeyOf(const Row& r, const QString& by, const std::optional<QString>& name)
 {
     if (by == QLatin1String("resolution"))
-        return orUnknown(r.resolution);
+        return groupOrUnknown(r.resolution);
     if (by == QLatin1String("videoCodec"))
-        return orUnknown(r.videoCodec);
+        return groupOrUnknown(r.videoCodec);
     if (by == QLatin1String("audioCodec"))
-        return orUnknown(r.audioCodec);
+        return groupOrUnknown(r.audioCodec);
     if (by == QLatin1String("audioChannels"))
-        return r.audioChannels ? QString::number(*r.audioChannels) : kUnknown;
+        return r.audioChannels ? QString::number(*r.audioChannels) : kUnknownGroup;
     if (by == QLatin1String("hdrFormat"))
         return !r.isHdr                                 ? QStringLiteral("SDR")
                : r.hdrFormat && !r.hdrFormat->isEmpty() ? *r.hdrFormat
                                                         : QStringLiteral("HDR");
     if (by == QLatin1String("qualityVerdict"))
-        return orUnknown(r.qualityVerdict);
+        return groupOrUnknown(r.qualityVerdict);
     if (by == QLatin1String("showName"))
-        return orUnknown(name);
+        return groupOrUnknown(name);
     if (by == QLatin1String("matchStatus"))
-        return orUnknown(r.matchStatus);
+        return groupOrUnknown(r.matchStatus);
     if (by == QLatin1String("integrityStatus"))
-        return orUnknown(r.integrityStatus);
+        return groupOrUnknown(r.integrityStatus);
     if (by == QLatin1String("hasSubtitle"))
         return r.hasSubtitle ? QStringLiteral("Yes") : QStringLiteral("No");
     if (by == QLatin1String("extension"))
-        return orUnknown(r.extension);
+        return groupOrUnknown(r.extension);
     if (by == QLatin1String("yearAdded"))
-        return r.addedAt && r.addedAt->isValid() ? QString::number(r.addedAt->date().year()) : kUnknown;
+        return r.addedAt && r.addedAt->isValid() ? QString::number(r.addedAt->date().year()) : kUnknownGroup;
     if (by == QLatin1String("monthAdded"))
-        return r.addedAt && r.addedAt->isValid() ? r.addedAt->date().toString(QStringLiteral("yyyy-MM")) : kUnknown;
-    return kUnknown;
+        return r.addedAt && r.addedAt->isValid() ? r.addedAt->date().toString(QStringLiteral("yyyy-MM"))
+                                                 : kUnknownGroup;
+    return kUnknownGroup;
 }
 
-struct Tally {
+struct BucketTally {
     QString key;
     qint64 files = 0;
     double bytes = 0;
@@ -64,7 +65,7 @@ struct Tally {
     qint64 bitrates = 0;
 };
 
-double figure(const Tally& t, const QString& metric)
+double bucketFigure(const BucketTally& t, const QString& metric)
 {
     if (metric == QLatin1String("totalSize"))
         return t.bytes / 1073741824.0;
@@ -75,7 +76,7 @@ double figure(const Tally& t, const QString& metric)
     return double(t.files);
 }
 
-bool containsQuery(const std::optional<QString>& a, const QString& b, const QString& lowerQuery)
+bool explorerQueryMatches(const std::optional<QString>& a, const QString& b, const QString& lowerQuery)
 {
     return (a && a->contains(lowerQuery, Qt::CaseInsensitive)) || b.contains(lowerQuery, Qt::CaseInsensitive);
 }
@@ -117,26 +118,26 @@ const QList<ExplorerChoice>& explorerContentFilters()
 
 QString explorerGroupKey(const db::LibraryEpisode& row, const QString& groupBy)
 {
-    return groupKeyOf(row, groupBy, row.showName);
+    return explorerKeyOf(row, groupBy, row.showName);
 }
 
 QString explorerGroupKey(const db::LibraryMovie& film, const QString& groupBy)
 {
-    return groupKeyOf(film, groupBy, film.title);
+    return explorerKeyOf(film, groupBy, film.title);
 }
 
 QList<ExplorerBucket> explorerBuckets(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films,
                                       const ExplorerQuery& q)
 {
-    QList<Tally> tallies;
+    QList<BucketTally> tallies;
     QHash<QString, qsizetype> at;
     const auto add = [&](const QString& key, const std::optional<qint64>& size, const std::optional<qint64>& kbps) {
         auto found = at.constFind(key);
         if (found == at.cend()) {
             found = at.insert(key, tallies.size());
-            tallies.append(Tally{key});
+            tallies.append(BucketTally{key});
         }
-        Tally& t = tallies[*found];
+        BucketTally& t = tallies[*found];
         ++t.files;
         t.bytes += double(size.value_or(0));
         if (kbps && *kbps >= 1) {
@@ -147,16 +148,16 @@ QList<ExplorerBucket> explorerBuckets(const QList<db::LibraryEpisode>& episodes,
     const QString query = q.searchQuery.toLower();
     if (q.contentFilter != QLatin1String("movies"))
         for (const db::LibraryEpisode& r : episodes)
-            if (query.isEmpty() || containsQuery(r.showName, r.fileName, query))
+            if (query.isEmpty() || explorerQueryMatches(r.showName, r.fileName, query))
                 add(explorerGroupKey(r, q.groupBy), r.fileSize, r.bitrateKbps);
     if (q.contentFilter != QLatin1String("tv"))
         for (const db::LibraryMovie& f : films)
-            if (query.isEmpty() || containsQuery(f.title, f.fileName, query))
+            if (query.isEmpty() || explorerQueryMatches(f.title, f.fileName, query))
                 add(explorerGroupKey(f, q.groupBy), f.fileSize, f.bitrateKbps);
 
     QList<ExplorerBucket> out;
-    for (const Tally& t : std::as_const(tallies))
-        if (const double v = figure(t, q.metric); v > 0)
+    for (const BucketTally& t : std::as_const(tallies))
+        if (const double v = bucketFigure(t, q.metric); v > 0)
             out.append({t.key, v});
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.value > b.value; });
     if (out.size() > kMaxExplorerBuckets) {

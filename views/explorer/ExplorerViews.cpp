@@ -11,16 +11,25 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace pel::views {
+
+// What one read of the file gave; a coroutine frame holds it, so it has a name
+// outside this file's anonymous namespace.
+struct ExplorerViewsRead {
+    QList<ExplorerView> views;
+    QString failure;  // empty: read (or no file)
+};
 
 namespace {
 
-const QString kSource = QStringLiteral("ExplorerViewsStore");
-constexpr int kMaxNameLength = 60;
-constexpr int kMaxKeyLength = 40;
-constexpr int kMaxQueryLength = 200;
+const QString kViewsStoreSource = QStringLiteral("ExplorerViewsStore");
+constexpr int kMaxViewNameLength = 60;
+constexpr int kMaxViewKeyLength = 40;
+constexpr int kMaxViewQueryLength = 200;
 
-bool droppedFromName(char32_t c)
+bool droppedFromViewName(char32_t c)
 {
     return c <= 0x1F || c == 0x7F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
            (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x20E3 ||
@@ -28,7 +37,7 @@ bool droppedFromName(char32_t c)
 }
 
 // Any JSON value as the text it stands for; empty for null and absent values.
-QString textForm(const Json& object, const char* key)
+QString viewTextForm(const Json& object, const char* key)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -38,7 +47,7 @@ QString textForm(const Json& object, const char* key)
     return QString::fromUtf8(dumpJson(*it, -1));
 }
 
-std::optional<QString> keyAt(const Json& object, const char* key)
+std::optional<QString> viewKeyAt(const Json& object, const char* key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
@@ -51,24 +60,19 @@ std::optional<ExplorerView> parseExplorerView(const Json& entry)
     if (!entry.is_object())
         return std::nullopt;
     ExplorerView v;
-    v.name = cleanExplorerViewName(textForm(entry, "name"));
-    const std::optional<QString> groupBy = keyAt(entry, "groupBy");
+    v.name = cleanExplorerViewName(viewTextForm(entry, "name"));
+    const std::optional<QString> groupBy = viewKeyAt(entry, "groupBy");
     if (v.name.isEmpty() || !groupBy)
         return std::nullopt;
     v.groupBy = *groupBy;
-    v.metric = keyAt(entry, "metric").value_or(QStringLiteral("count"));
-    v.chartType = keyAt(entry, "chartType").value_or(QStringLiteral("bar"));
-    v.contentFilter = keyAt(entry, "contentFilter").value_or(QStringLiteral("all"));
-    v.searchQuery = sanitizeDisplayText(textForm(entry, "searchQuery"), kMaxQueryLength, true);
+    v.metric = viewKeyAt(entry, "metric").value_or(QStringLiteral("count"));
+    v.chartType = viewKeyAt(entry, "chartType").value_or(QStringLiteral("bar"));
+    v.contentFilter = viewKeyAt(entry, "contentFilter").value_or(QStringLiteral("all"));
+    v.searchQuery = sanitizeDisplayText(viewTextForm(entry, "searchQuery"), kMaxViewQueryLength, true);
     return v;
 }
 
-struct ReadOutcome {
-    QList<ExplorerView> views;
-    QString failure;  // empty: read (or no file)
-};
-
-ReadOutcome readFile(const QString& path)
+ExplorerViewsRead readExplorerViewsFile(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
@@ -92,7 +96,7 @@ QString cleanExplorerViewName(const QString& name)
     for (char32_t c : name.toUcs4()) {
         if (c == U'\t' || c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f')
             c = U' ';
-        if (droppedFromName(c))
+        if (droppedFromViewName(c))
             continue;
         if (QChar::isSpace(c)) {
             inSpace = true;
@@ -103,14 +107,14 @@ QString cleanExplorerViewName(const QString& name)
         inSpace = false;
         kept += QString::fromUcs4(&c, 1);
     }
-    return clampCodePoints(kept, kMaxNameLength).trimmed();
+    return clampCodePoints(kept, kMaxViewNameLength).trimmed();
 }
 
 std::optional<QString> explorerKeyOrNone(const QString& value)
 {
     static const QRegularExpression key(QStringLiteral("^[A-Za-z0-9_]+$"));
     const QString trimmed = value.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > kMaxKeyLength || !key.match(trimmed).hasMatch())
+    if (trimmed.isEmpty() || trimmed.size() > kMaxViewKeyLength || !key.match(trimmed).hasMatch())
         return std::nullopt;
     return trimmed;
 }
@@ -169,27 +173,30 @@ QString ExplorerViewsStore::filePath() const
 
 QCoro::Task<QList<ExplorerView>> ExplorerViewsStore::load()
 {
+    // A copy: co_return of an lvalue would move the cache out.
     if (m_cached)
-        co_return *m_cached;
-    ReadOutcome read = co_await runInPool([path = filePath()] { return readFile(path); });
+        co_return QList<ExplorerView>(*m_cached);
+    std::function<ExplorerViewsRead()> reading = [path = filePath()] { return readExplorerViewsFile(path); };
+    ExplorerViewsRead read = co_await runInPool(std::move(reading));
     if (!read.failure.isEmpty())
-        logLine(kSource, QStringLiteral("unreadable — ") + read.failure);
+        logLine(kViewsStoreSource, QStringLiteral("unreadable — ") + read.failure);
     // A call that finished first keeps its list.
     if (!m_cached)
         m_cached = std::move(read.views);
-    co_return *m_cached;
+    co_return QList<ExplorerView>(*m_cached);
 }
 
 QCoro::Task<QList<ExplorerView>> ExplorerViewsStore::writeAll(QList<ExplorerView> views)
 {
     m_cached = views;
     const QByteArray data = encodeExplorerViews(views, QDateTime::currentDateTimeUtc());
-    const FsResult written = co_await runInPool([dir = m_directory, path = filePath(), data] {
+    std::function<FsResult()> writing = [dir = m_directory, path = filePath(), data] {
         QDir().mkpath(dir);
         return writeFileAtomically(path, data);
-    });
+    };
+    const FsResult written = co_await runInPool(std::move(writing));
     if (!written.ok())
-        logLine(kSource, QStringLiteral("write failed — ") + written.message());
+        logLine(kViewsStoreSource, QStringLiteral("write failed — ") + written.message());
     co_return views;
 }
 

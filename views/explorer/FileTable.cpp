@@ -12,20 +12,20 @@ namespace pel::views {
 
 namespace {
 
-constexpr QChar kSeparator = QLatin1Char('/');
+constexpr QChar kTableSeparator = QLatin1Char('/');
 
-bool isSeparator(QChar c)
+bool isTableSeparator(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
-QString twoDigits(qint64 n)
+QString tableTwoDigits(qint64 n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
 template <class Row>
-FileTableEntry entryOf(const Row& r, const std::optional<QString>& show)
+FileTableEntry tableEntryOf(const Row& r, const std::optional<QString>& show)
 {
     FileTableEntry e;
     e.name = r.fileName;
@@ -38,44 +38,44 @@ FileTableEntry entryOf(const Row& r, const std::optional<QString>& show)
     return e;
 }
 
-bool passesQuery(const FileTableEntry& e, const QString& lowerQuery)
+bool passesTableQuery(const FileTableEntry& e, const QString& lowerQuery)
 {
     return lowerQuery.isEmpty() || e.name.toLower().contains(lowerQuery) || e.showName.toLower().contains(lowerQuery) ||
            e.folder.toLower().contains(lowerQuery);
 }
 
-struct Node {
+struct FolderNode {
     QString name;
     QString path;
     int own = 0;
-    std::vector<std::unique_ptr<Node>> children;
+    std::vector<std::unique_ptr<FolderNode>> children;
 };
 
-Node* childNamed(Node& parent, const QString& name, const QString& path)
+FolderNode* folderChildNamed(FolderNode& parent, const QString& name, const QString& path)
 {
     for (const auto& c : parent.children)
         if (c->name == name)
             return c.get();
-    parent.children.push_back(std::make_unique<Node>());
-    Node* made = parent.children.back().get();
+    parent.children.push_back(std::make_unique<FolderNode>());
+    FolderNode* made = parent.children.back().get();
     made->name = name;
     made->path = path;
     return made;
 }
 
-int flatten(const Node& node, int depth, QList<FolderTreeRow>& out)
+int flattenFolders(const FolderNode& node, int depth, QList<FolderTreeRow>& out)
 {
-    QList<const Node*> order;
+    QList<const FolderNode*> order;
     for (const auto& c : node.children)
         order << c.get();
-    std::stable_sort(order.begin(), order.end(), [](const Node* a, const Node* b) {
+    std::stable_sort(order.begin(), order.end(), [](const FolderNode* a, const FolderNode* b) {
         return QStringView(a->name.toLower()).compare(QStringView(b->name.toLower())) < 0;
     });
     int total = 0;
-    for (const Node* c : order) {
+    for (const FolderNode* c : order) {
         const qsizetype at = out.size();
         out.append({c->name, c->path, depth, 0, !c->children.empty()});
-        const int count = c->own + flatten(*c, depth + 1, out);
+        const int count = c->own + flattenFolders(*c, depth + 1, out);
         out[at].count = count;
         total += count;
     }
@@ -87,11 +87,11 @@ int flatten(const Node& node, int depth, QList<FolderTreeRow>& out)
 QString fileTableFolderOf(const QString& filePath)
 {
     qsizetype end = filePath.size();
-    while (end > 1 && isSeparator(filePath[end - 1]))
+    while (end > 1 && isTableSeparator(filePath[end - 1]))
         --end;
     const QStringView path = QStringView(filePath).left(end);
     qsizetype at = path.size() - 1;
-    while (at >= 0 && !isSeparator(path[at]))
+    while (at >= 0 && !isTableSeparator(path[at]))
         --at;
     if (at < 0)
         return QStringLiteral(".");
@@ -106,15 +106,15 @@ QList<FileTableEntry> fileTableEntries(const QList<db::LibraryEpisode>& episodes
     QList<FileTableEntry> out;
     out.reserve(episodes.size() + films.size());
     for (const db::LibraryEpisode& r : episodes) {
-        FileTableEntry e = entryOf(r, r.showName);
+        FileTableEntry e = tableEntryOf(r, r.showName);
         e.season = r.season;
         e.episode = r.episode;
-        e.seasonEpisode =
-            QLatin1Char('S') + twoDigits(r.season.value_or(0)) + QLatin1Char('E') + twoDigits(r.episode.value_or(0));
+        e.seasonEpisode = QLatin1Char('S') + tableTwoDigits(r.season.value_or(0)) + QLatin1Char('E') +
+                          tableTwoDigits(r.episode.value_or(0));
         out << std::move(e);
     }
     for (const db::LibraryMovie& f : films)
-        out << entryOf(f, f.title);
+        out << tableEntryOf(f, f.title);
     return out;
 }
 
@@ -170,9 +170,10 @@ QList<int> visibleFileTableEntries(const QList<FileTableEntry>& entries, const F
     for (int i = 0; i < entries.size(); ++i) {
         const FileTableEntry& e = entries[i];
         if (!folder.isEmpty() && e.folder != folder &&
-            !(e.folder.startsWith(folder) && e.folder.size() > folder.size() && e.folder[folder.size()] == kSeparator))
+            !(e.folder.startsWith(folder) && e.folder.size() > folder.size() &&
+              e.folder[folder.size()] == kTableSeparator))
             continue;
-        if (!passesQuery(e, query))
+        if (!passesTableQuery(e, query))
             continue;
         out << i;
     }
@@ -200,32 +201,33 @@ QList<FolderTreeRow> buildFolderTree(const QList<FileTableEntry>& entries, const
     QHash<QString, int> perFolder;
     QStringList order;
     for (const FileTableEntry& e : entries) {
-        if (!passesQuery(e, lower))
+        if (!passesTableQuery(e, lower))
             continue;
         if (!perFolder.contains(e.folder))
             order << e.folder;
         perFolder[e.folder] += 1;
     }
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    Node root;
+    FolderNode root;
     for (const QString& folder : std::as_const(order)) {
         const QStringList pieces = folder.split(separators, Qt::SkipEmptyParts);
         if (pieces.isEmpty())
             continue;
-        Node* at = &root;
+        FolderNode* at = &root;
         QString path;
         for (int i = 0; i < pieces.size(); ++i) {
             if (i == 0)
-                path = folder.startsWith(kSeparator) && !pieces[0].endsWith(QLatin1Char(':')) ? kSeparator + pieces[0]
-                                                                                              : pieces[0];
+                path = folder.startsWith(kTableSeparator) && !pieces[0].endsWith(QLatin1Char(':'))
+                           ? kTableSeparator + pieces[0]
+                           : pieces[0];
             else
-                path += kSeparator + pieces[i];
-            at = childNamed(*at, pieces[i], path);
+                path += kTableSeparator + pieces[i];
+            at = folderChildNamed(*at, pieces[i], path);
         }
         at->own = perFolder.value(folder);
     }
     QList<FolderTreeRow> out;
-    flatten(root, 0, out);
+    flattenFolders(root, 0, out);
     return out;
 }
 

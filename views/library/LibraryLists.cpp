@@ -97,7 +97,7 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
         if (firstOfItsList)
             parsed = parsedGenres.insert(genreText, parseGenreList(f.genresJson));
         m_genres[i] = *parsed;
-        m_badged[i] = matchBadgeLabel(f).has_value();
+        m_badged[i] = hasMatchBadge(f);
         m_matched[i] = !m_badged[i] && (f.matchStatus == QLatin1String("Matched") ||
                                         (f.matchStatus == QLatin1String("Unknown") && f.tmdbId && *f.tmdbId != 0));
         if (f.videoCodec && !f.videoCodec->isEmpty() && !codecs.contains(*f.videoCodec)) {
@@ -123,8 +123,12 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     m_sorted.resize(n);
     for (qsizetype i = 0; i < n; ++i)
         m_sorted[i] = int(i);
-    std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                     [this](int a, int b) { return lessByKey(m_lowerTitles[a], m_lowerTitles[b]); });
+    // Equal titles keep the list's order: the index breaks ties, which lets
+    // the quicker unstable sort give the stable order.
+    std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) {
+        const int c = QStringView(m_lowerTitles[a]).compare(QStringView(m_lowerTitles[b]), Qt::CaseSensitive);
+        return c < 0 || (c == 0 && a < b);
+    });
 }
 
 MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
@@ -151,6 +155,7 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     const bool matchOffered = v.needsDecisionCount > 0 || v.matchedCount > 0;
     const bool genreOffered = f.genre != kAll && m_genreOptions.contains(f.genre);
     const QString search = f.searchText.toLower();
+    v.shown.reserve(m_sorted.size());
     for (int i : m_sorted) {
         const db::LibraryMovie& film = films[i];
         if (f.duplicatesOnly && v.duplicateCount > 0 && !copiesByPath.contains(film.filePath))

@@ -81,6 +81,12 @@ std::optional<QString> matchBadgeLabel(const db::LibraryMovie& film)
     return std::nullopt;
 }
 
+bool hasMatchBadge(const db::LibraryMovie& film)
+{
+    return isAttentionStatus(film.matchStatus) ||
+           isLowConfidenceMatch(film.matchStatus, film.matchConfidence, userConfirmed(film.matchSource));
+}
+
 std::optional<QString> showMatchBadgeLabel(const QList<const db::LibraryEpisode*>& rows)
 {
     return showBadgeOf(rows);

@@ -21,6 +21,8 @@ QString matchStatusText(const QString& status, std::optional<qint64> confidence,
 QString verificationBadge(qint64 percent);
 // The badge of a film whose match asks for a decision; none when it does not.
 std::optional<QString> matchBadgeLabel(const db::LibraryMovie& film);
+// Whether a film has that badge, without making its text.
+bool hasMatchBadge(const db::LibraryMovie& film);
 // The badge of a show from all its episode rows.
 std::optional<QString> showMatchBadgeLabel(const QList<db::LibraryEpisode>& rows);
 std::optional<QString> showMatchBadgeLabel(const QList<const db::LibraryEpisode*>& rows);

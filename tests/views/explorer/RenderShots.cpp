@@ -6,8 +6,10 @@
 
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
+#include "views/settings/ui/BarChartCard.h"
 
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,10 @@ TEST(RenderShots, LibraryExplorer)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel.viewsRead(); }, 5000));
         panel.setRows(sampleEpisodes(), {});
+        // The bars grow in when they change; the picture shows them grown.
+        if (auto* growing = panel.barChart()->findChild<QVariantAnimation*>()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return growing->state() == QAbstractAnimation::Stopped; }, 2000));
+        }
         test::settleForShot(&panel);
         EXPECT_TRUE(test::saveShot(&panel, QStringLiteral("explorer_bars"), frame));
         panel.setGroupBy(QStringLiteral("showName"));

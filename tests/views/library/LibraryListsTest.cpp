@@ -78,6 +78,11 @@ TEST(MatchStatus, TextsAndBadges)
     EXPECT_FALSE(matchBadgeLabel(film("a", "Matched", 1, 60)));
     EXPECT_EQ(matchBadgeLabel(film("a", "Mismatch")).value_or(QString()), QStringLiteral("Check match"));
     EXPECT_EQ(matchBadgeLabel(film("a", "Unmatched")).value_or(QString()), QStringLiteral("Needs match"));
+    db::LibraryMovie confirmed = film("a", "Matched", 1, 10);
+    confirmed.matchSource = QStringLiteral("user");
+    for (const db::LibraryMovie& f : {film("a", "Matched", 1, 59), film("a", "Matched", 1, 60), film("a", "Mismatch"),
+                                      film("a", "Unmatched"), film("a", "Suspect"), film("a", "Unknown", 5), confirmed})
+        EXPECT_EQ(hasMatchBadge(f), matchBadgeLabel(f).has_value()) << f.matchStatus.toStdString();
 
     QList<db::LibraryEpisode> show = {episode("/a/1.mkv", "S", 1, 1, "Suspect"),
                                       episode("/a/2.mkv", "S", 1, 2, "Mismatch")};

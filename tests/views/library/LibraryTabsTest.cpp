@@ -101,6 +101,7 @@ QStringList spotTips(QListView* view, int row, QList<LibraryHotspot>* spots = nu
     auto* delegate = qobject_cast<LibraryDelegate*>(view->itemDelegate());
     if (!delegate)
         return {};
+    view->doItemsLayout();  // a view just switched to lays its items out later
     QStyleOptionViewItem option;
     option.initFrom(view->viewport());
     option.widget = view;

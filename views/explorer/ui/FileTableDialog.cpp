@@ -20,24 +20,24 @@ namespace pel::views {
 
 namespace {
 
-struct Column {
+struct FileTableColumn {
     const char* header;
     const char* key;
     int width;
 };
-constexpr Column kColumns[] = {{"Name", "name", 170},     {"Show", "showName", 110}, {"S/E", "seasonEp", 50},
-                               {"Res", "resolution", 50}, {"Codec", "codec", 55},    {"Size", "size", 55},
-                               {"Date", "date", 70}};
-constexpr int kColumnCount = int(std::size(kColumns));
+constexpr FileTableColumn kFileTableColumns[] = {
+    {"Name", "name", 170},  {"Show", "showName", 110}, {"S/E", "seasonEp", 50}, {"Res", "resolution", 50},
+    {"Codec", "codec", 55}, {"Size", "size", 55},      {"Date", "date", 70}};
+constexpr int kFileTableColumnCount = int(std::size(kFileTableColumns));
 
-QColor themeColour(ColorF (AppPalette::*role)() const)
+QColor tableThemeColour(ColorF (AppPalette::*role)() const)
 {
     return toQColor((KitTheme::current().palette().*role)());
 }
 
 // A folder row: indented by depth, a chevron where it has sub-folders, its
 // icon, its name (bold when chosen) and its count.
-class FolderRowDelegate : public QStyledItemDelegate {
+class FolderTreeRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override
@@ -51,13 +51,14 @@ public:
         const bool onPath = selected || chosen.startsWith(r.path + QLatin1Char('/'));
         p->save();
         if (selected) {
-            QColor tint = themeColour(&AppPalette::accentColor);
+            QColor tint = tableThemeColour(&AppPalette::accentColor);
             tint.setAlphaF(0.12);
             p->fillRect(o.rect, tint);
         }
         const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-        const QColor muted = themeColour(&AppPalette::mutedTextColor);
-        const QColor ink = onPath ? themeColour(&AppPalette::accentColor) : themeColour(&AppPalette::primaryTextColor);
+        const QColor muted = tableThemeColour(&AppPalette::mutedTextColor);
+        const QColor ink =
+            onPath ? tableThemeColour(&AppPalette::accentColor) : tableThemeColour(&AppPalette::primaryTextColor);
         int x = o.rect.left() + 6 + r.depth * 14;
         const int cy = o.rect.center().y();
         if (r.hasChildren)
@@ -105,7 +106,7 @@ void FileTableModel::setView(const FileTableView& view)
     m_view = view;
     m_shown = visibleFileTableEntries(m_entries, m_view);
     endResetModel();
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, kFileTableColumnCount - 1);
 }
 
 int FileTableModel::rowCount(const QModelIndex& parent) const
@@ -115,7 +116,7 @@ int FileTableModel::rowCount(const QModelIndex& parent) const
 
 int FileTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kFileTableColumnCount;
 }
 
 QVariant FileTableModel::data(const QModelIndex& index, int role) const
@@ -136,21 +137,21 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::ForegroundRole) {
         if (index.column() == 1)
-            return themeColour(&AppPalette::secondaryTextColor);
+            return tableThemeColour(&AppPalette::secondaryTextColor);
         if (index.column() >= 5)
-            return themeColour(&AppPalette::mutedTextColor);
-        return themeColour(&AppPalette::primaryTextColor);
+            return tableThemeColour(&AppPalette::mutedTextColor);
+        return tableThemeColour(&AppPalette::primaryTextColor);
     }
     return {};
 }
 
 QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= kFileTableColumnCount)
         return {};
     if (role == Qt::DisplayRole) {
-        QString label = QString::fromLatin1(kColumns[section].header);
-        if (m_view.sortKey == QLatin1String(kColumns[section].key))
+        QString label = QString::fromLatin1(kFileTableColumns[section].header);
+        if (m_view.sortKey == QLatin1String(kFileTableColumns[section].key))
             label += m_view.ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
         return label;
     }
@@ -211,7 +212,7 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     auto* body = new QHBoxLayout;
 
     auto* folderColumn = new QVBoxLayout;
-    m_all = new QPushButton(kitIcon(QStringLiteral("folder"), themeColour(&AppPalette::accentColor)),
+    m_all = new QPushButton(kitIcon(QStringLiteral("folder"), tableThemeColour(&AppPalette::accentColor)),
                             QStringLiteral("All folders"), this);
     m_all->setFlat(true);
     m_all->setStyleSheet(QStringLiteral("text-align: left;"));
@@ -220,7 +221,7 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     m_folderList = new QListView(this);
     m_folderList->setObjectName(QStringLiteral("file-table-folders"));
     m_folderList->setModel(m_folders);
-    m_folderList->setItemDelegate(new FolderRowDelegate(m_folderList));
+    m_folderList->setItemDelegate(new FolderTreeRowDelegate(m_folderList));
     m_folderList->setFrameShape(QFrame::NoFrame);
     connect(m_folderList, &QListView::clicked, this, [this](const QModelIndex& index) { chooseFolder(index.row()); });
     folderColumn->addWidget(m_folderList, 1);
@@ -255,12 +256,12 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    for (int c = 0; c < kColumnCount; ++c)
-        m_table->setColumnWidth(c, kColumns[c].width);
+    for (int c = 0; c < kFileTableColumnCount; ++c)
+        m_table->setColumnWidth(c, kFileTableColumns[c].width);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { sortBy(QString::fromLatin1(kColumns[section].key)); });
+            [this](int section) { sortBy(QString::fromLatin1(kFileTableColumns[section].key)); });
     main->addWidget(m_table, 1);
     body->addLayout(main, 1);
     outer->addLayout(body, 1);
@@ -330,7 +331,7 @@ void FileTableDialog::refresh(bool rebuildTree)
     m_all->setFont(allFont);
     m_all->setStyleSheet(
         v.selectedFolder.isEmpty()
-            ? QStringLiteral("text-align: left; color: %1;").arg(themeColour(&AppPalette::accentColor).name())
+            ? QStringLiteral("text-align: left; color: %1;").arg(tableThemeColour(&AppPalette::accentColor).name())
             : QStringLiteral("text-align: left;"));
     m_clear->setVisible(!v.selectedFolder.isEmpty());
     m_count->setText(QStringLiteral("%1 files").arg(m_model->rowCount()));

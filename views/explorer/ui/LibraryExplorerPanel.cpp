@@ -82,7 +82,7 @@ private:
 
 namespace {
 
-QComboBox* choiceBox(const QList<ExplorerChoice>& choices, const QString& name, QWidget* parent)
+QComboBox* explorerChoiceBox(const QList<ExplorerChoice>& choices, const QString& name, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
@@ -91,7 +91,7 @@ QComboBox* choiceBox(const QList<ExplorerChoice>& choices, const QString& name, 
     return box;
 }
 
-QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent)
+QWidget* explorerCaptioned(const QString& caption, QWidget* control, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
@@ -105,13 +105,14 @@ QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent)
     return holder;
 }
 
-void selectKey(QComboBox* box, const QString& key)
+void selectChoiceKey(QComboBox* box, const QString& key)
 {
     const int at = box->findData(key);
     box->setCurrentIndex(at >= 0 ? at : 0);
 }
 
-QCoro::Task<std::optional<QString>> standardNameDialog(QWidget* parent, QString title, QString confirm, QString initial)
+QCoro::Task<std::optional<QString>> standardViewNameDialog(QWidget* parent, QString title, QString confirm,
+                                                           QString initial)
 {
     ScopedDialog<ContentDialog> dialog(new ContentDialog(title, parent));
     auto* box = new QLineEdit(initial);
@@ -128,7 +129,7 @@ QCoro::Task<std::optional<QString>> standardNameDialog(QWidget* parent, QString 
     co_return box->text();
 }
 
-QCoro::Task<bool> standardDeleteDialog(QWidget* parent, QString name)
+QCoro::Task<bool> standardViewDeleteDialog(QWidget* parent, QString name)
 {
     ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Delete this view?"), parent));
     dialog->setContentText(QLatin1Char('"') + name +
@@ -147,9 +148,9 @@ LibraryExplorerPanel::LibraryExplorerPanel(LibraryExplorerLinks links, QWidget* 
 {
     setObjectName(QStringLiteral("library-explorer"));
     if (!m_links.askName)
-        m_links.askName = standardNameDialog;
+        m_links.askName = standardViewNameDialog;
     if (!m_links.confirmDelete)
-        m_links.confirmDelete = standardDeleteDialog;
+        m_links.confirmDelete = standardViewDeleteDialog;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -185,19 +186,19 @@ LibraryExplorerPanel::LibraryExplorerPanel(LibraryExplorerLinks links, QWidget* 
     column->addLayout(header);
 
     auto* controls = new QHBoxLayout;
-    m_groupBy = choiceBox(explorerDimensions(), QStringLiteral("explorer-group-by"), this);
-    m_metric = choiceBox(explorerMetrics(), QStringLiteral("explorer-metric"), this);
-    m_chart = choiceBox(explorerChartTypes(), QStringLiteral("explorer-chart"), this);
-    m_content = choiceBox(explorerContentFilters(), QStringLiteral("explorer-content"), this);
-    controls->addWidget(captioned(QStringLiteral("Group by"), m_groupBy, this));
-    controls->addWidget(captioned(QStringLiteral("Metric"), m_metric, this));
-    controls->addWidget(captioned(QStringLiteral("Chart"), m_chart, this));
-    controls->addWidget(captioned(QStringLiteral("Content"), m_content, this));
+    m_groupBy = explorerChoiceBox(explorerDimensions(), QStringLiteral("explorer-group-by"), this);
+    m_metric = explorerChoiceBox(explorerMetrics(), QStringLiteral("explorer-metric"), this);
+    m_chart = explorerChoiceBox(explorerChartTypes(), QStringLiteral("explorer-chart"), this);
+    m_content = explorerChoiceBox(explorerContentFilters(), QStringLiteral("explorer-content"), this);
+    controls->addWidget(explorerCaptioned(QStringLiteral("Group by"), m_groupBy, this));
+    controls->addWidget(explorerCaptioned(QStringLiteral("Metric"), m_metric, this));
+    controls->addWidget(explorerCaptioned(QStringLiteral("Chart"), m_chart, this));
+    controls->addWidget(explorerCaptioned(QStringLiteral("Content"), m_content, this));
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("explorer-filter"));
     m_filter->setPlaceholderText(QStringLiteral("Name contains..."));
     m_filter->setClearButtonEnabled(true);
-    controls->addWidget(captioned(QStringLiteral("Filter"), m_filter, this), 1);
+    controls->addWidget(explorerCaptioned(QStringLiteral("Filter"), m_filter, this), 1);
     column->addLayout(controls);
     const auto follow = [this](QComboBox* box, void (LibraryExplorerPanel::*set)(const QString&)) {
         connect(box, &QComboBox::currentIndexChanged, this, [this, box, set] {
@@ -316,10 +317,10 @@ QStringList LibraryExplorerPanel::legendTexts() const
 void LibraryExplorerPanel::fillChoices()
 {
     m_filling = true;
-    selectKey(m_groupBy, m_query.groupBy);
-    selectKey(m_metric, m_query.metric);
-    selectKey(m_chart, m_chartType);
-    selectKey(m_content, m_query.contentFilter);
+    selectChoiceKey(m_groupBy, m_query.groupBy);
+    selectChoiceKey(m_metric, m_query.metric);
+    selectChoiceKey(m_chart, m_chartType);
+    selectChoiceKey(m_content, m_query.contentFilter);
     if (m_filter->text() != m_query.searchQuery)
         m_filter->setText(m_query.searchQuery);
     m_views->clear();

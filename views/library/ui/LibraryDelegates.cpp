@@ -667,15 +667,20 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     const int fw = QFontMetrics(small).horizontalAdvance(facts);
     p->drawText(QRect(x, y, fw + 2, 14), Qt::AlignVCenter | Qt::AlignLeft, facts);
     x += fw + 8;
-    // What does not fit the card's width is left to the show page.
-    x += paintAttention(p, x, y + 7, s.attention, o.font, true, inner.right());
+    // What does not fit the card's width is left to the show page; the
+    // duplicates mark and the missing count keep their room before the issue
+    // chips take what is left.
+    const QString missingText = QString(QChar(0x2212)) + QString::number(s.missing);
+    const int kept = (s.duplicates > 0 ? chipWidth(QString::number(s.duplicates), o.font) + 13 + 4 : 0) +
+                     (s.missing > 0 ? chipWidth(missingText, o.font) + 4 : 0);
+    x += paintAttention(p, x, y + 7, s.attention, o.font, true, inner.right() - kept);
     if (s.duplicates > 0 && x + chipWidth(QString::number(s.duplicates), o.font) + 13 <= inner.right()) {
         const int w = paintDuplicateMark(p, x, y + 7, s.duplicates, o.font);
         addSpot(spots, chipRect(x, y + 7, w, o.font), duplicatesLinkText(s.duplicates));
         x += w + 4;
     }
     if (s.missing > 0) {
-        const QString text = QString(QChar(0x2212)) + QString::number(s.missing);
+        const QString& text = missingText;
         const int w = chipWidth(text, o.font);
         if (x + w <= inner.right()) {
             paintChip(p, x, y + 7, text, amber(), o.font);
