@@ -10,6 +10,8 @@
 #include "views/browser/ui/CleanupPage.h"
 #include "library/ui/FileDataCard.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
+#include "library/metadata/MissingEpisodes.h"
+#include "views/explorer/ui/LibraryExplorerPanel.h"
 #include "security/lock/ui/PinPrompts.h"
 #include "views/library/LibraryFileFacts.h"
 #include "views/vestibra/ui/VestibraScreen.h"
@@ -93,6 +95,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     facts->followSeriesNames(open.database());
     facts->followProviders(root.providers());
     facts->setPosterArt(&open.library().posterArt());
+    facts->setMissingEpisodeScan(&open.library().missingEpisodes().last());
     l.libraryFacts = facts;
     dup::DuplicatesController* duplicates = &open.jobs().duplicates();
     security::PinPrompts* pins = &prompts;
@@ -122,6 +125,13 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         auto* page = new CleanupPage(tabs, factories, parent);
         tabs->setParent(page);
         return page;
+    };
+    const QString appData = root.appDataFolder();
+    l.makeExplorerPage = [database, appData](QWidget* parent) -> QWidget* {
+        views::LibraryExplorerLinks links;
+        links.database = database.get();
+        links.appDataDirectory = appData;
+        return new views::LibraryExplorerPanel(links, parent);
     };
     auto* screen = new VestibraStorageScreen(l);
     // The tabs mark each file that a duplicate group holds with its group's size.

@@ -163,11 +163,11 @@ TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAS
 
     // A job whose owner is not built is skipped: no failure on the processing
     // list or in the job's runs.
-    test::await(maintenance->scheduler()->runJobNow(QStringLiteral("server_audit")));
-    const auto audit = m_root->processing().findById(QStringLiteral("server_audit"));
-    ASSERT_TRUE(audit);
-    EXPECT_EQ(audit->state, ProcessingState::done);
-    EXPECT_FALSE(maintenance->scheduler()->lastRunRecord(QStringLiteral("server_audit")));
+    test::await(maintenance->scheduler()->runJobNow(QStringLiteral("move_detection")));
+    const auto moved = m_root->processing().findById(QStringLiteral("move_detection"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->state, ProcessingState::done);
+    EXPECT_FALSE(maintenance->scheduler()->lastRunRecord(QStringLiteral("move_detection")));
 
     // The post-index hook is the pass: its naming check lands on the processing list.
     test::await(m_root->startup().runPostIndexJobs(1, m_tree.path()));

@@ -129,6 +129,8 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
         m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
     if (m_links.makeCleanupPage)
         m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
+    if (m_links.makeExplorerPage)
+        m_navigation->addItem(QStringLiteral("explorer"), QStringLiteral("Explorer"), QStringLiteral("search"));
     m_navigation->addStretch();
     m_navigation->setFixedWidth(180);
     libraryRow->addWidget(m_navigation);
@@ -234,6 +236,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_duplicatesPage);
         }
         m_sections->setCurrentWidget(m_duplicatesPage);
+    } else if (key == QLatin1String("explorer") && m_links.makeExplorerPage) {
+        if (!m_explorerPage) {
+            m_explorerPage = m_links.makeExplorerPage(m_sections);
+            m_sections->addWidget(m_explorerPage);
+        }
+        m_sections->setCurrentWidget(m_explorerPage);
     } else if (key == QLatin1String("cleanup") && m_links.makeCleanupPage) {
         if (!m_cleanupPage) {
             m_cleanupPage = m_links.makeCleanupPage(m_sections);

@@ -64,6 +64,8 @@ struct VestibraStorageLinks {
     // The Duplicates page and the Cleanup view; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeDuplicatesPage;
     std::function<QWidget*(QWidget* parent)> makeCleanupPage;
+    // The Library Explorer; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeExplorerPage;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -111,6 +113,7 @@ private:
     views::TvShowsTab* m_tvTab = nullptr;
     QWidget* m_duplicatesPage = nullptr;
     QWidget* m_cleanupPage = nullptr;
+    QWidget* m_explorerPage = nullptr;
 };
 
 }  // namespace pel
