@@ -5,6 +5,9 @@
 #include "app/composition/OpenDatabase.h"
 #include "app/shell/StartedWork.h"
 #include "core/ui/PageStack.h"
+#include "database/access/DatabaseKey.h"
+#include "jobs/ui/RestoreFlow.h"
+#include "security/audit/AuditLog.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "views/browser/ui/CleanupPage.h"
@@ -57,6 +60,36 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     pl.openPasses = open.library().browserOpenServices();
     pl.cleanupNotice = std::move(cleanupNotice);
     pl.backups = &open.jobs().libraryBackups();
+    // The page and its restore share one gate, so neither starts while the other runs.
+    auto gate = std::make_shared<backup::BackupOperationGate>();
+    pl.backupGuard = gate;
+    backup::RestoreFlowLinks restore;
+    restore.job.database = &open.database();
+    restore.job.backups = &open.jobs().libraryBackups();
+    restore.job.preferences = &root.settings();
+    restore.job.appDataFolder = root.appDataFolder();
+    restore.job.guard = &root.pathGuard();
+    restore.journal = &root.errorJournal();
+    restore.job.afterRestore = [counts] { emit counts->countsNeedReload(); };
+    SecureStore* secure = &root.secureStore();
+    restore.computerKey = [secure]() -> QCoro::Task<std::optional<QString>> {
+        db::DatabaseKeyService keys(*secure);
+        const std::optional<QString> text = co_await keys.databaseKeyBase64();
+        co_return text;
+    };
+    pl.restoreFromBackup = [restore, gate](QWidget* screen) {
+        backup::RestoreFlowLinks links = restore;
+        links.gate = gate.get();
+        startWork([links, screen, gate] { return backup::restoreFromBackup(screen, links); });
+    };
+    backup::LibraryBackupWriter* writer = &open.jobs().libraryBackups();
+    std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
+    pl.exportLibrary = [writer, database](QString path) -> QCoro::Task<> {
+        co_await writer->exportLibraryTo(path);
+        Json details = Json::object();
+        details["encrypted"] = false;
+        co_await security::recordAuditGuarded(database, QStringLiteral("backup_export"), path, details);
+    };
     auto* page = new VestibraScreen(pl);
     QPointer<VestibraScreen> held(page);
     page->setOnBack([held] { PageStack::closePageOf(held); });

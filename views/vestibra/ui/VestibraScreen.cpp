@@ -2,6 +2,7 @@
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include "core/log/Log.h"
+#include "core/state/ui/ProgressDialogRunner.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/text/TextSanitizer.h"
@@ -186,28 +187,6 @@ void noteNetworkShareRoot(const ScreenNotices& notices)
 }
 
 // --- backups ----------------------------------------------------------------
-
-bool BackupActivityGuard::tryStart(BackupActivity activity)
-{
-    if (m_running)
-        return false;
-    m_running = activity;
-    return true;
-}
-
-QString BackupActivityGuard::busySentence(BackupActivity activity)
-{
-    switch (activity) {
-        case BackupActivity::backup:
-        case BackupActivity::scheduledBackup:
-            return QStringLiteral("A backup is being made right now. Try again when it has finished.");
-        case BackupActivity::export_:
-            return QStringLiteral("The library is being exported right now. Try again when it has finished.");
-        case BackupActivity::restore:
-            return QStringLiteral("A restore is running right now. Try again when it has finished.");
-    }
-    return {};
-}
 
 QString backupScheduleLabel(std::optional<int> hours)
 {
@@ -900,17 +879,17 @@ QWidget* VestibraScreen::buildLowerSections()
     auto* saveBackup = new KitButton(QStringLiteral("Save backup settings"), KitButton::Kind::Standard, box);
     connect(saveBackup, &QPushButton::clicked, this, [this] { saveBackupSettings(); });
     auto* exportNow = new KitButton(QStringLiteral("Export database now"), KitButton::Kind::Standard, box);
-    connect(exportNow, &QPushButton::clicked, this, [this] {
-        postAppNotice(this, QStringLiteral("Could not export the library"),
-                      QStringLiteral("Check that the folder exists and can be written to, then try again."),
-                      QStringLiteral("The library export is not available yet."));
-    });
+    exportNow->setObjectName(QStringLiteral("exportNowButton"));
+    connect(exportNow, &QPushButton::clicked, this, [this] { exportDatabaseNow(); });
     auto* backUpNow = new KitButton(QStringLiteral("Back up now"), KitButton::Kind::Accent, box);
     backUpNow->setObjectName(QStringLiteral("backUpNowButton"));
     connect(backUpNow, &QPushButton::clicked, this, [this] { backUpLibraryNow(); });
     auto* restore = new KitButton(QStringLiteral("Restore from a backup…"), KitButton::Kind::Standard, box);
-    connect(restore, &QPushButton::clicked, this,
-            [this] { m_notices.notice(NoticeSeverity::Info, QStringLiteral("Restore is not available yet")); });
+    restore->setObjectName(QStringLiteral("restoreButton"));
+    connect(restore, &QPushButton::clicked, this, [this] {
+        if (m_links.restoreFromBackup)
+            m_links.restoreFromBackup(this);
+    });
     buttons->addWidget(saveBackup);
     buttons->addWidget(exportNow);
     buttons->addWidget(backUpNow);
@@ -1148,6 +1127,51 @@ QCoro::Task<> VestibraScreen::backUpLibraryNow()
     if (QFileInfo::exists(QDir(made).filePath(QStringLiteral("library_export.pel.enc"))))
         message += QStringLiteral("\nEncrypted with your backup recovery key.");
     m_notices.notice(NoticeSeverity::Success, QStringLiteral("Backup saved"), message);
+}
+
+QCoro::Task<> VestibraScreen::exportDatabaseNow()
+{
+    QPointer<VestibraScreen> self(this);
+    if (!co_await allowed(QStringLiteral("export the library unencrypted"), QStringLiteral("Nothing was exported"),
+                          false) ||
+        !self)
+        co_return;
+    const QString suggested = QStringLiteral("pel-library-") +
+                              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".json.gz");
+    std::optional<QString> path;
+    if (m_links.chooseSaveFile)
+        path = co_await m_links.chooseSaveFile(this, QStringLiteral("Save the library export"), suggested);
+    else
+        path = co_await chooseFileToSave(this, QStringLiteral("Save the library export"), suggested);
+    if (!self || !path || path->trimmed().isEmpty())
+        co_return;
+    const std::shared_ptr<BackupActivityGuard> guard = m_backupGuard;
+    if (!guard->tryStart(BackupActivity::export_)) {
+        m_notices.notice(NoticeSeverity::Warning, QStringLiteral("Wait a moment"),
+                         BackupActivityGuard::busySentence(*guard->running()));
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        if (!m_links.exportLibrary)
+            throw PelError(QStringLiteral("Exports are not available in this window."));
+        std::function<QCoro::Task<>()> write = [exporter = m_links.exportLibrary, target = *path] {
+            return exporter(target);
+        };
+        co_await runWithProgressDialog(std::move(write), QStringLiteral("Exporting the library…"), this);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    guard->finish();
+    if (!self)
+        co_return;
+    if (failure) {
+        postAppNotice(this, QStringLiteral("Could not export the library"),
+                      QStringLiteral("Check that the folder exists and can be written to, then try again."), *failure);
+        co_return;
+    }
+    m_notices.notice(NoticeSeverity::Success, QStringLiteral("Library exported"),
+                     *path + QStringLiteral("\nRestore from a backup can open this file. It is not encrypted."));
 }
 
 QCoro::Task<> VestibraScreen::saveBackupSettings()

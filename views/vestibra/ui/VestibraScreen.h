@@ -10,6 +10,7 @@
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/backup/BackupOperationGate.h"
 #include "jobs/maintenance/LibraryBrowserOpen.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "library/vestibra/VtbController.h"
@@ -68,16 +69,7 @@ QCoro::Task<std::optional<AddedLibraryRoot>> addChosenLibraryRoot(QWidget* scree
 void noteNetworkShareRoot(const ScreenNotices& notices);
 
 // One backup activity at a time; a second is refused at once.
-class BackupActivityGuard {
-public:
-    std::optional<BackupActivity> running() const { return m_running; }
-    bool tryStart(BackupActivity activity);
-    void finish() { m_running.reset(); }
-    static QString busySentence(BackupActivity activity);
-
-private:
-    std::optional<BackupActivity> m_running;
-};
+using BackupActivityGuard = backup::BackupOperationGate;
 QString backupScheduleLabel(std::optional<int> hours);
 // The stored schedule: the interval when automatic backups are on, else none.
 std::optional<int> readBackupSchedule(const PreferencesAccess& preferences);
@@ -98,6 +90,12 @@ struct VestibraScreenLinks {
     servers::ServerConnectionService* servers = nullptr;  // none: saving a server is not available yet
     db::LibraryBackupService* backups = nullptr;          // none: backups are not available yet
     std::shared_ptr<BackupActivityGuard> backupGuard;     // none: the page's own
+    // Starts the restore road over the page; none: restoring is not offered here.
+    std::function<void(QWidget* screen)> restoreFromBackup;
+    // Writes the whole library, unencrypted, into the chosen file; none: exports are not available.
+    std::function<QCoro::Task<>(QString path)> exportLibrary;
+    // The save chooser (parent, title, suggested name); none: the desktop's.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, QString)> chooseSaveFile;
     // Marks the library's derived values out of date after a removal or kind change.
     std::function<void()> refreshLibraryViews;
     std::function<void()> onBack;
@@ -134,6 +132,7 @@ public:
     QCoro::Task<> saveServerFromForm();
     QCoro::Task<> confirmRemoveServer(db::ServerConnectionRow row);
     QCoro::Task<> backUpLibraryNow();
+    QCoro::Task<> exportDatabaseNow();
     QCoro::Task<> saveBackupSettings();
     QCoro::Task<> saveSubtitleSettings();
 
