@@ -4,6 +4,7 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/theme/AppPalette.h"
+#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/ContentDialog.h"
@@ -76,13 +77,16 @@ struct ScreenFixture : ::testing::Test {
     }
 
     QString appData = QStringLiteral("/home/u/.local/share/pel");
-    VestibraScreen* page(std::optional<QString> chosen = std::nullopt)
+    VestibraScreen* page(std::optional<QString> chosen = std::nullopt,
+                         const std::function<void(VestibraScreenLinks&)>& extra = {})
     {
         VestibraScreenLinks l;
         l.controller = controller.get();
         l.preferences = &prefs;
         l.appDataFolder = appData;
         l.chooseFolder = [chosen](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        if (extra)
+            extra(l);
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         auto* screen = new VestibraScreen(l, window);
@@ -222,6 +226,73 @@ TEST_F(ScreenFixture, FormChecksBeforeAnythingIsStored)
     EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_interval_hours")), 48);
     EXPECT_EQ(backupScheduleLabel(168), QStringLiteral("Weekly (7 days)"));
     EXPECT_EQ(backupScheduleLabel(12), QStringLiteral("Every 12 hours"));
+}
+
+// Export database now: asks for the PIN, then a file, and shares the one-at-a-time
+// gate with the other backup actions.
+TEST_F(ScreenFixture, ExportDatabaseNowWritesTheChosenFileOnlyWhenAllowedAndFree)
+{
+    struct Case {
+        const char* name;
+        bool pinGiven;
+        std::optional<QString> chosen;
+        std::optional<BackupActivity> running;
+        bool fails;
+        QString notice;  // empty: none
+        bool written;
+    };
+    const Case cases[] = {
+        {"PIN refused", false, QStringLiteral("/x/lib.json.gz"), {}, false, {}, false},
+        {"chooser cancelled", true, std::nullopt, {}, false, {}, false},
+        {"a backup is running", true, QStringLiteral("/x/lib.json.gz"), BackupActivity::backup, false,
+         QStringLiteral("Wait a moment"), false},
+        {"the write fails",
+         true,
+         QStringLiteral("/x/lib.json.gz"),
+         {},
+         true,
+         QStringLiteral("Could not export the library"),
+         true},
+        {"exported", true, QStringLiteral("/x/lib.json.gz"), {}, false, QStringLiteral("Library exported"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList written;
+        QString suggested;
+        auto gate = std::make_shared<BackupActivityGuard>();
+        VestibraScreen* screen = page(std::nullopt, [&](VestibraScreenLinks& l) {
+            l.requirePinFor = [&c](QWidget*, QString action, QString, bool) -> QCoro::Task<bool> {
+                EXPECT_EQ(action, QStringLiteral("export the library unencrypted"));
+                co_return c.pinGiven;
+            };
+            l.chooseSaveFile = [&](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
+                suggested = name;
+                co_return c.chosen;
+            };
+            l.exportLibrary = [&](QString path) -> QCoro::Task<> {
+                written << path;
+                if (c.fails)
+                    throw PelError(QStringLiteral("disk full"));
+                co_return;
+            };
+            l.backupGuard = gate;
+        });
+        if (c.running)
+            gate->tryStart(*c.running);
+        syncWait(screen->exportDatabaseNow());
+        EXPECT_EQ(written.isEmpty(), !c.written);
+        if (c.pinGiven) {
+            EXPECT_TRUE(suggested.startsWith(QStringLiteral("pel-library-")) &&
+                        suggested.endsWith(QStringLiteral(".json.gz")))
+                << suggested.toStdString();
+        }
+        if (!c.notice.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(shownNotices(window).contains(c.notice), 5000);
+        }
+        EXPECT_EQ(gate->running(), c.running) << "the export gives the gate back";
+        delete window;
+        window = nullptr;
+    }
 }
 
 // The folder offered by default is made when the user keeps it, so no storage
