@@ -16,4 +16,10 @@ QString BackupOperationGate::busySentence(BackupActivity activity)
     return BackupBusy(activity).toString();
 }
 
+BackupOperationGate& programBackupGate()
+{
+    static BackupOperationGate gate;
+    return gate;
+}
+
 }  // namespace pel::backup

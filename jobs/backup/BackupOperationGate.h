@@ -39,4 +39,7 @@ private:
     std::optional<BackupActivity> m_running;
 };
 
+// The program's one gate, shared by every screen that backs up, exports or restores.
+BackupOperationGate& programBackupGate();
+
 }  // namespace pel::backup

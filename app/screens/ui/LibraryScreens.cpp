@@ -41,6 +41,29 @@ QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabas
     return new ManageWatchfoldersDialog(actions, &database, parent);
 }
 
+std::function<void(QWidget*)> restoreStarter(CompositionRoot& root, OpenDatabase& open)
+{
+    backup::RestoreFlowLinks restore;
+    restore.job.database = &open.database();
+    restore.job.backups = &open.jobs().libraryBackups();
+    restore.job.preferences = &root.settings();
+    restore.job.appDataFolder = root.appDataFolder();
+    restore.job.guard = &root.pathGuard();
+    FileEnrichment* counts = &open.library().fileEnrichment();
+    restore.job.afterRestore = [counts] { emit counts->countsNeedReload(); };
+    restore.journal = &root.errorJournal();
+    restore.gate = &backup::programBackupGate();
+    SecureStore* secure = &root.secureStore();
+    restore.computerKey = [secure]() -> QCoro::Task<std::optional<QString>> {
+        db::DatabaseKeyService keys(*secure);
+        const std::optional<QString> text = co_await keys.databaseKeyBase64();
+        co_return text;
+    };
+    return [restore](QWidget* screen) {
+        startWork([restore, screen] { return backup::restoreFromBackup(screen, restore); });
+    };
+}
+
 namespace {
 
 QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
@@ -60,28 +83,10 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     pl.openPasses = open.library().browserOpenServices();
     pl.cleanupNotice = std::move(cleanupNotice);
     pl.backups = &open.jobs().libraryBackups();
-    // The page and its restore share one gate, so neither starts while the other runs.
-    auto gate = std::make_shared<backup::BackupOperationGate>();
+    // The program's one gate, so no two backups, exports or restores overlap.
+    std::shared_ptr<backup::BackupOperationGate> gate(std::shared_ptr<void>(), &backup::programBackupGate());
     pl.backupGuard = gate;
-    backup::RestoreFlowLinks restore;
-    restore.job.database = &open.database();
-    restore.job.backups = &open.jobs().libraryBackups();
-    restore.job.preferences = &root.settings();
-    restore.job.appDataFolder = root.appDataFolder();
-    restore.job.guard = &root.pathGuard();
-    restore.journal = &root.errorJournal();
-    restore.job.afterRestore = [counts] { emit counts->countsNeedReload(); };
-    SecureStore* secure = &root.secureStore();
-    restore.computerKey = [secure]() -> QCoro::Task<std::optional<QString>> {
-        db::DatabaseKeyService keys(*secure);
-        const std::optional<QString> text = co_await keys.databaseKeyBase64();
-        co_return text;
-    };
-    pl.restoreFromBackup = [restore, gate](QWidget* screen) {
-        backup::RestoreFlowLinks links = restore;
-        links.gate = gate.get();
-        startWork([links, screen, gate] { return backup::restoreFromBackup(screen, links); });
-    };
+    pl.restoreFromBackup = restoreStarter(root, open);
     backup::LibraryBackupWriter* writer = &open.jobs().libraryBackups();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     pl.exportLibrary = [writer, database](QString path) -> QCoro::Task<> {

@@ -35,4 +35,7 @@ QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabas
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                    CleanupNoticeShow cleanupNotice);
 
+// Starts the restore road over a screen, with the open library and the program's backup gate.
+std::function<void(QWidget* screen)> restoreStarter(CompositionRoot& root, OpenDatabase& open);
+
 }  // namespace pel::app

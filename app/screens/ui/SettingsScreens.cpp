@@ -14,6 +14,11 @@
 #include "app/settings/ui/SettingsBlocks.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/work/BackgroundJobGate.h"
+#include "database/access/DatabaseKey.h"
+#include "jobs/ui/StorageBackupsPage.h"
+#include "security/audit/AuditLog.h"
+#include "views/settings/ui/RetainedSubtitleLanguagesPanel.h"
 #include "naming/patterns/ui/PatternAssistCard.h"
 #include "naming/rules/ui/RulesAndProfilesPage.h"
 #include "security/reset/ui/FactoryResetFlow.h"
@@ -148,6 +153,46 @@ QWidget* tessalyPage(SettingsScreen& screen)
     return page;
 }
 
+QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
+{
+    OpenDatabase* open = root.open();
+    if (!open)
+        return nullptr;
+    StorageBackupsLinks links;
+    links.preferences = &root.settings();
+    security::PinPrompts* lock = &security.prompts();
+    links.requirePinFor = [lock](QWidget* context, QString action, QString refusal, bool isDelete) {
+        return lock->requirePinFor(context, std::move(action), std::move(refusal), isDelete);
+    };
+    SecureStore* secure = &root.secureStore();
+    links.recoveryKey = [secure]() -> QCoro::Task<std::optional<QString>> {
+        db::DatabaseKeyService keys(*secure);
+        const std::optional<QString> text = co_await keys.databaseKeyBase64();
+        co_return text;
+    };
+    links.backups = &open->jobs().libraryBackups();
+    links.gate = &backup::programBackupGate();
+    links.restoreFromBackup = restoreStarter(root, *open);
+    std::shared_ptr<db::AppDatabase> database = open->sharedDatabase();
+    links.auditSettingChange = [database](QString setting, Json value) -> QCoro::Task<> {
+        Json details = Json::object();
+        details["setting"] = toJsonString(setting);
+        details["value"] = std::move(value);
+        co_await security::AuditLog(*database).record(QStringLiteral("settings_change"), std::nullopt, details);
+    };
+    BackgroundJobGate* jobs = &root.jobGate();
+    links.backgroundPaused = [jobs] { return jobs->paused(); };
+    links.makeLanguagesPanel = [](QSet<QString> retained, std::function<void(QSet<QString>)> onChange,
+                                  QWidget* parent) -> QWidget* {
+        return new RetainedSubtitleLanguagesPanel(std::move(retained), std::move(onChange), parent);
+    };
+    const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::storageBackups);
+    auto* page = new SettingsPageColumn(new SettingsPageHeader(
+        heading.title, heading.description, settingsCategoryInfo(SettingsCategory::storageBackups).iconName));
+    page->addSection(new StorageBackupsPage(std::move(links)));
+    return page;
+}
+
 }  // namespace
 
 SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security)
@@ -167,6 +212,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
             case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
             case SettingsPageKind::tessaly: return tessalyPage(screen);
             case SettingsPageKind::about: return new AboutSettingsPage();
+            case SettingsPageKind::storageBackups: return storageBackupsPage(*program, *lock);
             default: return nullptr;
         }
     };

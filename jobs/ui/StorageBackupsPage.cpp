@@ -1,0 +1,717 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/ui/StorageBackupsPage.h"
+
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/RevealInFileManager.h"
+#include "core/ui/RowSelection.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/ToggleSwitch.h"
+#include "database/services/LibraryBackupService.h"
+#include "jobs/duplicates/DuplicateScan.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pel {
+
+namespace {
+
+const QString kTrashEnabled = QStringLiteral("trash_enabled");
+const QString kTrashDays = QStringLiteral("trash_retention_days");
+const QString kScheduleEnabled = QStringLiteral("backup_schedule_enabled");
+const QString kScheduleHours = QStringLiteral("backup_schedule_interval_hours");
+const QString kLastRun = QStringLiteral("backup_schedule_last_run");
+const QString kLastProblem = QStringLiteral("backup_schedule_last_problem");
+const QString kAutoEncrypt = QStringLiteral("backup_auto_encrypt");
+const QString kBackupFolder = QStringLiteral("vtb_backup_folder");
+const QString kBakFiles = QStringLiteral("subtitle_cleanup_clean_bak_files");
+const QString kBakDays = QStringLiteral("subtitle_cleanup_bak_retention_days");
+const QString kOrphans = QStringLiteral("subtitle_cleanup_clean_orphans");
+const QString kLanguages = QStringLiteral("subtitle_cleanup_retained_languages");
+const QString kAutoLanguages = QStringLiteral("subtitle_cleanup_auto_languages");
+
+std::optional<QDateTime> parseTime(const QString& text)
+{
+    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid())
+        at = QDateTime::fromString(text, Qt::ISODate);
+    return at.isValid() ? std::optional<QDateTime>(at) : std::nullopt;
+}
+
+// Not a coroutine: the reveal's default options must not sit in a coroutine frame.
+QCoro::Task<bool> revealFolder(const std::function<QCoro::Task<bool>(QString)>& reveal, const QString& folder)
+{
+    return reveal ? reveal(folder) : revealInFileManager(folder);
+}
+
+QString minuteText(const QDateTime& at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+QLabel* plain(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    styleLabel(label, 11, TextTone::Primary);
+    return label;
+}
+
+QLabel* note(const QString& text, QWidget* parent)
+{
+    auto* label = new SettingsHint(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QSlider* daySlider(int from, int to, QWidget* parent)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(from, to);
+    slider->setSingleStep(1);
+    slider->setPageStep(1);
+    return slider;
+}
+
+const QList<QPair<int, QString>>& intervalChoices()
+{
+    static const QList<QPair<int, QString>> choices = {{24, QStringLiteral("Daily (24 hours)")},
+                                                       {48, QStringLiteral("Every 2 days")},
+                                                       {168, QStringLiteral("Weekly (7 days)")},
+                                                       {336, QStringLiteral("Every 2 weeks")},
+                                                       {720, QStringLiteral("Monthly (30 days)")}};
+    return choices;
+}
+
+}  // namespace
+
+QString formatBackupTime(const QString& text, const QDateTime& now)
+{
+    const std::optional<QDateTime> at = parseTime(text);
+    if (!at)
+        return text;
+    const qint64 minutes = at->secsTo(now) / 60;
+    QString age;
+    if (minutes < 60)
+        age = QStringLiteral("%1m ago").arg(minutes);
+    else if (minutes >= 24 * 60)
+        age = QStringLiteral("%1d ago").arg(minutes / (24 * 60));
+    else
+        age = QStringLiteral("%1h ago").arg(minutes / 60);
+    return minuteText(*at) + QStringLiteral(" (") + age + QLatin1Char(')');
+}
+
+std::optional<QString> nextAutomaticBackupText(bool enabled, const QString& folder, int intervalHours,
+                                               const QString& lastRun, bool backgroundPaused, const QDateTime& now)
+{
+    if (!enabled || folder.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QDateTime> last = parseTime(lastRun)) {
+        const QDateTime next = last->addSecs(qint64(intervalHours) * 3600);
+        if (next > now)
+            return QStringLiteral("Next automatic backup: ") + minuteText(next);
+    }
+    return backgroundPaused ? QStringLiteral("Next automatic backup: when background work is resumed")
+                            : QStringLiteral("Next automatic backup: within 15 minutes");
+}
+
+StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("storageBackupsPage"));
+    if (m_links.preferences)
+        m_languages = [&] {
+            const QStringList list = m_links.preferences->getStringList(kLanguages).value_or(QStringList());
+            return QSet<QString>(list.begin(), list.end());
+        }();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(trashSection());
+    column->addWidget(reviewsSection());
+    column->addWidget(scheduleSection());
+    column->addWidget(subtitleSection());
+    column->addStretch(1);
+    redraw();
+}
+
+QDateTime StorageBackupsPage::now() const
+{
+    return m_links.clock ? m_links.clock() : QDateTime::currentDateTime();
+}
+
+QWidget* StorageBackupsPage::trashSection()
+{
+    auto* section = new SettingsSection(QStringLiteral("Trash (deleted files)"), this);
+    m_trash = new ToggleSwitch(QStringLiteral("Move deleted files to trash instead of deleting them immediately"), section);
+    m_trash->setObjectName(QStringLiteral("trashSwitch"));
+    connect(m_trash, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_drawing)
+            setTrashEnabled(on);
+    });
+    section->addWidget(m_trash);
+    auto* row = new QWidget(section);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(plain(QStringLiteral("Keep trashed files for"), row));
+    m_trashDays = daySlider(7, 90, row);
+    m_trashDays->setObjectName(QStringLiteral("trashDays"));
+    m_trashDaysText = plain(QString(), row);
+    connect(m_trashDays, &QSlider::valueChanged, this,
+            [this](int days) { m_trashDaysText->setText(QStringLiteral("%1d").arg(days)); });
+    connect(m_trashDays, &QSlider::sliderReleased, this, [this] { setTrashRetentionDays(m_trashDays->value()); });
+    line->addWidget(m_trashDays, 1);
+    line->addWidget(m_trashDaysText);
+    section->addWidget(row);
+    section->addWidget(note(QStringLiteral("Deleted files move to a hidden \".pel-trash\" folder inside the same library "
+                                           "root, so the move is instant even on network drives. After the retention "
+                                           "window they're permanently removed by the daily cleanup. Restore a file "
+                                           "any time from Track Record before then."),
+                            section));
+    return section;
+}
+
+QWidget* StorageBackupsPage::reviewsSection()
+{
+    auto* section = new SettingsSection(QStringLiteral("Duplicate reviews"), this);
+    m_reviews = plain(QString(), section);
+    m_reviews->setWordWrap(true);
+    section->addWidget(m_reviews);
+    m_resetReviews = new KitButton(QStringLiteral("Reset all"), KitButton::Kind::Standard, section);
+    m_resetReviews->setObjectName(QStringLiteral("resetReviews"));
+    connect(m_resetReviews, &QPushButton::clicked, this, [this] { clearDuplicateReviews(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_resetReviews);
+    buttons->addStretch(1);
+    section->body()->addLayout(buttons);
+    section->addWidget(note(QStringLiteral("Resets the per-group acknowledgements stored when you clicked \"Mark as "
+                                           "intentional\" on a resolution-variant duplicate group. Existing files are "
+                                           "untouched — only the hide-from-scan list is cleared."),
+                            section));
+    return section;
+}
+
+QWidget* StorageBackupsPage::scheduleSection()
+{
+    auto* section = new SettingsSection(QStringLiteral("Backup schedule"), this);
+    section->addWidget(note(
+        QStringLiteral("Automatically back up your library on a schedule. Backups are saved to the backup folder below. "
+                       "PEL checks every 15 minutes while it is open, so a backup that fell due while it was closed is "
+                       "made soon after the next start. The newest 10 automatic backups are kept; backups you make "
+                       "with Back up now are never deleted."),
+        section));
+    m_automatic = new ToggleSwitch(QStringLiteral("Enable automatic backups"), section);
+    m_automatic->setObjectName(QStringLiteral("automaticBackups"));
+    connect(m_automatic, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_drawing)
+            setAutomaticBackups(on);
+    });
+    section->addWidget(m_automatic);
+    QList<ChoiceItem> items;
+    for (const auto& [hours, label] : intervalChoices())
+        items.append({QVariant(hours), label, {}, true});
+    m_intervalRow = new QWidget(section);
+    auto* intervalLine = new QHBoxLayout(m_intervalRow);
+    intervalLine->setContentsMargins(0, 0, 0, 0);
+    intervalLine->addWidget(plain(QStringLiteral("Backup interval:"), m_intervalRow));
+    m_interval = new ChoiceBox(
+        items, QVariant(168), [this](QVariant v) { setBackupScheduleInterval(v.toInt()); }, ChoiceBox::Width::standard,
+        {}, m_intervalRow);
+    intervalLine->addWidget(m_interval);
+    intervalLine->addStretch(1);
+    section->addWidget(m_intervalRow);
+    m_lastRun = plain(QString(), section);
+    m_nextRun = plain(QString(), section);
+    m_problem = plain(QString(), section);
+    m_problem->setWordWrap(true);
+    m_problem->setObjectName(QStringLiteral("backupProblem"));
+    section->addWidget(m_lastRun);
+    section->addWidget(m_nextRun);
+    section->addWidget(m_problem);
+    auto* folderRow = new QHBoxLayout;
+    m_folderText = plain(QString(), section);
+    m_folderText->setTextFormat(Qt::PlainText);
+    m_folderButton = new QPushButton(section);
+    m_folderButton->setCursor(Qt::PointingHandCursor);
+    m_folderButton->setFont(m_lastRun->font());
+    m_folderButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; "
+                                                 "color: palette(link); text-decoration: underline; padding: 0; }"));
+    m_folderButton->setToolTip(QStringLiteral("Click to open in file browser"));
+    m_folderButton->setObjectName(QStringLiteral("backupFolderLink"));
+    connect(m_folderButton, &QPushButton::clicked, this, [this] { openBackupFolder(); });
+    m_changeFolder = new KitButton(QStringLiteral("Change…"), KitButton::Kind::Standard, section);
+    m_changeFolder->setObjectName(QStringLiteral("changeBackupFolder"));
+    connect(m_changeFolder, &QPushButton::clicked, this, [this] { chooseBackupFolder(); });
+    folderRow->addWidget(m_folderText);
+    folderRow->addWidget(m_folderButton, 1);
+    folderRow->addWidget(m_changeFolder);
+    section->body()->addLayout(folderRow);
+    m_encrypt = new ToggleSwitch(QStringLiteral("Auto-encrypt backups"), section);
+    m_encrypt->setObjectName(QStringLiteral("autoEncrypt"));
+    connect(m_encrypt, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_drawing)
+            setBackupEncryption(on);
+    });
+    section->addWidget(m_encrypt);
+    section->addWidget(note(
+        QStringLiteral("When on, every backup (automatic or Back up now) is saved encrypted with your backup recovery "
+                       "key, and no unencrypted copy is kept beside it. Restoring on this computer opens it without "
+                       "asking; on another computer, Restore asks for the key. Export database now in Vestibra still "
+                       "saves an unencrypted file wherever you choose."),
+        section));
+    auto* buttons = new QHBoxLayout;
+    auto* backUp = new KitButton(QStringLiteral("Back up now"), KitButton::Kind::Accent, section);
+    backUp->setObjectName(QStringLiteral("backUpNow"));
+    connect(backUp, &QPushButton::clicked, this, [this] { backUpNow(); });
+    auto* restore = new KitButton(QStringLiteral("Restore from a backup…"), KitButton::Kind::Standard, section);
+    restore->setObjectName(QStringLiteral("restoreFromBackup"));
+    connect(restore, &QPushButton::clicked, this, [this] {
+        if (m_links.restoreFromBackup)
+            m_links.restoreFromBackup(this);
+    });
+    buttons->addWidget(backUp);
+    buttons->addWidget(restore);
+    buttons->addStretch(1);
+    section->body()->addLayout(buttons);
+    return section;
+}
+
+QWidget* StorageBackupsPage::subtitleSection()
+{
+    auto* section = new SettingsSection(QStringLiteral("Subtitle backup cleanup"), this);
+    section->addWidget(note(
+        QStringLiteral("When you Apply an audio-sync offset to a subtitle file, the original is kept beside it as a .bak "
+                       "file so the change is reversible. These accumulate over time. Enable auto-cleanup to delete "
+                       "backups older than the retention window. The live subtitle file is never touched."),
+        section));
+    const auto stored = [this] {
+        if (!m_drawing)
+            saveSubtitleCleanup();
+    };
+    m_bak = new ToggleSwitch(QStringLiteral("Auto-delete subtitle .bak files past retention"), section);
+    m_bak->setObjectName(QStringLiteral("cleanBakFiles"));
+    connect(m_bak, &QAbstractButton::toggled, this, stored);
+    section->addWidget(m_bak);
+    m_bakRow = new QWidget(section);
+    auto* bakLine = new QHBoxLayout(m_bakRow);
+    bakLine->setContentsMargins(0, 0, 0, 0);
+    bakLine->addWidget(plain(QStringLiteral("Retention window:"), m_bakRow));
+    m_bakDays = daySlider(1, 365, m_bakRow);
+    m_bakDays->setObjectName(QStringLiteral("bakDays"));
+    m_bakDaysText = plain(QString(), m_bakRow);
+    connect(m_bakDays, &QSlider::valueChanged, this, [this, stored](int days) {
+        m_bakDaysText->setText(QStringLiteral("%1d").arg(days));
+        stored();
+    });
+    bakLine->addWidget(m_bakDays, 1);
+    bakLine->addWidget(m_bakDaysText);
+    section->addWidget(m_bakRow);
+    m_orphans = new ToggleSwitch(QStringLiteral("Move orphan subtitles (no video left) to the trash automatically"),
+                                 section);
+    m_orphans->setObjectName(QStringLiteral("cleanOrphans"));
+    connect(m_orphans, &QAbstractButton::toggled, this, stored);
+    section->addWidget(m_orphans);
+    section->addWidget(note(
+        QStringLiteral("A subtitle is an orphan when no video it belongs to is left: its name is not a video's name (or "
+                       "a video's name followed by a dot, like episode.en.srt for episode.mkv), and it is not in a Subs "
+                       "folder beside a video. Orphans go to the PEL trash, and Undo in Track Record puts each one "
+                       "back."),
+        section));
+    if (m_links.makeLanguagesPanel) {
+        QPointer<StorageBackupsPage> self(this);
+        section->addWidget(m_links.makeLanguagesPanel(
+            m_languages,
+            [self](QSet<QString> retained) {
+                if (!self)
+                    return;
+                self->m_languages = std::move(retained);
+                self->saveSubtitleCleanup();
+            },
+            section));
+    }
+    section->addWidget(note(
+        QStringLiteral("With languages chosen, the scan below offers every subtitle whose name says it is in another "
+                       "language. The language is read from the end of the name, after the video's own name, so a word "
+                       "like \"End\" or \"HDR\" in a title is never taken for one. Files whose name does not clearly "
+                       "say a language are left alone — we'd rather keep something ambiguous than remove it. en / eng, "
+                       "ja / jpn and the like match each other."),
+        section));
+    m_autoLanguages = new ToggleSwitch(
+        QStringLiteral("Also remove subtitles in other languages automatically when Vestibra opens"), section);
+    m_autoLanguages->setObjectName(QStringLiteral("autoLanguages"));
+    connect(m_autoLanguages, &QAbstractButton::toggled, this, stored);
+    section->addWidget(m_autoLanguages);
+    section->addWidget(note(
+        QStringLiteral("The backup clean-up runs at most once a day. The orphan and language clean-ups, when switched "
+                       "on, run each time Vestibra opens. Everything they remove goes to the PEL trash with a Track "
+                       "Record row, so it can be put back, and is noted in the Audit log."),
+        section));
+    return section;
+}
+
+void StorageBackupsPage::redraw()
+{
+    if (!m_links.preferences)
+        return;
+    const PreferencesAccess& p = *m_links.preferences;
+    m_drawing = true;
+    const bool trashOn = p.getBool(kTrashEnabled).value_or(true);
+    m_trash->setChecked(trashOn);
+    m_trashDays->setValue(int(std::clamp<qint64>(p.getInt(kTrashDays).value_or(30), 7, 90)));
+    m_trashDaysText->setText(QStringLiteral("%1d").arg(m_trashDays->value()));
+    m_trashDays->setEnabled(trashOn);
+
+    const int acks = int(dup::readDuplicateGroupAcks(p).size());
+    m_reviews->setText(acks > 0 ? QString::number(acks) +
+                                      QStringLiteral(" duplicate group(s) marked as intentional — they're hidden from "
+                                                     "future scans.")
+                                : QStringLiteral("No duplicate groups marked as intentional."));
+    m_resetReviews->setEnabled(acks > 0);
+
+    const bool automatic = p.getBool(kScheduleEnabled).value_or(false);
+    const qint64 storedHours = p.getInt(kScheduleHours).value_or(168);
+    const int hours = storedHours >= 1 ? int(storedHours) : 168;
+    const QString folder = p.getString(kBackupFolder).value_or(QString());
+    const QString lastRun = p.getString(kLastRun).value_or(QString());
+    m_automatic->setChecked(automatic);
+    m_interval->setSelectedValue(QVariant(hours));
+    m_intervalRow->setEnabled(automatic);
+    m_intervalRow->setStyleSheet(automatic ? QString() : QStringLiteral("color: palette(mid);"));
+    m_lastRun->setText(QStringLiteral("Last automatic backup: ") +
+                       (lastRun.isEmpty() ? QStringLiteral("Never") : formatBackupTime(lastRun, now())));
+    const std::optional<QString> next = nextAutomaticBackupText(
+        automatic, folder, hours, lastRun, m_links.backgroundPaused && m_links.backgroundPaused(), now());
+    m_nextRun->setText(next.value_or(QString()));
+    m_nextRun->setVisible(next.has_value());
+    QString problem;
+    if (automatic) {
+        if (const std::optional<Json> parsed = parseJson(p.getString(kLastProblem).value_or(QString()));
+            parsed && parsed->is_object()) {
+            problem = QStringLiteral("Last attempt ") + formatBackupTime(jsonText(*parsed, "at"), now()) +
+                      QStringLiteral(": ") + jsonText(*parsed, "message");
+            if (const QString detail = jsonText(*parsed, "detail"); !detail.isEmpty())
+                problem += QLatin1Char('\n') + detail;
+        }
+    }
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(warningTextColor(palette().window().color().lightness() <
+                                                                               128)
+                                                                  .name()));
+    if (folder.isEmpty()) {
+        m_folderText->setText(QStringLiteral("Backup folder: Not configured"));
+        m_folderText->show();
+        m_folderButton->hide();
+        m_changeFolder->setText(QStringLiteral("Choose…"));
+    } else {
+        m_folderText->hide();
+        m_folderButton->setText(fontMetrics().elidedText(QStringLiteral("Backup folder: ") + folder, Qt::ElideMiddle,
+                                                         480));
+        m_folderButton->show();
+        m_changeFolder->setText(QStringLiteral("Change…"));
+    }
+    m_encrypt->setChecked(p.getBool(kAutoEncrypt).value_or(false));
+
+    const bool bakOn = p.getBool(kBakFiles).value_or(false);
+    m_bak->setChecked(bakOn);
+    m_bakDays->setValue(int(std::clamp<qint64>(p.getInt(kBakDays).value_or(30), 1, 365)));
+    m_bakDaysText->setText(QStringLiteral("%1d").arg(m_bakDays->value()));
+    m_bakRow->setEnabled(bakOn);
+    m_orphans->setChecked(p.getBool(kOrphans).value_or(false));
+    m_autoLanguages->setChecked(p.getBool(kAutoLanguages).value_or(false));
+    m_drawing = false;
+}
+
+void StorageBackupsPage::showNotice(const QString& message, int severity)
+{
+    const NoticeSeverity s = severity == 0   ? NoticeSeverity::Success
+                             : severity == 1 ? NoticeSeverity::Warning
+                                             : NoticeSeverity::Error;
+    ScreenNotices(this).notice(s, message);
+}
+
+QCoro::Task<bool> StorageBackupsPage::allowed(QString action, QString refusal)
+{
+    if (!m_links.requirePinFor)
+        co_return true;
+    const bool ok = co_await m_links.requirePinFor(this, action, refusal, false);
+    co_return ok;
+}
+
+QCoro::Task<> StorageBackupsPage::audit(QString setting, Json value)
+{
+    if (!m_links.auditSettingChange)
+        co_return;
+    try {
+        co_await m_links.auditSettingChange(setting, value);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("storage_backups"),
+                QStringLiteral("storage_backups: audit of ") + setting + QStringLiteral(" failed: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> StorageBackupsPage::setTrashEnabled(bool on)
+{
+    QPointer<StorageBackupsPage> self(this);
+    co_await m_links.preferences->setBool(kTrashEnabled, on);
+    if (self)
+        redraw();
+}
+
+QCoro::Task<> StorageBackupsPage::setTrashRetentionDays(int days)
+{
+    QPointer<StorageBackupsPage> self(this);
+    co_await m_links.preferences->set(kTrashDays, qint64(std::clamp(days, 7, 90)));
+    if (self)
+        redraw();
+}
+
+QCoro::Task<> StorageBackupsPage::clearDuplicateReviews()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const int acks = int(dup::readDuplicateGroupAcks(*m_links.preferences).size());
+    if (acks == 0)
+        co_return;
+    {
+        ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Reset duplicate reviews?"), this));
+        dialog->setContentText(QString::number(acks) +
+                               QStringLiteral(" duplicate group(s) you marked as intentional will reappear in the next "
+                                              "scan. This can't be undone — you'd need to mark each one again to hide "
+                                              "it."));
+        dialog->setPrimaryButtonText(QStringLiteral("Reset all"));
+        dialog->setCloseButtonText(QStringLiteral("Cancel"));
+        if (co_await askAwaited(dialog.get()) != ContentDialog::Result::Primary || !self)
+            co_return;
+    }
+    co_await m_links.preferences->remove(QStringLiteral("duplicate_group_acks"));
+    if (!self)
+        co_return;
+    redraw();
+    ScopedDialog<ContentDialog> done(new ContentDialog(QStringLiteral("Duplicate reviews cleared"), this));
+    done->setContentText(QStringLiteral("All marked-as-intentional groups will appear again the next time you run a "
+                                        "duplicate scan from Vestibra → Duplicates."));
+    done->setCloseButtonText(QStringLiteral("Close"));
+    co_await askAwaited(done.get());
+}
+
+QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)
+{
+    QPointer<StorageBackupsPage> self(this);
+    if (on && m_links.preferences->getString(kBackupFolder).value_or(QString()).isEmpty()) {
+        showNotice(QStringLiteral("Choose a backup folder first. Automatic backups are saved there; uploading to a "
+                                  "cloud destination is not available yet."),
+                   1);
+        redraw();
+        co_return;
+    }
+    if (!on && !co_await allowed(QStringLiteral("switch automatic backups off"),
+                                 QStringLiteral("Automatic backups are still on"))) {
+        if (self)
+            redraw();
+        co_return;
+    }
+    co_await m_links.preferences->setBool(kScheduleEnabled, on);
+    co_await audit(kScheduleEnabled, on);
+    if (self)
+        redraw();
+}
+
+QCoro::Task<> StorageBackupsPage::setBackupScheduleInterval(int hours)
+{
+    QPointer<StorageBackupsPage> self(this);
+    co_await m_links.preferences->set(kScheduleHours, qint64(hours));
+    if (self)
+        redraw();
+}
+
+QCoro::Task<> StorageBackupsPage::chooseBackupFolder()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const QString current = m_links.preferences->getString(kBackupFolder).value_or(QString());
+    std::optional<QString> chosen;
+    if (m_links.chooseFolder)
+        chosen = co_await m_links.chooseFolder(this, QStringLiteral("Choose a new backup folder"));
+    else
+        chosen = co_await chooseFolder(this, QStringLiteral("Choose a new backup folder"), current);
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    co_await m_links.preferences->setString(kBackupFolder, *chosen);
+    if (!self)
+        co_return;
+    redraw();
+    showNotice(QStringLiteral("Backup folder set to ") + *chosen, 0);
+}
+
+QCoro::Task<> StorageBackupsPage::openBackupFolder()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const QString folder = m_links.preferences->getString(kBackupFolder).value_or(QString());
+    if (folder.isEmpty()) {
+        showNotice(QStringLiteral("Backup folder not configured. Use Change… to pick one."), 1);
+        co_return;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        showNotice(QStringLiteral("Backup folder no longer exists on disk: ") + folder, 2);
+        co_return;
+    }
+    const bool shown = co_await revealFolder(m_links.reveal, folder);
+    if (self && !shown)
+        showNotice(QStringLiteral("Could not open the backup folder: ") + folder, 2);
+}
+
+QCoro::Task<bool> StorageBackupsPage::showRecoveryKeyDialog(QString key)
+{
+    if (askRecoveryKey) {
+        const bool answer = co_await askRecoveryKey(key);
+        co_return answer;
+    }
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Save your backup recovery key"), this));
+    auto* content = new QWidget(dialog.get());
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(
+        QStringLiteral("Encrypted backups can only be opened with this key. It lives in this computer’s secure storage - "
+                       "if this machine is lost, the key is lost with it. Store a copy somewhere else (password "
+                       "manager, printed note) so you can restore on a new or different computer."),
+        content);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* keyLine = new QHBoxLayout;
+    auto* field = new QPlainTextEdit(key, content);
+    field->setReadOnly(true);
+    field->setMaximumHeight(field->fontMetrics().lineSpacing() * 2 + 16);
+    auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy key"), content);
+    QObject::connect(copy, &QToolButton::clicked, content,
+                     [content, key] { copyToClipboardWithNotice(content, key, QStringLiteral("recovery key")); });
+    keyLine->addWidget(field, 1);
+    keyLine->addWidget(copy);
+    column->addLayout(keyLine);
+    auto* stored = new QCheckBox(QStringLiteral("I stored this key outside this computer"), content);
+    column->addWidget(stored);
+    dialog->setContent(content);
+    dialog->setPrimaryButtonText(QStringLiteral("Enable encrypted backups"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setPrimaryEnabled(false);
+    ContentDialog* d = dialog.get();
+    QObject::connect(stored, &QCheckBox::toggled, d, [d](bool on) { d->setPrimaryEnabled(on); });
+    co_return co_await askAwaited(dialog.get()) == ContentDialog::Result::Primary;
+}
+
+QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)
+{
+    QPointer<StorageBackupsPage> self(this);
+    const QString action = on ? QStringLiteral("show the backup recovery key")
+                              : QStringLiteral("switch backup encryption off");
+    const QString refusal = on ? QStringLiteral("The recovery key was not shown")
+                               : QStringLiteral("Backup encryption is still on");
+    const bool ok = co_await allowed(action, refusal);
+    if (!self)
+        co_return;
+    if (!ok) {
+        redraw();
+        co_return;
+    }
+    if (on) {
+        std::optional<QString> key;
+        if (m_links.recoveryKey)
+            key = co_await m_links.recoveryKey();
+        if (!self)
+            co_return;
+        if (!key) {
+            showNotice(QStringLiteral("The backup recovery key could not be read from this computer's secure storage."),
+                       2);
+            redraw();
+            co_return;
+        }
+        const bool confirmed = co_await showRecoveryKeyDialog(*key);
+        if (!self)
+            co_return;
+        if (!confirmed) {
+            redraw();
+            co_return;
+        }
+    }
+    co_await m_links.preferences->setBool(kAutoEncrypt, on);
+    co_await audit(kAutoEncrypt, on);
+    if (self)
+        redraw();
+}
+
+QCoro::Task<> StorageBackupsPage::backUpNow()
+{
+    QPointer<StorageBackupsPage> self(this);
+    QString folder = m_links.preferences->getString(kBackupFolder).value_or(QString());
+    if (folder.isEmpty()) {
+        std::optional<QString> chosen;
+        if (m_links.chooseFolder)
+            chosen = co_await m_links.chooseFolder(this, QStringLiteral("Choose where to save the backup"));
+        else
+            chosen = co_await chooseFolder(this, QStringLiteral("Choose where to save the backup"));
+        if (!self || !chosen || chosen->isEmpty())
+            co_return;
+        folder = *chosen;
+    }
+    backup::BackupOperationGate* gate = m_links.gate ? m_links.gate : &m_ownGate;
+    if (!gate->tryStart(BackupActivity::backup)) {
+        ScreenNotices(this).notice(NoticeSeverity::Warning, QStringLiteral("Wait a moment"),
+                                   backup::BackupOperationGate::busySentence(*gate->running()));
+        co_return;
+    }
+    std::optional<QString> failure;
+    QString made;
+    try {
+        if (!m_links.backups)
+            throw PelError(QStringLiteral("Backups are not available in this window."));
+        made = co_await m_links.backups->backUp(folder);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    gate->finish();
+    if (!self)
+        co_return;
+    if (failure) {
+        postAppNotice(this, QStringLiteral("Could not back up the library"),
+                      QStringLiteral("Check that the backup folder exists and can be written to, then try again."),
+                      *failure);
+        co_return;
+    }
+    QString message = made;
+    if (QFileInfo::exists(QDir(made).filePath(QStringLiteral("library_export.pel.enc"))))
+        message += QStringLiteral("\nEncrypted with your backup recovery key.");
+    ScreenNotices(this).notice(NoticeSeverity::Success, QStringLiteral("Backup saved"), message);
+}
+
+QCoro::Task<> StorageBackupsPage::saveSubtitleCleanup()
+{
+    QPointer<StorageBackupsPage> self(this);
+    PreferencesAccess& p = *m_links.preferences;
+    const bool bak = m_bak->isChecked();
+    const int days = std::clamp(m_bakDays->value(), 1, 365);
+    const bool orphans = m_orphans->isChecked();
+    const bool autoLanguages = m_autoLanguages->isChecked();
+    QStringList languages(m_languages.begin(), m_languages.end());
+    languages.sort();
+    // All five are written every time, so the clean-up never reads a half-saved set.
+    co_await p.setBool(kBakFiles, bak);
+    co_await p.set(kBakDays, qint64(days));
+    co_await p.setBool(kOrphans, orphans);
+    co_await p.setStringList(kLanguages, languages);
+    co_await p.setBool(kAutoLanguages, autoLanguages);
+    if (self)
+        redraw();
+}
+
+}  // namespace pel

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The sections of the Storage & Backups settings page that keep the library
+// safe and tidy: the trash, duplicate reviews, the backup schedule with the
+// recovery key, and the subtitle backup clean-up settings. Every change is
+// stored at once; nothing waits for a Save button.
+
+#include "core/json/Json.h"
+#include "core/ui/DesktopChooser.h"
+#include "jobs/backup/BackupOperationGate.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace pel {
+class ChoiceBox;
+class KitButton;
+class PreferencesAccess;
+class ToggleSwitch;
+namespace db {
+class LibraryBackupService;
+}
+
+// "2025-03-07 09:05 (3h ago)"; a text that is not a time stays as it is.
+QString formatBackupTime(const QString& text, const QDateTime& now);
+// The next-backup line, or none when automatic backups are off or no folder is set.
+std::optional<QString> nextAutomaticBackupText(bool enabled, const QString& folder, int intervalHours,
+                                               const QString& lastRun, bool backgroundPaused, const QDateTime& now);
+
+struct StorageBackupsLinks {
+    PreferencesAccess* preferences = nullptr;
+    // Whether the action may go on (PIN or password when the lock asks); none: no lock set.
+    std::function<QCoro::Task<bool>(QWidget* context, QString action, QString refusalTitle, bool isDelete)>
+        requirePinFor;
+    // The recovery key text (the database key as Base64); none when it cannot be read.
+    std::function<QCoro::Task<std::optional<QString>>()> recoveryKey;
+    db::LibraryBackupService* backups = nullptr;
+    backup::BackupOperationGate* gate = nullptr;  // none: the page's own
+    std::function<void(QWidget* screen)> restoreFromBackup;
+    FolderChooser chooseFolder;                             // none: the desktop's
+    std::function<QCoro::Task<bool>(QString folder)> reveal;  // none: the file manager
+    std::function<QCoro::Task<>(QString setting, Json value)> auditSettingChange;
+    std::function<bool()> backgroundPaused;
+    std::function<QDateTime()> clock;
+    // The retained subtitle languages picker: the set, and what to call on a change.
+    std::function<QWidget*(QSet<QString> retained, std::function<void(QSet<QString>)> onChange, QWidget* parent)>
+        makeLanguagesPanel;
+};
+
+class StorageBackupsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit StorageBackupsPage(StorageBackupsLinks links, QWidget* parent = nullptr);
+
+    // The page's controls, for tests.
+    ToggleSwitch* trashSwitch() const { return m_trash; }
+    QSlider* trashSlider() const { return m_trashDays; }
+    KitButton* resetReviewsButton() const { return m_resetReviews; }
+    QLabel* reviewsLine() const { return m_reviews; }
+    ToggleSwitch* automaticSwitch() const { return m_automatic; }
+    ToggleSwitch* encryptSwitch() const { return m_encrypt; }
+    QLabel* lastRunLine() const { return m_lastRun; }
+    QLabel* nextRunLine() const { return m_nextRun; }
+    QLabel* problemLine() const { return m_problem; }
+    QLabel* folderLine() const { return m_folderText; }
+    ToggleSwitch* bakSwitch() const { return m_bak; }
+    QSlider* bakSlider() const { return m_bakDays; }
+    ToggleSwitch* orphanSwitch() const { return m_orphans; }
+    ToggleSwitch* autoLanguagesSwitch() const { return m_autoLanguages; }
+
+    // The page's actions.
+    QCoro::Task<> setTrashEnabled(bool on);
+    QCoro::Task<> setTrashRetentionDays(int days);
+    QCoro::Task<> clearDuplicateReviews();
+    QCoro::Task<> setAutomaticBackups(bool on);
+    QCoro::Task<> setBackupScheduleInterval(int hours);
+    QCoro::Task<> chooseBackupFolder();
+    QCoro::Task<> openBackupFolder();
+    QCoro::Task<> setBackupEncryption(bool on);
+    QCoro::Task<> backUpNow();
+    QCoro::Task<> saveSubtitleCleanup();
+    void showNotice(const QString& message, int severity);  // 0 success, 1 warning, 2 error
+
+    // The recovery key dialog; tests answer it through `askRecoveryKey`.
+    std::function<QCoro::Task<bool>(QString key)> askRecoveryKey;
+
+private:
+    QWidget* trashSection();
+    QWidget* reviewsSection();
+    QWidget* scheduleSection();
+    QWidget* subtitleSection();
+    void redraw();
+    QCoro::Task<bool> allowed(QString action, QString refusal);
+    QCoro::Task<bool> showRecoveryKeyDialog(QString key);
+    QCoro::Task<> audit(QString setting, Json value);
+    QDateTime now() const;
+
+    StorageBackupsLinks m_links;
+    backup::BackupOperationGate m_ownGate;
+    ToggleSwitch* m_trash = nullptr;
+    QSlider* m_trashDays = nullptr;
+    QLabel* m_trashDaysText = nullptr;
+    QLabel* m_reviews = nullptr;
+    KitButton* m_resetReviews = nullptr;
+    ToggleSwitch* m_automatic = nullptr;
+    ChoiceBox* m_interval = nullptr;
+    QWidget* m_intervalRow = nullptr;
+    QLabel* m_lastRun = nullptr;
+    QLabel* m_nextRun = nullptr;
+    QLabel* m_problem = nullptr;
+    QLabel* m_folderText = nullptr;
+    QPushButton* m_folderButton = nullptr;
+    KitButton* m_changeFolder = nullptr;
+    ToggleSwitch* m_encrypt = nullptr;
+    ToggleSwitch* m_bak = nullptr;
+    QSlider* m_bakDays = nullptr;
+    QLabel* m_bakDaysText = nullptr;
+    QWidget* m_bakRow = nullptr;
+    ToggleSwitch* m_orphans = nullptr;
+    ToggleSwitch* m_autoLanguages = nullptr;
+    QSet<QString> m_languages;
+    bool m_drawing = false;
+};
+
+}  // namespace pel

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ToggleSwitch.h"
+#include "jobs/ui/StorageBackupsPage.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSlider>
+
+using namespace pel;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0));
+
+TEST(BackupScheduleTexts, AgesAndTheNextBackup)
+{
+    struct Age {
+        const char* at;
+        const char* shown;
+    };
+    for (const Age& a : {Age{"2025-03-01T10:30:00", "2025-03-01 10:30 (1h ago)"},
+                         Age{"2025-03-01T11:01:00", "2025-03-01 11:01 (59m ago)"},
+                         Age{"2025-02-28T10:00:00", "2025-02-28 10:00 (1d ago)"}, Age{"not a time", "not a time"}})
+        EXPECT_EQ(formatBackupTime(QString::fromLatin1(a.at), kNow), QString::fromUtf8(a.shown)) << a.at;
+
+    struct Next {
+        const char* name;
+        bool enabled;
+        const char* folder;
+        const char* lastRun;
+        bool paused;
+        QDateTime now;
+        std::optional<QString> line;
+    };
+    const QString later = QStringLiteral("Next automatic backup: 2025-03-02 10:00");
+    const QString soon = QStringLiteral("Next automatic backup: within 15 minutes");
+    const QString resumed = QStringLiteral("Next automatic backup: when background work is resumed");
+    const Next cases[] = {
+        {"due tomorrow", true, "/b", "2025-03-01T10:00", false, kNow, later},
+        {"already due", true, "/b", "2025-03-01T10:00", false, QDateTime(QDate(2025, 3, 2), QTime(11, 0)), soon},
+        {"due while paused", true, "/b", "2025-03-01T10:00", true, QDateTime(QDate(2025, 3, 2), QTime(11, 0)), resumed},
+        {"never run", true, "/b", "", false, kNow, soon},
+        {"unreadable last run", true, "/b", "garbage", false, kNow, soon},
+        {"off", false, "/b", "2025-03-01T10:00", false, kNow, std::nullopt},
+        {"no folder", true, "", "2025-03-01T10:00", false, kNow, std::nullopt},
+    };
+    for (const Next& c : cases)
+        EXPECT_EQ(nextAutomaticBackupText(c.enabled, QString::fromLatin1(c.folder), 24, QString::fromLatin1(c.lastRun),
+                                          c.paused, c.now),
+                  c.line)
+            << c.name;
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    StorageBackupsPage* make()
+    {
+        StorageBackupsLinks l;
+        l.preferences = &prefs;
+        l.clock = [] { return kNow; };
+        l.requirePinFor = [this](QWidget*, QString action, QString, bool) -> QCoro::Task<bool> {
+            pinAsked << action;
+            co_return pinGiven;
+        };
+        l.recoveryKey = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("S0VZ"); };
+        l.auditSettingChange = [this](QString setting, Json value) -> QCoro::Task<> {
+            audited << setting + QLatin1Char('=') + QString::fromStdString(value.dump());
+            co_return;
+        };
+        l.chooseFolder = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        l.makeLanguagesPanel = [this](QSet<QString>, std::function<void(QSet<QString>)> onChange,
+                                      QWidget* parent) -> QWidget* {
+            languagesChanged = std::move(onChange);
+            return new QLabel(QStringLiteral("languages"), parent);
+        };
+        page = std::make_unique<StorageBackupsPage>(l);
+        page->askRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
+            keysShown << key;
+            co_return keyConfirmed;
+        };
+        page->resize(900, 1400);
+        page->show();
+        return page.get();
+    }
+    QStringList notices() const
+    {
+        QStringList out;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<NoticeBar*>(w))
+                out << bar->title();
+        return out;
+    }
+
+    MemoryPreferences prefs;
+    std::unique_ptr<StorageBackupsPage> page;
+    QStringList pinAsked, audited, keysShown;
+    bool pinGiven = true;
+    bool keyConfirmed = true;
+    std::optional<QString> chosen;
+    std::function<void(QSet<QString>)> languagesChanged;
+};
+
+TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
+{
+    StorageBackupsPage* p = make();
+    EXPECT_EQ(p->folderLine()->text(), QStringLiteral("Backup folder: Not configured"));
+    p->automaticSwitch()->setChecked(true);
+    QTRY_VERIFY(notices().contains(QStringLiteral("Choose a backup folder first. Automatic backups are saved there; "
+                                                  "uploading to a cloud destination is not available yet.")));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("backup_schedule_enabled")));
+    EXPECT_FALSE(p->automaticSwitch()->isChecked());
+
+    chosen = QStringLiteral("/backups");
+    test::await(p->chooseBackupFolder());
+    EXPECT_EQ(prefs.getString(QStringLiteral("vtb_backup_folder")), QStringLiteral("/backups"));
+    test::await(p->setAutomaticBackups(true));
+    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), true);
+    EXPECT_TRUE(pinAsked.isEmpty()) << "switching on needs no PIN";
+    EXPECT_EQ(p->nextRunLine()->text(), QStringLiteral("Next automatic backup: within 15 minutes"));
+
+    pinGiven = false;
+    test::await(p->setAutomaticBackups(false));
+    EXPECT_EQ(pinAsked, QStringList{QStringLiteral("switch automatic backups off")});
+    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), true);
+    EXPECT_TRUE(p->automaticSwitch()->isChecked());
+    pinGiven = true;
+    test::await(p->setAutomaticBackups(false));
+    EXPECT_EQ(prefs.getBool(QStringLiteral("backup_schedule_enabled")), false);
+    EXPECT_EQ(audited, (QStringList{QStringLiteral("backup_schedule_enabled=true"),
+                                    QStringLiteral("backup_schedule_enabled=false")}));
+}
+
+TEST_F(PageTest, EncryptionGoesOnOnlyAfterTheKeyWasShownAndConfirmed)
+{
+    StorageBackupsPage* p = make();
+    struct Case {
+        const char* name;
+        bool pin;
+        bool confirmed;
+        bool stored;
+        int keysShown;
+    };
+    for (const Case& c : {Case{"PIN refused", false, true, false, 0}, Case{"key dialog cancelled", true, false, false, 1},
+                          Case{"confirmed", true, true, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        keysShown.clear();
+        audited.clear();
+        pinGiven = c.pin;
+        keyConfirmed = c.confirmed;
+        test::await(p->setBackupEncryption(true));
+        EXPECT_EQ(prefs.getBool(QStringLiteral("backup_auto_encrypt")).value_or(false), c.stored);
+        EXPECT_EQ(p->encryptSwitch()->isChecked(), c.stored);
+        EXPECT_EQ(keysShown.size(), c.keysShown);
+        EXPECT_EQ(audited.size(), c.stored ? 1 : 0);
+    }
+    EXPECT_EQ(keysShown, QStringList{QStringLiteral("S0VZ")});
+    EXPECT_EQ(pinAsked.last(), QStringLiteral("show the backup recovery key"));
+}
+
+TEST_F(PageTest, TrashAndSubtitleSettingsAreStoredAsTheyChange)
+{
+    test::await(prefs.setBool(QStringLiteral("trash_enabled"), false));
+    test::await(prefs.set(QStringLiteral("trash_retention_days"), qint64(200)));
+    test::await(prefs.setString(QStringLiteral("duplicate_group_acks"), QStringLiteral("[\"a\",\"b\"]")));
+    StorageBackupsPage* p = make();
+    EXPECT_FALSE(p->trashSlider()->isEnabled()) << "the slider is greyed while the trash is off";
+    EXPECT_EQ(p->trashSlider()->value(), 90);
+    p->trashSwitch()->setChecked(true);
+    QTRY_VERIFY(p->trashSlider()->isEnabled());
+    EXPECT_EQ(prefs.getBool(QStringLiteral("trash_enabled")), true);
+    test::await(p->setTrashRetentionDays(3));
+    EXPECT_EQ(prefs.getInt(QStringLiteral("trash_retention_days")), 7);
+    EXPECT_EQ(p->reviewsLine()->text(),
+              QStringLiteral("2 duplicate group(s) marked as intentional — they're hidden from future scans."));
+    EXPECT_TRUE(p->resetReviewsButton()->isEnabled());
+
+    EXPECT_FALSE(p->bakSlider()->parentWidget()->isEnabled());
+    p->bakSwitch()->setChecked(true);
+    QTRY_COMPARE(prefs.getBool(QStringLiteral("subtitle_cleanup_clean_bak_files")), std::optional<bool>(true));
+    ASSERT_TRUE(languagesChanged);
+    languagesChanged({QStringLiteral("en"), QStringLiteral("ja")});
+    QTRY_COMPARE(prefs.getStringList(QStringLiteral("subtitle_cleanup_retained_languages")),
+                 std::optional<QStringList>(QStringList{QStringLiteral("en"), QStringLiteral("ja")}));
+    // Every save writes the whole set.
+    for (const char* key : {"subtitle_cleanup_bak_retention_days", "subtitle_cleanup_clean_orphans",
+                            "subtitle_cleanup_auto_languages"})
+        EXPECT_TRUE(prefs.contains(QString::fromLatin1(key))) << key;
+    EXPECT_TRUE(p->bakSlider()->parentWidget()->isEnabled());
+}
+
+}  // namespace
