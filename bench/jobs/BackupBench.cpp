@@ -63,8 +63,8 @@ struct World {
     ~World() { database->close(); }
     QString backUp()
     {
-        return syncWait(writer->writeBackup(dir.filePath(QStringLiteral("made")), kKey, std::nullopt,
-                                            BackupTrigger::manual));
+        return syncWait(
+            writer->writeBackup(dir.filePath(QStringLiteral("made")), kKey, std::nullopt, BackupTrigger::manual));
     }
 };
 

@@ -61,7 +61,10 @@ QCoro::Task<bool> revealFolder(const std::function<QCoro::Task<bool>(QString)>& 
     return reveal ? reveal(folder) : revealInFileManager(folder);
 }
 
-QString minuteText(const QDateTime& at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString minuteText(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 QLabel* plain(const QString& text, QWidget* parent)
 {
@@ -156,7 +159,8 @@ QDateTime StorageBackupsPage::now() const
 QWidget* StorageBackupsPage::trashSection()
 {
     auto* section = new SettingsSection(QStringLiteral("Trash (deleted files)"), this);
-    m_trash = new ToggleSwitch(QStringLiteral("Move deleted files to trash instead of deleting them immediately"), section);
+    m_trash =
+        new ToggleSwitch(QStringLiteral("Move deleted files to trash instead of deleting them immediately"), section);
     m_trash->setObjectName(QStringLiteral("trashSwitch"));
     connect(m_trash, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_drawing)
@@ -176,11 +180,12 @@ QWidget* StorageBackupsPage::trashSection()
     line->addWidget(m_trashDays, 1);
     line->addWidget(m_trashDaysText);
     section->addWidget(row);
-    section->addWidget(note(QStringLiteral("Deleted files move to a hidden \".pel-trash\" folder inside the same library "
-                                           "root, so the move is instant even on network drives. After the retention "
-                                           "window they're permanently removed by the daily cleanup. Restore a file "
-                                           "any time from Track Record before then."),
-                            section));
+    section->addWidget(
+        note(QStringLiteral("Deleted files move to a hidden \".pel-trash\" folder inside the same library "
+                            "root, so the move is instant even on network drives. After the retention "
+                            "window they're permanently removed by the daily cleanup. Restore a file "
+                            "any time from Track Record before then."),
+             section));
     return section;
 }
 
@@ -207,12 +212,13 @@ QWidget* StorageBackupsPage::reviewsSection()
 QWidget* StorageBackupsPage::scheduleSection()
 {
     auto* section = new SettingsSection(QStringLiteral("Backup schedule"), this);
-    section->addWidget(note(
-        QStringLiteral("Automatically back up your library on a schedule. Backups are saved to the backup folder below. "
-                       "PEL checks every 15 minutes while it is open, so a backup that fell due while it was closed is "
-                       "made soon after the next start. The newest 10 automatic backups are kept; backups you make "
-                       "with Back up now are never deleted."),
-        section));
+    section->addWidget(
+        note(QStringLiteral(
+                 "Automatically back up your library on a schedule. Backups are saved to the backup folder below. "
+                 "PEL checks every 15 minutes while it is open, so a backup that fell due while it was closed is "
+                 "made soon after the next start. The newest 10 automatic backups are kept; backups you make "
+                 "with Back up now are never deleted."),
+             section));
     m_automatic = new ToggleSwitch(QStringLiteral("Enable automatic backups"), section);
     m_automatic->setObjectName(QStringLiteral("automaticBackups"));
     connect(m_automatic, &QAbstractButton::toggled, this, [this](bool on) {
@@ -247,8 +253,9 @@ QWidget* StorageBackupsPage::scheduleSection()
     m_folderButton = new QPushButton(section);
     m_folderButton->setCursor(Qt::PointingHandCursor);
     m_folderButton->setFont(m_lastRun->font());
-    m_folderButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; "
-                                                 "color: palette(link); text-decoration: underline; padding: 0; }"));
+    m_folderButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; "
+                       "color: palette(link); text-decoration: underline; padding: 0; }"));
     m_folderButton->setToolTip(QStringLiteral("Click to open in file browser"));
     m_folderButton->setObjectName(QStringLiteral("backupFolderLink"));
     connect(m_folderButton, &QPushButton::clicked, this, [this] { openBackupFolder(); });
@@ -292,11 +299,12 @@ QWidget* StorageBackupsPage::scheduleSection()
 QWidget* StorageBackupsPage::subtitleSection()
 {
     auto* section = new SettingsSection(QStringLiteral("Subtitle backup cleanup"), this);
-    section->addWidget(note(
-        QStringLiteral("When you Apply an audio-sync offset to a subtitle file, the original is kept beside it as a .bak "
-                       "file so the change is reversible. These accumulate over time. Enable auto-cleanup to delete "
-                       "backups older than the retention window. The live subtitle file is never touched."),
-        section));
+    section->addWidget(
+        note(QStringLiteral(
+                 "When you Apply an audio-sync offset to a subtitle file, the original is kept beside it as a .bak "
+                 "file so the change is reversible. These accumulate over time. Enable auto-cleanup to delete "
+                 "backups older than the retention window. The live subtitle file is never touched."),
+             section));
     const auto stored = [this] {
         if (!m_drawing)
             saveSubtitleCleanup();
@@ -319,17 +327,18 @@ QWidget* StorageBackupsPage::subtitleSection()
     bakLine->addWidget(m_bakDays, 1);
     bakLine->addWidget(m_bakDaysText);
     section->addWidget(m_bakRow);
-    m_orphans = new ToggleSwitch(QStringLiteral("Move orphan subtitles (no video left) to the trash automatically"),
-                                 section);
+    m_orphans =
+        new ToggleSwitch(QStringLiteral("Move orphan subtitles (no video left) to the trash automatically"), section);
     m_orphans->setObjectName(QStringLiteral("cleanOrphans"));
     connect(m_orphans, &QAbstractButton::toggled, this, stored);
     section->addWidget(m_orphans);
-    section->addWidget(note(
-        QStringLiteral("A subtitle is an orphan when no video it belongs to is left: its name is not a video's name (or "
-                       "a video's name followed by a dot, like episode.en.srt for episode.mkv), and it is not in a Subs "
-                       "folder beside a video. Orphans go to the PEL trash, and Undo in Track Record puts each one "
-                       "back."),
-        section));
+    section->addWidget(
+        note(QStringLiteral(
+                 "A subtitle is an orphan when no video it belongs to is left: its name is not a video's name (or "
+                 "a video's name followed by a dot, like episode.en.srt for episode.mkv), and it is not in a Subs "
+                 "folder beside a video. Orphans go to the PEL trash, and Undo in Track Record puts each one "
+                 "back."),
+             section));
     if (m_links.makeLanguagesPanel) {
         QPointer<StorageBackupsPage> self(this);
         section->addWidget(m_links.makeLanguagesPanel(
@@ -408,9 +417,8 @@ void StorageBackupsPage::redraw()
     }
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
-    m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(warningTextColor(palette().window().color().lightness() <
-                                                                               128)
-                                                                  .name()));
+    m_problem->setStyleSheet(
+        QStringLiteral("color: %1;").arg(warningTextColor(palette().window().color().lightness() < 128).name()));
     if (folder.isEmpty()) {
         m_folderText->setText(QStringLiteral("Backup folder: Not configured"));
         m_folderText->show();
@@ -418,8 +426,8 @@ void StorageBackupsPage::redraw()
         m_changeFolder->setText(QStringLiteral("Choose…"));
     } else {
         m_folderText->hide();
-        m_folderButton->setText(fontMetrics().elidedText(QStringLiteral("Backup folder: ") + folder, Qt::ElideMiddle,
-                                                         480));
+        m_folderButton->setText(
+            fontMetrics().elidedText(QStringLiteral("Backup folder: ") + folder, Qt::ElideMiddle, 480));
         m_folderButton->show();
         m_changeFolder->setText(QStringLiteral("Change…"));
     }
@@ -501,8 +509,9 @@ QCoro::Task<> StorageBackupsPage::clearDuplicateReviews()
         co_return;
     redraw();
     ScopedDialog<ContentDialog> done(new ContentDialog(QStringLiteral("Duplicate reviews cleared"), this));
-    done->setContentText(QStringLiteral("All marked-as-intentional groups will appear again the next time you run a "
-                                        "duplicate scan from Vestibra → Duplicates."));
+    done->setContentText(
+        QStringLiteral("All marked-as-intentional groups will appear again the next time you run a "
+                       "duplicate scan from Vestibra → Duplicates."));
     done->setCloseButtonText(QStringLiteral("Close"));
     co_await askAwaited(done.get());
 }
@@ -583,9 +592,10 @@ QCoro::Task<bool> StorageBackupsPage::showRecoveryKeyDialog(QString key)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto* text = new QLabel(
-        QStringLiteral("Encrypted backups can only be opened with this key. It lives in this computer’s secure storage - "
-                       "if this machine is lost, the key is lost with it. Store a copy somewhere else (password "
-                       "manager, printed note) so you can restore on a new or different computer."),
+        QStringLiteral(
+            "Encrypted backups can only be opened with this key. It lives in this computer’s secure storage - "
+            "if this machine is lost, the key is lost with it. Store a copy somewhere else (password "
+            "manager, printed note) so you can restore on a new or different computer."),
         content);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -613,10 +623,10 @@ QCoro::Task<bool> StorageBackupsPage::showRecoveryKeyDialog(QString key)
 QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)
 {
     QPointer<StorageBackupsPage> self(this);
-    const QString action = on ? QStringLiteral("show the backup recovery key")
-                              : QStringLiteral("switch backup encryption off");
-    const QString refusal = on ? QStringLiteral("The recovery key was not shown")
-                               : QStringLiteral("Backup encryption is still on");
+    const QString action =
+        on ? QStringLiteral("show the backup recovery key") : QStringLiteral("switch backup encryption off");
+    const QString refusal =
+        on ? QStringLiteral("The recovery key was not shown") : QStringLiteral("Backup encryption is still on");
     const bool ok = co_await allowed(action, refusal);
     if (!self)
         co_return;

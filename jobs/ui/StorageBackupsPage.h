@@ -48,7 +48,7 @@ struct StorageBackupsLinks {
     db::LibraryBackupService* backups = nullptr;
     backup::BackupOperationGate* gate = nullptr;  // none: the page's own
     std::function<void(QWidget* screen)> restoreFromBackup;
-    FolderChooser chooseFolder;                             // none: the desktop's
+    FolderChooser chooseFolder;                               // none: the desktop's
     std::function<QCoro::Task<bool>(QString folder)> reveal;  // none: the file manager
     std::function<QCoro::Task<>(QString setting, Json value)> auditSettingChange;
     std::function<bool()> backgroundPaused;

@@ -110,8 +110,9 @@ TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
     StorageBackupsPage* p = make();
     EXPECT_EQ(p->folderLine()->text(), QStringLiteral("Backup folder: Not configured"));
     p->automaticSwitch()->setChecked(true);
-    QTRY_VERIFY(notices().contains(QStringLiteral("Choose a backup folder first. Automatic backups are saved there; "
-                                                  "uploading to a cloud destination is not available yet.")));
+    QTRY_VERIFY(
+        notices().contains(QStringLiteral("Choose a backup folder first. Automatic backups are saved there; "
+                                          "uploading to a cloud destination is not available yet.")));
     EXPECT_FALSE(prefs.contains(QStringLiteral("backup_schedule_enabled")));
     EXPECT_FALSE(p->automaticSwitch()->isChecked());
 
@@ -145,8 +146,9 @@ TEST_F(PageTest, EncryptionGoesOnOnlyAfterTheKeyWasShownAndConfirmed)
         bool stored;
         int keysShown;
     };
-    for (const Case& c : {Case{"PIN refused", false, true, false, 0}, Case{"key dialog cancelled", true, false, false, 1},
-                          Case{"confirmed", true, true, true, 1}}) {
+    for (const Case& c :
+         {Case{"PIN refused", false, true, false, 0}, Case{"key dialog cancelled", true, false, false, 1},
+          Case{"confirmed", true, true, true, 1}}) {
         SCOPED_TRACE(c.name);
         keysShown.clear();
         audited.clear();
@@ -187,8 +189,8 @@ TEST_F(PageTest, TrashAndSubtitleSettingsAreStoredAsTheyChange)
     QTRY_COMPARE(prefs.getStringList(QStringLiteral("subtitle_cleanup_retained_languages")),
                  std::optional<QStringList>(QStringList{QStringLiteral("en"), QStringLiteral("ja")}));
     // Every save writes the whole set.
-    for (const char* key : {"subtitle_cleanup_bak_retention_days", "subtitle_cleanup_clean_orphans",
-                            "subtitle_cleanup_auto_languages"})
+    for (const char* key :
+         {"subtitle_cleanup_bak_retention_days", "subtitle_cleanup_clean_orphans", "subtitle_cleanup_auto_languages"})
         EXPECT_TRUE(prefs.contains(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(p->bakSlider()->parentWidget()->isEnabled());
 }
