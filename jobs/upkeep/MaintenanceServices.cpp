@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/services/LibraryBackupService.h"
+#include "jobs/duplicates/FileIdentity.h"
 #include "jobs/postindex/PostIndexJobs.h"
 #include "jobs/triggers/StoreTriggerServices.h"
 #include "jobs/triggers/TriggerWiring.h"
@@ -55,6 +56,31 @@ MaintenanceServices::~MaintenanceServices()
     *m_alive = false;
 }
 
+jobs::JobBody MaintenanceServices::fileIdentityBackfillBody()
+{
+    dup::FileIdentityBackfill identities;
+    identities.database = m_links.database;
+    if (const ReachabilityCheck reach = m_links.owned.unreachableRootFor)
+        identities.keepReachable = [reach](const QStringList& paths) {
+            QStringList kept;
+            for (const QString& path : paths)
+                if (!reach(path))
+                    kept << path;
+            return kept;
+        };
+    // New identities can join copies into groups: the duplicate scan runs at
+    // once (it is the scheduler's, so it waits its turn) and the statistics follow.
+    QPointer<MaintenanceServices> self(this);
+    const std::function<void()> stats = m_links.owned.refreshStatsCache;
+    identities.afterChanges = [self, stats] {
+        if (self && self->m_scheduler)
+            self->m_scheduler->runJobNow(QStringLiteral("duplicate_scan"));
+        if (stats)
+            stats();
+    };
+    return dup::fileIdentityBackfillJobBody(std::move(identities));
+}
+
 void MaintenanceServices::createBackgroundJobRegistry()
 {
     if (m_scheduler)
@@ -64,6 +90,7 @@ void MaintenanceServices::createBackgroundJobRegistry()
     env.gate = m_links.gate;
     env.timings = m_links.timings;
     jobs::JobBodies bodies = m_owned->bodies();
+    bodies.insert(QStringLiteral("file_identity_backfill"), fileIdentityBackfillBody());
     if (m_links.unbuiltJob)
         for (const jobs::BuiltInJob& row : jobs::builtInJobs()) {
             const QString id = QString::fromLatin1(row.id);

@@ -82,6 +82,8 @@ public:
     QCoro::Task<> resumeSubtitleJobs();
 
 private:
+    // "file_identity_backfill": hard-link identities of the library rows, then a duplicate scan.
+    jobs::JobBody fileIdentityBackfillBody();
     MaintenanceLinks m_links;
     std::unique_ptr<OwnedJobs> m_owned;
     std::unique_ptr<PipelineTemplateStore> m_templates;

@@ -69,9 +69,8 @@ struct World {
         db::LibraryEpisode row = dbtest::libraryEpisode(episode());
         test::await(database->upsertLibraryEpisode(row));
         TrashMoveOptions options;
-        options.itemId = test::await(database->select(QStringLiteral("SELECT id FROM library_episodes")))
-                             .rows[0][0]
-                             .integer();
+        options.itemId =
+            test::await(database->select(QStringLiteral("SELECT id FROM library_episodes"))).rows[0][0].integer();
         ASSERT_TRUE(test::await(TrashService::trashFile(*database, prefs, episode(), options)));
     }
     // Every copy of the episode's bytes, by where it lies.

@@ -63,6 +63,8 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("pipeline_schedules"))->ok);
     test::await(scheduler->runJobNow(QStringLiteral("codec_backfill")));
     EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("codec_backfill"))->ok);
+    test::await(scheduler->runJobNow(QStringLiteral("file_identity_backfill")));
+    EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("file_identity_backfill"))->ok);
 
     // The pass asks the scheduler for its jobs: a job without a body is
     // recorded failed, while the step it shares an entry with ends done.
