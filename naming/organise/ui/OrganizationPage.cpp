@@ -77,8 +77,11 @@ void OrganizationPage::refreshCount()
 void OrganizationPage::showTab(int value)
 {
     const int index = value >= 1 && value <= 3 ? value : 0;
-    for (int i = 0; i < m_tabs.size(); ++i)
+    // The shown tab is drawn accented: a checked standard button looks like the others.
+    for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setChecked(i == index);
+        m_tabs[i]->setKind(i == index ? KitButton::Kind::Accent : KitButton::Kind::Standard);
+    }
     // The folder map's view state starts afresh whenever its tab is shown anew.
     if (index != 0 && m_built[0]) {
         m_stack->removeWidget(m_built[0]);

@@ -7,10 +7,13 @@
 #include "naming/organise/ui/FolderMapView.h"
 #include "naming/organise/ui/OrganisePage.h"
 #include "naming/organise/ui/OrganizationPage.h"
+#include "naming/organise/ui/OrganizationTabs.h"
+#include "naming/engine/ComplianceCache.h"
 #include "tests/support/RenderShots.h"
 #include "tests/naming/organise/OrganiseTestSupport.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -80,5 +83,46 @@ TEST(RenderShots, OrganisePageAndFolderMap)
             EXPECT_TRUE(page->grab().save(dir + QStringLiteral("/folder_map_") + suffix));
             delete page;
         }
+    });
+}
+
+TEST(RenderShots, OrganizationNamingAndOrganizeByTabs)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::TempDir data;
+    ComplianceReportState report;
+    ComplianceReport r;
+    for (int i = 1; i <= 30; ++i) {
+        ComplianceDeviation d;
+        d.filePath = QStringLiteral("/lib/TV/Lost/lost.s01e%1.mkv").arg(i, 2, 10, QChar(u'0'));
+        d.currentFileName = d.filePath.section(u'/', -1);
+        d.expectedFileName = QStringLiteral("Lost - S01E%1.mkv").arg(i, 2, 10, QChar(u'0'));
+        r.deviations << d;
+    }
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        for (int tab : {1, 3}) {
+            report.set(tab == 1 ? std::optional<ComplianceReport>(r) : std::nullopt);
+            OrganizationSources sources;
+            sources.report = &report;
+            OrganizationPage* page = makeOrganizationPage(sources);
+            page->findChild<QPushButton*>(QStringLiteral("organization-tab-") + QString::number(tab))->click();
+            QWidget* window = test::showInShotWindow(page, frame.size);
+            test::settleForShot(window);
+            EXPECT_TRUE(window->grab().save(
+                dir +
+                (tab == 1 ? QStringLiteral("/organization_naming_") : QStringLiteral("/organization_organize_by_")) +
+                frame.suffix()));
+            delete window;
+        }
+        // The empty Naming tab.
+        report.set(std::nullopt);
+        OrganizationSources sources;
+        sources.report = &report;
+        OrganizationPage* page = makeOrganizationPage(sources);
+        page->findChild<QPushButton*>(QStringLiteral("organization-tab-1"))->click();
+        QWidget* window = test::showInShotWindow(page, frame.size);
+        test::settleForShot(window);
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/organization_naming_empty_") + frame.suffix()));
+        delete window;
     });
 }

@@ -10,6 +10,7 @@
 #include "database/access/TableWatch.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "core/ui/NavigationPane.h"
+#include "naming/organise/PageNames.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
@@ -127,6 +128,8 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     m_navigation->addItem(QStringLiteral("movies"), QStringLiteral("Movies"), QStringLiteral("folder"));
     if (m_links.makeDuplicatesPage)
         m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
+    if (m_links.makeOrganizationPage)
+        m_navigation->addItem(QStringLiteral("organization"), QStringLiteral("Organization"), QStringLiteral("folder"));
     if (m_links.makeCleanupPage)
         m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
     if (m_links.makeExplorerPage)
@@ -218,6 +221,9 @@ void VestibraStorageScreen::showSection(const QString& key)
     }
     links.seasonsStartCollapsed = m_links.seasonsStartCollapsed;
     links.facts = m_links.libraryFacts;
+    links.showPage = [this](const QString& page) { showPage(page); };
+    links.films = m_links.filmActions;
+    links.shows = m_links.showActions;
     if (key == QLatin1String("tv")) {
         if (!m_tvTab) {
             m_tvTab = new views::TvShowsTab(links, m_sections);
@@ -248,9 +254,33 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_cleanupPage);
         }
         m_sections->setCurrentWidget(m_cleanupPage);
+    } else if (key == QLatin1String("organization") && m_links.makeOrganizationPage) {
+        if (!m_organizationPage) {
+            m_organizationPage = m_links.makeOrganizationPage(m_sections);
+            m_sections->addWidget(m_organizationPage);
+        }
+        m_sections->setCurrentWidget(m_organizationPage);
     } else {
         m_sections->setCurrentWidget(m_storagePage);
     }
+}
+
+void VestibraStorageScreen::showPage(const QString& name)
+{
+    const std::optional<int> index = pageIndexByName(name);
+    if (!index)
+        return;
+    QString key;
+    switch (*index) {
+        case 0: key = QStringLiteral("tv"); break;
+        case 1: key = QStringLiteral("movies"); break;
+        case 7: key = m_links.makeDuplicatesPage ? QStringLiteral("duplicates") : QString(); break;
+        case 8: key = m_links.makeOrganizationPage ? QStringLiteral("organization") : QString(); break;
+        case 12: key = m_links.makeCleanupPage ? QStringLiteral("cleanup") : QString(); break;
+        default: break;
+    }
+    if (!key.isEmpty())
+        showSection(key);
 }
 
 QDialog* VestibraStorageScreen::openWatchfolders()

@@ -8,6 +8,7 @@
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/NoticeBar.h"
 #include "library/vestibra/VtbController.h"
+#include "views/library/LibraryTabActions.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -66,6 +67,11 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeCleanupPage;
     // The Library Explorer; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeExplorerPage;
+    // What the library tabs' actions run; an empty slot hides its control.
+    views::FilmActionSlots filmActions;
+    views::ShowActionSlots showActions;
+    // The Organization page; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeOrganizationPage;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -86,6 +92,9 @@ public:
     NavigationPane* navigation() const { return m_navigation; }
     // "storage", "tv" or "movies".
     void showSection(const QString& key);
+    // Switches to a page by its name ("TV Shows", "Organization", …); a page
+    // this screen does not hold changes nothing.
+    void showPage(const QString& name);
     views::MoviesTab* moviesTab() const { return m_moviesTab; }
     views::TvShowsTab* tvShowsTab() const { return m_tvTab; }
 
@@ -114,6 +123,7 @@ private:
     QWidget* m_duplicatesPage = nullptr;
     QWidget* m_cleanupPage = nullptr;
     QWidget* m_explorerPage = nullptr;
+    QWidget* m_organizationPage = nullptr;
 };
 
 }  // namespace pel
