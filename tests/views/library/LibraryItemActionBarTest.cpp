@@ -2,6 +2,8 @@
 #include "views/library/LibraryItemActions.h"
 #include "views/library/ui/LibraryItemActionBar.h"
 
+#include "core/ui/NoticeBar.h"
+
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -73,4 +75,55 @@ TEST(LibraryItemActionBar, ButtonsMenuAndRunning)
     EXPECT_TRUE(deleteInk == QColor(0xFF, 0xB0, 0xA6) || deleteInk == QColor(0x96, 0x12, 0x12))
         << deleteInk.name().toStdString();
     EXPECT_NE(ink, deleteInk);
+}
+
+TEST(LibraryItemActionBar, RunsTheItemsCallbacksAndOffersOnlyWhatCanRun)
+{
+    QStringList ran;
+    QStringList pages;
+    LibraryRowCallbacks c;
+    c.rename = [&] { ran << "rename"; };
+    c.remove = [&] { ran << "remove"; };
+    c.showPage = [&](const QString& page) { pages << page; };
+    c.reveal = [&](QString path) -> QCoro::Task<bool> {
+        ran << "reveal " + path;
+        co_return false;
+    };
+    QWidget screen;
+    auto* bar = new LibraryItemActionBar(false, true, QStringLiteral("/lib/Movies/Heat.mkv"), c, &screen);
+    screen.show();
+    // No way to play, subtitle, shrink, fix or add from this host: shown, not runnable.
+    for (LibraryItemAction a :
+         {LibraryItemAction::Play, LibraryItemAction::Subtitles, LibraryItemAction::ShrinkConvert})
+        EXPECT_EQ(bar->button(a)->text().endsWith(QStringLiteral(" — not available yet")),
+                  !bar->button(a)->isEnabled());
+    EXPECT_FALSE(bar->button(LibraryItemAction::Play)->isEnabled());
+    EXPECT_TRUE(bar->button(LibraryItemAction::OpenFolder)->isEnabled());
+    // The "&" is shown, not taken as a shortcut mark.
+    EXPECT_EQ(bar->button(LibraryItemAction::ShrinkConvert)->text(),
+              QStringLiteral("Shrink && Convert — not available yet"));
+    QStringList menu;
+    for (QAction* a : bar->moreMenu()->actions())
+        menu << a->text() + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(menu, (QStringList{"Tracks", "Fix match — not available yet (off)",
+                                 "Add to playlist — not available yet (off)", "Remove or delete…"}));
+    // The item's own reason wins over the host's.
+    for (const LibraryItemActionEntry& e : libraryItemActionsFor(true, false, c)) {
+        if (e.action == LibraryItemAction::Play)
+            EXPECT_EQ(e.disabledReason, QStringLiteral("the file is missing"));
+    }
+
+    QTest::mouseClick(bar->button(LibraryItemAction::Rename), Qt::LeftButton);
+    QTest::mouseClick(bar->button(LibraryItemAction::OpenFolder), Qt::LeftButton);
+    bar->moreMenu()->actions().first()->trigger();
+    bar->moreMenu()->actions().last()->trigger();
+    EXPECT_EQ(ran, (QStringList{"rename", "reveal /lib/Movies/Heat.mkv", "remove"}));
+    EXPECT_EQ(pages, QStringList{"Shrink & Convert"});
+    // A folder that could not be opened, and the way to the track list, are said.
+    QStringList titles;
+    if (NoticeOverlay* overlay = NoticeOverlay::of(&screen))
+        for (NoticeBar* b : overlay->bars())
+            titles << b->title();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Could not open the folder", "Tracks"}));
 }

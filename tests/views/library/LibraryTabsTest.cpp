@@ -6,6 +6,7 @@
 
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/LibraryDelegates.h"
+#include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -177,6 +179,56 @@ TEST_F(TabsFixture, MoviesTabListsSearchesSelectsAndOpensAFilm)
     tab.setFilms({film(1, "The Matrix")});
     EXPECT_NE(tab.currentPage(), tab.detailsPane());
     EXPECT_TRUE(tab.selectedPaths().isEmpty());
+}
+
+TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
+{
+    QList<QList<qint64>> filmCalls;
+    LibraryTabLinks links;
+    links.films.fixMatch = [&](QWidget*, QList<db::LibraryMovie> films) {
+        QList<qint64> ids;
+        for (const db::LibraryMovie& f : films)
+            ids << f.id;
+        filmCalls << ids;
+    };
+    MoviesTab movies(links);
+    db::LibraryMovie gone = film(2, "Heat");
+    gone.isMissing = true;
+    movies.setFilms({film(1, "The Matrix"), gone});
+    movies.openFilm(2);
+    auto* bar = qobject_cast<library_view::LibraryItemActionBar*>(movies.detailsPane()->actionBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->button(library_view::LibraryItemAction::Play)->text(), QStringLiteral("Play — the file is missing"));
+    EXPECT_TRUE(bar->button(library_view::LibraryItemAction::Rename)->text().endsWith("not available yet"));
+    QAction* fix = bar->moreMenu()->actions().value(1);
+    ASSERT_TRUE(fix && fix->isEnabled());
+    fix->trigger();
+    EXPECT_EQ(filmCalls, QList<QList<qint64>>{{2}}) << "only the open film";
+    // Another film gets a bar of its own, with its own file's state.
+    QPointer<QWidget> first(bar);
+    movies.openFilm(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+    auto* other = qobject_cast<library_view::LibraryItemActionBar*>(movies.detailsPane()->actionBar());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->button(library_view::LibraryItemAction::Play)->text(), QStringLiteral("Play — not available yet"));
+
+    QList<QStringList> showCalls;
+    LibraryTabLinks showLinks;
+    showLinks.shows.removeOrDelete = [&](QWidget*, QStringList keys, QList<db::LibraryEpisode> rows) {
+        QStringList seen = keys;
+        for (const db::LibraryEpisode& r : rows)
+            seen << r.fileName;
+        showCalls << seen;
+    };
+    TvShowsTab shows(showLinks);
+    shows.setEpisodes({episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)});
+    shows.openShow(QStringLiteral("Alpha"));
+    ASSERT_TRUE(shows.openShowKey());
+    shows.openEpisode(2);
+    auto* episodeBar = qobject_cast<library_view::LibraryItemActionBar*>(shows.detailsPane()->actionBar());
+    ASSERT_NE(episodeBar, nullptr);
+    episodeBar->moreMenu()->actions().last()->trigger();
+    EXPECT_EQ(showCalls, (QList<QStringList>{{*shows.openShowKey(), QStringLiteral("Alpha.S1E2.mkv")}}));
 }
 
 TEST_F(TabsFixture, MovieCopyEntriesPutTheValuesOnTheClipboard)

@@ -134,6 +134,7 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
             QList<db::LibraryMovie> films = sampleFilms();
             films[4].integrityStatus = QStringLiteral("StructuralError");
+            films[5].fileName = QStringLiteral("Her.S01E02.mkv");  // the "looks like a TV episode" mark
             tab.setFilms(films);
             tab.toggleSelected(QStringLiteral("/media/library/Movies/Heat (2001)/Heat.mkv"));
             shot(&tab, QStringLiteral("movies_cards"), frame);

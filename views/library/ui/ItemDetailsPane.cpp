@@ -56,6 +56,9 @@ ItemDetailsPane::ItemDetailsPane(QWidget* parent) : QWidget(parent)
     heading->addWidget(m_summary);
     bar->addLayout(heading, 1);
     outer->addLayout(bar);
+    m_actionsHost = new QVBoxLayout;
+    m_actionsHost->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_actionsHost);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -143,6 +146,10 @@ void ItemDetailsPane::setDetails(ItemDetails d)
         m_facts->addRow(name, text);
     }
     m_path->setText(m_details.filePath);
+    delete m_actions;
+    m_actions = m_details.actions ? m_details.actions(this) : nullptr;
+    if (m_actions)
+        m_actionsHost->addWidget(m_actions);
 }
 
 void ItemDetailsPane::keyPressEvent(QKeyEvent* event)

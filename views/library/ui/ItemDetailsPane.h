@@ -14,6 +14,7 @@
 class QLabel;
 class QFormLayout;
 class QToolButton;
+class QVBoxLayout;
 
 namespace pel::views {
 
@@ -30,6 +31,8 @@ struct ItemDetails {
     int posterWidth = 150;
     Facts facts;
     QString filePath;
+    // The item's action bar, under the heading; none: no bar.
+    std::function<QWidget*(QWidget* parent)> actions;
 };
 
 class ItemDetailsPane : public QWidget {
@@ -40,6 +43,7 @@ public:
     const ItemDetails& details() const { return m_details; }
     QToolButton* backButton() const { return m_back; }
     QLabel* titleLabel() const { return m_title; }
+    QWidget* actionBar() const { return m_actions; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -56,6 +60,8 @@ private:
     QWidget* m_factsHost;
     QFormLayout* m_facts;
     QLabel* m_path;
+    QVBoxLayout* m_actionsHost;
+    QWidget* m_actions = nullptr;
 };
 
 }  // namespace pel::views

@@ -5,6 +5,7 @@
 #include "core/ui/KitTheme.h"
 #include "library/metadata/PosterFileProvider.h"
 #include "library/parse/ShowFolder.h"
+#include "views/library/FilmCardRules.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ui/LibraryModels.h"
@@ -329,6 +330,12 @@ QRect LibraryDelegate::checkRect(const QRect& r, const QModelIndex& index) const
     }
 }
 
+QRect LibraryDelegate::episodeWarningRect(const QRect& item)
+{
+    const QRect inner = item.adjusted(14, 14, -14, -14);
+    return {inner.right() - 14, inner.top() + 158, 14, 14};
+}
+
 bool LibraryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                   const QModelIndex& index)
 {
@@ -550,8 +557,16 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
         addSpot(spots, chipRect(x, y + 7, w, o.font), duplicateCountLabel(copies));
         x += w + 4;
     }
+    const bool episodeLike = looksLikeTvEpisode(f.fileName, f.filePath);
+    if (episodeLike) {
+        const QRect warning = episodeWarningRect(o.rect);
+        p->drawPixmap(warning, kitIconPixmap(QStringLiteral("warning"), pick("#FFB74D", "#F57C00"), 14,
+                                             p->device() ? p->device()->devicePixelRatioF() : 1.0));
+        addSpot(spots, warning, kLooksLikeEpisodeTip);
+    }
+    const int chipsEnd = episodeLike ? inner.right() - 18 : inner.right();
     for (const Chip& c : formatBadges(f.isHdr, f.hdrFormat, f.videoCodec, f.audioCodec)) {
-        if (x + 40 > inner.right())
+        if (x + 40 > chipsEnd)
             break;
         x += paintChip(p, x, y + 7, c.text, chipColor(c.tone), o.font) + 4;
     }

@@ -46,6 +46,8 @@ public:
     // The badges, chips and marks of an entry that carry their own tooltip,
     // where the entry paints them.
     QList<LibraryHotspot> hotspots(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Where a film card draws its "looks like a TV episode" warning.
+    static QRect episodeWarningRect(const QRect& item);
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

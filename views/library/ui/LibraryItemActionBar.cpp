@@ -5,8 +5,12 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/RevealInFileManager.h"
 
+#include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 
 namespace pel::library_view {
 
@@ -37,9 +41,89 @@ void LibraryItemActionMenu::initStyleOption(QStyleOptionMenuItem* option, const 
         option->palette.setColor(role, red);
 }
 
+std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool hasTrackList,
+                                                          const LibraryRowCallbacks& c)
+{
+    std::vector<LibraryItemActionEntry> entries = libraryItemActions(fileMissing, hasTrackList);
+    for (LibraryItemActionEntry& e : entries) {
+        bool runnable = true;
+        switch (e.action) {
+            case LibraryItemAction::Play: runnable = bool(c.play); break;
+            case LibraryItemAction::OpenFolder: break;
+            case LibraryItemAction::Rename: runnable = bool(c.rename); break;
+            case LibraryItemAction::Subtitles: runnable = bool(c.subtitles); break;
+            case LibraryItemAction::ShrinkConvert: runnable = bool(c.shrinkConvert); break;
+            case LibraryItemAction::Tracks: runnable = bool(c.showPage); break;
+            case LibraryItemAction::FixMatch: runnable = bool(c.fixMatch); break;
+            case LibraryItemAction::AddToPlaylist: runnable = bool(c.addToPlaylist); break;
+            case LibraryItemAction::Delete: runnable = bool(c.remove); break;
+        }
+        // The item's own reason comes first: it tells the user what to change.
+        if (!runnable && !e.disabledReason)
+            e.disabledReason = kActionUnavailable;
+    }
+    return entries;
+}
+
+void openTracksFor(QWidget* screen, const LibraryRowCallbacks& callbacks)
+{
+    QPointer<QWidget> asked(screen);
+    if (callbacks.showPage)
+        callbacks.showPage(QStringLiteral("Shrink & Convert"));
+    if (asked && asked->isVisible())
+        ScreenNotices(asked).notice(NoticeSeverity::Info, QStringLiteral("Tracks"),
+                                    QStringLiteral("Dazev Avezizi lists every audio and subtitle stream in the "
+                                                   "library. Find this file in the list to prune or reorder its "
+                                                   "streams."));
+}
+
+void runLibraryRowAction(QWidget* screen, LibraryItemAction action, const QString& filePath,
+                         const LibraryRowCallbacks& c)
+{
+    const auto call = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    switch (action) {
+        case LibraryItemAction::Play: call(c.play); break;
+        case LibraryItemAction::OpenFolder: {
+            auto open = [](QPointer<QWidget> screen, QString path,
+                           std::function<QCoro::Task<bool>(QString)> reveal) -> QCoro::Task<> {
+                bool opened = false;
+                if (reveal)
+                    opened = co_await reveal(path);
+                else
+                    opened = co_await revealInFileManager(path, RevealOptions());
+                if (!opened && screen)
+                    ScreenNotices(screen).notice(NoticeSeverity::Error, QStringLiteral("Could not open the folder"),
+                                                 QFileInfo(path).absolutePath());
+            };
+            open(QPointer<QWidget>(screen), filePath, c.reveal);
+            break;
+        }
+        case LibraryItemAction::Rename: call(c.rename); break;
+        case LibraryItemAction::Subtitles: call(c.subtitles); break;
+        case LibraryItemAction::ShrinkConvert: call(c.shrinkConvert); break;
+        case LibraryItemAction::Tracks: openTracksFor(screen, c); break;
+        case LibraryItemAction::FixMatch: call(c.fixMatch); break;
+        case LibraryItemAction::AddToPlaylist: call(c.addToPlaylist); break;
+        case LibraryItemAction::Delete: call(c.remove); break;
+    }
+}
+
 LibraryItemActionBar::LibraryItemActionBar(bool fileMissing, bool hasTrackList, Run run, QWidget* parent)
     : QWidget(parent), m_fileMissing(fileMissing), m_hasTrackList(hasTrackList), m_run(std::move(run))
 {
+    new FlowLayout(this);
+    rebuild();
+}
+
+LibraryItemActionBar::LibraryItemActionBar(bool fileMissing, bool hasTrackList, QString filePath,
+                                           LibraryRowCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_fileMissing(fileMissing), m_hasTrackList(hasTrackList), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("library-item-actions"));
+    m_run = [this, filePath](LibraryItemAction action) { runLibraryRowAction(this, action, filePath, *m_callbacks); };
     new FlowLayout(this);
     rebuild();
 }
@@ -74,12 +158,17 @@ void LibraryItemActionBar::rebuild()
     m_menu = nullptr;
     const QColor ink = palette().color(QPalette::ButtonText);
     QList<LibraryItemActionEntry> rest;
-    for (const LibraryItemActionEntry& entry : libraryItemActions(m_fileMissing, m_hasTrackList)) {
+    const std::vector<LibraryItemActionEntry> entries =
+        m_callbacks ? libraryItemActionsFor(m_fileMissing, m_hasTrackList, *m_callbacks)
+                    : libraryItemActions(m_fileMissing, m_hasTrackList);
+    for (const LibraryItemActionEntry& entry : entries) {
         if (!isBarButtonAction(entry.action)) {
             rest << entry;
             continue;
         }
-        auto* b = new KitButton(entry.caption(), KitButton::Kind::Standard, this);
+        // "&" would mark a shortcut letter, not show itself.
+        QString caption = entry.caption();
+        auto* b = new KitButton(caption.replace(u'&', QStringLiteral("&&")), KitButton::Kind::Standard, this);
         b->setIcon(kitIcon(libraryItemActionIcon(entry.action), ink, 16));
         b->setEnabled(entry.enabled());
         const LibraryItemAction action = entry.action;
@@ -98,8 +187,8 @@ void LibraryItemActionBar::rebuild()
     const QColor red = KitTheme::current().isDark() ? QColor(0xFF, 0xB0, 0xA6) : QColor(0x96, 0x12, 0x12);
     for (const LibraryItemActionEntry& entry : rest) {
         const bool danger = entry.action == LibraryItemAction::Delete && entry.enabled();
-        QAction* item =
-            m_menu->addAction(kitIcon(libraryItemActionIcon(entry.action), danger ? red : ink, 16), entry.caption());
+        QAction* item = m_menu->addAction(kitIcon(libraryItemActionIcon(entry.action), danger ? red : ink, 16),
+                                          QString(entry.caption()).replace(u'&', QStringLiteral("&&")));
         item->setEnabled(entry.enabled());
         if (danger)
             LibraryItemActionMenu::markDangerous(item, red);

@@ -7,11 +7,13 @@
 
 #include "views/library/LibraryItemActions.h"
 
+#include <QCoro/QCoroTask>
 #include <QMenu>
 #include <QStyleOptionMenuItem>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -30,11 +32,43 @@ protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
 };
 
+// What running each action of an item does. An action without a handler is
+// shown disabled ("not available yet"): the screen that hosts the bar has no
+// way to run it.
+struct LibraryRowCallbacks {
+    std::function<void()> play;
+    std::function<void()> rename;
+    std::function<void()> subtitles;
+    std::function<void()> shrinkConvert;
+    std::function<void()> fixMatch;
+    std::function<void()> addToPlaylist;
+    std::function<void()> remove;
+    // "Tracks" leads to the Shrink & Convert page by its name; none: not offered.
+    std::function<void(const QString& page)> showPage;
+    // "Open folder"; none: the desktop's file manager.
+    std::function<QCoro::Task<bool>(QString path)> reveal;
+};
+
+inline const QString kActionUnavailable = QStringLiteral("not available yet");
+
+// The item's entries, with the ones `callbacks` cannot run disabled.
+std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool hasTrackList,
+                                                          const LibraryRowCallbacks& callbacks);
+
+// Runs one action of the item whose file is `filePath`, from `screen`.
+void runLibraryRowAction(QWidget* screen, LibraryItemAction action, const QString& filePath,
+                         const LibraryRowCallbacks& callbacks);
+// "Tracks": the Shrink & Convert page, and a notice on where the list is.
+void openTracksFor(QWidget* screen, const LibraryRowCallbacks& callbacks);
+
 class LibraryItemActionBar : public QWidget {
     Q_OBJECT
 public:
     using Run = std::function<void(LibraryItemAction)>;
     LibraryItemActionBar(bool fileMissing, bool hasTrackList, Run run, QWidget* parent = nullptr);
+    // A bar whose entries run `callbacks` for the file at `filePath`.
+    LibraryItemActionBar(bool fileMissing, bool hasTrackList, QString filePath, LibraryRowCallbacks callbacks,
+                         QWidget* parent = nullptr);
 
     // The item changed (file found or lost, tracks read): the bar is rebuilt.
     void setItemState(bool fileMissing, bool hasTrackList);
@@ -47,6 +81,7 @@ private:
     bool m_fileMissing;
     bool m_hasTrackList;
     Run m_run;
+    std::optional<LibraryRowCallbacks> m_callbacks;
     QList<std::pair<LibraryItemAction, QPushButton*>> m_buttons;
     QPushButton* m_more = nullptr;
     LibraryItemActionMenu* m_menu = nullptr;

@@ -6,6 +6,7 @@
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ui/ItemDetailsPane.h"
+#include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/LibraryTabParts.h"
 
@@ -304,6 +305,21 @@ void MoviesTab::showDetails()
     d.posterFile = m_facts->posterFile(film->posterUrl);
     d.facts = movieFacts(*film);
     d.filePath = film->filePath;
+    d.actions = [this, row = *film](QWidget* parent) -> QWidget* {
+        library_view::LibraryRowCallbacks c;
+        const auto bind = [this, row](const FilmActionSlots::Films& slot) -> std::function<void()> {
+            if (!slot)
+                return {};
+            return [this, slot, row] { slot(this, {row}); };
+        };
+        c.rename = bind(m_links.films.sendToSortbay);
+        c.fixMatch = bind(m_links.films.fixMatch);
+        c.addToPlaylist = bind(m_links.films.addToPlaylist);
+        c.remove = bind(m_links.films.removeOrDelete);
+        c.showPage = m_links.showPage;
+        return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
+                                                      row.filePath, std::move(c), parent);
+    };
     m_details->setDetails(std::move(d));
     m_pages->setCurrentWidget(m_details);
     m_details->setFocus();

@@ -40,6 +40,9 @@ struct LibraryTabLinks {
     std::function<bool()> seasonsStartCollapsed;  // none: on
     FilmActionSlots films;
     ShowActionSlots shows;
+    // Switches the library views to a page by its name; none: pages that lead
+    // elsewhere are not offered.
+    std::function<void(const QString& page)> showPage;
 };
 
 // The facts the links share, else a set of the tab's own that follows what

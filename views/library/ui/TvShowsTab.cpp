@@ -9,6 +9,7 @@
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ui/ItemDetailsPane.h"
+#include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/LibraryTabParts.h"
 
@@ -638,6 +639,20 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
     d.posterWidth = 210;
     d.facts = episodeFacts(row, std::nullopt);
     d.filePath = row.filePath;
+    d.actions = [this, row, key = *m_openShow](QWidget* parent) -> QWidget* {
+        library_view::LibraryRowCallbacks c;
+        const auto bind = [this, row, key](const ShowActionSlots::Shows& slot) -> std::function<void()> {
+            if (!slot)
+                return {};
+            return [this, slot, row, key] { slot(this, {key}, {row}); };
+        };
+        c.rename = bind(m_links.shows.sendToSortbay);
+        c.fixMatch = bind(m_links.shows.fixMatch);
+        c.remove = bind(m_links.shows.removeOrDelete);
+        c.showPage = m_links.showPage;
+        return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
+                                                      row.filePath, std::move(c), parent);
+    };
     m_details->setDetails(std::move(d));
     m_pages->setCurrentWidget(m_details);
     m_details->setFocus();
