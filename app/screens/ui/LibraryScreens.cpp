@@ -3,6 +3,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/screens/ui/LibraryActionSlots.h"
 #include "app/shell/StartedWork.h"
 #include "core/ui/PageStack.h"
 #include "database/access/DatabaseKey.h"
@@ -15,6 +16,9 @@
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "library/metadata/MissingEpisodes.h"
 #include "views/explorer/ui/LibraryExplorerPanel.h"
+#include "naming/organise/ui/OrganizationPage.h"
+#include "naming/sortbay/SortbayQueue.h"
+#include "naming/organise/ui/OrganizationTabs.h"
 #include "security/lock/ui/PinPrompts.h"
 #include "views/library/LibraryFileFacts.h"
 #include "views/vestibra/ui/VestibraScreen.h"
@@ -171,7 +175,39 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         links.appDataDirectory = appData;
         return new views::LibraryExplorerPanel(links, parent);
     };
+    LibraryActionServices actions;
+    actions.removal.database = database.get();
+    actions.removal.preferences = prefs;
+    actions.removal.promptPinIfLocked = [pins](QWidget* context, QString message) {
+        return pins->promptPinIfLocked(context, message);
+    };
+    actions.removal.checkPromptedPin = [pins](QString entry) { return pins->checkPromptedPin(entry); };
+    actions.removal.audit = [database](QString operation, QString target, Json details) {
+        return recordAuditGuarded(database, operation, target, details);
+    };
+    TrackRecord* record = &open.naming().trackRecord();
+    actions.notice.undo = [record](QSet<qint64> ids) { return record->undo(std::move(ids)); };
+    JobsWiring* jobs = &open.jobs();
+    actions.sendToSortbay = [jobs](QStringList paths) {
+        return jobs->startupParts().sortbayQueue().processPaths(std::move(paths));
+    };
+    l.filmActions = filmActionSlots(actions);
+    l.showActions = showActionSlots(actions);
+    // The Organization page switches pages through the screen that holds it.
+    auto holder = std::make_shared<QPointer<VestibraStorageScreen>>();
+    OrganizationSources organization;
+    organization.database = database.get();
+    organization.report = &root.complianceReport();
+    organization.ignored = &open.naming().services().ignoredFileNames();
+    organization.showPage = [holder](const QString& page) {
+        if (*holder)
+            (*holder)->showPage(page);
+    };
+    l.makeOrganizationPage = [organization](QWidget* parent) -> QWidget* {
+        return makeOrganizationPage(organization, parent);
+    };
     auto* screen = new VestibraStorageScreen(l);
+    *holder = screen;
     // The tabs mark each file that a duplicate group holds with its group's size.
     QPointer<views::LibraryFileFacts> factsGuard(facts.get());
     const auto feedCopies = [duplicates, factsGuard] {

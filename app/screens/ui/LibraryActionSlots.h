@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The flows behind the library tabs' action slots, over the program's
+// services.
+
+#include "naming/track_record/ui/RemovalNotice.h"
+#include "naming/track_record/ui/RemoveOrDelete.h"
+#include "views/library/LibraryTabActions.h"
+
+namespace pel::app {
+
+struct LibraryActionServices {
+    RemoveOrDeleteServices removal;  // its notice of a removal is set here
+    RemovalNoticeServices notice;
+    // Takes files into the Sortbay queue; answers how many it took.
+    std::function<QCoro::Task<int>(QStringList paths)> sendToSortbay;
+};
+
+// Hands files to the Sortbay and says how that went.
+QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> send, QWidget* screen, QStringList paths);
+
+// Sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
+// work and its notice with Undo. A tab that asked is cleared of its selection
+// once something was attempted.
+views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots slots = {});
+views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots slots = {});
+
+}  // namespace pel::app

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library tabs' action slots over a real database: removing films with
+// the notice that follows, and handing files to the Sortbay.
+#include "app/screens/ui/LibraryActionSlots.h"
+
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/NoticeBar.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+#include "views/library/ui/MoviesTab.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace {
+
+using namespace pel;
+
+QStringList titles(QWidget* screen)
+{
+    QStringList out;
+    if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        for (NoticeBar* bar : overlay->bars())
+            out << bar->title();
+    out.sort();
+    return out;
+}
+
+TEST(LibraryActionSlots, RemovingSelectedFilmsClearsTheSelectionAndOffersUndo)
+{
+    dbtest::StartupDatabase database;
+    MemoryPreferences preferences;
+    const qint64 a = syncWait(database->upsertLibraryMovie(dbtest::libraryMovie(QStringLiteral("/films/a.mkv"))));
+    const qint64 b = syncWait(database->upsertLibraryMovie(dbtest::libraryMovie(QStringLiteral("/films/b.mkv"))));
+    QList<QSet<qint64>> undone;
+    std::optional<RemoveOrDeleteAnswer> answer;
+    app::LibraryActionServices s;
+    s.removal.database = database.database.get();
+    s.removal.preferences = &preferences;
+    s.removal.ask = [&answer](QWidget*, RemoveOrDeleteRequest) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
+        const std::optional<RemoveOrDeleteAnswer> given = answer;
+        co_return given;
+    };
+    s.removal.promptPinIfLocked = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return QString(); };
+    s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
+    s.notice.undo = [&undone](QSet<qint64> ids) -> QCoro::Task<TrackRecordUndoResult> {
+        undone << ids;
+        co_return TrackRecordUndoResult{};
+    };
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(s);
+    views::MoviesTab tab(links);
+    tab.show();
+    const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
+    tab.setFilms(films);
+    tab.toggleSelectAllVisible();
+
+    // Closing the choice changes nothing and keeps the selection.
+    links.films.removeOrDelete(&tab, films);
+    test::drainPendingWork();
+    EXPECT_EQ(tab.selectedPaths().size(), 2);
+    EXPECT_EQ(syncWait(database->allLibraryMovies()).size(), 2);
+    EXPECT_TRUE(titles(&tab).isEmpty());
+
+    answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+    links.films.removeOrDelete(&tab, films);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.selectedPaths().isEmpty(), 5000);
+    EXPECT_TRUE(syncWait(database->allLibraryMovies()).isEmpty());
+    EXPECT_EQ(titles(&tab), QStringList{QStringLiteral("2 films removed from the library")});
+    auto* undo = tab.findChild<QPushButton*>(QStringLiteral("removal-notice-undo"));
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ASSERT_EQ(undone.size(), 1);
+    EXPECT_EQ(undone[0].size(), 2) << "the entries of this removal";
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+}
+
+TEST(LibraryActionSlots, SendingToTheSortbaySaysHowItWent)
+{
+    struct Case {
+        bool fails;
+        QStringList paths;
+        QString title;
+    } cases[] = {
+        {false,
+         {QStringLiteral("/films/a.mkv"), QStringLiteral("/films/b.mkv")},
+         QStringLiteral("Sent to the Sortbay")},
+        {true, {QStringLiteral("/films/a.mkv")}, QStringLiteral("Could not send the file to the Sortbay")},
+        {true, {QStringLiteral("/a"), QStringLiteral("/b")}, QStringLiteral("Could not send the files to the Sortbay")},
+    };
+    for (const Case& c : cases) {
+        QWidget screen;
+        screen.show();
+        QStringList sent;
+        const bool fails = c.fails;
+        test::await(app::sendFilesToSortbay(
+            [&sent, fails](QStringList paths) -> QCoro::Task<int> {
+                if (fails)
+                    throw PelError(QStringLiteral("the queue is closed"));
+                sent = paths;
+                co_return int(paths.size());
+            },
+            &screen, c.paths));
+        EXPECT_EQ(titles(&screen), QStringList{c.title});
+        EXPECT_EQ(sent, c.fails ? QStringList() : c.paths);
+    }
+}
+
+}  // namespace

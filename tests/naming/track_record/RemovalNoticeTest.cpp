@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The notice after a removal and its Undo, over a real database and the
+// Track Record's own undo.
+#include "naming/track_record/LibraryUndo.h"
+#include "naming/track_record/ui/RemovalNotice.h"
+#include "naming/track_record/ui/RemoveOrDelete.h"
+#include "tests/naming/track_record/TrackRecordTestSupport.h"
+
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+using namespace pel;
+using pel::trtest::StoreFixture;
+
+QStringList titles(QWidget* screen)
+{
+    QStringList out;
+    if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        for (NoticeBar* bar : overlay->bars())
+            out << bar->title();
+    return out;
+}
+
+TEST(RemovalNotice, TitlesFollowTheNounCountAndIgnore)
+{
+    struct Case {
+        bool keepOut;
+        bool ran;
+        const char* noun;
+        int count;
+        const char* title;
+    } cases[] = {
+        {false, true, "Film", 1, "Film removed from the library"},
+        {true, true, "Episode", 3, "3 episodes removed and kept out of scans"},
+        {false, false, "Film", 1, "Nothing was removed"},
+    };
+    for (const Case& c : cases) {
+        QWidget screen;
+        announceLibraryRemoval({}, &screen, c.keepOut, c.ran, QString::fromLatin1(c.noun), c.count, {1}, {});
+        EXPECT_EQ(titles(&screen), QStringList{QString::fromLatin1(c.title)});
+    }
+}
+
+struct World : StoreFixture {
+    World()
+    {
+        undo = std::make_shared<DatabaseUndoServices>(*database, preferences);
+        store = makeStore(undo);
+        services.database = database.database.get();
+        services.preferences = &preferences;
+        services.ask = [this](QWidget*, RemoveOrDeleteRequest) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
+            const std::optional<RemoveOrDeleteAnswer> given = answer;
+            co_return given;
+        };
+        services.promptPinIfLocked = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QString();
+        };
+        services.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
+        services.setLastRemoval = [this](QDateTime at, QList<qint64> ids) {
+            removedAt = at;
+            removed = ids;
+        };
+        notice.undo = [this](QSet<qint64> ids) { return store->undo(std::move(ids)); };
+        notice.now = [this] { return now; };
+        services.announceLibraryRemoval = [this](QWidget* s, bool keepOut, bool ran, QString noun, int count) {
+            announceLibraryRemoval(notice, s, keepOut, ran, noun, count, removed, removedAt);
+        };
+    }
+
+    qint64 movie(const QString& path)
+    {
+        db::LibraryMovie m;
+        m.filePath = path;
+        m.fileName = path.section(u'/', -1);
+        m.extension = QStringLiteral(".mkv");
+        m.title = QStringLiteral("Heat");
+        m.tmdbId = 949;
+        m.matchStatus = QStringLiteral("Matched");
+        m.integrityStatus = QStringLiteral("Unknown");
+        m.qualityVerdict = QStringLiteral("unknown");
+        return syncWait(database->upsertLibraryMovie(m));
+    }
+
+    KitButton* undoButton() { return screen.findChild<KitButton*>(QStringLiteral("removal-notice-undo")); }
+
+    std::shared_ptr<DatabaseUndoServices> undo;
+    std::unique_ptr<TrackRecord> store;
+    RemoveOrDeleteServices services;
+    RemovalNoticeServices notice;
+    std::optional<RemoveOrDeleteAnswer> answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+    QDateTime removedAt;
+    QDateTime now = QDateTime::currentDateTime();
+    QList<qint64> removed;
+    QWidget screen;
+};
+
+TEST(RemovalNotice, UndoPutsTheFilmBackWithItsMatch)
+{
+    World w;
+    w.screen.show();
+    const qint64 id = w.movie(QStringLiteral("/films/Heat (1995).mkv"));
+    ASSERT_TRUE(test::await(removeOrDelete(w.services, &w.screen, QStringLiteral("Its library entry is removed."),
+                                           {{id, LibraryRemovalTable::movie}}, QStringLiteral("Heat (1995).mkv"),
+                                           QStringLiteral("film"))));
+    EXPECT_TRUE(syncWait(w.database->allLibraryMovies()).isEmpty());
+    EXPECT_EQ(titles(&w.screen), QStringList{QStringLiteral("Film removed from the library")});
+    ASSERT_NE(w.undoButton(), nullptr);
+    QTest::mouseClick(w.undoButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(titles(&w.screen).contains(QStringLiteral("Film back in the library")), 5000);
+    const QList<db::LibraryMovie> back = syncWait(w.database->allLibraryMovies());
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].tmdbId, 949);
+    EXPECT_EQ(back[0].matchStatus, QStringLiteral("Matched"));
+}
+
+TEST(RemovalNotice, UndoPastItsWindowChangesNothing)
+{
+    World w;
+    w.screen.show();
+    const qint64 id = w.movie(QStringLiteral("/films/Heat (1995).mkv"));
+    ASSERT_TRUE(test::await(removeOrDelete(w.services, &w.screen, QStringLiteral("Its library entry is removed."),
+                                           {{id, LibraryRemovalTable::movie}}, QStringLiteral("Heat (1995).mkv"),
+                                           QStringLiteral("film"))));
+    ASSERT_NE(w.undoButton(), nullptr);
+    w.now = w.removedAt.addSecs(61);
+    QTest::mouseClick(w.undoButton(), Qt::LeftButton);
+    test::drainPendingWork();
+    EXPECT_TRUE(syncWait(w.database->allLibraryMovies()).isEmpty());
+}
+
+TEST(RemovalNotice, CancellingTheChoiceShowsNothing)
+{
+    World w;
+    w.answer.reset();
+    const qint64 id = w.movie(QStringLiteral("/films/Heat (1995).mkv"));
+    EXPECT_FALSE(test::await(removeOrDelete(w.services, &w.screen, QStringLiteral("Its library entry is removed."),
+                                            {{id, LibraryRemovalTable::movie}}, QStringLiteral("Heat (1995).mkv"),
+                                            QStringLiteral("film"))));
+    EXPECT_TRUE(titles(&w.screen).isEmpty());
+    EXPECT_EQ(syncWait(w.database->allLibraryMovies()).size(), 1);
+}
+
+}  // namespace
