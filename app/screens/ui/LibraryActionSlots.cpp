@@ -3,7 +3,17 @@
 
 #include "core/ui/AppNotice.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
 #include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <QPointer>
 
@@ -59,13 +69,72 @@ QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> 
         items << LibrarySelectionItem{r.id, LibraryRemovalTable::episode};
     // One episode goes as itself; more go as the shows they make up.
     const bool one = rows.size() == 1;
-    co_await removeOrDelete(
-        services, tab.data(),
-        one ? QStringLiteral("Its library entry is removed.") : QStringLiteral("The series leaves the library."), items,
-        one ? rows.first().fileName : keys.value(0), QStringLiteral("episode"));
+    const QString consequence =
+        one ? QStringLiteral("Its library entry is removed.") : QStringLiteral("The series leaves the library.");
+    const QString name = one ? rows.first().fileName : keys.value(0);
+    co_await removeOrDelete(services, tab.data(), consequence, items, name, QStringLiteral("episode"));
+}
+
+QCoro::Task<> mergeSelectedShows(LibraryActionServices services, QPointer<QWidget> tab, QStringList names)
+{
+    // Character-code order: the first name is the one offered.
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    if (names.size() < 2)
+        co_return;
+    std::optional<QString> kept;
+    if (services.askKeptName)
+        kept = co_await services.askKeptName(tab.data(), names);
+    else
+        kept = co_await askMergeKeptName(tab.data(), names);
+    if (!kept || !tab)
+        co_return;
+    const ShowMergeResult result = co_await mergeShows(services.merge, names, *kept);
+    if (!tab)
+        co_return;
+    if (auto* shows = qobject_cast<views::TvShowsTab*>(tab.data()))
+        shows->clearShowSelection();
+    ScreenNotices(tab.data())
+        .notice(result.episodes > 0 ? NoticeSeverity::Success : NoticeSeverity::Info,
+                showMergeNotice(result.episodes, *kept));
 }
 
 }  // namespace
+
+QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names)
+{
+    if (names.isEmpty())
+        co_return std::nullopt;
+    QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Merge into one show"), screen));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(QStringLiteral("Which name should they all use?"), body));
+    auto* group = new QButtonGroup(body);
+    for (int i = 0; i < names.size(); ++i) {
+        auto* choice = new QRadioButton(names[i], body);
+        choice->setObjectName(QStringLiteral("merge-name-") + QString::number(i));
+        choice->setChecked(i == 0);
+        group->addButton(choice, i);
+        column->addWidget(choice);
+    }
+    auto* note = new QLabel(QStringLiteral("No files move. The episodes take the kept show's name, and its match "
+                                           "when it has one. Undo it from Track Record with \"Separate the shows "
+                                           "again…\"."),
+                            body);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    dialog->setContent(body);
+    dialog->setPrimaryButtonText(QStringLiteral("Merge"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
+    std::optional<QString> kept;
+    if (dialog && answer == ContentDialog::Result::Primary)
+        kept = names.value(group->checkedId());
+    if (dialog)
+        dialog->deleteLater();
+    co_return kept;
+}
 
 QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> send, QWidget* screen, QStringList paths)
 {
@@ -82,19 +151,21 @@ QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> se
                                    : QString::number(taken) + QStringLiteral(" files are in the queue."));
     } catch (const std::exception& e) {
         if (page)
-            postAppNotice(page.data(),
-                          QStringLiteral("Could not send ") +
-                              (count == 1 ? QStringLiteral("the file") : QStringLiteral("the files")) +
-                              QStringLiteral(" to the Sortbay"),
-                          QStringLiteral("Nothing was renamed. Try again."), e);
+            ScreenNotices(page.data())
+                .notice(NoticeSeverity::Error,
+                        QStringLiteral("Could not send ") +
+                            (count == 1 ? QStringLiteral("the file") : QStringLiteral("the files")) +
+                            QStringLiteral(" to the Sortbay"),
+                        QString::fromUtf8(e.what()) + QStringLiteral("\nNothing was renamed. Try again."),
+                        kAppNoticeDefaultMs);
     }
 }
 
-views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots slots)
+views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions)
 {
     const RemoveOrDeleteServices removal = withNotice(services);
     if (const auto send = services.sendToSortbay)
-        slots.sendToSortbay = [send](QWidget* tab, QList<db::LibraryMovie> films) {
+        actions.sendToSortbay = [send](QWidget* tab, QList<db::LibraryMovie> films) {
             QStringList paths;
             for (const db::LibraryMovie& f : films)
                 paths << f.filePath;
@@ -102,26 +173,30 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
                 movies->clearSelection();
             sendFilesToSortbay(send, tab, paths);
         };
-    slots.removeOrDelete = [removal](QWidget* tab, QList<db::LibraryMovie> films) {
+    actions.removeOrDelete = [removal](QWidget* tab, QList<db::LibraryMovie> films) {
         removeFilms(removal, QPointer<QWidget>(tab), std::move(films));
     };
-    return slots;
+    return actions;
 }
 
-views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots slots)
+views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions)
 {
     const RemoveOrDeleteServices removal = withNotice(services);
     if (const auto send = services.sendToSortbay)
-        slots.sendToSortbay = [send](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+        actions.sendToSortbay = [send](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
             QStringList paths;
             for (const db::LibraryEpisode& r : rows)
                 paths << r.filePath;
             sendFilesToSortbay(send, tab, paths);
         };
-    slots.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+    if (services.merge.database)
+        actions.merge = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode>) {
+            mergeSelectedShows(services, QPointer<QWidget>(tab), std::move(keys));
+        };
+    actions.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };
-    return slots;
+    return actions;
 }
 
 }  // namespace pel::app

@@ -7,6 +7,7 @@
 #include "naming/track_record/ui/RemovalNotice.h"
 #include "naming/track_record/ui/RemoveOrDelete.h"
 #include "views/library/LibraryTabActions.h"
+#include "views/library/actions/ShowMerge.h"
 
 namespace pel::app {
 
@@ -15,7 +16,14 @@ struct LibraryActionServices {
     RemovalNoticeServices notice;
     // Takes files into the Sortbay queue; answers how many it took.
     std::function<QCoro::Task<int>(QStringList paths)> sendToSortbay;
+    // Merging shows; without a database no merge is offered.
+    ShowMergeServices merge;
+    // Which name the merged shows keep; none: the "Merge into one show" dialog.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askKeptName;
 };
+
+// "Merge into one show": the name to keep, or none when cancelled.
+QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names);
 
 // Hands files to the Sortbay and says how that went.
 QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> send, QWidget* screen, QStringList paths);
@@ -23,7 +31,7 @@ QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> se
 // Sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
 // work and its notice with Undo. A tab that asked is cleared of its selection
 // once something was attempted.
-views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots slots = {});
-views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots slots = {});
+views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions = {});
+views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions = {});
 
 }  // namespace pel::app

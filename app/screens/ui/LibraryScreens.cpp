@@ -183,7 +183,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     actions.removal.checkPromptedPin = [pins](QString entry) { return pins->checkPromptedPin(entry); };
     actions.removal.audit = [database](QString operation, QString target, Json details) {
-        return recordAuditGuarded(database, operation, target, details);
+        return security::recordAuditGuarded(database, operation, target, details);
     };
     TrackRecord* record = &open.naming().trackRecord();
     actions.notice.undo = [record](QSet<qint64> ids) { return record->undo(std::move(ids)); };
@@ -191,6 +191,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.sendToSortbay = [jobs](QStringList paths) {
         return jobs->startupParts().sortbayQueue().processPaths(std::move(paths));
     };
+    actions.merge.database = database.get();
+    actions.merge.audit = actions.removal.audit;
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
     // The Organization page switches pages through the screen that holds it.

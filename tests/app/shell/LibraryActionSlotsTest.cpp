@@ -9,6 +9,7 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,10 @@ TEST(LibraryActionSlots, RemovingSelectedFilmsClearsTheSelectionAndOffersUndo)
 {
     dbtest::StartupDatabase database;
     MemoryPreferences preferences;
-    const qint64 a = syncWait(database->upsertLibraryMovie(dbtest::libraryMovie(QStringLiteral("/films/a.mkv"))));
-    const qint64 b = syncWait(database->upsertLibraryMovie(dbtest::libraryMovie(QStringLiteral("/films/b.mkv"))));
+    for (const char* path : {"/films/a.mkv", "/films/b.mkv"}) {
+        db::LibraryMovie film = dbtest::libraryMovie(QString::fromLatin1(path));
+        syncWait(database->upsertLibraryMovie(film));
+    }
     QList<QSet<qint64>> undone;
     std::optional<RemoveOrDeleteAnswer> answer;
     app::LibraryActionServices s;
@@ -74,8 +77,43 @@ TEST(LibraryActionSlots, RemovingSelectedFilmsClearsTheSelectionAndOffersUndo)
     QTest::mouseClick(undo, Qt::LeftButton);
     ASSERT_EQ(undone.size(), 1);
     EXPECT_EQ(undone[0].size(), 2) << "the entries of this removal";
-    Q_UNUSED(a);
-    Q_UNUSED(b);
+}
+
+TEST(LibraryActionSlots, MergingShowsAsksForTheKeptNameAndSaysWhatMerged)
+{
+    dbtest::StartupDatabase database;
+    for (const char* show : {"Beta", "Alpha"}) {
+        db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/%1/e.mkv").arg(QLatin1String(show)));
+        e.showName = QString::fromLatin1(show);
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    QList<QStringList> offered;
+    std::optional<QString> choice;
+    app::LibraryActionServices s;
+    s.merge.database = database.database.get();
+    s.askKeptName = [&](QWidget*, QStringList names) -> QCoro::Task<std::optional<QString>> {
+        offered << names;
+        const std::optional<QString> chosen = choice;
+        co_return chosen;
+    };
+    views::LibraryTabLinks links;
+    links.shows = app::showActionSlots(s);
+    ASSERT_TRUE(links.shows.merge);
+    views::TvShowsTab tab(links);
+    tab.show();
+    const QStringList keys = {QStringLiteral("Beta"), QStringLiteral("Alpha")};
+
+    // Cancelled: nothing merges, nothing is said.
+    links.shows.merge(&tab, keys, {});
+    test::drainPendingWork();
+    EXPECT_EQ(offered, (QList<QStringList>{{QStringLiteral("Alpha"), QStringLiteral("Beta")}}));
+    EXPECT_TRUE(titles(&tab).isEmpty());
+
+    choice = QStringLiteral("Beta");
+    links.shows.merge(&tab, keys, {});
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Merged 1 episode into \"Beta\".")}, 5000);
+    for (const db::LibraryEpisode& e : syncWait(database->allLibraryEpisodes()))
+        EXPECT_EQ(e.showName, QStringLiteral("Beta"));
 }
 
 TEST(LibraryActionSlots, SendingToTheSortbaySaysHowItWent)

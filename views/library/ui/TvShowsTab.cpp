@@ -121,10 +121,7 @@ void TvShowsTab::buildListPage()
         rebuild();
     };
     m_frame->onSelectAll = [this] { toggleSelectAllListed(); };
-    m_frame->onClear = [this] {
-        m_selectedShows.clear();
-        rebuild();
-    };
+    m_frame->onClear = [this] { clearShowSelection(); };
     m_frame->onViewMode = [this](ViewMode mode) { setViewMode(mode); };
     m_frame->list()->setUniformItemSizes(true);
     m_frame->cards()->setUniformItemSizes(true);
@@ -621,6 +618,12 @@ std::optional<QString> TvShowsTab::pagePosterFile() const
         tmdb << m_rows[i].seriesTmdbId;
     }
     return m_facts->showPosterFile(*m_openShow, mostCommonValue(tvdb), mostCommonValue(tmdb));
+}
+
+void TvShowsTab::clearShowSelection()
+{
+    m_selectedShows.clear();
+    rebuild();
 }
 
 void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows)

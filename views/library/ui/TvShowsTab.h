@@ -35,6 +35,8 @@ public:
     // Every row of the selected shows.
     QList<db::LibraryEpisode> rowsOfSelectedShows() const;
     void toggleShow(const QString& key);
+    // After an action on the selected shows.
+    void clearShowSelection();
     void toggleSelectAllListed();
     void openShow(const QString& key);
     void leaveShow();

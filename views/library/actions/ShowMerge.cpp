@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/actions/ShowMerge.h"
+
+#include "core/fs/OperationId.h"
+#include "core/log/Log.h"
+#include "database/access/AppDatabase.h"
+#include "library/parse/ShowFolder.h"
+#include "naming/track_record/TrackRecordEntry.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <utility>
+
+namespace pel {
+
+namespace {
+
+const QStringList kBeforeColumns = {QStringLiteral("show_name"),      QStringLiteral("series_tvdb_id"),
+                                    QStringLiteral("series_tmdb_id"), QStringLiteral("match_status"),
+                                    QStringLiteral("match_source"),   QStringLiteral("match_confidence"),
+                                    QStringLiteral("match_notes")};
+
+Json jsonOf(const db::Value& v)
+{
+    if (v.isInteger())
+        return v.integer();
+    if (v.isReal())
+        return v.real();
+    if (v.isText())
+        return v.text().toStdString();
+    return nullptr;
+}
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// Built outside the coroutines: GCC 12 rejects braced JSON literals in a
+// coroutine body.
+Json wroteOf(const QString& into, const std::optional<std::pair<db::Value, db::Value>>& match)
+{
+    Json wrote = {{"show_name", into.toStdString()}};
+    if (match) {
+        wrote["series_tvdb_id"] = jsonOf(match->first);
+        wrote["series_tmdb_id"] = jsonOf(match->second);
+        wrote["match_status"] = "Matched";
+        wrote["match_source"] = "user";
+        wrote["match_confidence"] = 100;
+    }
+    return wrote;
+}
+
+// One group per distinct before-state, its ids in the order read.
+Json mergeDetails(const QString& into, const Json& wrote, const db::QueryResult& rows)
+{
+    Json groups = Json::array();
+    QHash<QString, int> groupAt;
+    for (const db::Values& row : rows.rows) {
+        Json before = Json::object();
+        for (int c = 0; c < kBeforeColumns.size(); ++c)
+            before[kBeforeColumns[c].toStdString()] = jsonOf(row[size_t(c) + 2]);
+        const QString key = QString::fromUtf8(dumpJson(before, -1));
+        auto at = groupAt.constFind(key);
+        if (at == groupAt.constEnd()) {
+            at = groupAt.insert(key, int(groups.size()));
+            groups.push_back({{"before", before}, {"ids", Json::array()}});
+        }
+        groups[size_t(*at)]["ids"].push_back(row[0].integer());
+    }
+    return {{"schemaVersion", 1}, {"into", into.toStdString()}, {"wrote", wrote}, {"groups", groups}};
+}
+
+Json auditDetails(const QStringList& merged, const QString& into, int count)
+{
+    Json from = Json::array();
+    for (const QString& n : merged)
+        from.push_back(n.toStdString());
+    return {{"from", from}, {"into", into.toStdString()}, {"episodes", count}};
+}
+
+struct MergeState {
+    QStringList merged;
+    QString into;
+    QDateTime now;
+    int count = 0;
+    QString folder;
+    std::optional<qint64> entryId;
+};
+
+QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
+{
+    db::Values names;
+    for (const QString& n : std::as_const(state->merged))
+        names.push_back(n);
+    const QString readSql =
+        QStringLiteral(
+            "SELECT id, file_path, show_name, series_tvdb_id, series_tmdb_id, match_status, match_source, "
+            "match_confidence, match_notes FROM library_episodes WHERE show_name IN (") +
+        placeholders(qsizetype(names.size())) + u')';
+    const db::QueryResult rows = co_await tx.select(readSql, names);
+    if (rows.isEmpty())
+        co_return;
+    state->folder = rows.rows.front()[1].isText() ? showFolderOf(rows.rows.front()[1].text()) : QString();
+    const QString matchSql = QStringLiteral(
+        "SELECT series_tvdb_id AS tvdb, series_tmdb_id AS tmdb, COUNT(*) AS n FROM library_episodes "
+        "WHERE show_name = ? AND match_status = 'Matched' AND (series_tvdb_id IS NOT NULL OR "
+        "series_tmdb_id IS NOT NULL) GROUP BY series_tvdb_id, series_tmdb_id ORDER BY n DESC LIMIT 1");
+    db::Values intoArg;
+    intoArg.push_back(db::Value(state->into));
+    const db::QueryResult match = co_await tx.select(matchSql, intoArg);
+    std::optional<std::pair<db::Value, db::Value>> kept;
+    if (!match.isEmpty())
+        kept = std::make_pair(match.rows.front()[0], match.rows.front()[1]);
+    QString sql = QStringLiteral("UPDATE library_episodes SET show_name = ?");
+    db::Values args;
+    args.push_back(db::Value(state->into));
+    if (kept) {
+        sql += QStringLiteral(
+            ", series_tmdb_id = ?, series_tvdb_id = ?, match_status = 'Matched', match_notes = "
+            "NULL, match_confidence = 100, match_source = 'user'");
+        args.push_back(kept->second);
+        args.push_back(kept->first);
+    }
+    sql += QStringLiteral(" WHERE show_name IN (") + placeholders(qsizetype(names.size())) + u')';
+    args.insert(args.end(), names.begin(), names.end());
+    const std::optional<db::TableUpdate> update(
+        db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
+    const db::ExecResult done = co_await tx.execute(sql, args, update);
+    state->count = int(done.changes);
+    if (state->count == 0)
+        co_return;
+    const Json details = mergeDetails(state->into, wroteOf(state->into, kept), rows);
+    TrackRecordEntry entry;
+    entry.sourcePath = state->folder;
+    entry.targetPath = state->folder;
+    entry.originalFileName = state->merged.join(QStringLiteral(", "));
+    entry.newFileName = state->into;
+    entry.sourceDirectory = state->folder;
+    entry.changedAt = state->now;
+    entry.source = QStringLiteral("Vestibra");
+    entry.changeType = change_type::showMerge;
+    entry.details = QString::fromUtf8(dumpJson(details, -1));
+    entry.batchId = newOperationId();
+    state->entryId = co_await tx.upsertTrackRecordEntry(entry);
+}
+
+}  // namespace
+
+QCoro::Task<ShowMergeResult> mergeShows(ShowMergeServices services, QStringList names, QString kept)
+{
+    auto state = std::make_shared<MergeState>();
+    state->into = kept.trimmed();
+    if (state->into.isEmpty() || !services.database)
+        co_return ShowMergeResult{};
+    QSet<QString> seen;
+    for (const QString& name : std::as_const(names)) {
+        const QString n = name.trimmed();
+        if (!n.isEmpty() && n != state->into && !seen.contains(n)) {
+            seen.insert(n);
+            state->merged << n;
+        }
+    }
+    if (state->merged.isEmpty())
+        co_return ShowMergeResult{};
+    state->now = services.now ? services.now() : QDateTime::currentDateTime();
+    MergeState* held = state.get();
+    std::function<QCoro::Task<>(db::AppDatabase&)> work = [held](db::AppDatabase& tx) -> QCoro::Task<> {
+        co_await mergeTransaction(tx, held);
+    };
+    co_await services.database->transaction(std::move(work));
+    if (state->count > 0) {
+        const Json audited = auditDetails(state->merged, state->into, state->count);
+        if (services.audit)
+            co_await services.audit(QStringLiteral("merge_shows"), state->folder, audited);
+        else
+            logLine(QStringLiteral("ShowMerge"), QStringLiteral("audit log is not installed; merge into ") +
+                                                     state->into + QStringLiteral(" not audited"));
+    }
+    co_return ShowMergeResult{state->count, state->entryId};
+}
+
+QString showMergeNotice(int episodes, const QString& keptShownName)
+{
+    if (episodes <= 0)
+        return QStringLiteral("Nothing to merge — those episodes already use that name.");
+    return QStringLiteral("Merged ") + QString::number(episodes) + QStringLiteral(" episode") +
+           (episodes == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" into \"") + keptShownName +
+           QStringLiteral("\".");
+}
+
+}  // namespace pel

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Merging shows: every episode stored under one of the merged names takes the
+// kept name, and the kept show's match when it has one, in one transaction
+// with the Track Record entry that separates them again.
+
+#include "core/json/Json.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace pel {
+
+namespace db {
+class AppDatabase;
+}
+
+struct ShowMergeServices {
+    db::AppDatabase* database = nullptr;
+    // The audit entry of a merge that changed rows; none: logged as not written.
+    std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;
+    std::function<QDateTime()> now;  // none: the clock
+};
+
+struct ShowMergeResult {
+    int episodes = 0;  // rows that took the kept name
+    std::optional<qint64> entryId;
+};
+
+// Nothing changes when the kept name is empty or the only name, or when no
+// episode stores one of the other names.
+QCoro::Task<ShowMergeResult> mergeShows(ShowMergeServices services, QStringList names, QString kept);
+
+// The notice of a merge's outcome.
+QString showMergeNotice(int episodes, const QString& keptShownName);
+
+}  // namespace pel
