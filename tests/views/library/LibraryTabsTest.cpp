@@ -487,6 +487,8 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
     syncWait(database->upsertCachedSeries(series));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shows.showModel()->index(0, 0).data().toString() == QStringLiteral("Alpha Prime"); }, 5000));
+    // The chosen-name reads still under way end before their database does.
+    test::drainPendingWork();
 }
 
 TEST_F(TabsFixture, ShowsCarryTheMissingEpisodesOfTheReportTheTabFirstSaw)
