@@ -292,6 +292,8 @@ QWidget* FolderMapView::folderRow(const FolderMapFolder& folder)
         QStringLiteral("Move these files into folders by show, genre or year. Every move is shown "
                        "before anything happens."));
     organise->setEnabled(folder.fileCount >= 1);
+    // Without a way to organise, the button would promise what it cannot do.
+    organise->setVisible(bool(m_sources.organiseFolder));
     connect(organise, &QPushButton::clicked, this, [this, path] {
         if (!m_sources.organiseFolder)
             return;

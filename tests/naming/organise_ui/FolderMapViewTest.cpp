@@ -105,6 +105,16 @@ TEST(FolderMapView, RowsBadgesAndOrganize)
 
     view.toggleRoot(0);
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("folder-map-folder-/lib/TV/Show")), nullptr);
+
+    // A map that cannot organise offers no Organize….
+    FolderMapSources cannot = w.sources();
+    cannot.organiseFolder = nullptr;
+    FolderMapView plain(cannot);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitFor([&plain] { return plain.loaded(); }, 5000));
+    auto* hidden = plain.findChild<KitButton*>(QStringLiteral("folder-map-organize-/lib/TV/Show"));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->isVisible());
 }
 
 TEST(FolderMapView, EmptyStatesAndTheUncheckedBar)
