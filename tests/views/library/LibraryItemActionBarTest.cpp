@@ -109,8 +109,9 @@ TEST(LibraryItemActionBar, RunsTheItemsCallbacksAndOffersOnlyWhatCanRun)
                                  "Add to playlist — not available yet (off)", "Remove or delete…"}));
     // The item's own reason wins over the host's.
     for (const LibraryItemActionEntry& e : libraryItemActionsFor(true, false, c)) {
-        if (e.action == LibraryItemAction::Play)
+        if (e.action == LibraryItemAction::Play) {
             EXPECT_EQ(e.disabledReason, QStringLiteral("the file is missing"));
+        }
     }
 
     QTest::mouseClick(bar->button(LibraryItemAction::Rename), Qt::LeftButton);

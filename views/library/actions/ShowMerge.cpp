@@ -14,7 +14,23 @@
 
 namespace pel {
 
+namespace show_merge {
+
+// What the merge transaction fills in for the caller.
+struct MergeState {
+    QStringList merged;
+    QString into;
+    QDateTime now;
+    int count = 0;
+    QString folder;
+    std::optional<qint64> entryId;
+};
+
+}  // namespace show_merge
+
 namespace {
+
+using show_merge::MergeState;
 
 const QStringList kBeforeColumns = {QStringLiteral("show_name"),      QStringLiteral("series_tvdb_id"),
                                     QStringLiteral("series_tmdb_id"), QStringLiteral("match_status"),
@@ -83,15 +99,6 @@ Json auditDetails(const QStringList& merged, const QString& into, int count)
     return {{"from", from}, {"into", into.toStdString()}, {"episodes", count}};
 }
 
-struct MergeState {
-    QStringList merged;
-    QString into;
-    QDateTime now;
-    int count = 0;
-    QString folder;
-    std::optional<qint64> entryId;
-};
-
 QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
 {
     db::Values names;
@@ -153,7 +160,7 @@ QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
 
 QCoro::Task<ShowMergeResult> mergeShows(ShowMergeServices services, QStringList names, QString kept)
 {
-    auto state = std::make_shared<MergeState>();
+    auto state = std::make_shared<show_merge::MergeState>();
     state->into = kept.trimmed();
     if (state->into.isEmpty() || !services.database)
         co_return ShowMergeResult{};
@@ -168,7 +175,7 @@ QCoro::Task<ShowMergeResult> mergeShows(ShowMergeServices services, QStringList 
     if (state->merged.isEmpty())
         co_return ShowMergeResult{};
     state->now = services.now ? services.now() : QDateTime::currentDateTime();
-    MergeState* held = state.get();
+    show_merge::MergeState* held = state.get();
     std::function<QCoro::Task<>(db::AppDatabase&)> work = [held](db::AppDatabase& tx) -> QCoro::Task<> {
         co_await mergeTransaction(tx, held);
     };
