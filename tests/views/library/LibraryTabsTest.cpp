@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -450,6 +451,15 @@ TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
 TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
 {
     dbtest::StartupDatabase database;
+    // The tabs' chosen-name reads run on after the tabs are gone; each step
+    // answers before a later statement does, so a few statements of the
+    // test's own let them end before their database closes.
+    const auto settle = qScopeGuard([&database] {
+        for (int i = 0; i < 5; ++i) {
+            syncWait(database->select(QStringLiteral("SELECT 1")));
+            test::drainPendingWork();
+        }
+    });
     LibraryTabLinks links;
     links.database = &*database;
     links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
@@ -487,8 +497,6 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
     syncWait(database->upsertCachedSeries(series));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shows.showModel()->index(0, 0).data().toString() == QStringLiteral("Alpha Prime"); }, 5000));
-    // The chosen-name reads still under way end before their database does.
-    test::drainPendingWork();
 }
 
 TEST_F(TabsFixture, ShowsCarryTheMissingEpisodesOfTheReportTheTabFirstSaw)
