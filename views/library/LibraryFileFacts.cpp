@@ -78,6 +78,7 @@ void LibraryFileFacts::setChosenNames(ChosenNames names)
 {
     m_chosen = std::move(names);
     ++m_namesVersion;
+    layShowNames();
     emit changed();
 }
 
@@ -85,7 +86,17 @@ void LibraryFileFacts::setSeriesNames(QHash<qint64, QString> names)
 {
     m_seriesNames = std::move(names);
     ++m_seriesNamesVersion;
+    layShowNames();
     emit changed();
+}
+
+void LibraryFileFacts::layShowNames()
+{
+    m_showNames = m_seriesNames;
+    for (const ChosenNameRow& row : m_chosen.rows())
+        if (row.kind == QLatin1String("show") && row.tvdbId && *row.tvdbId > 0)
+            if (const std::optional<QString> name = m_chosen.showName(row.tvdbId, std::nullopt))
+                m_showNames.insert(*row.tvdbId, *name);
 }
 
 std::optional<QHash<qint64, int>> LibraryFileFacts::missingEpisodeCounts() const

@@ -43,6 +43,10 @@ public:
     // TheTVDB id -> the cached series name, and the count of its changes.
     const QHash<qint64, QString>& seriesNames() const { return m_seriesNames; }
     quint64 seriesNamesVersion() const { return m_seriesNamesVersion; }
+    // The names the TV Shows tab gives series: the user's chosen show name
+    // over the cached one; the version changes with either.
+    const QHash<qint64, QString>& showNames() const { return m_showNames; }
+    quint64 showNamesVersion() const { return m_namesVersion + m_seriesNamesVersion; }
     // File path (every copy, and every hard link of a copy) -> the number of
     // copies of its duplicate group. Empty while no duplicate scan is loaded.
     const QHash<QString, int>& copiesByPath() const { return m_copies; }
@@ -96,6 +100,8 @@ signals:
 
 private:
     ChosenNames m_chosen;
+    QHash<qint64, QString> m_showNames;
+    void layShowNames();
     quint64 m_namesVersion = 0;
     QHash<qint64, QString> m_seriesNames;
     quint64 m_seriesNamesVersion = 0;

@@ -69,6 +69,23 @@ bool passesTechnicalFilters(const std::optional<QString>& resolution, const std:
     return true;
 }
 
+namespace {
+
+// Four UTF-16 units from `from` packed so that comparing the numbers compares
+// the units in order; a shorter text pads with 0, which sorts first as a
+// shorter text does.
+quint64 packedUnits(QStringView text, qsizetype from)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        const qsizetype at = from + i;
+        key = (key << 16) | (at < text.size() ? text[at].unicode() : 0u);
+    }
+    return key;
+}
+
+}  // namespace
+
 void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
 {
     ++m_rebuilds;
@@ -76,7 +93,7 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     m_size = films.size();
     const qsizetype n = films.size();
     m_titles.resize(n);
-    m_lowerTitles.resize(n);
+    m_lowerAt.resize(n);
     m_genres.resize(n);
     m_badged.resize(n);
     m_matched.resize(n);
@@ -87,16 +104,27 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     QStringList genreList;
     // Films share a handful of genre lists: each distinct text is parsed once.
     QHash<QString, QStringList> parsedGenres;
+    const QString* lastGenreText = nullptr;
+    QStringList lastParsed;
+    qsizetype textSize = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const db::LibraryMovie& f = films[i];
         m_titles[i] = movieDisplayTitle(f, chosen);
-        m_lowerTitles[i] = m_titles[i].toLower();
-        const QString& genreText = f.genresJson ? *f.genresJson : QString();
-        auto parsed = parsedGenres.constFind(genreText);
-        const bool firstOfItsList = parsed == parsedGenres.cend();
-        if (firstOfItsList)
-            parsed = parsedGenres.insert(genreText, parseGenreList(f.genresJson));
-        m_genres[i] = *parsed;
+        m_lowerAt[i] = textSize;
+        textSize += m_titles[i].size();
+        static const QString noGenres;
+        const QString& genreText = f.genresJson ? *f.genresJson : noGenres;
+        bool firstOfItsList = false;
+        // Neighbouring films mostly share their genre text, often the very same string.
+        if (!lastGenreText || (lastGenreText->constData() != genreText.constData() && *lastGenreText != genreText)) {
+            auto parsed = parsedGenres.constFind(genreText);
+            firstOfItsList = parsed == parsedGenres.cend();
+            if (firstOfItsList)
+                parsed = parsedGenres.insert(genreText, parseGenreList(f.genresJson));
+            lastParsed = *parsed;
+            lastGenreText = &genreText;
+        }
+        m_genres[i] = lastParsed;
         m_badged[i] = hasMatchBadge(f);
         m_matched[i] = !m_badged[i] && (f.matchStatus == QLatin1String("Matched") ||
                                         (f.matchStatus == QLatin1String("Unknown") && f.tmdbId && *f.tmdbId != 0));
@@ -117,18 +145,68 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
                 genreList << g;
             }
     }
+    // Lower-cased in one pass over one text; when some title's lower case has
+    // another length (a few letters lower to two units) each is lowered alone.
+    QString joined;
+    joined.reserve(textSize);
+    for (const QString& t : std::as_const(m_titles))
+        joined += t;
+    m_lowerText = std::move(joined).toLower();
+    m_longerLower.clear();
+    if (m_lowerText.size() != textSize) {
+        QString rebuilt;
+        rebuilt.reserve(textSize);
+        for (qsizetype i = 0; i < n; ++i) {
+            QString lower = m_titles[i].toLower();
+            if (lower.size() == m_titles[i].size()) {
+                m_lowerAt[i] = rebuilt.size();
+                rebuilt += lower;
+            } else {
+                m_lowerAt[i] = -1;
+                m_longerLower.insert(int(i), std::move(lower));
+            }
+        }
+        m_lowerText = std::move(rebuilt);
+    }
     std::stable_sort(genreList.begin(), genreList.end(),
                      [](const QString& a, const QString& b) { return lessByKey(a.toLower(), b.toLower()); });
     m_genreOptions = QStringList{kAll} + genreList;
-    m_sorted.resize(n);
+
+    // Titles often share a beginning ("The …"): the sort keys start after the
+    // beginning every title shares, so most comparisons need only the keys.
+    qsizetype common = n > 0 ? lowerTitle(0).size() : 0;
+    for (qsizetype i = 1; i < n && common > 0; ++i) {
+        const QStringView a = lowerTitle(0), b = lowerTitle(i);
+        qsizetype k = 0;
+        const qsizetype limit = std::min({common, a.size(), b.size()});
+        while (k < limit && a[k] == b[k])
+            ++k;
+        common = k;
+    }
+    struct Keyed {
+        quint64 key;
+        int film;
+    };
+    QList<Keyed> keyed(n);
     for (qsizetype i = 0; i < n; ++i)
-        m_sorted[i] = int(i);
+        keyed[i] = Keyed{packedUnits(lowerTitle(i), common), int(i)};
+    const qsizetype tail = common + 4;
     // Equal titles keep the list's order: the index breaks ties, which lets
     // the quicker unstable sort give the stable order.
-    std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) {
-        const int c = QStringView(m_lowerTitles[a]).compare(QStringView(m_lowerTitles[b]), Qt::CaseSensitive);
-        return c < 0 || (c == 0 && a < b);
+    std::sort(keyed.begin(), keyed.end(), [this, tail](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const QStringView ta = lowerTitle(a.film), tb = lowerTitle(b.film);
+        const int c = ta.size() > tail || tb.size() > tail
+                          ? QStringView(ta)
+                                .mid(std::min(tail, ta.size()))
+                                .compare(QStringView(tb).mid(std::min(tail, tb.size())), Qt::CaseSensitive)
+                          : 0;
+        return c < 0 || (c == 0 && a.film < b.film);
     });
+    m_sorted.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        m_sorted[i] = keyed[i].film;
 }
 
 MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
@@ -164,7 +242,7 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
             continue;
         if (f.matchedOnly && matchOffered && !m_matched[i])
             continue;
-        if (!search.isEmpty() && !m_lowerTitles[i].contains(search))
+        if (!search.isEmpty() && !lowerTitle(i).contains(search))
             continue;
         if (!passesTechnicalFilters(film.resolution, film.videoCodec, film.isHdr, film.hdrFormat, f.resolution, f.codec,
                                     f.hdr))

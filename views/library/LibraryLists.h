@@ -87,8 +87,20 @@ private:
     const void* m_identity = nullptr;
     qsizetype m_size = -1;
     quint64 m_namesVersion = 0;
+    QStringView lowerTitle(qsizetype film) const
+    {
+        const qsizetype at = m_lowerAt[film];
+        return at >= 0 ? QStringView(m_lowerText).mid(at, m_titles[film].size())
+                       : QStringView(*m_longerLower.constFind(int(film)));
+    }
+
     QList<QString> m_titles;
-    QList<QString> m_lowerTitles;
+    // Every lower-cased title in one text (one allocation, not one per film),
+    // each starting at its offset with its display title's length.
+    QString m_lowerText;
+    QList<qsizetype> m_lowerAt;  // -1: in m_longerLower
+    // The few titles whose lower case is longer than they are.
+    QHash<int, QString> m_longerLower;
     QList<int> m_sorted;  // every film, by lower-cased display title
     QList<QStringList> m_genres;
     QList<bool> m_badged;

@@ -24,6 +24,12 @@ struct FilmActionSlots {
     Films organise;
     Films fixMatch;
     Films removeOrDelete;
+    // One film: "Name…" (offered for a matched film only), "This is a TV
+    // episode" and "Reclassify whole show as TV".
+    using Film = std::function<void(QWidget* tab, db::LibraryMovie film)>;
+    Film name;
+    Film markAsEpisode;
+    Film reclassifyShowFolder;
 };
 
 struct ShowActionSlots {
@@ -34,6 +40,7 @@ struct ShowActionSlots {
     Shows organise;
     Shows fixMatch;
     Shows removeOrDelete;
+    Shows name;  // the show page's "Name…"
 };
 
 }  // namespace pel::views

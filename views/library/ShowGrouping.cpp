@@ -74,6 +74,10 @@ public:
         return m_lastFolder;
     }
 
+    // Whether the last answer is one of the cache's own values (which keep
+    // their text while the cache lives).
+    bool lastIsKept() const { return m_hasLast; }
+
 private:
     QHash<QString, QString> m_byParent;
     QString m_lastParent, m_lastFolder;
@@ -121,18 +125,30 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
     QHash<QString, int> tallyOf;
     ShowFolderCache folders;
     QList<QString> names(records.size());  // trimmed, empty for no name
+    const QChar* lastFolderData = nullptr;
+    qsizetype lastFolderSize = -1;
+    int lastIndex = -1;
     for (int ri = 0; ri < records.size(); ++ri) {
         const ShowFolderRecord& r = records[ri];
         const QString& folder = folders.of(r.filePath);
-        auto found = tallyOf.constFind(folder);
+        // The cache hands out the very same text for the files of one folder
+        // (its values live as long as it does): no look-up for those.
         int index;
-        if (found == tallyOf.cend()) {
-            index = int(tallies.size());
-            tallyOf.insert(folder, index);
-            tallies.append(FolderTally{});
-            tallies.last().folder = folder;
+        if (folders.lastIsKept() && folder.constData() == lastFolderData && folder.size() == lastFolderSize) {
+            index = lastIndex;
         } else {
-            index = *found;
+            auto found = tallyOf.constFind(folder);
+            if (found == tallyOf.cend()) {
+                index = int(tallies.size());
+                tallyOf.insert(folder, index);
+                tallies.append(FolderTally{});
+                tallies.last().folder = folder;
+            } else {
+                index = *found;
+            }
+            lastFolderData = folders.lastIsKept() ? folder.constData() : nullptr;
+            lastFolderSize = folder.size();
+            lastIndex = index;
         }
         FolderTally& t = tallies[index];
         t.files << ri;
@@ -211,6 +227,9 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
 
     ShowGrouping result;
     result.keyOfRecord.resize(records.size());
+    result.pathOfRecord.reserve(records.size());
+    for (const ShowFolderRecord& r : records)
+        result.pathOfRecord << r.filePath;
     QHash<QString, QHash<QString, int>> weights;
     QHash<QString, bool> allGuessed;
     QStringList keyOrder;
@@ -224,10 +243,8 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
             key = QStringLiteral("name:#") + g.name;
         else
             key = keyForName.value(norm, QStringLiteral("name:") + norm);
-        for (int ri : g.files) {
-            result.keyByPath.insert(records[ri].filePath, key);
+        for (int ri : g.files)
             result.keyOfRecord[ri] = key;
-        }
         if (!weights.contains(key))
             keyOrder << key;
         weights[key][g.name] += g.guessed ? 1 : int(g.files.size());
@@ -287,11 +304,10 @@ QString showGroupLabel(const db::LibraryEpisode& row)
     return QStringLiteral("Ungrouped");
 }
 
-QString showKeyOf(const db::LibraryEpisode& row, const ShowGrouping& maps)
+QString ShowGrouping::keyOfPath(const QString& path) const
 {
-    auto k = maps.keyByPath.constFind(row.filePath);
-    const QString key = k != maps.keyByPath.cend() ? *k : showGroupLabel(row);
-    return maps.labelByKey.value(key, key);
+    const qsizetype at = pathOfRecord.indexOf(path);
+    return at < 0 ? QString() : keyOfRecord.value(at);
 }
 
 std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values)

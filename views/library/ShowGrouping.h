@@ -24,10 +24,15 @@ struct ShowFolderRecord {
 };
 
 struct ShowGrouping {
-    QHash<QString, QString> keyByPath;   // file path -> "tvdb:…", "name:…" or "name:#…"
-    QList<QString> keyOfRecord;          // the same, per record in the order given
+    QList<QString> keyOfRecord;          // per record in the order given: "tvdb:…", "name:…" or "name:#…"
+    QList<QString> pathOfRecord;         // the records' file paths, in the same order
     QHash<QString, QString> labelByKey;  // key -> display name
     QSet<QString> guessedKeys;           // keys whose every group took a folder's name
+
+    // The key of the record with that file path (the first one), or empty.
+    // Goes through the records: a hash of every path cost the tab more than
+    // its rare look-ups save.
+    QString keyOfPath(const QString& path) const;
 };
 
 // The first key after ordering by count (highest first), ties by key.
@@ -48,7 +53,6 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records);
 std::optional<QString> folderShowName(const QString& filePath);
 // The label an episode is grouped under before folder grouping; never empty.
 QString showGroupLabel(const db::LibraryEpisode& row);
-QString showKeyOf(const db::LibraryEpisode& row, const ShowGrouping& maps);
 
 // The most common value that is set and not 0; ties to the value seen first.
 std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values);

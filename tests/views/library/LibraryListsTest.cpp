@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using namespace pel;
 using namespace pel::views;
 
@@ -123,29 +125,29 @@ TEST(ShowGrouping, FoldersNamesAndIds)
     // A on 3 files and B on 1: one group named A, not guessed.
     ShowGrouping g = groupShowFolders(
         {rec("/l/F/1.mkv", "A"), rec("/l/F/2.mkv", "A"), rec("/l/F/3.mkv", "A"), rec("/l/F/4.mkv", "B")});
-    const QString key = g.keyByPath.value("/l/F/4.mkv");
+    const QString key = g.keyOfPath("/l/F/4.mkv");
     EXPECT_EQ(g.labelByKey.value(key), QStringLiteral("A"));
     EXPECT_FALSE(g.guessedKeys.contains(key));
 
     // A and B on two files each split, the unnamed file goes to a folder group.
     g = groupShowFolders({rec("/l/F/1.mkv", "A"), rec("/l/F/2.mkv", "A"), rec("/l/F/3.mkv", "B"),
                           rec("/l/F/4.mkv", "B"), rec("/l/F/5.mkv", "")});
-    EXPECT_EQ(g.labelByKey.value(g.keyByPath.value("/l/F/1.mkv")), QStringLiteral("A"));
-    EXPECT_EQ(g.labelByKey.value(g.keyByPath.value("/l/F/3.mkv")), QStringLiteral("B"));
-    EXPECT_EQ(g.labelByKey.value(g.keyByPath.value("/l/F/5.mkv")), QStringLiteral("F"));
-    EXPECT_TRUE(g.guessedKeys.contains(g.keyByPath.value("/l/F/5.mkv")));
+    EXPECT_EQ(g.labelByKey.value(g.keyOfPath("/l/F/1.mkv")), QStringLiteral("A"));
+    EXPECT_EQ(g.labelByKey.value(g.keyOfPath("/l/F/3.mkv")), QStringLiteral("B"));
+    EXPECT_EQ(g.labelByKey.value(g.keyOfPath("/l/F/5.mkv")), QStringLiteral("F"));
+    EXPECT_TRUE(g.guessedKeys.contains(g.keyOfPath("/l/F/5.mkv")));
 
     // Only unnamed files: one guessed group after the folder.
     g = groupShowFolders({rec("/l/My Show/Season 1/1.mkv", "Ungrouped"), rec("/l/My Show/Season 2/1.mkv", "")});
-    EXPECT_EQ(g.keyByPath.value("/l/My Show/Season 1/1.mkv"), g.keyByPath.value("/l/My Show/Season 2/1.mkv"));
-    EXPECT_TRUE(g.guessedKeys.contains(g.keyByPath.value("/l/My Show/Season 1/1.mkv")));
+    EXPECT_EQ(g.keyOfPath("/l/My Show/Season 1/1.mkv"), g.keyOfPath("/l/My Show/Season 2/1.mkv"));
+    EXPECT_TRUE(g.guessedKeys.contains(g.keyOfPath("/l/My Show/Season 1/1.mkv")));
 
     // Two folders of one show join on the TheTVDB id; a name of only punctuation keeps itself.
     g = groupShowFolders(
         {rec("/a/Show/1.mkv", "Show", 7), rec("/b/Show (2020)/1.mkv", "Show"), rec("/c/X/1.mkv", "!!")});
-    EXPECT_EQ(g.keyByPath.value("/a/Show/1.mkv"), QStringLiteral("tvdb:7"));
-    EXPECT_EQ(g.keyByPath.value("/b/Show (2020)/1.mkv"), QStringLiteral("tvdb:7"));
-    EXPECT_EQ(g.keyByPath.value("/c/X/1.mkv"), QStringLiteral("name:#!!"));
+    EXPECT_EQ(g.keyOfPath("/a/Show/1.mkv"), QStringLiteral("tvdb:7"));
+    EXPECT_EQ(g.keyOfPath("/b/Show (2020)/1.mkv"), QStringLiteral("tvdb:7"));
+    EXPECT_EQ(g.keyOfPath("/c/X/1.mkv"), QStringLiteral("name:#!!"));
 
     EXPECT_EQ(mostCommonValue({5, 7, 0, std::nullopt, 7, 5}).value_or(-1), 5);
     EXPECT_FALSE(mostCommonValue({0, std::nullopt}));
@@ -212,6 +214,43 @@ TEST(MovieList, FiltersOrderAndGroups)
     dupes.duplicatesOnly = true;
     v = memo.build(films, dupes, {{films[2].filePath, 2}});
     EXPECT_EQ(v.shown, QList<int>{2});
+}
+
+TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
+{
+    // Shared beginnings, titles inside the sort keys' width, equal titles, and
+    // letters whose lower case is longer than they are.
+    const QList<QStringList> cases = {
+        {"Film number 12 of it", "Film number 1 of it", "film number 1 of it", "Film number 120", "Film"},
+        {"The", "Th", "The End", "the end", "THE", "Then", "The"},
+        {"İstanbul", "istanbul", "Ísland", "Ab", "a"},
+        {"Same", "Same", "Same"},
+        {"", "B", ""},
+    };
+    for (const QStringList& titles : cases) {
+        QList<db::LibraryMovie> films;
+        for (const QString& t : titles) {
+            db::LibraryMovie f = film(t, "Matched", 1);
+            if (t.isEmpty())
+                f.fileName = QString();
+            films << f;
+        }
+        QList<int> expected(titles.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&films](int a, int b) {
+            return movieDisplayTitle(films[a]).toLower() < movieDisplayTitle(films[b]).toLower();
+        });
+        MovieListMemo memo;
+        const MovieListView v = memo.build(films, {}, {});
+        EXPECT_EQ(v.shown, expected) << titles.join(u'|').toStdString();
+        MovieFilters search;
+        search.searchText = QStringLiteral("e");
+        QList<int> found;
+        for (int i : expected)
+            if (movieDisplayTitle(films[i]).toLower().contains(u'e'))
+                found << i;
+        EXPECT_EQ(memo.build(films, search, {}).shown, found) << titles.join(u'|').toStdString();
+    }
 }
 
 TEST(MovieList, ChosenNamesTitleSearchAndOrderTheFilms)
@@ -378,8 +417,8 @@ TEST(LibraryTexts, FormatsAndFacts)
     EXPECT_EQ(formatRuntime(90), QStringLiteral("1h 30m"));
     EXPECT_EQ(formatRuntime(120), QStringLiteral("2h"));
     EXPECT_EQ(formatRuntime(45), QStringLiteral("45m"));
-    EXPECT_EQ(formatFileSize(512), QStringLiteral("512 B"));
-    EXPECT_EQ(formatFileSize(3 * 1073741824LL), QStringLiteral("3.00 GB"));
+    EXPECT_EQ(views::formatFileSize(512), QStringLiteral("512 B"));
+    EXPECT_EQ(views::formatFileSize(3 * 1073741824LL), QStringLiteral("3.00 GB"));
     EXPECT_EQ(formatShortDate(QDateTime(QDate(2024, 3, 5), QTime(1, 0))), QStringLiteral("Mar 5, 2024"));
     EXPECT_EQ(yearInText(QStringLiteral("Film.1999.2001.mkv")).value_or(-1), 2001);
     EXPECT_FALSE(yearInText(QStringLiteral("x19999 1899 2100")));
@@ -463,7 +502,7 @@ TEST(ShowGrouping, FilesOfOneFolderGroupTogetherWhateverTheirOrder)
     const ShowGrouping g = groupShowFolders(records);
     ASSERT_EQ(g.keyOfRecord.size(), records.size());
     for (int i = 0; i < records.size(); ++i)
-        EXPECT_EQ(g.keyOfRecord[i], g.keyByPath.value(records[i].filePath)) << i;
+        EXPECT_EQ(g.keyOfRecord[i], g.keyOfPath(records[i].filePath)) << i;
     EXPECT_EQ(g.labelByKey.value(g.keyOfRecord[0]), QStringLiteral("A"));
     EXPECT_EQ(g.keyOfRecord[2], g.keyOfRecord[0]);
     EXPECT_EQ(g.keyOfRecord[4], g.keyOfRecord[0]);

@@ -18,6 +18,7 @@ namespace show_merge {
 
 // What the merge transaction fills in for the caller.
 struct MergeState {
+    std::function<void(const QString&)> stepHook;
     QStringList merged;
     QString into;
     QDateTime now;
@@ -141,6 +142,8 @@ QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
     state->count = int(done.changes);
     if (state->count == 0)
         co_return;
+    if (state->stepHook)
+        state->stepHook(QStringLiteral("rows renamed"));
     const Json details = mergeDetails(state->into, wroteOf(state->into, kept), rows);
     TrackRecordEntry entry;
     entry.sourcePath = state->folder;
@@ -154,6 +157,8 @@ QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
     entry.details = QString::fromUtf8(dumpJson(details, -1));
     entry.batchId = newOperationId();
     state->entryId = co_await tx.upsertTrackRecordEntry(entry);
+    if (state->stepHook)
+        state->stepHook(QStringLiteral("entry written"));
 }
 
 }  // namespace
@@ -179,7 +184,10 @@ QCoro::Task<ShowMergeResult> mergeShows(ShowMergeServices services, QStringList 
     std::function<QCoro::Task<>(db::AppDatabase&)> work = [held](db::AppDatabase& tx) -> QCoro::Task<> {
         co_await mergeTransaction(tx, held);
     };
+    state->stepHook = services.stepHook;
     co_await services.database->transaction(std::move(work));
+    if (state->count > 0 && services.stepHook)
+        services.stepHook(QStringLiteral("committed"));
     if (state->count > 0) {
         const Json audited = auditDetails(state->merged, state->into, state->count);
         if (services.audit)

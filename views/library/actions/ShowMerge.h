@@ -25,6 +25,8 @@ struct ShowMergeServices {
     // The audit entry of a merge that changed rows; none: logged as not written.
     std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;
     std::function<QDateTime()> now;  // none: the clock
+    // Called after each step ("rows renamed", "entry written", "committed"); tests stop there.
+    std::function<void(const QString& step)> stepHook;
 };
 
 struct ShowMergeResult {

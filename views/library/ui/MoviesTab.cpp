@@ -317,12 +317,30 @@ void MoviesTab::showDetails()
         c.addToPlaylist = bind(m_links.films.addToPlaylist);
         c.remove = bind(m_links.films.removeOrDelete);
         c.showPage = m_links.showPage;
-        return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
-                                                      row.filePath, std::move(c), parent);
+        auto* bar = new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
+                                                           row.filePath, std::move(c), parent);
+        if (!m_links.films.name || !offersName(row))
+            return bar;
+        auto* holder = new QWidget(parent);
+        auto* line = new QHBoxLayout(holder);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(bar, 1);
+        auto* name = new KitButton(QStringLiteral("Name…"), KitButton::Kind::Standard, holder);
+        name->setObjectName(QStringLiteral("movie-name-button"));
+        name->setToolTip(
+            QStringLiteral("Choose the name PEL uses for this film: another of its titles, or one you type."));
+        connect(name, &QPushButton::clicked, this, [this, row] { m_links.films.name(this, row); });
+        line->addWidget(name, 0, Qt::AlignTop);
+        return holder;
     };
     m_details->setDetails(std::move(d));
     m_pages->setCurrentWidget(m_details);
     m_details->setFocus();
+}
+
+bool MoviesTab::offersName(const db::LibraryMovie& film)
+{
+    return film.matchStatus == QLatin1String("Matched") && (film.tmdbId || film.tvdbId);
 }
 
 QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
@@ -346,6 +364,29 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
     entry(QStringLiteral("Full path"), f.filePath, QStringLiteral("full path"));
     if (f.tmdbId)
         entry(QStringLiteral("TMDB ID (%1)").arg(*f.tmdbId), QString::number(*f.tmdbId), QStringLiteral("TMDB ID"));
+    // The moves that change what the file is, after the Copy entries.
+    const auto oneFilm = [this, menu, f](const QString& label, const FilmActionSlots::Film& slot) {
+        if (!slot)
+            return;
+        QPointer<MoviesTab> self(this);
+        menu->addAction(label, this, [self, slot, f] {
+            if (self)
+                slot(self.data(), f);
+        });
+    };
+    if (m_links.films.name && offersName(f)) {
+        QAction* copyAction = copy->menuAction();
+        QAction* name = new QAction(QStringLiteral("Name…"), menu);
+        QPointer<MoviesTab> self(this);
+        connect(name, &QAction::triggered, this, [self, slot = m_links.films.name, f] {
+            if (self)
+                slot(self.data(), f);
+        });
+        menu->insertSeparator(copyAction);
+        menu->insertAction(copyAction, name);
+    }
+    oneFilm(QStringLiteral("This is a TV episode"), m_links.films.markAsEpisode);
+    oneFilm(QStringLiteral("Reclassify whole show as TV"), m_links.films.reclassifyShowFolder);
     return menu;
 }
 

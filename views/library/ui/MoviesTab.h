@@ -72,6 +72,8 @@ public:
     void closeFilm();
     // The menu a right-click on a film opens (built anew each time).
     QMenu* filmMenu(int filmIndex, QWidget* parent);
+    // A film gets "Name…" only when it is matched and has an id.
+    static bool offersName(const db::LibraryMovie& film);
 
     const MovieListView& view() const { return m_view; }
     MovieListModel* model() const { return m_model; }

@@ -217,6 +217,22 @@ void TvShowsTab::buildShowPage()
         });
         actionRow->addWidget(button);
     }
+    if (m_links.shows.name) {
+        auto* name = new KitButton(QStringLiteral("Name…"), KitButton::Kind::Standard, m_showPage);
+        name->setObjectName(QStringLiteral("show-name-button"));
+        name->setToolTip(
+            QStringLiteral("Choose the name PEL uses for this show: another of its titles, or one you type."));
+        connect(name, &QPushButton::clicked, this, [this] {
+            if (!m_openShow)
+                return;
+            QList<db::LibraryEpisode> rows;
+            for (int i : m_pageRows)
+                rows << std::as_const(m_rows)[i];
+            m_links.shows.name(this, {*m_openShow}, rows);
+        });
+        actionRow->insertWidget(1, name);
+        m_nameButton = name;
+    }
     actionRow->addStretch(1);
     column->addLayout(actionRow);
 
@@ -330,8 +346,8 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
         for (const db::LibraryEpisode& r : std::as_const(m_rows))
             paths.insert(r.filePath);
         m_selectedEpisodes.intersect(paths);
-        m_view = m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->seriesNames(),
-                              m_facts->seriesNamesVersion());
+        m_view =
+            m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->showNames(), m_facts->showNamesVersion());
         QSet<QString> keys(m_memo.grouping().showKeys.cbegin(), m_memo.grouping().showKeys.cend());
         m_selectedShows.intersect(keys);
     }
@@ -462,7 +478,7 @@ void TvShowsTab::rebuild()
     m_lastStartCollapsed = startCollapsed;
 
     m_view =
-        m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->seriesNames(), m_facts->seriesNamesVersion());
+        m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->showNames(), m_facts->showNamesVersion());
     if (!m_missingLoaded && !m_memo.grouping().showKeys.isEmpty()) {
         m_missingLoaded = true;
         m_missingCounts = m_facts->missingEpisodeCounts().value_or(QHash<qint64, int>());
@@ -541,6 +557,15 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
 {
     const QString key = *m_openShow;
     m_pageRows = sortedPageRows(m_rows, showRows);
+    if (m_nameButton) {
+        // Only a show matched to a TheTVDB series can be given a name.
+        bool matched = false;
+        for (int i : m_pageRows) {
+            const db::LibraryEpisode& r = std::as_const(m_rows)[i];
+            matched = matched || (r.matchStatus == QLatin1String("Matched") && r.seriesTvdbId);
+        }
+        m_nameButton->setVisible(matched);
+    }
     m_showSeasons.clear();
     for (int i : m_pageRows)
         m_showSeasons.insert(seasonOf(std::as_const(m_rows)[i]));

@@ -115,6 +115,7 @@ private:
     LibraryListFrame* m_frame = nullptr;
     QWidget* m_merge = nullptr;
     QWidget* m_fixMatch = nullptr;
+    QWidget* m_nameButton = nullptr;
     QLabel* m_episodesTotal = nullptr;
     ShowListModel* m_showModel = nullptr;
 

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/actions/LibraryFileDeletion.h"
+
+#include "core/log/Log.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/cleanup/TrashService.h"
+
+namespace pel {
+
+namespace library_file_deletion {
+
+QString tableOf(LibraryRemovalTable kind)
+{
+    return kind == LibraryRemovalTable::movie ? QStringLiteral("library_movies") : QStringLiteral("library_episodes");
+}
+
+Json jsonOf(const db::Value& v)
+{
+    if (v.isInteger())
+        return v.integer();
+    if (v.isReal())
+        return v.real();
+    if (v.isText())
+        return toJsonString(v.text());
+    return nullptr;
+}
+
+// The row as the trash keeps it, so that a restore puts it back.
+struct RowSnapshot {
+    Json saved;
+    QString path;
+    QString name;  // the film's title or the episode's show name
+};
+
+QCoro::Task<std::optional<RowSnapshot>> readRow(db::AppDatabase& database, LibraryFileItem item)
+{
+    db::Values args;
+    args.push_back(db::Value(item.id));
+    const db::QueryResult rows =
+        co_await database.select(QStringLiteral("SELECT * FROM ") + tableOf(item.kind) + QStringLiteral(" WHERE id = ?"),
+                                 args);
+    if (rows.rows.empty())
+        co_return std::nullopt;
+    RowSnapshot out;
+    Json row = Json::object();
+    const bool movie = item.kind == LibraryRemovalTable::movie;
+    for (qsizetype i = 0; i < rows.labels.size(); ++i) {
+        const db::Value& v = rows.rows.front()[size_t(i)];
+        if (v.isBlob())
+            continue;
+        row[rows.labels[i].toStdString()] = jsonOf(v);
+        if (rows.labels[i] == QLatin1String("file_path") && v.isText())
+            out.path = v.text();
+        if (rows.labels[i] == (movie ? QLatin1String("title") : QLatin1String("show_name")) && v.isText())
+            out.name = v.text();
+    }
+    out.saved = Json::object();
+    out.saved["table"] = movie ? "movie" : "episode";
+    out.saved["row"] = row;
+    co_return out;
+}
+
+Json auditDetails(LibraryRemovalTable kind, const RowSnapshot& row, const std::optional<QString>& outcome)
+{
+    Json d = Json::object();
+    const bool movie = kind == LibraryRemovalTable::movie;
+    d["type"] = movie ? "movie" : "episode";
+    d[movie ? "title" : "showName"] = row.name.isEmpty() ? Json(nullptr) : Json(toJsonString(row.name));
+    d["source"] = "Vestibra";
+    d["trashPath"] = outcome && *outcome != row.path ? Json(toJsonString(*outcome)) : Json(nullptr);
+    return d;
+}
+
+}  // namespace library_file_deletion
+
+using namespace library_file_deletion;
+
+QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDeletionServices services,
+                                                                   QList<LibraryFileItem> items, QString entry)
+{
+    if (services.checkPromptedPin) {
+        const bool accepted = co_await services.checkPromptedPin(entry);
+        if (!accepted)
+            co_return std::nullopt;
+    }
+    LibraryFileDeletion result;
+    if (!services.database || !services.preferences) {
+        result.failures << QStringLiteral("The library is not open.");
+        co_return result;
+    }
+    db::AppDatabase& database = *services.database;
+    for (const LibraryFileItem& item : std::as_const(items)) {
+        std::optional<RowSnapshot> row;
+        try {
+            row = co_await readRow(database, item);
+        } catch (const std::exception& e) {
+            result.failures << QString::fromUtf8(e.what());
+            continue;
+        }
+        if (!row) {
+            result.failures << QStringLiteral("Item no longer exists");
+            continue;
+        }
+        const QString name = row->path.section(u'/', -1);
+        std::optional<QString> outcome;
+        try {
+            TrashMoveOptions options;
+            options.details["libraryRow"] = row->saved;
+            options.itemId = item.id;
+            options.source = QStringLiteral("Vestibra");
+            outcome = co_await TrashService::trashFile(database, *services.preferences, row->path, options);
+        } catch (const TrashMoveFailure& failure) {
+            result.failures << failure.text();
+            continue;
+        } catch (const std::exception& e) {
+            result.failures << name + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            continue;
+        }
+        if (services.stepHook)
+            services.stepHook(QStringLiteral("trashed"), item.id);
+        // The file is gone (or was already): its row goes too, so the tab
+        // does not list a file that is not there.
+        try {
+            db::Values args;
+            args.push_back(db::Value(item.id));
+            const std::optional<db::TableUpdate> update(db::TableUpdate{tableOf(item.kind), db::UpdateKind::Delete});
+            co_await database.execute(QStringLiteral("DELETE FROM ") + tableOf(item.kind) +
+                                          QStringLiteral(" WHERE id = ?"),
+                                      args, update);
+        } catch (const std::exception& e) {
+            result.failures << name + QStringLiteral(" was deleted, but its library entry could not be removed: ") +
+                                   QString::fromUtf8(e.what());
+            continue;
+        }
+        if (services.stepHook)
+            services.stepHook(QStringLiteral("row removed"), item.id);
+        ++result.deleted;
+        const Json details = auditDetails(item.kind, *row, outcome);
+        if (services.audit)
+            co_await services.audit(QStringLiteral("delete"), row->path, details);
+        else
+            logLine(QStringLiteral("LibraryFileDeletion"),
+                    QStringLiteral("audit log is not installed; deleting ") + row->path + QStringLiteral(" not audited"));
+    }
+    co_return result;
+}
+
+}  // namespace pel
