@@ -5,11 +5,15 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/log/Log.h"
+#include "library/parse/MediaName.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
 #include <QButtonGroup>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -29,9 +33,27 @@ struct LastRemoval {
     QList<qint64> ids;
 };
 
+QCoro::Task<std::optional<DeleteFilesResult>> deleteSelectedFiles(LibraryFileDeletionServices services,
+                                                                  QList<LibrarySelectionItem> selection, QString entry)
+{
+    QList<LibraryFileItem> items;
+    for (const LibrarySelectionItem& s : std::as_const(selection))
+        items << LibraryFileItem{s.id, s.kind};
+    const std::optional<LibraryFileDeletion> done = co_await deleteLibraryFiles(services, items, entry);
+    if (!done)
+        co_return std::nullopt;
+    co_return DeleteFilesResult{done->deleted, done->failures};
+}
+
 RemoveOrDeleteServices withNotice(const LibraryActionServices& services)
 {
     RemoveOrDeleteServices removal = services.removal;
+    if (services.deletion.database) {
+        const LibraryFileDeletionServices deletion = services.deletion;
+        removal.deleteFiles = [deletion](QList<LibrarySelectionItem> selection, QString entry, QString) {
+            return deleteSelectedFiles(deletion, std::move(selection), std::move(entry));
+        };
+    }
     auto last = std::make_shared<std::optional<LastRemoval>>();
     removal.setLastRemoval = [last](QDateTime at, QList<qint64> ids) { *last = LastRemoval{at, std::move(ids)}; };
     const RemovalNoticeServices notice = services.notice;
@@ -99,7 +121,161 @@ QCoro::Task<> mergeSelectedShows(LibraryActionServices services, QPointer<QWidge
                 showMergeNotice(result.episodes, *kept));
 }
 
+QCoro::Task<> undoNameChange(RemovalNoticeServices services, QPointer<QWidget> page, qint64 entryId, QString before)
+{
+    const QSet<qint64> ids{entryId};
+    const TrackRecordUndoResult result = co_await services.undo(ids);
+    if (!page)
+        co_return;
+    if (result.undone < 1) {
+        ScreenNotices(page.data())
+            .notice(NoticeSeverity::Error, QStringLiteral("Could not put the old name back"),
+                    (result.failures.isEmpty() ? QString() : result.failures.join(u'\n') + u'\n') +
+                        QStringLiteral("Try Undo on the row in Track Record."),
+                    12000);
+        co_return;
+    }
+    ScreenNotices(page.data())
+        .notice(NoticeSeverity::Success, QStringLiteral("Called “") + before + QStringLiteral("” again"));
+}
+
+void announceNameChange(const LibraryActionServices& services, QWidget* tab, const NameTarget& target,
+                        const NameOverrideOutcome& outcome)
+{
+    KitButton* undo = outcome.entryId && services.notice.undo
+                          ? new KitButton(QStringLiteral("Undo"), KitButton::Kind::Standard)
+                          : nullptr;
+    auto* bar =
+        new NoticeBar(NoticeSeverity::Success, nameChangedTitle(outcome.to), nameChangedText(target.kind), undo);
+    if (undo) {
+        undo->setObjectName(QStringLiteral("name-notice-undo"));
+        QPointer<NoticeBar> held(bar);
+        QPointer<QWidget> page(tab);
+        const RemovalNoticeServices notice = services.notice;
+        QObject::connect(undo, &QPushButton::clicked, bar,
+                         [notice, held, page, id = *outcome.entryId, before = outcome.from] {
+                             if (held)
+                                 emit held->closeRequested();
+                             undoNameChange(notice, page, id, before);
+                         });
+    }
+    ScreenNotices(tab).show(bar, 12000);
+}
+
+QCoro::Task<> nameItem(LibraryActionServices services, QPointer<QWidget> tab, NameTarget target)
+{
+    std::optional<ChosenNameRow> current;
+    try {
+        current =
+            co_await readCurrentTitleOverride(*services.names.database, target.kind, target.tmdbId, target.tvdbId);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("Name…"),
+                QStringLiteral("the chosen name could not be read: ") + QString::fromUtf8(e.what()));
+    }
+    if (!tab)
+        co_return;
+    TitleOverrideService names(services.names);
+    NameAsk ask{target.kind, current ? current->name : target.name, target.name, current.has_value(), {}};
+    std::optional<NameOverrideOutcome> outcome;
+    while (!outcome) {
+        std::optional<NameChoice> choice;
+        if (services.askName)
+            choice = co_await services.askName(tab.data(), ask);
+        else
+            choice = co_await askChosenName(tab.data(), ask);
+        if (!choice || !tab)
+            co_return;
+        try {
+            if (choice->clear)
+                outcome = co_await names.clearName(target);
+            else
+                outcome = co_await names.setName(target, choice->name, choice->origin);
+        } catch (const NameOverrideFailure& f) {
+            ask.typed = choice->name;
+            ask.error = f.toString();
+        }
+        if (!tab)
+            co_return;
+    }
+    if (!outcome->changed)
+        co_return;
+    if (services.relabelQueue)
+        services.relabelQueue();
+    announceNameChange(services, tab.data(), target, *outcome);
+}
+
+QCoro::Task<> nameShow(LibraryActionServices services, QPointer<QWidget> tab, QString key,
+                       QList<db::LibraryEpisode> rows)
+{
+    const std::optional<NameTarget> target = co_await showNameTarget(*services.names.database, key, rows);
+    if (!target || !tab)
+        co_return;
+    co_await nameItem(services, tab, *target);
+}
+
+QCoro::Task<> markFilmAsEpisode(ReclassifyServices services, QPointer<QWidget> tab, qint64 filmId)
+{
+    co_await reclassifyToEpisode(services, filmId);
+    if (tab)
+        ScreenNotices(tab.data()).notice(NoticeSeverity::Success, QStringLiteral("Moved to TV episodes"));
+}
+
+QCoro::Task<> reclassifyFilmShow(ReclassifyServices services, QPointer<QWidget> tab, qint64 filmId)
+{
+    const FilmsOfShowFolder found = co_await filmsOfShowFolder(*services.database, filmId);
+    if (!tab || found.films.isEmpty())
+        co_return;
+    const int moved = co_await reclassifyShowFolder(services, filmId, int(found.films.size()));
+    if (tab && moved > 0)
+        ScreenNotices(tab.data()).notice(NoticeSeverity::Success, movedToEpisodesNotice(moved));
+}
+
 }  // namespace
+
+QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk ask)
+{
+    const bool show = ask.kind == QLatin1String("show");
+    QPointer<ContentDialog> dialog(
+        new ContentDialog(show ? QStringLiteral("Name this show") : QStringLiteral("Name this film"), screen));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* lead = new QLabel(QStringLiteral("The library, Organize and renames use the name you choose. Nothing on "
+                                           "disk changes now."),
+                            body);
+    lead->setWordWrap(true);
+    column->addWidget(lead);
+    auto* typed = new QLineEdit(ask.typed, body);
+    typed->setObjectName(QStringLiteral("name-override-typed"));
+    typed->setPlaceholderText(QStringLiteral("Type a name"));
+    column->addWidget(typed);
+    if (!ask.service.isEmpty()) {
+        auto* service = new QLabel(QStringLiteral("The service calls it “") + ask.service + QStringLiteral("”."), body);
+        service->setWordWrap(true);
+        column->addWidget(service);
+    }
+    if (!ask.error.isEmpty()) {
+        auto* error = new QLabel(ask.error, body);
+        error->setObjectName(QStringLiteral("name-override-error"));
+        error->setWordWrap(true);
+        error->setProperty("severity", QStringLiteral("error"));
+        column->addWidget(error);
+    }
+    dialog->setContent(body);
+    dialog->setPrimaryButtonText(QStringLiteral("Use this name"));
+    if (ask.hasChoice)
+        dialog->setSecondaryButtonText(QStringLiteral("Use the service's name"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
+    std::optional<NameChoice> choice;
+    if (dialog && answer == ContentDialog::Result::Primary)
+        choice = NameChoice{typed->text(), QStringLiteral("typed"), false};
+    else if (dialog && answer == ContentDialog::Result::Secondary)
+        choice = NameChoice{QString(), QStringLiteral("typed"), true};
+    if (dialog)
+        dialog->deleteLater();
+    co_return choice;
+}
 
 QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names)
 {
@@ -176,6 +352,23 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
     actions.removeOrDelete = [removal](QWidget* tab, QList<db::LibraryMovie> films) {
         removeFilms(removal, QPointer<QWidget>(tab), std::move(films));
     };
+    if (services.names.database)
+        actions.name = [services](QWidget* tab, db::LibraryMovie film) {
+            const QString name = film.title && !film.title->trimmed().isEmpty() ? film.title->trimmed()
+                                                                                : nameWithoutExtension(film.fileName);
+            if (const std::optional<NameTarget> target =
+                    filmNameTarget(film.matchStatus, film.tvdbId, film.tmdbId, name, film.filePath, film.year))
+                nameItem(services, QPointer<QWidget>(tab), *target);
+        };
+    if (services.reclassify.database) {
+        const ReclassifyServices reclassify = services.reclassify;
+        actions.markAsEpisode = [reclassify](QWidget* tab, db::LibraryMovie film) {
+            markFilmAsEpisode(reclassify, QPointer<QWidget>(tab), film.id);
+        };
+        actions.reclassifyShowFolder = [reclassify](QWidget* tab, db::LibraryMovie film) {
+            reclassifyFilmShow(reclassify, QPointer<QWidget>(tab), film.id);
+        };
+    }
     return actions;
 }
 
@@ -196,6 +389,10 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
     actions.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };
+    if (services.names.database)
+        actions.name = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+            nameShow(services, QPointer<QWidget>(tab), keys.value(0), std::move(rows));
+        };
     return actions;
 }
 

@@ -7,9 +7,26 @@
 #include "naming/track_record/ui/RemovalNotice.h"
 #include "naming/track_record/ui/RemoveOrDelete.h"
 #include "views/library/LibraryTabActions.h"
+#include "views/library/actions/LibraryFileDeletion.h"
+#include "views/library/actions/Reclassify.h"
 #include "views/library/actions/ShowMerge.h"
+#include "views/library/actions/TitleOverrideService.h"
 
 namespace pel::app {
+
+// What the "Name…" dialog asks with, and what it answers.
+struct NameAsk {
+    QString kind;     // "show" or "movie"
+    QString typed;    // the name in the box
+    QString service;  // the service's name
+    bool hasChoice = false;
+    QString error;  // the refusal of the last try, shown in the dialog
+};
+struct NameChoice {
+    QString name;
+    QString origin = QStringLiteral("typed");
+    bool clear = false;  // back to the service's name
+};
 
 struct LibraryActionServices {
     RemoveOrDeleteServices removal;  // its notice of a removal is set here
@@ -20,7 +37,21 @@ struct LibraryActionServices {
     ShowMergeServices merge;
     // Which name the merged shows keep; none: the "Merge into one show" dialog.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askKeptName;
+    // Chosen names; without a database no "Name…" is offered.
+    TitleOverrideServices names;
+    std::function<QCoro::Task<std::optional<NameChoice>>(QWidget*, NameAsk)> askName;  // none: the dialog
+    // Starts laying the chosen names over the Sortbay's proposals again; none: nothing.
+    std::function<void()> relabelQueue;
+    // Films into episodes; without a database the entries are not offered.
+    ReclassifyServices reclassify;
+    // Deleting files through the trash; without a database removal's own
+    // answer stands ("not available").
+    LibraryFileDeletionServices deletion;
 };
+
+// "Name this show" / "Name this film": the typed name, the service's name, or
+// none when cancelled.
+QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk ask);
 
 // "Merge into one show": the name to keep, or none when cancelled.
 QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names);

@@ -193,6 +193,17 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     actions.merge.database = database.get();
     actions.merge.audit = actions.removal.audit;
+    actions.names.database = database.get();
+    actions.names.audit = actions.removal.audit;
+    actions.relabelQueue = [jobs] { jobs->startupParts().sortbayQueue().applyChosenNamesToQueue(); };
+    actions.deletion.database = database.get();
+    actions.deletion.preferences = prefs;
+    actions.deletion.checkPromptedPin = actions.removal.checkPromptedPin;
+    actions.deletion.audit = actions.removal.audit;
+    actions.reclassify.database = database.get();
+    actions.reclassify.audit = [database](QString operation, std::optional<QString> target, Json details) {
+        return security::recordAuditGuarded(database, operation, target, details);
+    };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
     // The Organization page switches pages through the screen that holds it.

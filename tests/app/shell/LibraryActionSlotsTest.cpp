@@ -6,6 +6,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
+#include "naming/track_record/TrackRecordEntry.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "views/library/ui/MoviesTab.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -145,6 +149,149 @@ TEST(LibraryActionSlots, SendingToTheSortbaySaysHowItWent)
         EXPECT_EQ(titles(&screen), QStringList{c.title});
         EXPECT_EQ(sent, c.fails ? QStringList() : c.paths);
     }
+}
+
+TEST(LibraryActionSlots, NamingAFilmAsksAgainAfterARefusalAndOffersUndo)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryMovie film = dbtest::libraryMovie(QStringLiteral("/films/Film (2001)/film.mkv"));
+    film.title = QStringLiteral("Service Title");
+    film.tmdbId = 11;
+    film.matchStatus = QStringLiteral("Matched");
+    syncWait(database->upsertLibraryMovie(film));
+    db::LibraryMovie unmatched = dbtest::libraryMovie(QStringLiteral("/films/other.mkv"));
+    unmatched.tmdbId = 12;
+    syncWait(database->upsertLibraryMovie(unmatched));
+
+    QList<app::NameAsk> asked;
+    QList<std::optional<app::NameChoice>> answers;
+    QList<QSet<qint64>> undone;
+    int relabelled = 0;
+    app::LibraryActionServices s;
+    s.names.database = database.database.get();
+    s.askName = [&](QWidget*, app::NameAsk ask) -> QCoro::Task<std::optional<app::NameChoice>> {
+        asked << ask;
+        const std::optional<app::NameChoice> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        co_return answer;
+    };
+    s.relabelQueue = [&relabelled] { ++relabelled; };
+    s.notice.undo = [&undone](QSet<qint64> ids) -> QCoro::Task<TrackRecordUndoResult> {
+        undone << ids;
+        co_return TrackRecordUndoResult{};
+    };
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(s);
+    ASSERT_TRUE(links.films.name);
+    views::MoviesTab tab(links);
+    tab.show();
+    const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
+    tab.setFilms(films);
+
+    // A film that is not matched gets no "Name…" at all.
+    QMenu* menu = tab.filmMenu(1, &tab);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_FALSE(entries.contains(QStringLiteral("Name…")));
+    delete menu;
+
+    // Cancelled: nothing changes.
+    links.films.name(&tab, films[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 5000);
+    EXPECT_EQ(asked[0].typed, QStringLiteral("Service Title"));
+    EXPECT_FALSE(asked[0].hasChoice);
+    test::drainPendingWork();
+    EXPECT_TRUE(titles(&tab).isEmpty());
+
+    // An unusable name is refused inside the dialog, which asks again with the text kept.
+    answers = {app::NameChoice{QStringLiteral("a/b"), QStringLiteral("typed"), false},
+               app::NameChoice{QStringLiteral("My Film"), QStringLiteral("typed"), false}};
+    links.films.name(&tab, films[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Now called “My Film”")}, 5000);
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2].typed, QStringLiteral("a/b"));
+    EXPECT_FALSE(asked[2].error.isEmpty());
+    EXPECT_EQ(relabelled, 1);
+    const db::QueryResult rows = syncWait(database->select(QStringLiteral("SELECT name FROM title_overrides")));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows.front()[0].text(), QStringLiteral("My Film"));
+    auto* undo = tab.findChild<QPushButton*>(QStringLiteral("name-notice-undo"));
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(undone.size(), 1, 5000);
+}
+
+TEST(LibraryActionSlots, TheFilmMenuTurnsAFilmIntoAnEpisode)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryMovie film = dbtest::libraryMovie(QStringLiteral("/films/Show/Season 1/Show.S01E02.mkv"));
+    syncWait(database->upsertLibraryMovie(film));
+    QStringList audited;
+    app::LibraryActionServices s;
+    s.reclassify.database = database.database.get();
+    s.reclassify.audit = [&audited](QString operation, std::optional<QString>, Json) -> QCoro::Task<> {
+        audited << operation;
+        co_return;
+    };
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(s);
+    views::MoviesTab tab(links);
+    tab.show();
+    tab.setFilms(syncWait(database->allLibraryMovies()));
+    QMenu* menu = tab.filmMenu(0, &tab);
+    QAction* episode = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("This is a TV episode"))
+            episode = a;
+    ASSERT_NE(episode, nullptr);
+    episode->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Moved to TV episodes")}, 5000);
+    EXPECT_TRUE(syncWait(database->allLibraryMovies()).isEmpty());
+    ASSERT_EQ(syncWait(database->allLibraryEpisodes()).size(), 1);
+    EXPECT_EQ(syncWait(database->allLibraryEpisodes()).front().showName, QStringLiteral("Show"));
+    EXPECT_EQ(audited, QStringList{QStringLiteral("reclassify_to_episode")});
+    delete menu;
+}
+
+TEST(LibraryActionSlots, DeletingAFilmMovesItsFileToTheTrashAndItsRowOut)
+{
+    test::TempDir dir;
+    dbtest::StartupDatabase database;
+    MemoryPreferences preferences;
+    db::LibraryRoot root;
+    root.path = dir.path();
+    root.type = QStringLiteral("Movie");
+    syncWait(database->upsertLibraryRoot(root));
+    const QString path = dir.path() + QStringLiteral("/Film/film.mkv");
+    QDir().mkpath(dir.path() + QStringLiteral("/Film"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("bytes");
+    file.close();
+    db::LibraryMovie film = dbtest::libraryMovie(path);
+    syncWait(database->upsertLibraryMovie(film));
+    app::LibraryActionServices s;
+    s.removal.database = database.database.get();
+    s.removal.preferences = &preferences;
+    s.removal.ask = [](QWidget*, RemoveOrDeleteRequest) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
+        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+    };
+    s.removal.promptPinIfLocked = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return QString(); };
+    s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
+    s.deletion.database = database.database.get();
+    s.deletion.preferences = &preferences;
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(s);
+    views::MoviesTab tab(links);
+    tab.show();
+    const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
+    links.films.removeOrDelete(&tab, films);
+    QTRY_VERIFY_WITH_TIMEOUT(syncWait(database->allLibraryMovies()).isEmpty(), 5000);
+    EXPECT_FALSE(QFile::exists(path));
+    const QList<TrackRecordEntry> entries = syncWait(database->selectRecords<TrackRecordEntry>());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].changeType, change_type::trash);
+    EXPECT_TRUE(QFile::exists(entries[0].targetPath));
 }
 
 }  // namespace
