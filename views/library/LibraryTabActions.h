@@ -40,7 +40,8 @@ struct ShowActionSlots {
     Shows organise;
     Shows fixMatch;
     Shows removeOrDelete;
-    Shows name;  // the show page's "Name…"
+    Shows name;           // the show page's "Name…"
+    Shows addToPlaylist;  // the episode panel's "Add to playlist"
 };
 
 }  // namespace pel::views

@@ -6,7 +6,6 @@
 #include "views/library/actions/LibraryFileDeletion.h"
 #include "views/library/actions/ShowMerge.h"
 
-
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
@@ -132,7 +131,8 @@ TEST(LibraryDeleteKill, KilledAtEachStepTheFileIsInOnePlaceAndTheTrashPutsItBack
         env.insert(QString::fromLatin1(kRootVar), dir.path());
         env.insert(QString::fromLatin1(kStepVar), step);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LibraryDeleteKill.Child")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=LibraryDeleteKill.Child")});
         ASSERT_TRUE(child.waitForFinished(60000));
         if (step == QLatin1String("end"))
             ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();

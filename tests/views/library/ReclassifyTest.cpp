@@ -78,8 +78,9 @@ TEST(Reclassify, AFilmBecomesAnEpisodeAndBackKeepingItsFileFacts)
     EXPECT_EQ(e.videoCodec, QStringLiteral("hevc"));
     EXPECT_EQ(e.fileSize, 1234);
     EXPECT_EQ(e.integrityStatus, QStringLiteral("OK"));
-    EXPECT_EQ(w.audits, QStringList{QStringLiteral(
-                            "reclassify_to_episode /m/Show Name/Season 2/Show.Name.S02E05.The.Title.mkv {}")});
+    EXPECT_EQ(
+        w.audits,
+        QStringList{QStringLiteral("reclassify_to_episode /m/Show Name/Season 2/Show.Name.S02E05.The.Title.mkv {}")});
 
     test::await(reclassifyToMovie(w.services(), e.id));
     EXPECT_TRUE(w.episodes().isEmpty());
@@ -124,10 +125,14 @@ TEST(Reclassify, ShowFoldersAndWhatLiesInThem)
         const char* path;
         const char* folder;
     } cases[] = {
-        {"/tv/Show/Season 01/a.mkv", "/tv/Show"}, {"/tv/Show/S2/a.mkv", "/tv/Show"},
-        {"/tv/Show/Specials/a.mkv", "/tv/Show"},  {"/tv/Show/Disc 1/a.mkv", "/tv/Show"},
-        {"/tv/Show/Vol. 3/a.mkv", "/tv/Show"},    {"/tv/Show/Season 3 Extras/a.mkv", "/tv/Show/Season 3 Extras"},
-        {"/tv/Show/a.mkv", "/tv/Show"},           {"C:\\tv\\Show\\Season 1\\a.mkv", "C:\\tv\\Show"},
+        {"/tv/Show/Season 01/a.mkv", "/tv/Show"},
+        {"/tv/Show/S2/a.mkv", "/tv/Show"},
+        {"/tv/Show/Specials/a.mkv", "/tv/Show"},
+        {"/tv/Show/Disc 1/a.mkv", "/tv/Show"},
+        {"/tv/Show/Vol. 3/a.mkv", "/tv/Show"},
+        {"/tv/Show/Season 3 Extras/a.mkv", "/tv/Show/Season 3 Extras"},
+        {"/tv/Show/a.mkv", "/tv/Show"},
+        {"C:\\tv\\Show\\Season 1\\a.mkv", "C:\\tv\\Show"},
         {"a.mkv", ""},
     };
     for (const Case& c : cases)

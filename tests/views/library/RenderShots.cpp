@@ -113,6 +113,12 @@ LibraryTabLinks linksWithFacts()
     facts->setMissingEpisodeScan(&last);
     LibraryTabLinks links;
     links.facts = facts;
+    // Every action offered, so that the screens show their buttons.
+    const FilmActionSlots::Films onFilms = [](QWidget*, QList<db::LibraryMovie>) {};
+    const FilmActionSlots::Film onFilm = [](QWidget*, db::LibraryMovie) {};
+    const ShowActionSlots::Shows onShows = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
+    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm};
+    links.shows = ShowActionSlots{onShows, onShows, onShows, onShows, onShows, onShows, onShows};
     return links;
 }
 

@@ -103,8 +103,9 @@ TEST(TitleOverrideService, AFirstNameIsStoredWithItsEntryAndAuditAndTheTrackReco
               QStringLiteral("{\"schemaVersion\":1,\"kind\":\"show\",\"tvdbId\":70,\"tmdbId\":null,\"serviceName\":"
                              "\"Service Show\",\"before\":null,\"after\":{\"name\":\"My Show\",\"origin\":"
                              "\"english\"},\"reason\":\"user\"}"));
-    EXPECT_EQ(w.audits, QStringList{QStringLiteral("title_override_set /tv/Service Show {\"kind\":\"show\",\"tvdbId\":"
-                                                   "70,\"tmdbId\":null,\"from\":\"Service Show\",\"to\":\"My Show\"}")});
+    EXPECT_EQ(w.audits,
+              QStringList{QStringLiteral("title_override_set /tv/Service Show {\"kind\":\"show\",\"tvdbId\":"
+                                         "70,\"tmdbId\":null,\"from\":\"Service Show\",\"to\":\"My Show\"}")});
 
     const TrackRecordUndoResult undone = test::await(store->undo({*set.entryId}));
     EXPECT_EQ(undone.undone, 1) << undone.failures.join(u'\n').toStdString();
@@ -135,8 +136,8 @@ TEST(TitleOverrideService, WhatChangesAndWhatDoesNot)
         if (c.stored)
             w.storedOverride(QStringLiteral("show"), 70, std::nullopt, QString::fromUtf8(c.stored),
                              QString::fromUtf8(c.storedOrigin));
-        const NameOverrideOutcome o = test::await(
-            w.service().setName(showTarget(), QString::fromUtf8(c.typed), QString::fromUtf8(c.origin)));
+        const NameOverrideOutcome o =
+            test::await(w.service().setName(showTarget(), QString::fromUtf8(c.typed), QString::fromUtf8(c.origin)));
         EXPECT_EQ(o.changed, c.changed);
         EXPECT_EQ(w.overrides().join(u';'), QString::fromUtf8(c.after));
         EXPECT_EQ(w.entries().size(), c.changed ? 1 : 0);
@@ -146,9 +147,9 @@ TEST(TitleOverrideService, WhatChangesAndWhatDoesNot)
 
 TEST(TitleOverrideService, RefusalsWriteNothing)
 {
-    const QString clashText =
-        QStringLiteral("Another show in your library already goes by \"Neighbour\". Two shows with one name would "
-                       "share a folder when files are organised or renamed. Choose a different name.");
+    const QString clashText = QStringLiteral(
+        "Another show in your library already goes by \"Neighbour\". Two shows with one name would "
+        "share a folder when files are organised or renamed. Choose a different name.");
     struct Case {
         const char* name;
         NameTarget target;
@@ -157,8 +158,7 @@ TEST(TitleOverrideService, RefusalsWriteNothing)
     } cases[] = {
         {"an unmatched show", showTarget(std::nullopt), QStringLiteral("Mine"),
          QStringLiteral("This show is not matched yet. Use Fix match first, then choose its name.")},
-        {"an unmatched film",
-         NameTarget{QStringLiteral("movie"), QStringLiteral("F"), 0, std::nullopt, QString(), {}},
+        {"an unmatched film", NameTarget{QStringLiteral("movie"), QStringLiteral("F"), 0, std::nullopt, QString(), {}},
          QStringLiteral("Mine"),
          QStringLiteral("This film is not matched yet. Use Fix match first, then choose its name.")},
         {"no name", showTarget(), QStringLiteral("   "), QStringLiteral("Type a name.")},
@@ -185,12 +185,12 @@ TEST(TitleOverrideService, AnIdHeldByAnotherChoiceIsNeverStoredTwice)
     // Another film's choice holds TMDB id 9 under another TheTVDB id, so it is
     // not this film's choice and keeps its id.
     w.storedOverride(QStringLiteral("movie"), 7, 9, QStringLiteral("Taken"));
-    const NameTarget film{QStringLiteral("movie"), QStringLiteral("Film"), 5, 9, QStringLiteral("/m/F/f.mkv"),
-                          QStringLiteral("2001")};
+    const NameTarget film{QStringLiteral("movie"),      QStringLiteral("Film"), 5, 9,
+                          QStringLiteral("/m/F/f.mkv"), QStringLiteral("2001")};
     const NameOverrideOutcome o = test::await(w.service().setName(film, QStringLiteral("Film Two"), "typed"));
     ASSERT_TRUE(o.changed);
-    EXPECT_EQ(w.overrides(), (QStringList{QStringLiteral("movie|7|9|Taken|typed|"),
-                                          QStringLiteral("movie|5||Film Two|typed|Film")}));
+    EXPECT_EQ(w.overrides(),
+              (QStringList{QStringLiteral("movie|7|9|Taken|typed|"), QStringLiteral("movie|5||Film Two|typed|Film")}));
     EXPECT_EQ(w.entry(*o.entryId).sourceDirectory, QStringLiteral("/m/F"));
 }
 

@@ -36,9 +36,8 @@ QCoro::Task<std::optional<RowSnapshot>> readRow(db::AppDatabase& database, Libra
 {
     db::Values args;
     args.push_back(db::Value(item.id));
-    const db::QueryResult rows =
-        co_await database.select(QStringLiteral("SELECT * FROM ") + tableOf(item.kind) + QStringLiteral(" WHERE id = ?"),
-                                 args);
+    const db::QueryResult rows = co_await database.select(
+        QStringLiteral("SELECT * FROM ") + tableOf(item.kind) + QStringLiteral(" WHERE id = ?"), args);
     if (rows.rows.empty())
         co_return std::nullopt;
     RowSnapshot out;
@@ -124,9 +123,8 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
             db::Values args;
             args.push_back(db::Value(item.id));
             const std::optional<db::TableUpdate> update(db::TableUpdate{tableOf(item.kind), db::UpdateKind::Delete});
-            co_await database.execute(QStringLiteral("DELETE FROM ") + tableOf(item.kind) +
-                                          QStringLiteral(" WHERE id = ?"),
-                                      args, update);
+            co_await database.execute(
+                QStringLiteral("DELETE FROM ") + tableOf(item.kind) + QStringLiteral(" WHERE id = ?"), args, update);
         } catch (const std::exception& e) {
             result.failures << name + QStringLiteral(" was deleted, but its library entry could not be removed: ") +
                                    QString::fromUtf8(e.what());
@@ -139,8 +137,8 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
         if (services.audit)
             co_await services.audit(QStringLiteral("delete"), row->path, details);
         else
-            logLine(QStringLiteral("LibraryFileDeletion"),
-                    QStringLiteral("audit log is not installed; deleting ") + row->path + QStringLiteral(" not audited"));
+            logLine(QStringLiteral("LibraryFileDeletion"), QStringLiteral("audit log is not installed; deleting ") +
+                                                               row->path + QStringLiteral(" not audited"));
     }
     co_return result;
 }

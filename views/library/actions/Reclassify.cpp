@@ -81,9 +81,8 @@ QCoro::Task<bool> pathIsListed(db::AppDatabase& tx, QString table, QString path)
 {
     db::Values args;
     args.push_back(db::Value(path));
-    const db::QueryResult found =
-        co_await tx.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"),
-                           args);
+    const db::QueryResult found = co_await tx.select(
+        QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"), args);
     co_return !found.isEmpty();
 }
 
@@ -195,9 +194,9 @@ QCoro::Task<> convertMoviesToEpisodes(db::AppDatabase& database, QList<db::Libra
             db::Values args;
             for (qint64 id : chunk)
                 args.push_back(db::Value(id));
-            co_await tx.execute(QStringLiteral("DELETE FROM library_movies WHERE id IN (") +
-                                    db::placeholders(chunk.size()) + u')',
-                                args, gone);
+            co_await tx.execute(
+                QStringLiteral("DELETE FROM library_movies WHERE id IN (") + db::placeholders(chunk.size()) + u')',
+                args, gone);
         }
         for (const db::LibraryEpisode& e : episodes) {
             if (co_await pathIsListed(tx, QStringLiteral("library_episodes"), e.filePath))
@@ -266,8 +265,8 @@ QCoro::Task<int> reclassifyShowFolder(ReclassifyServices services, qint64 filmId
 
 QString movedToEpisodesNotice(int moved)
 {
-    return QStringLiteral("Moved ") + QString::number(moved) + (moved == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
-           QStringLiteral(" to TV episodes");
+    return QStringLiteral("Moved ") + QString::number(moved) +
+           (moved == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) + QStringLiteral(" to TV episodes");
 }
 
 }  // namespace pel

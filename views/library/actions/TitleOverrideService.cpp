@@ -201,8 +201,8 @@ QCoro::Task<> clearInTransaction(db::AppDatabase& tx, ChangeState* s)
     }
     const std::optional<db::TableUpdate> update(
         db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Delete});
-    co_await tx.execute(QStringLiteral("DELETE FROM title_overrides WHERE id = ?"),
-                        sqlArgs(db::Value(current->row.id)), update);
+    co_await tx.execute(QStringLiteral("DELETE FROM title_overrides WHERE id = ?"), sqlArgs(db::Value(current->row.id)),
+                        update);
     TitleOverrideChange change;
     change.kind = t.kind;
     change.tvdbId = current->row.tvdbId;
@@ -249,9 +249,9 @@ QCoro::Task<qint64> recordTitleOverride(db::AppDatabase& tx, NameTarget subject,
     entry.targetPath = subject.path;
     entry.originalFileName = oldName;
     entry.newFileName = newName;
-    entry.sourceDirectory = subject.path.isEmpty()                   ? QString()
+    entry.sourceDirectory = subject.path.isEmpty()                  ? QString()
                             : subject.kind == QLatin1String("show") ? subject.path
-                                                                     : folderOf(subject.path);
+                                                                    : folderOf(subject.path);
     entry.changedAt = at;
     entry.source = QStringLiteral("Vestibra");
     entry.changeType = change_type::titleOverride;
@@ -318,8 +318,8 @@ QCoro::Task<std::optional<NameTarget>> showNameTarget(db::AppDatabase& database,
         if (!cached.isEmpty() && cached.rows.front()[0].isText() && !cached.rows.front()[0].text().trimmed().isEmpty())
             target.name = cached.rows.front()[0].text().trimmed();
     } catch (const std::exception& e) {
-        logLine(QStringLiteral("Name…"), QStringLiteral("the cached series could not be read: ") +
-                                             QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("Name…"),
+                QStringLiteral("the cached series could not be read: ") + QString::fromUtf8(e.what()));
     }
     co_return target;
 }

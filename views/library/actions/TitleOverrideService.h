@@ -78,7 +78,7 @@ QCoro::Task<std::optional<NameTarget>> showNameTarget(db::AppDatabase& database,
 struct TitleOverrideServices {
     db::AppDatabase* database = nullptr;
     std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;  // none: logged
-    std::function<QDateTime()> now;                                                      // none: the clock
+    std::function<QDateTime()> now;                                                       // none: the clock
 };
 
 class TitleOverrideService {

@@ -676,6 +676,7 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
         };
         c.rename = bind(m_links.shows.sendToSortbay);
         c.fixMatch = bind(m_links.shows.fixMatch);
+        c.addToPlaylist = bind(m_links.shows.addToPlaylist);
         c.remove = bind(m_links.shows.removeOrDelete);
         c.showPage = m_links.showPage;
         return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
