@@ -8,12 +8,17 @@
 #include "core/ui/KitControls.h"
 #include "core/log/Log.h"
 #include "library/parse/MediaName.h"
+#include "naming/engine/DatabaseChosenNames.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -230,7 +235,140 @@ QCoro::Task<> reclassifyFilmShow(ReclassifyServices services, QPointer<QWidget> 
         ScreenNotices(tab.data()).notice(NoticeSeverity::Success, movedToEpisodesNotice(moved));
 }
 
+QCoro::Task<std::optional<db::PlaylistRow>> pickPlaylist(LibraryActionServices services, QPointer<QWidget> tab)
+{
+    const QList<db::PlaylistRow> all = co_await services.playlists->selectRecords<db::PlaylistRow>();
+    if (!tab)
+        co_return std::nullopt;
+    if (all.isEmpty()) {
+        ScreenNotices(tab.data())
+            .notice(NoticeSeverity::Warning, QStringLiteral("No playlists. Create one in the Playlists tab first."));
+        co_return std::nullopt;
+    }
+    std::optional<db::PlaylistRow> chosen;
+    if (services.askPlaylist)
+        chosen = co_await services.askPlaylist(tab.data(), all);
+    else
+        chosen = co_await askPlaylistChoice(tab.data(), all);
+    if (!tab)
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+// One item goes in as it is; a selection skips what the playlist holds.
+QCoro::Task<> addToPlaylist(LibraryActionServices services, QPointer<QWidget> tab, QList<PlaylistItem> items,
+                            bool selection)
+{
+    if (items.isEmpty())
+        co_return;
+    const std::optional<db::PlaylistRow> playlist = co_await pickPlaylist(services, tab);
+    if (!playlist || !tab)
+        co_return;
+    PlaylistEntriesService entries(*services.playlists);
+    if (!selection) {
+        co_await entries.addItem(playlist->id, items.front());
+        if (tab)
+            ScreenNotices(tab.data()).notice(NoticeSeverity::Success, addedToPlaylistNotice(playlist->name));
+        co_return;
+    }
+    const int added = co_await entries.addItems(playlist->id, items);
+    if (!tab)
+        co_return;
+    if (added > 0)
+        ScreenNotices(tab.data())
+            .notice(NoticeSeverity::Success,
+                    addedSeveralToPlaylistNotice(added, int(items.size()) - added, playlist->name));
+    else
+        ScreenNotices(tab.data())
+            .notice(NoticeSeverity::Info, allAlreadyInPlaylistNotice(int(items.size()), playlist->name));
+    if (auto* movies = qobject_cast<views::MoviesTab*>(tab.data()))
+        movies->clearSelection();
+}
+
+QCoro::Task<> addFilmsToPlaylist(LibraryActionServices services, QPointer<QWidget> tab, QList<db::LibraryMovie> films)
+{
+    // The user's chosen title, else the row's title, else its file name.
+    QList<ChosenNameRow> chosenRows;
+    try {
+        chosenRows = co_await readChosenNameRows(*services.playlists);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("Add to playlist"),
+                QStringLiteral("the chosen names could not be read: ") + QString::fromUtf8(e.what()));
+    }
+    const ChosenNames names(chosenRows, {});
+    QList<PlaylistItem> items;
+    for (const db::LibraryMovie& f : std::as_const(films)) {
+        QString title = names.movieTitle(f.tvdbId, f.tmdbId).value_or(f.title.value_or(QString()));
+        if (title.isEmpty())
+            title = f.fileName;
+        items << PlaylistItem{QStringLiteral("movie"), f.id, title};
+    }
+    co_await addToPlaylist(services, tab, items, items.size() > 1);
+}
+
+// A playlist's name over its item count.
+class PlaylistChoiceDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(0, option.fontMetrics.height() * 2 + 16);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+        const QRect inner = option.rect.adjusted(10, 8, -10, -8);
+        const int line = option.fontMetrics.height();
+        painter->save();
+        QFont title = option.font;
+        title.setBold(true);
+        painter->setFont(title);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(QRect(inner.left(), inner.top(), inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, inner.width()));
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(QRect(inner.left(), inner.top() + line, inner.width(), line),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::UserRole).toString());
+        painter->restore();
+    }
+};
+
 }  // namespace
+
+QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, QList<db::PlaylistRow> playlists)
+{
+    QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Add to playlist"), screen));
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("playlist-choices"));
+    list->setItemDelegate(new PlaylistChoiceDelegate(list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMinimumWidth(300);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const db::PlaylistRow& p : std::as_const(playlists)) {
+        auto* item = new QListWidgetItem(p.name, list);
+        item->setData(Qt::UserRole, QString::number(p.itemCount) + QStringLiteral(" items"));
+    }
+    dialog->setContent(list);
+    dialog->setPrimaryButtonText(QStringLiteral("Add"));
+    dialog->setPrimaryEnabled(false);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    QObject::connect(list, &QListWidget::currentRowChanged, dialog.data(),
+                     [d = dialog.data()](int row) { d->setPrimaryEnabled(row >= 0); });
+    // Picking a row is the choice.
+    QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
+                     [d = dialog.data()] { d->primaryButton()->click(); });
+    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
+    std::optional<db::PlaylistRow> chosen;
+    if (dialog && answer == ContentDialog::Result::Primary && list->currentRow() >= 0)
+        chosen = playlists.value(list->currentRow());
+    if (dialog)
+        dialog->deleteLater();
+    co_return chosen;
+}
 
 QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk ask)
 {
@@ -255,10 +393,8 @@ QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk as
         column->addWidget(service);
     }
     if (!ask.error.isEmpty()) {
-        auto* error = new QLabel(ask.error, body);
+        auto* error = new CopyableErrorText(ask.error, 11, 0, body);
         error->setObjectName(QStringLiteral("name-override-error"));
-        error->setWordWrap(true);
-        error->setProperty("severity", QStringLiteral("error"));
         column->addWidget(error);
     }
     dialog->setContent(body);
@@ -360,6 +496,10 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
                     filmNameTarget(film.matchStatus, film.tvdbId, film.tmdbId, name, film.filePath, film.year))
                 nameItem(services, QPointer<QWidget>(tab), *target);
         };
+    if (services.playlists)
+        actions.addToPlaylist = [services](QWidget* tab, QList<db::LibraryMovie> films) {
+            addFilmsToPlaylist(services, QPointer<QWidget>(tab), std::move(films));
+        };
     if (services.reclassify.database) {
         const ReclassifyServices reclassify = services.reclassify;
         actions.markAsEpisode = [reclassify](QWidget* tab, db::LibraryMovie film) {
@@ -389,6 +529,15 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
     actions.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };
+    if (services.playlists)
+        actions.addToPlaylist = [services](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+            QList<PlaylistItem> items;
+            for (const db::LibraryEpisode& r : rows) {
+                const QString title = r.episodeTitle.value_or(QString());
+                items << PlaylistItem{QStringLiteral("episode"), r.id, title.isEmpty() ? r.fileName : title};
+            }
+            addToPlaylist(services, QPointer<QWidget>(tab), items, items.size() > 1);
+        };
     if (services.names.database)
         actions.name = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
             nameShow(services, QPointer<QWidget>(tab), keys.value(0), std::move(rows));

@@ -8,6 +8,7 @@
 #include "naming/track_record/ui/RemoveOrDelete.h"
 #include "views/library/LibraryTabActions.h"
 #include "views/library/actions/LibraryFileDeletion.h"
+#include "views/library/actions/PlaylistEntries.h"
 #include "views/library/actions/Reclassify.h"
 #include "views/library/actions/ShowMerge.h"
 #include "views/library/actions/TitleOverrideService.h"
@@ -47,7 +48,14 @@ struct LibraryActionServices {
     // Deleting files through the trash; without a database removal's own
     // answer stands ("not available").
     LibraryFileDeletionServices deletion;
+    // Adding to playlists; without it "Add to playlist" is not offered.
+    db::AppDatabase* playlists = nullptr;
+    // Which playlist; none: the "Add to playlist" dialog.
+    std::function<QCoro::Task<std::optional<db::PlaylistRow>>(QWidget*, QList<db::PlaylistRow>)> askPlaylist;
 };
+
+// "Add to playlist": one row per playlist, or none when cancelled.
+QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, QList<db::PlaylistRow> playlists);
 
 // "Name this show" / "Name this film": the typed name, the service's name, or
 // none when cancelled.

@@ -200,6 +200,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.deletion.preferences = prefs;
     actions.deletion.checkPromptedPin = actions.removal.checkPromptedPin;
     actions.deletion.audit = actions.removal.audit;
+    actions.playlists = database.get();
     actions.reclassify.database = database.get();
     actions.reclassify.audit = [database](QString operation, std::optional<QString> target, Json details) {
         return security::recordAuditGuarded(database, operation, target, details);

@@ -8,13 +8,16 @@
 #include "core/ui/NoticeBar.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
+#include "core/ui/ContentDialog.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -292,6 +295,87 @@ TEST(LibraryActionSlots, DeletingAFilmMovesItsFileToTheTrashAndItsRowOut)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].changeType, change_type::trash);
     EXPECT_TRUE(QFile::exists(entries[0].targetPath));
+}
+
+TEST(LibraryActionSlots, AddingFilmsToAPlaylistSaysWhatWentIn)
+{
+    dbtest::StartupDatabase database;
+    for (const char* path : {"/films/a.mkv", "/films/b.mkv"}) {
+        db::LibraryMovie film = dbtest::libraryMovie(QString::fromLatin1(path));
+        syncWait(database->upsertLibraryMovie(film));
+    }
+    const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
+    int asked = 0;
+    app::LibraryActionServices s;
+    s.playlists = database.database.get();
+    s.askPlaylist = [&asked](QWidget*, QList<db::PlaylistRow> all) -> QCoro::Task<std::optional<db::PlaylistRow>> {
+        ++asked;
+        const std::optional<db::PlaylistRow> first = all.value(0);
+        co_return first;
+    };
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(s);
+    ASSERT_TRUE(links.films.addToPlaylist);
+    views::MoviesTab tab(links);
+    tab.show();
+
+    links.films.addToPlaylist(&tab, films);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        titles(&tab), QStringList{QStringLiteral("No playlists. Create one in the Playlists tab first.")}, 5000);
+    EXPECT_EQ(asked, 0);
+
+    db::PlaylistRow evenings;
+    evenings.name = QStringLiteral("Evenings");
+    syncWait(database->upsertPlaylist(evenings));
+    QWidget one, both, again;
+    for (QWidget* w : {&one, &both, &again})
+        w->show();
+    links.films.addToPlaylist(&one, {films[0]});
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&one), QStringList{QStringLiteral("Added to \"Evenings\"")}, 5000);
+    links.films.addToPlaylist(&both, films);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&both), QStringList{QStringLiteral("Added 1 to \"Evenings\" (1 already there)")},
+                              5000);
+    links.films.addToPlaylist(&again, films);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&again), QStringList{QStringLiteral("All 2 already in \"Evenings\"")}, 5000);
+    const db::PlaylistRow stored = syncWait(database->selectRecords<db::PlaylistRow>()).front();
+    EXPECT_EQ(stored.itemCount, 2);
+}
+
+// The "Name…" dialog (with a refusal showing) and the playlist picker, over a dimmed window.
+TEST(RenderShots, LibraryActionDialogs)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(folder);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        std::unique_ptr<QWidget> window(test::showInShotWindow(new QWidget, frame.size));
+        const auto saveOpenDialog = [&](const QString& name) {
+            QList<ContentDialog*> open = window->findChildren<ContentDialog*>();
+            ASSERT_EQ(open.size(), 1);
+            ContentDialog* dialog = open.front();
+            test::settleForShot(dialog);
+            QImage picture = window->grab().toImage();
+            const QImage top = dialog->grab().toImage();
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
+            painter.drawImage((picture.width() - top.width()) / 2, (picture.height() - top.height()) / 2, top);
+            painter.end();
+            EXPECT_TRUE(picture.save(folder + u'/' + name + u'_' + frame.suffix()));
+            dialog->reject();
+            test::drainPendingWork();
+        };
+        app::NameAsk ask{QStringLiteral("show"), QStringLiteral("The Office / US"), QStringLiteral("The Office (US)"),
+                         true, QStringLiteral("A folder name cannot hold \"/\".")};
+        auto named = app::askChosenName(window.get(), ask);
+        saveOpenDialog(QStringLiteral("name_dialog"));
+        QList<db::PlaylistRow> playlists;
+        for (const char* n : {"Evenings", "Road trip films", "Kids"}) {
+            db::PlaylistRow p;
+            p.name = QString::fromLatin1(n);
+            p.itemCount = int(playlists.size()) * 7 + 1;
+            playlists << p;
+        }
+        auto picked = app::askPlaylistChoice(window.get(), playlists);
+        saveOpenDialog(QStringLiteral("playlist_dialog"));
+    });
 }
 
 }  // namespace
