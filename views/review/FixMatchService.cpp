@@ -157,7 +157,8 @@ QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMa
 {
     const db::Values names = textValues(state->names);
     QList<db::LibraryEpisode> rows = co_await tx.selectRecords<db::LibraryEpisode>(
-        QStringLiteral("WHERE show_name IN (") + placeholders(qsizetype(names.size())) + QStringLiteral(") ORDER BY id"),
+        QStringLiteral("WHERE show_name IN (") + placeholders(qsizetype(names.size())) +
+            QStringLiteral(") ORDER BY id"),
         names);
     if (rows.isEmpty())
         co_return;
@@ -224,7 +225,7 @@ std::optional<FixMatchChoice> fixMatchChoiceOf(const Json& record)
     FixMatchChoice c;
     c.providerId = *id;
     c.provider = record.is_object() && record.value("_tvdbOnly", false) == true ? QStringLiteral("tvdb")
-                                                                              : QStringLiteral("tmdb");
+                                                                                : QStringLiteral("tmdb");
     c.name = jsonNameOrTitle(record).trimmed();
     const QString overview = result.overview();
     if (!overview.isEmpty())
@@ -368,9 +369,9 @@ QCoro::Task<> confirmMatch(FixMatchServices services, std::optional<qint64> epis
         episodeArgs.push_back(db::Value(*episodeId));
     if (movieId)
         movieArgs.push_back(db::Value(*movieId));
-    const std::function<QCoro::Task<>(db::AppDatabase&)> action =
-        [byName, episodeById, movieById, episodes, movies, nameArgs, episodeArgs,
-         movieArgs](db::AppDatabase& tx) -> QCoro::Task<> {
+    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [byName, episodeById, movieById, episodes, movies,
+                                                                   nameArgs, episodeArgs,
+                                                                   movieArgs](db::AppDatabase& tx) -> QCoro::Task<> {
         if (!nameArgs.empty())
             co_await tx.execute(byName, nameArgs, episodes);
         if (!episodeArgs.empty())
@@ -381,6 +382,15 @@ QCoro::Task<> confirmMatch(FixMatchServices services, std::optional<qint64> epis
     co_await services.database->transaction<void>(action);
     co_await auditAndRefresh(services, QStringLiteral("match_confirmed"), QString(),
                              confirmAuditDetails(showName, names, movieId, episodeId));
+}
+
+QCoro::Task<QList<db::LibraryEpisode>> libraryShowRows(db::AppDatabase& database)
+{
+    const QList<db::LibraryEpisode> rows = co_await database.selectRecords<db::LibraryEpisode>(QStringLiteral(
+        "WHERE id IN (SELECT COALESCE(MIN(CASE WHEN series_tvdb_id IS NOT NULL AND series_tvdb_id <> 0 THEN id END), "
+        "MIN(id)) FROM library_episodes WHERE TRIM(COALESCE(show_name, '')) <> '' GROUP BY TRIM(show_name)) "
+        "ORDER BY id"));
+    co_return rows;
 }
 
 QString episodeCodeText(qint64 season, qint64 episode)
@@ -395,8 +405,9 @@ QString filmFixedMessage(const QString& name)
 
 QString showFixedMessage(const QString& name, int episodes)
 {
-    return QStringLiteral("Now matched to \"%1\" — %2 episode%3 updated. Send them to the Sortbay if their names "
-                          "should follow.")
+    return QStringLiteral(
+               "Now matched to \"%1\" — %2 episode%3 updated. Send them to the Sortbay if their names "
+               "should follow.")
         .arg(name)
         .arg(episodes)
         .arg(episodes == 1 ? QString() : QStringLiteral("s"));

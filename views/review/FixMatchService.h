@@ -74,6 +74,10 @@ QCoro::Task<int> fixMatchEpisode(FixMatchServices services, qint64 episodeId, qi
 QCoro::Task<> confirmMatch(FixMatchServices services, std::optional<qint64> episodeId, std::optional<qint64> movieId,
                            std::optional<QString> showName, QStringList itemShowNames);
 
+// One episode row per show name (trimmed), the first with a TheTVDB id where
+// the name has one: the shows an episode can be moved to.
+QCoro::Task<QList<db::LibraryEpisode>> libraryShowRows(db::AppDatabase& database);
+
 // The outcomes' sentences.
 QString filmFixedMessage(const QString& name);
 QString showFixedMessage(const QString& name, int episodes);

@@ -52,8 +52,8 @@ TEST(FixMatchDialog, AWronglyMatchedFilmIsFixedFromASearch)
 {
     ReviewWorld w;
     w.service.setSearch("Wrong", Json::array({filmRecord(31, "Right Film", "2001")}));
-    const db::LibraryMovie film =
-        w.addMovie(QStringLiteral("/films/Wrong (2001)/Wrong.2001.mkv"), QStringLiteral("Wrong"), QStringLiteral("2001"), 8);
+    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/Wrong (2001)/Wrong.2001.mkv"),
+                                             QStringLiteral("Wrong"), QStringLiteral("2001"), 8);
     FixMatchDialog dialog(w.links(), filmSubject(film));
     EXPECT_EQ(dialog.title(), QStringLiteral("Fix match — Wrong"));
     EXPECT_EQ(dialog.queryBox()->text(), QStringLiteral("Wrong"));
@@ -104,11 +104,12 @@ TEST(FixMatchDialog, OfflineItSaysSoAndChangesNothing)
 TEST(FixMatchDialog, SearchStatesAndAResultWithoutAnId)
 {
     ReviewWorld w;
-    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/y.mkv"), QStringLiteral("Nothing Here"), std::nullopt);
+    const db::LibraryMovie film =
+        w.addMovie(QStringLiteral("/films/y.mkv"), QStringLiteral("Nothing Here"), std::nullopt);
     FixMatchDialog dialog(w.links(), filmSubject(film));
     EXPECT_EQ(dialog.resultsMessage()->text(), QStringLiteral("Search to see candidates."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.resultsMessage()->text() != QStringLiteral("Search to see candidates."); },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.resultsMessage()->text() != QStringLiteral("Search to see candidates."); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.searchButton()->isEnabled(); }, 5000));
     EXPECT_EQ(dialog.resultsMessage()->text(),
               QStringLiteral("No results. Try fewer words, a different spelling, or leave the year blank."));
@@ -135,7 +136,8 @@ TEST(FixMatchDialog, AnEpisodeTakesTheTypedNumbersAndAnotherShowsIds)
 {
     ReviewWorld w;
     w.addEpisode(QStringLiteral("/tv/Known/1.mkv"), QStringLiteral("Known"), 1, 1, std::nullopt);
-    const db::LibraryEpisode known = w.addEpisode(QStringLiteral("/tv/Known/2.mkv"), QStringLiteral("Known"), 1, 2, 606);
+    const db::LibraryEpisode known =
+        w.addEpisode(QStringLiteral("/tv/Known/2.mkv"), QStringLiteral("Known"), 1, 2, 606);
     const db::LibraryEpisode row =
         w.addEpisode(QStringLiteral("/tv/Mystery/file.mkv"), QStringLiteral("Mystery"), std::nullopt, std::nullopt);
     FixMatchDialogLinks links = w.links();
@@ -165,11 +167,12 @@ TEST(FixMatchDialog, AnEpisodeTakesTheTypedNumbersAndAnotherShowsIds)
 TEST(FixMatchDialog, ConfirmingAShowMarksEveryRowAndAWalkStepOffersSkip)
 {
     ReviewWorld w;
-    const db::LibraryEpisode a = w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 1/a.mkv"), QStringLiteral("Show"), 1, 1, 3);
-    const db::LibraryEpisode b = w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 2/b.mkv"), QStringLiteral("Show"), 2, 1, 3,
-                                              QStringLiteral("Matched"), 90);
-    const db::LibraryEpisode c = w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 2/c.mkv"), QStringLiteral("Show"), 2, 2, 3,
-                                              QStringLiteral("Matched"), 30);
+    const db::LibraryEpisode a =
+        w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 1/a.mkv"), QStringLiteral("Show"), 1, 1, 3);
+    const db::LibraryEpisode b = w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 2/b.mkv"), QStringLiteral("Show"), 2,
+                                              1, 3, QStringLiteral("Matched"), 90);
+    const db::LibraryEpisode c = w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 2/c.mkv"), QStringLiteral("Show"), 2,
+                                              2, 3, QStringLiteral("Matched"), 30);
     w.online = false;
     FixMatchSubject s;
     s.kind = FixMatchKind::show;
@@ -211,4 +214,50 @@ TEST(FixMatchDialog, FolderTailsAndIds)
     EXPECT_EQ(matchIdsText(5, 6), QStringLiteral("TVDB 5 · TMDB 6"));
     EXPECT_EQ(matchIdsText(0, std::nullopt), QStringLiteral("none"));
     EXPECT_EQ(matchIdsText(std::nullopt, 9), QStringLiteral("TMDB 9"));
+}
+
+TEST(FixMatchDialog, WhatATabAsksToFixBecomesShowsOrAnEpisode)
+{
+    const auto row = [](const char* show, qint64 id) {
+        db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/%1.mkv").arg(id));
+        e.id = id;
+        e.showName = QString::fromLatin1(show);
+        return e;
+    };
+    const QList<FixMatchSubject> one = fixMatchSubjectsForShows({QStringLiteral("a")}, {row("A", 1)});
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].kind, FixMatchKind::episode);
+
+    const QList<FixMatchSubject> show =
+        fixMatchSubjectsForShows({QStringLiteral("a")}, {row("A (2010)", 1), row("A", 2), row("A", 3)});
+    ASSERT_EQ(show.size(), 1);
+    EXPECT_EQ(show[0].kind, FixMatchKind::show);
+    EXPECT_EQ(show[0].showName, QStringLiteral("A"));
+    EXPECT_EQ(show[0].episodes.size(), 3);
+
+    const QList<FixMatchSubject> two =
+        fixMatchSubjectsForShows({QStringLiteral("a"), QStringLiteral("b")}, {row("A", 1), row("B", 2), row("A", 3)});
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0].showName, QStringLiteral("A"));
+    EXPECT_EQ(two[0].episodes.size(), 2);
+    EXPECT_EQ(two[1].showName, QStringLiteral("B"));
+    EXPECT_TRUE(fixMatchSubjectsForShows({}, {}).isEmpty());
+}
+
+TEST(FixMatchDialog, TheShowsToMoveToAreOneRowPerNamePreferringATheTvdbId)
+{
+    ReviewWorld w;
+    w.addEpisode(QStringLiteral("/tv/a1.mkv"), QStringLiteral("A"), 1, 1, std::nullopt);
+    const db::LibraryEpisode withId = w.addEpisode(QStringLiteral("/tv/a2.mkv"), QStringLiteral("A"), 1, 2, 70);
+    w.addEpisode(QStringLiteral("/tv/a3.mkv"), QStringLiteral(" A "), 1, 3, 71);
+    const db::LibraryEpisode b = w.addEpisode(QStringLiteral("/tv/b.mkv"), QStringLiteral("B"), 1, 1, std::nullopt);
+    w.addEpisode(QStringLiteral("/tv/blank.mkv"), QStringLiteral("  "), 1, 1, 5);
+    const QList<db::LibraryEpisode> rows = await(libraryShowRows(w.database()));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].id, withId.id);
+    EXPECT_EQ(rows[1].id, b.id);
+    const auto byName = libraryShowsByName(rows);
+    ASSERT_EQ(byName.size(), 2);
+    EXPECT_EQ(byName[0].first, QStringLiteral("A"));
+    EXPECT_EQ(byName[0].second.seriesTvdbId, 70);
 }

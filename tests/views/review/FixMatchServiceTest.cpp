@@ -33,8 +33,8 @@ TEST(FixMatchChoice, ASearchRecordReadsAsAChoiceOnlyWithAnId)
         EXPECT_EQ(choice->provider, QString::fromLatin1(c.provider));
         EXPECT_EQ(choice->year, c.year);
     }
-    const std::optional<FixMatchChoice> art = fixMatchChoiceOf(
-        Json::parse(R"({"id":5,"name":"A","image_url":" ftp://x/y.jpg ","overview":"  "})"));
+    const std::optional<FixMatchChoice> art =
+        fixMatchChoiceOf(Json::parse(R"({"id":5,"name":"A","image_url":" ftp://x/y.jpg ","overview":"  "})"));
     ASSERT_TRUE(art);
     EXPECT_FALSE(art->imageUrl) << "only http addresses are kept";
     EXPECT_FALSE(art->overview) << "an empty overview is none";
@@ -43,10 +43,10 @@ TEST(FixMatchChoice, ASearchRecordReadsAsAChoiceOnlyWithAnId)
 
 TEST(FixMatchChoice, ShowNamesAreCollectedOnceWithoutBlankOnes)
 {
-    EXPECT_EQ(collectShowNames({QStringLiteral("A"), QStringLiteral(" "), QStringLiteral("A (2010)"),
-                                QStringLiteral("A")},
-                               QStringLiteral("A")),
-              QStringList({QStringLiteral("A"), QStringLiteral("A (2010)")}));
+    EXPECT_EQ(
+        collectShowNames({QStringLiteral("A"), QStringLiteral(" "), QStringLiteral("A (2010)"), QStringLiteral("A")},
+                         QStringLiteral("A")),
+        QStringList({QStringLiteral("A"), QStringLiteral("A (2010)")}));
     EXPECT_EQ(collectShowNames({}, QStringLiteral("  ")), QStringList());
     EXPECT_EQ(collectShowNames({QStringLiteral(" B ")}, QStringLiteral("C")),
               QStringList({QStringLiteral(" B "), QStringLiteral("C")}))
@@ -88,7 +88,8 @@ TEST(FixMatchService, AFilmTakesTheUserDecisionAndOneProviderId)
 TEST(FixMatchService, AShowStoredUnderTwoNamesIsFixedWhole)
 {
     ReviewWorld w;
-    const db::LibraryEpisode a = w.addEpisode(QStringLiteral("/tv/Show/Season 1/a.mkv"), QStringLiteral("Show"), 1, 1, 11);
+    const db::LibraryEpisode a =
+        w.addEpisode(QStringLiteral("/tv/Show/Season 1/a.mkv"), QStringLiteral("Show"), 1, 1, 11);
     const db::LibraryEpisode b =
         w.addEpisode(QStringLiteral("/tv/Show/Season 1/b.mkv"), QStringLiteral("Show (2010)"), 1, 2, 12);
     const db::LibraryEpisode other = w.addEpisode(QStringLiteral("/tv/Other/c.mkv"), QStringLiteral("Other"), 1, 1, 12);
@@ -106,8 +107,7 @@ TEST(FixMatchService, AShowStoredUnderTwoNamesIsFixedWhole)
     choice.provider = QStringLiteral("tmdb");
     choice.providerId = 4242;
     choice.year = 2010;
-    const int changed =
-        await(fixMatchShow(w.services(), QStringLiteral("Show"), itemEpisodeShowNames({a, b}), choice));
+    const int changed = await(fixMatchShow(w.services(), QStringLiteral("Show"), itemEpisodeShowNames({a, b}), choice));
     EXPECT_EQ(changed, 2);
     for (const qint64 id : {a.id, b.id}) {
         const db::LibraryEpisode row = w.episodeRow(id);
@@ -203,7 +203,8 @@ TEST(FixMatchService, AnEpisodeFixKeepsItsTitleOnlyWhenItsNumbersStay)
 TEST(FixMatchService, ConfirmingChangesTheFourMatchValuesOfTheSubjectOnly)
 {
     ReviewWorld w;
-    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/f.mkv"), QStringLiteral("F"), QStringLiteral("1990"), 5);
+    const db::LibraryMovie film =
+        w.addMovie(QStringLiteral("/films/f.mkv"), QStringLiteral("F"), QStringLiteral("1990"), 5);
     const db::LibraryMovie untouched = w.addMovie(QStringLiteral("/films/g.mkv"), QStringLiteral("G"), std::nullopt);
     await(confirmMatch(w.services(), std::nullopt, film.id, std::nullopt, {}));
     const db::LibraryMovie after = w.movieRow(film.id);

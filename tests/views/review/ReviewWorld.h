@@ -62,7 +62,8 @@ struct ReviewWorld : metatest::Harness {
 
     db::LibraryEpisode addEpisode(const QString& path, const QString& show, std::optional<qint64> season,
                                   std::optional<qint64> episode, std::optional<qint64> tvdb = std::nullopt,
-                                  const QString& status = QStringLiteral("Matched"), std::optional<qint64> confidence = 45)
+                                  const QString& status = QStringLiteral("Matched"),
+                                  std::optional<qint64> confidence = 45)
     {
         db::LibraryEpisode e = dbtest::libraryEpisode(path);
         e.showName = show;
@@ -129,8 +130,8 @@ struct ReviewWorld : metatest::Harness {
 template <class Row>
 bool carriesUserDecision(const Row& row)
 {
-    return row.matchStatus == QLatin1String("Matched") && !row.matchNotes && row.matchSource == QStringLiteral("user") &&
-           row.matchConfidence == 100;
+    return row.matchStatus == QLatin1String("Matched") && !row.matchNotes &&
+           row.matchSource == QStringLiteral("user") && row.matchConfidence == 100;
 }
 
 inline Json record(qint64 id, const std::string& name, const std::string& year = "", bool tvdb = true)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -217,8 +218,8 @@ QWidget* FixMatchDialog::buildPanel()
             for (const db::LibraryEpisode& r : s.episodes)
                 if (r.season)
                     seasons.insert(*r.season);
-            add(QStringLiteral("Episodes"),
-                QString::number(s.episodes.size()) + QStringLiteral(" in ") + plural(seasons.size(), QStringLiteral("season")));
+            add(QStringLiteral("Episodes"), QString::number(s.episodes.size()) + QStringLiteral(" in ") +
+                                                plural(seasons.size(), QStringLiteral("season")));
             if (!s.episodes.isEmpty())
                 add(QStringLiteral("Folder"), folderTail(s.episodes.front().filePath));
             std::optional<qint64> tvdb, tmdb;
@@ -446,9 +447,10 @@ void FixMatchDialog::refresh()
         else if (!m_searching && m_resultRecords.isEmpty() && notice && !notice->isEmpty())
             message = *notice;
         else if (!m_searching && m_resultRecords.isEmpty())
-            message = m_searched
-                          ? QStringLiteral("No results. Try fewer words, a different spelling, or leave the year blank.")
-                          : QStringLiteral("Search to see candidates.");
+            message =
+                m_searched
+                    ? QStringLiteral("No results. Try fewer words, a different spelling, or leave the year blank.")
+                    : QStringLiteral("Search to see candidates.");
         m_resultsMessage->setText(message);
         if (!on || (!m_searching && m_resultRecords.isEmpty()))
             m_resultPages->setCurrentIndex(0);
@@ -655,12 +657,61 @@ QCoro::Task<std::optional<FixMatchOutcome>> openFixMatchDialog(FixMatchDialogLin
 {
     if (!context)
         co_return std::nullopt;
+    QPointer<QWidget> guard(context);
+    if (subject.kind == FixMatchKind::episode && !links.libraryEpisodes && links.services.database) {
+        const QList<db::LibraryEpisode> shows = co_await libraryShowRows(*links.services.database);
+        if (!guard)
+            co_return std::nullopt;
+        links.libraryEpisodes = [shows] { return shows; };
+    }
     ScopedDialog<FixMatchDialog> dialog(new FixMatchDialog(std::move(links), std::move(subject), context->window()));
     co_await askAwaited(dialog.get());
     if (!dialog.get())
         co_return std::nullopt;
     const std::optional<FixMatchOutcome> outcome = dialog->outcome();
     co_return outcome;
+}
+
+QList<FixMatchSubject> fixMatchSubjectsForShows(const QStringList& keys, const QList<db::LibraryEpisode>& rows)
+{
+    QList<FixMatchSubject> out;
+    if (rows.isEmpty())
+        return out;
+    if (rows.size() == 1) {
+        FixMatchSubject s;
+        s.kind = FixMatchKind::episode;
+        s.episode = rows.front();
+        out << s;
+        return out;
+    }
+    QStringList order;
+    QHash<QString, QList<db::LibraryEpisode>> byName;
+    for (const db::LibraryEpisode& r : rows) {
+        const QString name = r.showName.value_or(QString()).trimmed();
+        if (!byName.contains(name))
+            order << name;
+        byName[name] << r;
+    }
+    const auto showOf = [](QString name, QList<db::LibraryEpisode> episodes) {
+        FixMatchSubject s;
+        s.kind = FixMatchKind::show;
+        if (!name.isEmpty())
+            s.showName = name;
+        s.episodes = std::move(episodes);
+        return s;
+    };
+    if (keys.size() <= 1) {
+        // One show: the name most rows carry, the first of those on a tie.
+        QString best = order.front();
+        for (const QString& name : std::as_const(order))
+            if (byName.value(name).size() > byName.value(best).size())
+                best = name;
+        out << showOf(best, rows);
+        return out;
+    }
+    for (const QString& name : std::as_const(order))
+        out << showOf(name, byName.value(name));
+    return out;
 }
 
 void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, const FixMatchNoticeLinks& links)

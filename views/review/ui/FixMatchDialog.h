@@ -34,9 +34,9 @@ namespace pel::views {
 // What the dialog is opened for.
 struct FixMatchSubject {
     FixMatchKind kind = FixMatchKind::movie;
-    std::optional<QString> showName;      // show
-    QList<db::LibraryEpisode> episodes;   // show: every row of the show
-    std::optional<db::LibraryMovie> film;  // movie
+    std::optional<QString> showName;            // show
+    QList<db::LibraryEpisode> episodes;         // show: every row of the show
+    std::optional<db::LibraryMovie> film;       // movie
     std::optional<db::LibraryEpisode> episode;  // episode
     std::optional<QString> initialQuery;
     std::optional<int> walkIndex;  // from 1; a walk step only with both
@@ -139,6 +139,11 @@ private:
     KitButton* m_skip = nullptr;
     QLabel* m_error = nullptr;
 };
+
+// The subjects of the shows a library tab asks to fix: one episode row is
+// that episode; the rows of one show are that show, under the name most of
+// them carry; the rows of several shows are one show per name.
+QList<FixMatchSubject> fixMatchSubjectsForShows(const QStringList& keys, const QList<db::LibraryEpisode>& rows);
 
 // Opens the dialog over the context's window and waits for it: the outcome,
 // or none when the user closed it without a change.
