@@ -8,6 +8,7 @@
 #include "naming/track_record/ui/RemoveOrDelete.h"
 #include "views/library/LibraryTabActions.h"
 #include "views/library/actions/ShowMerge.h"
+#include "views/review/ui/FixMatchDialog.h"
 
 namespace pel::app {
 
@@ -20,6 +21,10 @@ struct LibraryActionServices {
     ShowMergeServices merge;
     // Which name the merged shows keep; none: the "Merge into one show" dialog.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askKeptName;
+    // Fixing matches; without a database no Fix match is offered. The notice's
+    // "Send to Sortbay" goes through sendToSortbay above.
+    views::FixMatchDialogLinks fixMatch;
+    std::function<void()> reidentifyLibrary;
 };
 
 // "Merge into one show": the name to keep, or none when cancelled.
@@ -28,7 +33,7 @@ QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringLis
 // Hands files to the Sortbay and says how that went.
 QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> send, QWidget* screen, QStringList paths);
 
-// Sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
+// Fix match one subject after another, sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
 // work and its notice with Undo. A tab that asked is cleared of its selection
 // once something was attempted.
 views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions = {});

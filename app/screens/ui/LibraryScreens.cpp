@@ -193,6 +193,18 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     actions.merge.database = database.get();
     actions.merge.audit = actions.removal.audit;
+    actions.fixMatch.services.database = database.get();
+    actions.fixMatch.services.audit = actions.removal.audit;
+    LibraryWiring* libraryWiring = &open.library();
+    actions.fixMatch.search = [libraryWiring](QString query, QString kind, std::optional<int> year) {
+        return libraryWiring->manualSearch().searchMetadataManually(std::move(query), std::move(kind), year);
+    };
+    actions.fixMatch.searchMessage = &libraryWiring->manualSearchMessage();
+    actions.fixMatch.onlineMode = [prefs] { return prefs->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    actions.reidentifyLibrary = [libraryWiring] {
+        LibraryIdentify* pass = &libraryWiring->identify();
+        QCoro::connect(pass->run(), pass, [] {});
+    };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
     // The Organization page switches pages through the screen that holds it.
