@@ -112,7 +112,8 @@ QString reviewReasonText(ReviewReason reason, const std::optional<QString>& deci
                        : QStringLiteral("The match needs a decision");
         case ReviewReason::groupNameGuessed:
             return QStringLiteral("Named after its folder — nothing in the folder said what it was");
-        case ReviewReason::noEpisodeNumber: return QStringLiteral("No season or episode number could be read from the name");
+        case ReviewReason::noEpisodeNumber:
+            return QStringLiteral("No season or episode number could be read from the name");
         case ReviewReason::nameFromFolder: return QStringLiteral("The show name came from the folder, not the file");
     }
     return {};
@@ -252,7 +253,9 @@ std::optional<QString> episodeCode(const ReviewItem& item)
 {
     if (!item.season || !item.episode)
         return std::nullopt;
-    return QStringLiteral("S%1E%2").arg(*item.season, 2, 10, QLatin1Char('0')).arg(*item.episode, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("S%1E%2")
+        .arg(*item.season, 2, 10, QLatin1Char('0'))
+        .arg(*item.episode, 2, 10, QLatin1Char('0'));
 }
 
 int reviewReasonRank(const ReviewItem& item)

@@ -91,12 +91,12 @@ TEST(ReviewQueue, DecisionTextsFollowTheLowConfidenceRule)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(showDecisionText({ep(QStringLiteral("/tv/A/a.mkv"), QStringLiteral("A"), 1, 1, c.status, c.confidence,
-                                       c.source)}),
+        EXPECT_EQ(showDecisionText(
+                      {ep(QStringLiteral("/tv/A/a.mkv"), QStringLiteral("A"), 1, 1, c.status, c.confidence, c.source)}),
                   c.show);
-        EXPECT_EQ(filmDecisionText(film(QStringLiteral("/f/a.mkv"), QStringLiteral("A"), c.status, c.confidence,
-                                        c.source)),
-                  c.film);
+        EXPECT_EQ(
+            filmDecisionText(film(QStringLiteral("/f/a.mkv"), QStringLiteral("A"), c.status, c.confidence, c.source)),
+            c.film);
     }
     // At 60 the episode is queued only for another reason.
     const QList<db::LibraryEpisode> sure = {
@@ -111,10 +111,11 @@ TEST(ReviewQueue, DecisionTextsFollowTheLowConfidenceRule)
 
 TEST(ReviewQueue, FilmLabelsTitlesAndEpisodeCodes)
 {
-    const ReviewQueue q = buildReviewQueue(
-        {}, {film(QStringLiteral("/f/The.Film.2001.mkv"), QStringLiteral("  "), "Unmatched"),
-             film(QStringLiteral("/f/.hidden"), QString(), "Unmatched")},
-        {});
+    const ReviewQueue q =
+        buildReviewQueue({},
+                         {film(QStringLiteral("/f/The.Film.2001.mkv"), QStringLiteral("  "), "Unmatched"),
+                          film(QStringLiteral("/f/.hidden"), QString(), "Unmatched")},
+                         {});
     ASSERT_EQ(q.items.size(), 2);
     EXPECT_EQ(q.items[0].label, QStringLiteral(".hidden")) << "a dot only in front keeps the whole name";
     EXPECT_EQ(q.items[1].label, QStringLiteral("The"));
@@ -147,8 +148,8 @@ TEST(ReviewQueue, ViewSearchSortAndGroups)
     ReviewViewSettings s;
     s.grouped = false;
     ReviewViewModel m = reviewViewModel(q.items, s);
-    EXPECT_EQ(paths(m.items), QStringList({rows[3].filePath, films[0].filePath, rows[2].filePath, rows[0].filePath,
-                                           rows[1].filePath}))
+    EXPECT_EQ(paths(m.items),
+              QStringList({rows[3].filePath, films[0].filePath, rows[2].filePath, rows[0].filePath, rows[1].filePath}))
         << "by title, then season and episode with a missing season last";
     EXPECT_EQ(m.countAll, 5);
     EXPECT_EQ(m.countTv, 4);
