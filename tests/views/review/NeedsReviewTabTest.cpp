@@ -54,8 +54,8 @@ TEST(NeedsReviewTab, ALowConfidenceMatchIsListedAndLooksRightTakesItOutUntilUndo
     TabWorld w;
     w.addEpisode(QStringLiteral("/tv/Sure/Season 1/Sure.S01E01.mkv"), QStringLiteral("Sure"), 1, 1, 5,
                  QStringLiteral("Matched"), 95);
-    const db::LibraryMovie unsure =
-        w.addMovie(QStringLiteral("/films/Unsure (1999)/Unsure.1999.mkv"), QStringLiteral("Unsure"), QStringLiteral("1999"));
+    const db::LibraryMovie unsure = w.addMovie(QStringLiteral("/films/Unsure (1999)/Unsure.1999.mkv"),
+                                               QStringLiteral("Unsure"), QStringLiteral("1999"));
     w.startWatch();
     ASSERT_TRUE(w.waitForCount(1));
     NeedsReviewTab tab(w.tabLinks());
@@ -64,7 +64,8 @@ TEST(NeedsReviewTab, ALowConfidenceMatchIsListedAndLooksRightTakesItOutUntilUndo
     EXPECT_EQ(tab.viewModel().items[0].decisionText, QStringLiteral("Needs verification · 40%"));
     tab.openItem(unsure.filePath);
     ASSERT_NE(tab.panel(), nullptr);
-    EXPECT_EQ(factOf(*tab.panel(), QStringLiteral("What PEL has/Match")), QStringLiteral("Needs verification (40% sure)"));
+    EXPECT_EQ(factOf(*tab.panel(), QStringLiteral("What PEL has/Match")),
+              QStringLiteral("Needs verification (40% sure)"));
     EXPECT_EQ(factOf(*tab.panel(), QStringLiteral("What PEL has/Year")), QStringLiteral("1999"));
 
     tab.decide(tab.viewModel().items, DismissalOutcome::accepted, true);
@@ -100,7 +101,8 @@ TEST(NeedsReviewTab, ThePanelExplainsAnEpisodeAndItsMedia)
     e.audioCodec = QStringLiteral("aac");
     e.audioChannels = 6;
     await(w.database().upsertLibraryEpisode(e));
-    db::LibraryEpisode slow = w.addEpisode(QStringLiteral("/tv/Other/Season 1/x.mkv"), QStringLiteral("Other"), 1, std::nullopt);
+    db::LibraryEpisode slow =
+        w.addEpisode(QStringLiteral("/tv/Other/Season 1/x.mkv"), QStringLiteral("Other"), 1, std::nullopt);
     slow.bitrateKbps = 950;
     await(w.database().upsertLibraryEpisode(slow));
     w.startWatch();

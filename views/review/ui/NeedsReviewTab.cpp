@@ -85,8 +85,7 @@ QString formatShortDate(const std::optional<QDateTime>& date)
 {
     if (!date || !date->isValid())
         return QStringLiteral("—");
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QDate d = date->date();
     return QString::fromLatin1(months[d.month() - 1]) + u' ' + QString::number(d.day()) + QStringLiteral(", ") +
            QString::number(d.year());
@@ -160,15 +159,15 @@ void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                           e.unfolded ? QStringLiteral("▾") : QStringLiteral("▸"));
         painter->setFont(bold);
         painter->setPen(primary);
-        const QString head = e.group->label + QStringLiteral("  ·  ") + countWithNoun(e.group->items.size(), QStringLiteral("item"));
+        const QString head =
+            e.group->label + QStringLiteral("  ·  ") + countWithNoun(e.group->items.size(), QStringLiteral("item"));
         painter->drawText(QRect(r.left() + 28, r.top() + 4, r.width() - 36, line), Qt::AlignLeft | Qt::AlignVCenter,
                           option.fontMetrics.elidedText(head, Qt::ElideRight, r.width() - 36));
         painter->setFont(option.font);
         painter->setPen(reason);
-        painter->drawText(QRect(r.left() + 28, r.top() + 4 + line, r.width() - 36, line),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(reasonLabels(groupReasons(*e.group)), Qt::ElideRight,
-                                                        r.width() - 36));
+        painter->drawText(
+            QRect(r.left() + 28, r.top() + 4 + line, r.width() - 36, line), Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(reasonLabels(groupReasons(*e.group)), Qt::ElideRight, r.width() - 36));
         painter->restore();
         return;
     }
@@ -211,7 +210,7 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
     styleLabel(kindLabel, 10, TextTone::Muted);
     titles->addWidget(kindLabel);
     head->addLayout(titles, 1);
-    auto* close = new IconButton(QStringLiteral("close"), QStringLiteral("Close the details"));
+    auto* close = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Close the details"));
     close->setObjectName(QStringLiteral("match-review-close"));
     connect(close, &QToolButton::clicked, this, [close = actions.close] {
         if (close)
@@ -224,9 +223,9 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
     auto* body = new QWidget;
     auto* bodyCol = new QVBoxLayout(body);
     bodyCol->setContentsMargins(0, 0, 0, 0);
-    const std::optional<db::LibraryEpisode> episodeRow =
-        queue.episodeRowsByPath.contains(item.path) ? std::optional(queue.episodeRowsByPath.value(item.path))
-                                                    : std::nullopt;
+    const std::optional<db::LibraryEpisode> episodeRow = queue.episodeRowsByPath.contains(item.path)
+                                                             ? std::optional(queue.episodeRowsByPath.value(item.path))
+                                                             : std::nullopt;
     const std::optional<db::LibraryMovie> filmRow =
         queue.filmRowsByPath.contains(item.path) ? std::optional(queue.filmRowsByPath.value(item.path)) : std::nullopt;
     const auto section = [this, bodyCol](const QString& name, const QList<std::pair<QString, QString>>& rows) {
@@ -256,9 +255,9 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
         styleLabel(heading, 11, TextTone::Primary, QFont::Bold);
         bodyCol->addWidget(heading);
         for (const ReviewReason r : item.reasons) {
-            const QString text = QStringLiteral("• ") +
-                                 reviewReasonText(r, r == ReviewReason::matchNeedsDecision ? item.decisionText
-                                                                                           : std::nullopt);
+            const QString text =
+                QStringLiteral("• ") +
+                reviewReasonText(r, r == ReviewReason::matchNeedsDecision ? item.decisionText : std::nullopt);
             auto* line = new QLabel(text);
             line->setWordWrap(true);
             QPalette pal = line->palette();
@@ -283,7 +282,7 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
         has.append({QStringLiteral("Year"), item.year.value_or(QStringLiteral("—"))});
         if (filmRow)
             has.append({QStringLiteral("Match"), matchStatusText(filmRow->matchStatus, filmRow->matchConfidence,
-                                                                  isUserMatchSource(filmRow->matchSource))});
+                                                                 isUserMatchSource(filmRow->matchSource))});
     } else {
         const QString raw = item.rawShowName.value_or(QString());
         has.append({QStringLiteral("Show"), raw.isEmpty() ? QStringLiteral("None — the name gave no show") : raw});
@@ -297,7 +296,7 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
             has.append({QStringLiteral("Episode title"), episodeRow->episodeTitle->trimmed()});
         if (episodeRow)
             has.append({QStringLiteral("Match"), matchStatusText(episodeRow->matchStatus, episodeRow->matchConfidence,
-                                                                  isUserMatchSource(episodeRow->matchSource))});
+                                                                 isUserMatchSource(episodeRow->matchSource))});
     }
     section(QStringLiteral("What PEL has"), has);
     QList<std::pair<QString, QString>> media;
@@ -315,7 +314,8 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
         if (row.bitrateKbps && *row.bitrateKbps > 0)
             media.append({QStringLiteral("Bitrate"), player::formatBitrate(double(*row.bitrateKbps) * 1000)});
         if (row.frameRate && *row.frameRate > 0)
-            media.append({QStringLiteral("Frame rate"), QString::number(*row.frameRate, 'f', 3) + QStringLiteral(" fps")});
+            media.append(
+                {QStringLiteral("Frame rate"), QString::number(*row.frameRate, 'f', 3) + QStringLiteral(" fps")});
     };
     if (episodeRow)
         addMedia(*episodeRow);
@@ -364,11 +364,12 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
                            QStringLiteral("Set the show, season and episode for this file only."), "review-fix-file"),
                     &QPushButton::clicked, this, [fix] { fix(false); });
         } else {
-            connect(button(QStringLiteral("Fix match…"),
-                           item.section == ReviewSection::movies ? QStringLiteral("Correct what PEL has for this film.")
-                                                                 : QStringLiteral("Correct what PEL has for this file."),
-                           "review-fix"),
-                    &QPushButton::clicked, this, [fix] { fix(false); });
+            connect(
+                button(QStringLiteral("Fix match…"),
+                       item.section == ReviewSection::movies ? QStringLiteral("Correct what PEL has for this film.")
+                                                             : QStringLiteral("Correct what PEL has for this file."),
+                       "review-fix"),
+                &QPushButton::clicked, this, [fix] { fix(false); });
         }
     }
     if (const auto send = actions.sendToSortbay)
@@ -377,8 +378,9 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
                        "review-send"),
                 &QPushButton::clicked, this, [send] { send(); });
     if (const auto open = actions.openFolder)
-        connect(button(QStringLiteral("Open folder"), QStringLiteral("Open the folder this is in"), "review-open-folder"),
-                &QPushButton::clicked, this, [open] { open(); });
+        connect(
+            button(QStringLiteral("Open folder"), QStringLiteral("Open the folder this is in"), "review-open-folder"),
+            &QPushButton::clicked, this, [open] { open(); });
     for (int i = 0; i < buttons.size(); ++i)
         grid->addWidget(buttons[i], i / 2, i % 2);
     col->addWidget(bar);
@@ -412,6 +414,9 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
                       QStringLiteral("By date added")});
     m_grouped = new QCheckBox(QStringLiteral("Group"));
     m_grouped->setChecked(true);
+    for (ComboBox* box : {m_view, m_reason, m_sort})
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_search->setMinimumWidth(140);
     tools->addWidget(m_view);
     tools->addWidget(m_reason);
     tools->addWidget(m_search, 1);
@@ -690,18 +695,17 @@ void NeedsReviewTab::showMenu(const QPoint& at)
         menu->addAction(withCount(QStringLiteral("Send to Sortbay"), items.size()), this,
                         [this, items] { sendItemsToSortbay(items); });
     if (m_links.fixMatch.services.database)
-        menu->addAction(withCount(QStringLiteral("Fix match…"), items.size()), this, [this, items] { fixItems(items); });
+        menu->addAction(withCount(QStringLiteral("Fix match…"), items.size()), this,
+                        [this, items] { fixItems(items); });
     menu->addAction(withCount(QStringLiteral("Looks right"), items.size()), this,
                     [this, items] { decide(items, DismissalOutcome::accepted, false); });
     menu->addAction(withCount(QStringLiteral("Ignore"), items.size()), this,
                     [this, items] { decide(items, DismissalOutcome::ignored, false); });
     menu->addSeparator();
     if (m_links.revealInFileManager)
-        menu->addAction(folders.size() >= 2 ? QStringLiteral("Open %1 folders").arg(folders.size())
-                                            : QStringLiteral("Open folder"),
-                        this, [this, items, n = folders.size()] {
-                            QCoro::connect(openFoldersTask(items, n >= 2), this, [] {});
-                        });
+        menu->addAction(
+            folders.size() >= 2 ? QStringLiteral("Open %1 folders").arg(folders.size()) : QStringLiteral("Open folder"),
+            this, [this, items, n = folders.size()] { QCoro::connect(openFoldersTask(items, n >= 2), this, [] {}); });
     menu->addAction(QStringLiteral("Copy path"), this,
                     [this, clicked] { copyToClipboardWithNotice(this, clicked.path, QStringLiteral("full path")); });
     menu->popup(m_list->viewport()->mapToGlobal(at));
@@ -756,8 +760,8 @@ QCoro::Task<> NeedsReviewTab::decideTask(QList<ReviewItem> items, DismissalOutco
         QCoro::connect(queue->putBack(paths), self.data(), [self, n = paths.size()] {
             if (self)
                 ScreenNotices(self.data())
-                    .notice(NoticeSeverity::Info, QStringLiteral("Put %1 back in the queue.")
-                                                      .arg(countWithNoun(n, QStringLiteral("item"))));
+                    .notice(NoticeSeverity::Info,
+                            QStringLiteral("Put %1 back in the queue.").arg(countWithNoun(n, QStringLiteral("item"))));
         });
     });
     ScreenNotices(this).show(bar, kDecisionNoticeMs);
@@ -798,9 +802,10 @@ QCoro::Task<> NeedsReviewTab::sendTask(QList<ReviewItem> items)
     const qsizetype skipped = paths.size() - taken;
     if (skipped > 0)
         text += QStringLiteral(" %1 not added: they are already in its queue or could not be taken.").arg(skipped);
-    ScreenNotices(this).notice(NoticeSeverity::Success,
-                               QStringLiteral("Sent %1 to the Sortbay.").arg(countWithNoun(paths.size(), QStringLiteral("item"))),
-                               text, kSentNoticeMs);
+    ScreenNotices(this).notice(
+        NoticeSeverity::Success,
+        QStringLiteral("Sent %1 to the Sortbay.").arg(countWithNoun(paths.size(), QStringLiteral("item"))), text,
+        kSentNoticeMs);
     if (m_openPath && paths.contains(*m_openPath))
         m_openPath.reset();
     rebuildPanel();
@@ -900,12 +905,13 @@ QCoro::Task<> NeedsReviewTab::openFoldersTask(QList<ReviewItem> items, bool repo
     const qsizetype k = firstPaths.size();
     const qsizetype failed = k - opened;
     if (failed > 0) {
-        const QString title = opened > 0 ? QStringLiteral("Opened %1 of %2.").arg(opened).arg(countWithNoun(k, QStringLiteral("folder")))
-                              : k == 1   ? QStringLiteral("Could not open the folder.")
-                                         : QStringLiteral("Could not open the folders.");
-        const QString text = failed == 1
-                                 ? QStringLiteral("One is not on disk any more, or its drive is not connected.")
-                                 : QStringLiteral("%1 are not on disk any more, or their drive is not connected.").arg(failed);
+        const QString title =
+            opened > 0 ? QStringLiteral("Opened %1 of %2.").arg(opened).arg(countWithNoun(k, QStringLiteral("folder")))
+            : k == 1   ? QStringLiteral("Could not open the folder.")
+                       : QStringLiteral("Could not open the folders.");
+        const QString text =
+            failed == 1 ? QStringLiteral("One is not on disk any more, or its drive is not connected.")
+                        : QStringLiteral("%1 are not on disk any more, or their drive is not connected.").arg(failed);
         ScreenNotices(this).notice(NoticeSeverity::Warning, title, text);
     } else if (report) {
         ScreenNotices(this).notice(NoticeSeverity::Success,
