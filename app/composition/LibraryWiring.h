@@ -54,6 +54,8 @@ public:
     // Fills the cached episodes of one series from the metadata service.
     QCoro::Task<bool> seedSeries(qint64 tvdbId);
     ManualSearch& manualSearch();
+    // The sentence the last manual search left for the user.
+    const ManualSearchMessage& manualSearchMessage() const { return m_manualSearchMessage; }
     MissingEpisodeService& missingEpisodes();
     // The program's one source of poster files.
     PosterArtService& posterArt();

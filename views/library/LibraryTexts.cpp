@@ -91,7 +91,7 @@ QStringList needsVerificationReasons(std::optional<int> fileYear, bool confirmed
         return out;
     if (fileYear && matchYear && *fileYear != *matchYear)
         out << QStringLiteral("the file says %1, the match is %2").arg(*fileYear).arg(*matchYear);
-    if (confidence && *confidence < 60)
+    if (isLowConfidenceMatch(QStringLiteral("Matched"), confidence, confirmed))
         out << QStringLiteral("PEL is %1% sure of this match").arg(*confidence);
     return out;
 }

@@ -6,7 +6,7 @@ namespace pel::views {
 namespace {
 bool userConfirmed(const std::optional<QString>& source)
 {
-    return source && *source == QLatin1String("user");
+    return isUserMatchSource(source);
 }
 
 template <class Row>
@@ -32,32 +32,11 @@ std::optional<QString> showBadgeOf(const QList<const Row*>& rows)
         return QStringLiteral("Check match");
     if (unmatched)
         return QStringLiteral("Needs match");
-    if (lowest && *lowest < 60)
+    if (isLowConfidenceMatch(QStringLiteral("Matched"), lowest, false))
         return verificationBadge(*lowest);
     return std::nullopt;
 }
 }  // namespace
-
-bool isLowConfidenceMatch(const QString& status, std::optional<qint64> confidence, bool confirmed)
-{
-    return status == QLatin1String("Matched") && !confirmed && confidence && *confidence < 60;
-}
-
-QString matchStatusText(const QString& status, std::optional<qint64> confidence, bool confirmed)
-{
-    if (status == QLatin1String("Matched")) {
-        if (isLowConfidenceMatch(status, confidence, confirmed))
-            return QStringLiteral("Needs verification (%1% sure)").arg(*confidence);
-        return QStringLiteral("Matched");
-    }
-    if (status == QLatin1String("Mismatch"))
-        return QStringLiteral("File name and match disagree");
-    if (status == QLatin1String("Unmatched") || status == QLatin1String("Unidentified"))
-        return QStringLiteral("No match found");
-    if (status == QLatin1String("Suspect"))
-        return QStringLiteral("Looks like a folder name, not a show");
-    return QStringLiteral("Not checked yet");
-}
 
 QString verificationBadge(qint64 percent)
 {

@@ -5,6 +5,7 @@
 // marks an automatic match as unsure, and the short badges of films and shows.
 
 #include "database/schema/Records.h"
+#include "library/identify/MatchStatusRule.h"
 
 #include <QList>
 #include <QString>
@@ -13,9 +14,8 @@
 
 namespace pel::views {
 
-// An automatic "Matched" at 59 % or less; a match the user confirmed never is.
-bool isLowConfidenceMatch(const QString& status, std::optional<qint64> confidence, bool userConfirmed);
-QString matchStatusText(const QString& status, std::optional<qint64> confidence, bool userConfirmed = false);
+using pel::isLowConfidenceMatch;
+using pel::matchStatusText;
 
 // "Needs verification · 42%".
 QString verificationBadge(qint64 percent);

@@ -337,6 +337,26 @@ public:
     }
 };
 
+views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services)
+{
+    views::FixMatchNoticeLinks notices;
+    if (const auto send = services.sendToSortbay)
+        notices.sendToSortbay = [send](QWidget* screen, QStringList paths) {
+            sendFilesToSortbay(send, screen, std::move(paths));
+        };
+    notices.reidentifyLibrary = services.reidentifyLibrary;
+    notices.onlineMode = services.fixMatch.onlineMode;
+    return notices;
+}
+
+void walkFixes(const LibraryActionServices& services, QWidget* tab, QList<views::FixMatchSubject> subjects)
+{
+    if (subjects.isEmpty() || !tab)
+        return;
+    QCoro::connect(views::walkFixMatchItems(services.fixMatch, fixMatchNotices(services), tab, std::move(subjects)),
+                   tab, [](int) {});
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, QList<db::PlaylistRow> playlists)
@@ -485,6 +505,17 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
                 movies->clearSelection();
             sendFilesToSortbay(send, tab, paths);
         };
+    if (services.fixMatch.services.database)
+        actions.fixMatch = [services](QWidget* tab, QList<db::LibraryMovie> films) {
+            QList<views::FixMatchSubject> subjects;
+            for (const db::LibraryMovie& f : films) {
+                views::FixMatchSubject s;
+                s.kind = FixMatchKind::movie;
+                s.film = f;
+                subjects << s;
+            }
+            walkFixes(services, tab, std::move(subjects));
+        };
     actions.removeOrDelete = [removal](QWidget* tab, QList<db::LibraryMovie> films) {
         removeFilms(removal, QPointer<QWidget>(tab), std::move(films));
     };
@@ -525,6 +556,10 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
     if (services.merge.database)
         actions.merge = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode>) {
             mergeSelectedShows(services, QPointer<QWidget>(tab), std::move(keys));
+        };
+    if (services.fixMatch.services.database)
+        actions.fixMatch = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+            walkFixes(services, tab, views::fixMatchSubjectsForShows(keys, rows));
         };
     actions.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, QPointer<QWidget>(tab), std::move(keys), std::move(rows));

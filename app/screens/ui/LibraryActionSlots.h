@@ -12,6 +12,7 @@
 #include "views/library/actions/Reclassify.h"
 #include "views/library/actions/ShowMerge.h"
 #include "views/library/actions/TitleOverrideService.h"
+#include "views/review/ui/FixMatchDialog.h"
 
 namespace pel::app {
 
@@ -52,6 +53,10 @@ struct LibraryActionServices {
     db::AppDatabase* playlists = nullptr;
     // Which playlist; none: the "Add to playlist" dialog.
     std::function<QCoro::Task<std::optional<db::PlaylistRow>>(QWidget*, QList<db::PlaylistRow>)> askPlaylist;
+    // Fixing matches; without a database no Fix match is offered. The notice's
+    // "Send to Sortbay" goes through sendToSortbay above.
+    views::FixMatchDialogLinks fixMatch;
+    std::function<void()> reidentifyLibrary;
 };
 
 // "Add to playlist": one row per playlist, or none when cancelled.
@@ -67,7 +72,7 @@ QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringLis
 // Hands files to the Sortbay and says how that went.
 QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> send, QWidget* screen, QStringList paths);
 
-// Sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
+// Fix match one subject after another, sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
 // work and its notice with Undo. A tab that asked is cleared of its selection
 // once something was attempted.
 views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions = {});

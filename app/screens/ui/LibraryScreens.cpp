@@ -20,7 +20,10 @@
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/organise/ui/OrganizationTabs.h"
 #include "security/lock/ui/PinPrompts.h"
+#include "core/ui/RevealInFileManager.h"
 #include "views/library/LibraryFileFacts.h"
+#include "views/review/ReviewQueueWatch.h"
+#include "views/review/ui/NeedsReviewTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
@@ -205,8 +208,47 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.reclassify.audit = [database](QString operation, std::optional<QString> target, Json details) {
         return security::recordAuditGuarded(database, operation, target, details);
     };
+    actions.fixMatch.services.database = database.get();
+    actions.fixMatch.services.audit = actions.removal.audit;
+    LibraryWiring* libraryWiring = &open.library();
+    actions.fixMatch.search = [libraryWiring](QString query, QString kind, std::optional<int> year) {
+        return libraryWiring->manualSearch().searchMetadataManually(std::move(query), std::move(kind), year);
+    };
+    actions.fixMatch.searchMessage = &libraryWiring->manualSearchMessage();
+    actions.fixMatch.onlineMode = [prefs] { return prefs->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    actions.reidentifyLibrary = [libraryWiring] {
+        LibraryIdentify* pass = &libraryWiring->identify();
+        QCoro::connect(pass->run(), pass, [] {});
+    };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
+    // The Needs review queue lives as long as the screen; its count shows in the pane from the start.
+    auto* reviewQueue = new views::ReviewQueueWatch(*database, &open.naming().reviewDismissals(), [vestibra] {
+        return vestibra->scans().busy() || vestibra->scans().hasBackgroundWork();
+    });
+    QPointer<views::ReviewQueueWatch> reviewGuard(reviewQueue);
+    views::NeedsReviewLinks review;
+    review.queue = reviewQueue;
+    review.fixMatch = actions.fixMatch;
+    review.notices.sendToSortbay = [send = actions.sendToSortbay](QWidget* screen, QStringList paths) {
+        sendFilesToSortbay(send, screen, std::move(paths));
+    };
+    review.notices.reidentifyLibrary = actions.reidentifyLibrary;
+    review.notices.onlineMode = actions.fixMatch.onlineMode;
+    review.sendToSortbay = actions.sendToSortbay;
+    review.revealInFileManager = [](QString path) { return revealInFileManager(std::move(path)); };
+    l.makeNeedsReviewPage = [review, reviewGuard](QWidget* parent) -> QWidget* {
+        if (!reviewGuard)
+            return nullptr;
+        return new views::NeedsReviewTab(review, parent);
+    };
+    l.followNeedsReviewCount = [reviewGuard](QObject* context, std::function<void(int)> onCount) {
+        if (!reviewGuard)
+            return;
+        QObject::connect(reviewGuard.data(), &views::ReviewQueueWatch::changed, context,
+                         [reviewGuard, onCount] { onCount(reviewGuard ? reviewGuard->count() : 0); });
+        onCount(reviewGuard->count());
+    };
     // The Organization page switches pages through the screen that holds it.
     auto holder = std::make_shared<QPointer<VestibraStorageScreen>>();
     OrganizationSources organization;
@@ -221,6 +263,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return makeOrganizationPage(organization, parent);
     };
     auto* screen = new VestibraStorageScreen(l);
+    reviewQueue->setParent(screen);
+    reviewQueue->start();
     *holder = screen;
     // The tabs mark each file that a duplicate group holds with its group's size.
     QPointer<views::LibraryFileFacts> factsGuard(facts.get());

@@ -16,6 +16,7 @@
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include <QDialog>
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -126,6 +127,16 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     m_navigation->addItem(QStringLiteral("storage"), QStringLiteral("Storage"), QStringLiteral("folder"));
     m_navigation->addItem(QStringLiteral("tv"), QStringLiteral("TV Shows"), QStringLiteral("home"));
     m_navigation->addItem(QStringLiteral("movies"), QStringLiteral("Movies"), QStringLiteral("folder"));
+    if (m_links.makeNeedsReviewPage) {
+        m_navigation->addItem(QStringLiteral("review"), QStringLiteral("Needs review"), QStringLiteral("search"));
+        if (m_links.followNeedsReviewCount) {
+            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("review")));
+            m_links.followNeedsReviewCount(entry, [entry](int count) {
+                entry->setText(count > 0 ? QStringLiteral("Needs review  %1").arg(count)
+                                         : QStringLiteral("Needs review"));
+            });
+        }
+    }
     if (m_links.makeDuplicatesPage)
         m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
     if (m_links.makeOrganizationPage)
@@ -242,6 +253,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_duplicatesPage);
         }
         m_sections->setCurrentWidget(m_duplicatesPage);
+    } else if (key == QLatin1String("review") && m_links.makeNeedsReviewPage) {
+        if (!m_needsReviewPage) {
+            m_needsReviewPage = m_links.makeNeedsReviewPage(m_sections);
+            m_sections->addWidget(m_needsReviewPage);
+        }
+        m_sections->setCurrentWidget(m_needsReviewPage);
     } else if (key == QLatin1String("explorer") && m_links.makeExplorerPage) {
         if (!m_explorerPage) {
             m_explorerPage = m_links.makeExplorerPage(m_sections);

@@ -67,6 +67,9 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeCleanupPage;
     // The Library Explorer; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeExplorerPage;
+    // The Needs review tab, and the queue's size as it changes (shown beside its entry).
+    std::function<QWidget*(QWidget* parent)> makeNeedsReviewPage;
+    std::function<void(QObject* context, std::function<void(int count)> onCount)> followNeedsReviewCount;
     // What the library tabs' actions run; an empty slot hides its control.
     views::FilmActionSlots filmActions;
     views::ShowActionSlots showActions;
@@ -122,6 +125,7 @@ private:
     views::TvShowsTab* m_tvTab = nullptr;
     QWidget* m_duplicatesPage = nullptr;
     QWidget* m_cleanupPage = nullptr;
+    QWidget* m_needsReviewPage = nullptr;
     QWidget* m_explorerPage = nullptr;
     QWidget* m_organizationPage = nullptr;
 };

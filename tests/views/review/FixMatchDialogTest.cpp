@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fix-match dialog over the metadata client's fake service and a real
+// library database, driven as a user would.
+#include "tests/views/review/ReviewWorld.h"
+
+#include "core/ui/KitControls.h"
+
+#include <QListWidget>
+#include <QSpinBox>
+#include <QtTest/QTest>
+
+using namespace pel;
+using namespace pel::views;
+using namespace pel::reviewtest;
+
+namespace {
+
+Json filmRecord(qint64 id, const std::string& name, const std::string& year)
+{
+    Json r = Json::object();
+    r["tvdb_id"] = std::to_string(id);
+    r["name"] = name;
+    r["year"] = year;
+    return r;
+}
+
+FixMatchSubject filmSubject(const db::LibraryMovie& film)
+{
+    FixMatchSubject s;
+    s.kind = FixMatchKind::movie;
+    s.film = film;
+    return s;
+}
+
+FixMatchSubject episodeSubject(const db::LibraryEpisode& row)
+{
+    FixMatchSubject s;
+    s.kind = FixMatchKind::episode;
+    s.episode = row;
+    return s;
+}
+
+bool waitForResults(FixMatchDialog& dialog, int count)
+{
+    return QTest::qWaitFor([&] { return dialog.resultList()->count() == count && dialog.searchButton()->isEnabled(); },
+                           5000);
+}
+
+}  // namespace
+
+TEST(FixMatchDialog, AWronglyMatchedFilmIsFixedFromASearch)
+{
+    ReviewWorld w;
+    w.service.setSearch("Wrong", Json::array({filmRecord(31, "Right Film", "2001")}));
+    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/Wrong (2001)/Wrong.2001.mkv"),
+                                             QStringLiteral("Wrong"), QStringLiteral("2001"), 8);
+    FixMatchDialog dialog(w.links(), filmSubject(film));
+    EXPECT_EQ(dialog.title(), QStringLiteral("Fix match — Wrong"));
+    EXPECT_EQ(dialog.queryBox()->text(), QStringLiteral("Wrong"));
+    EXPECT_EQ(dialog.yearBox()->text(), QStringLiteral("2001"));
+    const QList<std::pair<QString, QString>> panel = dialog.panelRows();
+    ASSERT_EQ(panel.size(), 6);
+    EXPECT_EQ(panel[3], std::make_pair(QStringLiteral("Folder"), QStringLiteral("films/Wrong (2001)")));
+    EXPECT_EQ(panel[4], std::make_pair(QStringLiteral("Match id"), QStringLiteral("TMDB 8")));
+    EXPECT_EQ(panel[5], std::make_pair(QStringLiteral("Status"), QStringLiteral("Needs verification (40% sure)")));
+
+    // The search runs once the dialog is up; a single result is chosen at once.
+    ASSERT_TRUE(waitForResults(dialog, 1));
+    EXPECT_TRUE(dialog.useButton()->isEnabled());
+    dialog.useButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outcome().has_value(); }, 5000));
+    const FixMatchOutcome& outcome = *dialog.outcome();
+    EXPECT_EQ(outcome.message,
+              QStringLiteral("Now matched to \"Right Film\". Send the file to the Sortbay if its name should follow."));
+    EXPECT_EQ(outcome.pathsToQueue, QStringList({film.filePath}));
+    EXPECT_TRUE(outcome.reidentifyLibrary);
+    EXPECT_FALSE(outcome.warning || outcome.markedCorrect || outcome.skipped || outcome.queuedInSortbay);
+    const db::LibraryMovie after = w.movieRow(film.id);
+    EXPECT_TRUE(carriesUserDecision(after));
+    EXPECT_EQ(after.title, QStringLiteral("Right Film"));
+    EXPECT_EQ(after.tvdbId, 31);
+    EXPECT_FALSE(after.tmdbId);
+}
+
+TEST(FixMatchDialog, OfflineItSaysSoAndChangesNothing)
+{
+    ReviewWorld w;
+    w.online = false;
+    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/x.mkv"), QStringLiteral("X"), std::nullopt);
+    FixMatchDialog dialog(w.links(), filmSubject(film));
+    QCoreApplication::processEvents();
+    dialog.runSearch();
+    EXPECT_FALSE(dialog.searchButton()->isEnabled());
+    EXPECT_FALSE(dialog.queryBox()->isEnabled());
+    EXPECT_EQ(dialog.searchButton()->toolTip(), QStringLiteral("Lookups need online mode (Settings → General)"));
+    EXPECT_EQ(dialog.resultsMessage()->text(), QStringLiteral("Lookups need online mode (Settings → General)."));
+    EXPECT_FALSE(dialog.useButton()->isEnabled());
+    test::drainPendingWork();
+    EXPECT_TRUE(w.service.calls().isEmpty());
+    EXPECT_FALSE(carriesUserDecision(w.movieRow(film.id)));
+    EXPECT_EQ(w.movieRow(film.id).title, QStringLiteral("X"));
+}
+
+TEST(FixMatchDialog, SearchStatesAndAResultWithoutAnId)
+{
+    ReviewWorld w;
+    const db::LibraryMovie film =
+        w.addMovie(QStringLiteral("/films/y.mkv"), QStringLiteral("Nothing Here"), std::nullopt);
+    FixMatchDialog dialog(w.links(), filmSubject(film));
+    EXPECT_EQ(dialog.resultsMessage()->text(), QStringLiteral("Search to see candidates."));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.resultsMessage()->text() != QStringLiteral("Search to see candidates."); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.searchButton()->isEnabled(); }, 5000));
+    EXPECT_EQ(dialog.resultsMessage()->text(),
+              QStringLiteral("No results. Try fewer words, a different spelling, or leave the year blank."));
+
+    // Two results: none chosen until a click; an empty query does nothing.
+    Json noId = Json::object();
+    noId["name"] = "No Id";
+    w.service.setSearch("two", Json::array({filmRecord(1, "One", "1990"), filmRecord(2, "Two", "1991")}));
+    dialog.queryBox()->setText(QStringLiteral("  "));
+    const int callsBefore = int(w.service.calls().size());
+    dialog.runSearch();
+    test::drainPendingWork();
+    EXPECT_EQ(int(w.service.calls().size()), callsBefore);
+    dialog.queryBox()->setText(QStringLiteral("two"));
+    dialog.runSearch();
+    ASSERT_TRUE(waitForResults(dialog, 2));
+    EXPECT_FALSE(dialog.useButton()->isEnabled());
+    dialog.resultList()->setCurrentRow(1);
+    EXPECT_TRUE(dialog.useButton()->isEnabled());
+    EXPECT_FALSE(carriesUserDecision(w.movieRow(film.id)));
+}
+
+TEST(FixMatchDialog, AnEpisodeTakesTheTypedNumbersAndAnotherShowsIds)
+{
+    ReviewWorld w;
+    w.addEpisode(QStringLiteral("/tv/Known/1.mkv"), QStringLiteral("Known"), 1, 1, std::nullopt);
+    const db::LibraryEpisode known =
+        w.addEpisode(QStringLiteral("/tv/Known/2.mkv"), QStringLiteral("Known"), 1, 2, 606);
+    const db::LibraryEpisode row =
+        w.addEpisode(QStringLiteral("/tv/Mystery/file.mkv"), QStringLiteral("Mystery"), std::nullopt, std::nullopt);
+    FixMatchDialogLinks links = w.links();
+    links.libraryEpisodes = [&w] { return w.episodes(); };
+    FixMatchDialog dialog(links, episodeSubject(row));
+    EXPECT_EQ(dialog.showChoice()->currentText(), QStringLiteral("Mystery"));
+    EXPECT_FALSE(dialog.useButton()->isEnabled()) << "no season and episode yet";
+    dialog.seasonBox()->setValue(2);
+    EXPECT_FALSE(dialog.useButton()->isEnabled());
+    dialog.episodeBox()->setValue(5);
+    EXPECT_TRUE(dialog.useButton()->isEnabled());
+    dialog.showChoice()->setCurrentText(QStringLiteral("Known"));
+    dialog.useButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outcome().has_value(); }, 5000));
+    EXPECT_EQ(dialog.outcome()->message,
+              QStringLiteral("Now S02E05 of \"Known\". Send the file to the Sortbay if its name should follow."));
+    EXPECT_FALSE(dialog.outcome()->reidentifyLibrary);
+    const db::LibraryEpisode after = w.episodeRow(row.id);
+    EXPECT_TRUE(carriesUserDecision(after));
+    EXPECT_EQ(after.showName, QStringLiteral("Known"));
+    EXPECT_EQ(after.seriesTvdbId, known.seriesTvdbId) << "the show's row with a TheTVDB id represents it";
+    EXPECT_EQ(after.season, 2);
+    EXPECT_EQ(after.episode, 5);
+    EXPECT_TRUE(w.service.calls().isEmpty()) << "an episode opens without a search";
+}
+
+TEST(FixMatchDialog, ConfirmingAShowMarksEveryRowAndAWalkStepOffersSkip)
+{
+    ReviewWorld w;
+    const db::LibraryEpisode a =
+        w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 1/a.mkv"), QStringLiteral("Show"), 1, 1, 3);
+    const db::LibraryEpisode b = w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 2/b.mkv"), QStringLiteral("Show"), 2,
+                                              1, 3, QStringLiteral("Matched"), 90);
+    const db::LibraryEpisode c = w.addEpisode(QStringLiteral("/tv/Lib/Show/Season 2/c.mkv"), QStringLiteral("Show"), 2,
+                                              2, 3, QStringLiteral("Matched"), 30);
+    w.online = false;
+    FixMatchSubject s;
+    s.kind = FixMatchKind::show;
+    s.showName = QStringLiteral("Show");
+    s.episodes = {a, b, c};
+    s.walkIndex = 2;
+    s.walkCount = 2;
+    FixMatchDialog dialog(w.links(), s);
+    EXPECT_EQ(dialog.title(), QStringLiteral("Fix match — 2 of 2 · Show"));
+    ASSERT_NE(dialog.skipButton(), nullptr);
+    EXPECT_EQ(dialog.skipButton()->toolTip(), QStringLiteral("Leave this one as it is and finish."));
+    EXPECT_EQ(dialog.closeButton()->text(), QStringLiteral("Stop"));
+    const QList<std::pair<QString, QString>> panel = dialog.panelRows();
+    ASSERT_EQ(panel.size(), 5);
+    EXPECT_EQ(panel[1].second, QStringLiteral("3 in 2 seasons"));
+    EXPECT_EQ(panel[2].second, QStringLiteral("Show/Season 1"));
+    EXPECT_EQ(panel[3].second, QStringLiteral("TVDB 3"));
+    EXPECT_EQ(panel[4].second, QStringLiteral("Needs verification (30% sure)"));
+    dialog.confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outcome().has_value(); }, 5000));
+    EXPECT_EQ(dialog.outcome()->message, QStringLiteral("Marked as correct."));
+    EXPECT_TRUE(dialog.outcome()->markedCorrect);
+    EXPECT_TRUE(dialog.outcome()->pathsToQueue.isEmpty());
+    for (const qint64 id : {a.id, b.id, c.id})
+        EXPECT_TRUE(carriesUserDecision(w.episodeRow(id)));
+
+    FixMatchDialog walk(w.links(), s);
+    walk.skipButton()->click();
+    ASSERT_TRUE(walk.outcome());
+    EXPECT_TRUE(walk.outcome()->skipped);
+    EXPECT_TRUE(walk.outcome()->message.isEmpty());
+}
+
+TEST(FixMatchDialog, FolderTailsAndIds)
+{
+    EXPECT_EQ(folderTail(QStringLiteral("/a/b/c/file.mkv")), QStringLiteral("b/c"));
+    EXPECT_EQ(folderTail(QStringLiteral("/a/file.mkv")), QStringLiteral("/a"));
+    EXPECT_EQ(folderTail(QStringLiteral("/a/b/file.mkv")), QStringLiteral("a/b"));
+    EXPECT_EQ(matchIdsText(5, 6), QStringLiteral("TVDB 5 · TMDB 6"));
+    EXPECT_EQ(matchIdsText(0, std::nullopt), QStringLiteral("none"));
+    EXPECT_EQ(matchIdsText(std::nullopt, 9), QStringLiteral("TMDB 9"));
+}
+
+TEST(FixMatchDialog, WhatATabAsksToFixBecomesShowsOrAnEpisode)
+{
+    const auto row = [](const char* show, qint64 id) {
+        db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/%1.mkv").arg(id));
+        e.id = id;
+        e.showName = QString::fromLatin1(show);
+        return e;
+    };
+    const QList<FixMatchSubject> one = fixMatchSubjectsForShows({QStringLiteral("a")}, {row("A", 1)});
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].kind, FixMatchKind::episode);
+
+    const QList<FixMatchSubject> show =
+        fixMatchSubjectsForShows({QStringLiteral("a")}, {row("A (2010)", 1), row("A", 2), row("A", 3)});
+    ASSERT_EQ(show.size(), 1);
+    EXPECT_EQ(show[0].kind, FixMatchKind::show);
+    EXPECT_EQ(show[0].showName, QStringLiteral("A"));
+    EXPECT_EQ(show[0].episodes.size(), 3);
+
+    const QList<FixMatchSubject> two =
+        fixMatchSubjectsForShows({QStringLiteral("a"), QStringLiteral("b")}, {row("A", 1), row("B", 2), row("A", 3)});
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0].showName, QStringLiteral("A"));
+    EXPECT_EQ(two[0].episodes.size(), 2);
+    EXPECT_EQ(two[1].showName, QStringLiteral("B"));
+    EXPECT_TRUE(fixMatchSubjectsForShows({}, {}).isEmpty());
+}
+
+TEST(FixMatchDialog, TheShowsToMoveToAreOneRowPerNamePreferringATheTvdbId)
+{
+    ReviewWorld w;
+    w.addEpisode(QStringLiteral("/tv/a1.mkv"), QStringLiteral("A"), 1, 1, std::nullopt);
+    const db::LibraryEpisode withId = w.addEpisode(QStringLiteral("/tv/a2.mkv"), QStringLiteral("A"), 1, 2, 70);
+    w.addEpisode(QStringLiteral("/tv/a3.mkv"), QStringLiteral(" A "), 1, 3, 71);
+    const db::LibraryEpisode b = w.addEpisode(QStringLiteral("/tv/b.mkv"), QStringLiteral("B"), 1, 1, std::nullopt);
+    w.addEpisode(QStringLiteral("/tv/blank.mkv"), QStringLiteral("  "), 1, 1, 5);
+    const QList<db::LibraryEpisode> rows = await(libraryShowRows(w.database()));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].id, withId.id);
+    EXPECT_EQ(rows[1].id, b.id);
+    const auto byName = libraryShowsByName(rows);
+    ASSERT_EQ(byName.size(), 2);
+    EXPECT_EQ(byName[0].first, QStringLiteral("A"));
+    EXPECT_EQ(byName[0].second.seriesTvdbId, 70);
+}

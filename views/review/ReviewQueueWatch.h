@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Keeps the Needs review queue in step with the library: rebuilt on a pool
+// thread whenever the episode or film rows or the recorded decisions change.
+// Its count is what the navigation pane shows beside "Needs review".
+
+#include "database/access/TableWatch.h"
+#include "naming/sortbay/run/ReviewDismissalStore.h"
+#include "views/review/ReviewQueue.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace pel::views {
+
+class ReviewQueueWatch : public QObject {
+    Q_OBJECT
+public:
+    // Without a store no decision is kept and none can be recorded.
+    ReviewQueueWatch(db::AppDatabase& database, ReviewDismissalStore* decisions, std::function<bool()> isBusy = {},
+                     QObject* parent = nullptr);
+    ~ReviewQueueWatch() override;
+
+    void start();
+    const ReviewQueue& queue() const { return m_queue; }
+    int count() const { return int(m_queue.items.size()); }
+
+    // Records the outcome for every path; the paths leave the queue.
+    QCoro::Task<> recordDecision(QStringList paths, DismissalOutcome outcome);
+    // Removes the paths' decisions; the items come back when still unsure.
+    QCoro::Task<> putBack(QStringList paths);
+
+signals:
+    void changed();
+
+private:
+    void rebuild();
+    QCoro::Task<> loadDecisions();
+    QCoro::Task<> rebuildTask(quint64 generation);
+
+    ReviewDismissalStore* m_store;
+    std::unique_ptr<db::WatchedRows<db::LibraryEpisode>> m_episodes;
+    std::unique_ptr<db::WatchedRows<db::LibraryMovie>> m_films;
+    DismissalMap m_decisions;
+    bool m_episodesLoaded = false;
+    bool m_filmsLoaded = false;
+    bool m_decisionsLoaded = false;
+    quint64 m_generation = 0;
+    ReviewQueue m_queue;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace pel::views

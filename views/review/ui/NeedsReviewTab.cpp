@@ -1,0 +1,922 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/review/ui/NeedsReviewTab.h"
+
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/RowSelection.h"
+#include "core/ui/SettingsPieces.h"
+#include "library/identify/MatchStatusRule.h"
+#include "media/player/CompareFacts.h"
+#include "views/review/ReviewQueueWatch.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace pel::views {
+
+namespace {
+
+constexpr int kDecisionNoticeMs = 12000;
+constexpr int kSentNoticeMs = 6000;
+
+enum Role { TitleRole = Qt::UserRole + 1 };
+
+QString reasonLabels(const QList<ReviewReason>& reasons)
+{
+    QStringList out;
+    for (const ReviewReason r : reviewReasonDisplayOrder())
+        if (reasons.contains(r))
+            out << reviewReasonLabel(r);
+    return out.join(QStringLiteral(" · "));
+}
+
+QList<ReviewReason> groupReasons(const ReviewGroup& g)
+{
+    QList<ReviewReason> out;
+    for (const ReviewItem& i : g.items)
+        for (const ReviewReason r : i.reasons)
+            if (!out.contains(r))
+                out << r;
+    return out;
+}
+
+QStringList pathsOf(const QList<ReviewItem>& items)
+{
+    QStringList out;
+    for (const ReviewItem& i : items)
+        out << i.path;
+    return out;
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).path();
+}
+
+QString withCount(const QString& caption, qsizetype n)
+{
+    return n >= 2 ? caption + QStringLiteral(" (%1)").arg(n) : caption;
+}
+
+}  // namespace
+
+QColor reviewReasonColor(bool dark)
+{
+    return dark ? QColor(252, 211, 77) : QColor(146, 64, 14);
+}
+
+QString formatShortDate(const std::optional<QDateTime>& date)
+{
+    if (!date || !date->isValid())
+        return QStringLiteral("—");
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = date->date();
+    return QString::fromLatin1(months[d.month() - 1]) + u' ' + QString::number(d.day()) + QStringLiteral(", ") +
+           QString::number(d.year());
+}
+
+int ReviewListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant ReviewListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const ReviewListEntry& e = m_entries[index.row()];
+    if (role == Qt::DisplayRole || role == TitleRole)
+        return e.group ? e.group->label : reviewItemTitle(*e.item);
+    if (role == Qt::ToolTipRole && e.item)
+        return e.item->path;
+    return {};
+}
+
+void ReviewListModel::setEntries(QList<ReviewListEntry> entries)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
+
+int ReviewListModel::rowOfPath(const QString& path) const
+{
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].item && m_entries[i].item->path == path)
+            return i;
+    return -1;
+}
+
+QSize ReviewRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = static_cast<const ReviewListModel*>(index.model());
+    const bool header = model->entry(index.row()).group.has_value();
+    const int line = option.fontMetrics.height();
+    return {200, header ? line * 2 + 10 : line * 3 + 14};
+}
+
+void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = static_cast<const ReviewListModel*>(index.model());
+    const ReviewListEntry& e = model->entry(index.row());
+    const KitTheme& theme = KitTheme::current();
+    const AppPalette& p = theme.palette();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(4, 2, -4, -2);
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected || (option.state & QStyle::State_MouseOver)) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(toQColor(selected ? p.subtleFillColor() : p.hoverFillColor()));
+        painter->drawRoundedRect(r, 4, 4);
+    }
+    const QColor primary = toQColor(p.primaryTextColor());
+    const QColor muted = toQColor(p.mutedTextColor());
+    const QColor reason = reviewReasonColor(p.isDark());
+    const int line = option.fontMetrics.height();
+    const int indent = e.insideGroup ? 28 : 10;
+    QFont bold = option.font;
+    bold.setBold(true);
+    if (e.group) {
+        painter->setPen(muted);
+        painter->drawText(QRect(r.left() + 8, r.top(), 16, r.height()), Qt::AlignVCenter,
+                          e.unfolded ? QStringLiteral("▾") : QStringLiteral("▸"));
+        painter->setFont(bold);
+        painter->setPen(primary);
+        const QString head =
+            e.group->label + QStringLiteral("  ·  ") + countWithNoun(e.group->items.size(), QStringLiteral("item"));
+        painter->drawText(QRect(r.left() + 28, r.top() + 4, r.width() - 36, line), Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(head, Qt::ElideRight, r.width() - 36));
+        painter->setFont(option.font);
+        painter->setPen(reason);
+        painter->drawText(
+            QRect(r.left() + 28, r.top() + 4 + line, r.width() - 36, line), Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(reasonLabels(groupReasons(*e.group)), Qt::ElideRight, r.width() - 36));
+        painter->restore();
+        return;
+    }
+    const ReviewItem& item = *e.item;
+    const int width = r.width() - indent - 8;
+    QString title = reviewItemTitle(item);
+    if (const std::optional<QString> code = episodeCode(item))
+        title += QStringLiteral("  ") + *code;
+    painter->setFont(bold);
+    painter->setPen(primary);
+    painter->drawText(QRect(r.left() + indent, r.top() + 4, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(bold).elidedText(title, Qt::ElideRight, width));
+    painter->setFont(option.font);
+    painter->setPen(muted);
+    painter->drawText(QRect(r.left() + indent, r.top() + 4 + line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(item.fileName, Qt::ElideMiddle, width));
+    painter->setPen(reason);
+    painter->drawText(QRect(r.left() + indent, r.top() + 4 + 2 * line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(reasonLabels(item.reasons), Qt::ElideRight, width));
+    painter->restore();
+}
+
+MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& queue, Actions actions, QWidget* parent)
+    : QWidget(parent), m_path(item.path)
+{
+    setObjectName(QStringLiteral("match-review-panel"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 8, 8, 8);
+    auto* head = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    auto* title = new QLabel(reviewItemTitle(item));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    styleLabel(title, 12, TextTone::Primary, QFont::Bold);
+    titles->addWidget(title);
+    QString kind = item.section == ReviewSection::movies ? QStringLiteral("Film") : QStringLiteral("TV episode");
+    if (const std::optional<QString> code = episodeCode(item))
+        kind += QStringLiteral(" · ") + *code;
+    auto* kindLabel = new QLabel(kind);
+    styleLabel(kindLabel, 10, TextTone::Muted);
+    titles->addWidget(kindLabel);
+    head->addLayout(titles, 1);
+    auto* close = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Close the details"));
+    close->setObjectName(QStringLiteral("match-review-close"));
+    connect(close, &QToolButton::clicked, this, [close = actions.close] {
+        if (close)
+            close();
+    });
+    head->addWidget(close, 0, Qt::AlignTop);
+    col->addLayout(head);
+    col->addWidget(new Divider);
+
+    auto* body = new QWidget;
+    auto* bodyCol = new QVBoxLayout(body);
+    bodyCol->setContentsMargins(0, 0, 0, 0);
+    const std::optional<db::LibraryEpisode> episodeRow = queue.episodeRowsByPath.contains(item.path)
+                                                             ? std::optional(queue.episodeRowsByPath.value(item.path))
+                                                             : std::nullopt;
+    const std::optional<db::LibraryMovie> filmRow =
+        queue.filmRowsByPath.contains(item.path) ? std::optional(queue.filmRowsByPath.value(item.path)) : std::nullopt;
+    const auto section = [this, bodyCol](const QString& name, const QList<std::pair<QString, QString>>& rows) {
+        auto* heading = new QLabel(name);
+        styleLabel(heading, 11, TextTone::Primary, QFont::Bold);
+        bodyCol->addWidget(heading);
+        auto* grid = new QGridLayout;
+        grid->setColumnMinimumWidth(0, 96);
+        grid->setColumnStretch(1, 1);
+        for (int i = 0; i < rows.size(); ++i) {
+            auto* label = new QLabel(rows[i].first);
+            styleLabel(label, 10, TextTone::Muted);
+            auto* value = new QLabel(rows[i].second);
+            value->setTextFormat(Qt::PlainText);
+            value->setWordWrap(true);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            styleLabel(value, 10);
+            grid->addWidget(label, i, 0, Qt::AlignTop);
+            grid->addWidget(value, i, 1);
+            m_facts.append({name + u'/' + rows[i].first, rows[i].second});
+        }
+        bodyCol->addLayout(grid);
+        bodyCol->addSpacing(8);
+    };
+    {
+        auto* heading = new QLabel(QStringLiteral("Why it is here"));
+        styleLabel(heading, 11, TextTone::Primary, QFont::Bold);
+        bodyCol->addWidget(heading);
+        for (const ReviewReason r : item.reasons) {
+            const QString text =
+                QStringLiteral("• ") +
+                reviewReasonText(r, r == ReviewReason::matchNeedsDecision ? item.decisionText : std::nullopt);
+            auto* line = new QLabel(text);
+            line->setWordWrap(true);
+            QPalette pal = line->palette();
+            pal.setColor(QPalette::WindowText, reviewReasonColor(KitTheme::current().isDark()));
+            line->setPalette(pal);
+            bodyCol->addWidget(line);
+            m_facts.append({QStringLiteral("Why it is here"), text});
+        }
+        bodyCol->addSpacing(8);
+    }
+    QList<std::pair<QString, QString>> file = {{QStringLiteral("Name"), item.fileName},
+                                               {QStringLiteral("Path"), item.path}};
+    if (item.size)
+        file.append({QStringLiteral("Size"), player::formatByteSizeOrDash(double(*item.size))});
+    if (item.addedAt)
+        file.append({QStringLiteral("Added"), formatShortDate(item.addedAt)});
+    section(QStringLiteral("The file"), file);
+    QList<std::pair<QString, QString>> has;
+    if (item.section == ReviewSection::movies) {
+        const QString t = filmRow ? filmRow->title.value_or(QString()).trimmed() : QString();
+        has.append({QStringLiteral("Title"), t.isEmpty() ? QStringLiteral("None yet") : t});
+        has.append({QStringLiteral("Year"), item.year.value_or(QStringLiteral("—"))});
+        if (filmRow)
+            has.append({QStringLiteral("Match"), matchStatusText(filmRow->matchStatus, filmRow->matchConfidence,
+                                                                 isUserMatchSource(filmRow->matchSource))});
+    } else {
+        const QString raw = item.rawShowName.value_or(QString());
+        has.append({QStringLiteral("Show"), raw.isEmpty() ? QStringLiteral("None — the name gave no show") : raw});
+        if (item.label != raw)
+            has.append({QStringLiteral("Listed under"), item.label});
+        has.append({QStringLiteral("Season"),
+                    item.season ? QString::number(*item.season) : QStringLiteral("Not read from the name")});
+        has.append({QStringLiteral("Episode"),
+                    item.episode ? QString::number(*item.episode) : QStringLiteral("Not read from the name")});
+        if (episodeRow && !episodeRow->episodeTitle.value_or(QString()).trimmed().isEmpty())
+            has.append({QStringLiteral("Episode title"), episodeRow->episodeTitle->trimmed()});
+        if (episodeRow)
+            has.append({QStringLiteral("Match"), matchStatusText(episodeRow->matchStatus, episodeRow->matchConfidence,
+                                                                 isUserMatchSource(episodeRow->matchSource))});
+    }
+    section(QStringLiteral("What PEL has"), has);
+    QList<std::pair<QString, QString>> media;
+    const auto addMedia = [&media](auto const& row) {
+        if (row.resolution && !row.resolution->isEmpty())
+            media.append({QStringLiteral("Resolution"), *row.resolution});
+        if (row.videoCodec && !row.videoCodec->isEmpty())
+            media.append({QStringLiteral("Video"), *row.videoCodec});
+        if (row.audioCodec && !row.audioCodec->isEmpty())
+            media.append({QStringLiteral("Audio"),
+                          *row.audioCodec + (row.audioChannels ? QStringLiteral(", %1 channels").arg(*row.audioChannels)
+                                                               : QString())});
+        if (row.isHdr)
+            media.append({QStringLiteral("HDR"), row.hdrFormat.value_or(QStringLiteral("HDR"))});
+        if (row.bitrateKbps && *row.bitrateKbps > 0)
+            media.append({QStringLiteral("Bitrate"), player::formatBitrate(double(*row.bitrateKbps) * 1000)});
+        if (row.frameRate && *row.frameRate > 0)
+            media.append(
+                {QStringLiteral("Frame rate"), QString::number(*row.frameRate, 'f', 3) + QStringLiteral(" fps")});
+    };
+    if (episodeRow)
+        addMedia(*episodeRow);
+    if (filmRow)
+        addMedia(*filmRow);
+    if (media.isEmpty())
+        media.append({QString(), QStringLiteral("PEL has not read this file's media details yet.")});
+    section(QStringLiteral("Media"), media);
+    bodyCol->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    col->addWidget(scroll, 1);
+    col->addWidget(new Divider);
+
+    auto* bar = new QWidget;
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QList<KitButton*> buttons;
+    const auto button = [&buttons](const QString& text, const QString& tip, const char* id, bool primary = false) {
+        auto* b = new KitButton(text, primary ? KitButton::Kind::Accent : KitButton::Kind::Standard);
+        b->setToolTip(tip);
+        b->setObjectName(QString::fromLatin1(id));
+        buttons << b;
+        return b;
+    };
+    const auto decide = actions.decide;
+    connect(button(QStringLiteral("Looks right"),
+                   QStringLiteral("This is right as it stands. It leaves the queue and nothing about it changes."),
+                   "review-looks-right", true),
+            &QPushButton::clicked, this, [decide] { decide(DismissalOutcome::accepted); });
+    connect(button(QStringLiteral("Ignore"),
+                   QStringLiteral("Stop asking about this one. It stays in your library unchanged; renaming it "
+                                  "brings it back."),
+                   "review-ignore"),
+            &QPushButton::clicked, this, [decide] { decide(DismissalOutcome::ignored); });
+    if (const auto fix = actions.fix) {
+        if (isShowLevelFix(item)) {
+            connect(button(QStringLiteral("Fix the show's match…"),
+                           QStringLiteral("Search for the right show. This changes every episode listed under %1.")
+                               .arg(item.label),
+                           "review-fix-show"),
+                    &QPushButton::clicked, this, [fix] { fix(true); });
+            connect(button(QStringLiteral("Fix this file's match…"),
+                           QStringLiteral("Set the show, season and episode for this file only."), "review-fix-file"),
+                    &QPushButton::clicked, this, [fix] { fix(false); });
+        } else {
+            connect(
+                button(QStringLiteral("Fix match…"),
+                       item.section == ReviewSection::movies ? QStringLiteral("Correct what PEL has for this film.")
+                                                             : QStringLiteral("Correct what PEL has for this file."),
+                       "review-fix"),
+                &QPushButton::clicked, this, [fix] { fix(false); });
+        }
+    }
+    if (const auto send = actions.sendToSortbay)
+        connect(button(QStringLiteral("Send to Sortbay"),
+                       QStringLiteral("Look this up and rebuild its name in the Sortbay. It leaves this queue."),
+                       "review-send"),
+                &QPushButton::clicked, this, [send] { send(); });
+    if (const auto open = actions.openFolder)
+        connect(
+            button(QStringLiteral("Open folder"), QStringLiteral("Open the folder this is in"), "review-open-folder"),
+            &QPushButton::clicked, this, [open] { open(); });
+    for (int i = 0; i < buttons.size(); ++i)
+        grid->addWidget(buttons[i], i / 2, i % 2);
+    col->addWidget(bar);
+}
+
+NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("needs-review-tab"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* main = new QWidget;
+    auto* col = new QVBoxLayout(main);
+    col->setContentsMargins(12, 8, 12, 8);
+    auto* heading = new QLabel(QStringLiteral("Needs review"));
+    styleLabel(heading, 16, TextTone::Primary, QFont::DemiBold);
+    col->addWidget(heading);
+    auto* tools = new QHBoxLayout;
+    m_view = new ComboBox;
+    m_view->setObjectName(QStringLiteral("review-view"));
+    m_view->addItems({QStringLiteral("Everything"), QStringLiteral("TV episodes"), QStringLiteral("Films")});
+    m_reason = new ComboBox;
+    m_reason->setObjectName(QStringLiteral("review-reason"));
+    m_reason->addItem(QStringLiteral("Any reason"));
+    for (const ReviewReason r : reviewReasonDisplayOrder())
+        m_reason->addItem(reviewReasonLabel(r));
+    m_search = new TextBox(QStringLiteral("Search names and paths"));
+    m_search->setObjectName(QStringLiteral("review-search"));
+    m_sort = new ComboBox;
+    m_sort->setObjectName(QStringLiteral("review-sort"));
+    m_sort->addItems({QStringLiteral("By show or film"), QStringLiteral("By file name"), QStringLiteral("By reason"),
+                      QStringLiteral("By date added")});
+    m_grouped = new QCheckBox(QStringLiteral("Group"));
+    m_grouped->setChecked(true);
+    for (ComboBox* box : {m_view, m_reason, m_sort})
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_search->setMinimumWidth(140);
+    tools->addWidget(m_view);
+    tools->addWidget(m_reason);
+    tools->addWidget(m_search, 1);
+    tools->addWidget(m_sort);
+    tools->addWidget(m_grouped);
+    col->addLayout(tools);
+
+    m_selectionBar = new QWidget;
+    auto* selection = new QHBoxLayout(m_selectionBar);
+    selection->setContentsMargins(0, 0, 0, 0);
+    m_selectionLine = new QLabel;
+    m_selectionLine->setObjectName(QStringLiteral("review-selection-line"));
+    styleLabel(m_selectionLine, 10, TextTone::Secondary);
+    selection->addWidget(m_selectionLine, 1);
+    const auto bulk = [this, selection](const QString& text, const char* id, std::function<void()> run) {
+        auto* b = new KitButton(text);
+        b->setObjectName(QString::fromLatin1(id));
+        connect(b, &QPushButton::clicked, this, std::move(run));
+        selection->addWidget(b);
+    };
+    bulk(QStringLiteral("Looks right"), "review-bulk-right",
+         [this] { decide(selectedItems(), DismissalOutcome::accepted, false); });
+    bulk(QStringLiteral("Ignore"), "review-bulk-ignore",
+         [this] { decide(selectedItems(), DismissalOutcome::ignored, false); });
+    if (m_links.sendToSortbay)
+        bulk(QStringLiteral("Send to Sortbay"), "review-bulk-send", [this] { sendItemsToSortbay(selectedItems()); });
+    if (m_links.fixMatch.services.database)
+        bulk(QStringLiteral("Fix match…"), "review-bulk-fix", [this] { fixItems(selectedItems()); });
+    col->addWidget(m_selectionBar);
+
+    m_pages = new QStackedWidget;
+    auto* empty = new QWidget;
+    auto* emptyCol = new QVBoxLayout(empty);
+    emptyCol->addStretch(1);
+    m_emptyTitle = new QLabel;
+    m_emptyTitle->setObjectName(QStringLiteral("review-empty-title"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    styleLabel(m_emptyTitle, 13, TextTone::Primary, QFont::DemiBold);
+    m_emptyText = new QLabel;
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    styleLabel(m_emptyText, 10, TextTone::Muted);
+    m_showEverything = new KitButton(QStringLiteral("Show everything"));
+    m_showEverything->setObjectName(QStringLiteral("review-show-everything"));
+    connect(m_showEverything, &QPushButton::clicked, this, &NeedsReviewTab::showEverything);
+    emptyCol->addWidget(m_emptyTitle);
+    emptyCol->addWidget(m_emptyText);
+    emptyCol->addWidget(m_showEverything, 0, Qt::AlignCenter);
+    emptyCol->addStretch(2);
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("review-list"));
+    m_model = new ReviewListModel(m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ReviewRowDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(false);
+    m_list->setMouseTracking(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_pages->addWidget(empty);
+    m_pages->addWidget(m_list);
+    col->addWidget(m_pages, 1);
+    row->addWidget(main, 3);
+    m_panelFrame = new QWidget;
+    m_panelFrame->setMinimumWidth(300);
+    m_panelHost = new QVBoxLayout(m_panelFrame);
+    m_panelHost->setContentsMargins(0, 0, 0, 0);
+    m_panelFrame->hide();
+    row->addWidget(m_panelFrame, 2);
+
+    connect(m_view, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_settings.view = i == 1 ? ReviewView::tv : (i == 2 ? ReviewView::movies : ReviewView::all);
+        refresh();
+    });
+    connect(m_reason, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_settings.reasonFilter =
+            i <= 0 ? std::nullopt : std::optional<ReviewReason>(reviewReasonDisplayOrder().value(i - 1));
+        refresh();
+    });
+    connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int i) {
+        static const ReviewSort sorts[] = {ReviewSort::show, ReviewSort::name, ReviewSort::reason, ReviewSort::added};
+        m_settings.sort = sorts[std::clamp(i, 0, 3)];
+        refresh();
+    });
+    connect(m_grouped, &QCheckBox::toggled, this, [this](bool on) {
+        m_settings.grouped = on;
+        refresh();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_settings.searchText = text;
+        if (text.trimmed().isEmpty())
+            m_folds.foldedWhileSearching.clear();
+        refresh();
+    });
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const ReviewListEntry& e = m_model->entry(index.row());
+        if (e.group)
+            toggleGroup(e.group->key);
+        else if (m_openPath)
+            openItem(e.item->path);
+    });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const ReviewListEntry& e = m_model->entry(index.row());
+        if (e.item)
+            openItem(e.item->path);
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &NeedsReviewTab::showMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const qsizetype n = selectedItems().size();
+        m_selectionBar->setVisible(n > 0);
+        m_selectionLine->setText(countWithNoun(n, QStringLiteral("item")) + QStringLiteral(" selected"));
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_openPath)
+            closePanel();
+        else
+            m_list->clearSelection();
+    });
+    if (m_links.queue)
+        connect(m_links.queue, &ReviewQueueWatch::changed, this, &NeedsReviewTab::refresh);
+    m_selectionBar->hide();
+    refresh();
+}
+
+NeedsReviewTab::~NeedsReviewTab()
+{
+    *m_alive = false;
+}
+
+QStringList NeedsReviewTab::shownPaths() const
+{
+    QStringList out;
+    for (const ReviewListEntry& e : m_model->entries())
+        if (e.item)
+            out << e.item->path;
+    return out;
+}
+
+QList<ReviewItem> NeedsReviewTab::selectedItems() const
+{
+    QSet<QString> selected;
+    for (const QModelIndex& i : m_list->selectionModel()->selectedIndexes()) {
+        const ReviewListEntry& e = m_model->entry(i.row());
+        if (e.item)
+            selected.insert(e.item->path);
+        else if (e.group)
+            for (const ReviewItem& item : e.group->items)
+                selected.insert(item.path);
+    }
+    QList<ReviewItem> out;
+    for (const ReviewItem& item : m_viewModel.items)
+        if (selected.contains(item.path))
+            out << item;
+    return out;
+}
+
+void NeedsReviewTab::refresh()
+{
+    const QList<ReviewItem> all = m_links.queue ? m_links.queue->queue().items : QList<ReviewItem>();
+    m_viewModel = reviewViewModel(all, m_settings);
+    const QSignalBlocker quiet(m_view);
+    m_view->setItemText(0, QStringLiteral("Everything (%1)").arg(m_viewModel.countAll));
+    m_view->setItemText(1, QStringLiteral("TV episodes (%1)").arg(m_viewModel.countTv));
+    m_view->setItemText(2, QStringLiteral("Films (%1)").arg(m_viewModel.countMovies));
+    const QStringList kept = pathsOf(selectedItems());
+    m_model->setEntries(flattenReviewEntries(m_viewModel, m_settings.searchText, m_folds));
+    for (const QString& p : kept)
+        if (const int r = m_model->rowOfPath(p); r >= 0)
+            m_list->selectionModel()->select(m_model->index(r), QItemSelectionModel::Select);
+    const bool loading = m_links.queue && m_links.queue->queue().loading && all.isEmpty();
+    if (m_model->rowCount() > 0) {
+        m_pages->setCurrentWidget(m_list);
+    } else {
+        m_pages->setCurrentIndex(0);
+        const bool filtered = !all.isEmpty();
+        m_emptyTitle->setText(loading    ? QStringLiteral("Reading the library…")
+                              : filtered ? QStringLiteral("Nothing here matches the search and filters.")
+                                         : QStringLiteral("Nothing needs review"));
+        m_emptyText->setText(filtered || loading ? QString()
+                                                 : QStringLiteral("Every file in the library was identified with "
+                                                                  "confidence, or you have settled it."));
+        m_showEverything->setVisible(filtered);
+    }
+    rebuildPanel();
+}
+
+void NeedsReviewTab::rebuildPanel()
+{
+    const ReviewItem* item = nullptr;
+    if (m_openPath)
+        for (const ReviewItem& i : m_viewModel.items)
+            if (i.path == *m_openPath)
+                item = &i;
+    if (m_panel && (!item || m_panel->path() != item->path)) {
+        m_panel->deleteLater();
+        m_panel = nullptr;
+    }
+    if (!item) {
+        m_panelFrame->hide();
+        return;
+    }
+    if (m_panel)
+        return;
+    const ReviewItem shown = *item;
+    MatchReviewPanel::Actions a;
+    a.decide = [this, shown](DismissalOutcome o) { decide({shown}, o, true); };
+    if (m_links.fixMatch.services.database)
+        a.fix = [this, shown](bool wholeShow) { fixOne(shown, wholeShow); };
+    if (m_links.sendToSortbay)
+        a.sendToSortbay = [this, shown] { sendItemsToSortbay({shown}); };
+    if (m_links.revealInFileManager)
+        a.openFolder = [this, shown] { QCoro::connect(openFoldersTask({shown}, false), this, [] {}); };
+    a.close = [this] { closePanel(); };
+    m_panel = new MatchReviewPanel(shown, m_links.queue->queue(), a, m_panelFrame);
+    m_panelHost->addWidget(m_panel);
+    m_panelFrame->show();
+}
+
+void NeedsReviewTab::openItem(const QString& path)
+{
+    m_openPath = path;
+    if (const int r = m_model->rowOfPath(path); r >= 0)
+        m_list->setCurrentIndex(m_model->index(r));
+    rebuildPanel();
+}
+
+void NeedsReviewTab::closePanel()
+{
+    m_openPath.reset();
+    rebuildPanel();
+}
+
+void NeedsReviewTab::toggleGroup(const QString& key)
+{
+    QSet<QString>& set =
+        m_settings.searchText.trimmed().isEmpty() ? m_folds.unfoldedGroups : m_folds.foldedWhileSearching;
+    if (!set.remove(key))
+        set.insert(key);
+    refresh();
+}
+
+void NeedsReviewTab::showEverything()
+{
+    m_settings.view = ReviewView::all;
+    m_settings.reasonFilter.reset();
+    m_settings.searchText.clear();
+    m_folds.foldedWhileSearching.clear();
+    {
+        const QSignalBlocker a(m_view), b(m_reason), c(m_search);
+        m_view->setCurrentIndex(0);
+        m_reason->setCurrentIndex(0);
+        m_search->clear();
+    }
+    refresh();
+}
+
+void NeedsReviewTab::showMenu(const QPoint& at)
+{
+    const QModelIndex index = m_list->indexAt(at);
+    if (!index.isValid() || !m_model->entry(index.row()).item)
+        return;
+    const ReviewItem clicked = *m_model->entry(index.row()).item;
+    if (!m_list->selectionModel()->isSelected(index)) {
+        m_list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+    const QList<ReviewItem> items = selectedItems();
+    QSet<QString> folders;
+    for (const ReviewItem& i : items)
+        folders.insert(folderOf(i.path));
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Open"), this, [this, clicked] { openItem(clicked.path); });
+    menu->addSeparator();
+    if (m_links.sendToSortbay)
+        menu->addAction(withCount(QStringLiteral("Send to Sortbay"), items.size()), this,
+                        [this, items] { sendItemsToSortbay(items); });
+    if (m_links.fixMatch.services.database)
+        menu->addAction(withCount(QStringLiteral("Fix match…"), items.size()), this,
+                        [this, items] { fixItems(items); });
+    menu->addAction(withCount(QStringLiteral("Looks right"), items.size()), this,
+                    [this, items] { decide(items, DismissalOutcome::accepted, false); });
+    menu->addAction(withCount(QStringLiteral("Ignore"), items.size()), this,
+                    [this, items] { decide(items, DismissalOutcome::ignored, false); });
+    menu->addSeparator();
+    if (m_links.revealInFileManager)
+        menu->addAction(
+            folders.size() >= 2 ? QStringLiteral("Open %1 folders").arg(folders.size()) : QStringLiteral("Open folder"),
+            this, [this, items, n = folders.size()] { QCoro::connect(openFoldersTask(items, n >= 2), this, [] {}); });
+    menu->addAction(QStringLiteral("Copy path"), this,
+                    [this, clicked] { copyToClipboardWithNotice(this, clicked.path, QStringLiteral("full path")); });
+    menu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+void NeedsReviewTab::decide(QList<ReviewItem> items, DismissalOutcome outcome, bool fromPanel)
+{
+    if (items.isEmpty() || !m_links.queue)
+        return;
+    std::optional<QString> next;
+    if (fromPanel)
+        next = nextReviewItemAfter(shownPaths(), items.front().path);
+    QCoro::connect(decideTask(std::move(items), outcome, next), this, [] {});
+}
+
+QCoro::Task<> NeedsReviewTab::decideTask(QList<ReviewItem> items, DismissalOutcome outcome, std::optional<QString> next)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QStringList paths = pathsOf(items);
+    const qsizetype n = paths.size();
+    try {
+        co_await m_links.queue->recordDecision(paths, outcome);
+    } catch (const std::exception& e) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("Could not record the decision"), std::nullopt, e);
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    const bool one = n == 1;
+    const QString title = outcome == DismissalOutcome::accepted
+                              ? QStringLiteral("Marked %1 as right.").arg(countWithNoun(n, QStringLiteral("item")))
+                              : QStringLiteral("Ignored %1.").arg(countWithNoun(n, QStringLiteral("item")));
+    const QString text =
+        outcome == DismissalOutcome::accepted
+            ? (one ? QStringLiteral("It left the queue. Nothing about the file changed.")
+                   : QStringLiteral("They left the queue. Nothing about the files changed."))
+            : (one ? QStringLiteral("It left the queue and stays in your library as it is. Renaming it brings it back.")
+                   : QStringLiteral("They left the queue and stay in your library as they are. Renaming one brings "
+                                    "it back."));
+    auto* undo = new KitButton(QStringLiteral("Undo"));
+    undo->setObjectName(QStringLiteral("review-undo"));
+    undo->setToolTip(one ? QStringLiteral("Put it back in the queue") : QStringLiteral("Put them back in the queue"));
+    auto* bar = new NoticeBar(NoticeSeverity::Success, title, text, undo);
+    bar->setObjectName(QStringLiteral("review-decision-notice"));
+    QPointer<NoticeBar> barGuard(bar);
+    ReviewQueueWatch* queue = m_links.queue;
+    QPointer<NeedsReviewTab> self(this);
+    connect(undo, &QPushButton::clicked, this, [barGuard, queue, paths, self] {
+        if (barGuard)
+            emit barGuard->closeRequested();
+        QCoro::connect(queue->putBack(paths), self.data(), [self, n = paths.size()] {
+            if (self)
+                ScreenNotices(self.data())
+                    .notice(NoticeSeverity::Info,
+                            QStringLiteral("Put %1 back in the queue.").arg(countWithNoun(n, QStringLiteral("item"))));
+        });
+    });
+    ScreenNotices(this).show(bar, kDecisionNoticeMs);
+    if (next) {
+        m_openPath = next;
+        if (const int r = m_model->rowOfPath(*next); r >= 0)
+            m_list->setCurrentIndex(m_model->index(r));
+    } else if (m_openPath && paths.contains(*m_openPath)) {
+        m_openPath.reset();
+    }
+    rebuildPanel();
+}
+
+void NeedsReviewTab::sendItemsToSortbay(QList<ReviewItem> items)
+{
+    if (items.isEmpty() || !m_links.sendToSortbay)
+        return;
+    QCoro::connect(sendTask(std::move(items)), this, [] {});
+}
+
+QCoro::Task<> NeedsReviewTab::sendTask(QList<ReviewItem> items)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QStringList paths = pathsOf(items);
+    int taken = 0;
+    try {
+        taken = co_await m_links.sendToSortbay(paths);
+        if (*alive)
+            co_await m_links.queue->recordDecision(paths, DismissalOutcome::accepted);
+    } catch (const std::exception& e) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("Could not send the files to the Sortbay"), std::nullopt, e);
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    QString text = QStringLiteral("They left this queue. The Sortbay looks them up and rebuilds their names.");
+    const qsizetype skipped = paths.size() - taken;
+    if (skipped > 0)
+        text += QStringLiteral(" %1 not added: they are already in its queue or could not be taken.").arg(skipped);
+    ScreenNotices(this).notice(
+        NoticeSeverity::Success,
+        QStringLiteral("Sent %1 to the Sortbay.").arg(countWithNoun(paths.size(), QStringLiteral("item"))), text,
+        kSentNoticeMs);
+    if (m_openPath && paths.contains(*m_openPath))
+        m_openPath.reset();
+    rebuildPanel();
+    if (m_links.openSortbay)
+        m_links.openSortbay();
+}
+
+void NeedsReviewTab::fixItems(QList<ReviewItem> items)
+{
+    if (items.isEmpty() || m_fixRunActive || !m_links.queue)
+        return;
+    QCoro::connect(fixTask(fixEntriesFor(items), std::nullopt), this, [] {});
+}
+
+void NeedsReviewTab::fixOne(const ReviewItem& item, bool wholeShow)
+{
+    if (m_fixRunActive || !m_links.queue)
+        return;
+    QSet<QString> skip;
+    if (wholeShow)
+        for (const ReviewItem& i : m_viewModel.items)
+            if (i.section == ReviewSection::tv && i.label == item.label)
+                skip.insert(i.path);
+    const std::optional<QString> next = nextReviewItemAfter(shownPaths(), item.path, skip);
+    QList<ReviewFixEntry> entries;
+    if (!wholeShow && item.section == ReviewSection::tv)
+        entries << ReviewFixEntry{ReviewFixKind::episode, item.fileName, {item}};
+    else
+        entries = fixEntriesFor({item});
+    QCoro::connect(fixTask(entries, next), this, [] {});
+}
+
+QCoro::Task<> NeedsReviewTab::fixTask(QList<ReviewFixEntry> entries, std::optional<QString> next)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_fixRunActive = true;
+    QList<FixMatchSubject> subjects;
+    for (const ReviewFixEntry& e : std::as_const(entries)) {
+        const std::optional<FixMatchRequest> r = fixMatchRequestFor(e, m_links.queue->queue());
+        if (!r)
+            continue;
+        FixMatchSubject s;
+        s.kind = r->kind;
+        s.film = r->film;
+        s.episode = r->episode;
+        s.showName = r->showName;
+        s.episodes = r->episodes;
+        subjects << s;
+    }
+    if (subjects.isEmpty()) {
+        m_fixRunActive = false;
+        ScreenNotices(this).notice(NoticeSeverity::Warning, QStringLiteral("This item is no longer in the library."),
+                                   QStringLiteral("It was moved, renamed or removed since the list was built."));
+        co_return;
+    }
+    const int fixed = co_await walkFixMatchItems(m_links.fixMatch, m_links.notices, this, subjects);
+    if (!*alive)
+        co_return;
+    m_fixRunActive = false;
+    if (fixed > 0 && next) {
+        m_openPath = next;
+        rebuildPanel();
+    }
+}
+
+QCoro::Task<> NeedsReviewTab::openFoldersTask(QList<ReviewItem> items, bool report)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QStringList firstPaths;
+    QSet<QString> seen;
+    for (const ReviewItem& i : std::as_const(items))
+        if (!seen.contains(folderOf(i.path))) {
+            seen.insert(folderOf(i.path));
+            firstPaths << i.path;
+        }
+    if (firstPaths.size() > 5) {
+        ContentDialog* ask = new ContentDialog(QStringLiteral("Open %1 folders?").arg(firstPaths.size()), this);
+        ask->setContentText(QStringLiteral("Each folder opens in its own window."));
+        ask->setPrimaryButtonText(QStringLiteral("Open %1 folders").arg(firstPaths.size()));
+        ask->setCloseButtonText(QStringLiteral("Cancel"));
+        QPointer<ContentDialog> guard(ask);
+        const ContentDialog::Result answer = co_await askAwaited(ask);
+        if (guard)
+            guard->deleteLater();
+        if (!*alive || answer != ContentDialog::Result::Primary)
+            co_return;
+    }
+    int opened = 0;
+    const auto reveal = m_links.revealInFileManager;
+    for (const QString& p : std::as_const(firstPaths)) {
+        const bool ok = co_await reveal(p);
+        if (ok)
+            ++opened;
+    }
+    if (!*alive)
+        co_return;
+    const qsizetype k = firstPaths.size();
+    const qsizetype failed = k - opened;
+    if (failed > 0) {
+        const QString title =
+            opened > 0 ? QStringLiteral("Opened %1 of %2.").arg(opened).arg(countWithNoun(k, QStringLiteral("folder")))
+            : k == 1   ? QStringLiteral("Could not open the folder.")
+                       : QStringLiteral("Could not open the folders.");
+        const QString text =
+            failed == 1 ? QStringLiteral("One is not on disk any more, or its drive is not connected.")
+                        : QStringLiteral("%1 are not on disk any more, or their drive is not connected.").arg(failed);
+        ScreenNotices(this).notice(NoticeSeverity::Warning, title, text);
+    } else if (report) {
+        ScreenNotices(this).notice(NoticeSeverity::Success,
+                                   QStringLiteral("Opened %1.").arg(countWithNoun(opened, QStringLiteral("folder"))));
+    }
+}
+
+}  // namespace pel::views

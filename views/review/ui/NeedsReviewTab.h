@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Needs review tab: the queue as a list with its view, reason, search and
+// sort choices, row actions, and the detail panel of the open item.
+
+#include "views/review/ReviewQueue.h"
+#include "views/review/ui/FixMatchDialog.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QListView;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace pel {
+class ComboBox;
+class KitButton;
+class TextBox;
+}  // namespace pel
+
+namespace pel::views {
+
+class ReviewQueueWatch;
+
+struct NeedsReviewLinks {
+    ReviewQueueWatch* queue = nullptr;
+    FixMatchDialogLinks fixMatch;  // without a database no fix is offered
+    FixMatchNoticeLinks notices;
+    // Takes files into the Sortbay queue; answers how many it took. None: not offered.
+    std::function<QCoro::Task<int>(QStringList paths)> sendToSortbay;
+    std::function<void()> openSortbay;
+    // Opens the folder holding the path; false when it could not.
+    std::function<QCoro::Task<bool>(QString path)> revealInFileManager;
+};
+
+// "<section>|<lower-cased title>" entries and item rows, one line each.
+class ReviewListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    void setEntries(QList<ReviewListEntry> entries);
+    const ReviewListEntry& entry(int row) const { return m_entries[row]; }
+    const QList<ReviewListEntry>& entries() const { return m_entries; }
+    int rowOfPath(const QString& path) const;
+
+private:
+    QList<ReviewListEntry> m_entries;
+};
+
+class ReviewRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The amber of reasons, per theme.
+QColor reviewReasonColor(bool dark);
+// "Mar 5, 2024"; an em dash without a date.
+QString formatShortDate(const std::optional<QDateTime>& date);
+
+// One queued item explained, with its actions.
+class MatchReviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(DismissalOutcome)> decide;
+        std::function<void(bool wholeShow)> fix;  // none: not offered
+        std::function<void()> sendToSortbay;      // none: not offered
+        std::function<void()> openFolder;
+        std::function<void()> close;
+    };
+    MatchReviewPanel(const ReviewItem& item, const ReviewQueue& queue, Actions actions, QWidget* parent = nullptr);
+    // Label and value of each fact, by section title.
+    const QList<std::pair<QString, QString>>& facts() const { return m_facts; }
+    QString path() const { return m_path; }
+
+private:
+    QList<std::pair<QString, QString>> m_facts;
+    QString m_path;
+};
+
+class NeedsReviewTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit NeedsReviewTab(NeedsReviewLinks links, QWidget* parent = nullptr);
+    ~NeedsReviewTab() override;
+
+    ReviewListModel* model() const { return m_model; }
+    QListView* list() const { return m_list; }
+    TextBox* searchBox() const { return m_search; }
+    ComboBox* viewChoice() const { return m_view; }
+    MatchReviewPanel* panel() const { return m_panel; }
+    QLabel* emptyText() const { return m_emptyTitle; }
+    const ReviewViewModel& viewModel() const { return m_viewModel; }
+    // The items the selection holds among those the view shows, in view order.
+    QList<ReviewItem> selectedItems() const;
+
+    void openItem(const QString& path);
+    void closePanel();
+    void toggleGroup(const QString& key);
+    void decide(QList<ReviewItem> items, DismissalOutcome outcome, bool fromPanel);
+    void sendItemsToSortbay(QList<ReviewItem> items);
+    void fixItems(QList<ReviewItem> items);
+    void fixOne(const ReviewItem& item, bool wholeShow);
+    void showEverything();
+
+private:
+    void refresh();
+    void rebuildPanel();
+    void showMenu(const QPoint& at);
+    QStringList shownPaths() const;
+    QCoro::Task<> decideTask(QList<ReviewItem> items, DismissalOutcome outcome, std::optional<QString> next);
+    QCoro::Task<> sendTask(QList<ReviewItem> items);
+    QCoro::Task<> fixTask(QList<ReviewFixEntry> entries, std::optional<QString> next);
+    QCoro::Task<> openFoldersTask(QList<ReviewItem> items, bool report);
+
+    NeedsReviewLinks m_links;
+    ReviewViewSettings m_settings;
+    ReviewFolds m_folds;
+    ReviewViewModel m_viewModel;
+    std::optional<QString> m_openPath;
+    bool m_fixRunActive = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    ComboBox* m_view = nullptr;
+    ComboBox* m_reason = nullptr;
+    ComboBox* m_sort = nullptr;
+    QCheckBox* m_grouped = nullptr;
+    TextBox* m_search = nullptr;
+    QLabel* m_selectionLine = nullptr;
+    QWidget* m_selectionBar = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_emptyText = nullptr;
+    KitButton* m_showEverything = nullptr;
+    QListView* m_list = nullptr;
+    ReviewListModel* m_model = nullptr;
+    QVBoxLayout* m_panelHost = nullptr;
+    QWidget* m_panelFrame = nullptr;
+    MatchReviewPanel* m_panel = nullptr;
+};
+
+}  // namespace pel::views
