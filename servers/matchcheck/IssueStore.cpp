@@ -68,9 +68,9 @@ std::unique_ptr<IssueList> watchIssuesWithStatus(db::AppDatabase& database, cons
         co_return awaitedValue;
     };
     // Status changes come one by one from the user's actions; a short wait keeps the lists prompt.
-    return std::make_unique<IssueList>(database, QStringLiteral("server_match_issues"), std::move(compute),
-                                       std::function<bool()>(),
-                                       db::TableWatchWaits(std::chrono::milliseconds(1000), std::chrono::milliseconds(100)));
+    return std::make_unique<IssueList>(
+        database, QStringLiteral("server_match_issues"), std::move(compute), std::function<bool()>(),
+        db::TableWatchWaits(std::chrono::milliseconds(1000), std::chrono::milliseconds(100)));
 }
 
 bool isFixableIssue(const ServerMatchIssue& issue)

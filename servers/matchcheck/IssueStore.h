@@ -5,17 +5,12 @@
 // screen and the fix runs read, and the rules that tell which issues may be
 // sent to a server.
 
+#include "database/access/TableWatch.h"
 #include "servers/matchcheck/MatchRecords.h"
 
 #include <QCoro/QCoroTask>
 
 #include <memory>
-
-namespace pel::db {
-class AppDatabase;
-template <class T>
-class WatchedValue;
-}  // namespace pel::db
 
 namespace pel::matchcheck {
 

@@ -42,8 +42,8 @@ MovieTmdbMap readMovieTmdbFile(const QString& path)
         // The plain (sorted) form: the ordered one looks keys up one by one,
         // which 20,000 films make slow.
         const QByteArray bytes = file.readAll();
-        const nlohmann::json doc = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(),
-                                                         nullptr, false);
+        const nlohmann::json doc =
+            nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         const auto integer = [](const nlohmann::json& v) -> std::optional<qint64> {
             if (v.is_number_integer() || v.is_number_unsigned())
                 return v.get<qint64>();

@@ -163,12 +163,12 @@ QCoro::Task<std::optional<bool>> awaitRace(std::shared_ptr<Race<bool>> race, std
 
 }  // namespace fix_detail
 
-using fix_detail::Race;
-using fix_detail::TextRace;
 using fix_detail::awaitRace;
 using fix_detail::fixInto;
+using fix_detail::Race;
 using fix_detail::refreshInto;
 using fix_detail::showKeyInto;
+using fix_detail::TextRace;
 
 Micros FixTiming::average() const
 {
@@ -267,10 +267,9 @@ QString serverMatchDetailsJson(const QString& serverType, const QString& serverN
     return QString::fromUtf8(dumpJson(d, -1));
 }
 
-QCoro::Task<> recordServerMatchRollback(db::AppDatabase& database, QString filePath, QString itemId,
-                                        QString serverType, QString serverName, QString mediaType,
-                                        ServerMatchValues prior, ServerMatchValues applied,
-                                        std::optional<QString> batchId)
+QCoro::Task<> recordServerMatchRollback(db::AppDatabase& database, QString filePath, QString itemId, QString serverType,
+                                        QString serverName, QString mediaType, ServerMatchValues prior,
+                                        ServerMatchValues applied, std::optional<QString> batchId)
 {
     try {
         TrackRecordEntry entry = makeTrackRecordEntry(
@@ -283,8 +282,8 @@ QCoro::Task<> recordServerMatchRollback(db::AppDatabase& database, QString fileP
         entry.sourceDirectory = filePath.isEmpty() ? QString() : QFileInfo(filePath).path();
         co_await database.upsertTrackRecordEntry(entry);
     } catch (const std::exception& e) {
-        logLine(QStringLiteral("ServerMatchChecker"), QStringLiteral("could not record the rollback entry - ") +
-                                                          fixErrorText(e));
+        logLine(QStringLiteral("ServerMatchChecker"),
+                QStringLiteral("could not record the rollback entry - ") + fixErrorText(e));
     }
 }
 
@@ -293,9 +292,8 @@ QCoro::Task<> recordIssueRollback(db::AppDatabase& database, ServerMatchIssue is
 {
     const ServerMatchValues prior{issue.serverTitle, issue.serverTmdbId, issue.serverTvdbId};
     const ServerMatchValues applied{appliedTitle, issue.localTmdbId, issue.localTvdbId};
-    co_await recordServerMatchRollback(database, issue.filePath, issue.serverGuid.value_or(QString()),
-                                       issue.serverType, issue.serverName, mediaType, prior, applied,
-                                       std::move(batchId));
+    co_await recordServerMatchRollback(database, issue.filePath, issue.serverGuid.value_or(QString()), issue.serverType,
+                                       issue.serverName, mediaType, prior, applied, std::move(batchId));
 }
 
 QString titleFromFileName(const QString& path)
@@ -359,8 +357,8 @@ QCoro::Task<ServerFixBatchResult> fixIssuesOnServers(ServerMatchChecker& store, 
             onProgress(i, n);
         const std::shared_ptr<servers::MediaServerConnection> connection = connections.value(issue.serverType);
         if (!connection) {
-            out.results.append({issue.filePath, false, QStringLiteral("No connection configured for ") +
-                                                           issue.serverType});
+            out.results.append(
+                {issue.filePath, false, QStringLiteral("No connection configured for ") + issue.serverType});
             continue;
         }
         const QString title = issue.localTitle.value_or(QString());
@@ -420,8 +418,12 @@ QCoro::Task<QList<AuditFixGroup>> groupAuditFixes(QList<ServerMatchIssue> issues
             groups.append(AuditFixGroup{issue, {issue}});
             continue;
         }
-        const QString key = QStringList{issue.serverType, issue.serverName, *show, nullWord(issue.localTvdbId),
-                                        nullWord(issue.localTmdbId), nullWord(issue.localTitle)}
+        const QString key = QStringList{issue.serverType,
+                                        issue.serverName,
+                                        *show,
+                                        nullWord(issue.localTvdbId),
+                                        nullWord(issue.localTmdbId),
+                                        nullWord(issue.localTitle)}
                                 .join(u'|');
         const auto found = byKey.constFind(key);
         if (found != byKey.constEnd()) {
@@ -435,8 +437,7 @@ QCoro::Task<QList<AuditFixGroup>> groupAuditFixes(QList<ServerMatchIssue> issues
 }
 
 QCoro::Task<ServerFixOutcome> runAuditFixes(ProcessingCenter* processing, ConnectionsByType connections,
-                                            db::AppDatabase& database, QList<ServerMatchIssue> issues,
-                                            FixLimits limits)
+                                            db::AppDatabase& database, QList<ServerMatchIssue> issues, FixLimits limits)
 {
     ServerFixOutcome out;
     if (processing) {
@@ -495,9 +496,10 @@ QCoro::Task<ServerFixOutcome> runAuditFixes(ProcessingCenter* processing, Connec
         }
     }
     if (out.fixed > 0) {
-        const QString detail = QStringLiteral("asking ") +
-                               (connections.size() == 1 ? QStringLiteral("the server") : QStringLiteral("the servers")) +
-                               QStringLiteral(" to refresh");
+        const QString detail =
+            QStringLiteral("asking ") +
+            (connections.size() == 1 ? QStringLiteral("the server") : QStringLiteral("the servers")) +
+            QStringLiteral(" to refresh");
         setEntry(processing, kFixAuditEntry, detail, count, count);
         for (const std::shared_ptr<servers::MediaServerConnection>& connection : std::as_const(connections)) {
             const bool refreshed =
@@ -509,10 +511,9 @@ QCoro::Task<ServerFixOutcome> runAuditFixes(ProcessingCenter* processing, Connec
     const QString finished =
         QStringLiteral("fixed %1 of %2").arg(out.fixed).arg(issues.size()) + out.timing.perChangeSuffix();
     setEntry(processing, kFixAuditEntry, finished, count, count, true);
-    logLine(QStringLiteral("[MatchCheckerView]"), QStringLiteral("audit auto-fix: fixed %1 of %2; ")
-                                                      .arg(out.fixed)
-                                                      .arg(issues.size()) +
-                                                      out.timing.logFields());
+    logLine(
+        QStringLiteral("[MatchCheckerView]"),
+        QStringLiteral("audit auto-fix: fixed %1 of %2; ").arg(out.fixed).arg(issues.size()) + out.timing.logFields());
     co_return out;
 }
 
@@ -526,11 +527,13 @@ FixRunNotice auditFixNotice(const ServerFixOutcome& outcome, int count)
     if (const std::optional<QString> summary = outcome.timing.summary())
         lines << *summary;
     if (outcome.serversNotRefreshed == 1)
-        lines << QStringLiteral("One server did not refresh, so it may keep showing the old details until its next "
-                                "scan.");
+        lines << QStringLiteral(
+            "One server did not refresh, so it may keep showing the old details until its next "
+            "scan.");
     else if (outcome.serversNotRefreshed > 1)
-        lines << QStringLiteral("%1 servers did not refresh, so they may keep showing the old details until their "
-                                "next scan.")
+        lines << QStringLiteral(
+                     "%1 servers did not refresh, so they may keep showing the old details until their "
+                     "next scan.")
                      .arg(outcome.serversNotRefreshed);
     n.text = lines.join(u'\n');
     n.warning = outcome.fixed < count;

@@ -70,10 +70,9 @@ QString serverMatchDetailsJson(const QString& serverType, const QString& serverN
                                const QString& mediaType, const ServerMatchValues& prior,
                                const ServerMatchValues& applied);
 // Never fails: a failed save is logged and the caller goes on.
-QCoro::Task<> recordServerMatchRollback(db::AppDatabase& database, QString filePath, QString itemId,
-                                        QString serverType, QString serverName, QString mediaType,
-                                        ServerMatchValues prior, ServerMatchValues applied,
-                                        std::optional<QString> batchId = std::nullopt);
+QCoro::Task<> recordServerMatchRollback(db::AppDatabase& database, QString filePath, QString itemId, QString serverType,
+                                        QString serverName, QString mediaType, ServerMatchValues prior,
+                                        ServerMatchValues applied, std::optional<QString> batchId = std::nullopt);
 QCoro::Task<> recordIssueRollback(db::AppDatabase& database, ServerMatchIssue issue, QString appliedTitle,
                                   QString mediaType, std::optional<QString> batchId = std::nullopt);
 

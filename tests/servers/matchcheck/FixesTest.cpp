@@ -47,10 +47,9 @@ protected:
         jellyfin.token = kFixToken;
         jellyfin.users = Json::array({Json{{"Id", "u1"}, {"Name", "admin"}, {"Policy", {{"IsAdministrator", true}}}}});
         for (const char* id : {"j1", "j2", "j3", "j4"})
-            jellyfin.items.insert(QString::fromUtf8(id), Json{{"Id", id},
-                                                              {"Name", "Film"},
-                                                              {"Type", "Movie"},
-                                                              {"ProviderIds", Json{{"Tmdb", "1"}}}});
+            jellyfin.items.insert(
+                QString::fromUtf8(id),
+                Json{{"Id", id}, {"Name", "Film"}, {"Type", "Movie"}, {"ProviderIds", Json{{"Tmdb", "1"}}}});
         plex.token = kFixToken;
         plex.libraries = Json::array(
             {Json{{"key", "1"}, {"title", "TV"}, {"type", "show"}, {"agent", "com.plexapp.agents.thetvdb"}}});
@@ -113,7 +112,10 @@ TEST_F(FixRuns, EachAnswerDecidesTheIssueAndOnlyAcceptedChangesAreRecorded)
     FixTiming timing;
     const ServerFixBatchResult batch = test::await(fixIssuesOnServers(
         store, connections, {accepted, rejected, stalled, elsewhere, disagreeing},
-        [&progress](int done, int total) { progress.append({done, total}); }, &timing, quick));
+        [&progress](int done, int total) {
+            progress.append({done, total});
+        },
+        &timing, quick));
 
     EXPECT_EQ(batch.attempted, 4);
     EXPECT_EQ(batch.fixed, 1);
@@ -193,8 +195,7 @@ TEST_F(FixRuns, AnAuditRunFixesAPlexShowOnceAndAsksEveryServerToRefresh)
     issues[4].localTmdbId = 348;
 
     ProcessingCenter processing;
-    const ServerFixOutcome outcome =
-        test::await(runAuditFixes(&processing, connections, *db.database, issues, quick));
+    const ServerFixOutcome outcome = test::await(runAuditFixes(&processing, connections, *db.database, issues, quick));
     EXPECT_EQ(outcome.fixed, 5);
     EXPECT_EQ(outcome.serversNotRefreshed, 0);
     EXPECT_EQ(plex.requestsTo("PUT", QStringLiteral("/library/metadata/50/match")).size(), 1);
@@ -232,8 +233,8 @@ TEST(FixTimingTexts, DurationsSummariesAndSuffixes)
 {
     using std::chrono::milliseconds;
     const std::pair<Micros, const char*> durations[] = {
-        {milliseconds(999), "999 ms"},      {milliseconds(1000), "1.0 s"},   {milliseconds(1234), "1.2 s"},
-        {milliseconds(59960), "60.0 s"},    {milliseconds(60000), "1 min 0 s"}, {milliseconds(125000), "2 min 5 s"},
+        {milliseconds(999), "999 ms"},   {milliseconds(1000), "1.0 s"},      {milliseconds(1234), "1.2 s"},
+        {milliseconds(59960), "60.0 s"}, {milliseconds(60000), "1 min 0 s"}, {milliseconds(125000), "2 min 5 s"},
     };
     for (const auto& [d, text] : durations)
         EXPECT_EQ(formatFixDuration(d), QString::fromUtf8(text));

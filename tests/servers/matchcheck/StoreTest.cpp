@@ -75,8 +75,11 @@ TEST(IssueStore, SavesAndChangesStatusesThatTheLiveListsFollow)
 TEST(IssueRules, ComparableTitlesAndWhatMayBePushed)
 {
     const std::pair<const char*, const char*> titles[] = {
-        {"The Office (US)", "office us"}, {"An American Tail", "american tail"}, {"A-Team", "team"},
-        {"The A-Team", "a team"},         {"", ""},
+        {"The Office (US)", "office us"},
+        {"An American Tail", "american tail"},
+        {"A-Team", "team"},
+        {"The A-Team", "a team"},
+        {"", ""},
     };
     for (const auto& [in, out] : titles)
         EXPECT_EQ(comparableTitle(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
@@ -104,7 +107,8 @@ protected:
     QString file() const { return dir.filePath(QStringLiteral("movie_tmdb_ids.json")); }
     std::unique_ptr<MovieTmdbIdCache> cache()
     {
-        return std::make_unique<MovieTmdbIdCache>(file(), [this] { return now; }, std::chrono::milliseconds(50));
+        return std::make_unique<MovieTmdbIdCache>(
+            file(), [this] { return now; }, std::chrono::milliseconds(50));
     }
     void writeFile(const Json& doc)
     {
@@ -134,7 +138,7 @@ TEST_F(FilmIdCache, AnswersGrowOldAfterSevenOrThirtyDays)
         qint64 film;
         bool found;
         std::optional<qint64> tmdb;
-    } cases[] = {{1, true, std::nullopt}, {2, false, std::nullopt}, {3, true, 603}, {4, false, std::nullopt},
+    } cases[] = {{1, true, std::nullopt},  {2, false, std::nullopt}, {3, true, 603},          {4, false, std::nullopt},
                  {0, false, std::nullopt}, {5, false, std::nullopt}, {6, false, std::nullopt}};
     for (const auto& k : cases) {
         const MovieTmdbLookup got = test::await(c->lookup(k.film));
