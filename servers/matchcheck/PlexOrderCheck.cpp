@@ -59,8 +59,8 @@ std::optional<PlexOrderKind> kindNamed(const QString& name)
 bool removedCharacter(char32_t c)
 {
     return (c <= 0x1F) || c == 0x7F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F ||
-           c == 0x20E3 || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0xE0020 && c <= 0xE007F);
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x20E3 ||
+           (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 }  // namespace
@@ -434,8 +434,8 @@ QCoro::Task<> PlexOrderCheck::run()
                 const QString name = server.name;
                 const std::function<void(int, int)> progress = [this, alive, previous, name](int i, int n) {
                     if (*alive && i < n)
-                        publish(PlexOrderCheckState{previous, true,
-                                                    QStringLiteral("%1: library %2 of %3").arg(name).arg(i + 1).arg(n)});
+                        publish(PlexOrderCheckState{
+                            previous, true, QStringLiteral("%1: library %2 of %3").arg(name).arg(i + 1).arg(n)});
                 };
                 const QList<PlexShowSection> sections = co_await readPlexShowSections(*client, progress);
                 entry.findings = compareShowNumbering(sections, local);
@@ -447,8 +447,8 @@ QCoro::Task<> PlexOrderCheck::run()
             } catch (const std::exception& e) {
                 logLine(kOrderLog, QStringLiteral("%1 not read: %2").arg(server.name, QString::fromUtf8(e.what())));
                 entry.findings.clear();
-                entry.error =
-                    QStringLiteral("Could not read this server. Check that it is running and reachable, then try again.");
+                entry.error = QStringLiteral(
+                    "Could not read this server. Check that it is running and reachable, then try again.");
             }
             result.servers.append(entry);
         }

@@ -6,6 +6,7 @@
 // the show so that the user can set its ordering in Plex. Reads the servers
 // only; the last result is kept in "plex_order_check.json".
 
+#include "core/types/MatchingEnums.h"
 #include "database/schema/Records.h"
 #include "servers/clients/MediaServerConnection.h"
 
@@ -22,7 +23,7 @@ class AppDatabase;
 
 namespace pel::matchcheck {
 
-enum class PlexOrderKind { differs, cannotTell, same };
+using pel::PlexOrderKind;
 QString plexOrderKindName(PlexOrderKind kind);  // "differs", "cannotTell", "same"
 
 struct PlexOrderExample {

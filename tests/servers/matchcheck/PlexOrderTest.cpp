@@ -45,10 +45,10 @@ TEST(PlexOrder, ShowsNumberedDifferentlyAreListedAndAFailingServerSaysWhy)
     test::await(db.database->saveLibraryEpisodes(rows));
 
     FakeMediaServer plex(FakeMediaServer::Kind::plex);
-    plex.libraries = Json::array({Json{{"key", "1"}, {"title", "TV"}, {"type", "show"}, {"agent", "tv.plex.agents.series"}},
-                                  Json{{"key", "2"}, {"title", "Old TV"}, {"type", "show"},
-                                       {"agent", "com.plexapp.agents.thetvdb"}},
-                                  Json{{"key", "3"}, {"title", "Films"}, {"type", "movie"}}});
+    plex.libraries =
+        Json::array({Json{{"key", "1"}, {"title", "TV"}, {"type", "show"}, {"agent", "tv.plex.agents.series"}},
+                     Json{{"key", "2"}, {"title", "Old TV"}, {"type", "show"}, {"agent", "com.plexapp.agents.thetvdb"}},
+                     Json{{"key", "3"}, {"title", "Films"}, {"type", "movie"}}});
     plex.sectionPrefs.insert(QStringLiteral("1"), Json::array({Json{{"id", "showOrdering"}, {"value", "aired"}}}));
     plex.libraryItems.insert(QStringLiteral("1"),
                              Json::array({Json{{"ratingKey", "10"}, {"title", "Anime"}, {"showOrdering", "tmdbAiring"}},
@@ -65,8 +65,9 @@ TEST(PlexOrder, ShowsNumberedDifferentlyAreListedAndAFailingServerSaysWhy)
     for (const Json& e : drama)
         both.push_back(e);
     plex.sectionEpisodes.insert(QStringLiteral("1"), both);
-    plex.libraryItems.insert(QStringLiteral("2"), Json::array({Json{{"ratingKey", "20"}, {"title", "Old"},
-                                                                   {"showOrdering", "tmdbAiring"}}}));
+    plex.libraryItems.insert(
+        QStringLiteral("2"),
+        Json::array({Json{{"ratingKey", "20"}, {"title", "Old"}, {"showOrdering", "tmdbAiring"}}}));
     plex.sectionEpisodes.insert(QStringLiteral("2"),
                                 Json::array({orderEpisode("20", 1, 2, "/x/Old/Season 01/Old S01E01.mkv")}));
 
@@ -98,10 +99,29 @@ TEST(PlexOrder, ShowsNumberedDifferentlyAreListedAndAFailingServerSaysWhy)
     const PlexOrderCheckResult& result = *check.state().result;
     ASSERT_EQ(result.servers.size(), 2);
     const QList<PlexOrderFinding> expected{
-        {QStringLiteral("TV"), QStringLiteral("Anime"), QStringLiteral("tmdbAiring"), PlexOrderKind::differs, 5, 3, 0,
+        {QStringLiteral("TV"),
+         QStringLiteral("Anime"),
+         QStringLiteral("tmdbAiring"),
+         PlexOrderKind::differs,
+         5,
+         3,
+         0,
          {{1, 1, 1, 9}, {1, 4, 2, 1}, {1, 5, 2, 2}}},
-        {QStringLiteral("TV"), QStringLiteral("Drama"), QStringLiteral("aired"), PlexOrderKind::cannotTell, 1, 0, 1, {}},
-        {QStringLiteral("Old TV"), QStringLiteral("Old"), QStringLiteral("aired"), PlexOrderKind::cannotTell, 1, 0, 0,
+        {QStringLiteral("TV"),
+         QStringLiteral("Drama"),
+         QStringLiteral("aired"),
+         PlexOrderKind::cannotTell,
+         1,
+         0,
+         1,
+         {}},
+        {QStringLiteral("Old TV"),
+         QStringLiteral("Old"),
+         QStringLiteral("aired"),
+         PlexOrderKind::cannotTell,
+         1,
+         0,
+         0,
          {}},
     };
     EXPECT_EQ(result.servers[0].findings, expected);
@@ -137,20 +157,20 @@ TEST(PlexOrderStore, ReadsOnlyWhatItCanTrust)
     EXPECT_FALSE(decodePlexOrderCheck(file(oneServer, 1, "pel-plex-order-check", "yesterday")));
     EXPECT_TRUE(decodePlexOrderCheck(file(oneServer))->servers.front().findings.isEmpty());
 
-    const Json finding{{"library", "TV"},
-                       {"show", std::string("Line\nbreak \xF0\x9F\x98\x80 ") + std::string(400, 'x')},
-                       {"ordering", "aired"},
-                       {"kind", "differs"},
-                       {"compared", -3},
-                       {"differing", "7"},
-                       {"notCompared", 2},
-                       {"examples", Json::array({Json::array({1, 2, 3}), Json::array({1, 2, 3, "4"}),
-                                                 Json::array({1, 1, 1, 1}), Json::array({2, 2, 2, 2}),
-                                                 Json::array({3, 3, 3, 3}), Json::array({4, 4, 4, 4})})}};
+    const Json finding{
+        {"library", "TV"},
+        {"show", std::string("Line\nbreak \xF0\x9F\x98\x80 ") + std::string(400, 'x')},
+        {"ordering", "aired"},
+        {"kind", "differs"},
+        {"compared", -3},
+        {"differing", "7"},
+        {"notCompared", 2},
+        {"examples", Json::array({Json::array({1, 2, 3}), Json::array({1, 2, 3, "4"}), Json::array({1, 1, 1, 1}),
+                                  Json::array({2, 2, 2, 2}), Json::array({3, 3, 3, 3}), Json::array({4, 4, 4, 4})})}};
     Json wrongCase = finding;
     wrongCase["kind"] = "Differs";
-    const std::optional<PlexOrderCheckResult> read =
-        decodePlexOrderCheck(file(Json::array({Json{{"server", "Den"}, {"findings", Json::array({finding, wrongCase})}}})));
+    const std::optional<PlexOrderCheckResult> read = decodePlexOrderCheck(
+        file(Json::array({Json{{"server", "Den"}, {"findings", Json::array({finding, wrongCase})}}})));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->servers.front().findings.size(), 1);
     const PlexOrderFinding& f = read->servers.front().findings.front();
@@ -164,7 +184,8 @@ TEST(PlexOrderStore, ReadsOnlyWhatItCanTrust)
     Json many = Json::array();
     for (int i = 0; i < 25000; ++i)
         many.push_back(Json{{"kind", "same"}, {"show", "S"}});
-    const Json twoServers = Json::array({Json{{"server", "A"}, {"findings", many}}, Json{{"server", "B"}, {"findings", many}}});
+    const Json twoServers =
+        Json::array({Json{{"server", "A"}, {"findings", many}}, Json{{"server", "B"}, {"findings", many}}});
     const std::optional<PlexOrderCheckResult> capped = decodePlexOrderCheck(file(twoServers));
     ASSERT_TRUE(capped);
     EXPECT_EQ(capped->servers[0].findings.size(), 20000);
