@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "servers/health/ServerConnectionService.h"
 
@@ -539,6 +540,161 @@ QCoro::Task<int> MatchChecker::recheckFlaggedInBackground()
         logLine(kLog, QStringLiteral("background recheck failed: ") + errorText(e));
     }
     co_return cleared;
+}
+
+bool MatchChecker::recheckFlaggedIfDue()
+{
+    const QDateTime at = now();
+    if (m_lastRecheck && m_lastRecheck->msecsTo(at) < 10 * 60 * 1000)
+        return false;
+    m_lastRecheck = at;
+    recheckFlaggedInBackground();
+    return true;
+}
+
+void MatchChecker::setFixing(bool on)
+{
+    publish([on](BackgroundTaskState& s) { s.fixing = on; });
+}
+
+namespace {
+
+bool sameAuditItem(const ServerMatchIssue& a, const ServerMatchIssue& b)
+{
+    return a.filePath == b.filePath && a.serverGuid.value_or(QString()) == b.serverGuid.value_or(QString());
+}
+
+// The snapshot text without the issues of those items; none when nothing went.
+std::optional<QString> snapshotWithout(const QString& text, const QList<ServerMatchIssue>& gone)
+{
+    std::optional<Json> doc = parseJson(text);
+    if (!doc || !doc->is_object())
+        throw PelError(QStringLiteral("the stored audit is not a JSON object"));
+    if (!doc->contains("issues") || !(*doc)["issues"].is_array())
+        return std::nullopt;
+    Json kept = Json::array();
+    bool dropped = false;
+    for (const Json& entry : (*doc)["issues"]) {
+        bool match = false;
+        if (entry.is_object()) {
+            const QString path = jsonText(entry, "filePath");
+            const QString guid = entry.contains("serverGuid") && entry["serverGuid"].is_string()
+                                     ? jsonText(entry, "serverGuid")
+                                     : QString();
+            for (const ServerMatchIssue& g : gone)
+                match = match || (g.filePath == path && g.serverGuid.value_or(QString()) == guid);
+        }
+        if (match)
+            dropped = true;
+        else
+            kept.push_back(entry);
+    }
+    if (!dropped)
+        return std::nullopt;
+    (*doc)["issues"] = kept;
+    return QString::fromUtf8(dumpJson(*doc, -1));
+}
+
+QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatchIssue> gone)
+{
+    try {
+        const QList<db::ServerAuditCache> rows = co_await database.selectRecords<db::ServerAuditCache>();
+        if (rows.isEmpty())
+            co_return;
+        const QString text = rows.front().resultsJson;
+        const QString key = rows.front().serverKey;
+        const std::function<std::optional<QString>()> job = [text, gone] { return snapshotWithout(text, gone); };
+        const std::optional<QString> changed = co_await runInPool(job);
+        if (!changed)
+            co_return;
+        db::Values args;
+        args.push_back(db::Value(*changed));
+        args.push_back(db::Value(key));
+        const std::optional<db::TableUpdate> update =
+            db::TableUpdate{QStringLiteral("server_audit_caches"), db::UpdateKind::Update};
+        co_await database.execute(
+            QStringLiteral("UPDATE server_audit_caches SET results_json = ? WHERE server_key = ?"), args, update);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("MatchChecker"), QStringLiteral("snapshot row removal failed: ") + errorText(e));
+    }
+}
+
+}  // namespace
+
+void MatchChecker::removeAuditIssue(const ServerMatchIssue& issue)
+{
+    removeAuditIssues({issue});
+}
+
+void MatchChecker::removeAuditIssues(const QList<ServerMatchIssue>& issues)
+{
+    if (issues.isEmpty())
+        return;
+    QList<ServerMatchIssue> kept;
+    for (const ServerMatchIssue& i : m_state.auditIssues) {
+        bool gone = false;
+        for (const ServerMatchIssue& g : issues)
+            gone = gone || sameAuditItem(i, g);
+        if (!gone)
+            kept.append(i);
+    }
+    publish([&kept](BackgroundTaskState& s) { s.auditIssues = kept; });
+    dropFromStoredSnapshot(*m_links.database, issues);
+}
+
+QCoro::Task<bool> MatchChecker::recheckIssueOnServer(ServerMatchIssue issue)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QList<SavedServer> servers = co_await m_links.savedServers();
+    if (!*alive)
+        co_return false;
+    const SavedServer* server = nullptr;
+    for (const SavedServer& s : servers)
+        if (!server && s.name == issue.serverName)
+            server = &s;
+    for (const SavedServer& s : servers)
+        if (!server && s.serverType == issue.serverType)
+            server = &s;
+    if (!server || !server->connection)
+        throw PelError(QStringLiteral("No \"%1\" server (or %2) is configured. Reconnect it in Settings → Server "
+                                      "Integrations.")
+                           .arg(issue.serverName, issue.serverType));
+    const SavedServer chosen = *server;
+    const QList<db::LibraryEpisode> episodes = co_await m_links.database->allLibraryEpisodes();
+    const QList<db::LibraryMovie> films = co_await m_links.database->allLibraryMovies();
+    if (!*alive)
+        co_return false;
+    const IdentityLookup local = LocalFileNameLookup(episodes, films).asLookup();
+    const bool online = !m_links.onlineMode || m_links.onlineMode();
+    const IdentityLookup lookup = online ? lookupLocalThenOnline(local, m_links.onlineLookup) : local;
+    const QList<servers::MediaServerItem> all = co_await collectServerItems(*chosen.connection);
+    if (!*alive)
+        co_return false;
+    QList<servers::MediaServerItem> items;
+    const QString guid = issue.serverGuid.value_or(QString());
+    for (const servers::MediaServerItem& item : all)
+        if ((!guid.isEmpty() && item.serverGuid == guid) || item.filePath == issue.filePath)
+            items.append(item);
+    if (items.isEmpty())
+        throw PelError(QStringLiteral("Could not find this item on %1 anymore — it may have been removed, or its "
+                                      "library path changed. Run a full audit to refresh.")
+                           .arg(chosen.name));
+    auto last = std::make_shared<std::optional<ServerMatchFinding>>();
+    const ItemVerdict onItem = [last](const servers::MediaServerItem&, const std::optional<ServerMatchFinding>& f) {
+        *last = f && f->issueType ? f : std::nullopt;
+    };
+    const ProgressReport noProgress;
+    co_await auditServer(items, lookup, onItem, noProgress, true, false);
+    if (!*alive)
+        co_return false;
+    QList<ServerMatchIssue> kept;
+    for (const ServerMatchIssue& i : m_state.auditIssues)
+        if (i.filePath != issue.filePath)
+            kept.append(i);
+    if (*last)
+        kept.append(issueFromAuditFinding(**last, chosen.name, now()));
+    publish([&kept](BackgroundTaskState& s) { s.auditIssues = kept; });
+    co_return !last->has_value();
 }
 
 std::function<QCoro::Task<std::optional<qint64>>()> serverAuditJobBody(MatchChecker* checker)

@@ -112,6 +112,19 @@ public:
     // Re-checks the listed items of each server in depth; the number of
     // issues found fixed and removed.
     QCoro::Task<int> recheckFlaggedInBackground();
+    // The background re-check, at most once every 10 minutes per run; false
+    // when it was not started.
+    bool recheckFlaggedIfDue();
+    // The issues of the same file and server item leave the list; the stored
+    // snapshot loses them in the background (failures logged).
+    void removeAuditIssue(const ServerMatchIssue& issue);
+    void removeAuditIssues(const QList<ServerMatchIssue>& issues);
+    // Audits the one item again in depth against its server; true when it
+    // now matches. The list changes only when the check ran to its end;
+    // failures (no such server, item gone) propagate.
+    QCoro::Task<bool> recheckIssueOnServer(ServerMatchIssue issue);
+    void setFixing(bool on);
+
     // False without a request when the server failed less than 120 s ago.
     QCoro::Task<bool> ensureServerReachable(QString name, std::shared_ptr<servers::MediaServerConnection> connection);
 
@@ -136,6 +149,7 @@ private:
     BackgroundTaskState m_state;
     QDateTime m_lastProgress;
     QHash<QString, QDateTime> m_unreachableSince;
+    std::optional<QDateTime> m_lastRecheck;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -5,6 +5,7 @@
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/TitleSimilarity.h"
+#include "servers/matchcheck/MovieTmdbIdCache.h"
 
 #include <QFileInfo>
 
@@ -49,7 +50,8 @@ std::optional<qint64> tmdbIdOfMovie(const Json& movie)
 }  // namespace
 
 QCoro::Task<std::optional<FileNameIdentity>> identifyFileNameOnline(MetadataProxyClient& client,
-                                                                    servers::MediaServerItem item)
+                                                                    servers::MediaServerItem item,
+                                                                    MovieTmdbIdCache* films)
 {
     if (!item.filePath || item.filePath->isEmpty())
         co_return std::nullopt;
@@ -76,17 +78,28 @@ QCoro::Task<std::optional<FileNameIdentity>> identifyFileNameOnline(MetadataProx
     identity.kind = tv ? QStringLiteral("TV") : QStringLiteral("Movie");
     identity.tvdbId = recordId(record);
     if (!tv && identity.score >= 90 && identity.tvdbId) {
-        const std::optional<Json> movie = co_await client.getMovie(*identity.tvdbId, std::nullopt);
-        if (movie)
-            identity.tmdbId = tmdbIdOfMovie(*movie);
+        const qint64 film = *identity.tvdbId;
+        MovieTmdbLookup cached;
+        if (films)
+            cached = co_await films->lookup(film);
+        if (cached.found) {
+            identity.tmdbId = cached.tmdb;
+        } else {
+            const std::optional<Json> movie = co_await client.getMovie(film, std::nullopt);
+            if (movie) {
+                identity.tmdbId = tmdbIdOfMovie(*movie);
+                if (films)
+                    co_await films->remember(film, identity.tmdbId);
+            }
+        }
     }
     co_return identity;
 }
 
-IdentityLookup onlineIdentityLookup(MetadataProxyClient& client)
+IdentityLookup onlineIdentityLookup(MetadataProxyClient& client, MovieTmdbIdCache* films)
 {
     MetadataProxyClient* c = &client;
-    return [c](servers::MediaServerItem item) { return identifyFileNameOnline(*c, std::move(item)); };
+    return [c, films](servers::MediaServerItem item) { return identifyFileNameOnline(*c, std::move(item), films); };
 }
 
 }  // namespace pel::matchcheck

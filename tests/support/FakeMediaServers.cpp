@@ -138,8 +138,13 @@ FakeHttpServer::Answer FakeMediaServer::plex(const FakeHttpServer::Recorded& r)
         if (tail == QLatin1String("matches"))
             return jsonAnswer(
                 container("SearchResult", matches.value(queryValue(r, QStringLiteral("title")), Json::array())));
-        if (tail == QLatin1String("match") && r.method == "PUT")
+        if (tail == QLatin1String("match") && r.method == "PUT") {
+            const QString guid = queryValue(r, QStringLiteral("guid"));
+            if (guid.isEmpty())
+                return jsonAnswer(Json::object(), 400);
+            appliedMatches.insert(id, {guid, queryValue(r, QStringLiteral("name"))});
             return jsonAnswer(Json::object());
+        }
     }
     return jsonAnswer(Json::object(), 404);
 }

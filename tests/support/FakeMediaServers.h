@@ -48,6 +48,8 @@ public:
     QHash<QString, Json> items;
     // Tautulli: children of a rating key.
     QHash<QString, Json> children;
+    // Plex: the guid and name each item was last matched to (PUT .../match).
+    QHash<QString, QPair<QString, QString>> appliedMatches;
     // Plex match candidates by search term.
     QHash<QString, Json> matches;
     Json searchResults = Json::array();

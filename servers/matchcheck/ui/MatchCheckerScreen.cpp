@@ -3,12 +3,23 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/types/BackgroundJobEntry.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "database/access/AppDatabase.h"
+#include "servers/matchcheck/IssueStore.h"
+#include "servers/matchcheck/ServerItemLinks.h"
+#include "servers/matchcheck/ui/LetterJumpBar.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
+#include "servers/matchcheck/ui/PlexOrderCard.h"
 
 #include <QButtonGroup>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,18 +102,64 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_summary->setObjectName(QStringLiteral("match-summary"));
     layout->addWidget(m_summary);
 
+    auto* actions = new QHBoxLayout;
+    m_autoFix = new KitButton(QStringLiteral("Auto-fix all"), KitButton::Kind::Standard, this);
+    m_autoFix->setObjectName(QStringLiteral("match-autofix"));
+    m_pull = new KitButton(QStringLiteral("Pull from servers"), KitButton::Kind::Standard, this);
+    m_pull->setObjectName(QStringLiteral("match-pull"));
+    m_pull->setToolTip(QStringLiteral("Pull match changes you made in Plex/Jellyfin into your library."));
+    actions->addWidget(m_autoFix);
+    actions->addWidget(m_pull);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    if (m_links.orderCheck) {
+        m_orderCard = new PlexOrderCard(*m_links.orderCheck, m_links.onlineMode, this);
+        layout->addWidget(m_orderCard);
+    }
+
+    auto* body = new QHBoxLayout;
     m_view = new QTreeView(this);
     m_view->setUniformRowHeights(true);
     m_view->setAlternatingRowColors(true);
     m_view->setRootIsDecorated(true);
     m_view->header()->setStretchLastSection(true);
-    layout->addWidget(m_view, 1);
+    body->addWidget(m_view, 1);
+    m_jump = new LetterJumpBar(this);
+    m_jump->setJump([this](int index) { selectIssue(index); });
+    body->addWidget(m_jump);
+    auto* panel = new QVBoxLayout;
+    m_panel = new QLabel(this);
+    m_panel->setObjectName(QStringLiteral("match-item-panel"));
+    m_panel->setWordWrap(true);
+    m_panel->setTextFormat(Qt::RichText);
+    m_panel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_panel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_panel->setMinimumWidth(220);
+    m_panel->setMaximumWidth(340);
+    panel->addWidget(m_panel, 1);
+    m_fix = new KitButton(QStringLiteral("Fix on server"), KitButton::Kind::Accent, this);
+    m_fix->setObjectName(QStringLiteral("match-fix"));
+    m_recheck = new KitButton(QStringLiteral("Recheck"), KitButton::Kind::Standard, this);
+    m_ignore = new KitButton(QStringLiteral("Ignore"), KitButton::Kind::Standard, this);
+    m_ignore->setObjectName(QStringLiteral("match-ignore"));
+    m_open = new KitButton(QStringLiteral("Watch in Plex"), KitButton::Kind::Standard, this);
+    m_open->setObjectName(QStringLiteral("match-open"));
+    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open})
+        panel->addWidget(b);
+    body->addLayout(panel);
+    layout->addLayout(body, 1);
 
     const std::shared_ptr<bool> alive = m_alive;
     connect(m_auditTab, &QPushButton::clicked, this, [this] { selectTab(MatchCheckerTab::serverAudit); });
     connect(m_compareTab, &QPushButton::clicked, this, [this] { selectTab(MatchCheckerTab::vsLocal); });
     connect(m_primary, &QPushButton::clicked, this, [this] { runPrimary(false); });
     connect(m_full, &QPushButton::clicked, this, [this] { runPrimary(true); });
+    connect(m_fix, &QPushButton::clicked, this, [this] { fixSelected(); });
+    connect(m_ignore, &QPushButton::clicked, this, [this] { ignoreSelected(); });
+    connect(m_recheck, &QPushButton::clicked, this, [this] { recheckSelected(); });
+    connect(m_open, &QPushButton::clicked, this, [this] { openSelectedOnServer(); });
+    connect(m_autoFix, &QPushButton::clicked, this, [this] { autoFixAll(); });
+    connect(m_pull, &QPushButton::clicked, this, [this] { pullFromServers(); });
     connect(m_links.checker, &MatchChecker::stateChanged, this, &MatchCheckerScreen::refresh);
     refresh();
     QTimer::singleShot(0, this, [this] { openingChecks(); });
@@ -148,6 +205,8 @@ void MatchCheckerScreen::refresh()
     MatchIssueModel* shown = audit ? m_auditModel : m_comparisonModel;
     if (m_view->model() != shown) {
         m_view->setModel(shown);
+        connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &MatchCheckerScreen::refreshPanel);
         m_view->expandAll();
         m_view->header()->resizeSection(MatchIssueModel::FileColumn, 300);
         m_view->header()->resizeSection(MatchIssueModel::KindColumn, 160);
@@ -171,6 +230,435 @@ void MatchCheckerScreen::refresh()
                                      .arg(s.lastScanMatchedLocal)
                                      .arg(s.lastScanServerItems));
     }
+    const bool fixes = m_links.store && m_links.connections;
+    m_autoFix->setVisible(fixes);
+    m_autoFix->setEnabled(!busy && shownModel()->issueCount() > 0);
+    m_pull->setVisible(audit && bool(m_links.pull));
+    m_pull->setEnabled(!busy);
+    if (m_orderCard)
+        m_orderCard->setVisible(audit);
+    refreshJumps();
+    refreshPanel();
+}
+
+MatchIssueModel* MatchCheckerScreen::shownModel() const
+{
+    return m_links.checker->state().tab == MatchCheckerTab::serverAudit ? m_auditModel : m_comparisonModel;
+}
+
+const ServerMatchIssue* MatchCheckerScreen::selectedIssue() const
+{
+    if (!m_view->selectionModel() || m_view->model() != shownModel())
+        return nullptr;
+    return shownModel()->issueAt(m_view->currentIndex());
+}
+
+void MatchCheckerScreen::selectIssue(int flatIndex)
+{
+    MatchIssueModel* model = shownModel();
+    int left = flatIndex;
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex group = model->index(g, 0);
+        const int rows = model->rowCount(group);
+        if (left < rows) {
+            const QModelIndex at = model->index(left, 0, group);
+            m_view->setCurrentIndex(at);
+            m_view->scrollTo(at, QAbstractItemView::PositionAtTop);
+            refreshPanel();
+            return;
+        }
+        left -= rows;
+    }
+}
+
+void MatchCheckerScreen::refreshJumps()
+{
+    MatchIssueModel* model = shownModel();
+    QList<JumpEntry> entries;
+    QSet<QString> seen;
+    int flat = 0;
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex group = model->index(g, 0);
+        for (int r = 0; r < model->rowCount(group); ++r, ++flat) {
+            const ServerMatchIssue* issue = model->issueAt(model->index(r, 0, group));
+            if (!issue)
+                continue;
+            const QString name = QFileInfo(issue->filePath).fileName();
+            const QChar first = name.isEmpty() ? QChar(u'#') : name.front().toUpper();
+            const QString label = first.isLetter() ? QString(first) : QStringLiteral("#");
+            if (seen.contains(label))
+                continue;
+            seen.insert(label);
+            entries.append({label, flat});
+        }
+    }
+    m_jump->setEntries(entries.size() >= 2 ? entries : QList<JumpEntry>());
+    m_jump->setVisible(entries.size() >= 2);
+}
+
+void MatchCheckerScreen::refreshPanel()
+{
+    const ServerMatchIssue* issue = selectedIssue();
+    const BackgroundTaskState& s = m_links.checker->state();
+    const bool audit = s.tab == MatchCheckerTab::serverAudit;
+    const bool busy = s.scanning || s.fixing;
+    const bool fixes = m_links.store && m_links.connections;
+    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open})
+        b->setVisible(issue != nullptr);
+    if (!issue) {
+        m_panel->setText(QStringLiteral("<p>Select an item to see what your server and PEL each say about it.</p>"));
+        return;
+    }
+    const QString server = serverKindLabel(issue->serverType);
+    const auto number = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("—"); };
+    const auto episode = [](const std::optional<qint64>& season, const std::optional<qint64>& ep) {
+        return season && ep ? QStringLiteral(" ") + seasonEpisodeText(*season, *ep) : QString();
+    };
+    QString html = QStringLiteral("<p><b>%1</b><br><small>%2</small></p>")
+                       .arg(QFileInfo(issue->filePath).fileName().toHtmlEscaped(), issue->filePath.toHtmlEscaped());
+    html += QStringLiteral("<p><b>%1 (%2)</b><br>%3%4<br>TMDB %5 · TVDB %6</p>")
+                .arg(server.toHtmlEscaped(), issue->serverName.toHtmlEscaped(),
+                     issue->serverTitle.value_or(QString()).toHtmlEscaped(),
+                     episode(issue->serverSeason, issue->serverEpisode), number(issue->serverTmdbId),
+                     number(issue->serverTvdbId));
+    html += QStringLiteral("<p><b>%1</b><br>%2%3<br>TMDB %4 · TVDB %5</p>")
+                .arg(audit ? QStringLiteral("File name") : QStringLiteral("PEL"),
+                     issue->localTitle.value_or(QString()).toHtmlEscaped(),
+                     episode(issue->localSeason, issue->localEpisode), number(issue->localTmdbId),
+                     number(issue->localTvdbId));
+    if (issue->notes)
+        html += QStringLiteral("<p>%1</p>").arg(issue->notes->toHtmlEscaped());
+    m_panel->setText(html);
+    m_fix->setText(audit ? QStringLiteral("Fix on ") + issue->serverName : QStringLiteral("Fix on server"));
+    m_fix->setVisible(fixes);
+    m_fix->setEnabled(!busy);
+    m_recheck->setVisible(audit);
+    m_recheck->setEnabled(!busy);
+    m_ignore->setEnabled(!busy);
+    std::optional<QString> link;
+    const QString guid = issue->serverGuid.value_or(QString());
+    if (issue->serverType == u"plex")
+        link = plexWebLink(s.machineIds.value(issue->serverName), guid);
+    else
+        link = jellyfinWebLink(s.serverBaseUrls.value(issue->serverName), guid);
+    m_open->setText(openOnServerLabel(issue->serverType));
+    m_open->setVisible(link.has_value());
+}
+
+void MatchCheckerScreen::notice(NoticeSeverity severity, const QString& title, const QString& text, int ms)
+{
+    ScreenNotices(this).notice(severity, title, text, ms);
+}
+
+QCoro::Task<bool> MatchCheckerScreen::ask(QString title, QString text, QString confirm)
+{
+    if (m_links.confirm) {
+        const auto asker = m_links.confirm;
+        const bool yes = co_await asker(title, text, confirm);
+        co_return yes;
+    }
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(title, this));
+    dialog->setContentText(text);
+    dialog->setPrimaryButtonText(confirm);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    co_return answer == ContentDialog::Result::Primary;
+}
+
+QCoro::Task<> MatchCheckerScreen::fixSelected()
+{
+    const ServerMatchIssue* chosen = selectedIssue();
+    if (!chosen || !m_links.connections)
+        co_return;
+    const ServerMatchIssue issue = *chosen;
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool audit = m_links.checker->state().tab == MatchCheckerTab::serverAudit;
+    const QString server = serverKindLabel(issue.serverType);
+    if (!issue.localTmdbId && !issue.localTvdbId) {
+        notice(NoticeSeverity::Warning, audit ? QStringLiteral("This item needs a manual match on the server")
+                                              : QStringLiteral("Cannot fix: no local TVDB/TMDB ID available"));
+        co_return;
+    }
+    if (!issue.serverGuid || issue.serverGuid->isEmpty()) {
+        notice(NoticeSeverity::Warning, audit ? QStringLiteral("This item needs a manual match on the server")
+                                              : QStringLiteral("Cannot fix: no server item ID available"));
+        co_return;
+    }
+    const QString title = issue.localTitle.value_or(titleFromFileName(issue.filePath));
+    QStringList lines;
+    lines << (audit
+                  ? QStringLiteral("This will set the match on your %1 server for:").arg(server)
+                  : QStringLiteral("This will update the match on your %1 server for the following item:").arg(server));
+    lines << QFileInfo(issue.filePath).fileName();
+    lines << (audit ? QStringLiteral("PEL will match it to:")
+                    : QStringLiteral("The server will be told to match against:"));
+    if (issue.localTvdbId)
+        lines << QStringLiteral("  TVDB ID: %1").arg(*issue.localTvdbId);
+    if (issue.localTmdbId)
+        lines << QStringLiteral("  TMDB ID: %1").arg(*issue.localTmdbId);
+    lines << QStringLiteral("  Title: ") + title;
+    lines << QStringLiteral("This changes metadata on your server and cannot be undone automatically.");
+    const bool yes =
+        co_await ask(QStringLiteral("Fix match on server"), lines.join(u'\n'), QStringLiteral("Fix on server"));
+    if (!yes || !*alive)
+        co_return;
+    const QString kind =
+        audit ? (issue.localSeason ? QStringLiteral("TV") : QStringLiteral("Movie"))
+              : (!issue.localSeason && !issue.serverSeason ? QStringLiteral("Movie") : QStringLiteral("TV"));
+    MatchChecker* checker = m_links.checker;
+    ServerMatchChecker* store = m_links.store;
+    QPointer<MatchCheckerScreen> screen(this);
+    try {
+        const ConnectionsByType connections = co_await m_links.connections();
+        const std::shared_ptr<servers::MediaServerConnection> connection = connections.value(issue.serverType);
+        if (!connection) {
+            if (screen)
+                notice(NoticeSeverity::Error, QStringLiteral("No active %1 connection found").arg(issue.serverType));
+            co_return;
+        }
+        const bool ok = co_await connection->fixMatch(issue.serverGuid.value_or(QString()), kind, title,
+                                                      issue.localTmdbId, issue.localTvdbId);
+        if (!ok) {
+            if (screen) {
+                if (audit)
+                    notice(NoticeSeverity::Error, QStringLiteral("Server returned an error — match was not updated"));
+                else
+                    notice(NoticeSeverity::Error, QStringLiteral("Server rejected the change — match not updated"),
+                           connection->lastErrorText().trimmed(), 12000);
+            }
+            co_return;
+        }
+        if (audit) {
+            co_await recordIssueRollback(store->database(), issue, title, kind);
+            bool refreshed = true;
+            try {
+                co_await connection->refreshLibrary();
+            } catch (const std::exception& e) {
+                logLine(QStringLiteral("[MatchCheckerView]"),
+                        QStringLiteral("post-fix refresh failed: ") + errorText(e));
+                refreshed = false;
+            }
+            checker->removeAuditIssue(issue);
+            if (screen)
+                notice(NoticeSeverity::Success, QStringLiteral("Match set on %1 server").arg(server),
+                       refreshed
+                           ? QString()
+                           : QStringLiteral("%1 did not refresh, so it may keep showing the old details until its "
+                                            "next scan.")
+                                 .arg(server));
+        } else {
+            co_await store->setIssueStatus(issue.id, QStringLiteral("fixed_on_server"));
+            co_await recordIssueRollback(store->database(), issue, title, kind);
+            logLine(QStringLiteral("Match checker"),
+                    QStringLiteral("fixed on server — ") + QFileInfo(issue.filePath).fileName());
+            if (screen) {
+                notice(NoticeSeverity::Success, QStringLiteral("Match fixed on %1 server").arg(server));
+                co_await reloadComparison();
+            }
+        }
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("[MatchCheckerView]"),
+                (audit ? QStringLiteral("Audit fix failed: ") : QStringLiteral("Match checker fixOnServer failed: ")) +
+                    errorText(e));
+        if (screen)
+            postAppNotice(screen, QStringLiteral("Could not change the match on the server"),
+                          QStringLiteral("Check the server is reachable in Settings, then try again."), e);
+    }
+}
+
+QCoro::Task<> MatchCheckerScreen::ignoreSelected()
+{
+    const ServerMatchIssue* chosen = selectedIssue();
+    if (!chosen)
+        co_return;
+    const ServerMatchIssue issue = *chosen;
+    if (m_links.checker->state().tab == MatchCheckerTab::serverAudit) {
+        m_links.checker->removeAuditIssue(issue);
+        co_return;
+    }
+    if (!m_links.store)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    try {
+        co_await m_links.store->setIssueStatus(issue.id, QStringLiteral("ignored"));
+    } catch (const std::exception& e) {
+        if (screen)
+            postAppNotice(screen, QStringLiteral("Could not ignore this issue"), std::nullopt, e);
+        co_return;
+    }
+    if (screen)
+        co_await reloadComparison();
+}
+
+QCoro::Task<> MatchCheckerScreen::recheckSelected()
+{
+    const ServerMatchIssue* chosen = selectedIssue();
+    if (!chosen)
+        co_return;
+    const ServerMatchIssue issue = *chosen;
+    if (!online()) {
+        notice(NoticeSeverity::Warning, QStringLiteral("Recheck needs online mode"));
+        co_return;
+    }
+    QPointer<MatchCheckerScreen> screen(this);
+    try {
+        const bool clean = co_await m_links.checker->recheckIssueOnServer(issue);
+        if (screen)
+            notice(clean ? NoticeSeverity::Success : NoticeSeverity::Warning,
+                   clean ? QStringLiteral("Rechecked — now matches, cleared from the list")
+                         : QStringLiteral("Rechecked — still flagged"));
+    } catch (const std::exception& e) {
+        if (screen)
+            postAppNotice(screen, QStringLiteral("Could not re-check this item"),
+                          QStringLiteral("Check the server is reachable in Settings, then try again."),
+                          QStringLiteral("Exception: ") + errorText(e));
+    }
+}
+
+void MatchCheckerScreen::openSelectedOnServer()
+{
+    const ServerMatchIssue* issue = selectedIssue();
+    if (!issue)
+        return;
+    const BackgroundTaskState& s = m_links.checker->state();
+    const QString guid = issue->serverGuid.value_or(QString());
+    const std::optional<QString> link = issue->serverType == u"plex"
+                                            ? plexWebLink(s.machineIds.value(issue->serverName), guid)
+                                            : jellyfinWebLink(s.serverBaseUrls.value(issue->serverName), guid);
+    if (!link)
+        return;
+    if (m_links.openUrl)
+        m_links.openUrl(*link);
+    else
+        QDesktopServices::openUrl(QUrl(*link));
+}
+
+QCoro::Task<> MatchCheckerScreen::autoFixAll()
+{
+    if (!m_links.store || !m_links.connections)
+        co_return;
+    if (!online()) {
+        notice(NoticeSeverity::Warning, QStringLiteral("Auto-fix requires online mode"));
+        co_return;
+    }
+    const bool audit = m_links.checker->state().tab == MatchCheckerTab::serverAudit;
+    QList<ServerMatchIssue> fixable;
+    const QList<ServerMatchIssue> all = audit ? m_links.checker->state().auditIssues : m_comparison;
+    for (const ServerMatchIssue& i : all)
+        if (isFixableIssue(i))
+            fixable.append(i);
+    const int count = int(fixable.size());
+    if (count == 0) {
+        notice(NoticeSeverity::Warning, audit ? QStringLiteral("No auto-fixable items — the rest need a manual match")
+                                              : QStringLiteral("No fixable issues — need local TVDB/TMDB IDs"));
+        co_return;
+    }
+    const QString s = count == 1 ? QString() : QStringLiteral("s");
+    QString askTitle;
+    QString askText;
+    QString askConfirm;
+    if (audit) {
+        askTitle = QStringLiteral("Fix all matches on server");
+        askText = QStringLiteral(
+                      "This will set the match on your media servers for %1 item%2 using the titles PEL "
+                      "detected from the file names.\n\nThis changes metadata on your servers.")
+                      .arg(count)
+                      .arg(s);
+        askConfirm = QStringLiteral("Fix %1").arg(count);
+    } else {
+        askTitle = QStringLiteral("Auto-fix all issues");
+        askText = QStringLiteral(
+                      "This will call fixMatch on your media servers for %1 issue%2. Each server will be "
+                      "told to re-match using your local TVDB/TMDB IDs.\n\nThis changes metadata on your "
+                      "servers.")
+                      .arg(count)
+                      .arg(s);
+        askConfirm = QStringLiteral("Fix %1 issue%2").arg(count).arg(s);
+    }
+    const bool yes = co_await ask(askTitle, askText, askConfirm);
+    if (!yes)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    MatchChecker* checker = m_links.checker;
+    ServerMatchChecker* store = m_links.store;
+    ProcessingCenter* processing = m_links.processing;
+    const FixLimits limits = m_links.limits;
+    const auto connectionsOf = m_links.connections;
+    checker->setFixing(true);
+    try {
+        const ConnectionsByType connections = co_await connectionsOf();
+        FixRunNotice shown;
+        if (audit) {
+            const ServerFixOutcome outcome =
+                co_await runAuditFixes(processing, connections, store->database(), fixable, limits);
+            checker->removeAuditIssues(outcome.fixedIssues);
+            shown = auditFixNotice(outcome, count);
+        } else {
+            FixTiming timing;
+            const QString entryId = QStringLiteral("match_check_autofix");
+            if (processing) {
+                BackgroundJobEntry entry;
+                entry.id = entryId;
+                entry.title = QStringLiteral("Fixing matches on your servers");
+                entry.state = ProcessingState::running;
+                entry.startedAt = QDateTime::currentDateTime();
+                processing->upsert(entry);
+            }
+            const std::function<void(int, int)> progress = [processing, entryId, &timing](int done, int total) {
+                if (!processing)
+                    return;
+                std::optional<BackgroundJobEntry> e = processing->findById(entryId);
+                if (!e)
+                    return;
+                if (done < total)
+                    e->step = QStringLiteral("item %1 of %2").arg(done + 1).arg(total) + timing.eachSuffix();
+                e->done = done;
+                e->total = total;
+                processing->upsert(*e);
+            };
+            const ServerFixBatchResult batch =
+                co_await fixIssuesOnServers(*store, connections, fixable, progress, &timing, limits);
+            if (batch.fixed > 0)
+                for (const std::shared_ptr<servers::MediaServerConnection>& c : std::as_const(connections))
+                    co_await refreshWithin(c, limits.refresh, QStringLiteral("post-fix library refresh failed: "));
+            if (processing) {
+                if (std::optional<BackgroundJobEntry> e = processing->findById(entryId)) {
+                    e->step = QStringLiteral("fixed %1 of %2").arg(batch.fixed).arg(count) + timing.perChangeSuffix();
+                    e->state = ProcessingState::done;
+                    e->finishedAt = QDateTime::currentDateTime();
+                    processing->upsert(*e);
+                }
+            }
+            logLine(QStringLiteral("[MatchCheckerView]"),
+                    QStringLiteral("auto-fix: fixed %1 of %2; ").arg(batch.fixed).arg(count) + timing.logFields());
+            shown = comparisonFixNotice(batch, timing, count);
+            if (screen)
+                co_await reloadComparison();
+        }
+        if (screen)
+            notice(shown.warning ? NoticeSeverity::Warning : NoticeSeverity::Success, shown.title, shown.text,
+                   int(shown.shownFor.count() * 1000));
+    } catch (const std::exception& e) {
+        if (screen)
+            postAppNotice(screen, QStringLiteral("Could not fix these matches"),
+                          QStringLiteral("Try again, or fix them one at a time."), e);
+    }
+    checker->setFixing(false);
+}
+
+QCoro::Task<> MatchCheckerScreen::pullFromServers()
+{
+    if (!m_links.pull)
+        co_return;
+    if (!online()) {
+        notice(NoticeSeverity::Warning, QStringLiteral("Sync requires online mode"));
+        co_return;
+    }
+    QPointer<MatchCheckerScreen> screen(this);
+    const auto pull = m_links.pull;
+    const PullCounts counts = co_await pull();
+    if (screen)
+        notice(NoticeSeverity::Success, pullNotice(counts));
 }
 
 void MatchCheckerScreen::selectTab(MatchCheckerTab tab)
@@ -192,6 +680,9 @@ QCoro::Task<> MatchCheckerScreen::openingChecks()
     if (checker->state().tab == MatchCheckerTab::serverAudit) {
         if (!checker->state().auditLoaded)
             co_await checker->loadAuditCache();
+        if (!*alive)
+            co_return;
+        checker->recheckFlaggedIfDue();
     } else {
         co_await reloadComparison();
     }
@@ -217,6 +708,7 @@ QCoro::Task<> MatchCheckerScreen::reloadComparison()
     }
     if (!*alive)
         co_return;
+    m_comparison = rows;
     m_comparisonModel->setIssues(rows);
     m_view->expandAll();
     refresh();

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "servers/matchcheck/IssueStore.h"
+
+#include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
+
+#include <QRegularExpression>
+
+namespace pel::matchcheck {
+
+QCoro::Task<> ServerMatchChecker::setIssueStatus(qint64 id, QString status)
+{
+    db::Values args;
+    args.push_back(db::Value(id));
+    const QString tail = QStringLiteral("WHERE id = ?");
+    std::optional<ServerMatchIssue> row = co_await m_database.selectSingle<ServerMatchIssue>(tail, args);
+    if (!row)
+        co_return;
+    row->status = std::move(status);
+    co_await saveIssue(*row);
+}
+
+db::ServerMatchIssuesCompanion issueToCompanion(const ServerMatchIssue& i)
+{
+    db::ServerMatchIssuesCompanion c;
+    c.filePath = i.filePath;
+    c.serverType = i.serverType;
+    c.serverName = i.serverName;
+    c.serverTitle = i.serverTitle;
+    c.serverSeason = i.serverSeason;
+    c.serverEpisode = i.serverEpisode;
+    c.serverTmdbId = i.serverTmdbId;
+    c.serverTvdbId = i.serverTvdbId;
+    c.serverGuid = i.serverGuid;
+    c.localTitle = i.localTitle;
+    c.localSeason = i.localSeason;
+    c.localEpisode = i.localEpisode;
+    c.localTmdbId = i.localTmdbId;
+    c.localTvdbId = i.localTvdbId;
+    c.localFilePath = i.localFilePath;
+    c.issueType = i.issueType;
+    c.suggestedName = i.suggestedName;
+    c.notes = i.notes;
+    c.status = i.status;
+    c.detectedAt = i.detectedAt;
+    return c;
+}
+
+QCoro::Task<qint64> ServerMatchChecker::saveIssue(ServerMatchIssue& issue)
+{
+    const db::ServerMatchIssuesCompanion row = issueToCompanion(issue);
+    if (issue.id > 0) {
+        co_await m_database.updateCompanionById(row, issue.id);
+        co_return issue.id;
+    }
+    const qint64 id = co_await m_database.insertCompanion(row, db::InsertMode::Plain);
+    issue.id = id;
+    co_return id;
+}
+
+std::unique_ptr<IssueList> watchIssuesWithStatus(db::AppDatabase& database, const QString& status)
+{
+    IssueList::Compute compute = [status](db::AppDatabase& d) -> QCoro::Task<QList<ServerMatchIssue>> {
+        db::Values args;
+        args.push_back(db::Value(status));
+        const QString tail = QStringLiteral("WHERE status = ?");
+        auto awaitedValue = co_await d.selectRecords<ServerMatchIssue>(tail, args);
+        co_return awaitedValue;
+    };
+    // Status changes come one by one from the user's actions; a short wait keeps the lists prompt.
+    return std::make_unique<IssueList>(
+        database, QStringLiteral("server_match_issues"), std::move(compute), std::function<bool()>(),
+        db::TableWatchWaits(std::chrono::milliseconds(1000), std::chrono::milliseconds(100)));
+}
+
+bool isFixableIssue(const ServerMatchIssue& issue)
+{
+    return issue.serverGuid && !issue.serverGuid->isEmpty() && (issue.localTmdbId || issue.localTvdbId);
+}
+
+QString comparableTitle(const std::optional<QString>& title)
+{
+    if (!title)
+        return {};
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
+    QString text = title->toLower().replace(others, QStringLiteral(" ")).trimmed();
+    for (const QLatin1String prefix : {QLatin1String("the "), QLatin1String("a "), QLatin1String("an ")}) {
+        if (text.startsWith(prefix)) {
+            text.remove(0, prefix.size());
+            break;
+        }
+    }
+    return text;
+}
+
+bool titlesDisagree(const ServerMatchIssue& issue)
+{
+    const QString server = comparableTitle(issue.serverTitle);
+    const QString local = comparableTitle(issue.localTitle);
+    return !server.isEmpty() && !local.isEmpty() && server != local;
+}
+
+bool isSafeToPush(const ServerMatchIssue& issue)
+{
+    return isFixableIssue(issue) && !titlesDisagree(issue);
+}
+
+}  // namespace pel::matchcheck
