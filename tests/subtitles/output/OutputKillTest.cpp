@@ -5,6 +5,7 @@
 
 #include "database/access/AppDatabase.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
+#include "subtitles/timing/SubtitleCues.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/subtitles/output/OutputTestParts.h"
 #include "tests/support/TestSupport.h"
@@ -114,6 +115,46 @@ TEST(OutputKill, ARunTakenUpAfterAKillTranscribesEachPartOnce)
         EXPECT_FALSE(lines.filter(QStringLiteral("Parent")).isEmpty());
         EXPECT_GT(calls, 0);
         EXPECT_EQ(test::await(store.getJob(open.front().id))->status, QStringLiteral("completed"));
+    }
+}
+
+TEST(OutputKill, ASubtitleBeingShiftedIsOldOrNewAndItsEntriesKeepTheirBackups)
+{
+    dbtest::StartupDatabase database;
+    test::await(database->select(QStringLiteral("SELECT 1")));
+    database->close();
+    QString original;
+    for (int i = 1; i <= 3000; ++i)
+        original += QStringLiteral("%1\n%2 --> %3\nLine %1\n\n")
+                        .arg(i)
+                        .arg(formatSrtTime(10000 + i * 1000))
+                        .arg(formatSrtTime(10500 + i * 1000));
+    const QString subtitle = database.dir.write(QStringLiteral("media/Film.en.srt"), original.toUtf8());
+    QStringList keys;
+    for (auto it = database.store.entries().cbegin(); it != database.store.entries().cend(); ++it)
+        keys << it.key() + QLatin1Char('=') + it.value();
+    for (int killAfter = 0; killAfter < 8; ++killAfter) {
+        runChildUntil(QStringList{QStringLiteral("shift"), database.dir.path(), subtitle, QStringLiteral("30")} + keys,
+                      killAfter % 4);
+        const auto [text, encoding] = readSubtitleFile(subtitle);
+        Q_UNUSED(encoding);
+        const QList<SubtitleCue> cues = parseSrtCues(text);
+        ASSERT_EQ(cues.size(), 3000) << "after kill " << killAfter;
+        // Every cue moved by the same whole number of seconds: one complete shift or another.
+        const double moved = cues.front().start - 11.0;
+        EXPECT_LT(qAbs(moved - std::round(moved)), 0.01) << moved;
+        for (int i = 0; i < cues.size(); ++i)
+            ASSERT_LT(qAbs(cues[i].start - (11.0 + i + moved)), 0.01) << "cue " << i << " after kill " << killAfter;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Line 3000\n\n")));
+    }
+    database.reopen();
+    const QList<db::TrackRecordEntry> rows = test::await(database->selectRecords<db::TrackRecordEntry>());
+    EXPECT_FALSE(rows.isEmpty());
+    for (const db::TrackRecordEntry& row : rows) {
+        const Json details = Json::parse(row.details->toStdString());
+        QFile backup(row.sourcePath);
+        ASSERT_TRUE(backup.exists()) << row.sourcePath.toStdString();
+        EXPECT_EQ(backup.size(), details["backupSize"].get<qint64>());
     }
 }
 

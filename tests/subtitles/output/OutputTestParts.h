@@ -18,8 +18,9 @@ inline QString subtitleText(int n)
 {
     QString text;
     for (int i = 1; i <= 4000; ++i)
-        text += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,900\nText %3 line %1\n\n").arg(i).arg(i % 60, 2, 10,
-                                                                                                   QLatin1Char('0'))
+        text += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,900\nText %3 line %1\n\n")
+                    .arg(i)
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
                     .arg(n);
     return text + QStringLiteral("4001\n00:59:00,000 --> 00:59:01,000\nEND %1\n\n").arg(n);
 }
