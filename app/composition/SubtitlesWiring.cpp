@@ -42,9 +42,8 @@ SubtitleGenService& SubtitlesWiring::service()
 {
     if (!m_service) {
         SpeechEngineService* speech = m_speech.get();
-        m_service = std::make_unique<SubtitleGenService>(*m_database, *m_audio, [speech] {
-            return std::make_unique<WorkerGenerationEngine>(speech);
-        });
+        m_service = std::make_unique<SubtitleGenService>(
+            *m_database, *m_audio, [speech] { return std::make_unique<WorkerGenerationEngine>(speech); });
     }
     return *m_service;
 }

@@ -36,8 +36,8 @@ QString tempPathFor(const QString& path)
 void writeFlushed(const QString& path, const QByteArray& bytes, bool exclusive)
 {
     QFile file(path);
-    const QIODevice::OpenMode mode = exclusive ? (QIODevice::WriteOnly | QIODevice::NewOnly)
-                                               : (QIODevice::WriteOnly | QIODevice::Truncate);
+    const QIODevice::OpenMode mode =
+        exclusive ? (QIODevice::WriteOnly | QIODevice::NewOnly) : (QIODevice::WriteOnly | QIODevice::Truncate);
     if (!file.open(mode))
         throw PelError(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
@@ -241,8 +241,7 @@ EpisodeVerification compareWithSynopses(int claimedEpisode, int claimedSeason, c
         if (s.episode == claimedEpisode)
             claimedScore = s.score;
     }
-    if (winner && winner->episode != claimedEpisode && winner->score >= 0.25 &&
-        winner->score - claimedScore >= 0.2) {
+    if (winner && winner->episode != claimedEpisode && winner->score >= 0.25 && winner->score - claimedScore >= 0.2) {
         outcome.mismatch = true;
         outcome.confidence = winner->score;
         outcome.suspectedSeason = claimedSeason;
@@ -316,8 +315,9 @@ QCoro::Task<QString> GeneratedSubtitleSaver::save(GeneratedSubtitle completed, S
         co_await recordReviewItem(status, label, confidenceJson, saved, completed.srtText, videoPath);
     } catch (const std::exception& error) {
         deleteQuietly(saved);
-        throw SubtitleGenUserError(QStringLiteral("The subtitle was made but could not be added to the review queue (") +
-                                   shortText(error) + QStringLiteral("), so it was not kept. Generate it again."));
+        throw SubtitleGenUserError(
+            QStringLiteral("The subtitle was made but could not be added to the review queue (") + shortText(error) +
+            QStringLiteral("), so it was not kept. Generate it again."));
     }
     try {
         co_await verifyAgainstEpisode(completed.srtText, videoPath);
@@ -362,8 +362,8 @@ QCoro::Task<> GeneratedSubtitleSaver::recordReviewItem(QString status, QString l
 QCoro::Task<> GeneratedSubtitleSaver::verifyAgainstEpisode(QString srtText, QString videoPath)
 {
     try {
-        const QList<db::LibraryEpisode> rows = co_await m_db.selectRecords<db::LibraryEpisode>(
-            QStringLiteral("WHERE file_path = ?"), jobArgs(videoPath));
+        const QList<db::LibraryEpisode> rows =
+            co_await m_db.selectRecords<db::LibraryEpisode>(QStringLiteral("WHERE file_path = ?"), jobArgs(videoPath));
         if (rows.size() != 1)
             co_return;
         const db::LibraryEpisode& row = rows.front();
@@ -395,8 +395,8 @@ QCoro::Task<> GeneratedSubtitleSaver::verifyAgainstEpisode(QString srtText, QStr
             co_await m_rules->fire(QStringLiteral("subtitle.episode.mismatch"), context);
         }
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("[Verifier]"), QStringLiteral("could not check ") + videoPath + QStringLiteral(": ") +
-                                                  errorText(error));
+        logLine(QStringLiteral("[Verifier]"),
+                QStringLiteral("could not check ") + videoPath + QStringLiteral(": ") + errorText(error));
     }
 }
 

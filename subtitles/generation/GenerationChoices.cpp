@@ -20,10 +20,10 @@ GenerationChoices GenerationChoices::fromSettings(const SubtitleGenSettings& set
     return c;
 }
 
-NoticeText existingSubtitlesNotice(const QStringList& names)
+GenerationNotice existingSubtitlesNotice(const QStringList& names)
 {
     const qsizetype n = names.size();
-    NoticeText notice;
+    GenerationNotice notice;
     notice.title = n == 1 ? QStringLiteral("This file already has a subtitle")
                           : QStringLiteral("This file already has %1 subtitles").arg(n);
     notice.text = names.mid(0, 3).join(QStringLiteral(", "));
@@ -35,18 +35,19 @@ NoticeText existingSubtitlesNotice(const QStringList& names)
     return notice;
 }
 
-std::optional<NoticeText> readinessWarning(const GenerationReadiness& readiness)
+std::optional<GenerationNotice> readinessWarning(const GenerationReadiness& readiness)
 {
     if (readiness.canGenerate())
         return std::nullopt;
     if (!readiness.modelInstalled && !readiness.onlineMode)
-        return NoticeText{QStringLiteral("AI model not downloaded"),
-                          QStringLiteral("Subtitle generation needs a speech-recognition model, and downloading one "
-                                         "requires online mode. Turn online mode on, or download a model from "
-                                         "Settings → AI Models.")};
-    return NoticeText{QStringLiteral("FFmpeg is needed to generate"),
-                      QStringLiteral("Generation reads the audio out of the video with FFmpeg. Install it from "
-                                     "Dashboard → Next steps, then come back.")};
+        return GenerationNotice{
+            QStringLiteral("AI model not downloaded"),
+            QStringLiteral("Subtitle generation needs a speech-recognition model, and downloading one "
+                           "requires online mode. Turn online mode on, or download a model from "
+                           "Settings → AI Models.")};
+    return GenerationNotice{QStringLiteral("FFmpeg is needed to generate"),
+                            QStringLiteral("Generation reads the audio out of the video with FFmpeg. Install it from "
+                                           "Dashboard → Next steps, then come back.")};
 }
 
 SubtitleGenRequest singleGenerationRequest(qint64 itemId, const QString& videoPath, const QString& title,

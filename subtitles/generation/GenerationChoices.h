@@ -26,15 +26,15 @@ struct GenerationChoices {
     friend bool operator==(const GenerationChoices&, const GenerationChoices&) = default;
 };
 
-struct NoticeText {
+struct GenerationNotice {
     QString title;
     QString text;
-    friend bool operator==(const NoticeText&, const NoticeText&) = default;
+    friend bool operator==(const GenerationNotice&, const GenerationNotice&) = default;
 };
 
 // Names sorted by the caller.
-NoticeText existingSubtitlesNotice(const QStringList& names);
-std::optional<NoticeText> readinessWarning(const GenerationReadiness& readiness);
+GenerationNotice existingSubtitlesNotice(const QStringList& names);
+std::optional<GenerationNotice> readinessWarning(const GenerationReadiness& readiness);
 // The request of one video from the dialog's choices.
 SubtitleGenRequest singleGenerationRequest(qint64 itemId, const QString& videoPath, const QString& title,
                                            const GenerationChoices& choices);

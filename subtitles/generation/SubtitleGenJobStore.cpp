@@ -134,9 +134,8 @@ QCoro::Task<> SubtitleGenJobStore::markFailed(qint64 jobId, std::optional<QStrin
 
 QCoro::Task<> SubtitleGenJobStore::ensureChunkRows(qint64 jobId, ChunkPlan plan)
 {
-    const db::QueryResult existing =
-        co_await m_db.select(QStringLiteral("SELECT 1 FROM subtitle_gen_chunks WHERE job_id = ? LIMIT 1"),
-                             jobArgs(jobId));
+    const db::QueryResult existing = co_await m_db.select(
+        QStringLiteral("SELECT 1 FROM subtitle_gen_chunks WHERE job_id = ? LIMIT 1"), jobArgs(jobId));
     if (!existing.rows.empty())
         co_return;
     const QDateTime now = QDateTime::currentDateTime();

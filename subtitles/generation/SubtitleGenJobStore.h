@@ -45,8 +45,8 @@ public:
     QCoro::Task<std::optional<db::SubtitleGenJob>> getJob(qint64 jobId);
     QCoro::Task<std::optional<db::SubtitleGenJob>> findOpenJob(qint64 itemId, QString path);
     QCoro::Task<QList<db::SubtitleGenJob>> listOpenJobs();
-    QCoro::Task<db::SubtitleGenJob> createJob(QString path, qint64 itemId, QString modelProfileId,
-                                              QString settingsJson, qint64 totalDurationMs);
+    QCoro::Task<db::SubtitleGenJob> createJob(QString path, qint64 itemId, QString modelProfileId, QString settingsJson,
+                                              qint64 totalDurationMs);
     QCoro::Task<> setPlanTotals(qint64 jobId, qint64 totalDurationMs, qint64 superChunks);
     QCoro::Task<> setStatus(qint64 jobId, QString status);
     QCoro::Task<> markRunning(qint64 jobId) { return setStatus(jobId, genstatus::running); }

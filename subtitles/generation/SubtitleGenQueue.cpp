@@ -52,40 +52,36 @@ SubtitleGenQueueEntry applyRunEvent(SubtitleGenQueueEntry entry, const SubtitleG
     using Kind = SubtitleGenEvent::Kind;
     entry.jobId = event.jobId;
     switch (event.kind) {
-    case Kind::jobStarted:
-        entry.status = SubtitleGenRunStatus::running;
-        entry.totalChunks = event.number;
-        if (!entry.startedAt)
-            entry.startedAt = now;
-        break;
-    case Kind::stageText:
-        entry.stageText = event.text;
-        if (!entry.startedAt)
-            entry.startedAt = now;
-        break;
-    case Kind::chunkStarted:
-        entry.currentChunk = event.number;
-        entry.stageText.reset();
-        break;
-    case Kind::chunkDone:
-        entry.chunksDone = event.number + 1;
-        break;
-    case Kind::chunkError:
-        entry.message = event.text;
-        break;
-    case Kind::jobCompleted:
-        entry.status = SubtitleGenRunStatus::completed;
-        entry.stageText.reset();
-        break;
-    case Kind::jobFailed:
-        entry.status = SubtitleGenRunStatus::failed;
-        entry.message = event.text;
-        entry.stageText.reset();
-        break;
-    case Kind::jobCancelled:
-        entry.status = SubtitleGenRunStatus::cancelled;
-        entry.stageText.reset();
-        break;
+        case Kind::jobStarted:
+            entry.status = SubtitleGenRunStatus::running;
+            entry.totalChunks = event.number;
+            if (!entry.startedAt)
+                entry.startedAt = now;
+            break;
+        case Kind::stageText:
+            entry.stageText = event.text;
+            if (!entry.startedAt)
+                entry.startedAt = now;
+            break;
+        case Kind::chunkStarted:
+            entry.currentChunk = event.number;
+            entry.stageText.reset();
+            break;
+        case Kind::chunkDone: entry.chunksDone = event.number + 1; break;
+        case Kind::chunkError: entry.message = event.text; break;
+        case Kind::jobCompleted:
+            entry.status = SubtitleGenRunStatus::completed;
+            entry.stageText.reset();
+            break;
+        case Kind::jobFailed:
+            entry.status = SubtitleGenRunStatus::failed;
+            entry.message = event.text;
+            entry.stageText.reset();
+            break;
+        case Kind::jobCancelled:
+            entry.status = SubtitleGenRunStatus::cancelled;
+            entry.stageText.reset();
+            break;
     }
     return entry;
 }
@@ -315,22 +311,21 @@ QCoro::Task<> SubtitleGenQueue::runEntrySteps(QString key)
     QMetaObject::Connection following;
     if (m_links.downloads) {
         const QString modelId = profile->profileId;
-        following = connect(m_links.downloads, &ModelDownloadService::event, this,
-                            [this, key, modelId](const ModelDownloadEvent& e) {
-                                if (e.profileId != modelId || e.status == ModelDownloadStatus::done ||
-                                    e.status == ModelDownloadStatus::errored ||
-                                    e.status == ModelDownloadStatus::cancelled)
-                                    return;
-                                const std::optional<SubtitleGenQueueEntry> now = entry(key);
-                                if (!now || now->terminal())
-                                    return;
-                                replace(key, [&e](SubtitleGenQueueEntry& x) {
-                                    x.status = SubtitleGenRunStatus::downloading;
-                                    x.bytesReceived = e.received;
-                                    x.bytesExpected = e.expected;
-                                    x.downloadFraction = e.expected >= 1 ? double(e.received) / double(e.expected) : 0;
-                                });
-                            });
+        following = connect(
+            m_links.downloads, &ModelDownloadService::event, this, [this, key, modelId](const ModelDownloadEvent& e) {
+                if (e.profileId != modelId || e.status == ModelDownloadStatus::done ||
+                    e.status == ModelDownloadStatus::errored || e.status == ModelDownloadStatus::cancelled)
+                    return;
+                const std::optional<SubtitleGenQueueEntry> now = entry(key);
+                if (!now || now->terminal())
+                    return;
+                replace(key, [&e](SubtitleGenQueueEntry& x) {
+                    x.status = SubtitleGenRunStatus::downloading;
+                    x.bytesReceived = e.received;
+                    x.bytesExpected = e.expected;
+                    x.downloadFraction = e.expected >= 1 ? double(e.received) / double(e.expected) : 0;
+                });
+            });
     }
     QString modelPath;
     try {
@@ -563,7 +558,8 @@ QCoro::Task<int> SubtitleGenQueue::resumePersisted(std::optional<QList<db::Subti
         request.path = row.audioPath;
         request.label = QFileInfo(row.audioPath).fileName();
         request.languageCode = settings ? settings->transcribe.language.value_or(QString()) : QString();
-        request.languageLabel = request.languageCode.isEmpty() ? QStringLiteral("Auto") : request.languageCode.toUpper();
+        request.languageLabel =
+            request.languageCode.isEmpty() ? QStringLiteral("Auto") : request.languageCode.toUpper();
         request.translateToEnglish = settings && settings->transcribe.translate;
         const QString profileId = settings ? settings->modelProfileId : row.modelProfileId;
         if (!profileId.isEmpty())
@@ -576,8 +572,8 @@ QCoro::Task<int> SubtitleGenQueue::resumePersisted(std::optional<QList<db::Subti
     }
     if (added.isEmpty())
         co_return 0;
-    logLine(kLog, QStringLiteral("resuming ") + QString::number(added.size()) +
-                      QStringLiteral(" persisted subtitle job(s)"));
+    logLine(kLog,
+            QStringLiteral("resuming ") + QString::number(added.size()) + QStringLiteral(" persisted subtitle job(s)"));
     SubtitleGenQueueState next = m_state;
     QStringList keys;
     for (const SubtitleGenQueueEntry& e : added) {

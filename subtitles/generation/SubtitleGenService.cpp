@@ -61,8 +61,9 @@ QString durationFailureText(const QString& videoPath, bool probeAvailable, const
         text += QStringLiteral(" ffprobe said: ") + *probeError;
     else
         text += QStringLiteral(" ffprobe returned nothing.");
-    return text + QStringLiteral(" The file may be truncated or still copying — a partial MP4 reports \"moov atom not "
-                                 "found\" — or it may use an unsupported codec.");
+    return text + QStringLiteral(
+                      " The file may be truncated or still copying — a partial MP4 reports \"moov atom not "
+                      "found\" — or it may use an unsupported codec.");
 }
 
 SubtitleGenService::SubtitleGenService(db::AppDatabase& database, GenerationAudio& audio,
@@ -120,8 +121,8 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
     if (!job)
         job = co_await store.findOpenJob(mediaItemId, videoPath);
     if (!job)
-        job = co_await store.createJob(videoPath, mediaItemId, settings.modelProfileId, settings.toJsonText(),
-                                       duration);
+        job =
+            co_await store.createJob(videoPath, mediaItemId, settings.modelProfileId, settings.toJsonText(), duration);
     const qint64 jobId = job->id;
 
     // The checks of every step where a run can be stopped.

@@ -28,7 +28,16 @@ namespace pel {
 class SpeechEngineService;
 
 struct SubtitleGenEvent {
-    enum class Kind { stageText, jobStarted, chunkStarted, chunkDone, chunkError, jobCompleted, jobFailed, jobCancelled };
+    enum class Kind {
+        stageText,
+        jobStarted,
+        chunkStarted,
+        chunkDone,
+        chunkError,
+        jobCompleted,
+        jobFailed,
+        jobCancelled
+    };
     Kind kind = Kind::stageText;
     qint64 jobId = 0;
     QString text;    // the stage, the failure or the SRT text

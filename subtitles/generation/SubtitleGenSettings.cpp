@@ -23,12 +23,9 @@ QString runModeName(TessalyRunMode mode)
 QString paceName(SubtitlePace pace)
 {
     switch (pace) {
-    case SubtitlePace::relaxed:
-        return QStringLiteral("relaxed");
-    case SubtitlePace::quick:
-        return QStringLiteral("quick");
-    case SubtitlePace::standard:
-        break;
+        case SubtitlePace::relaxed: return QStringLiteral("relaxed");
+        case SubtitlePace::quick: return QStringLiteral("quick");
+        case SubtitlePace::standard: break;
     }
     return QStringLiteral("standard");
 }
@@ -40,18 +37,18 @@ SubtitleTimingOptions cueTimingFor(SubtitlePace pace, bool holdThroughSilence)
     options.gapMs = 80;
     options.extendToNextCue = holdThroughSilence;
     switch (pace) {
-    case SubtitlePace::relaxed:
-        options.minDurationMs = 2000;
-        options.charsPerSecond = 11.0;
-        break;
-    case SubtitlePace::standard:
-        options.minDurationMs = 1500;
-        options.charsPerSecond = 14.0;
-        break;
-    case SubtitlePace::quick:
-        options.minDurationMs = 1000;
-        options.charsPerSecond = 18.0;
-        break;
+        case SubtitlePace::relaxed:
+            options.minDurationMs = 2000;
+            options.charsPerSecond = 11.0;
+            break;
+        case SubtitlePace::standard:
+            options.minDurationMs = 1500;
+            options.charsPerSecond = 14.0;
+            break;
+        case SubtitlePace::quick:
+            options.minDurationMs = 1000;
+            options.charsPerSecond = 18.0;
+            break;
     }
     return options;
 }
@@ -69,9 +66,8 @@ SubtitleGenSettings SubtitleGenSettings::fromPrefs(const PreferencesAccess& pref
     s.defaultModelProfileId = nonEmptyText(preferences, tessalykeys::defaultModel);
     s.lastUsedModelProfileId = nonEmptyText(preferences, tessalykeys::lastUsedModel);
     s.defaultAudioLanguage = nonEmptyText(preferences, tessalykeys::defaultLanguage);
-    s.runMode = preferences.getString(tessalykeys::runMode) == QStringLiteral("sequential")
-                    ? TessalyRunMode::sequential
-                    : TessalyRunMode::parallel;
+    s.runMode = preferences.getString(tessalykeys::runMode) == QStringLiteral("sequential") ? TessalyRunMode::sequential
+                                                                                            : TessalyRunMode::parallel;
     s.translateToEnglish = preferences.getBool(tessalykeys::translate).value_or(false);
     const std::optional<QString> pace = preferences.getString(tessalykeys::pace);
     for (SubtitlePace candidate : {SubtitlePace::relaxed, SubtitlePace::standard, SubtitlePace::quick})

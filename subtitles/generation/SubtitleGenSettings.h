@@ -18,7 +18,6 @@
 
 namespace pel {
 
-
 namespace tessalykeys {
 inline const QString defaultModel = QStringLiteral("tessaly_default_model_profile_id");
 inline const QString lastUsedModel = QStringLiteral("tessaly_last_used_model_profile_id");

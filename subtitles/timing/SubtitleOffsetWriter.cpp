@@ -227,7 +227,9 @@ QCoro::Task<SubtitleOffsetOutcome> applySubtitleOffset(db::AppDatabase& database
     const QString path = result.subtitlePath;
     const std::optional<double> from = request.from;
     const std::optional<double> until = request.from ? request.until : std::nullopt;
-    const std::function<ShiftPlan()> plan = [path, offset, from, until] { return planShift(path, offset, from, until); };
+    const std::function<ShiftPlan()> plan = [path, offset, from, until] {
+        return planShift(path, offset, from, until);
+    };
     const ShiftPlan shifted = co_await runInPool(plan);
     if (shifted.refusal)
         co_return *shifted.refusal;

@@ -44,9 +44,9 @@ public:
     explicit SubtitleTrackRecordService(db::AppDatabase& database) : m_db(database) {}
     QCoro::Task<QSet<QString>> reservedBackupPaths(QString subtitlePath);
     QCoro::Task<SubtitleBackup> makeBackup(QString subtitlePath);
-    QCoro::Task<qint64> recordOffsetChange(SubtitleBackup backup, std::optional<QString> batchId,
-                                           qint64 matchedPairs, double confidence, double offset, QString source,
-                                           QString subtitlePath, qint64 totalCues);
+    QCoro::Task<qint64> recordOffsetChange(SubtitleBackup backup, std::optional<QString> batchId, qint64 matchedPairs,
+                                           double confidence, double offset, QString source, QString subtitlePath,
+                                           qint64 totalCues);
 
 private:
     db::AppDatabase& m_db;

@@ -41,7 +41,10 @@ QLabel* hintLabel(const QString& text, QWidget* parent)
 
 SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint64 itemId, QString videoPath,
                                            QString title, bool isEpisode, QWidget* parent)
-    : QDialog(parent), m_links(std::move(links)), m_itemId(itemId), m_videoPath(std::move(videoPath)),
+    : QDialog(parent),
+      m_links(std::move(links)),
+      m_itemId(itemId),
+      m_videoPath(std::move(videoPath)),
       m_title(std::move(title))
 {
     setWindowTitle(QStringLiteral("Generate subtitles"));
@@ -197,7 +200,7 @@ QCoro::Task<> SingleSubtitleDialog::open(QPointer<SingleSubtitleDialog> self)
     if (!self)
         co_return;
     if (!names.isEmpty()) {
-        const NoticeText notice = existingSubtitlesNotice(names);
+        const GenerationNotice notice = existingSubtitlesNotice(names);
         self->m_existing = new NoticeBar(NoticeSeverity::Info, notice.title, notice.text, nullptr, true, self);
         self->m_existing->setClosable(false);
         self->m_noticeSlot->addWidget(self->m_existing);
@@ -207,8 +210,8 @@ QCoro::Task<> SingleSubtitleDialog::open(QPointer<SingleSubtitleDialog> self)
     for (const ModelProfile& p : std::as_const(self->m_offered))
         offeredIds << p.profileId;
     if (self->m_links.preferences)
-        self->m_choices = GenerationChoices::fromSettings(SubtitleGenSettings::fromPrefs(*self->m_links.preferences),
-                                                          offeredIds);
+        self->m_choices =
+            GenerationChoices::fromSettings(SubtitleGenSettings::fromPrefs(*self->m_links.preferences), offeredIds);
     self->applyChoices();
 
     std::optional<GenerationReadiness> readiness;
@@ -223,7 +226,7 @@ QCoro::Task<> SingleSubtitleDialog::open(QPointer<SingleSubtitleDialog> self)
         co_return;
     self->m_readiness = readiness;
     self->m_checking = false;
-    const std::optional<NoticeText> warning = readiness ? readinessWarning(*readiness) : std::nullopt;
+    const std::optional<GenerationNotice> warning = readiness ? readinessWarning(*readiness) : std::nullopt;
     if (warning) {
         self->m_readinessNotice =
             new NoticeBar(NoticeSeverity::Warning, warning->title, warning->text, nullptr, true, self);

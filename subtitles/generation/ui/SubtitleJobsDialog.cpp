@@ -19,29 +19,27 @@ namespace pel {
 QString subtitleJobStatusText(const SubtitleGenQueueEntry& e)
 {
     using S = SubtitleGenRunStatus;
-    const QString language = e.request.languageLabel.isEmpty() ? QString() : e.request.languageLabel + QStringLiteral(" · ");
+    const QString language =
+        e.request.languageLabel.isEmpty() ? QString() : e.request.languageLabel + QStringLiteral(" · ");
     if (e.cancelRequested && !e.terminal())
         return language + QStringLiteral("Cancelling…");
     switch (e.status) {
-    case S::queued:
-        return language + QStringLiteral("Waiting to start");
-    case S::starting:
-        return language + e.stageText.value_or(QStringLiteral("Starting…"));
-    case S::downloading:
-        return language + QStringLiteral("Downloading the speech model… %1%")
-                              .arg(int(std::lround(std::clamp(e.downloadFraction, 0.0, 1.0) * 100)));
-    case S::running:
-        if (e.stageText)
-            return language + *e.stageText;
-        if (e.currentChunk && e.totalChunks > 0)
-            return language + QStringLiteral("Transcribing part %1 of %2").arg(*e.currentChunk + 1).arg(e.totalChunks);
-        return language + QStringLiteral("Transcribing…");
-    case S::completed:
-        return language + QStringLiteral("Subtitle saved beside the video");
-    case S::failed:
-        return language + QStringLiteral("Failed: ") + e.message.value_or(QStringLiteral("unknown error"));
-    case S::cancelled:
-        return language + QStringLiteral("Cancelled");
+        case S::queued: return language + QStringLiteral("Waiting to start");
+        case S::starting: return language + e.stageText.value_or(QStringLiteral("Starting…"));
+        case S::downloading:
+            return language + QStringLiteral("Downloading the speech model… %1%")
+                                  .arg(int(std::lround(std::clamp(e.downloadFraction, 0.0, 1.0) * 100)));
+        case S::running:
+            if (e.stageText)
+                return language + *e.stageText;
+            if (e.currentChunk && e.totalChunks > 0)
+                return language +
+                       QStringLiteral("Transcribing part %1 of %2").arg(*e.currentChunk + 1).arg(e.totalChunks);
+            return language + QStringLiteral("Transcribing…");
+        case S::completed: return language + QStringLiteral("Subtitle saved beside the video");
+        case S::failed:
+            return language + QStringLiteral("Failed: ") + e.message.value_or(QStringLiteral("unknown error"));
+        case S::cancelled: return language + QStringLiteral("Cancelled");
     }
     return {};
 }
@@ -69,24 +67,18 @@ QVariant SubtitleJobsModel::data(const QModelIndex& index, int role) const
         return {};
     const SubtitleGenQueueEntry& e = m_entries.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return e.request.label;
-    case EntryKeyRole:
-        return e.key;
-    case StatusTextRole:
-        return subtitleJobStatusText(e);
-    case FractionRole:
-        if (e.status == SubtitleGenRunStatus::downloading)
-            return e.downloadFraction;
-        if (e.status == SubtitleGenRunStatus::completed)
-            return 1.0;
-        return e.totalChunks > 0 ? double(e.chunksDone) / double(e.totalChunks) : 0.0;
-    case CancellableRole:
-        return subtitleJobCancellable(e);
-    case FailedRole:
-        return e.status == SubtitleGenRunStatus::failed;
-    default:
-        return {};
+        case Qt::DisplayRole: return e.request.label;
+        case EntryKeyRole: return e.key;
+        case StatusTextRole: return subtitleJobStatusText(e);
+        case FractionRole:
+            if (e.status == SubtitleGenRunStatus::downloading)
+                return e.downloadFraction;
+            if (e.status == SubtitleGenRunStatus::completed)
+                return 1.0;
+            return e.totalChunks > 0 ? double(e.chunksDone) / double(e.totalChunks) : 0.0;
+        case CancellableRole: return subtitleJobCancellable(e);
+        case FailedRole: return e.status == SubtitleGenRunStatus::failed;
+        default: return {};
     }
 }
 

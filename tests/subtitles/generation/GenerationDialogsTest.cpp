@@ -26,19 +26,23 @@ TEST(GenerationChoicesTexts, ExistingSubtitlesNotice)
         const char* text;
     };
     const Case cases[] = {
-        {{"a.srt"}, "This file already has a subtitle",
+        {{"a.srt"},
+         "This file already has a subtitle",
          "a.srt. The new subtitle is saved beside it under its own name, so nothing you have is replaced."},
-        {{"a", "b", "c"}, "This file already has 3 subtitles",
+        {{"a", "b", "c"},
+         "This file already has 3 subtitles",
          "a, b, c. The new subtitle is saved beside them under its own name, so nothing you have is replaced."},
-        {{"a", "b", "c", "d"}, "This file already has 4 subtitles",
+        {{"a", "b", "c", "d"},
+         "This file already has 4 subtitles",
          "a, b, c and 1 more. The new subtitle is saved beside them under its own name, so nothing you have is "
          "replaced."},
-        {{"a", "b", "c", "d", "e"}, "This file already has 5 subtitles",
+        {{"a", "b", "c", "d", "e"},
+         "This file already has 5 subtitles",
          "a, b, c and 2 more. The new subtitle is saved beside them under its own name, so nothing you have is "
          "replaced."},
     };
     for (const Case& c : cases) {
-        const NoticeText n = existingSubtitlesNotice(c.names);
+        const GenerationNotice n = existingSubtitlesNotice(c.names);
         EXPECT_EQ(n.title, QString::fromUtf8(c.title));
         EXPECT_EQ(n.text, QString::fromUtf8(c.text));
     }
@@ -57,7 +61,7 @@ TEST(GenerationChoicesTexts, ReadinessAndRequests)
         {{true, true, false}, nullptr},
     };
     for (const Case& c : cases) {
-        const std::optional<NoticeText> w = readinessWarning(c.readiness);
+        const std::optional<GenerationNotice> w = readinessWarning(c.readiness);
         EXPECT_EQ(w.has_value(), c.title != nullptr);
         if (w && c.title) {
             EXPECT_EQ(w->title, QString::fromUtf8(c.title));

@@ -28,12 +28,21 @@ TEST(GenerationSettings, ReadsStoredChoicesAndFallsBackPerKey)
     };
     const Case cases[] = {
         {"empty", {}, TessalyRunMode::parallel, SubtitlePace::standard, 2},
-        {"sequential", {{tessalykeys::runMode, QStringLiteral("sequential")}}, TessalyRunMode::sequential,
-         SubtitlePace::standard, 2},
-        {"other case", {{tessalykeys::runMode, QStringLiteral("Sequential")}}, TessalyRunMode::parallel,
-         SubtitlePace::standard, 2},
-        {"unknown pace", {{tessalykeys::pace, QStringLiteral("fast")}}, TessalyRunMode::parallel,
-         SubtitlePace::standard, 2},
+        {"sequential",
+         {{tessalykeys::runMode, QStringLiteral("sequential")}},
+         TessalyRunMode::sequential,
+         SubtitlePace::standard,
+         2},
+        {"other case",
+         {{tessalykeys::runMode, QStringLiteral("Sequential")}},
+         TessalyRunMode::parallel,
+         SubtitlePace::standard,
+         2},
+        {"unknown pace",
+         {{tessalykeys::pace, QStringLiteral("fast")}},
+         TessalyRunMode::parallel,
+         SubtitlePace::standard,
+         2},
         {"quick", {{tessalykeys::pace, QStringLiteral("quick")}}, TessalyRunMode::parallel, SubtitlePace::quick, 2},
         {"zero at once", {{tessalykeys::filesAtOnce, qint64(0)}}, TessalyRunMode::parallel, SubtitlePace::standard, 1},
         {"nine at once", {{tessalykeys::filesAtOnce, qint64(9)}}, TessalyRunMode::parallel, SubtitlePace::standard, 4},
@@ -135,8 +144,8 @@ TEST_F(JobStoreTest, ChunkRowsAreMadeOnceAndKeepTheirTranscripts)
     test::await(store.ensureChunkRows(id, other));
     EXPECT_EQ(test::await(store.chunkRows(id)).size(), 3);
 
-    SuperChunkResult first{threeChunks().superChunks[0], {segment(0, 900, "a", 0.5), segment(1000, 1900, "b", 1.0),
-                                                          segment(2000, 2900, "c")}};
+    SuperChunkResult first{threeChunks().superChunks[0],
+                           {segment(0, 900, "a", 0.5), segment(1000, 1900, "b", 1.0), segment(2000, 2900, "c")}};
     test::await(store.saveChunkResult(id, first, 0));
     SuperChunkResult third{threeChunks().superChunks[2], {segment(20000, 20900, "z")}};
     test::await(store.saveChunkResult(id, third, 2));
@@ -211,8 +220,7 @@ TEST_F(JobStoreTest, OpenJobsAndStatuses)
 
 TEST(ReviewProviderFileId, NamesTheFileAndTheTextDigest)
 {
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash("abc", QCryptographicHash::Sha256).toHex());
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash("abc", QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(reviewProviderFileId(QStringLiteral("/v/Ep1.en.srt"), QStringLiteral("abc")),
               QStringLiteral("tessaly:Ep1.en.srt|sha256=") + digest);
 }
@@ -231,10 +239,7 @@ protected:
         s.transcribe.translate = translate;
         return s;
     }
-    QList<db::SubtitleReviewItem> reviews()
-    {
-        return test::await(database->selectRecords<db::SubtitleReviewItem>());
-    }
+    QList<db::SubtitleReviewItem> reviews() { return test::await(database->selectRecords<db::SubtitleReviewItem>()); }
     void addRule(const char* conditions, const char* actions, const char* scope = R"({"type":"global"})")
     {
         db::WorkflowRulesCompanion rule;
@@ -312,8 +317,9 @@ TEST_F(SaverTest, AFailedReviewRowLeavesNoFile)
         test::await(saver.save({1, srt}, settings(QStringLiteral("en")), video));
         ADD_FAILURE();
     } catch (const SubtitleGenUserError& e) {
-        EXPECT_TRUE(e.toString().startsWith(QStringLiteral("The subtitle was made but could not be added to the "
-                                                           "review queue (")));
+        EXPECT_TRUE(
+            e.toString().startsWith(QStringLiteral("The subtitle was made but could not be added to the "
+                                                   "review queue (")));
     }
     EXPECT_FALSE(QFile::exists(media.filePath(QStringLiteral("Show.S01E02.en.srt"))));
 }
@@ -325,8 +331,9 @@ TEST_F(SaverTest, AnUnwritableFolderIsSaidInTheUsersWords)
         test::await(saver.save({1, srt}, settings(QStringLiteral("en")), QStringLiteral("/nonexistent/dir/a.mkv")));
         ADD_FAILURE();
     } catch (const SubtitleGenUserError& e) {
-        EXPECT_TRUE(e.toString().startsWith(QStringLiteral("The subtitle was made but could not be saved beside the "
-                                                           "video (")));
+        EXPECT_TRUE(
+            e.toString().startsWith(QStringLiteral("The subtitle was made but could not be saved beside the "
+                                                   "video (")));
         EXPECT_TRUE(e.toString().endsWith(QStringLiteral("then generate it again.")));
     }
 }
@@ -370,8 +377,9 @@ TEST_F(SaverTest, DialogueOfAnotherEpisodeMarksTheRow)
     test::await(saver.save({1, festival}, settings(QStringLiteral("en")), video));
     const db::LibraryEpisode after = test::await(database->allLibraryEpisodes()).front();
     EXPECT_EQ(after.matchStatus, QStringLiteral("Mismatch"));
-    EXPECT_EQ(after.matchNotes,
-              QStringLiteral("Subtitle content matches S01E07 (100%), not the episode it is filed as. Verify the file."));
+    EXPECT_EQ(
+        after.matchNotes,
+        QStringLiteral("Subtitle content matches S01E07 (100%), not the episode it is filed as. Verify the file."));
 
     // A video without an episode row is not checked.
     const QString film = media.write(QStringLiteral("Film.mkv"), "film");
@@ -382,8 +390,9 @@ TEST_F(SaverTest, DialogueOfAnotherEpisodeMarksTheRow)
     outcome.claimedSeason = 1;
     outcome.suspectedEpisode = 7;
     outcome.confidence = 0.634;
-    EXPECT_EQ(episodeMismatchNote(outcome),
-              QStringLiteral("Subtitle content matches S01E07 (63%), not the episode it is filed as. Verify the file."));
+    EXPECT_EQ(
+        episodeMismatchNote(outcome),
+        QStringLiteral("Subtitle content matches S01E07 (63%), not the episode it is filed as. Verify the file."));
 }
 
 }  // namespace

@@ -398,8 +398,9 @@ TEST_F(GenerationQueueTest, AMissingModelOrCatalogueFailsTheEntry)
     prefs.values.insert(QStringLiteral("use_online_mode"), false);
     test::await(queue->enqueue({request(video)}, true));
     waitIdle();
-    const QString text = QStringLiteral("Whisper Test needs to download first, which requires online mode. Enable "
-                                        "Online Mode (or download it from Settings → AI Models) and try again.");
+    const QString text = QStringLiteral(
+        "Whisper Test needs to download first, which requires online mode. Enable "
+        "Online Mode (or download it from Settings → AI Models) and try again.");
     EXPECT_EQ(queue->state()[0].status, SubtitleGenRunStatus::failed);
     EXPECT_EQ(queue->state()[0].message, text);
     EXPECT_EQ(test::await(store.getJob(*queue->state()[0].jobId))->lastError, text);
@@ -407,9 +408,10 @@ TEST_F(GenerationQueueTest, AMissingModelOrCatalogueFailsTheEntry)
     catalogue = {speechProfile(QStringLiteral("local"), false)};
     test::await(queue->enqueue({request(video)}, true));
     waitIdle();
-    EXPECT_TRUE(queue->state()[1].message->endsWith(QStringLiteral("has no download source configured yet. Set one "
-                                                                   "up in Settings → AI Models, then start "
-                                                                   "generation.")));
+    EXPECT_TRUE(
+        queue->state()[1].message->endsWith(QStringLiteral("has no download source configured yet. Set one "
+                                                           "up in Settings → AI Models, then start "
+                                                           "generation.")));
 
     catalogue.clear();
     test::await(queue->enqueue({request(video)}, true));
@@ -455,8 +457,8 @@ TEST_F(GenerationQueueTest, ResumeQueuesUnfinishedRowsOldestFirst)
     // Rows already running in the queue are passed over.
     EXPECT_EQ(test::await(queue->resumePersisted(test::await(store.listOpenJobs()))), 0);
     waitIdle();
-    EXPECT_EQ(statuses(), (QList<SubtitleGenRunStatus>{SubtitleGenRunStatus::completed,
-                                                       SubtitleGenRunStatus::completed}));
+    EXPECT_EQ(statuses(),
+              (QList<SubtitleGenRunStatus>{SubtitleGenRunStatus::completed, SubtitleGenRunStatus::completed}));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(RenderShots, SubtitleJobsDialog)
     running.totalChunks = 7;
     running.chunksDone = 3;
     running.currentChunk = 3;
-    SubtitleGenQueueEntry downloading = shotEntry("r1", "The Long Crossing — S02E05 — A Very Long Episode Title Indeed",
-                                                  S::downloading);
+    SubtitleGenQueueEntry downloading =
+        shotEntry("r1", "The Long Crossing — S02E05 — A Very Long Episode Title Indeed", S::downloading);
     downloading.downloadFraction = 0.42;
     SubtitleGenQueueEntry failed = shotEntry("r2", "Film.2001", S::failed);
     failed.message = QStringLiteral("No speech was heard in this video, so no subtitle was saved.");
@@ -49,9 +49,8 @@ TEST(RenderShots, SubtitleJobsDialog)
             if (!empty)
                 dialog->showState(state);
             dialog->show();
-            EXPECT_TRUE(test::saveShot(dialog, empty ? QStringLiteral("subtitle_jobs_empty")
-                                                     : QStringLiteral("subtitle_jobs"),
-                                       frame));
+            EXPECT_TRUE(test::saveShot(
+                dialog, empty ? QStringLiteral("subtitle_jobs_empty") : QStringLiteral("subtitle_jobs"), frame));
         }
     });
 }
@@ -82,15 +81,15 @@ TEST(RenderShots, SingleSubtitleDialog)
                 co_return GenerationReadiness{true, !blocked, !blocked};
             };
             links.engineLibrariesPresent = [blocked] { return !blocked; };
-            auto* dialog = new SingleSubtitleDialog(links, 1, video, QStringLiteral("Harbour Lights (2019)"), false,
-                                                    window.get());
+            auto* dialog =
+                new SingleSubtitleDialog(links, 1, video, QStringLiteral("Harbour Lights (2019)"), false, window.get());
             QSignalSpy opened(dialog, &SingleSubtitleDialog::openingFinished);
             if (!dialog->openingDone())
                 opened.wait(5000);
             dialog->show();
-            EXPECT_TRUE(test::saveShot(dialog, blocked ? QStringLiteral("generate_subtitles_blocked")
-                                                       : QStringLiteral("generate_subtitles"),
-                                       frame));
+            EXPECT_TRUE(test::saveShot(
+                dialog, blocked ? QStringLiteral("generate_subtitles_blocked") : QStringLiteral("generate_subtitles"),
+                frame));
         }
     });
 }

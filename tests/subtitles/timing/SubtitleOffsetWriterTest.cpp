@@ -124,8 +124,9 @@ TEST_F(OffsetWriterTest, BackupsStillNamedByAnEntryAreNeverReused)
     EXPECT_EQ(apply(srt, 2), SubtitleOffsetOutcome::applied);
     EXPECT_EQ(entries().last().sourcePath, srt + QStringLiteral(".2.bak"));
     // Once the first entry is reverted its name is free again; a folder is stepped over like a file.
-    test::await(database->execute(QStringLiteral("UPDATE track_record_entries SET reverted_at = changed_at WHERE id = ?"),
-                                  db::Values{db::Value(entries().first().id)}));
+    test::await(
+        database->execute(QStringLiteral("UPDATE track_record_entries SET reverted_at = changed_at WHERE id = ?"),
+                          db::Values{db::Value(entries().first().id)}));
     EXPECT_EQ(apply(srt, 2), SubtitleOffsetOutcome::applied);
     EXPECT_EQ(entries().last().sourcePath, first);
     QDir().mkpath(srt + QStringLiteral(".3.bak"));
