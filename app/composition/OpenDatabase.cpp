@@ -25,11 +25,17 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
                         m_maintenance->pipelineAfterScan(rootPath, newFiles);
                 }),
       m_jobs(root, database, m_naming, m_library, m_pipelines),
+      m_subtitles(root, database),
       m_sortbay(root, *database, m_naming, m_jobs.startupParts().sortbayQueue(),
                 [this] { return m_library.scans().storageSources().libraryRootPaths(); })
 {
     m_queue = &m_jobs.startupParts().sortbayQueue();
     m_maintenance = &m_jobs.maintenance();
+    SubtitleGenQueue* subtitleQueue = &m_subtitles.queue();
+    m_maintenance->setSubtitleResume([subtitleQueue]() -> QCoro::Task<> {
+        const int resumed = co_await subtitleQueue->resumePersisted();
+        Q_UNUSED(resumed);
+    });
     TranscodeQueueLinks transcodes;
     transcodes.state = &m_jobs.startupParts().transcodeQueue();
     transcodes.database = database.get();

@@ -7,6 +7,7 @@
 #include "app/composition/NamingWiring.h"
 #include "app/composition/PipelinesWiring.h"
 #include "app/composition/ServersWiring.h"
+#include "app/composition/SubtitlesWiring.h"
 #include "media/transcode/TranscodeQueueRuntime.h"
 #include "core/fs/MoveJournal.h"
 
@@ -42,6 +43,7 @@ public:
     MediaWiring& media() { return m_media; }
     LibraryWiring& library() { return m_library; }
     JobsWiring& jobs() { return m_jobs; }
+    SubtitlesWiring& subtitles() { return m_subtitles; }
     SortbayWiring& sortbay() { return m_sortbay; }
     TranscodeQueueService& transcodeQueue() { return m_transcodes->service(); }
 
@@ -61,6 +63,7 @@ private:
     MediaWiring m_media;
     LibraryWiring m_library;
     JobsWiring m_jobs;
+    SubtitlesWiring m_subtitles;
     SortbayWiring m_sortbay;
     std::unique_ptr<TranscodeQueueRuntime> m_transcodes;
 };

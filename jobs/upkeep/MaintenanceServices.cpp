@@ -157,6 +157,7 @@ QCoro::Task<> MaintenanceServices::resumeSubtitleJobs()
     SubtitleJobsResume resume;
     resume.delay = std::chrono::milliseconds(0);
     resume.shellShown = [] { return true; };
+    resume.resumeQueue = m_links.resumeSubtitles;
     co_await resumeSubtitleJobsAfterStart(resume);
 }
 

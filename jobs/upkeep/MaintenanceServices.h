@@ -52,6 +52,8 @@ struct MaintenanceLinks {
     std::function<TranscodeQueueState*()> transcodeQueue;
     // Starts the queue's waiting jobs.
     std::function<QCoro::Task<>()> resumeTranscodes;
+    // Queues the unfinished subtitle generation jobs again.
+    std::function<QCoro::Task<>()> resumeSubtitles;
     // Runs one pipeline on one file for the triggers; none: trigger runs fail as not available.
     StoreTriggerServices::FileRunner runPipelineFile;
 };
@@ -63,6 +65,7 @@ public:
     ~MaintenanceServices() override;
     // The queue is made after the maintenance; set before the start-up resume.
     void setTranscodeResume(std::function<QCoro::Task<>()> resume) { m_links.resumeTranscodes = std::move(resume); }
+    void setSubtitleResume(std::function<QCoro::Task<>()> resume) { m_links.resumeSubtitles = std::move(resume); }
 
     // Once: the scheduler with the built-in jobs, its timers and follow-ups.
     void createBackgroundJobRegistry();

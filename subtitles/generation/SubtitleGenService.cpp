@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "subtitles/generation/SubtitleGenService.h"
+
+#include "core/log/Log.h"
+#include "subtitles/engine/InferenceWorker.h"
+#include "subtitles/generation/SubtitleGenJobStore.h"
+#include "subtitles/generation/TranscriptCleanup.h"
+
+namespace pel {
+
+namespace {
+
+using Kind = SubtitleGenEvent::Kind;
+
+SubtitleGenEvent event(Kind kind, qint64 jobId, QString text = {}, int number = 0)
+{
+    SubtitleGenEvent e;
+    e.kind = kind;
+    e.jobId = jobId;
+    e.text = std::move(text);
+    e.number = number;
+    return e;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<LoadOutlook>> WorkerGenerationEngine::loadOutlook(ModelProfile profile)
+{
+    const std::optional<LoadOutlook> outlook = co_await m_service->loadOutlook(profile);
+    co_return outlook;
+}
+
+QCoro::Task<> WorkerGenerationEngine::load(ModelProfile profile, QString modelPath)
+{
+    m_key = co_await m_service->load(profile, modelPath);
+}
+
+QCoro::Task<QList<TranscriptSegment>> WorkerGenerationEngine::transcribe(QList<float> samples,
+                                                                         TranscriptionParams params)
+{
+    const QList<TranscriptSegment> segments = co_await m_service->transcribe(std::move(samples), params, m_key);
+    co_return segments;
+}
+
+bool ExtractionAudio::probeAvailable() const
+{
+    if (!m_ffprobe)
+        return false;
+    const std::optional<QString> path = m_ffprobe();
+    return path && !path->isEmpty();
+}
+
+QString durationFailureText(const QString& videoPath, bool probeAvailable, const std::optional<QString>& probeError)
+{
+    if (!probeAvailable)
+        return QStringLiteral(
+            "FFmpeg not available — subtitle generation needs FFmpeg/ffprobe to read the audio. Install FFmpeg or "
+            "bundle it (desktop: see README.md \"Bundling FFmpeg\", then rebuild).");
+    QString text = QStringLiteral("Couldn't read the audio duration of ") + videoPath + QLatin1Char('.');
+    if (probeError && !probeError->isEmpty())
+        text += QStringLiteral(" ffprobe said: ") + *probeError;
+    else
+        text += QStringLiteral(" ffprobe returned nothing.");
+    return text + QStringLiteral(
+                      " The file may be truncated or still copying — a partial MP4 reports \"moov atom not "
+                      "found\" — or it may use an unsupported codec.");
+}
+
+SubtitleGenService::SubtitleGenService(db::AppDatabase& database, GenerationAudio& audio,
+                                       GenerationEngineFactory engines)
+    : m_db(database), m_audio(audio), m_engines(std::move(engines))
+{}
+
+SubtitleGenService::~SubtitleGenService()
+{
+    *m_alive = false;
+    for (CancelSignal* signal : std::as_const(m_signals))
+        delete signal;
+}
+
+void SubtitleGenService::cancel(qint64 jobId)
+{
+    m_cancelled.insert(jobId);
+    if (CancelSignal* signal = m_signals.value(jobId))
+        signal->cancel();
+}
+
+QPointer<CancelSignal> SubtitleGenService::cancelSignal(qint64 jobId)
+{
+    CancelSignal*& signal = m_signals[jobId];
+    if (!signal)
+        signal = new CancelSignal;
+    if (m_cancelled.contains(jobId))
+        signal->cancel();
+    return QPointer<CancelSignal>(signal);
+}
+
+QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QString modelPath, ModelProfile profile,
+                                      SubtitleGenJobSettings settings, std::optional<qint64> resumeJobId,
+                                      SubtitleGenEventSink sink)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    SubtitleGenJobStore store(m_db);
+
+    const qint64 duration = co_await m_audio.durationMs(videoPath);
+    if (!*alive)
+        co_return;
+    if (duration < 1)
+        throw PelError(durationFailureText(videoPath, m_audio.probeAvailable(), m_audio.lastProbeError()));
+
+    std::optional<db::SubtitleGenJob> job;
+    if (resumeJobId) {
+        const std::optional<db::SubtitleGenJob> row = co_await store.getJob(*resumeJobId);
+        if (row && row->status == genstatus::cancelled) {
+            sink(event(Kind::jobCancelled, row->id));
+            co_return;
+        }
+        if (row && isOpenJobStatus(row->status))
+            job = row;
+    }
+    if (!job)
+        job = co_await store.findOpenJob(mediaItemId, videoPath);
+    if (!job)
+        job =
+            co_await store.createJob(videoPath, mediaItemId, settings.modelProfileId, settings.toJsonText(), duration);
+    const qint64 jobId = job->id;
+
+    // The checks of every step where a run can be stopped.
+    bool stopped = false;
+    const std::function<bool()> checkCancelled = [&]() -> bool {
+        if (!*alive)
+            return true;
+        return m_cancelled.contains(jobId);
+    };
+    const std::function<bool(const SubtitleGenEvent&)> emitEvent = [&](const SubtitleGenEvent& e) {
+        if (!stopped && !sink(e))
+            stopped = true;
+        return !stopped;
+    };
+
+    if (checkCancelled()) {
+        if (*alive) {
+            co_await store.markCancelled(jobId);
+            emitEvent(event(Kind::jobCancelled, jobId));
+        }
+        co_return;
+    }
+    if (!emitEvent(event(Kind::stageText, jobId, QStringLiteral("Listening for the gaps between lines…"))))
+        co_return;
+
+    const QPointer<CancelSignal> signal = cancelSignal(jobId);
+    const QList<Silence> silences = co_await m_audio.silences(videoPath, signal);
+    if (!*alive)
+        co_return;
+    if (CancelSignal* held = m_signals.take(jobId))
+        held->deleteLater();
+
+    const ChunkPlan plan = planSuperChunks(settings.chunkPlan, silences, duration);
+    if (job->totalSuperChunks == 0) {
+        co_await store.setPlanTotals(jobId, duration, plan.superChunks.size());
+        job = co_await store.getJob(jobId);
+        co_await store.ensureChunkRows(jobId, plan);
+        if (!*alive)
+            co_return;
+    }
+    const int total = job ? int(job->totalSuperChunks) : int(plan.superChunks.size());
+
+    if (checkCancelled()) {
+        if (*alive) {
+            co_await store.markCancelled(jobId);
+            emitEvent(event(Kind::jobCancelled, jobId));
+        }
+        co_return;
+    }
+    if (!emitEvent(event(Kind::jobStarted, jobId, {}, total)))
+        co_return;
+
+    const std::unique_ptr<GenerationEngine> engine = m_engines();
+    std::optional<LoadOutlook> outlook;
+    try {
+        outlook = co_await engine->loadOutlook(profile);
+    } catch (const std::exception&) {
+    }
+    if (!*alive)
+        co_return;
+    if (!emitEvent(event(Kind::stageText, jobId, LoadOutlook::waitingText(outlook))))
+        co_return;
+    if (checkCancelled()) {
+        if (*alive) {
+            co_await store.markCancelled(jobId);
+            emitEvent(event(Kind::jobCancelled, jobId));
+        }
+        co_return;
+    }
+
+    std::optional<QString> loadFailure;
+    try {
+        co_await engine->load(profile, modelPath);
+    } catch (const std::exception& error) {
+        loadFailure = QStringLiteral("load_model: ") + errorText(error);
+    }
+    if (!*alive)
+        co_return;
+    if (loadFailure) {
+        co_await store.markFailed(jobId, loadFailure);
+        emitEvent(event(Kind::jobFailed, jobId, *loadFailure));
+        co_return;
+    }
+
+    co_await store.markRunning(jobId);
+    const QSet<int> done = co_await store.completedChunkIndices(jobId);
+    if (!*alive)
+        co_return;
+
+    GenerationAudio* audio = &m_audio;
+    const SampleSource samples = [audio](QString path, SubChunk chunk) { return audio->samples(path, chunk); };
+    const std::weak_ptr<bool> weak = alive;
+    SubtitleGenService* self = this;
+    const CancelledJobTest cancelledTest = [weak, self](qint64 id) {
+        const std::shared_ptr<bool> live = weak.lock();
+        return !live || !*live || self->isCancelled(id);
+    };
+
+    QList<SuperChunkResult> kept;
+    for (const SuperChunk& chunk : plan.superChunks) {
+        if (checkCancelled()) {
+            if (*alive) {
+                co_await store.markCancelled(jobId);
+                emitEvent(event(Kind::jobCancelled, jobId));
+            }
+            co_return;
+        }
+        if (done.contains(chunk.index)) {
+            const std::optional<SuperChunkResult> stored = co_await store.loadChunkResult(jobId, chunk.index);
+            if (stored)
+                kept << *stored;
+            continue;
+        }
+        if (!emitEvent(event(Kind::chunkStarted, jobId, {}, chunk.index)))
+            co_return;
+        co_await store.markChunkRunning(jobId, chunk.index);
+        bool cancelledInChunk = false;
+        std::optional<QString> chunkFailure;
+        try {
+            const SuperChunkResult r =
+                co_await transcribeSuperChunk(samples, *engine, cancelledTest, videoPath, jobId, settings, chunk);
+            if (!*alive)
+                co_return;
+            co_await store.saveChunkResult(jobId, r, chunk.index);
+            kept << r;
+        } catch (const GenerationCancelled&) {
+            cancelledInChunk = true;
+        } catch (const std::exception& error) {
+            chunkFailure = errorText(error);
+        }
+        if (!*alive)
+            co_return;
+        if (cancelledInChunk) {
+            co_await store.markCancelled(jobId);
+            emitEvent(event(Kind::jobCancelled, jobId));
+            co_return;
+        }
+        if (chunkFailure) {
+            co_await store.markChunkFailed(jobId, chunk.index, *chunkFailure);
+            if (!emitEvent(event(Kind::chunkError, jobId, *chunkFailure)))
+                co_return;
+            continue;
+        }
+        if (!emitEvent(event(Kind::chunkDone, jobId, {}, chunk.index)))
+            co_return;
+    }
+    if (checkCancelled()) {
+        if (*alive) {
+            co_await store.markCancelled(jobId);
+            emitEvent(event(Kind::jobCancelled, jobId));
+        }
+        co_return;
+    }
+
+    const QList<TranscriptSegment> segments = stitchFile(resultsInPlanOrder(plan, kept));
+    const TranscriptCleanupResult cleaned = cleanTranscript(segments, silences);
+    if (!cleanupChangedNothing(cleaned.summary))
+        logLine(QStringLiteral("[SubtitleGen]"),
+                QStringLiteral("cleanup: ") + subtitleCleanupSummaryLines(cleaned.summary).join(QStringLiteral("; ")));
+    const QList<TranscriptSegment> timed = applyCueTiming(cleaned.segments, settings.cueTiming);
+    const QString srt = buildSrtText(timed);
+    co_await store.markCompleted(jobId);
+    if (!*alive)
+        co_return;
+    emitEvent(event(Kind::jobCompleted, jobId, srt));
+}
+
+}  // namespace pel

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// "Generate subtitles" for one video: the audio language, the translation and
+// the speech model; "Start generating" hands one request to the queue and
+// closes. The dialog generates nothing itself.
+
+#include "subtitles/generation/GenerationChoices.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace pel {
+
+class ComboBox;
+class KitButton;
+class NoticeBar;
+
+struct SingleSubtitleDialogLinks {
+    SubtitleGenQueue* queue = nullptr;
+    PreferencesAccess* preferences = nullptr;
+    InstalledModels* installed = nullptr;
+    // The catalogue's speech profiles (empty before it is loaded).
+    std::function<QList<ModelProfile>()> profiles;
+    // None: the check is left out (tests set it).
+    std::function<QCoro::Task<GenerationReadiness>()> readiness;
+    std::function<bool()> engineLibrariesPresent;
+};
+
+class SingleSubtitleDialog : public QDialog {
+    Q_OBJECT
+public:
+    SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint64 itemId, QString videoPath, QString title,
+                         bool isEpisode, QWidget* parent = nullptr);
+
+    const GenerationChoices& choices() const { return m_choices; }
+    KitButton* startButton() const { return m_start; }
+    KitButton* cancelButton() const { return m_cancel; }
+    ComboBox* languageBox() const { return m_language; }
+    QCheckBox* translateBox() const { return m_translate; }
+    ComboBox* profileBox() const { return m_profile; }
+    NoticeBar* existingNotice() const { return m_existing; }
+    NoticeBar* readinessNotice() const { return m_readinessNotice; }
+    NoticeBar* engineNotice() const { return m_engine; }
+    // The opening work (existing files, defaults, readiness) has answered.
+    bool openingDone() const { return m_openingDone; }
+
+signals:
+    void openingFinished();
+    void queued();
+
+private:
+    static QCoro::Task<> open(QPointer<SingleSubtitleDialog> self);
+    static QCoro::Task<> start(QPointer<SingleSubtitleDialog> self);
+    void applyChoices();
+    void refreshButtons();
+    void sizeToWindow();
+
+    SingleSubtitleDialogLinks m_links;
+    qint64 m_itemId;
+    QString m_videoPath;
+    QString m_title;
+    GenerationChoices m_choices;
+    QList<ModelProfile> m_offered;
+    bool m_starting = false;
+    bool m_checking = true;
+    std::optional<GenerationReadiness> m_readiness;
+    bool m_openingDone = false;
+
+    QVBoxLayout* m_noticeSlot;
+    NoticeBar* m_existing = nullptr;
+    NoticeBar* m_readinessNotice = nullptr;
+    NoticeBar* m_engine = nullptr;
+    ComboBox* m_language;
+    QCheckBox* m_translate;
+    QLabel* m_translateHint;
+    ComboBox* m_profile;
+    KitButton* m_cancel;
+    KitButton* m_start;
+};
+
+}  // namespace pel

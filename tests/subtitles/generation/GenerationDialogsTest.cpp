@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The generation dialog's choices and notices, and the jobs panel's actions.
+
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "subtitles/generation/GenerationChoices.h"
+#include "subtitles/generation/ui/SingleSubtitleDialog.h"
+#include "subtitles/generation/ui/SubtitleJobsDialog.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace {
+
+TEST(GenerationChoicesTexts, ExistingSubtitlesNotice)
+{
+    struct Case {
+        QStringList names;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"a.srt"},
+         "This file already has a subtitle",
+         "a.srt. The new subtitle is saved beside it under its own name, so nothing you have is replaced."},
+        {{"a", "b", "c"},
+         "This file already has 3 subtitles",
+         "a, b, c. The new subtitle is saved beside them under its own name, so nothing you have is replaced."},
+        {{"a", "b", "c", "d"},
+         "This file already has 4 subtitles",
+         "a, b, c and 1 more. The new subtitle is saved beside them under its own name, so nothing you have is "
+         "replaced."},
+        {{"a", "b", "c", "d", "e"},
+         "This file already has 5 subtitles",
+         "a, b, c and 2 more. The new subtitle is saved beside them under its own name, so nothing you have is "
+         "replaced."},
+    };
+    for (const Case& c : cases) {
+        const GenerationNotice n = existingSubtitlesNotice(c.names);
+        EXPECT_EQ(n.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(n.text, QString::fromUtf8(c.text));
+    }
+}
+
+TEST(GenerationChoicesTexts, ReadinessAndRequests)
+{
+    struct Case {
+        GenerationReadiness readiness;
+        const char* title;  // none: ready
+    };
+    const Case cases[] = {
+        {{false, false, false}, "AI model not downloaded"},
+        {{true, false, true}, nullptr},
+        {{false, true, true}, "FFmpeg is needed to generate"},
+        {{true, true, false}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<GenerationNotice> w = readinessWarning(c.readiness);
+        EXPECT_EQ(w.has_value(), c.title != nullptr);
+        if (w && c.title) {
+            EXPECT_EQ(w->title, QString::fromUtf8(c.title));
+        }
+    }
+    const SubtitleGenRequest automatic = singleGenerationRequest(4, "/v/a.mkv", "A", GenerationChoices{});
+    EXPECT_EQ(automatic.languageCode, QStringLiteral("auto"));
+    EXPECT_EQ(automatic.languageLabel, QStringLiteral("Auto-detect"));
+    const SubtitleGenRequest japanese =
+        singleGenerationRequest(4, "/v/a.mkv", "A", GenerationChoices{QStringLiteral("ja"), true, std::nullopt});
+    EXPECT_EQ(japanese.languageCode, QStringLiteral("ja"));
+    EXPECT_EQ(japanese.languageLabel, QStringLiteral("English"));
+    EXPECT_TRUE(japanese.translateToEnglish);
+
+    SubtitleGenSettings settings;
+    settings.defaultModelProfileId = QStringLiteral("small");
+    EXPECT_EQ(GenerationChoices::fromSettings(settings, {"small", "large"}).profileId, QStringLiteral("small"));
+    settings.lastUsedModelProfileId = QStringLiteral("gone");
+    EXPECT_FALSE(GenerationChoices::fromSettings(settings, {"small", "large"}).profileId);
+}
+
+TEST(GenerationChoicesTexts, SubtitlesBesideTheVideo)
+{
+    test::TempDir dir;
+    const QString video = dir.write("Show.S01E02.mkv", "v");
+    dir.write("Show.S01E02.en.srt");
+    dir.write("Show.S01E02.de.ass");
+    dir.write("Show.S01E03.en.srt");
+    dir.write("Show.S01E02.nfo");
+    EXPECT_EQ(subtitleFilesBeside(video), (QStringList{"Show.S01E02.de.ass", "Show.S01E02.en.srt"}));
+}
+
+ModelProfile profile(const char* id)
+{
+    ModelProfile p;
+    p.profileId = QString::fromUtf8(id);
+    p.displayName = QString::fromUtf8(id);
+    return p;
+}
+
+TEST(SingleSubtitleDialogTest, OpensWithTheSavedChoicesAndTheNotices)
+{
+    test::TempDir dir;
+    const QString video = dir.write("Film.mkv", "v");
+    dir.write("Film.en.srt");
+    MemoryPreferences prefs;
+    prefs.values.insert(tessalykeys::defaultLanguage, QStringLiteral("de"));
+    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("large"));
+    SingleSubtitleDialogLinks links;
+    links.preferences = &prefs;
+    links.profiles = [] { return QList<ModelProfile>{profile("small"), profile("large")}; };
+    links.readiness = []() -> QCoro::Task<GenerationReadiness> { co_return GenerationReadiness{false, false, false}; };
+    links.engineLibrariesPresent = [] { return false; };
+    SingleSubtitleDialog dialog(links, 4, video, QStringLiteral("Film"), false);
+    EXPECT_EQ(dialog.startButton()->text(), QStringLiteral("Checking…"));
+    EXPECT_FALSE(dialog.startButton()->isEnabled());
+    QSignalSpy opened(&dialog, &SingleSubtitleDialog::openingFinished);
+    if (!dialog.openingDone()) {
+        ASSERT_TRUE(opened.wait(5000));
+    }
+    EXPECT_EQ(dialog.choices().language, QStringLiteral("de"));
+    EXPECT_EQ(dialog.choices().profileId, QStringLiteral("large"));
+    EXPECT_EQ(dialog.languageBox()->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(dialog.profileBox()->currentData().toString(), QStringLiteral("large"));
+    ASSERT_TRUE(dialog.existingNotice());
+    EXPECT_EQ(dialog.existingNotice()->title(), QStringLiteral("This file already has a subtitle"));
+    ASSERT_TRUE(dialog.readinessNotice());
+    EXPECT_EQ(dialog.readinessNotice()->title(), QStringLiteral("AI model not downloaded"));
+    EXPECT_TRUE(dialog.engineNotice());
+    EXPECT_EQ(dialog.startButton()->text(), QStringLiteral("Start generating"));
+    EXPECT_FALSE(dialog.startButton()->isEnabled());
+}
+
+SubtitleGenQueueEntry entry(const char* key, SubtitleGenRunStatus status)
+{
+    SubtitleGenQueueEntry e;
+    e.key = QString::fromUtf8(key);
+    e.request.label = QStringLiteral("Film");
+    e.status = status;
+    return e;
+}
+
+TEST(SubtitleJobsDialogTest, ActionsFollowTheEntries)
+{
+    using S = SubtitleGenRunStatus;
+    SubtitleJobsDialog dialog(nullptr);
+    EXPECT_FALSE(dialog.emptyLabel()->isHidden());
+    EXPECT_EQ(dialog.emptyLabel()->text(), QStringLiteral("No subtitle generation jobs are running."));
+    EXPECT_TRUE(dialog.clearButton()->isHidden());
+    EXPECT_TRUE(dialog.cancelAllButton()->isHidden());
+    EXPECT_FALSE(dialog.closeButton()->isHidden());
+
+    dialog.showState({entry("r0", S::running), entry("r1", S::failed)});
+    EXPECT_TRUE(dialog.emptyLabel()->isHidden());
+    EXPECT_FALSE(dialog.clearButton()->isHidden());
+    EXPECT_EQ(dialog.clearButton()->text(), QStringLiteral("Clear stopped"));
+    EXPECT_FALSE(dialog.cancelAllButton()->isHidden());
+
+    dialog.showState({entry("r0", S::completed), entry("r1", S::failed)});
+    EXPECT_EQ(dialog.clearButton()->text(), QStringLiteral("Clear finished"));
+    EXPECT_TRUE(dialog.cancelAllButton()->isHidden());
+
+    SubtitleGenQueueEntry asked = entry("r2", S::running);
+    asked.cancelRequested = true;
+    dialog.showState({asked});
+    EXPECT_TRUE(dialog.cancelAllButton()->isHidden());
+    EXPECT_EQ(subtitleJobStatusText(asked), QStringLiteral("Cancelling…"));
+    EXPECT_FALSE(dialog.model()->index(0).data(SubtitleJobsModel::CancellableRole).toBool());
+}
+
+TEST(SubtitleJobsDialogTest, StatusLines)
+{
+    using S = SubtitleGenRunStatus;
+    SubtitleGenQueueEntry running = entry("r0", S::running);
+    running.request.languageLabel = QStringLiteral("English");
+    running.currentChunk = 2;
+    running.totalChunks = 7;
+    EXPECT_EQ(subtitleJobStatusText(running), QStringLiteral("English · Transcribing part 3 of 7"));
+    SubtitleGenQueueEntry downloading = entry("r1", S::downloading);
+    downloading.downloadFraction = 0.424;
+    EXPECT_EQ(subtitleJobStatusText(downloading), QStringLiteral("Downloading the speech model… 42%"));
+    SubtitleGenQueueEntry failed = entry("r2", S::failed);
+    failed.message = QStringLiteral("load_model: bad");
+    EXPECT_EQ(subtitleJobStatusText(failed), QStringLiteral("Failed: load_model: bad"));
+}
+
+}  // namespace
+}  // namespace pel
