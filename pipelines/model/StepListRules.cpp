@@ -17,8 +17,7 @@ QString stepWord(int index)
 
 QString numbered(const QList<PipelineStep>& steps, int j)
 {
-    return QString::number(j + 1) + QStringLiteral(" (") + stepKindShortLabel(steps.value(j).kind) +
-           QLatin1Char(')');
+    return QString::number(j + 1) + QStringLiteral(" (") + stepKindShortLabel(steps.value(j).kind) + QLatin1Char(')');
 }
 
 std::optional<int> watchedIndex(const QString& key)
@@ -258,14 +257,35 @@ StepMoved moveStepTo(const QList<PipelineStep>& steps, int from, int to)
             const int y = steps[order[pos]].inputs[k] + 1;
             const QString text =
                 s.runWhen == QLatin1String("failed")
-                    ? QStringLiteral("Step %1 runs when step %2 fails, so it has to stay below it. Change its \"Runs "
-                                     "when\" first.")
-                    : QStringLiteral("Step %1 runs after step %2, so it has to stay below it. Change its \"Runs "
-                                     "when\" first.");
+                    ? QStringLiteral(
+                          "Step %1 runs when step %2 fails, so it has to stay below it. Change its \"Runs "
+                          "when\" first.")
+                    : QStringLiteral(
+                          "Step %1 runs after step %2, so it has to stay below it. Change its \"Runs "
+                          "when\" first.");
             return {text.arg(x).arg(y), std::nullopt};
         }
     }
     return {std::nullopt, moved};
+}
+
+QStringList stepKindChoices(const QString& current)
+{
+    QStringList out;
+    for (const char* kind : {"lookup", "regex_rename", "rename", "subtitle_generate", "subtitle_translate", "transcode",
+                             "move_to_library", "notify_servers"}) {
+        const QString k = QString::fromLatin1(kind);
+        if (k != QLatin1String("subtitle_translate") || current == k)
+            out << k;
+    }
+    return out;
+}
+
+PipelineStep newEditorStep(const QString& kind)
+{
+    PipelineStep s;
+    s.kind = kind;
+    return s;
 }
 
 }  // namespace pel

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,5 +47,12 @@ struct StepMoved {
     std::optional<QList<PipelineStep>> steps;  // none: nothing to do, or refused
 };
 StepMoved moveStepTo(const QList<PipelineStep>& steps, int from, int to);
+
+// The kinds a step of `current` kind may become, in menu order; a new
+// translation step is never offered.
+QStringList stepKindChoices(const QString& current);
+
+// A new step as "Add step" makes it: a look-up, switched on, no settings.
+PipelineStep newEditorStep(const QString& kind = QStringLiteral("lookup"));
 
 }  // namespace pel

@@ -217,7 +217,8 @@ QCoro::Task<QList<RuleActionOutcome>> WorkflowRulesService::run(QString trigger,
 
 QCoro::Task<QList<db::WorkflowRule>> loadWorkflowRules(std::shared_ptr<db::AppDatabase> database)
 {
-    const QList<db::WorkflowRule> rules = co_await database->selectRecords<db::WorkflowRule>(QStringLiteral("ORDER BY id"));
+    const QList<db::WorkflowRule> rules =
+        co_await database->selectRecords<db::WorkflowRule>(QStringLiteral("ORDER BY id"));
     co_return rules;
 }
 

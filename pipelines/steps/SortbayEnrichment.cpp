@@ -181,7 +181,8 @@ QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrich(QString path, QStri
         co_return row;
     db::MediaItem again = co_await enrich(path, presetId, kind, true);
     // Both passes' notes stay with the row the second one gives back.
-    again.matchDebugLog = row.matchDebugLog.value_or(QString()) + again.matchDebugLog.value_or(QString()).mid(storedLog);
+    again.matchDebugLog =
+        row.matchDebugLog.value_or(QString()) + again.matchDebugLog.value_or(QString()).mid(storedLog);
     co_return again;
 }
 

@@ -43,8 +43,7 @@ class SortbayPipelineEnrichment final : public PipelineEnrichment {
 public:
     explicit SortbayPipelineEnrichment(SortbayEnrichmentServices services) : m_services(std::move(services)) {}
 
-    QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString presetId,
-                                                 std::optional<QString> kind) override;
+    QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString presetId, std::optional<QString> kind) override;
     // The second pass reuses the row the first one matched.
     QCoro::Task<db::MediaItem> enrich(QString path, QString presetId, std::optional<QString> kind, bool isRetry);
     // Stores the row of a photo or phone video, named by when it was taken.

@@ -102,7 +102,8 @@ QCoro::Task<qint64> UnavailableSubtitleJobs::start(QString, QString, std::option
 PipelineSubtitleJobs::Subscription UnavailableSubtitleJobs::watch(
     qint64, std::function<void(const SubtitleJobUpdate&)> onUpdate, StreamEnd onEnd)
 {
-    onUpdate({SubtitleGenPhase::failed, QStringLiteral("Subtitle job stream is no longer available (already completed?)"),
+    onUpdate({SubtitleGenPhase::failed,
+              QStringLiteral("Subtitle job stream is no longer available (already completed?)"),
               {}});
     onEnd(std::nullopt);
     return {};
@@ -130,9 +131,8 @@ QCoro::Task<> recordPipelineMediaRelation(std::shared_ptr<db::AppDatabase> datab
             c.variantTagsJson = std::optional<QString>(QString::fromUtf8(dumpJson(details, -1)));
         co_await database->insertCompanion(c, db::InsertMode::OrIgnore);
     } catch (const std::exception& e) {
-        logLine(QStringLiteral("PipelineSteps"),
-                QStringLiteral("the relation of ") + childPath + QStringLiteral(" was not stored: ") +
-                    QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("PipelineSteps"), QStringLiteral("the relation of ") + childPath +
+                                                     QStringLiteral(" was not stored: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -290,9 +290,9 @@ QCoro::Task<PipelineStepResult> SubtitleGenerateStepAdapter::generateOne(StepCon
     if (last.phase == SubtitleGenPhase::cancelled)
         co_return PipelineStepResult::cancelled();
     if (last.phase == SubtitleGenPhase::failed)
-        co_return PipelineStepResult::failed(QStringLiteral("Subtitle generation failed for \"") + language +
-                                             QStringLiteral("\": ") +
-                                             (last.error.isEmpty() ? QStringLiteral("(no error message)") : last.error));
+        co_return PipelineStepResult::failed(
+            QStringLiteral("Subtitle generation failed for \"") + language + QStringLiteral("\": ") +
+            (last.error.isEmpty() ? QStringLiteral("(no error message)") : last.error));
     if (!last.sidecarPath.isEmpty()) {
         Json details = Json::object();
         details["language"] = toJsonString(language);

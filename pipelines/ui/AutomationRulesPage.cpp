@@ -308,8 +308,12 @@ QString AutomationRulesPage::rulesStateText() const
 void AutomationRulesPage::redrawRules()
 {
     while (QLayoutItem* item = m_rules->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once; deleted later, as a control of the row may be the sender.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     m_state.clear();
@@ -350,9 +354,8 @@ void AutomationRulesPage::redrawRules()
         auto* toggle = new ToggleSwitch;
         toggle->setObjectName(QStringLiteral("rule-switch-") + QString::number(rule.id));
         toggle->setChecked(rule.enabled);
-        connect(toggle, &QAbstractButton::toggled, card, [database, rule](bool on) {
-            setWorkflowRuleEnabled(database, rule, on);
-        });
+        connect(toggle, &QAbstractButton::toggled, card,
+                [database, rule](bool on) { setWorkflowRuleEnabled(database, rule, on); });
         head->addWidget(toggle, 0, Qt::AlignVCenter);
         card->body()->addLayout(head);
         card->addWidget(pageText(QStringLiteral("Trigger: ") + rule.trigger, 9.5, TextTone::Secondary));
@@ -360,8 +363,8 @@ void AutomationRulesPage::redrawRules()
         const int width = std::max(240, this->width() - 120);
         card->addWidget(pageText(QStringLiteral("Conditions: ") + twoLines(rule.conditionsJson, metrics, width), 9.5,
                                  TextTone::Secondary));
-        card->addWidget(
-            pageText(QStringLiteral("Actions: ") + twoLines(rule.actionsJson, metrics, width), 9.5, TextTone::Secondary));
+        card->addWidget(pageText(QStringLiteral("Actions: ") + twoLines(rule.actionsJson, metrics, width), 9.5,
+                                 TextTone::Secondary));
         m_rules->addWidget(card);
     }
 }

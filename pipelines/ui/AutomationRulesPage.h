@@ -98,10 +98,10 @@ private:
 };
 
 struct AutomationRulesLinks {
-    PipelineList* pipelines = nullptr;     // required
-    PipelineLanes* lanes = nullptr;        // required
+    PipelineList* pipelines = nullptr;         // required
+    PipelineLanes* lanes = nullptr;            // required
     PreferencesAccess* preferences = nullptr;  // required
-    WorkflowRuleList* rules = nullptr;     // required
+    WorkflowRuleList* rules = nullptr;         // required
     // Closes the settings and opens the Sortbay in its pipelines mode.
     std::function<void()> openPipelines;
 };

@@ -156,11 +156,13 @@ TEST(StepListRules, RemovingAndMoving)
         bool moved;
     };
     const Case cases[] = {
-        {2, 1, QStringLiteral("Step 3 runs when step 2 fails, so it has to stay below it. Change its \"Runs when\" "
-                              "first."),
+        {2, 1,
+         QStringLiteral("Step 3 runs when step 2 fails, so it has to stay below it. Change its \"Runs when\" "
+                        "first."),
          false},
-        {1, 2, QStringLiteral("Step 3 runs when step 2 fails, so it has to stay below it. Change its \"Runs when\" "
-                              "first."),
+        {1, 2,
+         QStringLiteral("Step 3 runs when step 2 fails, so it has to stay below it. Change its \"Runs when\" "
+                        "first."),
          false},
         {3, 2, std::nullopt, true},
         {0, 1, std::nullopt, true},

@@ -54,7 +54,7 @@ TEST(WorkflowConditions, CaseTable)
         {R"({"and": [true, {"eq": ["track.language", "en"]}]})", true},
         {R"({"and": [true, false]})", false},
         {R"({"or": [false, {"eq": ["track.language", "en"]}]})", true},
-        {R"({"and": 5, "eq": ["track.language", "en"]})", true},  // "and" without a list is passed over
+        {R"({"and": 5, "eq": ["track.language", "en"]})", true},         // "and" without a list is passed over
         {R"({"and": [false], "eq": ["track.language", "en"]})", false},  // "and" decides
         {R"({"eq": ["track.language", "en"]})", true},
         {R"({"eq": ["track.missing", "en"]})", false},  // the dotted text stands for itself
@@ -101,9 +101,8 @@ TEST(WorkflowRulesRun, ScopesActionsAndApproval)
         seen << fromJson(a.value("name", Json("")));
         return true;
     });
-    rules.registerAction(QStringLiteral("boom"), [](const Json&, const RuleFacts&) -> bool {
-        throw PelError(QStringLiteral("no"));
-    });
+    rules.registerAction(QStringLiteral("boom"),
+                         [](const Json&, const RuleFacts&) -> bool { throw PelError(QStringLiteral("no")); });
     struct Case {
         const char* actions;
         QList<RuleActionOutcome> outcomes;
@@ -126,9 +125,12 @@ TEST(WorkflowRulesRun, ScopesActionsAndApproval)
         const char* scope;
         bool fits;
     };
-    const Scope scopes[] = {{R"({"type":"global"})", true},      {R"({"type":"library_root","id":4})", true},
-                            {R"({"type":"library_root","id":5})", false}, {R"({"type":"series","id":7})", true},
-                            {R"({"type":"item","id":7})", false},   {R"({"type":"folder"})", false},
+    const Scope scopes[] = {{R"({"type":"global"})", true},
+                            {R"({"type":"library_root","id":4})", true},
+                            {R"({"type":"library_root","id":5})", false},
+                            {R"({"type":"series","id":7})", true},
+                            {R"({"type":"item","id":7})", false},
+                            {R"({"type":"folder"})", false},
                             {R"([])", false}};
     for (const Scope& s : scopes)
         EXPECT_EQ(ruleScopeFits(j(s.scope), facts), s.fits) << s.scope;

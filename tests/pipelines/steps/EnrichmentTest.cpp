@@ -81,7 +81,10 @@ struct Enrichment : AnalysisHarness {
     {
         return await(enrichment->enrichForPipeline(path, preset, kind));
     }
-    QList<db::MediaItem> rows() { return await(database().selectRecords<db::MediaItem>(QStringLiteral("ORDER BY id"))); }
+    QList<db::MediaItem> rows()
+    {
+        return await(database().selectRecords<db::MediaItem>(QStringLiteral("ORDER BY id")));
+    }
     int lookups() const { return int(service.actions().size()); }
 };
 
@@ -97,8 +100,8 @@ TEST(PipelineEnrichment, AFreshFileIsLookedUpThenNamedUnderThePreset)
     EXPECT_EQ(row.newName, QStringLiteral("Show Name - S01E01 - Pilot.mkv"));
     EXPECT_FALSE(row.manualOverride);
     const QString log = row.matchDebugLog.value_or(QString());
-    const qsizetype fresh = log.indexOf(QStringLiteral("\n[pipeline] fresh enrich into row ") + QString::number(row.id) +
-                                        QStringLiteral(" (cached=null, status "));
+    const qsizetype fresh = log.indexOf(QStringLiteral("\n[pipeline] fresh enrich into row ") +
+                                        QString::number(row.id) + QStringLiteral(" (cached=null, status "));
     const qsizetype reused = log.indexOf(QStringLiteral("\n[pipeline] reused row ") + QString::number(row.id) +
                                          QStringLiteral(" (cached match, confidence "));
     EXPECT_NE(fresh, -1) << log.toStdString();
@@ -152,7 +155,8 @@ TEST(PipelineEnrichment, PhonePicturesAreNamedFromTheFileNeverLookedUp)
     EXPECT_EQ(row.type, QStringLiteral("HomeVideo"));
     EXPECT_EQ(row.status, QStringLiteral("Ready"));
     EXPECT_TRUE(row.newName && row.newName->startsWith(QStringLiteral("2024-01-05"))) << row.newName->toStdString();
-    EXPECT_TRUE(row.matchDebugLog->endsWith(QStringLiteral("[pipeline] HomeVideo: named from the file, never looked up")));
+    EXPECT_TRUE(
+        row.matchDebugLog->endsWith(QStringLiteral("[pipeline] HomeVideo: named from the file, never looked up")));
     ASSERT_EQ(e.rows().size(), 1);
     EXPECT_EQ(e.rows().front().id, row.id);
 }

@@ -84,7 +84,8 @@ struct SubtitleSteps {
 
     SubtitleSteps()
         : services(makeServices(db)),
-          adapter(services, jobs, [] { return QStringList{QStringLiteral("de")}; }, std::chrono::milliseconds(1))
+          adapter(
+              services, jobs, [] { return QStringList{QStringLiteral("de")}; }, std::chrono::milliseconds(1))
     {}
     static PipelineStepServices makeServices(PipelineDb& db)
     {
@@ -138,26 +139,46 @@ TEST(SubtitleStep, WhichLanguagesAreMadeAndWhetherALaneIsNeeded)
     Json regenerate = languages({"en"});
     regenerate["skipIfExists"] = false;
     const Case cases[] = {
-        {"a bare .srt counts for en only", movie, languages({"en", "de"}), true, PipelineStepResult::succeeded(),
+        {"a bare .srt counts for en only",
+         movie,
+         languages({"en", "de"}),
+         true,
+         PipelineStepResult::succeeded(),
          {"de"}},
-        {"every language present", other, languages({"en"}), false,
+        {"every language present",
+         other,
+         languages({"en"}),
+         false,
          PipelineStepResult::skipped(QStringLiteral("All requested languages already have sidecars: en")),
          {}},
-        {"no languages names the app default", movie, languages({}), false,
+        {"no languages names the app default",
+         movie,
+         languages({}),
+         false,
          PipelineStepResult::skipped(
              QStringLiteral("No subtitle languages are set on this step — edit it in the Sortbay Pipelines mode and "
                             "tick at least one (the app default is de).")),
          {}},
-        {"not a list counts as none", movie, Json::parse(R"({"languages":"en"})"), false,
+        {"not a list counts as none",
+         movie,
+         Json::parse(R"({"languages":"en"})"),
+         false,
          PipelineStepResult::skipped(
              QStringLiteral("No subtitle languages are set on this step — edit it in the Sortbay Pipelines mode and "
                             "tick at least one (the app default is de).")),
          {}},
-        {"not a video", notes, languages({"en"}), false,
-         PipelineStepResult::skipped(QStringLiteral("Not a video file — subtitle generation skipped per §9.2")), {}},
+        {"not a video",
+         notes,
+         languages({"en"}),
+         false,
+         PipelineStepResult::skipped(QStringLiteral("Not a video file — subtitle generation skipped per §9.2")),
+         {}},
         {"video check off", notes, noCheck, true, PipelineStepResult::succeeded(), {"en"}},
         {"regenerate over a sidecar", other, regenerate, true, PipelineStepResult::succeeded(), {"en"}},
-        {"file gone", t.db.dir.filePath(QStringLiteral("in/Gone.mkv")), languages({"en"}), true,
+        {"file gone",
+         t.db.dir.filePath(QStringLiteral("in/Gone.mkv")),
+         languages({"en"}),
+         true,
          PipelineStepResult::failed(QStringLiteral("Source file no longer exists: ") +
                                     t.db.dir.filePath(QStringLiteral("in/Gone.mkv"))),
          {}},
@@ -183,7 +204,8 @@ TEST(SubtitleStep, FailuresStopTheLaterLanguages)
         QString error;
     };
     const Case cases[] = {
-        {"start refused", {QStringLiteral("model gone"), {}, false, {}},
+        {"start refused",
+         {QStringLiteral("model gone"), {}, false, {}},
          QStringLiteral("Could not start subtitle generation for \"fr\": model gone")},
         {"job failed",
          {{},
@@ -197,7 +219,8 @@ TEST(SubtitleStep, FailuresStopTheLaterLanguages)
         {"failed without a message",
          {{}, SubtitleJobUpdate{SubtitleGenPhase::failed, {}, {}}, false, {}},
          QStringLiteral("Subtitle generation failed for \"fr\": (no error message)")},
-        {"stream error", {{}, {}, false, QStringLiteral("pipe broke")},
+        {"stream error",
+         {{}, {}, false, QStringLiteral("pipe broke")},
          QStringLiteral("Subtitle generation failed for \"fr\": watch stream error: pipe broke")},
     };
     for (const Case& c : cases) {
@@ -240,7 +263,8 @@ TEST(SubtitleStep, AMadeSidecarIsRecordedAndRelatedToItsVideo)
     EXPECT_EQ(details, Json::parse(R"({"schemaVersion":1,"stepKind":"subtitle_generate","language":"en"})"));
 
     // Neither file had a queue row: both get one, status "Sidecar".
-    const QList<db::MediaItem> rows = t.db.wait(t.db.database->selectRecords<db::MediaItem>(QStringLiteral("ORDER BY id")));
+    const QList<db::MediaItem> rows =
+        t.db.wait(t.db.database->selectRecords<db::MediaItem>(QStringLiteral("ORDER BY id")));
     ASSERT_EQ(rows.size(), 2);
     for (const db::MediaItem& r : rows) {
         EXPECT_EQ(r.status, QStringLiteral("Sidecar"));

@@ -87,15 +87,15 @@ TEST(PipelineCounts, Sentences)
         QList<PipelineTemplate> templates;
         QString sentence;
     };
-    const QList<PipelineTemplate> builtIns{templateOf(-1, 5), templateOf(-2, 3), templateOf(-3, 2),
-                                           templateOf(-4, 1), templateOf(-5, 1), templateOf(-6, 1),
-                                           templateOf(-7, 1)};
+    const QList<PipelineTemplate> builtIns{templateOf(-1, 5), templateOf(-2, 3), templateOf(-3, 2), templateOf(-4, 1),
+                                           templateOf(-5, 1), templateOf(-6, 1), templateOf(-7, 1)};
     const Case cases[] = {
         {"built-ins only", builtIns, QStringLiteral("You have 3 pipelines (3 built-in) and 4 actions (4 built-in).")},
         {"a saved pipeline and two profiles",
          builtIns + QList<PipelineTemplate>{templateOf(9, 3), templateOf(-1001, 1), templateOf(-1002, 1)},
          QStringLiteral("You have 4 pipelines (3 built-in) and 6 actions (4 built-in, 2 from your regex profiles).")},
-        {"a saved one-step template is an own action", {templateOf(4, 1), templateOf(5, 2)},
+        {"a saved one-step template is an own action",
+         {templateOf(4, 1), templateOf(5, 2)},
          QStringLiteral("You have 1 pipeline (0 built-in) and 1 action (0 built-in).")},
         {"nothing", {}, QStringLiteral("You have 0 pipelines (0 built-in) and 0 actions (0 built-in).")},
     };
