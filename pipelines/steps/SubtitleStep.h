@@ -9,6 +9,8 @@
 #include "pipelines/model/StepAdapters.h"
 #include "pipelines/steps/StepFiles.h"
 
+#include "core/types/SubtitleEnums.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -17,8 +19,6 @@
 #include <optional>
 
 namespace pel {
-
-enum class SubtitleGenPhase { running, completed, failed, cancelled };
 
 struct SubtitleJobUpdate {
     SubtitleGenPhase phase = SubtitleGenPhase::running;
