@@ -3,15 +3,23 @@
 #include "pipelines/model/PipelineTemplate.h"
 #include "pipelines/model/PipelineTemplateStore.h"
 #include "pipelines/triggers/TriggerSchedule.h"
+#include "pipelines/run/PipelineExecutor.h"
+#include "pipelines/run/PipelineRunQueue.h"
+#include "pipelines/steps/StepKinds.h"
 
 #include "pipelines/triggers/NewFileSelection.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "core/fs/PathLocks.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -217,3 +225,99 @@ void LiveListRebuildOnRealDatabase(benchmark::State& state)
 BENCHMARK(LiveListRebuildOnRealDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace live_list_bench
+
+namespace run_bench {
+
+using pel::bench::application;
+
+// A lookup that answers at once with a matched episode, so the run measures
+// the executor, the rename and the move with their records.
+class InstantEnrichment final : public PipelineEnrichment {
+public:
+    QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString, std::optional<QString>) override
+    {
+        db::MediaItem r;
+        r.originalPath = path;
+        r.fileName = QFileInfo(path).fileName();
+        r.extension = QStringLiteral(".mkv");
+        r.type = QStringLiteral("TV");
+        r.status = QStringLiteral("Ready");
+        r.tvdbId = 100;
+        r.season = 1;
+        const int episode = r.fileName.mid(1, 4).toInt();
+        r.episode = episode;
+        r.newName = QStringLiteral("Show - S01E%1.mkv").arg(episode, 4, 10, QLatin1Char('0'));
+        co_return r;
+    }
+};
+
+// 1,000 files through look up, smart rename and move to library on a real
+// database and disk; items per second is the figure.
+void ThousandFilesLookupRenameMove(benchmark::State& state)
+{
+    application();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        pel::bench::MemoryKeyStore store;
+        auto database = std::make_shared<db::AppDatabase>(pel::bench::scratchDatabaseConnection(dir.path(), store));
+        db::LibraryRoot root;
+        root.path = dir.filePath(QStringLiteral("library"));
+        root.type = QStringLiteral("TV");
+        QDir().mkpath(root.path);
+        syncWait(database->upsertLibraryRoot(root));
+        QDir().mkpath(dir.filePath(QStringLiteral("in")));
+        QStringList paths;
+        for (int i = 0; i < 1000; ++i) {
+            const QString p = dir.filePath(QStringLiteral("in/e%1.mkv").arg(i + 1, 4, 10, QLatin1Char('0')));
+            QFile f(p);
+            f.open(QIODevice::WriteOnly);
+            f.write("video");
+            paths << p;
+        }
+        PathLockRegistry locks;
+        PipelineStepServices services;
+        services.database = database;
+        services.locks = &locks;
+        services.defaultNamingPreset = [] { return QStringLiteral("plex_standard"); };
+        InstantEnrichment enrichment;
+        PipelineExecutor executor(database, pipelineStepAdapters(services, &enrichment));
+        PipelineTemplate t;
+        t.id = -1;
+        t.name = QStringLiteral("Bench");
+        t.setSteps(
+            decodePipelineSteps(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"},{"kind":"move_to_library"}])")));
+        state.ResumeTiming();
+        int succeeded = 0;
+        for (const QString& p : paths)
+            if (syncWait(executor.run(t, p)).status == QLatin1String("succeeded"))
+                ++succeeded;
+        state.PauseTiming();
+        if (succeeded != paths.size())
+            state.SkipWithError("not every file went through");
+        database->close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(ThousandFilesLookupRenameMove)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Dropping a folder of 10,000 files on the run card: the queue reads it and
+// takes as many as its limit allows.
+void RunQueueAddsTenThousandFiles(benchmark::State& state)
+{
+    application();
+    QTemporaryDir dir;
+    for (int i = 0; i < 10000; ++i) {
+        QFile f(dir.filePath(QStringLiteral("f%1.mkv").arg(i)));
+        f.open(QIODevice::WriteOnly);
+    }
+    for (auto _ : state) {
+        PipelineRunQueue queue;
+        queue.addPaths({dir.path()});
+        benchmark::DoNotOptimize(queue.entries().size());
+    }
+}
+BENCHMARK(RunQueueAddsTenThousandFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace run_bench

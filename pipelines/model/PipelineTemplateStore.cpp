@@ -187,6 +187,12 @@ void PipelineList::removeListener()
     m_connections.clear();
 }
 
+void PipelineList::refresh()
+{
+    if (m_listeners > 0)
+        start(false);
+}
+
 void PipelineList::start(bool templatesChanged)
 {
     // A templates read still in flight is dropped when a newer build starts,

@@ -57,6 +57,8 @@ public:
     void addListener();
     void removeListener();
     bool isListening() const { return m_listeners > 0; }
+    // Builds the list again, for changes the tables do not announce (built-in overrides).
+    void refresh();
 
     // Nothing until the first build finished.
     const std::optional<QList<PipelineTemplate>>& value() const { return m_value; }

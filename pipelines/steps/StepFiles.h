@@ -31,6 +31,7 @@ class AppDatabase;
 class MoveJournal;
 class PathAccessGuard;
 class PathLockRegistry;
+class PipelineSubtitleJobs;
 class PipelineTranscodeQueue;
 class PreferencesAccess;
 class RenameAudit;
@@ -49,6 +50,8 @@ struct PipelineStepServices {
     std::function<QCoro::Task<bool>(db::ServerConnectionRow)> refreshSingleServer;
     // The conversion queue once it runs; none: transcode steps are not available.
     std::function<PipelineTranscodeQueue*()> transcodeQueue;
+    // The subtitle generation jobs; none: subtitle steps fail to start theirs.
+    PipelineSubtitleJobs* subtitleJobs = nullptr;
     // The user's naming preset; empty when none is set.
     std::function<QString()> defaultNamingPreset;
     std::function<QDateTime()> clock;

@@ -3,6 +3,7 @@
 
 #include "pipelines/model/StepRules.h"
 #include "pipelines/steps/AutoAccept.h"
+#include "pipelines/steps/SubtitleStep.h"
 #include "pipelines/steps/TranscodeStep.h"
 
 #include "core/fs/FileOperations.h"
@@ -106,9 +107,11 @@ FolderLayouts stepFolderLayouts(PreferencesAccess* preferences)
                                        preferences->getString(QStringLiteral("organize_tv")));
 }
 
+}  // namespace
+
 // When the file was taken: the photo's own date, the date in the name, the
 // last change of the file.
-std::optional<QDateTime> homeTakenDate(const QString& path, HomeMediaKind kind)
+std::optional<QDateTime> homeMediaTakenDate(const QString& path, HomeMediaKind kind)
 {
     if (kind == HomeMediaKind::photo)
         if (const std::optional<QDateTime> taken = readPhotoTakenDateNow(path))
@@ -121,8 +124,6 @@ std::optional<QDateTime> homeTakenDate(const QString& path, HomeMediaKind kind)
     return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<QString> targetInFolder(const QString& path, const QString& newName)
 {
     const QString folder = QFileInfo(path).path();
@@ -134,10 +135,6 @@ std::optional<QString> targetInFolder(const QString& path, const QString& newNam
 
 QString missingServiceText(const QString& kind)
 {
-    if (kind == QLatin1String("subtitle_generate"))
-        return QStringLiteral(
-            "Generating subtitles from a pipeline is not available in this build: the subtitle generation queue "
-            "is not built. The file was left as it was.");
     if (kind == QLatin1String("transcode"))
         return QStringLiteral(
             "Converting from a pipeline is not available here: no conversion queue was handed to the pipelines. "
@@ -492,7 +489,7 @@ QCoro::Task<PipelineStepResult> MoveToLibraryStepAdapter::moveHomeMedia(QString 
     }
     if (!co_await stepFileExists(path))
         co_return PipelineStepResult::failed(sourceMissingText(path));
-    std::function<std::optional<QDateTime>()> dating = [path, kind] { return homeTakenDate(path, kind); };
+    std::function<std::optional<QDateTime>()> dating = [path, kind] { return homeMediaTakenDate(path, kind); };
     const std::optional<QDateTime> taken = co_await runInPool(std::move(dating));
     if (!taken)
         co_return PipelineStepResult::skipped(
@@ -564,7 +561,14 @@ StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, P
     else
         working[transcode] = std::make_shared<UnavailableStepAdapter>(transcode, missingServiceText(transcode));
     const QString subtitles = QStringLiteral("subtitle_generate");
-    working[subtitles] = std::make_shared<UnavailableStepAdapter>(subtitles, missingServiceText(subtitles));
+    static UnavailableSubtitleJobs noJobs;
+    PreferencesAccess* preferences = services.preferences;
+    working[subtitles] = std::make_shared<SubtitleGenerateStepAdapter>(
+        services, services.subtitleJobs ? *services.subtitleJobs : noJobs, [preferences]() -> QStringList {
+            if (!preferences)
+                return {QStringLiteral("en")};
+            return defaultSubtitleLanguages(*preferences);
+        });
     return buildStepAdapters(std::move(working));
 }
 

@@ -103,6 +103,10 @@ StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, P
 // What a step of a kind without its service fails with.
 QString missingServiceText(const QString& kind);
 
+// When a photo or phone video was taken: the photo's own date, the date in
+// the name, the file's last change. Blocking.
+std::optional<QDateTime> homeMediaTakenDate(const QString& path, HomeMediaKind kind);
+
 // Where the proposed name lands, or nothing when it would leave the folder.
 std::optional<QString> targetInFolder(const QString& path, const QString& newName);
 

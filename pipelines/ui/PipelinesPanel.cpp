@@ -4,6 +4,11 @@
 #include "pipelines/model/PipelineTemplateStore.h"
 #include "pipelines/run/PipelineRuns.h"
 #include "pipelines/run/RunTexts.h"
+#include "pipelines/model/StepListRules.h"
+#include "pipelines/ui/StepListEditor.h"
+
+#include "core/types/PelError.h"
+#include "core/ui/AppNotice.h"
 
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
@@ -43,15 +48,6 @@ QLabel* textLabel(const QString& text, bool muted = false, int pointDelta = 0)
         l->setFont(f);
     }
     return l;
-}
-
-QString runWhenText(const PipelineStep& step)
-{
-    if (step.runWhen == QLatin1String("failed"))
-        return QStringLiteral("Runs when the step it watches fails");
-    if (step.runWhen == QLatin1String("always"))
-        return QStringLiteral("Always runs");
-    return QStringLiteral("Runs when the steps before it succeeded");
 }
 
 }  // namespace
@@ -263,6 +259,14 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listLayout->addWidget(m_listView, 1);
+    auto* create = new QHBoxLayout;
+    m_newPipeline = new KitButton(QStringLiteral("New pipeline"));
+    m_newPipeline->setObjectName(QStringLiteral("pipeline-new"));
+    m_newAction = new KitButton(QStringLiteral("New action"));
+    m_newAction->setObjectName(QStringLiteral("action-new"));
+    create->addWidget(m_newPipeline);
+    create->addWidget(m_newAction);
+    listLayout->addLayout(create);
     row->addWidget(listColumn);
     row->addWidget(new Divider(Qt::Vertical));
 
@@ -295,10 +299,13 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     m_interrupted->hide();
     col->addWidget(m_interrupted);
     col->addWidget(textLabel(QStringLiteral("Steps"), false, 2));
-    auto* stepsBox = new QWidget;
-    m_steps = new QVBoxLayout(stepsBox);
-    m_steps->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(stepsBox);
+    m_editor = new StepListEditor([this](QList<PipelineStep> steps, std::optional<QPair<int, int>> cleared) {
+        saveSteps(std::move(steps), cleared);
+    });
+    col->addWidget(m_editor);
+    m_addStep = new KitButton(QStringLiteral("Add step"));
+    m_addStep->setObjectName(QStringLiteral("pipeline-add-step"));
+    col->addWidget(m_addStep, 0, Qt::AlignLeft);
     col->addSpacing(20);
 
     m_cardTitle = textLabel(QString(), false, 2);
@@ -341,8 +348,14 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
                 if (!current.isValid())
                     return;
                 m_userChose = true;
+                m_continueCleared.reset();
                 select(current.data(Qt::UserRole).toLongLong());
             });
+    connect(m_newPipeline, &QPushButton::clicked, this, [this] { createPipeline(false); });
+    connect(m_newAction, &QPushButton::clicked, this, [this] { createPipeline(true); });
+    connect(m_addStep, &QPushButton::clicked, m_editor, &StepListEditor::addStep);
+    connect(m_editor, &StepListEditor::refused, this,
+            [this](const QString& text) { postAppNotice(this, QStringLiteral("The step was not moved"), text); });
     connect(m_drop, &RunDropZone::dropped, this,
             [this](const QStringList& paths) { m_links.runs->queue().addPaths(paths); });
     connect(m_drop, &RunDropZone::clicked, this, [this] { pick(); });
@@ -461,25 +474,81 @@ void PipelinesPanel::showPipeline(const PipelineTemplate& t)
     m_name->setText(t.name);
     m_description->setText(t.description);
     m_description->setVisible(!t.description.isEmpty());
-    while (QLayoutItem* item = m_steps->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    const bool running = m_links.runs->queue().isRunning();
+    StepListView view;
+    view.templateId = t.id;
+    view.steps = t.steps();
+    view.builtIn = t.isBuiltIn;
+    view.running = running;
+    if (m_continueCleared && m_continueCleared->first == t.id)
+        view.continueCleared = m_continueCleared->second;
+    m_editor->show(view);
+    m_addStep->setVisible(!t.isBuiltIn);
+    m_addStep->setEnabled(!running);
+}
+
+QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared)
+{
+    std::optional<PipelineTemplate> t = shown();
+    if (!t || m_links.runs->queue().isRunning())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_continueCleared.reset();
+    PipelineTemplateStore& store = m_links.runs->templates();
+    QString failure;
+    try {
+        if (t->isBuiltIn) {
+            co_await store.saveBuiltInOverrides(*t, steps);
+        } else {
+            t->setSteps(steps);
+            co_await store.save(*t);
+        }
+    } catch (...) {
+        failure = errorText(std::current_exception());
     }
-    const QList<PipelineStep> steps = t.steps();
-    if (steps.isEmpty())
-        m_steps->addWidget(textLabel(t.isBuiltIn ? QStringLiteral("This built-in pipeline has no steps.")
-                                                 : QStringLiteral("This pipeline has no steps yet."),
-                                     true));
-    for (int i = 0; i < steps.size(); ++i) {
-        const PipelineStep& s = steps[i];
-        QString line = QString::number(i + 1) + QStringLiteral(". ") + stepKindLabel(s.kind);
-        if (!s.enabled)
-            line += QStringLiteral(" — switched off");
-        auto* step = textLabel(line);
-        auto* when = textLabel(runWhenText(s), true, -1);
-        m_steps->addWidget(step);
-        m_steps->addWidget(when);
+    if (!*alive)
+        co_return;
+    if (!failure.isEmpty()) {
+        postAppNotice(this, QStringLiteral("Could not save the pipeline"),
+                      QStringLiteral("Nothing was changed. Try again."), failure);
+        co_return;
     }
+    if (continueCleared)
+        m_continueCleared = std::make_pair(t->id, *continueCleared);
+    if (t->isBuiltIn)
+        m_links.list->refresh();
+}
+
+QCoro::Task<> PipelinesPanel::createPipeline(bool asAction)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    PipelineTemplate t;
+    t.name = asAction ? QStringLiteral("New action") : QStringLiteral("New pipeline");
+    QList<PipelineStep> steps{newEditorStep()};
+    if (!asAction)
+        steps << newEditorStep(QStringLiteral("rename"));
+    t.setSteps(steps);
+    QString failure;
+    PipelineTemplate saved;
+    try {
+        saved = co_await m_links.runs->templates().save(t);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (!failure.isEmpty()) {
+        postAppNotice(
+            this,
+            asAction ? QStringLiteral("Could not create the action") : QStringLiteral("Could not create the pipeline"),
+            QStringLiteral("Try again."), failure);
+        co_return;
+    }
+    m_userChose = true;
+    m_selected = saved.id;
+    if (m_links.preferences)
+        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(saved.id)));
+    rebuild();
 }
 
 void PipelinesPanel::refreshRunCard()
@@ -504,6 +573,10 @@ void PipelinesPanel::refreshRunCard()
     m_drop->setText(queue.entries().isEmpty() ? QStringLiteral("Drop files or a folder here, or click to pick")
                                               : QStringLiteral("Drop more files, or click to pick"));
     const bool running = queue.isRunning();
+    m_newPipeline->setEnabled(!running);
+    m_newAction->setEnabled(!running);
+    if (t && m_editor->view().running != running)
+        showPipeline(*t);
     m_drop->setEnabled(true);
     m_run->setText(runButtonText(queue, noun));
     m_run->setEnabled(!running && queue.pendingCount() > 0 && t.has_value());

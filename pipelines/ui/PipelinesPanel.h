@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace pel {
 
 class KitButton;
+class StepListEditor;
 class PipelineList;
 class PipelineRunQueue;
 class PipelineRuns;
@@ -107,6 +108,15 @@ public:
     const PipelineListModel& listModel() const { return m_listModel; }
     KitButton* runButton() const { return m_run; }
     RunDropZone* dropZone() const { return m_drop; }
+    StepListEditor* stepEditor() const { return m_editor; }
+    KitButton* addStepButton() const { return m_addStep; }
+
+    // A new own template, shown once the list has it: "New action" with a
+    // look-up step, or "New pipeline" with a look-up and a smart rename.
+    QCoro::Task<> createPipeline(bool asAction);
+    // The shown template's new step list, stored as the template or, for a
+    // built-in, as its overrides.
+    QCoro::Task<> saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared);
 
     static constexpr const char* kSelectedKey = "pipelines_selected_template";
 
@@ -128,7 +138,12 @@ private:
     QListView* m_listView = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_description = nullptr;
-    QVBoxLayout* m_steps = nullptr;
+    StepListEditor* m_editor = nullptr;
+    KitButton* m_addStep = nullptr;
+    KitButton* m_newPipeline = nullptr;
+    KitButton* m_newAction = nullptr;
+    // (template id, step index, watched index) of the last continue flag a "Runs when" choice cleared.
+    std::optional<std::pair<qint64, QPair<int, int>>> m_continueCleared;
     QLabel* m_cardTitle = nullptr;
     QLabel* m_counts = nullptr;
     QLabel* m_hint = nullptr;

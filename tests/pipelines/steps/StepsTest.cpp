@@ -6,6 +6,7 @@
 #include "pipelines/run/PipelineExecutor.h"
 #include "pipelines/steps/AutoAccept.h"
 #include "pipelines/steps/StepKinds.h"
+#include "pipelines/steps/SubtitleStep.h"
 
 #include "core/fs/MoveJournal.h"
 #include "core/fs/PathLocks.h"
@@ -462,11 +463,15 @@ TEST(NotifyServersStep, CountsTheAnswers)
 TEST(StepRegistry, KindsWithoutTheirServiceFailPlainly)
 {
     Steps s;
-    for (const QString& kind : {QStringLiteral("transcode"), QStringLiteral("subtitle_generate")}) {
-        const PipelineStepResult r = s.run(kind, QStringLiteral("/in/a.mkv"));
-        EXPECT_EQ(r, PipelineStepResult::failed(missingServiceText(kind)));
-        EXPECT_NE(r.error->indexOf(QStringLiteral("not available")), -1);
-    }
+    const PipelineStepResult r = s.run(QStringLiteral("transcode"), QStringLiteral("/in/a.mkv"));
+    EXPECT_EQ(r, PipelineStepResult::failed(missingServiceText(QStringLiteral("transcode"))));
+    EXPECT_NE(r.error->indexOf(QStringLiteral("not available")), -1);
+    // Without generation jobs a subtitle step cannot start one, and says why.
+    Json languages = Json::object();
+    languages["languages"] = Json::array({"en"});
+    EXPECT_EQ(s.run(QStringLiteral("subtitle_generate"), s.file(QStringLiteral("in/a.mkv")), languages),
+              PipelineStepResult::failed(QStringLiteral("Could not start subtitle generation for \"en\": ") +
+                                         QString::fromUtf8(kNoSpeechModelProfile)));
     EXPECT_EQ(s.run(QStringLiteral("subtitle_translate"), QStringLiteral("/in/a.mkv")),
               PipelineStepResult::skipped(QString::fromLatin1(kSubtitleTranslationSkipped)));
 }

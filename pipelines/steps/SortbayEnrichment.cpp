@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipelines/steps/SortbayEnrichment.h"
+
+#include "pipelines/model/StepRules.h"
+#include "pipelines/steps/AutoAccept.h"
+
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "library/parse/MediaName.h"
+#include "library/scan/WatchfolderOperations.h"
+#include "library/storage/Fingerprint.h"
+#include "naming/engine/DatabaseRegenerateNames.h"
+#include "naming/engine/FolderDestinations.h"
+#include "naming/engine/MediaFileName.h"
+#include "naming/engine/NonVideoNaming.h"
+
+#include <QFileInfo>
+
+namespace pel {
+
+namespace sortbay_enrichment {
+
+QString extensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.mid(dot) : QString();
+}
+
+QString baseNameOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+void appendNote(db::MediaItem& row, const QString& note)
+{
+    row.matchDebugLog = row.matchDebugLog.value_or(QString()) + QStringLiteral("\n[pipeline] ") + note;
+}
+
+QString confidenceText(double c)
+{
+    const QString text = QString::number(c, 'g', 6);
+    return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
+}
+
+struct FileFacts {
+    bool exists = false;
+    std::optional<qint64> size;
+};
+
+QCoro::Task<FileFacts> factsOf(QString path)
+{
+    std::function<FileFacts()> read = [path] {
+        const QFileInfo info(path);
+        FileFacts f;
+        f.exists = info.isFile();
+        if (f.exists)
+            f.size = info.size();
+        return f;
+    };
+    const FileFacts facts = co_await runInPool(std::move(read));
+    co_return facts;
+}
+
+}  // namespace sortbay_enrichment
+
+using namespace sortbay_enrichment;
+
+NamingSettings SortbayPipelineEnrichment::settingsFor(const QString& presetId) const
+{
+    NamingSettings s = m_services.namingSettings ? m_services.namingSettings() : NamingSettings();
+    std::optional<PresetNaming> preset = m_services.preset ? m_services.preset(presetId) : std::nullopt;
+    if (!preset && m_services.preset)
+        preset = m_services.preset(QStringLiteral("plex_standard"));
+    const PresetNaming chosen = preset.value_or(PresetNaming{QStringLiteral("Plex"), QStringLiteral("Plex")});
+    s.format = chosen.format;
+    s.platform = chosen.platform;
+    return s;
+}
+
+QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrichForPipeline(QString path, QString presetId,
+                                                                        std::optional<QString> kind)
+{
+    db::MediaItem row = co_await enrich(path, presetId, kind, false);
+    co_return row;
+}
+
+QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrich(QString path, QString presetId,
+                                                             std::optional<QString> kind, bool isRetry)
+{
+    const NamingSettings settings = settingsFor(presetId);
+    if (const std::optional<HomeMediaKind> home = homeMediaKindFor(path)) {
+        db::MediaItem named = co_await nameFromFile(path, *home);
+        co_return named;
+    }
+    db::AppDatabase& database = *m_services.database;
+    const std::optional<db::MediaItem> cached = co_await database.latestMediaItemForPath(path);
+
+    if (cached && cached->type != QLatin1String("Unknown") && (!kind || *kind == cached->type) &&
+        (cached->tmdbId || cached->tvdbId)) {
+        db::MediaItem row = *cached;
+        const QString first = firstJsonListEntry(row.candidatesJson.value_or(QString()));
+        QString title = first;
+        if (title.isEmpty())
+            title = row.fileName;
+        if (title.isEmpty())
+            title = baseNameOf(path);
+        MediaNameFacts facts;
+        facts.title = title;
+        facts.season = row.season;
+        facts.episode = row.episode;
+        facts.episodeEnd = row.episodeEnd;
+        facts.part = row.part;
+        facts.episodeTitle = row.episodeTitle;
+        facts.extension = row.extension.isEmpty() ? extensionOf(QFileInfo(path).fileName()) : row.extension;
+        row.newName = buildMediaFileNameFromSettings(settings, facts);
+
+        std::optional<ChosenNames> chosen;
+        if (m_services.chosenNames)
+            chosen = co_await m_services.chosenNames();
+        else
+            chosen = ChosenNames();
+        if (!chosen)
+            throw ChosenNamesUnreadable();
+        QueueNamingItem item = DatabaseRegenerateNamesServices::fromRecord(row);
+        if (chosenNameOf(item, *chosen)) {
+            const NameFormatOptions options{settings.format, settings.platform, settings.layoutsKey,
+                                            settings.wordCapitalization, settings.multiEpTitleMode};
+            regenerateName(item, *chosen, options, true);
+            DatabaseRegenerateNamesServices::applyItem(row, item);
+        }
+        appendNote(row, QStringLiteral("reused row ") + QString::number(row.id) +
+                            QStringLiteral(" (cached match, confidence ") +
+                            confidenceText(AutoAcceptPolicy::confidenceOf(row)) + QLatin1Char(')'));
+        co_return row;
+    }
+
+    db::MediaItem row;
+    if (cached) {
+        row = *cached;
+    } else {
+        row.type = QStringLiteral("Movie");
+        row.status = QStringLiteral("Pending");
+        row.manualOverride = false;
+        row.customNameApplied = false;
+    }
+    row.originalPath = path;
+    row.fileName = QFileInfo(path).fileName();
+    row.extension = extensionOf(row.fileName);
+    row.type = kind ? *kind : guessMediaKind(row.fileName, path);
+    row.status = QStringLiteral("Pending");
+    row.manualOverride = kind.has_value();
+    const FileFacts facts = co_await factsOf(path);
+    if (facts.exists) {
+        if (facts.size)
+            row.fileSize = *facts.size;
+        try {
+            const QString hash = co_await fileFingerprint(path);
+            if (!hash.isEmpty())
+                row.fileHash = hash;
+        } catch (...) {
+        }
+    }
+    // Stored even when it had an id, so a forced kind reaches the lookup.
+    co_await database.putMediaItem(row);
+    if (m_services.enrichQueueItem)
+        co_await m_services.enrichQueueItem(row.id);
+    db::Values args;
+    args.emplace_back(row.id);
+    const QList<db::MediaItem> back =
+        co_await database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+    if (!back.isEmpty())
+        row = back.front();
+    const qsizetype storedLog = row.matchDebugLog.value_or(QString()).size();
+    appendNote(row, QStringLiteral("fresh enrich into row ") + QString::number(row.id) + QStringLiteral(" (cached=") +
+                        (cached ? QString::number(cached->id) : QStringLiteral("null")) + QStringLiteral(", status ") +
+                        row.status + QStringLiteral(", confidence ") +
+                        confidenceText(AutoAcceptPolicy::confidenceOf(row)) + QLatin1Char(')'));
+    if (isRetry || !(row.tmdbId || row.tvdbId))
+        co_return row;
+    db::MediaItem again = co_await enrich(path, presetId, kind, true);
+    // Both passes' notes stay with the row the second one gives back.
+    again.matchDebugLog =
+        row.matchDebugLog.value_or(QString()) + again.matchDebugLog.value_or(QString()).mid(storedLog);
+    co_return again;
+}
+
+QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::nameFromFile(QString path, HomeMediaKind kind)
+{
+    db::AppDatabase& database = *m_services.database;
+    const std::optional<db::MediaItem> cached = co_await database.latestMediaItemForPath(path);
+    db::MediaItem row;
+    if (cached) {
+        row = *cached;
+    } else {
+        row.type = QStringLiteral("Movie");
+        row.status = QStringLiteral("Pending");
+    }
+    row.originalPath = path;
+    row.fileName = QFileInfo(path).fileName();
+    row.extension = extensionOf(row.fileName);
+    const bool photo = kind == HomeMediaKind::photo;
+    row.type = photo ? QStringLiteral("Photo") : QStringLiteral("HomeVideo");
+    row.manualOverride = false;
+    row.tmdbId.reset();
+    row.tvdbId.reset();
+    row.candidatesJson.reset();
+    const CaptureDateFormat format = m_services.captureDateFormat;
+    std::function<std::pair<std::optional<qint64>, std::optional<QString>>()> naming =
+        [path, kind, format]() -> std::pair<std::optional<qint64>, std::optional<QString>> {
+        const QFileInfo info(path);
+        std::optional<qint64> size;
+        if (info.isFile())
+            size = info.size();
+        const std::optional<QDateTime> taken = homeMediaTakenDate(path, kind);
+        if (!taken)
+            return {size, std::nullopt};
+        return {size, captureDateName(*taken, extensionOf(info.fileName()), format)};
+    };
+    const auto [size, name] = co_await runInPool(std::move(naming));
+    if (size)
+        row.fileSize = *size;
+    if (!name || name->isEmpty() || *name == row.fileName) {
+        row.newName.reset();
+        row.status = QStringLiteral("No Action");
+    } else {
+        row.newName = *name;
+        row.status = QStringLiteral("Ready");
+    }
+    row.errorLog.reset();
+    appendNote(row, row.type + QStringLiteral(": named from the file, never looked up"));
+    co_await database.putMediaItem(row);
+    co_await removeOtherQueueRows(database, path, row.id);
+    co_return row;
+}
+
+}  // namespace pel

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "pipelines/rules/DismissedNoticeList.h"
+#include "pipelines/rules/WorkflowRules.h"
+
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "tests/pipelines/stores/PipelineDb.h"
+
+#include <QSignalSpy>
+
+using namespace pel;
+using pel::pipetest::PipelineDb;
+
+namespace {
+
+Json j(const char* text)
+{
+    return Json::parse(text);
+}
+
+RuleFacts englishTrack(std::optional<double> confidence = std::nullopt)
+{
+    RuleFacts f{{QStringLiteral("track.language"), "en"}, {QStringLiteral("track.source"), "ai_generated"}};
+    if (confidence)
+        f[QStringLiteral("track.avg_word_confidence")] = *confidence;
+    return f;
+}
+
+}  // namespace
+
+TEST(WorkflowConditions, CaseTable)
+{
+    const RuleFacts facts{{QStringLiteral("track.language"), "en"},
+                          {QStringLiteral("track.avg_word_confidence"), 0.9},
+                          {QStringLiteral("episode.count"), "10"},
+                          {QStringLiteral("episode.word"), "ten"},
+                          {QStringLiteral("track.video_path"), "/tv/Show/S01E02.mkv"}};
+    struct Case {
+        const char* condition;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"true", true},
+        {"false", false},
+        {"1", false},
+        {"\"track.language\"", false},
+        {"[true]", false},
+        {"{}", false},
+        {R"({"and": []})", true},
+        {R"({"or": []})", false},
+        {R"({"not": {}})", true},
+        {R"({"and": [true, {"eq": ["track.language", "en"]}]})", true},
+        {R"({"and": [true, false]})", false},
+        {R"({"or": [false, {"eq": ["track.language", "en"]}]})", true},
+        {R"({"and": 5, "eq": ["track.language", "en"]})", true},         // "and" without a list is passed over
+        {R"({"and": [false], "eq": ["track.language", "en"]})", false},  // "and" decides
+        {R"({"eq": ["track.language", "en"]})", true},
+        {R"({"eq": ["track.missing", "en"]})", false},  // the dotted text stands for itself
+        {R"({"eq": ["track.missing", "track.missing"]})", true},
+        {R"({"neq": ["track.language", "de"]})", true},
+        {R"({"eq": [1, 1.0]})", true},
+        {R"({"eq": ["1", 1]})", false},
+        {R"({"eq": ["track.language"]})", false},
+        {R"({"eq": "en"})", false},
+        {R"({"gte": ["track.avg_word_confidence", 0.85]})", true},
+        {R"({"gte": ["track.avg_word_confidence", 0.95]})", false},
+        {R"({"gte": ["track.unknown", 0.85]})", false},
+        {R"({"gt": ["episode.count", 9]})", true},
+        {R"({"gt": ["episode.word", 9]})", false},
+        {R"({"lt": ["episode.count", "11"]})", true},
+        {R"({"lte": [true, 1]})", false},
+        {R"({"in": ["track.language", ["ja", "en"]]})", true},
+        {R"({"in": ["track.language", ["ja", "zh"]]})", false},
+        {R"({"in": ["track.language", "en"]})", false},
+        {R"({"matches": ["track.video_path", "S\\d+E02"]})", true},
+        {R"({"matches": ["track.video_path", "s01e02"]})", false},  // case-sensitive
+        {R"({"matches": ["track.avg_word_confidence", "0"]})", false},
+        {R"({"not": {"eq": ["track.language", "en"]}})", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(evaluateRuleCondition(j(c.condition), facts), c.holds) << c.condition;
+    EXPECT_THROW(evaluateRuleCondition(j(R"({"matches": ["track.language", "("]})"), facts), PelError);
+}
+
+TEST(WorkflowConditions, BuiltInEnglishRuleNeedsItsConfidence)
+{
+    const Json rule = j(R"({"and":[{"eq":["track.language","en"]},{"gte":["track.avg_word_confidence",0.85]}]})");
+    EXPECT_FALSE(evaluateRuleCondition(rule, englishTrack()));
+    EXPECT_FALSE(evaluateRuleCondition(rule, englishTrack(0.8)));
+    EXPECT_TRUE(evaluateRuleCondition(rule, englishTrack(0.85)));
+}
+
+TEST(WorkflowRulesRun, ScopesActionsAndApproval)
+{
+    PipelineDb db;
+    WorkflowRulesService rules(db.database);
+    QStringList seen;
+    rules.registerAction(QStringLiteral("tag"), [&seen](const Json& a, const RuleFacts&) {
+        seen << fromJson(a.value("name", Json("")));
+        return true;
+    });
+    rules.registerAction(QStringLiteral("boom"),
+                         [](const Json&, const RuleFacts&) -> bool { throw PelError(QStringLiteral("no")); });
+    struct Case {
+        const char* actions;
+        QList<RuleActionOutcome> outcomes;
+    };
+    const Case cases[] = {
+        {R"([{"type":"auto_approve"}])", {{"auto_approve", true}}},
+        {R"([{"type":"auto_approve"},{"type":"discard"}])", {{"auto_approve", true}}},
+        {R"([{"type":"auto_approve","continue":true},{"type":"discard"}])",
+         {{"auto_approve", true}, {"discard", true}}},
+        {R"([{"type":"nobody"},{"type":"route_to_review"}])", {{"nobody", false}, {"route_to_review", true}}},
+        {R"([{"type":"boom"},{"name":"no type"},{"type":"tag","name":"x"}])", {{"boom", false}, {"tag", true}}},
+        {R"({"type":"auto_approve"})", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules.runActions(j(c.actions), {}), c.outcomes) << c.actions;
+    EXPECT_EQ(seen, QStringList{QStringLiteral("x")});
+
+    const RuleFacts facts{{QStringLiteral("library_root_id"), 4}, {QStringLiteral("series_id"), 7}};
+    struct Scope {
+        const char* scope;
+        bool fits;
+    };
+    const Scope scopes[] = {{R"({"type":"global"})", true},
+                            {R"({"type":"library_root","id":4})", true},
+                            {R"({"type":"library_root","id":5})", false},
+                            {R"({"type":"series","id":7})", true},
+                            {R"({"type":"item","id":7})", false},
+                            {R"({"type":"folder"})", false},
+                            {R"([])", false}};
+    for (const Scope& s : scopes)
+        EXPECT_EQ(ruleScopeFits(j(s.scope), facts), s.fits) << s.scope;
+
+    const QDateTime t0 = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00Z"), Qt::ISODate);
+    auto add = [&](const char* name, const char* trigger, const char* condition, const char* actions,
+                   const char* scope) {
+        db::WorkflowRulesCompanion c;
+        c.name = QString::fromUtf8(name);
+        c.trigger = QString::fromUtf8(trigger);
+        c.conditionsJson = QString::fromUtf8(condition);
+        c.actionsJson = QString::fromUtf8(actions);
+        c.scopeJson = QString::fromUtf8(scope);
+        c.enabled = true;
+        c.isBuiltIn = false;
+        c.createdAt = t0;
+        c.updatedAt = t0;
+        return db.wait(db.database->insertCompanion(c, db::InsertMode::Plain));
+    };
+    const char* done = "subtitle.generation.completed";
+    add("English", done, R"({"gte":["track.avg_word_confidence",0.85]})", R"([{"type":"auto_approve"}])",
+        R"({"type":"global"})");
+    add("Not JSON", done, "{", R"([{"type":"tag","name":"bad"}])", R"({"type":"global"})");
+    add("Bad pattern", done, R"({"matches":["track.language","("]})", R"([{"type":"tag","name":"bad"}])",
+        R"({"type":"global"})");
+    add("Other root", done, "true", R"([{"type":"tag","name":"root"}])", R"({"type":"library_root","id":9})");
+    add("Other trigger", "subtitle.confidence.below_threshold", "true", R"([{"type":"route_to_review"}])",
+        R"({"type":"global"})");
+
+    QList<RuleActionOutcome> outcomes = db.wait(rules.run(QString::fromUtf8(done), englishTrack(0.9)));
+    EXPECT_EQ(outcomes, (QList<RuleActionOutcome>{{"auto_approve", true}}));
+    EXPECT_TRUE(rulesApproved(outcomes));
+    EXPECT_FALSE(rulesApproved(db.wait(rules.run(QString::fromUtf8(done), englishTrack(0.5)))));
+    EXPECT_FALSE(rulesApproved({{"auto_approve", false}, {"discard", true}}));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("x")});
+
+    // Switched off, the rule is no longer loaded; on again, it is, and each switch stamps the row.
+    QList<db::WorkflowRule> stored = db.wait(loadWorkflowRules(db.database));
+    ASSERT_EQ(stored.size(), 5);
+    const QDateTime t1 = t0.addSecs(60);
+    db.wait(setWorkflowRuleEnabled(db.database, stored[0], false, t1));
+    EXPECT_TRUE(db.wait(rules.run(QString::fromUtf8(done), englishTrack(0.9))).isEmpty());
+    stored = db.wait(loadWorkflowRules(db.database));
+    EXPECT_FALSE(stored[0].enabled);
+    EXPECT_EQ(stored[0].updatedAt, t1);
+    db.wait(setWorkflowRuleEnabled(db.database, stored[0], true, t1.addSecs(60)));
+    EXPECT_TRUE(rulesApproved(db.wait(rules.run(QString::fromUtf8(done), englishTrack(0.9)))));
+    EXPECT_EQ(db.wait(loadWorkflowRules(db.database))[0].updatedAt, t1.addSecs(60));
+}
+
+TEST(DismissedNotices, KeepsTheNewestTwentyValidIds)
+{
+    MemoryPreferences prefs;
+    QStringList stored{QString(), QString(81, QLatin1Char('x')), QStringLiteral("a"), QStringLiteral("a")};
+    for (int i = 0; i < 30; ++i)
+        stored << QStringLiteral("n%1").arg(i);
+    syncWait(prefs.setStringList(QString::fromLatin1(kDismissedAnnouncementsKey), stored));
+    DismissedNoticeList list(prefs, QString::fromLatin1(kDismissedAnnouncementsKey));
+    // The first 20 stored entries are read; the empty and too long ones are dropped.
+    EXPECT_EQ(list.ids().size(), 17);
+    EXPECT_TRUE(list.isDismissed(QStringLiteral("a")));
+    EXPECT_FALSE(list.isDismissed(QString(81, QLatin1Char('x'))));
+    EXPECT_FALSE(list.isDismissed(QStringLiteral("n16")));
+
+    MemoryPreferences fresh;
+    const QString key = QString::fromLatin1(kDismissedStatusNoticesKey);
+    DismissedNoticeList notices(fresh, key);
+    QSignalSpy changed(&notices, &DismissedNoticeList::changed);
+    for (int i = 1; i <= 20; ++i)
+        notices.dismiss(QStringLiteral("id%1").arg(i));
+    notices.dismiss(QStringLiteral("id20"));
+    notices.dismiss(QString());
+    EXPECT_EQ(changed.count(), 20);
+    EXPECT_TRUE(notices.isDismissed(QStringLiteral("id1")));
+    notices.dismiss(QStringLiteral("id21"));
+    EXPECT_FALSE(notices.isDismissed(QStringLiteral("id1")));  // the oldest shows again
+    EXPECT_EQ(fresh.getStringList(key)->size(), 20);
+    EXPECT_EQ(fresh.getStringList(key)->front(), QStringLiteral("id2"));
+    EXPECT_EQ(DismissedNoticeList(fresh, key).ids(), notices.ids());
+}

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "pipelines/run/PipelineExecutor.h"
+#include "pipelines/steps/SortbayEnrichment.h"
+
+#include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
+
+#include "core/guard/PathAccessGuard.h"
+#include "core/notify/NotificationSink.h"
+#include "naming/analysis/MetadataQueueAnalyser.h"
+#include "naming/sortbay/SortbayQueue.h"
+#include "tests/naming/analysis/AnalysisHarness.h"
+#include "tests/support/FixedAllowedRoots.h"
+
+#include <QDir>
+
+using namespace pel;
+using namespace pel::analysistest;
+
+namespace {
+
+class QuietSink : public NotificationSink {
+public:
+    QCoro::Task<> notify(QString, QVariantMap) override { co_return; }
+};
+
+// The Sortbay's queue and lookup against the fake metadata service, and the
+// pipeline enrichment over them.
+struct Enrichment : AnalysisHarness {
+    test::TempDir dir;
+    PathAccessGuard guard;
+    std::shared_ptr<test::FixedAllowedRoots> roots = std::make_shared<test::FixedAllowedRoots>();
+    MemoryPreferences preferences;
+    NeverInPlace placement;
+    QuietSink sink;
+    MetadataQueueItemAnalyser analyser{database(), preferences, client.get()};
+    SortbayQueue queue{database(), guard, analyser, placement, sink};
+    std::shared_ptr<db::AppDatabase> shared{&database(), [](db::AppDatabase*) {}};
+    bool chosenReadable = true;
+    QStringList presetsAsked;
+    std::unique_ptr<SortbayPipelineEnrichment> enrichment;
+
+    Enrichment()
+    {
+        roots->roots = {dir.filePath(QStringLiteral("in"))};
+        QDir().mkpath(roots->roots.front());
+        guard.setRootsSource(roots);
+        await(guard.loadAllowedRoots());
+        preferences.values.insert(QStringLiteral("use_tvdb"), true);
+        SortbayQueueServices qs;
+        qs.preferences = &preferences;
+        queue.setServices(qs);
+        service.setSearch(QStringLiteral("Show Name"), Json::array({series(100, "Show Name", "2010")}));
+        service.setSeries(100, seriesRecord("Show Name"));
+        service.setSeason(100, 1, episodeList({{1, "Pilot"}, {2, "The Second One"}}));
+        service.setSearch(QStringLiteral("Film Title"), Json::array({film(7, "Film Title", 2004)}));
+
+        SortbayEnrichmentServices s;
+        s.database = shared;
+        s.enrichQueueItem = [this](qint64 id) { return queue.enrichItemNow(id); };
+        s.preset = [this](QString id) -> std::optional<PresetNaming> {
+            presetsAsked << id;
+            if (id == QLatin1String("plex_standard"))
+                return PresetNaming{QStringLiteral("Plex"), QStringLiteral("Plex")};
+            if (id == QLatin1String("scene"))
+                return PresetNaming{QStringLiteral("Scene"), QStringLiteral("Plex")};
+            return std::nullopt;
+        };
+        s.chosenNames = [this]() -> QCoro::Task<std::optional<ChosenNames>> {
+            if (!chosenReadable)
+                co_return std::nullopt;
+            co_return ChosenNames();
+        };
+        enrichment = std::make_unique<SortbayPipelineEnrichment>(std::move(s));
+    }
+    QString file(const QString& relative) { return dir.write(QStringLiteral("in/") + relative, "video"); }
+    db::MediaItem enrich(const QString& path, const QString& preset = QStringLiteral("plex_standard"),
+                         std::optional<QString> kind = std::nullopt)
+    {
+        return await(enrichment->enrichForPipeline(path, preset, kind));
+    }
+    QList<db::MediaItem> rows()
+    {
+        return await(database().selectRecords<db::MediaItem>(QStringLiteral("ORDER BY id")));
+    }
+    int lookups() const { return int(service.actions().size()); }
+};
+
+}  // namespace
+
+TEST(PipelineEnrichment, AFreshFileIsLookedUpThenNamedUnderThePreset)
+{
+    Enrichment e;
+    const QString path = e.file(QStringLiteral("Show.Name.S01E01.Pilot.mkv"));
+    const db::MediaItem row = e.enrich(path);
+    EXPECT_EQ(row.type, QStringLiteral("TV"));
+    EXPECT_EQ(row.tvdbId, 100);
+    EXPECT_EQ(row.newName, QStringLiteral("Show Name - S01E01 - Pilot.mkv"));
+    EXPECT_FALSE(row.manualOverride);
+    const QString log = row.matchDebugLog.value_or(QString());
+    const qsizetype fresh = log.indexOf(QStringLiteral("\n[pipeline] fresh enrich into row ") +
+                                        QString::number(row.id) + QStringLiteral(" (cached=null, status "));
+    const qsizetype reused = log.indexOf(QStringLiteral("\n[pipeline] reused row ") + QString::number(row.id) +
+                                         QStringLiteral(" (cached match, confidence "));
+    EXPECT_NE(fresh, -1) << log.toStdString();
+    EXPECT_GT(reused, fresh);
+    EXPECT_EQ(e.rows().size(), 1);
+
+    // The matched row is reused: no second lookup, and the answer is not stored.
+    const int asked = e.lookups();
+    const db::MediaItem again = e.enrich(path, QStringLiteral("no such preset"));
+    EXPECT_EQ(e.lookups(), asked);
+    EXPECT_EQ(again.newName, QStringLiteral("Show Name - S01E01 - Pilot.mkv"));
+    EXPECT_TRUE(e.presetsAsked.contains(QStringLiteral("plex_standard")));
+    EXPECT_TRUE(again.matchDebugLog->endsWith(QStringLiteral(")")));
+    EXPECT_FALSE(e.rows().front().matchDebugLog.value_or(QString()).contains(QStringLiteral("[pipeline] reused")));
+
+    // A kind that differs from the cached one looks the file up afresh, forced.
+    const db::MediaItem forced = e.enrich(path, QStringLiteral("plex_standard"), QStringLiteral("Movie"));
+    EXPECT_TRUE(forced.matchDebugLog->contains(QStringLiteral("[pipeline] fresh enrich into row ") +
+                                               QString::number(row.id) + QStringLiteral(" (cached=") +
+                                               QString::number(row.id)));
+    const db::MediaItem stored = e.rows().front();
+    EXPECT_EQ(stored.type, QStringLiteral("Movie"));
+    EXPECT_TRUE(stored.manualOverride);
+    EXPECT_EQ(forced.type, QStringLiteral("Movie"));
+
+    // Unreadable chosen names stop the reuse of a match.
+    Enrichment u;
+    const QString film = u.file(QStringLiteral("Film.Title.2004.mkv"));
+    u.chosenReadable = false;
+    EXPECT_THROW(u.enrich(film), ChosenNamesUnreadable);
+}
+
+TEST(PipelineEnrichment, AFileNobodyKnowsReturnsAfterOnePass)
+{
+    Enrichment e;
+    const QString path = e.file(QStringLiteral("holiday clip.mkv"));
+    const db::MediaItem row = e.enrich(path);
+    EXPECT_FALSE(row.tvdbId || row.tmdbId);
+    EXPECT_TRUE(row.matchDebugLog->contains(QStringLiteral("[pipeline] fresh enrich")));
+    EXPECT_FALSE(row.matchDebugLog->contains(QStringLiteral("[pipeline] reused")));
+    // The note is the caller's to store.
+    EXPECT_FALSE(e.rows().front().matchDebugLog.value_or(QString()).contains(QStringLiteral("[pipeline]")));
+}
+
+TEST(PipelineEnrichment, PhonePicturesAreNamedFromTheFileNeverLookedUp)
+{
+    Enrichment e;
+    const QString clip = e.file(QStringLiteral("VID_20240105_101112.mp4"));
+    const db::MediaItem row = e.enrich(clip, QStringLiteral("plex_standard"), QStringLiteral("TV"));
+    EXPECT_EQ(e.lookups(), 0);
+    EXPECT_EQ(row.type, QStringLiteral("HomeVideo"));
+    EXPECT_EQ(row.status, QStringLiteral("Ready"));
+    EXPECT_TRUE(row.newName && row.newName->startsWith(QStringLiteral("2024-01-05"))) << row.newName->toStdString();
+    EXPECT_TRUE(
+        row.matchDebugLog->endsWith(QStringLiteral("[pipeline] HomeVideo: named from the file, never looked up")));
+    ASSERT_EQ(e.rows().size(), 1);
+    EXPECT_EQ(e.rows().front().id, row.id);
+}
+
+TEST(PipelineEnrichment, TheLookupStepStoresOneRowWithTheNotes)
+{
+    Enrichment e;
+    const QString path = e.file(QStringLiteral("Show.Name.S01E02.The.Second.One.mkv"));
+    db::MediaItem extra;
+    extra.originalPath = path;
+    extra.fileName = QFileInfo(path).fileName();
+    extra.extension = QStringLiteral(".mkv");
+    extra.type = QStringLiteral("Unknown");
+    extra.status = QStringLiteral("Pending");
+    await(e.database().putMediaItem(extra));
+    extra.id = 0;
+    await(e.database().putMediaItem(extra));
+    PipelineStepServices services;
+    services.database = e.shared;
+    LookupStepAdapter lookup(services, e.enrichment.get());
+    PipelineStep step;
+    step.kind = QStringLiteral("lookup");
+    EXPECT_EQ(await(lookup.run(StepContext{path, step, nullptr})), PipelineStepResult::succeeded());
+    const QList<db::MediaItem> rows = e.rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].tvdbId, 100);
+    EXPECT_EQ(rows[0].newName, QStringLiteral("Show Name - S01E02 - The Second One.mkv"));
+    EXPECT_TRUE(rows[0].matchDebugLog->contains(QStringLiteral("[pipeline] reused row")));
+}
+
+TEST(PipelineEnrichment, LookupRenameAndMoveCarryAFileIntoTheLibrary)
+{
+    Enrichment e;
+    PathLockRegistry locks;
+    MoveJournal journal(e.dir.filePath(QStringLiteral("journal")));
+    db::LibraryRoot root;
+    root.path = e.dir.filePath(QStringLiteral("library"));
+    root.type = QStringLiteral("TV");
+    QDir().mkpath(root.path);
+    await(e.database().upsertLibraryRoot(root));
+    PipelineStepServices services;
+    services.database = e.shared;
+    services.locks = &locks;
+    services.journal = &journal;
+    services.defaultNamingPreset = [] { return QStringLiteral("plex_standard"); };
+    PipelineExecutor executor(e.shared, pipelineStepAdapters(services, e.enrichment.get()));
+    PipelineTemplate t;
+    t.id = -1;
+    t.name = QStringLiteral("Tidy");
+    QList<PipelineStep> steps;
+    for (const char* kind : {"lookup", "rename", "move_to_library"}) {
+        PipelineStep s;
+        s.kind = QString::fromLatin1(kind);
+        steps << s;
+    }
+    t.setSteps(steps);
+    const QString path = e.file(QStringLiteral("Show.Name.S01E01.Pilot.mkv"));
+    e.dir.write(QStringLiteral("in/Show.Name.S01E01.Pilot.en.srt"), "1");
+
+    const db::PipelineRun run = await(executor.run(t, path, QStringLiteral("Manual run")));
+    EXPECT_EQ(run.status, QStringLiteral("succeeded")) << run.stepStatusesJson.toStdString();
+    const QString placed = root.path + QStringLiteral("/Show Name/Season 01/Show Name - S01E01 - Pilot.mkv");
+    EXPECT_TRUE(QFileInfo::exists(placed)) << run.stepStatusesJson.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(placed.chopped(4) + QStringLiteral(".en.srt")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QList<db::TrackRecordEntry> entries =
+        await(e.database().selectRecords<db::TrackRecordEntry>(QStringLiteral("ORDER BY id")));
+    QStringList kinds;
+    for (const db::TrackRecordEntry& entry : entries) {
+        kinds << entry.changeType;
+        EXPECT_EQ(entry.source, QStringLiteral("pipeline"));
+    }
+    EXPECT_EQ(kinds, (QStringList{"pipeline_rename", "pipeline_rename", "pipeline_move", "pipeline_move"}));
+    ASSERT_EQ(e.rows().size(), 1);
+    EXPECT_EQ(e.rows().front().originalPath, placed);
+}
