@@ -197,19 +197,20 @@ ChosenNames buildChosenNames(const LibraryNameIndex& index, const QList<ChosenNa
 QCoro::Task<ChosenNames> ChosenNamesCache::get()
 {
     // Copies: QCoro may move from the returned lvalue, which would empty the cache.
-    if (m_cached)
-        co_return ChosenNames(*m_cached);
-    const quint64 generation = m_generation;
-    ChosenNames read = co_await m_reader();
-    if (generation == m_generation)
-        m_cached = read;
+    const std::shared_ptr<State> state = m_state;
+    if (state->cached)
+        co_return ChosenNames(*state->cached);
+    const quint64 generation = state->generation;
+    ChosenNames read = co_await state->reader();
+    if (generation == state->generation)
+        state->cached = read;
     co_return read;
 }
 
 void ChosenNamesCache::tableChanged()
 {
-    ++m_generation;
-    m_cached.reset();
+    ++m_state->generation;
+    m_state->cached.reset();
 }
 
 QCoro::Task<std::optional<ChosenNames>> readChosenNamesOrNull(ChosenNamesCache& cache, QString label)

@@ -82,18 +82,26 @@ ChosenNames buildChosenNames(const LibraryNameIndex& index, const QList<ChosenNa
 class ChosenNamesCache {
 public:
     using Reader = std::function<QCoro::Task<ChosenNames>()>;
-    explicit ChosenNamesCache(Reader reader) : m_reader(std::move(reader)) {}
+    explicit ChosenNamesCache(Reader reader) : m_state(std::make_shared<State>())
+    {
+        m_state->reader = std::move(reader);
+    }
 
     QCoro::Task<ChosenNames> get();
     // Called for every change of title_overrides, the library's episodes and
     // films, and the cached series.
     void tableChanged();
-    bool hasCachedValue() const { return m_cached.has_value(); }
+    bool hasCachedValue() const { return m_state->cached.has_value(); }
 
 private:
-    Reader m_reader;
-    std::optional<ChosenNames> m_cached;
-    quint64 m_generation = 0;
+    // Shared with a read in flight, so a screen that drops the cache meanwhile
+    // leaves that read nothing freed to resume into.
+    struct State {
+        Reader reader;
+        std::optional<ChosenNames> cached;
+        quint64 generation = 0;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 // The cache's value, or nothing after logging "<label>: chosen names could not be read: <error>".

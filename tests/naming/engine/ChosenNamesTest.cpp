@@ -3,6 +3,8 @@
 
 #include "tests/naming/NamingTestPrint.h"
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -124,6 +126,24 @@ TEST(ChosenNames, CacheKeepsOnlyReadsWithoutChanges)
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Regenerate names: chosen names could not be read: database locked")));
     EXPECT_TRUE(
         lines[1].endsWith(QStringLiteral("Chosen names: chosen names could not be read, using the service's names")));
+}
+
+// A screen closed during a read drops its cache; the read still ends whole.
+TEST(ChosenNames, ACacheDroppedDuringAReadLeavesTheReadWhole)
+{
+    QPromise<void> release;
+    release.start();
+    const QFuture<void> gate = release.future();
+    auto cache = std::make_unique<ChosenNamesCache>([gate]() -> QCoro::Task<ChosenNames> {
+        co_await gate;
+        co_return ChosenNames({row(7, "show", 7, std::nullopt, "N")}, {});
+    });
+    QCoro::Task<ChosenNames> pending = cache->get();
+    cache.reset();
+    release.finish();
+    const ChosenNames names = QCoro::waitFor(std::move(pending));
+    ASSERT_EQ(names.rows().size(), 1);
+    EXPECT_EQ(names.rows().first().id, 7);
 }
 
 TEST(ChosenNamesFeed, FollowsTableChanges)
