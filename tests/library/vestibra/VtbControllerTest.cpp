@@ -11,6 +11,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QDir>
 #include <QFileInfo>
 
@@ -155,6 +157,19 @@ public:
     std::function<void()> onLoad;
 };
 
+// Holds a removal at its duplicate-cache load until the gate opens.
+class GatedDuplicates final : public DuplicateScanCacheAccess {
+public:
+    QCoro::Task<bool> ensureLoaded() override
+    {
+        co_await gate;
+        co_return true;
+    }
+    void pruneUnder(const QString&) override {}
+    QCoro::Task<> persist() override { co_return; }
+    QFuture<void> gate;
+};
+
 // The controller goes while a root operation waits: the operation stops
 // without reaching back into it (a use after free under ASan otherwise).
 TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAgain)
@@ -188,11 +203,22 @@ TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAg
     EXPECT_FALSE(syncWait(std::move(retyping)).changed);
     EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_roots WHERE type = 'Home'")), 0);
 
-    // Gone while a second operation on the root waits for the first to end.
-    controller = std::make_unique<VtbController>(services());
+    // Gone while operations on the root wait for an earlier one to end. The
+    // earlier one is held open, so a quick database cannot finish them all
+    // before the owner goes.
+    QPromise<void> release;
+    release.start();
+    GatedDuplicates gated;
+    gated.gate = release.future();
+    VtbServices held = services();
+    held.duplicates = &gated;
+    controller = std::make_unique<VtbController>(std::move(held));
+    QCoro::Task<int> holder = controller->removeLibraryRoot(id, true);
     QCoro::Task<RootKindChangeResult> first = controller->updateLibraryRootType(id, QStringLiteral("Home"));
     QCoro::Task<int> second = controller->removeLibraryRoot(id, true);
     controller.reset();
+    release.finish();
+    EXPECT_EQ(syncWait(std::move(holder)), 0);
     EXPECT_FALSE(syncWait(std::move(first)).changed);
     EXPECT_EQ(syncWait(std::move(second)), 0);
     EXPECT_EQ(roots(), afterAdd);
