@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -137,7 +138,8 @@ PreferencesStore::PreferencesStore(QString path, QHash<QString, PreferenceValue>
 
 PreferencesStore::~PreferencesStore()
 {
-    // A continuation queued for this object is dropped with it, so settle here.
+    // What the watcher would have done is settled here instead.
+    delete m_runningWatch;
     if (m_running) {
         m_runningFuture.waitForFinished();
         const QString error = m_runningFuture.resultCount() > 0 ? m_runningFuture.result() : QString();
@@ -225,7 +227,16 @@ void PreferencesStore::startWrite()
     const QByteArray bytes = serialize();
     const QString path = m_path;
     m_runningFuture = QtConcurrent::run([path, bytes] { return prefs_store::writeBytes(path, bytes); });
-    m_runningFuture.then(this, [this](const QString& error) {
+    // A watcher, not a continuation with this object as context: the pool
+    // thread would reach for the context after a store that went meanwhile.
+    // The watcher leaves the future under its lock when it goes.
+    auto* watch = new QFutureWatcher<QString>(this);
+    m_runningWatch = watch;
+    connect(watch, &QFutureWatcherBase::finished, this, [this, watch] {
+        const QString error = watch->future().resultCount() > 0 ? watch->result() : QString();
+        // Deleted after its own signal; the next write has a watcher of its own.
+        m_runningWatch = nullptr;
+        watch->deleteLater();
         if (!error.isEmpty())
             logLine(prefs_store::kSource, QStringLiteral("could not write %1: %2").arg(m_path, error));
         std::shared_ptr<WriteBatch> done = std::move(m_running);
@@ -235,6 +246,7 @@ void PreferencesStore::startWrite()
         if (done)
             done->finish(error);
     });
+    watch->setFuture(m_runningFuture);
 }
 
 QByteArray PreferencesStore::serialize() const

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -73,6 +75,7 @@ private:
     std::shared_ptr<WriteBatch> m_running;  // the write on the worker, if any
     std::shared_ptr<WriteBatch> m_next;     // changes waiting for the next write
     QFuture<QString> m_runningFuture;
+    QPointer<QFutureWatcherBase> m_runningWatch;
 };
 
 }  // namespace pel

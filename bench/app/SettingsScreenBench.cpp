@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings window: opening it on a category up to its first paint
-// (target < 150 ms) and one keystroke in its search (target < 5 ms).
+// The settings window with the program's own pages over a composition root:
+// opening it on a category up to its first paint (target < 150 ms) and one
+// keystroke in its search (target < 5 ms).
 
-#include "app/settings/AppSettings.h"
+#include "app/composition/CompositionRoot.h"
+#include "app/screens/ui/SecurityScreens.h"
+#include "app/screens/ui/SettingsScreens.h"
 #include "app/settings/SettingsCatalog.h"
-#include "app/settings/ui/GeneralSettingsPage.h"
-#include "app/settings/ui/NamingSettingsPage.h"
-#include "app/settings/ui/SecurityPrivacyPage.h"
 #include "app/settings/ui/SettingsScreen.h"
-#include "core/diag/TelemetryService.h"
-#include "core/theme/ThemeState.h"
-#include "core/theme/UiScale.h"
+#include "bench/support/BenchSupport.h"
+#include "core/work/PoolRun.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -19,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace pel;
+using namespace pel::app;
 
 namespace {
 
@@ -37,39 +37,32 @@ QApplication& widgets()
     return *app;
 }
 
-struct NoRegeneration : NamingChangeHandler {
-    QCoro::Task<> regenerateNames() override { co_return; }
-    void invalidateComplianceCache() override {}
-    void clearComplianceReport() override {}
-};
-
-// The window's own pages over a scratch preferences file.
+// The program's services over a scratch data folder with its database made.
 struct SettingsBench {
     QTemporaryDir dir;
-    std::unique_ptr<PreferencesStore> store = PreferencesStore::load(dir.filePath(QStringLiteral("p.json")));
-    ThemeState theme;
-    NoRegeneration naming;
-    AppSettings settings{*store, {&theme, nullptr, &naming, nullptr}};
-    UiScaleController scale;
-    TelemetryService telemetry;
+    std::unique_ptr<CompositionRoot> root;
+    std::unique_ptr<SecurityScreens> security;
 
-    SettingsPageFactory pages()
+    SettingsBench()
     {
-        return [this](SettingsCategory category, SettingsScreen&) -> QWidget* {
-            switch (settingsPageFor(category)) {
-                case SettingsPageKind::general: {
-                    GeneralSettingsPage::Deps deps;
-                    deps.settings = &settings;
-                    deps.uiScale = &scale;
-                    return new GeneralSettingsPage(std::move(deps));
-                }
-                case SettingsPageKind::naming: return new NamingSettingsPage(&settings);
-                case SettingsPageKind::securityPrivacy:
-                    return new SecurityPrivacyPage({&telemetry, store.get(), {}, {}});
-                default: return nullptr;
-            }
-        };
+        CompositionRoot::Options o;
+        db::DatabaseLocations locations;
+        locations.appDataDir = dir.path();
+        locations.legacyDataDir = dir.filePath(QStringLiteral("legacy"));
+        o.locations = locations;
+        o.secureStore = std::make_unique<bench::MemoryKeyStore>();
+        root = std::make_unique<CompositionRoot>(std::move(o));
+        syncWait(root->preflightDatabase());
+        root->createDatabase();
+        security = std::make_unique<SecurityScreens>(*root);
     }
+    ~SettingsBench()
+    {
+        security.reset();
+        syncWait(root->shutdown());
+    }
+
+    SettingsPageFactory pages() { return programSettingsPages(*root, *security); }
 };
 
 void BM_OpenSettingsToFirstPaint(benchmark::State& state)
@@ -78,11 +71,17 @@ void BM_OpenSettingsToFirstPaint(benchmark::State& state)
     SettingsBench bench;
     const auto category = SettingsCategory(state.range(0));
     for (auto _ : state) {
-        SettingsScreen screen(category, bench.pages());
-        screen.resize(1100, 640);
-        screen.show();
-        // The first paint of the whole window, as the compositor would ask for it.
-        benchmark::DoNotOptimize(screen.grab());
+        {
+            SettingsScreen screen(category, bench.pages());
+            screen.resize(1100, 640);
+            screen.show();
+            // The first paint of the whole window, as the compositor would ask for it.
+            benchmark::DoNotOptimize(screen.grab());
+            state.PauseTiming();
+        }
+        // The pages' own reads answer and are dropped outside the figure.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
     state.SetLabel(enumName(category).toStdString());
 }

@@ -3,6 +3,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "bench/support/BenchSupport.h"
+#include "core/work/PoolRun.h"
 #include "naming/engine/ComplianceReport.h"
 #include "naming/engine/MediaFileName.h"
 #include "naming/rules/BuiltInProfiles.h"
@@ -78,9 +80,10 @@ BENCHMARK(BM_ApplyRenameProfile10kx5)->Unit(benchmark::kMillisecond);
 // A compliance pass over 50k library rows, run off the calling thread.
 void BM_Compliance50k(benchmark::State& state)
 {
+    pel::bench::application();
     NamingSettings settings;
     for (auto _ : state) {
-        QFuture<ComplianceReport> f = runComplianceInBackground(
+        const ComplianceReport report = syncWait(runComplianceInBackground(
             [](const ExpectedNameBuilder& expected) {
                 ComplianceReport r;
                 for (int i = 0; i < 50000; ++i) {
@@ -100,9 +103,8 @@ void BM_Compliance50k(benchmark::State& state)
                 }
                 return r;
             },
-            settings);
-        f.waitForFinished();
-        benchmark::DoNotOptimize(f.result().toJson().size());
+            settings));
+        benchmark::DoNotOptimize(report.toJson().size());
     }
 }
 BENCHMARK(BM_Compliance50k)->Unit(benchmark::kMillisecond);

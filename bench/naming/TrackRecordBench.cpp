@@ -193,6 +193,9 @@ void BM_TrackRecordUndo1000Renames(benchmark::State& state)
     // Files on tmpfs, so that the figure is the undo's own work.
     QTemporaryDir files(QStringLiteral("/dev/shm/pel-undo-bench-XXXXXX"));
     Library library(99000, {files.path()});
+    Stall stall;
+    double busiest = 0;
+    longestStall(idleWait(std::chrono::milliseconds(400)));
     for (auto _ : state) {
         state.PauseTiming();
         QSet<qint64> ids;
@@ -213,11 +216,24 @@ void BM_TrackRecordUndo1000Renames(benchmark::State& state)
             if (e.sourcePath.startsWith(files.path()) && !e.revertedAt)
                 ids.insert(e.id);
         state.ResumeTiming();
-        const TrackRecordUndoResult result = syncWait(store->undo(ids));
+        TrackRecordUndoResult result;
+        auto undo = [](TrackRecord* on, QSet<qint64> chosen, TrackRecordUndoResult* out) -> QCoro::Task<> {
+            *out = co_await on->undo(std::move(chosen));
+        };
+        // The interface thread keeps its 1 ms ticks going while the undo runs:
+        // the longest gap says how long a frame could have waited.
+        const Stall now = longestStall(undo(store.get(), ids, &result));
+        busiest = std::max(busiest, now.busiestMs);
+        if (now.longestMs > stall.longestMs)
+            stall = now;
         if (result.undone != 1000)
             state.SkipWithError(qPrintable(
                 QStringLiteral("undone %1, first failure: %2").arg(result.undone).arg(result.failures.value(0))));
     }
+    state.counters["interface_stall_ms"] = double(stall.longestMs);
+    state.counters["stall_run_ms"] = stall.runMs;
+    state.counters["stall_wait_ms"] = stall.waitMs;
+    state.counters["interface_busy_max_ms"] = busiest;
 }
 BENCHMARK(BM_TrackRecordUndo1000Renames)->Unit(benchmark::kMillisecond)->Iterations(2);
 

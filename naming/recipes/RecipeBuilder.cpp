@@ -70,7 +70,7 @@ void RecipeBuilder::setRecipe(const RenameRecipe& recipe)
     emit changed();
 }
 
-void RecipeBuilder::setRecipeAndFacts(const RenameRecipe& recipe, RecipeFacts facts)
+void RecipeBuilder::setRecipeAndFacts(const RenameRecipe& recipe, RecipeFactsResult facts)
 {
     RecipeBuilderState next = m_state;
     next.recipe = recipe;
@@ -84,7 +84,7 @@ void RecipeBuilder::refreshPreview()
 {
     if (!m_state.facts)
         return;
-    m_state.rows = buildRecipePreview(m_state.recipe, m_state.facts->files, m_state.facts->existingPaths, m_now());
+    m_state.rows = buildRecipePreview(m_state.recipe, m_state.facts->facts, m_state.facts->existingPaths, m_now());
 }
 
 int RecipeBuilder::willRenameCount() const

@@ -16,15 +16,15 @@
 
 namespace pel::recipes {
 
-struct RecipeFacts {
-    QList<RecipeFileFacts> files;
+struct RecipeFactsResult {
+    QList<RecipeFileFact> facts;
     QSet<QString> existingPaths;
 };
 
 struct RecipeBuilderState {
     RenameRecipe recipe = RenameRecipe::example();
-    std::optional<RecipeFacts> facts;  // none while the files are read
-    QList<RecipePreviewRow> rows;      // empty while `facts` is none
+    std::optional<RecipeFactsResult> facts;  // none while the files are read
+    QList<RecipePreviewRow> rows;            // empty while `facts` is none
 };
 
 class RecipeBuilder : public QObject {
@@ -43,7 +43,7 @@ public:
     void clear();
     void setRecipe(const RenameRecipe& recipe);
     // Recipe and facts in one change, as the loader hands them over.
-    void setRecipeAndFacts(const RenameRecipe& recipe, RecipeFacts facts);
+    void setRecipeAndFacts(const RenameRecipe& recipe, RecipeFactsResult facts);
     void refreshPreview();
 
     int willRenameCount() const;

@@ -26,7 +26,7 @@ bool isPicture(const QString& path)
 
 }  // namespace
 
-RecipeImportResult decodeRecipeText(const QString& text)
+RecipeImportResult decodeRenameRecipeText(const QString& text)
 {
     if (text.size() > kMaxRecipeTextLength)
         return RecipeImportResult{std::nullopt, kRecipeTooLarge};
@@ -36,12 +36,12 @@ RecipeImportResult decodeRecipeText(const QString& text)
     return RenameRecipe::fromJson(*json);
 }
 
-RecipeFacts readRecipeFacts(const QList<RecipeRow>& rows)
+RecipeFactsResult readRecipeFacts(const QList<RecipeRow>& rows)
 {
-    RecipeFacts facts;
+    RecipeFactsResult facts;
     QStringList folders;
     for (const RecipeRow& row : rows) {
-        RecipeFileFacts file;
+        RecipeFileFact file;
         file.path = row.path;
         file.id = row.id;
         const QFileInfo info(row.path);
@@ -57,7 +57,7 @@ RecipeFacts readRecipeFacts(const QList<RecipeRow>& rows)
             if (isPicture(row.path))
                 file.taken = PhotoTakenDate::readNow(row.path);
         }
-        facts.files << file;
+        facts.facts << file;
     }
     for (const QString& folder : folders) {
         QDir dir(folder);
@@ -73,9 +73,9 @@ RecipeFacts readRecipeFacts(const QList<RecipeRow>& rows)
     return facts;
 }
 
-QCoro::Task<RecipeFacts> loadRecipeFacts(QList<RecipeRow> rows)
+QCoro::Task<RecipeFactsResult> RecipeFacts(QList<RecipeRow> rows)
 {
-    std::function<RecipeFacts()> reading = [rows] { return readRecipeFacts(rows); };
+    std::function<RecipeFactsResult()> reading = [rows] { return readRecipeFacts(rows); };
     return runInPool(std::move(reading));
 }
 
@@ -86,7 +86,7 @@ std::optional<RenameRecipe> lastRecipe(const PreferencesAccess* preferences)
     const std::optional<QString> text = preferences->getString(kRenameRecipeLastKey);
     if (!text)
         return std::nullopt;
-    RecipeImportResult read = decodeRecipeText(*text);
+    RecipeImportResult read = decodeRenameRecipeText(*text);
     if (!read.recipe) {
         logLine(kController, QStringLiteral("last recipe: ") + read.error);
         return std::nullopt;
@@ -107,19 +107,19 @@ QCoro::Task<> rememberLastRecipe(PreferencesAccess* preferences, RenameRecipe re
     }
 }
 
-QCoro::Task<> loadRecipeDialogData(QPointer<RecipeBuilder> builder, const PreferencesAccess* preferences,
-                                   QList<RecipeRow> rows, RecipeFactsLoader load)
+QCoro::Task<> loadLastRecipeAndFacts(QPointer<RecipeBuilder> builder, const PreferencesAccess* preferences,
+                                     QList<RecipeRow> rows, RecipeFactsLoader load)
 {
     if (!builder)
         co_return;
     RenameRecipe recipe = builder->recipe();
     if (std::optional<RenameRecipe> last = lastRecipe(preferences))
         recipe = *last;
-    RecipeFacts facts;
+    RecipeFactsResult facts;
     if (load)
         facts = co_await load(std::move(rows));
     else
-        facts = co_await loadRecipeFacts(std::move(rows));
+        facts = co_await RecipeFacts(std::move(rows));
     if (!builder)
         co_return;
     builder->setRecipeAndFacts(recipe, std::move(facts));

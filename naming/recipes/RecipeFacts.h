@@ -29,22 +29,22 @@ struct RecipeRow {
 };
 
 // The recipe of a text, or the reader's error.
-RecipeImportResult decodeRecipeText(const QString& text);
+RecipeImportResult decodeRenameRecipeText(const QString& text);
 
 // The chosen files' facts, in their order, and every entry of their folders.
-// Blocking: runs on a pool thread through `loadRecipeFacts`.
-RecipeFacts readRecipeFacts(const QList<RecipeRow>& rows);
-QCoro::Task<RecipeFacts> loadRecipeFacts(QList<RecipeRow> rows);
+// Blocking: runs on a pool thread through `RecipeFacts`.
+RecipeFactsResult readRecipeFacts(const QList<RecipeRow>& rows);
+QCoro::Task<RecipeFactsResult> RecipeFacts(QList<RecipeRow> rows);
 
 // The remembered recipe when one is stored and readable; a failure is logged.
 std::optional<RenameRecipe> lastRecipe(const PreferencesAccess* preferences);
 QCoro::Task<> rememberLastRecipe(PreferencesAccess* preferences, RenameRecipe recipe);
 
 // Starts from the builder's recipe, takes the remembered one when readable,
-// waits for the facts (`load`, else `loadRecipeFacts`) and hands both over
+// waits for the facts (`load`, else `RecipeFacts`) and hands both over
 // while the builder still exists.
-using RecipeFactsLoader = std::function<QCoro::Task<RecipeFacts>(QList<RecipeRow> rows)>;
-QCoro::Task<> loadRecipeDialogData(QPointer<RecipeBuilder> builder, const PreferencesAccess* preferences,
-                                   QList<RecipeRow> rows, RecipeFactsLoader load = {});
+using RecipeFactsLoader = std::function<QCoro::Task<RecipeFactsResult>(QList<RecipeRow> rows)>;
+QCoro::Task<> loadLastRecipeAndFacts(QPointer<RecipeBuilder> builder, const PreferencesAccess* preferences,
+                                     QList<RecipeRow> rows, RecipeFactsLoader load = {});
 
 }  // namespace pel::recipes

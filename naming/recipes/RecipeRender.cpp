@@ -209,7 +209,7 @@ QString pickNamePart(const QString& name, const RecipePartToken& part)
     return at >= 0 && at < kept.size() ? kept[at] : QString();
 }
 
-RecipeRenderResult renderRecipeName(const RenameRecipe& recipe, int index, const RecipeFileFacts& facts,
+RecipeRenderResult renderRecipeName(const RenameRecipe& recipe, int index, const RecipeFileFact& facts,
                                     const QDateTime& now)
 {
     const StemAndExtension file = splitPath(facts.path);
@@ -274,7 +274,7 @@ RecipeRenderResult renderRecipeName(const RenameRecipe& recipe, int index, const
     return result;
 }
 
-QList<RecipePreviewRow> buildRecipePreview(const RenameRecipe& recipe, const QList<RecipeFileFacts>& files,
+QList<RecipePreviewRow> buildRecipePreview(const RenameRecipe& recipe, const QList<RecipeFileFact>& files,
                                            const QSet<QString>& existingPaths, const QDateTime& now)
 {
     QList<RecipeRenderResult> rendered;

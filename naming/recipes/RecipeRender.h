@@ -16,7 +16,7 @@
 
 namespace pel::recipes {
 
-struct RecipeFileFacts {
+struct RecipeFileFact {
     QString path;
     std::optional<qint64> id;
     std::optional<QDateTime> modified;
@@ -33,7 +33,7 @@ using pel::RecipeIssue;
 QString recipeIssueText(RecipeIssue issue);
 
 struct RecipePreviewRow {
-    RecipeFileFacts facts;
+    RecipeFileFact facts;
     QString newName;
     QList<RecipeIssue> issues;  // in the order they were added
 };
@@ -43,9 +43,9 @@ struct SanitizedName {
     bool changed = false;
 };
 
-RecipeRenderResult renderRecipeName(const RenameRecipe& recipe, int index, const RecipeFileFacts& facts,
+RecipeRenderResult renderRecipeName(const RenameRecipe& recipe, int index, const RecipeFileFact& facts,
                                     const QDateTime& now);
-QList<RecipePreviewRow> buildRecipePreview(const RenameRecipe& recipe, const QList<RecipeFileFacts>& files,
+QList<RecipePreviewRow> buildRecipePreview(const RenameRecipe& recipe, const QList<RecipeFileFact>& files,
                                            const QSet<QString>& existingPaths, const QDateTime& now);
 SanitizedName sanitizeRecipeFileName(const QString& text, int cap = 200);
 SanitizedName replaceUnsafeNameChars(const QString& text);

@@ -97,7 +97,7 @@ QList<RecipeDateFormat> allRecipeDateFormats()
     return out;
 }
 
-QString recipeTokenLabel(const RecipeToken& token)
+QString recipeTokenTitle(const RecipeToken& token)
 {
     return std::visit(Overloaded{
                           [](const RecipeTextToken&) { return QStringLiteral("Text"); },

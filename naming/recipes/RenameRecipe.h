@@ -58,7 +58,7 @@ using RecipeToken = std::variant<RecipeTextToken, RecipeNameToken, RecipePartTok
 inline constexpr int kMaxRecipeTokens = 24;
 inline constexpr int kMaxRecipeNameLength = 60;
 
-QString recipeTokenLabel(const RecipeToken& token);
+QString recipeTokenTitle(const RecipeToken& token);
 Json recipeTokenToJson(const RecipeToken& token);
 // The piece of a JSON object, or none when it is not a valid piece.
 std::optional<RecipeToken> decodeRecipeToken(const Json& json);

@@ -305,45 +305,46 @@ QCoro::Task<> TrackRecord::importFromFile()
 {
     std::shared_ptr<bool> alive = m_alive;
     const QString path = m_services.appDataFolder + QStringLiteral("/track_record.json");
-    if (m_services.appDataFolder.isEmpty() || !QFile::exists(path)) {
-        co_return;
-    }
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PelError(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-        QString parseError;
-        const std::optional<Json> json = parseJson(file.readAll(), &parseError);
-        if (!json || !json->is_array())
-            throw PelError(QStringLiteral("the history file is not a JSON list") +
-                           (parseError.isEmpty() ? QString() : QStringLiteral(": ") + parseError));
-        QList<TrackRecordEntry> imported;
-        for (const Json& element : *json) {
-            QString error;
-            std::optional<TrackRecordEntry> entry = trackRecordEntryFromJson(element, &error);
-            if (!entry)
-                throw PelError(error);
-            imported.push_back(std::move(*entry));
+    // Without an older file the start still loads the list and clears old entries.
+    const bool hasFile = !m_services.appDataFolder.isEmpty() && QFile::exists(path);
+    if (hasFile) {
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw PelError(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+            QString parseError;
+            const std::optional<Json> json = parseJson(file.readAll(), &parseError);
+            if (!json || !json->is_array())
+                throw PelError(QStringLiteral("the history file is not a JSON list") +
+                               (parseError.isEmpty() ? QString() : QStringLiteral(": ") + parseError));
+            QList<TrackRecordEntry> imported;
+            for (const Json& element : *json) {
+                QString error;
+                std::optional<TrackRecordEntry> entry = trackRecordEntryFromJson(element, &error);
+                if (!entry)
+                    throw PelError(error);
+                imported.push_back(std::move(*entry));
+            }
+            // All or nothing, so that a failed import can simply run again.
+            std::function<QCoro::Task<bool>(db::AppDatabase&)> save =
+                [imported](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
+                for (TrackRecordEntry& e : imported)
+                    co_await tx.upsertTrackRecordEntry(e);
+                co_return true;
+            };
+            co_await m_services.database->transaction(std::move(save));
+            if (const FsResult removed = removeFile(path); !removed.ok()) {
+                logLine(track_record::kLog, QStringLiteral("failed to delete import file: ") + removed.message());
+                // Set aside so that the next start does not import it again.
+                const FsResult aside = renameNoReplace(path, path + QStringLiteral(".imported-") + newOperationId());
+                if (!aside.ok())
+                    logLine(track_record::kLog,
+                            QStringLiteral("could not set the imported file aside: ") + aside.message());
+            }
+        } catch (const std::exception& error) {
+            logLine(track_record::kLog, QStringLiteral("importFromFile failed: ") + track_record::errorText(error));
+            co_return;
         }
-        // All or nothing, so that a failed import can simply run again.
-        std::function<QCoro::Task<bool>(db::AppDatabase&)> save =
-            [imported](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
-            for (TrackRecordEntry& e : imported)
-                co_await tx.upsertTrackRecordEntry(e);
-            co_return true;
-        };
-        co_await m_services.database->transaction(std::move(save));
-        if (const FsResult removed = removeFile(path); !removed.ok()) {
-            logLine(track_record::kLog, QStringLiteral("failed to delete import file: ") + removed.message());
-            // Set aside so that the next start does not import it again.
-            const FsResult aside = renameNoReplace(path, path + QStringLiteral(".imported-") + newOperationId());
-            if (!aside.ok())
-                logLine(track_record::kLog,
-                        QStringLiteral("could not set the imported file aside: ") + aside.message());
-        }
-    } catch (const std::exception& error) {
-        logLine(track_record::kLog, QStringLiteral("importFromFile failed: ") + track_record::errorText(error));
-        co_return;
     }
     if (!*alive)
         co_return;

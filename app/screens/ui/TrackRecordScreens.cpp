@@ -3,6 +3,8 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/ui/CoachTipLayer.h"
 #include "core/log/Log.h"
 #include "core/ui/PageStack.h"
 #include "security/audit/AuditLog.h"
@@ -49,6 +51,12 @@ QWidget* makeTrackRecordScreen(CompositionRoot& root, OpenDatabase& open, securi
     links.auditClear = [database](QString mode, int rows) {
         return auditTrackRecordClear(database, std::move(mode), rows);
     };
+    if (AppSettings* settings = open.naming().services().settings()) {
+        CoachTipStateHolder* tips = &settings->coachTips();
+        links.offerCoachTips = [tips](QWidget* shown) {
+            offerCoachTips(shown, tips, CoachTipTrigger::trackRecordOpened);
+        };
+    }
     links.initialSource = std::move(initialSource);
     links.initialChangeType = std::move(initialChangeType);
     auto* screen = new track_record_view::TrackRecordScreen(std::move(links));

@@ -128,15 +128,24 @@ bool CoachTipLayer::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-QCoro::Task<> offerLaunchCoachTips(QWidget* view, CoachTipStateHolder* holder)
+QCoro::Task<> offerCoachTips(QWidget* view, CoachTipStateHolder* holder, CoachTipTrigger trigger)
 {
     QPointer<QWidget> alive(view);
     const QFuture<QObject*> ready = holder->ready();
     co_await ready;
-    if (!alive)
+    // A screen closed while the tip state was read offers nothing.
+    if (!alive || !alive->isVisible())
         co_return;
-    CoachTipLayer* layer = CoachTipLayer::of(alive->window(), new CoachTipController(*holder));
-    co_await layer->controller().offerTips(CoachTipTrigger::appLaunch);
+    QWidget* window = alive->window();
+    CoachTipLayer* layer = window->findChild<CoachTipLayer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!layer)
+        layer = CoachTipLayer::of(window, new CoachTipController(*holder));
+    co_await layer->controller().offerTips(trigger);
+}
+
+QCoro::Task<> offerLaunchCoachTips(QWidget* view, CoachTipStateHolder* holder)
+{
+    co_await offerCoachTips(view, holder, CoachTipTrigger::appLaunch);
 }
 
 }  // namespace pel

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/types/AppEnums.h"
+
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QPointer>
@@ -53,8 +55,9 @@ private:
     QString m_cardId;
 };
 
-// Once the run's tip state is read: the tip layer over `view`'s window and the
-// launch's tips offered there.
+// Once the run's tip state is read and while `view` is still shown: the tip
+// layer over its window (made on first use) and the trigger's tips offered there.
+QCoro::Task<> offerCoachTips(QWidget* view, CoachTipStateHolder* holder, CoachTipTrigger trigger);
 QCoro::Task<> offerLaunchCoachTips(QWidget* view, CoachTipStateHolder* holder);
 
 }  // namespace pel

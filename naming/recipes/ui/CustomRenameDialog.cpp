@@ -116,7 +116,7 @@ RecipeImportResult readRecipeFile(const QString& path)
         return RecipeImportResult{std::nullopt, kRecipeTooLarge};
     if (!file.open(QIODevice::ReadOnly))
         return RecipeImportResult{std::nullopt, file.errorString()};
-    return decodeRecipeText(QString::fromUtf8(file.read(kMaxRecipeTextLength + 1)));
+    return decodeRenameRecipeText(QString::fromUtf8(file.read(kMaxRecipeTextLength + 1)));
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void RecipeDropSlot::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- piece editor
 
-RecipePieceEditor::RecipePieceEditor(RecipeToken piece, std::function<void(RecipeToken)> changed, QWidget* parent)
+RecipeTokenEditor::RecipeTokenEditor(RecipeToken piece, std::function<void(RecipeToken)> changed, QWidget* parent)
     : QWidget(parent), m_piece(std::move(piece)), m_changed(std::move(changed))
 {
     setFixedWidth(260);
@@ -283,7 +283,7 @@ RecipePieceEditor::RecipePieceEditor(RecipeToken piece, std::function<void(Recip
     sync();
 }
 
-void RecipePieceEditor::changeToken(const RecipeToken& piece)
+void RecipeTokenEditor::changeToken(const RecipeToken& piece)
 {
     m_piece = piece;
     sync();
@@ -291,7 +291,7 @@ void RecipePieceEditor::changeToken(const RecipeToken& piece)
         m_changed(m_piece);
 }
 
-void RecipePieceEditor::build()
+void RecipeTokenEditor::build()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -437,7 +437,7 @@ void RecipePieceEditor::build()
 
 // Shows the current piece in every control, leaving a box that is being typed
 // in as the user left it (an emptied number box stays empty).
-void RecipePieceEditor::sync()
+void RecipeTokenEditor::sync()
 {
     const auto setText = [](QLineEdit* box, const QString& text) {
         if (!box || box->hasFocus() || box->text() == text)
@@ -482,7 +482,7 @@ void RecipePieceEditor::sync()
 
 // ---------------------------------------------------------------- chip
 
-RecipePieceChip::RecipePieceChip(int position, int count, RecipeToken piece, Actions actions, QWidget* parent)
+RecipeTokenChip::RecipeTokenChip(int position, int count, RecipeToken piece, Actions actions, QWidget* parent)
     : QFrame(parent), m_position(position), m_count(count), m_piece(std::move(piece)), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("recipeChip"));
@@ -528,32 +528,32 @@ RecipePieceChip::RecipePieceChip(int position, int count, RecipeToken piece, Act
     update(count, m_piece);
 }
 
-QString RecipePieceChip::key() const
+QString RecipeTokenChip::key() const
 {
     return QStringLiteral("chip-%1-%2").arg(m_position).arg(recipeTokenKind(m_piece));
 }
 
-void RecipePieceChip::update(int count, const RecipeToken& piece)
+void RecipeTokenChip::update(int count, const RecipeToken& piece)
 {
     m_count = count;
     m_piece = piece;
-    m_title->setText(recipeTokenLabel(m_piece));
+    m_title->setText(recipeTokenTitle(m_piece));
     m_summary->setText(recipeTokenSummary(m_piece));
     m_left->setEnabled(m_position >= 1);
     m_right->setEnabled(m_position < m_count - 1);
 }
 
-QString RecipePieceChip::titleText() const
+QString RecipeTokenChip::titleText() const
 {
     return m_title->text();
 }
 
-QString RecipePieceChip::summaryText() const
+QString RecipeTokenChip::summaryText() const
 {
     return m_summary->text();
 }
 
-void RecipePieceChip::openEditor()
+void RecipeTokenChip::openEditor()
 {
     if (m_flyout) {
         m_flyout->raise();
@@ -564,8 +564,8 @@ void RecipePieceChip::openEditor()
     flyout->setFrameShape(QFrame::StyledPanel);
     auto* box = new QVBoxLayout(flyout);
     box->setContentsMargins(8, 8, 8, 8);
-    QPointer<RecipePieceChip> self(this);
-    m_editor = new RecipePieceEditor(
+    QPointer<RecipeTokenChip> self(this);
+    m_editor = new RecipeTokenEditor(
         m_piece,
         [self](RecipeToken piece) {
             if (self && self->m_actions.change)
@@ -579,7 +579,7 @@ void RecipePieceChip::openEditor()
     flyout->show();
 }
 
-void RecipePieceChip::mousePressEvent(QMouseEvent* event)
+void RecipeTokenChip::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
@@ -588,7 +588,7 @@ void RecipePieceChip::mousePressEvent(QMouseEvent* event)
     QFrame::mousePressEvent(event);
 }
 
-void RecipePieceChip::mouseMoveEvent(QMouseEvent* event)
+void RecipeTokenChip::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_pressed || !pastDragDistance(m_pressAt, event->position().toPoint()))
         return;
@@ -605,7 +605,7 @@ void RecipePieceChip::mouseMoveEvent(QMouseEvent* event)
     drag->setMimeData(mime);
     drag->setPixmap(face);
     drag->setHotSpot(m_pressAt);
-    QPointer<RecipePieceChip> self(this);
+    QPointer<RecipeTokenChip> self(this);
     auto* fade = new QGraphicsOpacityEffect(this);
     fade->setOpacity(0.35);
     setGraphicsEffect(fade);
@@ -615,7 +615,7 @@ void RecipePieceChip::mouseMoveEvent(QMouseEvent* event)
         self->setGraphicsEffect(nullptr);
 }
 
-void RecipePieceChip::mouseReleaseEvent(QMouseEvent* event)
+void RecipeTokenChip::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
@@ -861,7 +861,7 @@ void CustomRenameDialog::showEvent(QShowEvent* event)
     // After the first frame: the remembered recipe and the files' facts.
     QPointer<RecipeBuilder> builder(m_builder);
     QTimer::singleShot(
-        0, this, [this, builder] { loadRecipeDialogData(builder, m_links.preferences, m_rows, m_links.loadFacts); });
+        0, this, [this, builder] { loadLastRecipeAndFacts(builder, m_links.preferences, m_rows, m_links.loadFacts); });
 }
 
 void CustomRenameDialog::dropOn(int slot, const RecipeDrop& drop)
@@ -903,11 +903,11 @@ void CustomRenameDialog::rebuildName()
         m_slots << slot;
         if (i == count)
             break;
-        RecipePieceChip::Actions actions;
+        RecipeTokenChip::Actions actions;
         actions.change = [this, i](RecipeToken piece) { m_builder->replacePiece(i, piece); };
         actions.remove = [this, i] { m_builder->removePiece(i); };
         actions.move = [this, i](int to) { m_builder->movePiece(i, to); };
-        auto* chip = new RecipePieceChip(i, count, tokens[i], std::move(actions), m_nameFrame);
+        auto* chip = new RecipeTokenChip(i, count, tokens[i], std::move(actions), m_nameFrame);
         m_nameFlow->addWidget(chip);
         m_chips << chip;
     }

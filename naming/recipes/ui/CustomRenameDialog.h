@@ -92,10 +92,10 @@ private:
 };
 
 // The editor of one piece; every change hands on a new piece of the same kind.
-class RecipePieceEditor : public QWidget {
+class RecipeTokenEditor : public QWidget {
     Q_OBJECT
 public:
-    RecipePieceEditor(RecipeToken piece, std::function<void(RecipeToken)> changed, QWidget* parent = nullptr);
+    RecipeTokenEditor(RecipeToken piece, std::function<void(RecipeToken)> changed, QWidget* parent = nullptr);
     const RecipeToken& piece() const { return m_piece; }
     // The one way a control changes the piece: stored, shown, handed on.
     void changeToken(const RecipeToken& piece);
@@ -138,7 +138,7 @@ private:
 
 // A placed piece: its label and summary, move and remove buttons; a click
 // opens its editor in a flyout, a drag carries its position.
-class RecipePieceChip : public QFrame {
+class RecipeTokenChip : public QFrame {
     Q_OBJECT
 public:
     struct Actions {
@@ -146,7 +146,7 @@ public:
         std::function<void()> remove;
         std::function<void(int)> move;
     };
-    RecipePieceChip(int position, int count, RecipeToken piece, Actions actions, QWidget* parent = nullptr);
+    RecipeTokenChip(int position, int count, RecipeToken piece, Actions actions, QWidget* parent = nullptr);
     QString key() const;
     void update(int count, const RecipeToken& piece);
     IconButton* moveLeftButton() const { return m_left; }
@@ -155,7 +155,7 @@ public:
     QString titleText() const;
     QString summaryText() const;
     void openEditor();
-    RecipePieceEditor* editor() const { return m_editor; }
+    RecipeTokenEditor* editor() const { return m_editor; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -173,7 +173,7 @@ private:
     IconButton* m_right = nullptr;
     IconButton* m_remove = nullptr;
     QPointer<QFrame> m_flyout;
-    QPointer<RecipePieceEditor> m_editor;
+    QPointer<RecipeTokenEditor> m_editor;
     QPoint m_pressAt;
     bool m_pressed = false;
 };
@@ -234,7 +234,7 @@ public:
     KitButton* saveButton() const { return m_save; }
     KitButton* clearButton() const { return m_clear; }
     QList<RecipePieceTile*> tiles() const { return m_tiles; }
-    QList<RecipePieceChip*> chips() const { return m_chips; }
+    QList<RecipeTokenChip*> chips() const { return m_chips; }
     QList<RecipeDropSlot*> slots_() const { return m_slots; }
     RecipePreview* preview() const { return m_preview; }
 
@@ -256,7 +256,7 @@ private:
     bool m_loading = false;
     std::optional<QHash<qint64, QString>> m_result;
     QList<RecipePieceTile*> m_tiles;
-    QList<RecipePieceChip*> m_chips;
+    QList<RecipeTokenChip*> m_chips;
     QList<RecipeDropSlot*> m_slots;
     QStringList m_chipKeys;
     QFrame* m_nameFrame = nullptr;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,6 +113,23 @@ TEST_F(PreferencesStoreTest, PendingWritesAreFinishedWhenTheStoreGoes)
     auto reloaded = PreferencesStore::load(file());
     EXPECT_EQ(reloaded->getString(QStringLiteral("a")), QStringLiteral("1"));
     EXPECT_EQ(reloaded->getString(QStringLiteral("b")), QStringLiteral("2"));
+}
+
+// A store that goes while its write finishes on the pool must leave nothing
+// behind that the pool thread still touches.
+TEST_F(PreferencesStoreTest, AStoreGoneJustAsItsWriteEndsIsLeftAlone)
+{
+    for (int round = 0; round < 300; ++round) {
+        {
+            auto store = PreferencesStore::load(file());
+            auto write = store->set(QStringLiteral("round"), qint64(round));
+            // Lets the write end on the pool at about the moment the store goes.
+            if (round % 2)
+                QThread::usleep(round % 7 * 50);
+        }
+        test::drainPendingWork();
+    }
+    EXPECT_EQ(PreferencesStore::load(file())->getInt(QStringLiteral("round")), 299);
 }
 
 TEST_F(PreferencesStoreTest, FailedWriteReachesTheCallerAndMemoryKeepsTheValue)

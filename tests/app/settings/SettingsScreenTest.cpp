@@ -377,5 +377,66 @@ TEST_F(SettingsPagesTest, SecurityPrivacyStoresBothOptInsAtOnce)
     EXPECT_EQ(opened, 1) << "the full screen is built once";
 }
 
+// The values a user changes on the General, Naming and Security & Privacy
+// pages act at once and are what the next run starts from.
+TEST_F(SettingsPagesTest, ChangesActAtOnceAndAreWhatTheNextRunReads)
+{
+    const auto chooseValue = [](ChoiceBox* box, const QString& value) {
+        const QList<ChoiceItem>& items = box->items();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].value.toString() == value)
+                box->choose(i);
+    };
+    TelemetryService telemetry;
+    syncWait(telemetry.init(*store));
+    QString preset;
+    {
+        GeneralSettingsPage general(generalDeps());
+        NamingSettingsPage naming(&settings);
+        SecurityPrivacyPage privacy({&telemetry, store.get(), {}, {}});
+        const QString darkOrLight =
+            theme.choice().mode == Brightness::Light ? QStringLiteral("dark") : QStringLiteral("light");
+        const Brightness wanted = darkOrLight == QLatin1String("light") ? Brightness::Light : Brightness::Dark;
+        chooseValue(general.themeChoice(), darkOrLight);
+        QTRY_COMPARE_WITH_TIMEOUT(theme.choice().mode, wanted, 2000);
+
+        for (const ChoiceItem& item : naming.presetChoice()->items())
+            if (item.value.toString() != settings.namingPreset())
+                preset = item.value.toString();
+        ASSERT_FALSE(preset.isEmpty());
+        chooseValue(naming.presetChoice(), preset);
+        QTRY_COMPARE_WITH_TIMEOUT(settings.namingPreset(), preset, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(this->naming.regenerations, 1, 2000);
+
+        privacy.crashSwitch()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(telemetry.crashOptIn(), true, 2000);
+    }
+    const Brightness chosenMode = theme.choice().mode;
+    syncWait(store->flush());
+
+    // The next run: a store read from the same file and the holders start-up fills.
+    std::unique_ptr<PreferencesStore> next = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
+    ThemeState nextTheme;
+    CountingNaming nextNaming;
+    AppSettings nextSettings(*next, {&nextTheme, nullptr, &nextNaming, &secure});
+    nextTheme.setChoice(nextSettings.storedThemeChoice());
+    TelemetryService nextTelemetry;
+    syncWait(nextTelemetry.init(*next));
+    EXPECT_EQ(nextTheme.choice().mode, chosenMode);
+    EXPECT_EQ(nextSettings.namingPreset(), preset);
+    EXPECT_TRUE(nextTelemetry.crashOptIn());
+
+    GeneralSettingsPage::Deps deps;
+    deps.settings = &nextSettings;
+    GeneralSettingsPage general(std::move(deps));
+    NamingSettingsPage naming(&nextSettings);
+    SecurityPrivacyPage privacy({&nextTelemetry, next.get(), {}, {}});
+    EXPECT_EQ(general.themeChoice()->selectedValue().toString(),
+              chosenMode == Brightness::Light ? QStringLiteral("light") : QStringLiteral("dark"));
+    EXPECT_EQ(naming.presetChoice()->selectedValue().toString(), preset);
+    EXPECT_TRUE(privacy.crashSwitch()->isChecked());
+    EXPECT_EQ(nextNaming.regenerations, 0) << "reading the settings regenerates nothing";
+}
+
 }  // namespace
 }  // namespace pel

@@ -30,10 +30,10 @@ struct Fixture {
     {
         CustomRenameLinks links;
         links.preferences = &prefs;
-        links.loadFacts = [this](QList<RecipeRow> chosen) -> QCoro::Task<RecipeFacts> {
-            RecipeFacts facts;
+        links.loadFacts = [this](QList<RecipeRow> chosen) -> QCoro::Task<RecipeFactsResult> {
+            RecipeFactsResult facts;
             for (const RecipeRow& r : chosen)
-                facts.files << RecipeFileFacts{r.path, r.id, QDateTime(QDate(2025, 1, 2), QTime(3, 4)), std::nullopt};
+                facts.facts << RecipeFileFact{r.path, r.id, QDateTime(QDate(2025, 1, 2), QTime(3, 4)), std::nullopt};
             facts.existingPaths = existing;
             co_return facts;
         };
@@ -67,7 +67,7 @@ struct Fixture {
 QString chipTitles(const CustomRenameDialog& d)
 {
     QStringList out;
-    for (RecipePieceChip* chip : d.chips())
+    for (RecipeTokenChip* chip : d.chips())
         out << chip->titleText() + ":" + chip->summaryText();
     return out.join(u',');
 }
@@ -130,7 +130,7 @@ TEST(CustomRenameDialog, ChipButtonsMoveAndRemove)
 {
     Fixture f;
     f.setTokens({RecipeTextToken{"a"}, RecipeNameToken{}, RecipeExtToken{}});
-    QList<RecipePieceChip*> chips = f.dialog->chips();
+    QList<RecipeTokenChip*> chips = f.dialog->chips();
     EXPECT_FALSE(chips.front()->moveLeftButton()->isEnabled());
     EXPECT_TRUE(chips.front()->moveRightButton()->isEnabled());
     EXPECT_FALSE(chips.back()->moveRightButton()->isEnabled());
@@ -222,7 +222,7 @@ TEST(CustomRenameDialog, CancelGivesNothingAndRemembersNothing)
     bool done = false;
     CustomRenameLinks links;
     links.preferences = &prefs;
-    links.loadFacts = [](QList<RecipeRow>) -> QCoro::Task<RecipeFacts> { co_return RecipeFacts{}; };
+    links.loadFacts = [](QList<RecipeRow>) -> QCoro::Task<RecipeFactsResult> { co_return RecipeFactsResult{}; };
     const QList<RecipeRow> rows{RecipeRow{1, QStringLiteral("/m/a.jpg")}};
     auto task = openAndKeep(&parent, links, rows, &got, &done);
     CustomRenameDialog* dialog = parent.findChild<CustomRenameDialog*>();
@@ -250,15 +250,15 @@ TEST(CustomRenameDialog, OpensAndSavesRecipeFiles)
     test::await(f.dialog->saveRecipeFile());
     QFile saved(*f.savePath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(decodeRecipeText(QString::fromUtf8(saved.readAll())).recipe, mine);
+    EXPECT_EQ(decodeRenameRecipeText(QString::fromUtf8(saved.readAll())).recipe, mine);
 }
 
-TEST(RecipePieceEditor, EveryControlHandsOnAWholePiece)
+TEST(RecipeTokenEditor, EveryControlHandsOnAWholePiece)
 {
     QList<RecipeToken> seen;
     const auto record = [&](RecipeToken t) { seen << t; };
 
-    RecipePieceEditor part(RecipePartToken{"_", 2, false}, record);
+    RecipeTokenEditor part(RecipePartToken{"_", 2, false}, record);
     part.customSeparatorBox()->setFocus();
     QTest::keyClick(part.customSeparatorBox(), Qt::Key_X);
     EXPECT_EQ(seen.back(), RecipeToken(RecipePartToken{"x", 2, false}));
@@ -272,12 +272,12 @@ TEST(RecipePieceEditor, EveryControlHandsOnAWholePiece)
     EXPECT_EQ(seen.back(), RecipeToken(RecipePartToken{".", 2, true}));
 
     // A part read from a file with a number past ten shows no choice.
-    RecipePieceEditor far(RecipePartToken{"--", 14, false}, record);
+    RecipeTokenEditor far(RecipePartToken{"--", 14, false}, record);
     EXPECT_EQ(far.partBox()->currentIndex(), -1);
     EXPECT_EQ(far.separatorBox()->placeholderText(), "\"--\"");
     EXPECT_EQ(far.customSeparatorBox()->text(), "--");
 
-    RecipePieceEditor counter(RecipeCounterToken{5, 3, 2}, record);
+    RecipeTokenEditor counter(RecipeCounterToken{5, 3, 2}, record);
     counter.startBox()->setFocus();
     counter.startBox()->selectAll();
     QTest::keyClick(counter.startBox(), Qt::Key_Backspace);
@@ -288,7 +288,7 @@ TEST(RecipePieceEditor, EveryControlHandsOnAWholePiece)
     EXPECT_EQ(seen.back(), RecipeToken(RecipeCounterToken{0, 1, 2}));
     EXPECT_EQ(counter.digitsBox()->currentText(), "01");
 
-    RecipePieceEditor date(RecipeDateToken{RecipeDateSource::taken, RecipeDateFormat::date}, record);
+    RecipeTokenEditor date(RecipeDateToken{RecipeDateSource::taken, RecipeDateFormat::date}, record);
     EXPECT_FALSE(date.takenNote()->isHidden());
     const int modified = date.dateSourceBox()->findText("Date modified");
     date.dateSourceBox()->setCurrentIndex(modified);
@@ -297,18 +297,18 @@ TEST(RecipePieceEditor, EveryControlHandsOnAWholePiece)
     EXPECT_EQ(date.dateFormatBox()->count(), 10);
     EXPECT_EQ(date.dateFormatBox()->itemText(0), "2026-08-04 18-30-12");
 
-    RecipePieceEditor version(RecipeVersionToken{"v", 4}, record);
+    RecipeTokenEditor version(RecipeVersionToken{"v", 4}, record);
     version.versionNumberBox()->setFocus();
     version.versionNumberBox()->selectAll();
     QTest::keyClick(version.versionNumberBox(), Qt::Key_Backspace);
     EXPECT_EQ(seen.back(), RecipeToken(RecipeVersionToken{"v", 1}));
 }
 
-TEST(RecipePieceChip, EditorChangesReachTheDialogAtOnce)
+TEST(RecipeTokenChip, EditorChangesReachTheDialogAtOnce)
 {
     Fixture f;
     f.setTokens({RecipeTextToken{"a"}, RecipeCounterToken{}});
-    RecipePieceChip* chip = f.dialog->chips()[1];
+    RecipeTokenChip* chip = f.dialog->chips()[1];
     chip->openEditor();
     ASSERT_NE(chip->editor(), nullptr);
     chip->editor()->changeToken(RecipeCounterToken{7, 1, 3});

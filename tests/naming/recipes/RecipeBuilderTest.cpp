@@ -16,12 +16,12 @@ using namespace pel::recipes;
 
 namespace {
 
-RecipeFacts factsOf(const QStringList& paths, const QSet<QString>& existing = {})
+RecipeFactsResult factsOf(const QStringList& paths, const QSet<QString>& existing = {})
 {
-    RecipeFacts facts;
+    RecipeFactsResult facts;
     qint64 id = 1;
     for (const QString& p : paths)
-        facts.files << RecipeFileFacts{p, id++, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), std::nullopt};
+        facts.facts << RecipeFileFact{p, id++, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), std::nullopt};
     facts.existingPaths = existing;
     return facts;
 }
@@ -198,24 +198,24 @@ TEST(RecipeFacts, ReadsTimesAndListsEachFolderOnce)
     const QString gone = dir.filePath("gone.jpg");
     for (const QString& p : {a, photo, dir.filePath("other.txt")})
         QFile(p).open(QIODevice::WriteOnly);
-    const RecipeFacts facts = test::await(loadRecipeFacts({{7, a}, {8, photo}, {9, gone}}));
-    ASSERT_EQ(facts.files.size(), 3);
-    EXPECT_EQ(facts.files[0].id, 7);
-    EXPECT_TRUE(facts.files[0].modified);
-    EXPECT_FALSE(facts.files[0].taken) << "not a picture";
-    EXPECT_TRUE(facts.files[1].taken) << "the extension is compared without case";
-    EXPECT_FALSE(facts.files[2].modified);
-    EXPECT_FALSE(facts.files[2].taken);
+    const RecipeFactsResult facts = test::await(RecipeFacts({{7, a}, {8, photo}, {9, gone}}));
+    ASSERT_EQ(facts.facts.size(), 3);
+    EXPECT_EQ(facts.facts[0].id, 7);
+    EXPECT_TRUE(facts.facts[0].modified);
+    EXPECT_FALSE(facts.facts[0].taken) << "not a picture";
+    EXPECT_TRUE(facts.facts[1].taken) << "the extension is compared without case";
+    EXPECT_FALSE(facts.facts[2].modified);
+    EXPECT_FALSE(facts.facts[2].taken);
     EXPECT_EQ(facts.existingPaths, (QSet<QString>{a, photo, dir.filePath("other.txt")}));
 }
 
 TEST(RecipeFacts, DecodesRecipeTextsAndRemembersTheLastRecipe)
 {
-    EXPECT_EQ(decodeRecipeText(QString(65537, u' ')).error, kRecipeTooLarge);
-    EXPECT_EQ(decodeRecipeText("not json").error, kRecipeNotARecipe);
-    EXPECT_EQ(decodeRecipeText("[1]").error, kRecipeNotARecipe);
+    EXPECT_EQ(decodeRenameRecipeText(QString(65537, u' ')).error, kRecipeTooLarge);
+    EXPECT_EQ(decodeRenameRecipeText("not json").error, kRecipeNotARecipe);
+    EXPECT_EQ(decodeRenameRecipeText("[1]").error, kRecipeNotARecipe);
     const RenameRecipe mine{QStringLiteral("Mine"), {RecipeNameToken{}, RecipeCounterToken{}}};
-    EXPECT_EQ(decodeRecipeText(mine.toPrettyJson()).recipe, mine);
+    EXPECT_EQ(decodeRenameRecipeText(mine.toPrettyJson()).recipe, mine);
 
     MemoryPreferences prefs;
     EXPECT_FALSE(lastRecipe(&prefs));
@@ -226,14 +226,16 @@ TEST(RecipeFacts, DecodesRecipeTextsAndRemembersTheLastRecipe)
     // A damaged stored recipe leaves the builder's own.
     test::await(prefs.setString(kRenameRecipeLastKey, "{broken"));
     RecipeBuilder b;
-    const RecipeFactsLoader none = [](QList<RecipeRow>) -> QCoro::Task<RecipeFacts> { co_return RecipeFacts{}; };
-    test::await(loadRecipeDialogData(&b, &prefs, {}, none));
+    const RecipeFactsLoader none = [](QList<RecipeRow>) -> QCoro::Task<RecipeFactsResult> {
+        co_return RecipeFactsResult{};
+    };
+    test::await(loadLastRecipeAndFacts(&b, &prefs, {}, none));
     EXPECT_EQ(b.recipe(), RenameRecipe::example());
     EXPECT_TRUE(b.state().facts);
 
     test::await(rememberLastRecipe(&prefs, mine));
     RecipeBuilder again;
-    test::await(loadRecipeDialogData(&again, &prefs, {}, none));
+    test::await(loadLastRecipeAndFacts(&again, &prefs, {}, none));
     EXPECT_EQ(again.recipe(), mine);
 }
 
@@ -242,12 +244,12 @@ TEST(RecipeFacts, ABuilderGoneBeforeTheFactsIsLeftAlone)
     auto* b = new RecipeBuilder;
     QPointer<RecipeBuilder> guard(b);
     bool ran = false;
-    const RecipeFactsLoader slow = [&ran, b](QList<RecipeRow>) -> QCoro::Task<RecipeFacts> {
+    const RecipeFactsLoader slow = [&ran, b](QList<RecipeRow>) -> QCoro::Task<RecipeFactsResult> {
         delete b;
         ran = true;
-        co_return RecipeFacts{};
+        co_return RecipeFactsResult{};
     };
-    test::await(loadRecipeDialogData(guard, nullptr, {}, slow));
+    test::await(loadLastRecipeAndFacts(guard, nullptr, {}, slow));
     EXPECT_TRUE(ran);
     EXPECT_FALSE(guard);
 }

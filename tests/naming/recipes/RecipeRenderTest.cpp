@@ -11,9 +11,9 @@ namespace {
 const QDateTime kTaken(QDate(2026, 8, 4), QTime(18, 30, 12));
 const QDateTime kModified(QDate(2025, 1, 2), QTime(3, 4, 5));
 
-RecipeFileFacts facts(const QString& path, std::optional<QDateTime> taken = std::nullopt)
+RecipeFileFact facts(const QString& path, std::optional<QDateTime> taken = std::nullopt)
 {
-    return RecipeFileFacts{path, 1, kModified, taken};
+    return RecipeFileFact{path, 1, kModified, taken};
 }
 
 RenameRecipe recipe(QList<RecipeToken> tokens)
@@ -104,7 +104,7 @@ TEST(RecipeRender, DatesAndNameParts)
 TEST(RecipePreview, IssuesOfEachRow)
 {
     const RenameRecipe same = recipe({text("Same")});
-    const QList<RecipeFileFacts> files{facts("/a/one.jpg"), facts("/a/two.jpg"), facts("/b/three.jpg")};
+    const QList<RecipeFileFact> files{facts("/a/one.jpg"), facts("/a/two.jpg"), facts("/b/three.jpg")};
     QList<RecipePreviewRow> rows = buildRecipePreview(same, files, {}, kTaken);
     EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::duplicateInBatch});
     EXPECT_EQ(rows[1].issues, QList<RecipeIssue>{RecipeIssue::duplicateInBatch});
@@ -122,7 +122,7 @@ TEST(RecipePreview, IssuesOfEachRow)
 
     rows = buildRecipePreview(recipe({}), {facts("/a/one.jpg")}, {}, kTaken);
     EXPECT_EQ(rows[0].issues, QList<RecipeIssue>{RecipeIssue::empty});
-    rows = buildRecipePreview(recipe({text("a:b"), RecipeDateToken{}}), {RecipeFileFacts{"/a/x.jpg", 1, {}, {}}}, {},
+    rows = buildRecipePreview(recipe({text("a:b"), RecipeDateToken{}}), {RecipeFileFact{"/a/x.jpg", 1, {}, {}}}, {},
                               kTaken);
     EXPECT_EQ(rows[0].issues, (QList<RecipeIssue>{RecipeIssue::missingValue, RecipeIssue::cleaned}));
     EXPECT_EQ(rows[0].newName, "a_b.jpg");

@@ -112,6 +112,6 @@ TEST(RenameRecipeWriter, RoundTripsAndKeepsKeyOrder)
     const RecipeImportResult back = RenameRecipe::fromJson(Json::parse(recipe.toPrettyJson().toStdString()));
     ASSERT_TRUE(back.recipe);
     EXPECT_EQ(*back.recipe, recipe);
-    EXPECT_EQ(recipeTokenLabel(recipe.tokens[2]), "Date taken");
-    EXPECT_EQ(recipeTokenLabel(recipe.tokens[5]), "Original name");
+    EXPECT_EQ(recipeTokenTitle(recipe.tokens[2]), "Date taken");
+    EXPECT_EQ(recipeTokenTitle(recipe.tokens[5]), "Original name");
 }

@@ -18,11 +18,11 @@ TEST(RenderShots, CustomRenameDialog)
             MemoryPreferences prefs;
             CustomRenameLinks links;
             links.preferences = &prefs;
-            links.loadFacts = [](QList<RecipeRow> rows) -> QCoro::Task<RecipeFacts> {
-                RecipeFacts facts;
+            links.loadFacts = [](QList<RecipeRow> rows) -> QCoro::Task<RecipeFactsResult> {
+                RecipeFactsResult facts;
                 for (const RecipeRow& r : rows)
-                    facts.files << RecipeFileFacts{r.path, r.id, QDateTime(QDate(2025, 1, 2), QTime(3, 4)),
-                                                   std::nullopt};
+                    facts.facts << RecipeFileFact{r.path, r.id, QDateTime(QDate(2025, 1, 2), QTime(3, 4)),
+                                                  std::nullopt};
                 facts.existingPaths.insert(QStringLiteral("/photos/Trip - 2025-01-02 - 003.jpg"));
                 co_return facts;
             };

@@ -98,6 +98,23 @@ TEST(TrackRecordStore, AutoClearDeletesOnlyOldEntriesWhenOnWithDays)
     }
 }
 
+// The next start of the program clears what the stored setting says before
+// the history is shown.
+TEST(TrackRecordStore, AStartClearsOldEntriesWhenAutoClearIsOn)
+{
+    StoreFixture f;
+    f.preferences.values.insert(QStringLiteral("track_record_auto_clear_enabled"), true);
+    f.preferences.values.insert(QStringLiteral("track_record_auto_clear_days"), qint64(5));
+    f.record(QStringLiteral("/old"), QStringLiteral("/old2"), change_type::rename, 60 * 24 * 6);
+    f.record(QStringLiteral("/new"), QStringLiteral("/new2"), change_type::rename, 60);
+    auto store = f.makeStore();
+    store->start();
+    ASSERT_TRUE(waitUntil([&] { return syncWait(f.database->selectRecords<TrackRecordEntry>()).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return store->entries().size() == 1 && !store->isLoading(); }));
+    EXPECT_EQ(store->entries()[0].sourcePath, QStringLiteral("/new"));
+    store->dispose();
+}
+
 TEST(TrackRecordStore, AddAllAppendsAndDeleteEntriesReloads)
 {
     StoreFixture f;

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings window over the program's own page factory and composition
+// root, as the running program opens it.
+#include "app/composition/CompositionRoot.h"
+#include "app/screens/ui/SecurityScreens.h"
+#include "app/screens/ui/SettingsScreens.h"
+#include "app/settings/SettingsCatalog.h"
+#include "app/settings/ui/SettingsBlocks.h"
+#include "app/settings/ui/SettingsScreen.h"
+#include "tests/support/RenderShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel::app {
+namespace {
+
+// A composition root over a temporary data folder with its database made.
+class ProgramPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CompositionRoot::Options o;
+        db::DatabaseLocations locations;
+        locations.appDataDir = m_data.path();
+        locations.legacyDataDir = m_data.filePath(QStringLiteral("legacy"));
+        o.locations = locations;
+        o.secureStore = std::make_unique<test::InMemorySecureStore>();
+        m_root = std::make_unique<CompositionRoot>(std::move(o));
+        test::await(m_root->preflightDatabase());
+        m_root->createDatabase();
+        m_security = std::make_unique<SecurityScreens>(*m_root);
+    }
+    void TearDown() override
+    {
+        m_security.reset();
+        test::drainPendingWork();
+        test::await(m_root->shutdown());
+        m_root.reset();
+    }
+
+    test::TempDir m_data;
+    std::unique_ptr<CompositionRoot> m_root;
+    std::unique_ptr<SecurityScreens> m_security;
+};
+
+// Categories whose pages come with later work show the Coming soon page.
+bool comesLater(SettingsCategory c)
+{
+    using C = SettingsCategory;
+    return c == C::workflow || c == C::serverIntegrations || c == C::aiModels || c == C::documentation ||
+           settingsCategoryInfo(c).reserved || c == C::backgroundMode;
+}
+
+TEST_F(ProgramPages, EveryCategoryShowsItsPageAndNoneIsBlank)
+{
+    SettingsScreen screen(std::nullopt, programSettingsPages(*m_root, *m_security));
+    screen.resize(1100, 760);
+    screen.show();
+    for (const SettingsCategoryInfo& info : settingsCategoryCatalogue()) {
+        SCOPED_TRACE(enumName(info.category).toStdString());
+        screen.select(info.category);
+        QWidget* page = screen.currentPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(qobject_cast<ComingSoonPage*>(page) != nullptr, comesLater(info.category));
+        // Something a reader sees: at least the page's title.
+        bool saysSomething = false;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            saysSomething = saysSomething || (label->isVisibleTo(page) && !label->text().trimmed().isEmpty());
+        EXPECT_TRUE(saysSomething);
+    }
+    test::drainPendingWork();
+}
+
+TEST_F(ProgramPages, TypingBalListsLibraryOnlyAndMovesTheSelectionThere)
+{
+    SettingsScreen screen(SettingsCategory::naming, programSettingsPages(*m_root, *m_security));
+    screen.show();
+    QTest::keyClicks(screen.searchBox(), QStringLiteral("bal"));
+    EXPECT_EQ(screen.listedCategories(), QList<SettingsCategory>{SettingsCategory::library});
+    EXPECT_EQ(screen.selected(), SettingsCategory::library);
+    EXPECT_EQ(screen.highlightedCategory(), SettingsCategory::library);
+    screen.searchBox()->clear();
+    EXPECT_EQ(screen.selected(), SettingsCategory::library) << "clearing keeps the selection";
+    EXPECT_EQ(screen.listedCategories().size(), 14);
+    test::drainPendingWork();
+}
+
+}  // namespace
+}  // namespace pel::app
+
+// Every page of the program's settings window in both themes at both sizes.
+TEST(RenderShots, ProgramSettingsPages)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    using namespace pel;
+    using namespace pel::app;
+    test::TempDir data;
+    CompositionRoot::Options o;
+    db::DatabaseLocations locations;
+    locations.appDataDir = data.path();
+    locations.legacyDataDir = data.filePath(QStringLiteral("legacy"));
+    o.locations = locations;
+    o.secureStore = std::make_unique<test::InMemorySecureStore>();
+    auto root = std::make_unique<CompositionRoot>(std::move(o));
+    test::await(root->preflightDatabase());
+    root->createDatabase();
+    {
+        SecurityScreens security(*root);
+        test::forEachShotFrame([&](const test::ShotFrame& frame) {
+            for (const SettingsCategoryInfo& info : settingsCategoryCatalogue()) {
+                SettingsScreen screen(info.category, programSettingsPages(*root, security));
+                screen.resize(frame.size);
+                screen.show();
+                test::settleForShot(&screen);
+                test::drainPendingWork();
+                test::settleForShot(&screen);
+                EXPECT_TRUE(
+                    test::saveShot(&screen, QStringLiteral("program_settings_") + enumName(info.category), frame));
+            }
+        });
+        test::drainPendingWork();
+    }
+    test::await(root->shutdown());
+}
