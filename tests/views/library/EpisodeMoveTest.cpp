@@ -100,8 +100,9 @@ TEST(EpisodeMove, TheFileItsSidecarsRowLinksAndEntriesMoveTogether)
     EXPECT_FALSE(entries[0].details);
     EXPECT_EQ(entries[1].details.value_or(QString()), QStringLiteral("{\"sidecarOf\":\"") + moved + "\"}");
     ASSERT_EQ(w.audits.size(), 1);
-    EXPECT_TRUE(w.audits[0].contains(QStringLiteral("\"source\":\"Move to show\",\"sidecars\":2,\"type\":"
-                                                    "\"episode\",\"toShow\":\"Right Show\"}")))
+    EXPECT_TRUE(
+        w.audits[0].contains(QStringLiteral("\"source\":\"Move to show\",\"sidecars\":2,\"type\":"
+                                            "\"episode\",\"toShow\":\"Right Show\"}")))
         << w.audits[0].toStdString();
     EXPECT_TRUE(w.audits[0].startsWith(QStringLiteral("move ")));
     EXPECT_EQ(w.unsaved, 0);

@@ -88,7 +88,8 @@ TEST(PlaylistEntries, AddingOneAppendsAndAddingSeveralSkipsWhatIsThere)
     test::await(service.addItem(999, film));
 
     EXPECT_EQ(addedToPlaylistNotice(QStringLiteral("Evenings")), QStringLiteral("Added to \"Evenings\""));
-    EXPECT_EQ(addedSeveralToPlaylistNotice(2, 1, QStringLiteral("E")), QStringLiteral("Added 2 to \"E\" (1 already there)"));
+    EXPECT_EQ(addedSeveralToPlaylistNotice(2, 1, QStringLiteral("E")),
+              QStringLiteral("Added 2 to \"E\" (1 already there)"));
     EXPECT_EQ(addedSeveralToPlaylistNotice(2, 0, QStringLiteral("E")), QStringLiteral("Added 2 to \"E\""));
     EXPECT_EQ(allAlreadyInPlaylistNotice(3, QStringLiteral("E")), QStringLiteral("All 3 already in \"E\""));
 }

@@ -66,6 +66,36 @@ TrackRecordEntry followedEntry(const QString& from, const QString& to, const QDa
 
 using namespace episode_move;
 
+QString tabShowFolderOf(const QString& filePath)
+{
+    static const QRegularExpression season(QStringLiteral("season\\s*\\d+"), QRegularExpression::CaseInsensitiveOption);
+    const QString folder = movedFolder(QString(filePath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString name = movedName(folder);
+    return season.match(name).hasMatch() ? movedFolder(folder) : folder;
+}
+
+QList<MoveTargetShow> moveTargetShows(const QList<db::LibraryEpisode>& rows, const db::LibraryEpisode& episode)
+{
+    const QString own = tabShowFolderOf(episode.filePath);
+    QHash<QString, int> seen;
+    QList<MoveTargetShow> out;
+    for (const db::LibraryEpisode& r : rows) {
+        const QString name = r.showName.value_or(QString()).trimmed();
+        if (name.isEmpty() || seen.contains(name) || tabShowFolderOf(r.filePath) == own)
+            continue;
+        seen.insert(name, int(out.size()));
+        out << MoveTargetShow{name, r};
+    }
+    std::sort(out.begin(), out.end(), [](const MoveTargetShow& a, const MoveTargetShow& b) { return a.name < b.name; });
+    return out;
+}
+
+QString movedToShowTitle(const QString& show, bool recorded)
+{
+    return QStringLiteral("Moved to \"") + show + u'"' +
+           (recorded ? QStringLiteral(" (undo in Track Record)") : QString());
+}
+
 QString episodeTargetPath(const QString& source, std::optional<int> season, const QString& showFolder)
 {
     const QString name = movedName(source);
@@ -108,15 +138,16 @@ QCoro::Task<FollowRenameResult> followRename(EpisodeMoveServices services, QStri
             };
             sidecars = co_await runInPool(job);
         } catch (const std::exception& e) {
-            logLine(kLog, QStringLiteral("sidecars of ") + fromPath + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            logLine(kLog,
+                    QStringLiteral("sidecars of ") + fromPath + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
     if (!sidecars.isEmpty()) {
         try {
             co_await relinkSubtitlePaths(*services.database, sidecars);
         } catch (const std::exception& e) {
-            logLine(kLog,
-                    QStringLiteral("subtitle link of ") + fromPath + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            logLine(kLog, QStringLiteral("subtitle link of ") + fromPath + QStringLiteral(": ") +
+                              QString::fromUtf8(e.what()));
         }
     }
     const QDateTime changedAt = services.now ? services.now() : QDateTime::currentDateTime();
@@ -153,7 +184,8 @@ QCoro::Task<FollowRenameResult> followRename(EpisodeMoveServices services, QStri
         else
             logLine(kLog, QStringLiteral("audit line for ") + fromPath + QStringLiteral(": not installed"));
     } catch (const std::exception& e) {
-        logLine(kLog, QStringLiteral("audit line for ") + fromPath + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        logLine(kLog,
+                QStringLiteral("audit line for ") + fromPath + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
     co_return result;
 }
@@ -196,20 +228,20 @@ QCoro::Task<std::optional<QString>> moveEpisodeToShow(EpisodeMoveServices servic
     PathLockRegistry* locks = services.locks;
     MoveJournal* journal = services.journal;
     const std::function<std::optional<QString>()> moveFile = [locks, journal, source,
-                                                                target]() -> std::optional<QString> {
-            if (!QDir().mkpath(QFileInfo(target).path()))
-                return QStringLiteral("the folder could not be made");
-            try {
-                if (locks)
-                    moveMediaFile(MoveLayer{*locks, journal}, source, target, false);
-                else if (!QFile::rename(source, target))
-                    return QStringLiteral("the file could not be renamed");
-            } catch (const MoveBackError& e) {
-                return e.message();
-            } catch (const std::exception& e) {
-                return QString::fromUtf8(e.what());
-            }
-            return std::nullopt;
+                                                              target]() -> std::optional<QString> {
+        if (!QDir().mkpath(QFileInfo(target).path()))
+            return QStringLiteral("the folder could not be made");
+        try {
+            if (locks)
+                moveMediaFile(MoveLayer{*locks, journal}, source, target, false);
+            else if (!QFile::rename(source, target))
+                return QStringLiteral("the file could not be renamed");
+        } catch (const MoveBackError& e) {
+            return e.message();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return std::nullopt;
     };
     const std::optional<QString> failure = co_await runInPool(moveFile);
     if (failure)

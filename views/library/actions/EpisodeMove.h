@@ -6,6 +6,7 @@
 // (`followRename`, which other callers use after a rename of their own).
 
 #include "core/json/Json.h"
+#include "database/schema/Records.h"
 #include "naming/track_record/FileMoves.h"
 
 #include <QCoro/QCoroTask>
@@ -24,8 +25,8 @@ class AppDatabase;
 struct EpisodeMoveServices {
     db::AppDatabase* database = nullptr;
     PathLockRegistry* locks = nullptr;
-    MoveJournal* journal = nullptr;          // none: moves are not journalled
-    PathAccessGuard* guard = nullptr;        // none: every path is allowed
+    MoveJournal* journal = nullptr;    // none: moves are not journalled
+    PathAccessGuard* guard = nullptr;  // none: every path is allowed
     // none: logged as not written
     std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;
     std::function<QDateTime()> now;  // none: the clock
@@ -56,5 +57,20 @@ QCoro::Task<std::optional<QString>> moveEpisodeToShow(EpisodeMoveServices servic
                                                       std::optional<qint64> showTvdbId,
                                                       std::optional<qint64> showTmdbId,
                                                       std::function<void()> onTrackRecordUnsaved);
+
+// The show folder by the tabs' rule: the file's folder, or the one above it
+// when its name holds "season", blanks and a number.
+QString tabShowFolderOf(const QString& filePath);
+
+// Where an episode can move: every show name with an episode outside the
+// episode's own show folder, once, with the first such episode; by name.
+struct MoveTargetShow {
+    QString name;
+    db::LibraryEpisode representative;
+};
+QList<MoveTargetShow> moveTargetShows(const QList<db::LibraryEpisode>& rows, const db::LibraryEpisode& episode);
+
+// The notice after a move: its title, and a line when the Track Record could not keep it.
+QString movedToShowTitle(const QString& show, bool recorded);
 
 }  // namespace pel

@@ -43,8 +43,7 @@ class PlaylistEntriesService {
 public:
     explicit PlaylistEntriesService(db::AppDatabase& database, std::function<QDateTime()> now = {})
         : m_database(database), m_now(std::move(now))
-    {
-    }
+    {}
     // Appends the item (also when it is there already); nothing when the
     // playlist is gone.
     QCoro::Task<> addItem(qint64 playlistId, PlaylistItem item);
