@@ -42,6 +42,7 @@ struct ShowActionSlots {
     Shows removeOrDelete;
     Shows name;           // the show page's "Name…"
     Shows addToPlaylist;  // the episode panel's "Add to playlist"
+    Shows moveToShow;     // an episode's "Move to another show…"
 };
 
 }  // namespace pel::views

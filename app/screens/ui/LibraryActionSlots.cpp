@@ -306,6 +306,45 @@ QCoro::Task<> addFilmsToPlaylist(LibraryActionServices services, QPointer<QWidge
     co_await addToPlaylist(services, tab, items, items.size() > 1);
 }
 
+QCoro::Task<> moveToOtherShow(LibraryActionServices services, QPointer<QWidget> tab, db::LibraryEpisode episode)
+{
+    const QList<db::LibraryEpisode> all = co_await services.move.database->selectRecords<db::LibraryEpisode>();
+    if (!tab)
+        co_return;
+    const QList<MoveTargetShow> targets = moveTargetShows(all, episode);
+    if (targets.isEmpty()) {
+        ScreenNotices(tab.data()).notice(NoticeSeverity::Warning, QStringLiteral("No other shows to move to"));
+        co_return;
+    }
+    QStringList names;
+    for (const MoveTargetShow& t : targets)
+        names << t.name;
+    std::optional<QString> chosen;
+    if (services.askShow)
+        chosen = co_await services.askShow(tab.data(), names);
+    else
+        chosen = co_await askMoveTargetShow(tab.data(), names);
+    if (!chosen || !tab)
+        co_return;
+    const MoveTargetShow target = targets.value(names.indexOf(*chosen));
+    const db::LibraryEpisode& rep = target.representative;
+    const QString folder = tabShowFolderOf(rep.displayPath.value_or(rep.filePath));
+    auto unsaved = std::make_shared<bool>(false);
+    const std::optional<QString> refusal = co_await moveEpisodeToShow(
+        services.move, episode.id, folder, *chosen, rep.seriesTvdbId, rep.seriesTmdbId, [unsaved] { *unsaved = true; });
+    if (!tab)
+        co_return;
+    ScreenNotices notices(tab.data());
+    if (refusal)
+        notices.notice(NoticeSeverity::Error, *refusal);
+    else if (*unsaved)
+        notices.notice(NoticeSeverity::Warning, movedToShowTitle(*chosen, false),
+                       QStringLiteral("The change could not be saved to Track Record, so it cannot be undone from "
+                                      "inside the app."));
+    else
+        notices.notice(NoticeSeverity::Success, movedToShowTitle(*chosen, true));
+}
+
 // A playlist's name over its item count.
 class PlaylistChoiceDelegate : public QStyledItemDelegate {
 public:
@@ -385,6 +424,46 @@ QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, Q
     std::optional<db::PlaylistRow> chosen;
     if (dialog && answer == ContentDialog::Result::Primary && list->currentRow() >= 0)
         chosen = playlists.value(list->currentRow());
+    if (dialog)
+        dialog->deleteLater();
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringList names)
+{
+    QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Move to another show"), screen));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* filter = new QLineEdit(body);
+    filter->setObjectName(QStringLiteral("move-show-filter"));
+    filter->setPlaceholderText(QStringLiteral("Filter shows…"));
+    column->addWidget(filter);
+    auto* list = new QListWidget(body);
+    list->setObjectName(QStringLiteral("move-show-list"));
+    list->setMinimumSize(360, 240);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    list->addItems(names);
+    column->addWidget(list, 1);
+    QObject::connect(filter, &QLineEdit::textChanged, list, [list](const QString& text) {
+        const QString needle = text.toLower();
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setHidden(!list->item(i)->text().toLower().contains(needle));
+    });
+    dialog->setContent(body);
+    dialog->setPrimaryButtonText(QStringLiteral("Move"));
+    dialog->setPrimaryEnabled(false);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    QObject::connect(list, &QListWidget::currentRowChanged, dialog.data(),
+                     [d = dialog.data()](int row) { d->setPrimaryEnabled(row >= 0); });
+    QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
+                     [d = dialog.data()] { d->primaryButton()->click(); });
+    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
+    std::optional<QString> chosen;
+    if (dialog && answer == ContentDialog::Result::Primary && list->currentItem())
+        chosen = list->currentItem()->text();
     if (dialog)
         dialog->deleteLater();
     co_return chosen;
@@ -572,6 +651,11 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
                 items << PlaylistItem{QStringLiteral("episode"), r.id, title.isEmpty() ? r.fileName : title};
             }
             addToPlaylist(services, QPointer<QWidget>(tab), items, items.size() > 1);
+        };
+    if (services.move.database)
+        actions.moveToShow = [services](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+            if (!rows.isEmpty())
+                moveToOtherShow(services, QPointer<QWidget>(tab), rows.front());
         };
     if (services.names.database)
         actions.name = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {

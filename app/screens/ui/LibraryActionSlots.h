@@ -7,6 +7,7 @@
 #include "naming/track_record/ui/RemovalNotice.h"
 #include "naming/track_record/ui/RemoveOrDelete.h"
 #include "views/library/LibraryTabActions.h"
+#include "views/library/actions/EpisodeMove.h"
 #include "views/library/actions/LibraryFileDeletion.h"
 #include "views/library/actions/PlaylistEntries.h"
 #include "views/library/actions/Reclassify.h"
@@ -57,7 +58,14 @@ struct LibraryActionServices {
     // "Send to Sortbay" goes through sendToSortbay above.
     views::FixMatchDialogLinks fixMatch;
     std::function<void()> reidentifyLibrary;
+    // Moving episodes into other shows; without a database not offered.
+    EpisodeMoveServices move;
+    // Which show; none: the "Move to another show" dialog.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askShow;
 };
+
+// "Move to another show": a filtered list of show names, or none when cancelled.
+QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringList names);
 
 // "Add to playlist": one row per playlist, or none when cancelled.
 QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, QList<db::PlaylistRow> playlists);

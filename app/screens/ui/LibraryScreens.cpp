@@ -204,6 +204,11 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.deletion.checkPromptedPin = actions.removal.checkPromptedPin;
     actions.deletion.audit = actions.removal.audit;
     actions.playlists = database.get();
+    actions.move.database = database.get();
+    actions.move.locks = &root.pathLocks();
+    actions.move.journal = &open.moveJournal();
+    actions.move.guard = &root.pathGuard();
+    actions.move.audit = actions.removal.audit;
     actions.reclassify.database = database.get();
     actions.reclassify.audit = [database](QString operation, std::optional<QString> target, Json details) {
         return security::recordAuditGuarded(database, operation, target, details);

@@ -6,6 +6,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
+#include "core/fs/PathLocks.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QFile>
 #include <QMenu>
@@ -376,6 +378,52 @@ TEST(RenderShots, LibraryActionDialogs)
         auto picked = app::askPlaylistChoice(window.get(), playlists);
         saveOpenDialog(QStringLiteral("playlist_dialog"));
     });
+}
+
+TEST(LibraryActionSlots, AnEpisodeMovesToAnotherShowChosenFromTheList)
+{
+    test::TempDir dir;
+    dbtest::StartupDatabase database;
+    PathLockRegistry locks;
+    const auto episodeAt = [&](const QString& relative, const QString& show, std::optional<qint64> tvdb) {
+        const QString path = dir.path() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("bytes");
+        f.close();
+        db::LibraryEpisode e = dbtest::libraryEpisode(path);
+        e.showName = show;
+        e.season = 1;
+        e.seriesTvdbId = tvdb;
+        syncWait(database->upsertLibraryEpisode(e));
+        return path;
+    };
+    const QString moving = episodeAt(QStringLiteral("Wrong/Season 1/x.S01E01.mkv"), QStringLiteral("Wrong"), {});
+    episodeAt(QStringLiteral("Right/Season 2/r.S02E01.mkv"), QStringLiteral("Right"), 9);
+    QList<QStringList> offered;
+    app::LibraryActionServices s;
+    s.move.database = database.database.get();
+    s.move.locks = &locks;
+    s.askShow = [&offered](QWidget*, QStringList names) -> QCoro::Task<std::optional<QString>> {
+        offered << names;
+        co_return QStringLiteral("Right");
+    };
+    views::LibraryTabLinks links;
+    links.shows = app::showActionSlots(s);
+    ASSERT_TRUE(links.shows.moveToShow);
+    views::TvShowsTab tab(links);
+    tab.show();
+    db::LibraryEpisode row;
+    for (const db::LibraryEpisode& e : syncWait(database->allLibraryEpisodes()))
+        if (e.filePath == moving)
+            row = e;
+    links.shows.moveToShow(&tab, {QStringLiteral("Wrong")}, {row});
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Moved to \"Right\" (undo in Track Record)")},
+                              5000);
+    EXPECT_EQ(offered, QList<QStringList>{{QStringLiteral("Right")}});
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Right/Season 01/x.S01E01.mkv")));
+    EXPECT_FALSE(QFile::exists(moving));
 }
 
 }  // namespace

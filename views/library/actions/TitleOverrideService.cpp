@@ -49,7 +49,7 @@ Json nameJson(const std::optional<TitleOverrideName>& name)
     return {{"name", name->name.toStdString()}, {"origin", name->origin.toStdString()}};
 }
 
-QString folderOf(const QString& path)
+QString subjectFolderOf(const QString& path)
 {
     const qsizetype at = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return at < 0 ? QString() : path.left(std::max<qsizetype>(at, 1));
@@ -251,7 +251,7 @@ QCoro::Task<qint64> recordTitleOverride(db::AppDatabase& tx, NameTarget subject,
     entry.newFileName = newName;
     entry.sourceDirectory = subject.path.isEmpty()                  ? QString()
                             : subject.kind == QLatin1String("show") ? subject.path
-                                                                    : folderOf(subject.path);
+                                                                    : subjectFolderOf(subject.path);
     entry.changedAt = at;
     entry.source = QStringLiteral("Vestibra");
     entry.changeType = change_type::titleOverride;

@@ -699,6 +699,13 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
         if (self)
             self->openEpisode(id);
     });
+    if (const ShowActionSlots::Shows move = m_links.shows.moveToShow) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Move to another show…"), this, [self, move, showKey, r] {
+            if (self)
+                move(self.data(), {showKey}, {r});
+        });
+    }
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
     auto entry = [this, copy](const QString& label, const QString& value, const QString& word) {
         addCopyEntry(copy, this, label, value, word);
