@@ -25,11 +25,11 @@ constexpr int kMaxProbedSeasons = 50;
 QString languageName(const QString& code)
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("eng"), QStringLiteral("English")},    {QStringLiteral("spa"), QStringLiteral("Spanish")},
-        {QStringLiteral("fra"), QStringLiteral("French")},     {QStringLiteral("deu"), QStringLiteral("German")},
-        {QStringLiteral("ita"), QStringLiteral("Italian")},    {QStringLiteral("por"), QStringLiteral("Portuguese")},
-        {QStringLiteral("rus"), QStringLiteral("Russian")},    {QStringLiteral("jpn"), QStringLiteral("Japanese")},
-        {QStringLiteral("kor"), QStringLiteral("Korean")},     {QStringLiteral("zho"), QStringLiteral("Chinese")},
+        {QStringLiteral("eng"), QStringLiteral("English")}, {QStringLiteral("spa"), QStringLiteral("Spanish")},
+        {QStringLiteral("fra"), QStringLiteral("French")},  {QStringLiteral("deu"), QStringLiteral("German")},
+        {QStringLiteral("ita"), QStringLiteral("Italian")}, {QStringLiteral("por"), QStringLiteral("Portuguese")},
+        {QStringLiteral("rus"), QStringLiteral("Russian")}, {QStringLiteral("jpn"), QStringLiteral("Japanese")},
+        {QStringLiteral("kor"), QStringLiteral("Korean")},  {QStringLiteral("zho"), QStringLiteral("Chinese")},
         {QStringLiteral("ara"), QStringLiteral("Arabic")},
     };
     return names.value(code, code.toUpper());
@@ -140,8 +140,8 @@ FindEpisodeSection::FindEpisodeSection(FindEpisodeLinks links, const db::MediaIt
     m_searchButton = new KitButton(QStringLiteral("Search"));
     m_searchButton->setObjectName(QStringLiteral("findEpisodeSearch"));
     m_searchButton->setToolTip(m_unavailable.value_or(QStringLiteral("Search")));
-    for (QWidget* w : {static_cast<QWidget*>(m_showName), static_cast<QWidget*>(m_year),
-                       static_cast<QWidget*>(m_searchButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_showName), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_searchButton)})
         w->setEnabled(available);
     search->addWidget(m_showName, 1);
     search->addWidget(m_year);
@@ -197,8 +197,8 @@ FindEpisodeSection::FindEpisodeSection(FindEpisodeLinks links, const db::MediaIt
     m_applyRow = new KitButton(QStringLiteral("Apply"), KitButton::Kind::Accent);
     m_applyRow->setObjectName(QStringLiteral("findEpisodeApply"));
     col->addWidget(m_applyRow, 0, Qt::AlignLeft);
-    m_noEpisodes = new QLabel(
-        QStringLiteral("No episodes listed for this season. Enter Season and Episode and click Apply."));
+    m_noEpisodes =
+        new QLabel(QStringLiteral("No episodes listed for this season. Enter Season and Episode and click Apply."));
     m_noEpisodes->setWordWrap(true);
     styleLabel(m_noEpisodes, 10, TextTone::Secondary);
     col->addWidget(m_noEpisodes);
@@ -215,8 +215,7 @@ FindEpisodeSection::FindEpisodeSection(FindEpisodeLinks links, const db::MediaIt
     connect(m_year, &QLineEdit::returnPressed, this, &FindEpisodeSection::searchShows);
     connect(m_searchButton, &QPushButton::clicked, this, &FindEpisodeSection::searchShows);
     connect(m_useShow, &QPushButton::clicked, this, [this] { useShow(m_results->currentRow()); });
-    connect(m_results, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* it) { useShow(m_results->row(it)); });
+    connect(m_results, &QListWidget::itemActivated, this, [this](QListWidgetItem* it) { useShow(m_results->row(it)); });
     connect(m_loadSeasons, &QPushButton::clicked, this, &FindEpisodeSection::loadSeasons);
     connect(m_seasonChoice, &QComboBox::activated, this, [this](int index) { chooseSeason(index + 1); });
     connect(m_refresh, &QPushButton::clicked, this, [this] {

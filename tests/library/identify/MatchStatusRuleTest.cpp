@@ -73,11 +73,20 @@ TEST(MatchStatusRule, AShowFoldsItsRowsIntoOneStatus)
         const char* text;
     };
     const ShowCase cases[] = {
-        {"suspect before mismatch", {row("Mismatch"), row("Suspect")}, "Suspect", std::nullopt,
+        {"suspect before mismatch",
+         {row("Mismatch"), row("Suspect")},
+         "Suspect",
+         std::nullopt,
          "Looks like a folder name, not a show"},
-        {"mismatch before unmatched", {row("Unmatched"), row("Mismatch")}, "Mismatch", std::nullopt,
+        {"mismatch before unmatched",
+         {row("Unmatched"), row("Mismatch")},
+         "Mismatch",
+         std::nullopt,
          "File name and match disagree"},
-        {"unmatched before unidentified", {row("Unidentified"), row("Unmatched")}, "Unmatched", std::nullopt,
+        {"unmatched before unidentified",
+         {row("Unidentified"), row("Unmatched")},
+         "Unmatched",
+         std::nullopt,
          "No match found"},
         {"an unknown row", {row("Matched", 90), row("Unknown")}, "Unknown", 90, "Not checked yet"},
         {"no rows", {}, "Matched", std::nullopt, "Matched"},
@@ -91,7 +100,10 @@ TEST(MatchStatusRule, AShowFoldsItsRowsIntoOneStatus)
          "Matched",
          41,
          "Needs verification (41% sure)"},
-        {"only confidences of matched rows", {row("Matched", 80), row("Mismatch", 5)}, "Mismatch", 80,
+        {"only confidences of matched rows",
+         {row("Matched", 80), row("Mismatch", 5)},
+         "Mismatch",
+         80,
          "File name and match disagree"},
     };
     for (const ShowCase& c : cases) {

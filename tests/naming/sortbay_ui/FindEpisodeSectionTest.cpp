@@ -93,10 +93,12 @@ Json seriesHit(qint64 id, const std::string& name)
 TEST(FindEpisode, SearchChooseLoadAndApply)
 {
     FindWorld w;
-    w.service.setSearch("The Office", Json::array({seriesHit(73244, "The Office (US)"), seriesHit(78107, "The Office (UK)")}));
+    w.service.setSearch("The Office",
+                        Json::array({seriesHit(73244, "The Office (US)"), seriesHit(78107, "The Office (UK)")}));
     Json uk = Json::object();
     uk["name"] = "The Office (UK)";
-    uk["seasons"] = Json::array({Json{{"number", 1}, {"type", Json{{"id", 1}}}}, Json{{"number", 2}, {"type", Json{{"id", 1}}}}});
+    uk["seasons"] =
+        Json::array({Json{{"number", 1}, {"type", Json{{"id", 1}}}}, Json{{"number", 2}, {"type", Json{{"id", 1}}}}});
     w.service.setSeries(78107, uk);
     w.service.setSeason(78107, 2, metatest::episodes({1, 2, 3, 4, 5, 6}));
     auto s = w.section(tvItem());
@@ -112,8 +114,8 @@ TEST(FindEpisode, SearchChooseLoadAndApply)
     EXPECT_EQ(s->currentShowLabel()->text(), QStringLiteral("Current show: The Office (UK)"));
 
     s->loadSeasons();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->seasonCount() == 2 && s->episodeList()->count() == 6 && !s->busy(); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return s->seasonCount() == 2 && s->episodeList()->count() == 6 && !s->busy(); }, 5000));
     EXPECT_EQ(s->selectedSeason(), 2) << "the Details tab's season is where it starts";
     EXPECT_EQ(s->seasonChoice()->count(), 2);
     EXPECT_TRUE(s->episodeList()->item(4)->text().startsWith(QStringLiteral("E05 - Ep 5")));
@@ -163,8 +165,9 @@ TEST(FindEpisode, TextsAndSeasonCounts)
     EXPECT_EQ(episodeRowTitle(Json{{"name", ""}}, 3, 1), QStringLiteral("E04 - Episode 4"));
     EXPECT_EQ(seasonCountOf(Json{{"seasonCount", 4}}, std::nullopt), 4);
     EXPECT_EQ(seasonCountOf(Json{{"number_of_seasons", "3"}}, std::nullopt), 3);
-    EXPECT_EQ(seasonCountOf(std::nullopt, Json{{"seasons", Json::array({Json{{"number", 2}}, Json{{"seasonNumber", 6}}})}}),
-              6);
+    EXPECT_EQ(
+        seasonCountOf(std::nullopt, Json{{"seasons", Json::array({Json{{"number", 2}}, Json{{"seasonNumber", 6}}})}}),
+        6);
     EXPECT_EQ(seasonCountOf(std::nullopt, std::nullopt), 0);
 }
 
@@ -172,7 +175,8 @@ TEST(RenderShots, FindEpisodeSection)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(folder);
     FindWorld w;
-    w.service.setSearch("The Office", Json::array({seriesHit(73244, "The Office (US)"), seriesHit(78107, "The Office (UK)")}));
+    w.service.setSearch("The Office",
+                        Json::array({seriesHit(73244, "The Office (US)"), seriesHit(78107, "The Office (UK)")}));
     Json uk = Json::object();
     uk["name"] = "The Office (UK)";
     uk["seasonCount"] = 2;
@@ -193,8 +197,8 @@ TEST(RenderShots, FindEpisodeSection)
             if (QLatin1String(stage) == QLatin1String("episodes")) {
                 section->useShow(1);
                 section->loadSeasons();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return section->episodeList()->count() == 6 && !section->busy(); },
-                                            5000));
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return section->episodeList()->count() == 6 && !section->busy(); }, 5000));
             }
             test::saveShot(window, QStringLiteral("find_episode_") + QString::fromLatin1(stage), frame);
             delete window;

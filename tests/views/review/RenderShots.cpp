@@ -34,16 +34,17 @@ TEST(RenderShots, FixMatchDialog)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(folder);
     ReviewWorld w;
-    w.service.setSearch("Arrival", Json::array({filmRecord(1, "Arrival", "2016", "A linguist works with the military "
-                                                                                  "to talk to visitors."),
-                                                 filmRecord(2, "The Arrival", "1996", "A radio astronomer hears a "
-                                                                                     "signal."),
-                                                 filmRecord(3, "Arrival of a Train", "1896", "")}));
+    w.service.setSearch("Arrival", Json::array({filmRecord(1, "Arrival", "2016",
+                                                           "A linguist works with the military "
+                                                           "to talk to visitors."),
+                                                filmRecord(2, "The Arrival", "1996",
+                                                           "A radio astronomer hears a "
+                                                           "signal."),
+                                                filmRecord(3, "Arrival of a Train", "1896", "")}));
     const db::LibraryMovie film = w.addMovie(QStringLiteral("/media/films/Arrival (2016)/Arrival.2016.2160p.mkv"),
                                              QStringLiteral("Arrival"), std::nullopt, 1234);
-    const db::LibraryEpisode ep =
-        w.addEpisode(QStringLiteral("/media/tv/Severance/Season 1/severance.s01e03.mkv"), QStringLiteral("Severance"),
-                     1, 3, 371980);
+    const db::LibraryEpisode ep = w.addEpisode(QStringLiteral("/media/tv/Severance/Season 1/severance.s01e03.mkv"),
+                                               QStringLiteral("Severance"), 1, 3, 371980);
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         for (const char* which : {"film", "offline", "episode"}) {
             w.online = QLatin1String(which) != QLatin1String("offline");
@@ -91,8 +92,8 @@ TEST(RenderShots, NeedsReviewTab)
     noName.bitrateKbps = 8200;
     noName.frameRate = 29.97;
     await(w.database().upsertLibraryEpisode(noName));
-    w.addMovie(QStringLiteral("/media/films/Dune Part Two (2024)/Dune.Part.Two.2024.mkv"), QStringLiteral("Dune Part Two"),
-               QStringLiteral("2024"));
+    w.addMovie(QStringLiteral("/media/films/Dune Part Two (2024)/Dune.Part.Two.2024.mkv"),
+               QStringLiteral("Dune Part Two"), QStringLiteral("2024"));
     w.addMovie(QStringLiteral("/media/films/Heat/heat.mkv"), QStringLiteral("Heat"), QStringLiteral("1995"));
     ReviewQueueWatch watch(w.database(), &store);
     watch.start();
