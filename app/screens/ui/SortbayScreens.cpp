@@ -134,6 +134,19 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     links.pickEpisode = [library](QWidget* context, db::MediaItem item) {
         return sortbay::pickEpisodeFromService(library->manualSearch(), context, std::move(item));
     };
+    links.findEpisode.search = [library](QString query, QString kind, std::optional<int> year) {
+        return library->manualSearch().searchMetadataManually(std::move(query), std::move(kind), year);
+    };
+    links.findEpisode.seasonEpisodes = [library](qint64 series, qint64 season) {
+        return library->manualSearch().loadTvdbSeasonEpisodes(series, season);
+    };
+    links.findEpisode.seriesExtended = [library](qint64 series) {
+        return library->manualSearch().loadTvdbSeriesExtended(series);
+    };
+    CompositionRoot* lookups = &root;
+    links.findEpisode.triedLanguages = [lookups] {
+        return lookups->providers().metadataProxyClient().lastTriedLanguages();
+    };
     std::shared_ptr<QualityAnalysisService> probe = doors->probe;
     links.quality.measure = [probe](QString path) { return probe->scoreFile(std::move(path)); };
     if (db::AppDatabase* database = hub.services().database)

@@ -47,6 +47,8 @@ private:
     QLabel* m_error;
     QListWidget* m_list;
     std::optional<EpisodePick> m_picked;
+    std::optional<qint64> m_currentGuess;
+    std::optional<qint64> m_keep;  // the episode a reload keeps chosen
 };
 
 // Opens the picker over the context's window and waits for it.

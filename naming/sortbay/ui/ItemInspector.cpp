@@ -765,6 +765,23 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
             if (m_item && m_links.pickEpisode)
                 m_links.pickEpisode(*m_item);
         });
+        if (m_links.findEpisode.search) {
+            find->explanationLabel()->setText(
+                reason
+                    ? *reason
+                    : QStringLiteral("The show name is pre-filled from the file. Edit and search to pick a different "
+                                     "show (e.g. the UK vs US version), then load its seasons and pick the "
+                                     "episode."));
+            QPointer<ItemInspector> self(this);
+            auto* section = new FindEpisodeSection(
+                m_links.findEpisode, item, reason, [self] { return self ? self->m_season : QString(); },
+                [self] { return self ? self->m_episode : QString(); },
+                [self](Json show, qint64 season, qint64 episode, bool askRelated) -> QCoro::Task<> {
+                    if (self)
+                        co_await self->applyFoundEpisode(std::move(show), season, episode, askRelated);
+                });
+            find->content()->addWidget(section);
+        }
         find->content()->addWidget(pick, 0, Qt::AlignLeft);
         col->addWidget(find);
     }
@@ -831,6 +848,29 @@ QCoro::Task<> ItemInspector::chooseVersion(QJsonObject candidate, bool show)
     co_await actions->applyManualMatch(item.id, match, kind, season, episode, related);
     if (self)
         setMatchBusy(false);
+}
+
+QCoro::Task<> ItemInspector::applyFoundEpisode(Json show, qint64 season, qint64 episode, bool askRelated)
+{
+    if (!m_item || !m_links.actions)
+        co_return;
+    QPointer<ItemInspector> self(this);
+    const db::MediaItem item = *m_item;
+    SortbayListActions* actions = m_links.actions;
+    QSet<qint64> related;
+    if (askRelated) {
+        const std::optional<QSet<qint64>> ticked =
+            co_await pickRelatedFiles(this, *actions->services().database, item, jsonText(show, "name"));
+        if (!self)
+            co_return;
+        if (ticked)
+            related = *ticked;
+    }
+    co_await actions->applyManualMatch(item.id, show, QStringLiteral("TV"), season, episode, related);
+    if (!self)
+        co_return;
+    m_season = QString::number(season);
+    m_episode = QString::number(episode);
 }
 
 QCoro::Task<> ItemInspector::applyShowToRelatedFiles()

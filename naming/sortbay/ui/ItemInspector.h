@@ -7,6 +7,7 @@
 
 #include "core/types/MediaEnums.h"
 #include "database/schema/Records.h"
+#include "naming/sortbay/ui/FindEpisodeSection.h"
 #include "naming/sortbay/ui/NamingRulesPanel.h"
 #include "naming/sortbay/ui/VersionConflictCard.h"
 
@@ -63,6 +64,8 @@ struct ItemInspectorLinks {
     std::function<void(db::MediaItem)> compareExisting;
     std::function<void(db::MediaItem)> compareOther;
     std::function<void(db::MediaItem)> pickEpisode;
+    // The searches of Find episode; without a search only the episode picker is offered.
+    FindEpisodeLinks findEpisode;
     // The audio and subtitle tracks of a file, read as it is shown; none shows that they cannot be read here.
     std::function<QWidget*(QString path)> trackList;
     // Where the item would go, for the version comparison; none: unknown.
@@ -135,6 +138,8 @@ public:
     QCoro::Task<> confirmAndRemoveInspected();
     // A detected show or film version picked: the manual match with it.
     QCoro::Task<> chooseVersion(QJsonObject candidate, bool show);
+    // Find episode's apply: the show and numbers, asking about related files first when wanted.
+    QCoro::Task<> applyFoundEpisode(Json show, qint64 season, qint64 episode, bool askRelated);
     // "TV" or "Movie" for an item of unknown kind.
     QCoro::Task<> chooseKind(QString kind);
     bool matchBusy() const { return m_matchBusy; }

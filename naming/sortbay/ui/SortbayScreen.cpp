@@ -529,6 +529,7 @@ QWidget* SortbayScreen::buildSmartView()
         };
         // The coroutines take the screen as a parameter: a captured one would go with the link.
         l.trackList = m_links.trackList;
+        l.findEpisode = m_links.findEpisode;
         l.rules.preferences = m_links.preferences;
         l.rules.profiles = m_links.profiles;
         l.rules.kinds = m_links.kinds;

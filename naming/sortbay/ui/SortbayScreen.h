@@ -9,6 +9,7 @@
 #include "naming/recipes/RecipeFacts.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
+#include "naming/sortbay/ui/FindEpisodeSection.h"
 #include "naming/sortbay/ui/SortbayScreenServices.h"
 #include "naming/sortbay/ui/VersionConflictCard.h"
 
@@ -72,6 +73,7 @@ struct SortbayScreenLinks {
     std::function<void()> openTrackRecord;
     std::function<void()> openSettings;
     std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
+    FindEpisodeLinks findEpisode;  // the inspector's Find episode searches
     // The inspector's track list of a file (the player's); none: not read here.
     std::function<QWidget*(QString path)> trackList;
     // The rules offered by the Rename tab's rule settings; none: "Rules could not be loaded."

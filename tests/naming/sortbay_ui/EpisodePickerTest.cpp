@@ -2,6 +2,7 @@
 // The episode picker over the metadata client and its fake service: a season
 // at a time, choosing a row, cancelling, and an item without a series.
 #include "core/theme/ThemeState.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "library/identify/ManualSearch.h"
 #include "naming/sortbay/ui/EpisodePickerDialog.h"
@@ -134,6 +135,39 @@ TEST(EpisodePicker, ChoosingARowAnswersItAndCancelAnswersNothing)
             EXPECT_FALSE(answer->has_value());
         }
     }
+}
+
+TEST(EpisodePicker, TheCurrentGuessEmptySeasonsAndReload)
+{
+    PickerWorld w;
+    w.service.setSeason(600, 4, metatest::episodes({1, 2}));
+    db::MediaItem item = pickerItem(600, 4);
+    item.episode = 2;
+    EpisodePickerDialog d(item, *w.search, &w.window);
+    EXPECT_EQ(d.title(), QStringLiteral("Pick an episode"));
+    EXPECT_EQ(d.primaryButton()->text(), QStringLiteral("Pick episode"));
+    waitLoaded(d);
+    ASSERT_EQ(d.list()->count(), 2);
+    EXPECT_TRUE(d.list()->item(1)->text().startsWith(QStringLiteral("E02")));
+    EXPECT_TRUE(d.list()->item(1)->text().contains(QStringLiteral("current guess")));
+    EXPECT_FALSE(d.list()->item(0)->text().contains(QStringLiteral("current guess")));
+
+    // Reload lists the season again and keeps the choice.
+    d.list()->setCurrentRow(1);
+    auto* reload = d.findChild<KitButton*>(QStringLiteral("episodePickerReload"));
+    ASSERT_NE(reload, nullptr);
+    reload->click();
+    waitLoaded(d);
+    ASSERT_TRUE(d.picked());
+    EXPECT_EQ(d.picked()->episode, 2);
+    EXPECT_EQ(d.picked()->season, 4);
+
+    // A season the service has no episodes for.
+    d.seasonBox()->setValue(9);
+    waitLoaded(d);
+    EXPECT_EQ(d.list()->count(), 0);
+    EXPECT_FALSE(d.primaryButton()->isEnabled());
+    EXPECT_TRUE(d.findChild<QLabel*>(QStringLiteral("episodePickerCredit")));
 }
 
 TEST(RenderShots, EpisodePicker)
