@@ -46,8 +46,7 @@ QString jellyfinStreamUrl(const QString& baseAddress, const QString& token, cons
            QStringLiteral("/stream?static=true&ApiKey=") + key + QStringLiteral("&api_key=") + key;
 }
 
-QCoro::Task<std::optional<QString>> plexStreamUrl(servers::PlexConnection& connection, QString token,
-                                                  QString itemId)
+QCoro::Task<std::optional<QString>> plexStreamUrl(servers::PlexConnection& connection, QString token, QString itemId)
 {
     try {
         const Json answer = co_await connection.getPlexJson(QStringLiteral("/library/metadata/") + itemId);

@@ -19,8 +19,7 @@ std::optional<QString> plexWebLink(const QString& machineIdentifier, const QStri
 std::optional<QString> jellyfinWebLink(const QString& baseAddress, const QString& itemId);
 QString jellyfinStreamUrl(const QString& baseAddress, const QString& token, const QString& itemId);
 // The first media part's key of the item; none on any failure.
-QCoro::Task<std::optional<QString>> plexStreamUrl(servers::PlexConnection& connection, QString token,
-                                                  QString itemId);
+QCoro::Task<std::optional<QString>> plexStreamUrl(servers::PlexConnection& connection, QString token, QString itemId);
 // "Watch in Plex", "View in Jellyfin", "View in Emby".
 QString openOnServerLabel(const QString& serverType);
 

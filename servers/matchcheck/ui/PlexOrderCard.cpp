@@ -31,9 +31,10 @@ QString explanation(const PlexOrderFinding& f)
                 "yet. Switch it to The Movie Database in Plex, run the check again, and switch back only if it is "
                 "listed.");
         case PlexOrderKind::differs:
-            return QStringLiteral("Plex numbers %1 of %2 files differently from your file names. To keep Plex matching "
-                                  "your files, edit the show in Plex, open Advanced and set Episode ordering to "
-                                  "TheTVDB (Aired). Plex stops updating shows on TheTVDB order after 3 December 2026.")
+            return QStringLiteral(
+                       "Plex numbers %1 of %2 files differently from your file names. To keep Plex matching "
+                       "your files, edit the show in Plex, open Advanced and set Episode ordering to "
+                       "TheTVDB (Aired). Plex stops updating shows on TheTVDB order after 3 December 2026.")
                 .arg(f.differing)
                 .arg(f.compared);
     }
@@ -65,8 +66,9 @@ QString orderCardStatus(const PlexOrderCheckState& state, const QLocale& locale)
     for (const PlexOrderServerResult& s : state.result->servers)
         for (const PlexOrderFinding& f : s.findings)
             n += f.kind != PlexOrderKind::same ? 1 : 0;
-    const QString head = n > 0 ? QStringLiteral("%1 %2 a look").arg(n).arg(n == 1 ? QStringLiteral("show needs")
-                                                                                   : QStringLiteral("shows need"))
+    const QString head = n > 0 ? QStringLiteral("%1 %2 a look")
+                                     .arg(n)
+                                     .arg(n == 1 ? QStringLiteral("show needs") : QStringLiteral("shows need"))
                                : QStringLiteral("Nothing to change");
     return head + QStringLiteral(" · checked ") + locale.toString(state.result->checkedAt, QLocale::ShortFormat);
 }
@@ -100,8 +102,9 @@ QString orderServerBlock(const PlexOrderServerResult& server, bool showAll)
             html += QStringLiteral("<br>• %1 in your files is %2 in Plex")
                         .arg(numbers(e.fileSeason, e.fileEpisode), numbers(e.plexSeason, e.plexEpisode));
         if (f.notCompared > 0)
-            html += QStringLiteral("<br><small>%1 %2 not compared (not in your PEL library, or no episode "
-                                   "number).</small>")
+            html += QStringLiteral(
+                        "<br><small>%1 %2 not compared (not in your PEL library, or no episode "
+                        "number).</small>")
                         .arg(f.notCompared)
                         .arg(f.notCompared == 1 ? QStringLiteral("file was") : QStringLiteral("files were"));
         html += QStringLiteral("</p>");
@@ -128,10 +131,11 @@ PlexOrderCard::PlexOrderCard(PlexOrderCheck& check, std::function<bool()> online
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(24, 0, 0, 0);
-    auto* intro = new QLabel(QStringLiteral("Compares the episode numbers Plex shows for your files with the numbers in "
-                                            "your file names, show by show. It reads your Plex server and changes "
-                                            "nothing there."),
-                             m_body);
+    auto* intro =
+        new QLabel(QStringLiteral("Compares the episode numbers Plex shows for your files with the numbers in "
+                                  "your file names, show by show. It reads your Plex server and changes "
+                                  "nothing there."),
+                   m_body);
     intro->setWordWrap(true);
     body->addWidget(intro);
     m_showAll = new QCheckBox(QStringLiteral("Show all shows"), m_body);

@@ -192,12 +192,17 @@ TEST(PlexOrderCardTexts, StatusLabelsAndBlocks)
     EXPECT_EQ(orderCardStatus(state, c), QStringLiteral("Checking"));
     state.running = false;
     PlexOrderServerResult server{QStringLiteral("Den"), {}, std::nullopt};
-    server.findings = {{QStringLiteral("TV"), QStringLiteral("b"), QStringLiteral("tmdbAiring"),
-                        PlexOrderKind::differs, 4, 2, 1, {{1, 5, 2, 1}}},
-                       {QStringLiteral("TV"), QStringLiteral("a"), QStringLiteral("Aired"), PlexOrderKind::cannotTell,
-                        3, 0, 0, {}},
-                       {QStringLiteral("TV"), QStringLiteral("c"), QStringLiteral("aired"), PlexOrderKind::same, 3, 0,
-                        0, {}}};
+    server.findings = {
+        {QStringLiteral("TV"),
+         QStringLiteral("b"),
+         QStringLiteral("tmdbAiring"),
+         PlexOrderKind::differs,
+         4,
+         2,
+         1,
+         {{1, 5, 2, 1}}},
+        {QStringLiteral("TV"), QStringLiteral("a"), QStringLiteral("Aired"), PlexOrderKind::cannotTell, 3, 0, 0, {}},
+        {QStringLiteral("TV"), QStringLiteral("c"), QStringLiteral("aired"), PlexOrderKind::same, 3, 0, 0, {}}};
     state.result = PlexOrderCheckResult{QDateTime(QDate(2026, 6, 1), QTime(9, 5)), {server}};
     EXPECT_TRUE(orderCardStatus(state, c).startsWith(QStringLiteral("2 shows need a look · checked ")));
     EXPECT_EQ(orderingLabel(QStringLiteral("Aired")), QStringLiteral("Aired"));
@@ -208,7 +213,8 @@ TEST(PlexOrderCardTexts, StatusLabelsAndBlocks)
     EXPECT_TRUE(block.contains(QStringLiteral("• S01E05 in your files is S02E01 in Plex")));
     EXPECT_TRUE(block.contains(QStringLiteral("1 file was not compared")));
     server.findings = {server.findings[2]};
-    EXPECT_TRUE(orderServerBlock(server, false).contains(QStringLiteral("Every show is numbered the same way in Plex.")));
+    EXPECT_TRUE(
+        orderServerBlock(server, false).contains(QStringLiteral("Every show is numbered the same way in Plex.")));
 }
 
 }  // namespace
