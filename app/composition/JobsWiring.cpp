@@ -90,9 +90,10 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     matchcheck::MatchChecker* matchChecker = &library.servers().matchChecker();
     PreferencesAccess* settings = &root.settings();
     matchChecker->setPreferences(settings);
-    matchChecker->setOnlineLookup(matchcheck::onlineIdentityLookup(root.providers().metadataProxyClient()), [settings] {
-        return settings->getBool(QStringLiteral("use_online_mode")).value_or(true);
-    });
+    library.servers().startMatchCheckerStores(root.appDataFolder());
+    matchChecker->setOnlineLookup(
+        matchcheck::onlineIdentityLookup(root.providers().metadataProxyClient(), library.servers().filmIds()),
+        [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); });
     links.owned.serverAudit = matchcheck::serverAuditJobBody(matchChecker);
     links.unbuiltJob = unbuiltJobBody;
     LibraryServices* scans = &library.scans();

@@ -5,6 +5,8 @@
 #include "database/access/AppDatabase.h"
 #include "security/audit/AuditLog.h"
 
+#include <QDir>
+
 namespace pel::app {
 
 namespace {
@@ -51,7 +53,8 @@ servers::ServerSideServices serverHooks(std::shared_ptr<db::AppDatabase> databas
 
 ServersWiring::ServersWiring(std::shared_ptr<db::AppDatabase> database, SecureStore& secure, const PinCheck& pinCheck)
     : m_connections(*database, secure, serverHooks(database, pinCheck)),
-      m_rescan(std::make_unique<SavedServerRescan>(m_connections))
+      m_rescan(std::make_unique<SavedServerRescan>(m_connections)),
+      m_issueStore(*database)
 {
     matchcheck::MatchCheckerLinks links;
     links.database = database.get();
@@ -63,5 +66,18 @@ ServersWiring::ServersWiring(std::shared_ptr<db::AppDatabase> database, SecureSt
 }
 
 ServersWiring::~ServersWiring() = default;
+
+void ServersWiring::startMatchCheckerStores(const QString& appDataFolder)
+{
+    if (m_orderCheck)
+        return;
+    const QDir folder(appDataFolder);
+    m_filmIds = std::make_unique<matchcheck::MovieTmdbIdCache>(folder.filePath(QStringLiteral("movie_tmdb_ids.json")));
+    auto store =
+        std::make_shared<matchcheck::PlexOrderCheckStore>(folder.filePath(QStringLiteral("plex_order_check.json")));
+    servers::ServerConnectionService* saved = &m_connections;
+    m_orderCheck = std::make_unique<matchcheck::PlexOrderCheck>(
+        m_connections.database(), std::move(store), [saved] { return matchcheck::plexServersForOrderCheck(*saved); });
+}
 
 }  // namespace pel::app

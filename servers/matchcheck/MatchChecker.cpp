@@ -44,6 +44,15 @@ QCoro::Task<QList<SavedServer>> savedServersOf(servers::ServerConnectionService&
     co_return out;
 }
 
+QCoro::Task<ConnectionsByType> connectionsByTypeOf(servers::ServerConnectionService& service)
+{
+    const QList<SavedServer> saved = co_await savedServersOf(service);
+    ConnectionsByType out;
+    for (const SavedServer& server : saved)
+        out.insert(server.serverType, server.connection);
+    co_return out;
+}
+
 MatchChecker::MatchChecker(MatchCheckerLinks links, QObject* parent)
     : QObject(parent), m_links(std::move(links)), m_lastProgress(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
 {

@@ -9,6 +9,7 @@
 #include "servers/matchcheck/AuditSnapshot.h"
 #include "servers/matchcheck/LibraryComparison.h"
 #include "servers/matchcheck/ServerAudit.h"
+#include "servers/matchcheck/ServerFixes.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -65,6 +66,9 @@ namespace pel::matchcheck {
 // The saved Plex, Jellyfin and Emby connections whose token is in the
 // keyring, each with its certificate settings.
 QCoro::Task<QList<SavedServer>> savedServersOf(pel::servers::ServerConnectionService& service);
+// One connection per kind for the fixes, a later saved row of a kind
+// replacing an earlier one.
+QCoro::Task<ConnectionsByType> connectionsByTypeOf(pel::servers::ServerConnectionService& service);
 
 struct MatchCheckerLinks {
     db::AppDatabase* database = nullptr;  // required

@@ -8,6 +8,7 @@
 #include "database/access/AppDatabase.h"
 #include "servers/clients/MediaServerError.h"
 #include "servers/clients/MediaServerRecords.h"
+#include "servers/health/ServerConnectionService.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -386,8 +387,28 @@ QCoro::Task<std::optional<PlexOrderCheckResult>> PlexOrderCheckStore::read()
     co_return std::nullopt;
 }
 
+QCoro::Task<QList<PlexOrderServer>> plexServersForOrderCheck(servers::ServerConnectionService& service)
+{
+    const QList<db::ServerConnectionRow> rows = co_await service.database().allServerConnections();
+    QList<PlexOrderServer> out;
+    servers::ServerConnectionService* saved = &service;
+    for (const db::ServerConnectionRow& row : rows) {
+        if (row.serverType != u"plex" || row.isLocal)
+            continue;
+        const std::function<QCoro::Task<std::shared_ptr<servers::PlexConnection>>()> connect =
+            [saved, row]() -> QCoro::Task<std::shared_ptr<servers::PlexConnection>> {
+            std::unique_ptr<servers::MediaServerConnection> made = co_await saved->createServerConnection(row);
+            if (!dynamic_cast<servers::PlexConnection*>(made.get()))
+                co_return std::shared_ptr<servers::PlexConnection>();
+            co_return std::shared_ptr<servers::PlexConnection>(static_cast<servers::PlexConnection*>(made.release()));
+        };
+        out.append(PlexOrderServer{row.name, connect});
+    }
+    co_return out;
+}
+
 PlexOrderCheck::PlexOrderCheck(db::AppDatabase& database, std::shared_ptr<PlexOrderCheckStore> store,
-                               std::function<QList<PlexOrderServer>()> listServers, QObject* parent)
+                               ServerList listServers, QObject* parent)
     : QObject(parent), m_database(database), m_store(std::move(store)), m_listServers(std::move(listServers))
 {
     restore(m_alive, m_store);
@@ -423,12 +444,17 @@ QCoro::Task<> PlexOrderCheck::run()
     PlexOrderCheckResult result;
     try {
         const LocalEpisodeIndex local = co_await buildLocalEpisodeIndex(m_database);
-        const QList<PlexOrderServer> servers = m_listServers ? m_listServers() : QList<PlexOrderServer>();
+        QList<PlexOrderServer> servers;
+        if (m_listServers) {
+            const ServerList list = m_listServers;
+            servers = co_await list();
+        }
         for (const PlexOrderServer& server : servers) {
             PlexOrderServerResult entry;
             entry.server = server.name;
             try {
-                const std::shared_ptr<servers::PlexConnection> client = co_await server.connect();
+                const auto connect = server.connect;
+                const std::shared_ptr<servers::PlexConnection> client = co_await connect();
                 if (!client)
                     throw PelError(QStringLiteral("no client"));
                 const QString name = server.name;

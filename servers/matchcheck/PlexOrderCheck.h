@@ -126,11 +126,22 @@ struct PlexOrderServer {
     std::function<QCoro::Task<std::shared_ptr<servers::PlexConnection>>()> connect;
 };
 
+}  // namespace pel::matchcheck
+namespace pel::servers {
+class ServerConnectionService;
+}
+namespace pel::matchcheck {
+
+// The saved Plex connections that are not local, each built with its
+// certificate settings when asked; those without a token are passed over.
+QCoro::Task<QList<PlexOrderServer>> plexServersForOrderCheck(servers::ServerConnectionService& service);
+
 class PlexOrderCheck : public QObject {
     Q_OBJECT
 public:
-    PlexOrderCheck(db::AppDatabase& database, std::shared_ptr<PlexOrderCheckStore> store,
-                   std::function<QList<PlexOrderServer>()> listServers, QObject* parent = nullptr);
+    using ServerList = std::function<QCoro::Task<QList<PlexOrderServer>>()>;
+    PlexOrderCheck(db::AppDatabase& database, std::shared_ptr<PlexOrderCheckStore> store, ServerList listServers,
+                   QObject* parent = nullptr);
     ~PlexOrderCheck() override;
 
     const PlexOrderCheckState& state() const { return m_state; }
@@ -146,7 +157,7 @@ private:
 
     db::AppDatabase& m_database;
     std::shared_ptr<PlexOrderCheckStore> m_store;
-    std::function<QList<PlexOrderServer>()> m_listServers;
+    ServerList m_listServers;
     PlexOrderCheckState m_state;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

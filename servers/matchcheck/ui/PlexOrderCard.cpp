@@ -124,9 +124,11 @@ PlexOrderCard::PlexOrderCard(PlexOrderCheck& check, std::function<bool()> online
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setArrowType(Qt::RightArrow);
     m_header->setAutoRaise(true);
-    top->addWidget(m_header, 1);
+    top->addWidget(m_header);
     m_button = new KitButton(QStringLiteral("Check numbering"), KitButton::Kind::Standard, this);
+    m_button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     top->addWidget(m_button);
+    top->addStretch(1);
     layout->addLayout(top);
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);

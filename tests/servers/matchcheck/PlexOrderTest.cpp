@@ -86,7 +86,8 @@ TEST(PlexOrder, ShowsNumberedDifferentlyAreListedAndAFailingServerSaysWhy)
     };
     const QList<PlexOrderServer> servers{{QStringLiteral("Living room"), connect(plex.baseUrl())},
                                          {QStringLiteral("Attic"), connect(broken.baseUrl())}};
-    PlexOrderCheck check(*db.database, store, [servers] { return servers; });
+    PlexOrderCheck check(*db.database, store,
+                         [servers]() -> QCoro::Task<QList<PlexOrderServer>> { co_return servers; });
     QStringList progress;
     QObject::connect(&check, &PlexOrderCheck::stateChanged, [&] {
         if (check.state().progress)
@@ -134,7 +135,8 @@ TEST(PlexOrder, ShowsNumberedDifferentlyAreListedAndAFailingServerSaysWhy)
     EXPECT_TRUE(progress.contains(QStringLiteral("Living room: library 2 of 2")));
 
     // A new holder shows the stored result.
-    PlexOrderCheck again(*db.database, store, [] { return QList<PlexOrderServer>(); });
+    PlexOrderCheck again(*db.database, store,
+                         []() -> QCoro::Task<QList<PlexOrderServer>> { co_return QList<PlexOrderServer>(); });
     ASSERT_TRUE(test::await(store->read()));
     test::drainPendingWork();
     QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 // stored snapshot, and its issue model.
 
 #include "database/access/AppDatabase.h"
+#include "servers/matchcheck/IssueStore.h"
+#include "servers/matchcheck/PlexOrderCheck.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -133,10 +135,20 @@ TEST(RenderShots, MatchChecker)
             MatchCheckerScreenLinks l;
             l.checker = &checker;
             l.openComparisonIssues = [compared]() -> QCoro::Task<QList<ServerMatchIssue>> { co_return compared; };
+            ServerMatchChecker store(*db.database);
+            l.store = &store;
+            l.connections = []() -> QCoro::Task<ConnectionsByType> { co_return ConnectionsByType(); };
+            l.pull = []() -> QCoro::Task<PullCounts> { co_return PullCounts(); };
+            auto orders = std::make_shared<PlexOrderCheckStore>(QStringLiteral("/nonexistent/plex_order_check.json"));
+            PlexOrderCheck orderCheck(*db.database, orders, []() -> QCoro::Task<QList<PlexOrderServer>> {
+                co_return QList<PlexOrderServer>();
+            });
+            l.orderCheck = &orderCheck;
             auto* screen = new MatchCheckerScreen(l);
             std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
             QTRY_VERIFY_WITH_TIMEOUT(
                 tab == MatchCheckerTab::serverAudit || screen->comparisonModel().issueCount() == 60, 5000);
+            screen->selectIssue(1);
             EXPECT_TRUE(test::saveShot(window.get(),
                                        tab == MatchCheckerTab::serverAudit ? QStringLiteral("matchcheck_audit")
                                                                            : QStringLiteral("matchcheck_compare"),
