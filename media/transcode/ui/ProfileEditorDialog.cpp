@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -36,8 +38,16 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
       m_start(f)
 {
     auto* content = new QWidget(this);
-    auto* form = new QFormLayout(content);
-    form->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(18);
+    outer->addLayout(columns);
+    // Two columns, so that the editor fits a small window: the picture, then the sound and the rest.
+    auto* form = new QFormLayout;
+    auto* second = new QFormLayout;
+    columns->addLayout(form, 1);
+    columns->addLayout(second, 1);
     m_name = new QLineEdit(f.name, content);
     m_name->setObjectName(QStringLiteral("profile-name"));
     m_name->setPlaceholderText(QStringLiteral("My profile"));
@@ -80,35 +90,35 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
                        {QStringLiteral("aac"), QStringLiteral("AAC")},
                        {QStringLiteral("opus"), QStringLiteral("Opus")}},
                       f.audioHandling, content);
-    form->addRow(QStringLiteral("Audio:"), m_audio);
+    second->addRow(QStringLiteral("Audio:"), m_audio);
     m_audioBitrate = new QSpinBox(content);
     m_audioBitrate->setRange(32, 1536);
     m_audioBitrate->setSuffix(QStringLiteral(" kbit/s"));
     m_audioBitrate->setValue(int(f.audioBitrateKbps));
-    form->addRow(QStringLiteral("Audio bit rate:"), m_audioBitrate);
+    second->addRow(QStringLiteral("Audio bit rate:"), m_audioBitrate);
     m_subtitles =
         choices({{QStringLiteral("copy"), QStringLiteral("Copy")}, {QStringLiteral("strip"), QStringLiteral("Remove")}},
                 f.subtitleHandling, content);
-    form->addRow(QStringLiteral("Subtitles:"), m_subtitles);
+    second->addRow(QStringLiteral("Subtitles:"), m_subtitles);
     m_container =
         choices({{QStringLiteral("mkv"), QStringLiteral("MKV")}, {QStringLiteral("mp4"), QStringLiteral("MP4")}},
                 f.container, content);
-    form->addRow(QStringLiteral("Container:"), m_container);
+    second->addRow(QStringLiteral("Container:"), m_container);
     m_gpu = new QCheckBox(QStringLiteral("Use the graphics card when it can"), content);
     m_gpu->setChecked(f.useGpu);
-    form->addRow(QString(), m_gpu);
+    second->addRow(QString(), m_gpu);
     m_toneMap = new QCheckBox(QStringLiteral("Tone-map HDR to SDR"), content);
     m_toneMap->setChecked(f.toneMap);
-    form->addRow(QString(), m_toneMap);
+    second->addRow(QString(), m_toneMap);
     m_downmix = new QCheckBox(QStringLiteral("Downmix audio to stereo"), content);
     m_downmix->setChecked(f.downmixStereo);
-    form->addRow(QString(), m_downmix);
+    second->addRow(QString(), m_downmix);
     m_extra = new QLineEdit(f.extraArgs, content);
     m_extra->setPlaceholderText(QStringLiteral("-tune film"));
-    form->addRow(QStringLiteral("Extra options:"), m_extra);
+    second->addRow(QStringLiteral("Extra options:"), m_extra);
     m_problem = new QLabel(content);
     m_problem->setWordWrap(true);
-    form->addRow(m_problem);
+    outer->addWidget(m_problem);
     setContent(content);
     setPrimaryButtonText(QStringLiteral("Save"));
     setCloseButtonText(QStringLiteral("Cancel"));

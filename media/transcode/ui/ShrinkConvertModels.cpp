@@ -333,7 +333,9 @@ void ShrinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
                 bfm.elidedText(title, Qt::ElideMiddle, text.right() - x));
     p->setFont(option.font);
     p->setPen(pal.color(QPalette::PlaceholderText));
-    const QRect second(text.left(), text.top() + bfm.height() + 4, text.width(), fm.height());
+    // The facts line runs under the figure too, unless a progress bar sits there.
+    const int secondRight = bar ? text.right() : r.right() - kPad;
+    const QRect second(text.left(), text.top() + bfm.height() + 4, secondRight - text.left(), fm.height());
     p->drawText(second, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, second.width()));
 
     const QRect right(r.right() - kPad - figureWidth, text.top(), figureWidth, bfm.height());

@@ -9,6 +9,7 @@
 #include "database/access/DbConnection.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
+#include "media/transcode/ui/ProfileEditorDialog.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/RenderShots.h"
@@ -264,6 +265,13 @@ TEST(RenderShots, ShrinkConvertScreen)
             screen->selectTab(tab);
             EXPECT_TRUE(test::saveShot(screen, QStringLiteral("shrink_convert_tab%1").arg(tab), frame));
         }
+        auto* host = new QWidget;
+        std::unique_ptr<QWidget> window(test::showInShotWindow(host, frame.size));
+        ProfileEditorFields fields = profileEditorFieldsFrom(std::nullopt);
+        fields.name = QStringLiteral("Small HEVC");
+        auto* editor = new ProfileEditorDialog(fields, true, window.get());
+        editor->show();
+        EXPECT_TRUE(test::saveShot(editor, QStringLiteral("shrink_convert_profile_editor"), frame));
     });
 }
 
