@@ -723,18 +723,23 @@ void ShrinkConvertScreen::reloadProfiles()
     if (!m_links.database)
         return;
     const std::shared_ptr<bool> alive = m_alive;
+    ++m_profileReads;
     [](db::AppDatabase* database, std::shared_ptr<bool> alive, ShrinkConvertScreen* self,
        std::optional<qint64> defaultId) -> QCoro::Task<> {
         QList<TranscodeProfile> custom;
+        bool read = true;
         try {
             const QList<db::TranscodeProfileRow> rows = co_await database->customTranscodeProfiles();
             for (const db::TranscodeProfileRow& row : rows)
                 custom.append(TranscodeProfile::fromRow(row));
         } catch (...) {
             // A failed read leaves the list as it was.
-            co_return;
+            read = false;
         }
         if (!*alive)
+            co_return;
+        --self->m_profileReads;
+        if (!read)
             co_return;
         self->m_customProfiles = custom;
         self->m_profiles->setProfiles(custom + builtInTranscodeProfiles(), defaultId);

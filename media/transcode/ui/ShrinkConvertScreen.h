@@ -86,6 +86,8 @@ public:
     // Stops the selected jobs of the queue: a running one after its question.
     QCoro::Task<> cancelSelected();
     void reloadProfiles();
+    // A read of the user's profiles is under way.
+    bool profilesLoading() const { return m_profileReads > 0; }
     // None: a new profile. A built-in one cannot be edited.
     QCoro::Task<> editProfile(std::optional<TranscodeProfile> profile);
     QCoro::Task<> deleteProfile(TranscodeProfile profile);
@@ -108,6 +110,7 @@ private:
     bool m_startedAnalysis = false;
     std::optional<GpuCapabilities> m_caps;
     QList<TranscodeProfile> m_customProfiles;
+    int m_profileReads = 0;
 
     QLabel* m_gpuLine = nullptr;
     ChoiceChipRow* m_tabs = nullptr;

@@ -186,6 +186,7 @@ TEST(ShrinkConvertScreen, KeepsItsTabAndStartsTheFirstAnalysisOnce)
         QTRY_VERIFY_WITH_TIMEOUT(rig.analysis->state().lastScanAt.has_value(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(screen.analysisStatus()->text().startsWith(QStringLiteral("Analysed")), true, 5000);
         screen.selectTab(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.profilesLoading(), 5000);
     }
     EXPECT_EQ(shrinkConvertTab(), 3);
     const QDateTime first = *rig.analysis->state().lastScanAt;
@@ -194,6 +195,7 @@ TEST(ShrinkConvertScreen, KeepsItsTabAndStartsTheFirstAnalysisOnce)
     again.show();
     test::drainPendingWork();
     EXPECT_EQ(*rig.analysis->state().lastScanAt, first);  // a result in hand starts nothing
+    QTRY_VERIFY_WITH_TIMEOUT(!again.profilesLoading(), 5000);
     shrinkConvertTab() = 0;
 }
 
@@ -225,8 +227,12 @@ TEST(ShrinkConvertScreen, TheQueueTabFollowsTheQueueAtMostEveryTick)
     rig.state->mutableJobs()[0].status = TranscodeStatus::queued;
     screen.queueView()->selectionModel()->select(screen.queueModel()->index(0), QItemSelectionModel::ClearAndSelect);
     syncWait(screen.cancelSelected());
-    EXPECT_FALSE(std::any_of(rig.queue->snapshot().begin(), rig.queue->snapshot().end(),
+    const QList<TranscodeJob> after = rig.queue->snapshot();
+    EXPECT_FALSE(std::any_of(after.begin(), after.end(),
                              [](const TranscodeJob& j) { return j.fileName == "one.mkv" && j.isWaiting(); }));
+    // The database stays open until the page's reads have answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.profilesLoading(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
 }
 
 TEST(RenderShots, ShrinkConvertScreen)
@@ -263,6 +269,7 @@ TEST(RenderShots, ShrinkConvertScreen)
             auto* screen = new ShrinkConvertScreen(rig.links());
             std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
             screen->selectTab(tab);
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->profilesLoading(), 5000);
             EXPECT_TRUE(test::saveShot(screen, QStringLiteral("shrink_convert_tab%1").arg(tab), frame));
         }
         auto* host = new QWidget;
