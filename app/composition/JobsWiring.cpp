@@ -6,6 +6,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/LibraryWiring.h"
+#include "app/composition/MediaWiring.h"
 #include "app/composition/NamingWiring.h"
 #include "app/composition/PipelinesWiring.h"
 #include "database/access/AppDatabase.h"
@@ -55,7 +56,7 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
 }  // namespace
 
 JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-                       LibraryWiring& library, PipelinesWiring& pipelines)
+                       LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media)
     : m_preservedOriginals(std::make_unique<PreservedOriginals>(*database, &root.settings())),
       m_controller(database, &root.providers().metadataProxyClient())
 {
@@ -128,6 +129,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.postIndex.compliance = naming.services().complianceCheckSteps();
     links.postIndex.folders = &naming.services().folderSuggestions();
     links.postIndex.fileData = &library.fileEnrichment();
+    TranscodeAnalysisController* savings = &media.savingsAnalysis().controller();
+    links.postIndex.savingsAnalysis = [savings] { return savings->analyzeLibrary(std::nullopt, true); };
     LibraryWiring* identify = &library;
     links.postIndex.identify = [identify]() -> LibraryIdentify& { return identify->identify(); };
     ControllerStartupParts* parts = m_startupParts.get();

@@ -19,6 +19,7 @@ namespace pel::app {
 
 class CompositionRoot;
 class LibraryWiring;
+class MediaWiring;
 class NamingWiring;
 class PipelinesWiring;
 
@@ -28,7 +29,7 @@ class PipelinesWiring;
 class JobsWiring {
 public:
     JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-               LibraryWiring& library, PipelinesWiring& pipelines);
+               LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media);
     ~JobsWiring();
 
     AppController& appController() { return m_controller; }
@@ -41,6 +42,7 @@ public:
         PreservedOriginalsScanner originals;
     };
     backup::LibraryBackupWriter& libraryBackups() { return *m_backups; }
+    PreservedOriginals& preservedOriginals() { return *m_preservedOriginals; }
 
 private:
     std::unique_ptr<PreservedOriginals> m_preservedOriginals;  // outlives all that reach it

@@ -4,6 +4,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "core/fs/MoveJournal.h"
 #include "database/access/AppDatabase.h"
+#include "database/state/DatabaseProviders.h"
 #include "library/probe/QualityAnalysis.h"
 #include "media/pictures/PhotoReplace.h"
 #include "media/transcode/TranscodeReplace.h"
@@ -39,6 +40,14 @@ MediaWiring::MediaWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase>
     m_transcodeLookups = std::make_unique<TranscodeLookups>(
         database, std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses()),
         &root.gpuCapabilities());
+    SavingsAnalysisSetup savings;
+    savings.appDataFolder = appData;
+    savings.database = database.get();
+    savings.gpu = &root.gpuCapabilities();
+    savings.gate = &root.jobGate();
+    savings.children = &root.childProcesses();
+    savings.published = &root.providers().transcodeAnalysis();
+    m_savingsAnalysis = std::make_unique<SavingsAnalysisRuntime>(savings);
 }
 
 MediaWiring::~MediaWiring() = default;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/analysis/SavingsAnalysisRuntime.h"
 #include "media/pictures/PhotoConvertJob.h"
 #include "media/pictures/PictureRenders.h"
 #include "media/pictures/ThumbnailService.h"
@@ -33,6 +34,8 @@ public:
     PictureRenderService& pictureRenders() { return *m_pictureRenders; }
     VideoThumbnailService& videoThumbnails() { return *m_videoThumbnails; }
     TranscodeLookups& transcodeLookups() { return *m_transcodeLookups; }
+    // The library's savings analysis that Shrink & Convert and the scheduler share.
+    SavingsAnalysisRuntime& savingsAnalysis() { return *m_savingsAnalysis; }
 
 private:
     std::unique_ptr<PhotoConvertService> m_photoConvert;
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<PictureRenderService> m_pictureRenders;
     std::unique_ptr<VideoThumbnailService> m_videoThumbnails;
     std::unique_ptr<TranscodeLookups> m_transcodeLookups;
+    std::unique_ptr<SavingsAnalysisRuntime> m_savingsAnalysis;
 };
 
 }  // namespace pel::app

@@ -24,7 +24,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
                     if (m_maintenance)
                         m_maintenance->pipelineAfterScan(rootPath, newFiles);
                 }),
-      m_jobs(root, database, m_naming, m_library, m_pipelines),
+      m_jobs(root, database, m_naming, m_library, m_pipelines, m_media),
       m_subtitles(root, database),
       m_sortbay(root, *database, m_naming, m_jobs.startupParts().sortbayQueue(),
                 [this] { return m_library.scans().storageSources().libraryRootPaths(); })
@@ -48,6 +48,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     m_transcodes = std::make_unique<TranscodeQueueRuntime>(transcodes);
     TranscodeQueueService* queue = &m_transcodes->service();
     m_pipelines.setTranscodeQueue(*queue);
+    m_media.savingsAnalysis().setQueue(queue);
     queue->setConcurrencyLimit(PipelineLaneLimits(root.settings()).transcodesAtOnce());
     m_maintenance->setTranscodeResume([queue]() -> QCoro::Task<> {
         queue->resume();

@@ -2,6 +2,7 @@
 #include "app/screens/ui/LibraryScreens.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "app/composition/MediaWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryActionSlots.h"
 #include "app/shell/StartedWork.h"
@@ -13,6 +14,7 @@
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "views/browser/ui/CleanupPage.h"
 #include "library/ui/FileDataCard.h"
+#include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "library/metadata/MissingEpisodes.h"
 #include "views/explorer/ui/LibraryExplorerPanel.h"
@@ -267,6 +269,16 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.makeOrganizationPage = [organization](QWidget* parent) -> QWidget* {
         return makeOrganizationPage(organization, parent);
     };
+    ShrinkConvertLinks shrink;
+    shrink.analysis = &open.media().savingsAnalysis().controller();
+    shrink.queue = &open.transcodeQueue();
+    shrink.gpu = &root.gpuCapabilities();
+    shrink.database = database.get();
+    shrink.preferences = prefs;
+    shrink.hdr = &open.media().savingsAnalysis().hdr();
+    TranscodeLookups* lookups = &open.media().transcodeLookups();
+    shrink.hdrFormatOf = [lookups](QString path) { return lookups->hdrFormatOf(std::move(path)); };
+    l.makeShrinkConvertPage = [shrink](QWidget* parent) -> QWidget* { return new ShrinkConvertScreen(shrink, parent); };
     auto* screen = new VestibraStorageScreen(l);
     reviewQueue->setParent(screen);
     reviewQueue->start();

@@ -17,6 +17,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "database/access/DatabaseKey.h"
 #include "jobs/ui/StorageBackupsPage.h"
+#include "media/transcode/ui/PreservedOriginalsSection.h"
 #include "security/audit/AuditLog.h"
 #include "views/settings/ui/RetainedSubtitleLanguagesPanel.h"
 #include "naming/patterns/ui/PatternAssistCard.h"
@@ -190,6 +191,16 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     auto* page = new SettingsPageColumn(new SettingsPageHeader(
         heading.title, heading.description, settingsCategoryInfo(SettingsCategory::storageBackups).iconName));
     page->addSection(new StorageBackupsPage(std::move(links)));
+    auto* kept = new SettingsSection(QStringLiteral("Preserved originals"));
+    PreservedOriginalsSectionLinks originals;
+    originals.preferences = &root.settings();
+    originals.database = database.get();
+    originals.registry = &open->jobs().preservedOriginals();
+    originals.authorizeDeletion = [lock](QWidget* context, QString text) {
+        return lock->authorizeDeletion(context, std::move(text), QStringLiteral("Originals are still kept"));
+    };
+    kept->addWidget(new PreservedOriginalsSection(std::move(originals)));
+    page->addSection(kept);
     return page;
 }
 

@@ -141,6 +141,9 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
         m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
     if (m_links.makeOrganizationPage)
         m_navigation->addItem(QStringLiteral("organization"), QStringLiteral("Organization"), QStringLiteral("folder"));
+    if (m_links.makeShrinkConvertPage)
+        m_navigation->addItem(QStringLiteral("shrink_convert"), QStringLiteral("Shrink & Convert"),
+                              QStringLiteral("copy"));
     if (m_links.makeCleanupPage)
         m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
     if (m_links.makeExplorerPage)
@@ -277,6 +280,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_organizationPage);
         }
         m_sections->setCurrentWidget(m_organizationPage);
+    } else if (key == QLatin1String("shrink_convert") && m_links.makeShrinkConvertPage) {
+        if (!m_shrinkConvertPage) {
+            m_shrinkConvertPage = m_links.makeShrinkConvertPage(m_sections);
+            m_sections->addWidget(m_shrinkConvertPage);
+        }
+        m_sections->setCurrentWidget(m_shrinkConvertPage);
     } else {
         m_sections->setCurrentWidget(m_storagePage);
     }
@@ -293,6 +302,7 @@ void VestibraStorageScreen::showPage(const QString& name)
         case 1: key = QStringLiteral("movies"); break;
         case 7: key = m_links.makeDuplicatesPage ? QStringLiteral("duplicates") : QString(); break;
         case 8: key = m_links.makeOrganizationPage ? QStringLiteral("organization") : QString(); break;
+        case 11: key = m_links.makeShrinkConvertPage ? QStringLiteral("shrink_convert") : QString(); break;
         case 12: key = m_links.makeCleanupPage ? QStringLiteral("cleanup") : QString(); break;
         default: break;
     }

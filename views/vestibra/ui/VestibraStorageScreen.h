@@ -75,6 +75,8 @@ struct VestibraStorageLinks {
     views::ShowActionSlots showActions;
     // The Organization page; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeOrganizationPage;
+    // The Shrink & Convert page; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeShrinkConvertPage;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -128,6 +130,7 @@ private:
     QWidget* m_needsReviewPage = nullptr;
     QWidget* m_explorerPage = nullptr;
     QWidget* m_organizationPage = nullptr;
+    QWidget* m_shrinkConvertPage = nullptr;
 };
 
 }  // namespace pel

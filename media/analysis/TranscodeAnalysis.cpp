@@ -1,0 +1,774 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/analysis/TranscodeAnalysis.h"
+
+#include "core/log/Log.h"
+#include "core/work/BackgroundJobGate.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "database/schema/Records.h"
+#include "library/pictures/PictureHeader.h"
+#include "media/pictures/PictureEstimate.h"
+#include "media/transcode/GpuCapabilityService.h"
+#include "media/transcode/TranscodeQueueService.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+
+namespace pel {
+
+namespace transcode_analysis {
+
+const QString kAnalysisLog = QStringLiteral("TranscodeAnalysisService");
+constexpr int kPageRows = 500;
+
+std::optional<QString> optText(const db::Value& v)
+{
+    if (v.isText())
+        return v.text();
+    return std::nullopt;
+}
+
+std::optional<qint64> optInteger(const db::Value& v)
+{
+    if (v.isInteger())
+        return v.integer();
+    if (v.isReal())
+        return qint64(v.real());
+    return std::nullopt;
+}
+
+std::optional<double> optReal(const db::Value& v)
+{
+    if (v.isReal())
+        return v.real();
+    if (v.isInteger())
+        return double(v.integer());
+    return std::nullopt;
+}
+
+QCoro::Task<qint64> countTableRows(db::AppDatabase& database, QString table)
+{
+    const db::QueryResult r = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+    if (r.rows.empty())
+        co_return 0;
+    co_return optInteger(r.rows.front()[0]).value_or(0);
+}
+
+QCoro::Task<QList<LibraryAnalysisRow>> selectAnalysisRows(db::AppDatabase& database, QString table, qint64 afterId)
+{
+    db::Values args;
+    args.push_back(db::Value(afterId));
+    args.push_back(db::Value(qint64(kPageRows)));
+    const db::QueryResult r = co_await database.select(
+        QStringLiteral("SELECT id, file_path, file_name, video_codec, resolution, file_size, bitrate_kbps, is_hdr, "
+                       "hdr_format, quality_verdict, frame_rate, tracks_json FROM %1 WHERE id > ? ORDER BY id "
+                       "LIMIT ?")
+            .arg(table),
+        args);
+    QList<LibraryAnalysisRow> rows;
+    for (const db::Values& v : r.rows) {
+        LibraryAnalysisRow row;
+        row.id = optInteger(v[0]).value_or(0);
+        row.path = optText(v[1]).value_or(QString());
+        row.fileName = optText(v[2]);
+        row.videoCodec = optText(v[3]);
+        row.resolution = optText(v[4]);
+        row.size = optInteger(v[5]);
+        row.bitrateKbps = optInteger(v[6]);
+        if (const std::optional<qint64> hdr = optInteger(v[7]))
+            row.isHdr = *hdr != 0;
+        row.hdrFormat = optText(v[8]);
+        row.verdict = optText(v[9]);
+        row.frameRate = optReal(v[10]);
+        row.tracksJson = optText(v[11]);
+        rows.append(row);
+    }
+    co_return rows;
+}
+
+struct HomeMediaAnalysisRow {
+    qint64 id = 0;
+    QString path;
+    QString fileName;
+    QString mediaType;
+    QString extension;
+    std::optional<qint64> size;
+    std::optional<QString> resolution;
+};
+
+QCoro::Task<QList<HomeMediaAnalysisRow>> selectHomeMediaRows(db::AppDatabase& database, qint64 afterId)
+{
+    db::Values args;
+    args.push_back(db::Value(afterId));
+    args.push_back(db::Value(qint64(kPageRows)));
+    const db::QueryResult r = co_await database.select(
+        QStringLiteral("SELECT id, file_path, file_name, media_type, extension, file_size, resolution FROM "
+                       "library_media_items WHERE id > ? AND media_type IN ('HomeVideo', 'Image') ORDER BY id "
+                       "LIMIT ?"),
+        args);
+    QList<HomeMediaAnalysisRow> rows;
+    for (const db::Values& v : r.rows) {
+        HomeMediaAnalysisRow row;
+        row.id = optInteger(v[0]).value_or(0);
+        row.path = optText(v[1]).value_or(QString());
+        row.fileName = optText(v[2]).value_or(QString());
+        row.mediaType = optText(v[3]).value_or(QString());
+        row.extension = optText(v[4]).value_or(QString());
+        row.size = optInteger(v[5]);
+        row.resolution = optText(v[6]);
+        rows.append(row);
+    }
+    co_return rows;
+}
+
+QString normalisedPath(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+// Rows with stored facts cost no file access; the others are probed.
+QCoro::Task<std::optional<db::FileSavingsEstimate>> analyzeFile(const EstimateStreamInputs& in,
+                                                                const CalibrationMap& calibration, const QString& path,
+                                                                const std::optional<LibraryAnalysisRow>& stored,
+                                                                std::optional<qint64> size)
+{
+    try {
+        EstimateInputs inputs;
+        inputs.targetCodec = in.targetCodec;
+        inputs.calibration = &calibration;
+        inputs.samples = &in.samples;
+        const bool hasFacts =
+            stored && stored->videoCodec && !stored->videoCodec->isEmpty() && stored->size.value_or(0) >= 1;
+        if (hasFacts) {
+            const QualityAnalysisResult facts = qualityFromLibraryRow(*stored);
+            co_return estimateFileSavings(path, facts, in.caps, inputs);
+        }
+        const std::function<bool()> check = [path] { return QFileInfo::exists(path); };
+        const bool exists = co_await runInPool(check);
+        if (!exists || !in.probe)
+            co_return std::nullopt;
+        QualityAnalysisResult facts = co_await in.probe->scoreFile(path);
+        if (!facts.sizeBytes && size)
+            facts.sizeBytes = size;
+        co_return estimateFileSavings(path, facts, in.caps, inputs);
+    } catch (const std::exception& e) {
+        logLine(kAnalysisLog, QStringLiteral("error analyzing %1: %2").arg(path, QString::fromUtf8(e.what())));
+        co_return std::nullopt;
+    }
+}
+
+QList<db::FileSavingsEstimate> byPriority(QList<db::FileSavingsEstimate> list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const db::FileSavingsEstimate& a, const db::FileSavingsEstimate& b) {
+        return a.priority > b.priority;
+    });
+    return list;
+}
+
+QCoro::Task<> waitFor(std::chrono::milliseconds wait)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(wait);
+    co_await timer;
+}
+
+}  // namespace transcode_analysis
+
+using namespace transcode_analysis;
+
+bool nearestFoldersMissing(const QString& filePath)
+{
+    QString folder = QFileInfo(filePath).path();
+    for (int i = 0; i < 3; ++i) {
+        if (QFileInfo(folder).isDir())
+            return false;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return true;
+}
+
+bool folderHasEntries(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return false;
+    if (!info.isReadable() || !info.isExecutable())
+        return true;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return it.hasNext();
+}
+
+QCoro::Task<std::optional<QString>> checkBeforeMeasuring(db::AppDatabase& database)
+{
+    const qint64 episodes = co_await countTableRows(database, QStringLiteral("library_episodes"));
+    const qint64 films = co_await countTableRows(database, QStringLiteral("library_movies"));
+    const qint64 n = episodes + films;
+    if (n == 0)
+        co_return std::nullopt;
+    const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
+    if (roots.isEmpty()) {
+        QStringList paths;
+        const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
+        for (const QString& table : tables) {
+            const db::QueryResult r =
+                co_await database.select(QStringLiteral("SELECT file_path FROM %1 LIMIT 8").arg(table));
+            for (const db::Values& v : r.rows)
+                if (const std::optional<QString> p = optText(v[0]))
+                    paths.append(*p);
+        }
+        if (paths.isEmpty())
+            co_return std::nullopt;
+        const std::function<bool()> check = [paths] {
+            return std::all_of(paths.begin(), paths.end(), [](const QString& p) { return nearestFoldersMissing(p); });
+        };
+        const bool allMissing = co_await runInPool(check);
+        if (!allMissing)
+            co_return std::nullopt;
+        co_return QStringLiteral(
+            "The folders that held your indexed files are missing on disk, but the index still "
+            "lists %1 files. Run Smart Purge or rescan to reconcile before measuring savings.")
+            .arg(n);
+    }
+    QStringList folders;
+    for (const db::LibraryRoot& root : roots)
+        folders.append(root.path);
+    const std::function<int()> count = [folders] {
+        return int(std::count_if(folders.begin(), folders.end(), [](const QString& f) { return folderHasEntries(f); }));
+    };
+    const int usable = co_await runInPool(count);
+    if (usable > 0)
+        co_return std::nullopt;
+    if (folders.size() > 1)
+        co_return QStringLiteral(
+            "All %1 mapped library folders are missing or empty on disk, but the index still "
+            "lists %2 files. Run Smart Purge or rescan to reconcile before measuring savings.")
+            .arg(folders.size())
+            .arg(n);
+    co_return QStringLiteral(
+        "Your mapped library folder is missing or empty on disk, but the index still lists %1 "
+        "file%2. Run Smart Purge or rescan to reconcile before measuring savings.")
+        .arg(n)
+        .arg(n == 1 ? QString() : QStringLiteral("s"));
+}
+
+QualityAnalysisResult qualityFromLibraryRow(const LibraryAnalysisRow& row)
+{
+    QualityAnalysisResult r = QualityAnalysisResult::bare(row.path);
+    r.videoCodec = row.videoCodec;
+    r.resolution = row.resolution;
+    r.bitrateKbps = row.bitrateKbps;
+    r.sizeBytes = row.size;
+    r.tracksJson = row.tracksJson;
+    r.frameRate = row.frameRate;
+    const QString hdr = row.hdrFormat.value_or(QString()).toLower();
+    if (hdr == QLatin1String("hdr10"))
+        r.hdrFormat = HdrFormat::hdr10;
+    else if (hdr == QLatin1String("hdr10plus") || hdr == QLatin1String("hdr10+"))
+        r.hdrFormat = HdrFormat::hdr10Plus;
+    else if (hdr == QLatin1String("dolbyvision") || hdr == QLatin1String("dolby_vision") || hdr == QLatin1String("dv"))
+        r.hdrFormat = HdrFormat::dolbyVision;
+    else if (hdr == QLatin1String("hlg"))
+        r.hdrFormat = HdrFormat::hlg;
+    else
+        r.hdrFormat = row.isHdr.value_or(false) ? HdrFormat::hdr10 : HdrFormat::none;
+    const QString verdict = row.verdict.value_or(QString()).toLower();
+    if (verdict == QLatin1String("good"))
+        r.verdict = QualityVerdict::good;
+    else if (verdict == QLatin1String("overcompressed") || verdict == QLatin1String("over_compressed"))
+        r.verdict = QualityVerdict::overCompressed;
+    else if (verdict == QLatin1String("largerthanneeded") || verdict == QLatin1String("larger_than_needed"))
+        r.verdict = QualityVerdict::largerThanNeeded;
+    else
+        r.verdict = QualityVerdict::unknown;
+    return r;
+}
+
+bool isInOwnFolder(const QString& path)
+{
+    static const QRegularExpression own(QStringLiteral("(^|[\\\\/])(_originals|\\.pel-trash|\\.pel_trash)[\\\\/]"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return own.match(path).hasMatch();
+}
+
+AnalysisSkipFilter::AnalysisSkipFilter(const QStringList& preservedPaths)
+{
+    for (const QString& p : preservedPaths)
+        m_preserved.insert(normalisedPath(p));
+}
+
+bool AnalysisSkipFilter::skips(const QString& path) const
+{
+    if (isInOwnFolder(path))
+        return true;
+    return !m_preserved.isEmpty() && m_preserved.contains(normalisedPath(path));
+}
+
+QCoro::Task<AnalysisSkipFilter> buildAnalysisSkipFilter(db::AppDatabase& database)
+{
+    const db::QueryResult r =
+        co_await database.select(QStringLiteral("SELECT preserved_path FROM preserved_originals"));
+    QStringList paths;
+    for (const db::Values& v : r.rows)
+        if (const std::optional<QString> p = optText(v[0]))
+            paths.append(*p);
+    co_return AnalysisSkipFilter(paths);
+}
+
+QCoro::Task<CalibrationMap> buildRunCalibration(db::AppDatabase& database, QList<TranscodeSample> samples)
+{
+    QList<CompletedTranscode> jobs;
+    QHash<qint64, TranscodeProfile> profiles;
+    bool read = false;
+    try {
+        for (const TranscodeProfile& p : builtInTranscodeProfiles())
+            profiles.insert(p.id, p);
+        const QList<db::TranscodeProfileRow> rows = co_await database.customTranscodeProfiles();
+        for (const db::TranscodeProfileRow& row : rows) {
+            const TranscodeProfile p = TranscodeProfile::fromRow(row);
+            profiles.insert(p.id, p);
+        }
+        const db::QueryResult r = co_await database.select(
+            QStringLiteral("SELECT input_path, profile_id, status, kind, output_size_bytes, source_duration_sec, "
+                           "source_bitrate_kbps, source_fps, source_height FROM transcode_queue_items"));
+        for (const db::Values& v : r.rows) {
+            CompletedTranscode job;
+            job.inputPath = optText(v[0]).value_or(QString());
+            job.profileId = optInteger(v[1]).value_or(0);
+            job.status = optText(v[2]).value_or(QString());
+            job.kind = optText(v[3]).value_or(QString());
+            job.outputSizeBytes = optInteger(v[4]);
+            job.durationSeconds = optReal(v[5]);
+            job.sourceBitrateKbps = optInteger(v[6]);
+            job.sourceFps = optReal(v[7]);
+            if (const std::optional<qint64> h = optInteger(v[8]))
+                job.sourceHeight = int(*h);
+            jobs.append(job);
+        }
+        read = true;
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("TranscodeCalibrationFactors"), QString::fromUtf8(e.what()));
+    }
+    CalibrationMap map;
+    if (read) {
+        map = crfCalibrationFromJobs(jobs, profiles);
+        const CalibrationMap ratios = ratioCalibrationFromJobs(jobs, profiles);
+        for (auto it = ratios.constBegin(); it != ratios.constEnd(); ++it)
+            map.insert(it.key(), it.value());
+    }
+    const CalibrationMap curves = curveCalibrationFromSamples(samples);
+    for (auto it = curves.constBegin(); it != curves.constEnd(); ++it)
+        map.insert(it.key(), it.value());
+    co_return map;
+}
+
+QCoro::Task<> streamLibraryEstimates(EstimateStreamInputs in, std::function<void(db::FileSavingsEstimate)> sink)
+{
+    db::AppDatabase& database = *in.database;
+    const CalibrationMap calibration = co_await buildRunCalibration(database, in.samples.values());
+    const AnalysisSkipFilter skip = co_await buildAnalysisSkipFilter(database);
+    const std::function<bool()> stopped = [&in] { return in.cancelled && in.cancelled(); };
+    const QList<std::pair<QString, QString>> tables = {{QStringLiteral("library_episodes"), QStringLiteral("tv")},
+                                                       {QStringLiteral("library_movies"), QStringLiteral("movie")}};
+    for (const auto& [table, kind] : tables) {
+        qint64 cursor = 0;
+        for (;;) {
+            const QList<LibraryAnalysisRow> page = co_await selectAnalysisRows(database, table, cursor);
+            if (page.isEmpty())
+                break;
+            cursor = page.last().id;
+            for (const LibraryAnalysisRow& row : page) {
+                if (stopped())
+                    co_return;
+                if (skip.skips(row.path))
+                    continue;
+                const std::optional<LibraryAnalysisRow> stored(row);
+                const std::optional<db::FileSavingsEstimate> e =
+                    co_await analyzeFile(in, calibration, row.path, stored, row.size);
+                if (stopped())
+                    co_return;
+                if (!e)
+                    continue;
+                const QString name = row.fileName && !row.fileName->isEmpty() ? *row.fileName : e->fileName;
+                sink(e->copyWith(name, kind));
+            }
+            if (page.size() < kPageRows)
+                break;
+        }
+    }
+    qint64 cursor = 0;
+    for (;;) {
+        const QList<HomeMediaAnalysisRow> page = co_await selectHomeMediaRows(database, cursor);
+        if (page.isEmpty())
+            break;
+        cursor = page.last().id;
+        for (const HomeMediaAnalysisRow& row : page) {
+            if (stopped())
+                co_return;
+            if (skip.skips(row.path))
+                continue;
+            if (row.mediaType == QLatin1String("Image")) {
+                const QString path = row.path;
+                const std::optional<qint64> known = row.size;
+                const std::function<std::pair<qint64, PictureHeaderInfo>()> sniff = [path, known] {
+                    const qint64 size = known ? *known : QFileInfo(path).size();
+                    return std::pair{size, sniffImageFormat(path)};
+                };
+                const std::pair<qint64, PictureHeaderInfo> read = co_await runInPool(sniff);
+                if (stopped())
+                    co_return;
+                if (read.first <= 0)
+                    continue;
+                QString extension = row.extension.toLower();
+                if (!extension.isEmpty() && !extension.startsWith(QLatin1Char('.')))
+                    extension.prepend(QLatin1Char('.'));
+                db::FileSavingsEstimate e = estimatePictureResave(extension, row.path, read.first, read.second);
+                if (!row.fileName.isEmpty())
+                    e.fileName = row.fileName;
+                sink(e);
+                continue;
+            }
+            const std::optional<db::FileSavingsEstimate> e =
+                co_await analyzeFile(in, calibration, row.path, std::nullopt, row.size);
+            if (stopped())
+                co_return;
+            if (!e)
+                continue;
+            sink(e->copyWith(row.fileName.isEmpty() ? e->fileName : row.fileName, QStringLiteral("home")));
+        }
+        if (page.size() < kPageRows)
+            break;
+    }
+}
+
+// --- controller -------------------------------------------------------------
+
+TranscodeAnalysisController::TranscodeAnalysisController(TranscodeAnalysisLinks links, QObject* parent)
+    : QObject(parent), m_links(std::move(links))
+{}
+
+TranscodeAnalysisController::~TranscodeAnalysisController()
+{
+    *m_alive = false;
+}
+
+void TranscodeAnalysisController::publish(TranscodeAnalysisSnapshot next)
+{
+    const bool estimatesChanged = next.estimates != m_state.estimates;
+    m_state = std::move(next);
+    if (estimatesChanged && m_links.published)
+        m_links.published->setEstimates(m_state.estimates);
+    emit stateChanged();
+}
+
+QCoro::Task<GpuCapabilities> TranscodeAnalysisController::capabilities()
+{
+    if (!m_links.gpu)
+        co_return GpuCapabilities::empty();
+    const GpuCapabilities caps = co_await m_links.gpu->get();
+    co_return caps;
+}
+
+bool TranscodeAnalysisController::hasMeasurableEstimates() const
+{
+    const qint64 least = m_links.measureMinBytes;
+    return std::any_of(m_state.estimates.begin(), m_state.estimates.end(), [least](const db::FileSavingsEstimate& e) {
+        return e.kind != QLatin1String("photo") && !e.measuredSavingsBytes && e.currentSizeBytes >= least;
+    });
+}
+
+QCoro::Task<> TranscodeAnalysisController::restoreFromCache()
+{
+    if (!m_links.cache)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<CachedTranscodeAnalysis> cached = co_await m_links.cache->read();
+    if (!cached || !*alive || m_state.isAnalyzing || m_state.lastScanAt)
+        co_return;
+    AnalysisSkipFilter skip;
+    if (m_links.database)
+        skip = co_await buildAnalysisSkipFilter(*m_links.database);
+    if (!*alive || m_state.isAnalyzing || m_state.lastScanAt)
+        co_return;
+    QList<db::FileSavingsEstimate> kept;
+    for (const db::FileSavingsEstimate& e : cached->estimates)
+        if (!skip.skips(e.filePath))
+            kept.append(e);
+    TranscodeAnalysisSnapshot next = m_state;
+    next.targetCodec = cached->targetCodec;
+    next.lastScanAt = cached->lastScanAt;
+    next.summary =
+        kept.size() == cached->estimates.size() ? cached->summary : std::optional(summarizeTranscodeAnalysis(kept));
+    next.estimates = kept;
+    publish(std::move(next));
+}
+
+QCoro::Task<> TranscodeAnalysisController::analyzeLibrary(std::optional<QString> targetCodec, bool force)
+{
+    if (m_running) {
+        if (force || targetCodec != m_state.targetCodec)
+            m_pending = std::pair{force, targetCodec};
+        co_return;
+    }
+    if (!force && targetCodec == m_state.targetCodec && m_state.lastScanAt)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool keepShown = m_state.lastScanAt && targetCodec == m_state.targetCodec;
+    m_running = true;
+    ++m_runCounter;
+    TranscodeAnalysisSnapshot start = m_state;
+    start.isAnalyzing = true;
+    start.error.reset();
+    start.blockedNotice.reset();
+    if (!keepShown)
+        start.estimates.clear();
+    start.filesScanned = 0;
+    start.targetCodec = targetCodec;
+    publish(std::move(start));
+
+    bool succeeded = false;
+    try {
+        if (!m_links.database)
+            throw std::runtime_error("the library is not open");
+        const std::optional<QString> blocked = co_await checkBeforeMeasuring(*m_links.database);
+        if (!*alive)
+            co_return;
+        if (blocked) {
+            TranscodeAnalysisSnapshot next = m_state;
+            next.blockedNotice = blocked;
+            next.isAnalyzing = false;
+            publish(std::move(next));
+        } else {
+            EstimateStreamInputs in;
+            in.database = m_links.database;
+            in.caps = co_await capabilities();
+            if (m_links.samples)
+                in.samples = co_await m_links.samples->load();
+            in.targetCodec = targetCodec;
+            in.probe = m_links.probe;
+            in.cancelled = [alive] { return !*alive; };
+            QList<db::FileSavingsEstimate> found;
+            QElapsedTimer clock;
+            clock.start();
+            const std::function<void(db::FileSavingsEstimate)> sink = [this, &found, &clock,
+                                                                       keepShown](db::FileSavingsEstimate e) {
+                found.append(std::move(e));
+                if (clock.elapsed() >= m_links.publishEvery.count()) {
+                    clock.restart();
+                    TranscodeAnalysisSnapshot next = m_state;
+                    if (!keepShown)
+                        next.estimates = found;
+                    next.filesScanned = int(found.size());
+                    publish(std::move(next));
+                }
+            };
+            co_await streamLibraryEstimates(in, sink);
+            if (!*alive)
+                co_return;
+            const QList<db::FileSavingsEstimate> sorted = byPriority(found);
+            const TranscodeSavingsSummary summary = summarizeTranscodeAnalysis(sorted);
+            const QDateTime now = QDateTime::currentDateTime();
+            TranscodeAnalysisSnapshot next = m_state;
+            next.estimates = sorted;
+            next.summary = summary;
+            next.filesScanned = int(sorted.size());
+            next.isAnalyzing = false;
+            next.lastScanAt = now;
+            publish(std::move(next));
+            if (m_links.cache)
+                co_await m_links.cache->write(sorted, now, summary, targetCodec);
+            succeeded = true;
+        }
+    } catch (const std::exception& e) {
+        if (!*alive)
+            co_return;
+        TranscodeAnalysisSnapshot next = m_state;
+        next.error = QString::fromUtf8(e.what());
+        next.isAnalyzing = false;
+        publish(std::move(next));
+    }
+    if (!*alive)
+        co_return;
+    m_running = false;
+    if (m_pending) {
+        const auto [nextForce, nextCodec] = *m_pending;
+        m_pending.reset();
+        analyzeLibrary(nextCodec, nextForce);
+    } else if (succeeded) {
+        measureConversionSizes(false);
+    }
+}
+
+QCoro::Task<> TranscodeAnalysisController::measureConversionSizes(bool all)
+{
+    if (m_running || m_state.isMeasuring || !m_links.measurer)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const int counter = m_runCounter;
+    const GpuCapabilities caps = co_await capabilities();
+    if (!*alive || counter != m_runCounter)
+        co_return;
+    SampleMap samples;
+    if (m_links.samples)
+        samples = co_await m_links.samples->load();
+    if (!*alive || counter != m_runCounter || m_state.isMeasuring)
+        co_return;
+    QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>> pairs;
+    for (const db::FileSavingsEstimate& e : m_state.estimates) {
+        if (e.kind == QLatin1String("photo") || e.measuredSavingsBytes || e.currentSizeBytes < m_links.measureMinBytes)
+            continue;
+        const std::optional<TranscodeProfile> profile = builtInTranscodeProfile(e.recommendedProfileId);
+        if (!profile || !e.recommendedTargetCodec || e.recommendedProfileName == QLatin1String("Passthrough"))
+            continue;
+        const auto it = samples.constFind(e.filePath.toLower());
+        if (it != samples.constEnd() && it->size == e.currentSizeBytes && it->profile == profile->id &&
+            it->encoder == profile->encoderFor(caps))
+            continue;
+        pairs.append({e, *profile});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first.currentSizeBytes > b.first.currentSizeBytes; });
+    if (!all && !pairs.isEmpty()) {
+        const qsizetype keep = pairs.first().second.encodePlace(caps) == EncodePlace::gpu ? 30 : 5;
+        if (pairs.size() > keep)
+            pairs.resize(keep);
+    }
+    if (pairs.isEmpty())
+        co_return;
+    TranscodeAnalysisSnapshot start = m_state;
+    start.isMeasuring = true;
+    start.measuredCount = 0;
+    start.measureTotal = int(pairs.size());
+    start.error.reset();
+    publish(std::move(start));
+    try {
+        const std::function<QCoro::Task<>()> body = [this, pairs, caps, counter]() -> QCoro::Task<> {
+            return measureBody(pairs, caps, counter);
+        };
+        if (m_links.gate)
+            co_await m_links.gate->run<void>(body, QStringLiteral("Measuring conversion sizes"));
+        else
+            co_await body();
+    } catch (const std::exception& e) {
+        if (*alive) {
+            TranscodeAnalysisSnapshot next = m_state;
+            next.error = QString::fromUtf8(e.what());
+            next.isMeasuring = false;
+            publish(std::move(next));
+        }
+    }
+    if (!*alive)
+        co_return;
+    if (m_state.isMeasuring) {
+        TranscodeAnalysisSnapshot next = m_state;
+        next.isMeasuring = false;
+        publish(std::move(next));
+    }
+    if (counter != m_runCounter && !m_running)
+        measureConversionSizes(false);
+}
+
+QCoro::Task<> TranscodeAnalysisController::measureBody(
+    QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>> pairs, GpuCapabilities caps, int counter)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::function<bool()> cancelled = [this, alive, counter] { return !*alive || counter != m_runCounter; };
+    QList<QString> order;
+    QHash<QString, db::FileSavingsEstimate> byPath;
+    for (const db::FileSavingsEstimate& e : m_state.estimates) {
+        if (!byPath.contains(e.filePath))
+            order.append(e.filePath);
+        byPath.insert(e.filePath, e);
+    }
+    const std::function<QList<db::FileSavingsEstimate>()> values = [&order, &byPath] {
+        QList<db::FileSavingsEstimate> out;
+        out.reserve(order.size());
+        for (const QString& p : order)
+            out.append(byPath.value(p));
+        return out;
+    };
+    for (int i = 0; i < pairs.size(); ++i) {
+        const auto& [estimate, profile] = pairs[i];
+        while (!cancelled() && m_links.queue && m_links.queue->isActive())
+            co_await waitFor(m_links.queueBusyWait);
+        if (cancelled())
+            co_return;
+        if (m_links.gate)
+            co_await m_links.gate->waitWhilePaused();
+        if (cancelled())
+            co_return;
+        QualityAnalysisResult probe = QualityAnalysisResult::bare(estimate.filePath);
+        if (m_links.probe)
+            probe = co_await m_links.probe->scoreFile(estimate.filePath);
+        if (cancelled())
+            co_return;
+        if (probe.durationSeconds.value_or(0) > 0) {
+            const std::optional<TrackInventory> tracks = TrackInventory::decode(probe.tracksJson);
+            const std::optional<SampleMeasurement> m = co_await m_links.measurer->measure(
+                estimate.filePath, profile, caps, tracks, cancelled, enumName(probe.hdrFormat), *probe.durationSeconds);
+            if (cancelled())
+                co_return;
+            if (m) {
+                std::optional<TrackInventory> audioOnly;
+                if (tracks) {
+                    audioOnly = TrackInventory();
+                    audioOnly->tracks = tracks->audioTracks();
+                }
+                const std::optional<double> overall =
+                    probe.bitrateKbps ? std::optional<double>(double(*probe.bitrateKbps)) : std::nullopt;
+                const StreamKbps split = splitSourceBitrate(overall, audioOnly ? &*audioOnly : nullptr);
+                TranscodeSample sample;
+                sample.size = estimate.currentSizeBytes;
+                sample.profile = profile.id;
+                sample.encoder = m->encoder;
+                sample.videoKbps = m->videoKbps;
+                sample.seconds = m->seconds;
+                sample.clips = m->clips;
+                sample.sourceVideoKbps = split.video > 0 ? split.video : m->videoKbps;
+                sample.tier = resolutionTier(probe);
+                sample.at = QDateTime::currentDateTime();
+                if (m_links.samples)
+                    co_await m_links.samples->put(estimate.filePath, sample);
+                if (cancelled())
+                    co_return;
+                QualityAnalysisResult facts = probe;
+                facts.sizeBytes = estimate.currentSizeBytes;
+                SampleMap one;
+                one.insert(estimate.filePath.toLower(), sample);
+                EstimateInputs inputs;
+                inputs.targetCodec = m_state.targetCodec;
+                inputs.samples = &one;
+                const db::FileSavingsEstimate again = estimateFileSavings(estimate.filePath, facts, caps, inputs);
+                byPath.insert(estimate.filePath, again.copyWith(estimate.fileName, estimate.kind));
+            }
+        }
+        if (cancelled())
+            co_return;
+        TranscodeAnalysisSnapshot next = m_state;
+        next.estimates = values();
+        next.measuredCount = i + 1;
+        publish(std::move(next));
+    }
+    const QList<db::FileSavingsEstimate> sorted = byPriority(values());
+    const TranscodeSavingsSummary summary = summarizeTranscodeAnalysis(sorted);
+    TranscodeAnalysisSnapshot next = m_state;
+    next.estimates = sorted;
+    next.summary = summary;
+    next.isMeasuring = false;
+    publish(std::move(next));
+    if (m_links.cache)
+        co_await m_links.cache->write(sorted, m_state.lastScanAt.value_or(QDateTime::currentDateTime()), summary,
+                                      m_state.targetCodec);
+}
+
+}  // namespace pel

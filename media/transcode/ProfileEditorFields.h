@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The profile editor's fields: how a stored profile (or a new one) fills
+// them, and the row they save back to.
+
+#include "database/schema/Records.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace pel {
+
+struct ProfileEditorFields {
+    QString name;
+    QString description;
+    QString extraArgs;  // without "-ac 2", which is `downmixStereo`
+    bool downmixStereo = false;
+    QString versionTag;
+    QString videoCodec = QStringLiteral("hevc");
+    qint64 quality = 23;
+    QString rateControl = QStringLiteral("crf");  // or "bitrate"
+    qint64 videoBitrateKbps = 5000;
+    QString preset = QStringLiteral("medium");
+    QString resolution = QStringLiteral("original");
+    QString aspectRatioMode = QStringLiteral("keep");
+    bool useGpu = true;
+    QString audioHandling = QStringLiteral("copy");
+    qint64 audioBitrateKbps = 192;
+    QString subtitleHandling = QStringLiteral("copy");
+    bool toneMap = false;
+    bool preserveHdrMetadata = true;
+    QString container = QStringLiteral("mkv");
+    QString outputMode = QStringLiteral("replaceOriginal");
+    friend bool operator==(const ProfileEditorFields&, const ProfileEditorFields&) = default;
+};
+
+// A missing row (a new profile) or a field without a value gives the default.
+ProfileEditorFields profileEditorFieldsFrom(const std::optional<db::TranscodeProfileRow>& row);
+// The row to save: `base` (its id kept) with the fields written over it.
+db::TranscodeProfileRow profileRowFrom(const ProfileEditorFields& fields, db::TranscodeProfileRow base = {});
+// Why the fields cannot be saved, or none.
+std::optional<QString> profileEditorProblem(const ProfileEditorFields& fields);
+
+}  // namespace pel

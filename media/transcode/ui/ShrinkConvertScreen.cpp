@@ -1,0 +1,836 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/transcode/ui/ShrinkConvertScreen.h"
+
+#include "core/types/Enum.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "database/access/AppDatabase.h"
+#include "database/schema/Records.h"
+#include "media/analysis/SavingsModel.h"
+#include "media/transcode/GpuCapabilityService.h"
+#include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/ui/ProfileEditorDialog.h"
+#include "media/transcode/ui/TranscodeDialogs.h"
+
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTimer>
+
+namespace pel {
+
+namespace {
+
+const QString kDefaultProfileKey = QStringLiteral("transcode_default_profile_id");
+
+QLabel* wrapLabel(const QString& text, QWidget* parent, bool muted = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (muted) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
+        label->setPalette(pal);
+    }
+    return label;
+}
+
+QListView* listView(QAbstractItemModel* model, ShrinkRowDelegate::Kind kind, QWidget* parent)
+{
+    auto* view = new QListView(parent);
+    view->setModel(model);
+    view->setItemDelegate(new ShrinkRowDelegate(kind, view));
+    view->setUniformItemSizes(true);
+    view->setMouseTracking(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    return view;
+}
+
+QString gpuLineText(const GpuCapabilities& caps)
+{
+    if (caps.verified.isEmpty()) {
+        QStringList software;
+        for (const QString& e : caps.softwareEncoders)
+            software << e;
+        return software.isEmpty() ? QStringLiteral("No working encoder was found on this computer.")
+                                  : QStringLiteral(
+                                        "Converting on the processor (%1). H.264 and HEVC encode slowly "
+                                        "on the processor; a graphics card is many times faster.")
+                                        .arg(software.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("Graphics card%1: %2")
+        .arg(caps.gpuName ? QStringLiteral(" ") + *caps.gpuName : QString(), caps.verified.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+int& shrinkConvertTab()
+{
+    static int tab = 0;
+    return tab;
+}
+
+ChoiceChipRow::ChoiceChipRow(const QStringList& labels, int chosen, QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* chip = new KitButton(labels[i], KitButton::Kind::Standard, this);
+        chip->setCheckable(true);
+        chip->setObjectName(QStringLiteral("chip-%1").arg(i));
+        m_group->addButton(chip, i);
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    setChosen(chosen);
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
+        setChosen(id);
+        emit chosenChanged(id);
+    });
+}
+
+int ChoiceChipRow::chosen() const
+{
+    return m_group->checkedId();
+}
+
+void ChoiceChipRow::setChosen(int index)
+{
+    for (QAbstractButton* b : m_group->buttons()) {
+        const bool on = m_group->id(b) == index;
+        b->setChecked(on);
+        if (auto* kit = qobject_cast<KitButton*>(b))
+            kit->setKind(on ? KitButton::Kind::Accent : KitButton::Kind::Standard);
+    }
+}
+
+KitButton* ChoiceChipRow::chip(int index) const
+{
+    return qobject_cast<KitButton*>(m_group->button(index));
+}
+
+ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("shrink-convert-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Shrink & Convert"), this);
+    QFont big = title->font();
+    big.setPointSizeF(16);
+    big.setBold(true);
+    title->setFont(big);
+    column->addWidget(title);
+    m_gpuLine = wrapLabel(QString(), this, true);
+    m_gpuLine->setVisible(false);
+    column->addWidget(m_gpuLine);
+    m_tabs = new ChoiceChipRow(
+        {QStringLiteral("Analysis"), QStringLiteral("Queue"), QStringLiteral("Profiles"), QStringLiteral("HDR info")},
+        0, this);
+    column->addWidget(m_tabs);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(buildAnalysisTab());
+    m_stack->addWidget(buildQueueTab());
+    m_stack->addWidget(buildProfilesTab());
+    m_stack->addWidget(buildHdrTab());
+    column->addWidget(m_stack, 1);
+    connect(m_tabs, &ChoiceChipRow::chosenChanged, this, &ShrinkConvertScreen::selectTab);
+    selectTab(std::clamp(shrinkConvertTab(), 0, kTabCount - 1));
+
+    connect(m_links.analysis, &TranscodeAnalysisController::stateChanged, this, &ShrinkConvertScreen::refreshAnalysis);
+    m_queueTimer = new QTimer(this);
+    m_queueTimer->setSingleShot(true);
+    m_queueTimer->setInterval(m_links.queueRefresh);
+    connect(m_queueTimer, &QTimer::timeout, this, &ShrinkConvertScreen::refreshQueue);
+    // Progress arrives many times a second; the list follows at most every 100 ms.
+    connect(m_links.queue, &TranscodeQueueService::queueChanged, this, [this] {
+        if (!m_queueTimer->isActive())
+            m_queueTimer->start();
+    });
+    refreshAnalysis();
+    refreshQueue();
+    reloadProfiles();
+    if (m_links.gpu) {
+        const std::shared_ptr<bool> alive = m_alive;
+        GpuCapabilityService* gpu = m_links.gpu;
+        [](GpuCapabilityService* gpu, std::shared_ptr<bool> alive, ShrinkConvertScreen* self) -> QCoro::Task<> {
+            const GpuCapabilities caps = co_await gpu->get();
+            if (!*alive)
+                co_return;
+            self->m_caps = caps;
+            self->m_gpuLine->setText(gpuLineText(caps));
+            self->m_gpuLine->setVisible(true);
+        }(gpu, alive, this);
+    }
+}
+
+ShrinkConvertScreen::~ShrinkConvertScreen()
+{
+    *m_alive = false;
+}
+
+void ShrinkConvertScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_startedAnalysis)
+        return;
+    m_startedAnalysis = true;
+    // After the first frame: a library never analysed gets its first run.
+    QPointer<ShrinkConvertScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        const TranscodeAnalysisSnapshot& s = self->m_links.analysis->state();
+        if (!s.lastScanAt && !s.isAnalyzing)
+            self->m_links.analysis->analyzeLibrary();
+    });
+}
+
+void ShrinkConvertScreen::selectTab(int index)
+{
+    index = std::clamp(index, 0, kTabCount - 1);
+    shrinkConvertTab() = index;
+    m_tabs->setChosen(index);
+    m_stack->setCurrentIndex(index);
+}
+
+int ShrinkConvertScreen::currentTab() const
+{
+    return m_stack->currentIndex();
+}
+
+void ShrinkConvertScreen::notice(NoticeSeverity severity, const QString& title, const QString& text)
+{
+    ScreenNotices(this).notice(severity, title, text);
+}
+
+// --- analysis ---------------------------------------------------------------
+
+QWidget* ShrinkConvertScreen::buildAnalysisTab()
+{
+    auto* tab = new QWidget(this);
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    m_summary = wrapLabel(QString(), tab);
+    QFont strong = m_summary->font();
+    strong.setBold(true);
+    strong.setPointSizeF(strong.pointSizeF() * 1.15);
+    m_summary->setFont(strong);
+    column->addWidget(m_summary);
+    m_analysisStatus = wrapLabel(QString(), tab, true);
+    m_analysisStatus->setObjectName(QStringLiteral("analysis-status"));
+    column->addWidget(m_analysisStatus);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_target = new ChoiceChipRow(
+        {QStringLiteral("Best per file"), QStringLiteral("HEVC"), QStringLiteral("AV1"), QStringLiteral("H.264")}, 0,
+        tab);
+    actions->addWidget(m_target, 1);
+    m_order = new ComboBox(tab);
+    m_order->addItems({QStringLiteral("Most savings"), QStringLiteral("Largest files"), QStringLiteral("Name")});
+    actions->addWidget(m_order);
+    m_reanalyse = new KitButton(QStringLiteral("Re-analyse"), KitButton::Kind::Standard, tab);
+    actions->addWidget(m_reanalyse);
+    m_measure = new KitButton(QStringLiteral("Measure savings"), KitButton::Kind::Accent, tab);
+    m_measure->setToolTip(
+        QStringLiteral("Encodes a few short clips of each large file on this computer to measure "
+                       "how small it would become."));
+    actions->addWidget(m_measure);
+    column->addLayout(actions);
+
+    m_savings = new SavingsListModel(tab);
+    m_savingsView = listView(m_savings, ShrinkRowDelegate::Kind::savings, tab);
+    m_savingsView->setObjectName(QStringLiteral("savings-list"));
+    m_savingsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    column->addWidget(m_savingsView, 1);
+
+    connect(m_savingsView, &QWidget::customContextMenuRequested, this, &ShrinkConvertScreen::fileMenu);
+    connect(m_savingsView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { convert(m_savings->estimateAt(index.row()).filePath); });
+    connect(m_order, &QComboBox::currentIndexChanged, this,
+            [this](int i) { m_savings->setOrder(SavingsListModel::Order(i)); });
+    connect(m_reanalyse, &QPushButton::clicked, this,
+            [this] { m_links.analysis->analyzeLibrary(m_links.analysis->state().targetCodec, true); });
+    connect(m_measure, &QPushButton::clicked, this, [this] { m_links.analysis->measureConversionSizes(true); });
+    connect(m_target, &ChoiceChipRow::chosenChanged, this, [this](int i) {
+        static const QStringList codecs = {QString(), QStringLiteral("hevc"), QStringLiteral("av1"),
+                                           QStringLiteral("h264")};
+        const std::optional<QString> codec = i == 0 ? std::nullopt : std::optional(codecs.value(i));
+        m_links.analysis->analyzeLibrary(codec, true);
+    });
+    return tab;
+}
+
+void ShrinkConvertScreen::refreshAnalysis()
+{
+    const TranscodeAnalysisSnapshot& s = m_links.analysis->state();
+    if (m_savings->estimates() != s.estimates)
+        m_savings->setEstimates(s.estimates);
+    if (s.summary && s.summary->fileCount > 0)
+        m_summary->setText(QStringLiteral("About %1 could be saved across %2 of %3 files (%4% of %5)")
+                               .arg(formatBytes(std::max<qint64>(0, s.summary->totalSavingsBytes)))
+                               .arg(s.summary->worthwhileCount)
+                               .arg(s.summary->fileCount)
+                               .arg(std::lround(s.summary->totalSavingsPercent))
+                               .arg(formatBytes(s.summary->totalCurrentBytes)));
+    else if (s.lastScanAt)
+        m_summary->setText(QStringLiteral("No videos or pictures to convert were found in the library."));
+    else
+        m_summary->setText(QStringLiteral("How much space would converting your library save?"));
+
+    QString status;
+    if (s.blockedNotice)
+        status = *s.blockedNotice;
+    else if (s.isAnalyzing)
+        status = QStringLiteral("Analysing the library… %1 files so far").arg(s.filesScanned);
+    else if (s.isMeasuring)
+        status = QStringLiteral("Measuring %1/%2…").arg(s.measuredCount).arg(s.measureTotal);
+    else if (s.error)
+        status = QStringLiteral("The analysis stopped: %1").arg(*s.error);
+    else if (s.lastScanAt)
+        status = QStringLiteral(
+                     "Analysed %1. Estimates come from tables and from what this computer measured; "
+                     "right-click a file to convert it.")
+                     .arg(QLocale().toString(*s.lastScanAt, QLocale::ShortFormat));
+    m_analysisStatus->setText(status);
+    m_reanalyse->setEnabled(!s.isAnalyzing);
+    m_measure->setVisible(m_links.analysis->hasMeasurableEstimates() || s.isMeasuring);
+    m_measure->setEnabled(!s.isMeasuring && !s.isAnalyzing);
+
+    // HDR info follows the same state.
+    QList<db::FileSavingsEstimate> hdr;
+    for (const db::FileSavingsEstimate& e : s.estimates)
+        if (e.isHdr)
+            hdr.append(e);
+    m_hdrFiles->setEstimates(hdr);
+    m_hdrEmpty->setVisible(!s.lastScanAt);
+    m_hdrList->setVisible(bool(s.lastScanAt));
+}
+
+void ShrinkConvertScreen::fileMenu(const QPoint& at)
+{
+    auto* view = qobject_cast<QListView*>(sender());
+    if (!view)
+        return;
+    const QModelIndex index = view->indexAt(at);
+    if (!index.isValid())
+        return;
+    const auto* model = qobject_cast<const SavingsListModel*>(view->model());
+    const db::FileSavingsEstimate e = model->estimateAt(index.row());
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString path = e.filePath;
+    if (e.kind != QLatin1String("photo")) {
+        menu->addAction(QStringLiteral("Convert…"), this, [this, path] { convert(path); });
+        menu->addAction(QStringLiteral("Detect ad breaks / intros"), this, [this, path] { scanForAdBreaks(path); });
+    }
+    if (e.isHdr && m_links.hdr) {
+        menu->addAction(QStringLiteral("View HDR compatibility details"), this,
+                        [this, path] { showHdrAnalysis(path); });
+        menu->addAction(QStringLiteral("Generate SDR preview"), this, [this, path] { makeSdrPreview(path); });
+    }
+    menu->popup(view->viewport()->mapToGlobal(at));
+}
+
+QCoro::Task<> ShrinkConvertScreen::convert(QString path)
+{
+    TranscodeQuickActionLinks links;
+    links.queue = m_links.queue;
+    GpuCapabilityService* gpu = m_links.gpu;
+    links.capabilities = [gpu]() -> QCoro::Task<GpuCapabilities> {
+        if (!gpu)
+            co_return GpuCapabilities::empty();
+        const GpuCapabilities caps = co_await gpu->get();
+        co_return caps;
+    };
+    const QList<TranscodeProfile> custom = m_customProfiles;
+    links.userProfiles = [custom]() -> QCoro::Task<QList<TranscodeProfile>> { co_return custom; };
+    if (m_links.hdrFormatOf) {
+        links.hdrFormatOf = m_links.hdrFormatOf;
+    } else {
+        std::optional<QString> hdr;
+        for (const db::FileSavingsEstimate& e : m_links.analysis->state().estimates)
+            if (e.filePath == path && e.hdrFormat && *e.hdrFormat != QLatin1String("none"))
+                hdr = e.hdrFormat;
+        links.hdrFormatOf = [hdr](QString) -> QCoro::Task<std::optional<QString>> { co_return hdr; };
+    }
+    QPointer<ShrinkConvertScreen> self(this);
+    links.choose = [self](QuickActionInputs inputs) -> QCoro::Task<std::optional<QuickActionChoice>> {
+        if (!self)
+            co_return std::nullopt;
+        const std::optional<QuickActionChoice> choice = co_await QuickActionDialog::ask(self, std::move(inputs));
+        co_return choice;
+    };
+    links.confirmHdrLoss = [self](QString warning) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        const bool yes = co_await confirmHdrLoss(self, std::move(warning));
+        co_return yes;
+    };
+    links.shown = [self] { return bool(self); };
+    links.notice = [self](NoticeSeverity severity, QString title, QString text) {
+        if (!self)
+            return;
+        if (severity == NoticeSeverity::Success) {
+            self->selectTab(1);
+            self->notice(severity, QStringLiteral("File added to transcode queue"), text);
+        } else {
+            self->notice(severity, title, text);
+        }
+    };
+    co_await transcodeFromLibraryRow(links, path);
+}
+
+QCoro::Task<> ShrinkConvertScreen::scanForAdBreaks(QString path)
+{
+    if (!m_links.database)
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    notice(NoticeSeverity::Info, QStringLiteral("Scanning for ad breaks…"),
+           QStringLiteral("Running blackdetect + silencedetect over the file. Takes ~10 s per minute of video on "
+                          "modern hardware."));
+    const AdBreakScanner scanner(*m_links.database);
+    int found = 0;
+    try {
+        found = co_await scanner.scanAndStore(path);
+    } catch (const std::exception& e) {
+        if (self)
+            self->notice(NoticeSeverity::Error, QStringLiteral("Could not scan this file for ad breaks"),
+                         QString::fromUtf8(e.what()) + QStringLiteral(" Check the file still plays, then try again."));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QString explain = QStringLiteral(
+        "Shaded bars appear on the player seek surface and a \"Skip\" button "
+        "shows up when the playhead enters a high-confidence segment.");
+    if (found > 0)
+        self->notice(
+            NoticeSeverity::Success,
+            QStringLiteral("Detected %1 segment%2").arg(found).arg(found == 1 ? QString() : QStringLiteral("s")),
+            explain);
+    else
+        self->notice(NoticeSeverity::Warning, QStringLiteral("No ad breaks detected"), explain);
+}
+
+// --- HDR --------------------------------------------------------------------
+
+QWidget* ShrinkConvertScreen::buildHdrTab()
+{
+    auto* tab = new QWidget(this);
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    auto* info = new QLabel(QStringLiteral("<b>HDR file analysis</b><br>Select an HDR file from your library to see "
+                                           "compatibility details, or use the Compression Analysis tab to find HDR "
+                                           "files.<br>HDR files are not broken — they just need HDR-capable displays "
+                                           "to show their full dynamic range."),
+                            tab);
+    info->setWordWrap(true);
+    column->addWidget(info);
+    m_hdrEmpty = wrapLabel(QStringLiteral("Run the library analysis first to discover HDR files"), tab, true);
+    m_hdrEmpty->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_hdrEmpty, 1);
+    m_hdrList = new QWidget(tab);
+    auto* list = new QVBoxLayout(m_hdrList);
+    list->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QLabel(QStringLiteral("<b>HDR files in library</b>"), m_hdrList);
+    list->addWidget(heading);
+    m_hdrFiles = new SavingsListModel(m_hdrList);
+    m_hdrView = listView(m_hdrFiles, ShrinkRowDelegate::Kind::savings, m_hdrList);
+    m_hdrView->setObjectName(QStringLiteral("hdr-list"));
+    m_hdrView->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->addWidget(m_hdrView, 1);
+    column->addWidget(m_hdrList, 1);
+    connect(m_hdrView, &QWidget::customContextMenuRequested, this, &ShrinkConvertScreen::fileMenu);
+    connect(m_hdrView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { showHdrAnalysis(m_hdrFiles->estimateAt(index.row()).filePath); });
+    return tab;
+}
+
+QCoro::Task<> ShrinkConvertScreen::showHdrAnalysis(QString path)
+{
+    if (!m_links.hdr)
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    auto* wait = new ContentDialog(QStringLiteral("Analyzing HDR…"), this);
+    wait->setContentText(QStringLiteral("Reading HDR metadata…"));
+    wait->setCloseButtonText(QString());
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    wait->show();
+    QPointer<ContentDialog> waiting(wait);
+    const HdrAnalysis a = co_await m_links.hdr->analyze(path);
+    if (waiting)
+        waiting->close();
+    if (!self)
+        co_return;
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("HDR analysis — ") + a.formatName, self));
+    auto* content = new QWidget(dialog.get());
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(wrapLabel(a.explanation, content));
+    column->addWidget(wrapLabel(
+        a.formatName == QLatin1String("hlg")
+            ? QStringLiteral("Nothing to do: HLG already looks right on SDR screens.")
+            : QStringLiteral("Tone mapping converts the HDR picture to standard range for screens and players that "
+                             "cannot do it themselves. Plex and Jellyfin tone-map on the fly for such clients, so "
+                             "most libraries need no copy. Use \"Generate SDR preview\" to judge 10 seconds."),
+        content, true));
+    auto* facts = new QGridLayout;
+    int row = 0;
+    const std::function<void(const QString&, const QString&)> fact = [&](const QString& label, const QString& value) {
+        facts->addWidget(new QLabel(label, content), row, 0);
+        facts->addWidget(wrapLabel(value, content), row, 1);
+        ++row;
+    };
+    if (a.dolbyVisionProfile)
+        fact(QStringLiteral("DV profile"),
+             QString::number(*a.dolbyVisionProfile) +
+                 (a.hasHdr10Fallback ? QStringLiteral(" (has HDR10 fallback)") : QStringLiteral(" (no fallback!)")));
+    if (a.colorPrimaries)
+        fact(QStringLiteral("Color primaries"), colorTagLabel(*a.colorPrimaries));
+    if (a.colorTransfer)
+        fact(QStringLiteral("Transfer"), colorTagLabel(*a.colorTransfer));
+    if (a.maxCll)
+        fact(QStringLiteral("MaxCLL / MaxFALL"), QStringLiteral("%1 / %2").arg(*a.maxCll).arg(
+                                                     a.maxFall ? QString::number(*a.maxFall) : QStringLiteral("?")));
+    facts->setColumnStretch(1, 1);
+    column->addLayout(facts);
+    column->addWidget(new QLabel(QStringLiteral("<b>Device compatibility:</b>"), content));
+    for (const HdrDeviceRow& d : a.compatibility)
+        column->addWidget(wrapLabel(QStringLiteral("%1 <b>%2</b> — %3")
+                                        .arg(d.plays ? QStringLiteral("✔") : QStringLiteral("⚠"), d.device, d.note),
+                                    content));
+    dialog->setContent(content);
+    dialog->setCloseButtonText(QStringLiteral("Close"));
+    const bool previewable = a.formatName != QLatin1String("none") && a.formatName != QLatin1String("hlg");
+    if (previewable)
+        dialog->setPrimaryButtonText(QStringLiteral("Generate SDR preview"));
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    if (self && r == ContentDialog::Result::Primary)
+        self->makeSdrPreview(path);
+}
+
+QCoro::Task<> ShrinkConvertScreen::makeSdrPreview(QString path)
+{
+    if (!m_links.hdr)
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    const QString name = QFileInfo(path).fileName();
+    notice(NoticeSeverity::Info, QStringLiteral("SDR preview: ") + name, QStringLiteral("Starting FFmpeg…"));
+    const HdrSimulationService* hdr = m_links.hdr;
+    const SdrPreviewResult result = co_await hdr->generateToneMapPreview(path);
+    if (!self)
+        co_return;
+    if (!result.preview) {
+        self->notice(NoticeSeverity::Error, QStringLiteral("The SDR preview of ") + name + QStringLiteral(" failed"),
+                     result.message);
+        co_return;
+    }
+    const std::optional<QString> frame = co_await hdr->previewFrame(*result.preview);
+    if (!self)
+        co_return;
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("SDR preview ready"), self));
+    auto* content = new QWidget(dialog.get());
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(wrapLabel(QStringLiteral("PEL tone-mapped %1 seconds from the middle of this file to standard "
+                                               "dynamic range. Judge skin tones and dark scenes: if they look right "
+                                               "here, an SDR copy will look the same.")
+                                    .arg(result.preview->lengthSeconds),
+                                content));
+    if (frame) {
+        auto* picture = new QLabel(content);
+        picture->setObjectName(QStringLiteral("sdr-preview-frame"));
+        picture->setPixmap(QPixmap(*frame).scaled(480, 270, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setAlignment(Qt::AlignCenter);
+        column->addWidget(picture);
+    }
+    column->addWidget(wrapLabel(result.preview->path, content, true));
+    dialog->setContent(content);
+    dialog->setCloseButtonText(QStringLiteral("Close"));
+    co_await askAwaited(dialog.get());
+}
+
+// --- queue ------------------------------------------------------------------
+
+QWidget* ShrinkConvertScreen::buildQueueTab()
+{
+    auto* tab = new QWidget(this);
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    m_queueCounts = new QLabel(tab);
+    m_queueCounts->setObjectName(QStringLiteral("queue-counts"));
+    QFont strong = m_queueCounts->font();
+    strong.setBold(true);
+    m_queueCounts->setFont(strong);
+    column->addWidget(m_queueCounts);
+    m_queueHint = wrapLabel(QString(), tab, true);
+    column->addWidget(m_queueHint);
+    auto* actions = new QHBoxLayout;
+    m_startQueue = new KitButton(QStringLiteral("Start them"), KitButton::Kind::Accent, tab);
+    m_cancelJobs = new KitButton(QStringLiteral("Cancel selected"), KitButton::Kind::Standard, tab);
+    m_clearFinished = new KitButton(QStringLiteral("Clear finished"), KitButton::Kind::Standard, tab);
+    actions->addWidget(m_startQueue);
+    actions->addWidget(m_cancelJobs);
+    actions->addWidget(m_clearFinished);
+    actions->addStretch(1);
+    column->addLayout(actions);
+    m_queueModel = new QueueListModel(tab);
+    m_queueView = listView(m_queueModel, ShrinkRowDelegate::Kind::queue, tab);
+    m_queueView->setObjectName(QStringLiteral("queue-list"));
+    m_queueView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    column->addWidget(m_queueView, 1);
+    connect(m_startQueue, &QPushButton::clicked, this, [this] { m_links.queue->startIfIdle(); });
+    connect(m_cancelJobs, &QPushButton::clicked, this, [this] { cancelSelected(); });
+    connect(m_clearFinished, &QPushButton::clicked, this, [this] { m_links.queue->clearFinished(); });
+    return tab;
+}
+
+void ShrinkConvertScreen::refreshQueue()
+{
+    const QList<TranscodeJob> jobs = m_links.queue->snapshot();
+    m_queueModel->setJobs(jobs);
+    m_queueCounts->setText(queueCountsText(jobs));
+    const bool waiting = std::any_of(jobs.begin(), jobs.end(), [](const TranscodeJob& j) { return j.isWaiting(); });
+    const bool finished = std::any_of(jobs.begin(), jobs.end(), [](const TranscodeJob& j) { return j.isFinal(); });
+    const bool idle = !m_links.queue->isActive();
+    m_startQueue->setVisible(waiting && idle);
+    m_queueHint->setVisible(waiting && idle);
+    m_queueHint->setText(
+        QStringLiteral("They were queued in an earlier session. Start them, or remove the ones you "
+                       "no longer want."));
+    m_clearFinished->setEnabled(finished);
+    m_cancelJobs->setEnabled(!jobs.isEmpty());
+}
+
+QCoro::Task<> ShrinkConvertScreen::cancelSelected()
+{
+    QList<int> numbers;
+    bool anyRunning = false;
+    for (const QModelIndex& index : m_queueView->selectionModel()->selectedIndexes()) {
+        const TranscodeJob& j = m_queueModel->jobAt(index.row());
+        if (j.isFinal())
+            continue;
+        numbers.append(j.jobNumber);
+        anyRunning = anyRunning || m_links.queue->isRunning(j.jobNumber);
+    }
+    if (numbers.isEmpty())
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    if (anyRunning) {
+        ScopedDialog<ContentDialog> ask(new ContentDialog(QStringLiteral("Stop this conversion?"), this));
+        ask->setContentText(
+            QStringLiteral("A stopped conversion cannot be picked up where it left off. The original "
+                           "file is not changed; the part already converted goes to the PEL trash."));
+        ask->setPrimaryButtonText(QStringLiteral("Stop conversion"));
+        ask->setCloseButtonText(QStringLiteral("Keep converting"));
+        const ContentDialog::Result r = co_await askAwaited(ask.get());
+        if (!self || r != ContentDialog::Result::Primary)
+            co_return;
+    }
+    for (int n : numbers)
+        self->m_links.queue->cancel(n);
+    self->refreshQueue();
+}
+
+// --- profiles ---------------------------------------------------------------
+
+QWidget* ShrinkConvertScreen::buildProfilesTab()
+{
+    auto* tab = new QWidget(this);
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(wrapLabel(QStringLiteral("Profiles say how a file is converted. The default profile is "
+                                               "picked first when you convert a file."),
+                                tab, true));
+    auto* actions = new QHBoxLayout;
+    m_newProfile = new KitButton(QStringLiteral("New profile…"), KitButton::Kind::Accent, tab);
+    m_editProfile = new KitButton(QStringLiteral("Edit…"), KitButton::Kind::Standard, tab);
+    m_deleteProfile = new KitButton(QStringLiteral("Delete"), KitButton::Kind::Standard, tab);
+    m_makeDefault = new KitButton(QStringLiteral("Make default"), KitButton::Kind::Standard, tab);
+    for (KitButton* b : {m_editProfile, m_deleteProfile, m_makeDefault})
+        b->setEnabled(false);
+    actions->addWidget(m_newProfile);
+    actions->addWidget(m_editProfile);
+    actions->addWidget(m_deleteProfile);
+    actions->addWidget(m_makeDefault);
+    actions->addStretch(1);
+    m_newProfile->setEnabled(m_links.database != nullptr);
+    column->addLayout(actions);
+    m_profiles = new ProfileListModel(tab);
+    m_profileView = listView(m_profiles, ShrinkRowDelegate::Kind::profile, tab);
+    m_profileView->setObjectName(QStringLiteral("profile-list"));
+    column->addWidget(m_profileView, 1);
+    connect(m_profileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                m_makeDefault->setEnabled(current.isValid() && m_links.preferences);
+                const bool custom = current.isValid() && !m_profiles->profileAt(current.row()).isBuiltIn;
+                m_editProfile->setEnabled(current.isValid() && m_links.database);
+                m_deleteProfile->setEnabled(custom && m_links.database);
+            });
+    connect(m_newProfile, &QPushButton::clicked, this, [this] { editProfile(std::nullopt); });
+    connect(m_editProfile, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = m_profileView->currentIndex();
+        if (current.isValid())
+            editProfile(m_profiles->profileAt(current.row()));
+    });
+    connect(m_profileView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { editProfile(m_profiles->profileAt(index.row())); });
+    connect(m_deleteProfile, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = m_profileView->currentIndex();
+        if (current.isValid())
+            deleteProfile(m_profiles->profileAt(current.row()));
+    });
+    connect(m_makeDefault, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = m_profileView->currentIndex();
+        if (!current.isValid() || !m_links.preferences)
+            return;
+        m_links.preferences->setLater(kDefaultProfileKey, m_profiles->profileAt(current.row()).id);
+        reloadProfiles();
+    });
+    return tab;
+}
+
+void ShrinkConvertScreen::reloadProfiles()
+{
+    std::optional<qint64> defaultId;
+    if (m_links.preferences)
+        defaultId = m_links.preferences->getInt(kDefaultProfileKey);
+    m_profiles->setProfiles(m_customProfiles + builtInTranscodeProfiles(), defaultId);
+    if (!m_links.database)
+        return;
+    const std::shared_ptr<bool> alive = m_alive;
+    ++m_profileReads;
+    [](db::AppDatabase* database, std::shared_ptr<bool> alive, ShrinkConvertScreen* self,
+       std::optional<qint64> defaultId) -> QCoro::Task<> {
+        QList<TranscodeProfile> custom;
+        bool read = true;
+        try {
+            const QList<db::TranscodeProfileRow> rows = co_await database->customTranscodeProfiles();
+            for (const db::TranscodeProfileRow& row : rows)
+                custom.append(TranscodeProfile::fromRow(row));
+        } catch (...) {
+            // A failed read leaves the list as it was.
+            read = false;
+        }
+        if (!*alive)
+            co_return;
+        --self->m_profileReads;
+        if (!read)
+            co_return;
+        self->m_customProfiles = custom;
+        self->m_profiles->setProfiles(custom + builtInTranscodeProfiles(), defaultId);
+    }(m_links.database, alive, this, defaultId);
+}
+
+QCoro::Task<> ShrinkConvertScreen::editProfile(std::optional<TranscodeProfile> profile)
+{
+    if (!m_links.database)
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    if (profile && profile->isBuiltIn) {
+        ScopedDialog<ContentDialog> refuse(new ContentDialog(QStringLiteral("Can't edit built-in profile"), this));
+        refuse->setContentText(
+            QStringLiteral("Built-in profiles stay as they are. Make a new profile with the "
+                           "settings you want instead."));
+        refuse->setCloseButtonText(QStringLiteral("Close"));
+        co_await askAwaited(refuse.get());
+        co_return;
+    }
+    db::AppDatabase* database = m_links.database;
+    std::optional<db::TranscodeProfileRow> row;
+    if (profile) {
+        try {
+            row = co_await database->transcodeProfileById(profile->id);
+        } catch (...) {
+            row.reset();
+        }
+        if (!self)
+            co_return;
+        if (!row) {
+            notice(NoticeSeverity::Warning, QStringLiteral("This profile is gone"),
+                   QStringLiteral("It may have been deleted meanwhile."));
+            self->reloadProfiles();
+            co_return;
+        }
+    }
+    const std::optional<ProfileEditorFields> edited =
+        co_await ProfileEditorDialog::ask(this, profileEditorFieldsFrom(row), !profile);
+    if (!edited || !self)
+        co_return;
+    db::TranscodeProfileRow saved = profileRowFrom(*edited, row.value_or(db::TranscodeProfileRow()));
+    std::optional<QString> failure;
+    try {
+        co_await database->saveRecord(saved, db::InsertMode::Plain);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ScopedDialog<ContentDialog> failed(new ContentDialog(QStringLiteral("Could not save this profile"), self));
+        failed->setContentText(*failure);
+        failed->setCloseButtonText(QStringLiteral("Close"));
+        co_await askAwaited(failed.get());
+        co_return;
+    }
+    self->notice(NoticeSeverity::Success,
+                 profile ? QStringLiteral("Profile updated") : QStringLiteral("Profile created"), saved.name);
+    self->reloadProfiles();
+}
+
+QCoro::Task<> ShrinkConvertScreen::deleteProfile(TranscodeProfile profile)
+{
+    if (!m_links.database || profile.isBuiltIn)
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    ScopedDialog<ContentDialog> ask(new ContentDialog(QStringLiteral("Delete profile?"), this));
+    ask->setContentText(QStringLiteral("Delete the \"%1\" profile? Existing transcode queue entries that reference "
+                                       "this profile will keep working — the profile name + settings are copied into "
+                                       "each queue row at queue time.")
+                            .arg(profile.name));
+    ask->setPrimaryButtonText(QStringLiteral("Delete"));
+    ask->setCloseButtonText(QStringLiteral("Cancel"));
+    const ContentDialog::Result r = co_await askAwaited(ask.get());
+    if (!self || r != ContentDialog::Result::Primary)
+        co_return;
+    db::Values args;
+    args.push_back(db::Value(profile.id));
+    const std::optional<db::TableUpdate> update(
+        db::TableUpdate{QStringLiteral("transcode_profiles"), db::UpdateKind::Delete});
+    try {
+        co_await m_links.database->execute(QStringLiteral("DELETE FROM transcode_profiles WHERE id = ?"), args, update);
+    } catch (const std::exception& e) {
+        if (self)
+            self->notice(NoticeSeverity::Error, QStringLiteral("Could not delete this profile"),
+                         QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (self)
+        self->reloadProfiles();
+}
+
+}  // namespace pel

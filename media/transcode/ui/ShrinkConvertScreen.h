@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Shrink & Convert page: the library's savings analysis, the
+// conversion queue, the transcode profiles and the HDR files, each a tab.
+// It only draws the published state of the analysis and the queue and calls
+// them; analyses, measurements and conversions outlive the page.
+
+#include "media/analysis/HdrAndAdBreaks.h"
+#include "media/analysis/TranscodeAnalysis.h"
+#include "media/transcode/TranscodeQuickAction.h"
+#include "media/transcode/ui/ShrinkConvertModels.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QTimer;
+
+namespace pel {
+
+class ComboBox;
+class KitButton;
+class PreferencesAccess;
+
+// The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info.
+int& shrinkConvertTab();
+
+// A row of selectable chips, one of which is chosen.
+class ChoiceChipRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChoiceChipRow(const QStringList& labels, int chosen = 0, QWidget* parent = nullptr);
+    int chosen() const;
+    void setChosen(int index);
+    KitButton* chip(int index) const;
+
+signals:
+    void chosenChanged(int index);
+
+private:
+    QButtonGroup* m_group = nullptr;
+};
+
+struct ShrinkConvertLinks {
+    TranscodeAnalysisController* analysis = nullptr;  // required
+    TranscodeQueueService* queue = nullptr;           // required
+    GpuCapabilityService* gpu = nullptr;
+    db::AppDatabase* database = nullptr;  // the user's profiles, ad breaks
+    PreferencesAccess* preferences = nullptr;
+    const HdrSimulationService* hdr = nullptr;
+    // The HDR format of a file for the HDR-loss question; none: taken from the analysis.
+    std::function<QCoro::Task<std::optional<QString>>(QString path)> hdrFormatOf;
+    std::chrono::milliseconds queueRefresh{100};
+};
+
+class ShrinkConvertScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTabCount = 4;
+    explicit ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* parent = nullptr);
+    ~ShrinkConvertScreen() override;
+
+    void selectTab(int index);
+    int currentTab() const;
+
+    SavingsListModel* savingsModel() const { return m_savings; }
+    QueueListModel* queueModel() const { return m_queueModel; }
+    ProfileListModel* profileModel() const { return m_profiles; }
+    SavingsListModel* hdrModel() const { return m_hdrFiles; }
+    QListView* savingsView() const { return m_savingsView; }
+    QListView* queueView() const { return m_queueView; }
+    QLabel* analysisStatus() const { return m_analysisStatus; }
+    QLabel* queueCounts() const { return m_queueCounts; }
+
+    // The actions of one file of the analysis list.
+    QCoro::Task<> convert(QString path);
+    QCoro::Task<> scanForAdBreaks(QString path);
+    QCoro::Task<> showHdrAnalysis(QString path);
+    QCoro::Task<> makeSdrPreview(QString path);
+    // Stops the selected jobs of the queue: a running one after its question.
+    QCoro::Task<> cancelSelected();
+    void reloadProfiles();
+    // A read of the user's profiles is under way.
+    bool profilesLoading() const { return m_profileReads > 0; }
+    // None: a new profile. A built-in one cannot be edited.
+    QCoro::Task<> editProfile(std::optional<TranscodeProfile> profile);
+    QCoro::Task<> deleteProfile(TranscodeProfile profile);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildAnalysisTab();
+    QWidget* buildQueueTab();
+    QWidget* buildProfilesTab();
+    QWidget* buildHdrTab();
+    void refreshAnalysis();
+    void refreshQueue();
+    void notice(NoticeSeverity severity, const QString& title, const QString& text = {});
+    void fileMenu(const QPoint& at);
+
+    ShrinkConvertLinks m_links;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_startedAnalysis = false;
+    std::optional<GpuCapabilities> m_caps;
+    QList<TranscodeProfile> m_customProfiles;
+    int m_profileReads = 0;
+
+    QLabel* m_gpuLine = nullptr;
+    ChoiceChipRow* m_tabs = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    // Analysis
+    QLabel* m_summary = nullptr;
+    QLabel* m_analysisStatus = nullptr;
+    KitButton* m_reanalyse = nullptr;
+    KitButton* m_measure = nullptr;
+    ChoiceChipRow* m_target = nullptr;
+    ComboBox* m_order = nullptr;
+    SavingsListModel* m_savings = nullptr;
+    QListView* m_savingsView = nullptr;
+    // Queue
+    QLabel* m_queueCounts = nullptr;
+    QLabel* m_queueHint = nullptr;
+    KitButton* m_startQueue = nullptr;
+    KitButton* m_cancelJobs = nullptr;
+    KitButton* m_clearFinished = nullptr;
+    QueueListModel* m_queueModel = nullptr;
+    QListView* m_queueView = nullptr;
+    QTimer* m_queueTimer = nullptr;
+    // Profiles
+    ProfileListModel* m_profiles = nullptr;
+    QListView* m_profileView = nullptr;
+    KitButton* m_makeDefault = nullptr;
+    KitButton* m_newProfile = nullptr;
+    KitButton* m_editProfile = nullptr;
+    KitButton* m_deleteProfile = nullptr;
+    // HDR
+    QLabel* m_hdrEmpty = nullptr;
+    QWidget* m_hdrList = nullptr;
+    SavingsListModel* m_hdrFiles = nullptr;
+    QListView* m_hdrView = nullptr;
+};
+
+}  // namespace pel
