@@ -76,8 +76,9 @@ QString syncVerdictNote(qint64 o, qint64 c, qint64 p, double t, double u, std::o
                QString::number(c) + QStringLiteral(" cues start on speech)");
     if (overrun >= 3)
         return QStringLiteral("The subtitles run ") + one(overrun) +
-               QStringLiteral(" s past the end of the video, so they are probably about that much late. The audio "
-                              "check could not confirm it — shift by -") +
+               QStringLiteral(
+                   " s past the end of the video, so they are probably about that much late. The audio "
+                   "check could not confirm it — shift by -") +
                one(overrun) + QStringLiteral(" s and see.");
     if (!g)
         return subtitleSyncEmptyReason(o, c);
@@ -139,8 +140,7 @@ QCoro::Task<AudioSyncResult> analyzeSubtitleSync(SyncCheckTools tools, QString s
             co_await tools.onsets->detectSpeechOnsets(videoPath, *ffmpeg, kOnsetPassLimit);
         onsets = detected.first;
         if (!detected.second.isEmpty())
-            log += detected.second.endsWith(QLatin1Char('\n')) ? detected.second
-                                                               : detected.second + QLatin1Char('\n');
+            log += detected.second.endsWith(QLatin1Char('\n')) ? detected.second : detected.second + QLatin1Char('\n');
         if (!onsets.isEmpty() && tools.onsetCache)
             tools.onsetCache->save(videoPath, onsets);
     }
@@ -148,8 +148,8 @@ QCoro::Task<AudioSyncResult> analyzeSubtitleSync(SyncCheckTools tools, QString s
         logTo(log, QStringLiteral("[AudioSync] No speech segments detected — check audio track."));
         co_return AudioSyncResult::failed(videoPath, subtitlePath, syncnotes::noSpeech, log);
     }
-    logTo(log, QStringLiteral("[AudioSync] ") + QString::number(onsets.size()) +
-                   QStringLiteral(" speech onsets detected."));
+    logTo(log,
+          QStringLiteral("[AudioSync] ") + QString::number(onsets.size()) + QStringLiteral(" speech onsets detected."));
     const QList<double> withColdOpen = addColdOpenOnset(onsets, cueStarts);
     if (withColdOpen.size() > onsets.size())
         logTo(log, QStringLiteral("[AudioSync] Cold-open: subtitles start at ") +
@@ -313,8 +313,7 @@ QCoro::Task<std::optional<AudioSyncResult>> SubtitleSyncService::analyze(QString
     QString subtitle;
     QString video;
     if (kind == QStringLiteral("episode")) {
-        const auto row =
-            co_await m_db.selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), jobArgs(id));
+        const auto row = co_await m_db.selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), jobArgs(id));
         if (row && row->subtitlePath) {
             subtitle = *row->subtitlePath;
             video = row->filePath;

@@ -35,12 +35,11 @@ QString makeSpeech(const QString& path, const QList<double>& times, double secon
     QStringList gates;
     for (const double t : times)
         gates << QStringLiteral("between(t,%1,%2)").arg(t).arg(t + 0.9);
-    const QString expression =
-        QStringLiteral("0.002*(random(0)-0.5)+0.5*sin(2*PI*700*t)*(") + gates.join(u'+') + u')';
+    const QString expression = QStringLiteral("0.002*(random(0)-0.5)+0.5*sin(2*PI*700*t)*(") + gates.join(u'+') + u')';
     QProcess p;
-    p.start(test::ffmpegPath(), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                 QStringLiteral("aevalsrc=exprs='%1':s=44100:d=%2").arg(expression).arg(seconds),
-                                 "-c:a", "aac", path});
+    p.start(test::ffmpegPath(),
+            {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("aevalsrc=exprs='%1':s=44100:d=%2").arg(expression).arg(seconds), "-c:a", "aac", path});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return {};
     return path;
@@ -52,8 +51,10 @@ QByteArray srtAt(const QList<double>& times, double shift, double scale = 1.0)
     int n = 1;
     for (const double t : times) {
         const qint64 start = qint64(std::llround((t * scale + shift) * 1000));
-        text += QStringLiteral("%1\n%2 --> %3\nLine %1\n\n").arg(n++).arg(formatSrtTime(start)).arg(
-            formatSrtTime(start + 800));
+        text += QStringLiteral("%1\n%2 --> %3\nLine %1\n\n")
+                    .arg(n++)
+                    .arg(formatSrtTime(start))
+                    .arg(formatSrtTime(start + 800));
     }
     return text.toUtf8();
 }
