@@ -55,7 +55,7 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
 }  // namespace
 
 JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-                       LibraryWiring& library, PipelinesWiring& pipelines)
+                       LibraryWiring& library, PipelinesWiring& pipelines, SubtitleSyncBatches* subtitleSync)
     : m_preservedOriginals(std::make_unique<PreservedOriginals>(*database, &root.settings())),
       m_controller(database, &root.providers().metadataProxyClient())
 {
@@ -127,6 +127,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.postIndex.compliance = naming.services().complianceCheckSteps();
     links.postIndex.folders = &naming.services().folderSuggestions();
     links.postIndex.fileData = &library.fileEnrichment();
+    links.postIndex.subtitleSync = subtitleSync;
     LibraryWiring* identify = &library;
     links.postIndex.identify = [identify]() -> LibraryIdentify& { return identify->identify(); };
     ControllerStartupParts* parts = m_startupParts.get();

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace pel {
+class SubtitleSyncBatches;
+}
+
 namespace pel::db {
 class AppDatabase;
 }
@@ -28,7 +32,7 @@ class PipelinesWiring;
 class JobsWiring {
 public:
     JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-               LibraryWiring& library, PipelinesWiring& pipelines);
+               LibraryWiring& library, PipelinesWiring& pipelines, SubtitleSyncBatches* subtitleSync = nullptr);
     ~JobsWiring();
 
     AppController& appController() { return m_controller; }
