@@ -38,12 +38,9 @@ std::optional<qint64> integerAt(const Json& object, const char* key)
 AudioBalanceThresholds AudioBalanceThresholds::forSensitivity(AudioBalanceSensitivity sensitivity)
 {
     switch (sensitivity) {
-    case AudioBalanceSensitivity::lenient:
-        return {26, 16, 22, 10, 16, 6};
-    case AudioBalanceSensitivity::strict:
-        return {18, 10, 14, 5, 9, 3};
-    case AudioBalanceSensitivity::standard:
-        break;
+        case AudioBalanceSensitivity::lenient: return {26, 16, 22, 10, 16, 6};
+        case AudioBalanceSensitivity::strict: return {18, 10, 14, 5, 9, 3};
+        case AudioBalanceSensitivity::standard: break;
     }
     return {22, 12, 18, 7, 12, 4};
 }
@@ -226,8 +223,9 @@ std::optional<AudioBalanceMeasurement> parseAudioBalanceOutput(const QString& te
     return m;
 }
 
-QCoro::Task<std::optional<AudioBalanceMeasurement>> AudioBalanceMeter::measureWindow(
-    QString ffmpeg, QString path, int offset, AudioBalanceThresholds thresholds)
+QCoro::Task<std::optional<AudioBalanceMeasurement>> AudioBalanceMeter::measureWindow(QString ffmpeg, QString path,
+                                                                                     int offset,
+                                                                                     AudioBalanceThresholds thresholds)
 {
     ToolRun run;
     run.executable = ffmpeg;
@@ -273,14 +271,14 @@ QCoro::Task<std::optional<AudioBalanceMeasurement>> AudioBalanceMeter::measureFi
     co_return m;
 }
 
-QCoro::Task<std::optional<db::AudioBalanceReport>> AudioBalanceReportStore::findByPath(QString path)
+QCoro::Task<std::optional<db::AudioBalanceReport>> AudioBalanceReportRows::findByPath(QString path)
 {
     const auto row =
         co_await m_db.selectSingle<db::AudioBalanceReport>(QStringLiteral("WHERE audio_path = ?"), jobArgs(path));
     co_return row;
 }
 
-QCoro::Task<QHash<QString, db::AudioBalanceReport>> AudioBalanceReportStore::reportsByPath(QStringList paths)
+QCoro::Task<QHash<QString, db::AudioBalanceReport>> AudioBalanceReportRows::reportsByPath(QStringList paths)
 {
     QHash<QString, db::AudioBalanceReport> out;
     for (qsizetype start = 0; start < paths.size(); start += 400) {
@@ -299,7 +297,7 @@ QCoro::Task<QHash<QString, db::AudioBalanceReport>> AudioBalanceReportStore::rep
     co_return out;
 }
 
-QCoro::Task<> AudioBalanceReportStore::upsert(QString path, AudioBalanceMeasurement m)
+QCoro::Task<> AudioBalanceReportRows::upsert(QString path, AudioBalanceMeasurement m)
 {
     const std::optional<db::AudioBalanceReport> existing = co_await findByPath(path);
     db::AudioBalanceReportsCompanion row;

@@ -49,7 +49,10 @@ struct AudioBalanceMeasurement {
     std::optional<qint64> sampleOffsetSeconds;
     std::optional<qint64> sampleSeconds;
 
-    double dialogueGap() const { return speechBandVolumeDb < overallVolumeDb ? overallVolumeDb - speechBandVolumeDb : 0; }
+    double dialogueGap() const
+    {
+        return speechBandVolumeDb < overallVolumeDb ? overallVolumeDb - speechBandVolumeDb : 0;
+    }
     Json toJson() const;
     QString toJsonText() const;
     static std::optional<AudioBalanceMeasurement> fromJson(const Json& object);
@@ -80,9 +83,9 @@ private:
     ToolResolver m_ffmpeg;
 };
 
-class AudioBalanceReportStore {
+class AudioBalanceReportRows {
 public:
-    explicit AudioBalanceReportStore(db::AppDatabase& database) : m_db(database) {}
+    explicit AudioBalanceReportRows(db::AppDatabase& database) : m_db(database) {}
     QCoro::Task<std::optional<db::AudioBalanceReport>> findByPath(QString path);
     QCoro::Task<QHash<QString, db::AudioBalanceReport>> reportsByPath(QStringList paths);
     // Keeps the row's id, item and ignored flag.

@@ -22,12 +22,9 @@ namespace {
 QString backendShortName(WhisperBackend b)
 {
     switch (b) {
-    case WhisperBackend::cuda:
-        return QStringLiteral("CUDA");
-    case WhisperBackend::vulkan:
-        return QStringLiteral("Vulkan");
-    default:
-        return enumName(b);
+        case WhisperBackend::cuda: return QStringLiteral("CUDA");
+        case WhisperBackend::vulkan: return QStringLiteral("Vulkan");
+        default: return enumName(b);
     }
 }
 
@@ -37,18 +34,21 @@ QString describeSpeechHardware(const QSet<WhisperBackend>& blocked, const Speech
                                const std::optional<QList<WhisperBackend>>& working)
 {
     if (!facts.gpuPresent)
-        return QStringLiteral("No graphics card found. Transcription runs on the processor and is slower, so the "
-                              "smaller models are recommended.");
+        return QStringLiteral(
+            "No graphics card found. Transcription runs on the processor and is slower, so the "
+            "smaller models are recommended.");
     if (!working)
-        return QStringLiteral("Graphics card found. The first subtitle generation checks whether the speech engine "
-                              "can use it.");
+        return QStringLiteral(
+            "Graphics card found. The first subtitle generation checks whether the speech engine "
+            "can use it.");
     QStringList usable;
     for (WhisperBackend b : *working)
         if (b != WhisperBackend::cpu && b != WhisperBackend::directML && !blocked.contains(b))
             usable << backendShortName(b);
     if (usable.isEmpty())
-        return QStringLiteral("Runs on the processor: this graphics card cannot run the speech engine, so "
-                              "transcription is slower and the smaller models are recommended.");
+        return QStringLiteral(
+            "Runs on the processor: this graphics card cannot run the speech engine, so "
+            "transcription is slower and the smaller models are recommended.");
     QString line = QStringLiteral("Runs on the graphics card (") + usable.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (facts.videoMemoryMiB)
         line += QStringLiteral(" with ") + QString::number(double(*facts.videoMemoryMiB) / 1024.0, 'f', 1) +
@@ -160,8 +160,8 @@ void TessalySettingsPage::build()
         if (!installed && !isDefault)
             continue;
         defaultListed = defaultListed || isDefault;
-        models.append({p.profileId, p.displayName + (installed ? QString() : QStringLiteral(" (not downloaded)")), {},
-                       true});
+        models.append(
+            {p.profileId, p.displayName + (installed ? QString() : QStringLiteral(" (not downloaded)")), {}, true});
     }
     m_model = new ChoiceBox(
         models, defaultListed ? QVariant(*m_settings.defaultModelProfileId) : QVariant(QString()),
@@ -261,8 +261,8 @@ void TessalySettingsPage::build()
         write(self, tessalykeys::translate, PreferenceValue(on),
               [on](SubtitleGenSettings& s) { s.translateToEnglish = on; });
     });
-    defaults->addWidget(new SettingsLabeledRow(QStringLiteral("Translate to English by default"), translate, 300,
-                                               defaults));
+    defaults->addWidget(
+        new SettingsLabeledRow(QStringLiteral("Translate to English by default"), translate, 300, defaults));
     layout->addWidget(defaults);
 
     auto* usage = new SettingsSection(QStringLiteral("Using the Tessaly"), body);

@@ -80,9 +80,8 @@ TEST(AudioBalanceThresholdsTest, GradesByRangeAndBuriedDialogue)
         S expected;
     };
     const Case cases[] = {
-        {Sens::strict, 8, -5.5, S::strong},    {Sens::standard, 8, -5.5, S::mild},
-        {Sens::lenient, 8, -5.5, S::none},     {Sens::standard, 8, 3.0, S::none},
-        {Sens::standard, 13, 3.0, S::mild},    {Sens::standard, 23, -13, S::severe},
+        {Sens::strict, 8, -5.5, S::strong},   {Sens::standard, 8, -5.5, S::mild}, {Sens::lenient, 8, -5.5, S::none},
+        {Sens::standard, 8, 3.0, S::none},    {Sens::standard, 13, 3.0, S::mild}, {Sens::standard, 23, -13, S::severe},
         {Sens::standard, 23, -12, S::strong},
     };
     for (const Case& c : cases)
@@ -159,7 +158,7 @@ TEST(AudioBalanceReport, DocumentAndErrors)
 TEST(AudioBalanceReportStoreTest, AnIgnoredFileStaysIgnoredWhenMeasuredAgain)
 {
     dbtest::StartupDatabase database;
-    AudioBalanceReportStore store(*database);
+    AudioBalanceReportRows store(*database);
     AudioBalanceMeasurement m;
     m.severity = AudioBalanceSeverity::mild;
     m.measuredAt = QDateTime::currentDateTimeUtc();

@@ -32,8 +32,8 @@ TEST(RenderShots, TessalySettingsPage)
             };
             links.engineLibraryPresent = [none] { return !none; };
             links.hardwareLine = []() -> QCoro::Task<std::optional<QString>> {
-                co_return describeSpeechHardware({}, SpeechHardwareFacts{true, 8192}, QList<WhisperBackend>{
-                                                                                          WhisperBackend::cuda});
+                co_return describeSpeechHardware({}, SpeechHardwareFacts{true, 8192},
+                                                 QList<WhisperBackend>{WhisperBackend::cuda});
             };
             auto* page = new TessalySettingsPage(links);
             std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
@@ -41,9 +41,8 @@ TEST(RenderShots, TessalySettingsPage)
             if (page->isLoading())
                 loaded.wait(5000);
             test::drainPendingWork();
-            EXPECT_TRUE(test::saveShot(window.get(), none ? QStringLiteral("tessaly_no_model")
-                                                          : QStringLiteral("tessaly"),
-                                       frame));
+            EXPECT_TRUE(test::saveShot(window.get(),
+                                       none ? QStringLiteral("tessaly_no_model") : QStringLiteral("tessaly"), frame));
         }
     });
 }

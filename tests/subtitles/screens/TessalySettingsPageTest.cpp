@@ -26,20 +26,35 @@ TEST(DescribeSpeechHardware, TellsWhereTranscriptionRuns)
         const char* line;
     };
     const Case cases[] = {
-        {{false, {}}, std::nullopt, {},
+        {{false, {}},
+         std::nullopt,
+         {},
          "No graphics card found. Transcription runs on the processor and is slower, so the smaller models are "
          "recommended."},
-        {{true, {}}, std::nullopt, {},
+        {{true, {}},
+         std::nullopt,
+         {},
          "Graphics card found. The first subtitle generation checks whether the speech engine can use it."},
-        {{true, 8192}, QList<B>{B::cuda}, {},
+        {{true, 8192},
+         QList<B>{B::cuda},
+         {},
          "Runs on the graphics card (CUDA) with 8.0 GB of video memory, so the larger models are practical."},
-        {{true, {}}, QList<B>{B::vulkan}, {}, "Runs on the graphics card (Vulkan), so the larger models are practical."},
-        {{true, {}}, QList<B>{B::cuda, B::vulkan}, {},
+        {{true, {}},
+         QList<B>{B::vulkan},
+         {},
+         "Runs on the graphics card (Vulkan), so the larger models are practical."},
+        {{true, {}},
+         QList<B>{B::cuda, B::vulkan},
+         {},
          "Runs on the graphics card (CUDA, Vulkan), so the larger models are practical."},
-        {{true, {}}, QList<B>{B::cpu}, {},
+        {{true, {}},
+         QList<B>{B::cpu},
+         {},
          "Runs on the processor: this graphics card cannot run the speech engine, so transcription is slower and the "
          "smaller models are recommended."},
-        {{true, {}}, QList<B>{B::cuda}, {B::cuda},
+        {{true, {}},
+         QList<B>{B::cuda},
+         {B::cuda},
          "Runs on the processor: this graphics card cannot run the speech engine, so transcription is slower and the "
          "smaller models are recommended."},
     };
