@@ -56,7 +56,8 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
 }  // namespace
 
 JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-                       LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media)
+                       LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media,
+                       SubtitleSyncBatches* subtitleSync)
     : m_preservedOriginals(std::make_unique<PreservedOriginals>(*database, &root.settings())),
       m_controller(database, &root.providers().metadataProxyClient())
 {
@@ -131,6 +132,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.postIndex.fileData = &library.fileEnrichment();
     TranscodeAnalysisController* savings = &media.savingsAnalysis().controller();
     links.postIndex.savingsAnalysis = [savings] { return savings->analyzeLibrary(std::nullopt, true); };
+    links.postIndex.subtitleSync = subtitleSync;
     LibraryWiring* identify = &library;
     links.postIndex.identify = [identify]() -> LibraryIdentify& { return identify->identify(); };
     ControllerStartupParts* parts = m_startupParts.get();

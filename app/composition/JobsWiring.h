@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace pel {
+class SubtitleSyncBatches;
+}
+
 namespace pel::db {
 class AppDatabase;
 }
@@ -29,7 +33,8 @@ class PipelinesWiring;
 class JobsWiring {
 public:
     JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
-               LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media);
+               LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media,
+               SubtitleSyncBatches* subtitleSync = nullptr);
     ~JobsWiring();
 
     AppController& appController() { return m_controller; }

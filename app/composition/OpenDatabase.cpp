@@ -24,8 +24,8 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
                     if (m_maintenance)
                         m_maintenance->pipelineAfterScan(rootPath, newFiles);
                 }),
-      m_jobs(root, database, m_naming, m_library, m_pipelines, m_media),
       m_subtitles(root, database),
+      m_jobs(root, database, m_naming, m_library, m_pipelines, m_media, &m_subtitles.syncBatches()),
       m_sortbay(root, *database, m_naming, m_jobs.startupParts().sortbayQueue(),
                 [this] { return m_library.scans().storageSources().libraryRootPaths(); })
 {

@@ -62,8 +62,8 @@ private:
     PipelinesWiring m_pipelines;
     MediaWiring m_media;
     LibraryWiring m_library;
-    JobsWiring m_jobs;
     SubtitlesWiring m_subtitles;
+    JobsWiring m_jobs;
     SortbayWiring m_sortbay;
     std::unique_ptr<TranscodeQueueRuntime> m_transcodes;
 };

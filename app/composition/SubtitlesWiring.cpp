@@ -34,6 +34,33 @@ SubtitlesWiring::SubtitlesWiring(CompositionRoot& root, std::shared_ptr<db::AppD
     links.saver = m_saver.get();
     links.notifications = &root.notifications();
     m_queue = std::make_unique<SubtitleGenQueue>(std::move(links));
+
+    SyncCheckTools tools;
+    tools.onsets = &root.speechOnsets();
+    tools.onsetCache = &root.speechOnsetCache();
+    m_sync = std::make_unique<SubtitleSyncService>(*m_database, root.settings(), tools);
+    security::NotificationService* notifications = &root.notifications();
+    m_syncBatch =
+        std::make_unique<SubtitleSyncBatch>(*m_sync, [notifications](QString title, QString summary) -> QCoro::Task<> {
+            QVariantMap details;
+            details.insert(QStringLiteral("title"), title);
+            details.insert(QStringLiteral("summary"), summary);
+            co_await notifications->notify(QStringLiteral("backgroundJobFinished"), details);
+        });
+    m_syncBatches = std::make_unique<LibrarySyncBatches>(*m_syncBatch, root.settings());
+}
+
+QCoro::Task<bool> LibrarySyncBatches::hasValidCachedResult(QString videoPath, QString subtitlePath)
+{
+    co_return loadStoredSyncResult(m_preferences, subtitlePath, videoPath).has_value();
+}
+
+QCoro::Task<> LibrarySyncBatches::runBatch(QList<SubtitleSyncItem> items, bool force)
+{
+    QList<SyncBatchItem> batch;
+    for (const SubtitleSyncItem& item : items)
+        batch.append(SyncBatchItem{item.kind, item.rowId, item.videoPath.section(QLatin1Char('/'), -1)});
+    co_await m_batch.run(batch, force);
 }
 
 SubtitlesWiring::~SubtitlesWiring() = default;

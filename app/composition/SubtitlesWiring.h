@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "jobs/postindex/SubtitleSyncCatchUp.h"
 #include "subtitles/engine/InferenceWorker.h"
 #include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
 #include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/models/InstalledModels.h"
 #include "subtitles/models/ModelDownload.h"
+#include "subtitles/timing/SubtitleSyncCheck.h"
 
 #include <memory>
 
@@ -17,6 +19,21 @@ class AppDatabase;
 namespace pel::app {
 
 class CompositionRoot;
+
+// The post-index catch-up's view of the timing analysis batch.
+class LibrarySyncBatches final : public SubtitleSyncBatches {
+public:
+    LibrarySyncBatches(SubtitleSyncBatch& batch, PreferencesAccess& preferences)
+        : m_batch(batch), m_preferences(preferences)
+    {}
+    bool isRunning() const override { return m_batch.isRunning(); }
+    QCoro::Task<bool> hasValidCachedResult(QString videoPath, QString subtitlePath) override;
+    QCoro::Task<> runBatch(QList<SubtitleSyncItem> items, bool force) override;
+
+private:
+    SubtitleSyncBatch& m_batch;
+    PreferencesAccess& m_preferences;
+};
 
 // Subtitle generation over the open database: the inference worker's client
 // (its thread starts at the first model load), the model files and their
@@ -29,6 +46,9 @@ public:
     SubtitleGenQueue& queue() { return *m_queue; }
     InstalledModels& installedModels() { return m_installed; }
     ModelDownloadService& modelDownloads() { return *m_downloads; }
+    SubtitleSyncService& syncService() { return *m_sync; }
+    SubtitleSyncBatch& syncBatch() { return *m_syncBatch; }
+    SubtitleSyncBatches& syncBatches() { return *m_syncBatches; }
 
 private:
     SubtitleGenService& service();
@@ -43,6 +63,9 @@ private:
     std::unique_ptr<WorkflowRuleEngine> m_rules;
     std::unique_ptr<GeneratedSubtitleSaver> m_saver;
     std::unique_ptr<SubtitleGenQueue> m_queue;
+    std::unique_ptr<SubtitleSyncService> m_sync;
+    std::unique_ptr<SubtitleSyncBatch> m_syncBatch;
+    std::unique_ptr<LibrarySyncBatches> m_syncBatches;
 };
 
 }  // namespace pel::app

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Tessaly page of the settings: what the speech engine can use on this
+// computer and the defaults a new subtitle generation starts with. Each
+// control writes its preference as soon as it changes.
+
+#include "core/types/SubtitleEnums.h"
+#include "subtitles/generation/SubtitleGenSettings.h"
+#include "subtitles/models/CuratedModels.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace pel {
+
+class ChoiceBox;
+class ToggleSwitch;
+
+struct SpeechHardwareFacts {
+    bool gpuPresent = false;
+    std::optional<qint64> videoMemoryMiB;
+};
+
+// The Engine line; `working` none when no probe has run.
+QString describeSpeechHardware(const QSet<WhisperBackend>& blocked, const SpeechHardwareFacts& facts,
+                               const std::optional<QList<WhisperBackend>>& working);
+
+struct TessalyPageLinks {
+    PreferencesAccess* preferences = nullptr;
+    std::function<QList<ModelProfile>()> profiles;
+    std::function<QCoro::Task<QSet<QString>>()> installedIds;
+    std::function<bool()> engineLibraryPresent;
+    // The Engine line; none leaves "Detecting…".
+    std::function<QCoro::Task<std::optional<QString>>()> hardwareLine;
+    std::function<void()> openAiModels;
+};
+
+class TessalySettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TessalySettingsPage(TessalyPageLinks links, QWidget* parent = nullptr);
+    bool isLoading() const { return m_loading; }
+    const SubtitleGenSettings& settings() const { return m_settings; }
+    ChoiceBox* modelBox() const { return m_model; }
+    QLabel* noModelText() const { return m_noModel; }
+
+signals:
+    void loaded();
+
+private:
+    static QCoro::Task<> load(QPointer<TessalySettingsPage> self);
+    static QCoro::Task<> write(QPointer<TessalySettingsPage> self, QString key, std::optional<PreferenceValue> value,
+                               std::function<void(SubtitleGenSettings&)> change);
+    void build();
+
+    TessalyPageLinks m_links;
+    bool m_loading = true;
+    SubtitleGenSettings m_settings;
+    QSet<QString> m_installed;
+    std::optional<QString> m_hardware;
+    QVBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+    ChoiceBox* m_model = nullptr;
+    QLabel* m_noModel = nullptr;
+    QLabel* m_engineLine = nullptr;
+};
+
+}  // namespace pel

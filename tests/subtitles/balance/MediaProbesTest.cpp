@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Speech Boost output name and the preview's duration probe.
+
+#include "subtitles/balance/MediaProbes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace {
+
+TEST(MediaProbes, SpeechBoostOutputBesideTheSource)
+{
+    EXPECT_EQ(speechBoostOutputPath("/m/Show/e1.mkv"), "/m/Show/e1.speech_boost.mkv");
+    EXPECT_EQ(speechBoostOutputPath("/m/Movie.2020.mp4"), "/m/Movie.2020.speech_boost.mp4");
+    EXPECT_EQ(speechBoostOutputPath("/m/plain"), "/m/plain.speech_boost");
+}
+
+TEST(MediaProbes, DurationText)
+{
+    EXPECT_EQ(durationMsFromProbeText("12.3456\n"), 12346);
+    EXPECT_FALSE(durationMsFromProbeText("N/A"));
+    EXPECT_FALSE(durationMsFromProbeText(""));
+    EXPECT_FALSE(durationMsFromProbeText("0.000000"));
+}
+
+TEST(MediaProbes, ProbesOnlyWithTheApplicationsOwnFfprobe)
+{
+    test::TempDir dir;
+    const QString media = test::makeMedia(dir.filePath("clip.mkv"), test::MediaSpec{});
+    ASSERT_FALSE(media.isEmpty());
+    const std::optional<qint64> ms = test::await(
+        probePreviewDurationMs(media, [] { return std::optional<QString>(test::ffprobePath()); }));
+    ASSERT_TRUE(ms);
+    EXPECT_NEAR(double(*ms), 2000, 100);
+    EXPECT_FALSE(test::await(probePreviewDurationMs(media, [] { return std::optional<QString>(); })));
+}
+
+}  // namespace
+}  // namespace pel

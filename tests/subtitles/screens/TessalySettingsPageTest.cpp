@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Tessaly page: the hardware line, the default model's entries, and each
+// control writing its preference at once.
+
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/SettingsPieces.h"
+#include "subtitles/screens/ui/TessalySettingsPage.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace {
+
+using B = WhisperBackend;
+
+TEST(DescribeSpeechHardware, TellsWhereTranscriptionRuns)
+{
+    struct Case {
+        SpeechHardwareFacts facts;
+        std::optional<QList<B>> working;
+        QSet<B> blocked;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{false, {}},
+         std::nullopt,
+         {},
+         "No graphics card found. Transcription runs on the processor and is slower, so the smaller models are "
+         "recommended."},
+        {{true, {}},
+         std::nullopt,
+         {},
+         "Graphics card found. The first subtitle generation checks whether the speech engine can use it."},
+        {{true, 8192},
+         QList<B>{B::cuda},
+         {},
+         "Runs on the graphics card (CUDA) with 8.0 GB of video memory, so the larger models are practical."},
+        {{true, {}},
+         QList<B>{B::vulkan},
+         {},
+         "Runs on the graphics card (Vulkan), so the larger models are practical."},
+        {{true, {}},
+         QList<B>{B::cuda, B::vulkan},
+         {},
+         "Runs on the graphics card (CUDA, Vulkan), so the larger models are practical."},
+        {{true, {}},
+         QList<B>{B::cpu},
+         {},
+         "Runs on the processor: this graphics card cannot run the speech engine, so transcription is slower and the "
+         "smaller models are recommended."},
+        {{true, {}},
+         QList<B>{B::cuda},
+         {B::cuda},
+         "Runs on the processor: this graphics card cannot run the speech engine, so transcription is slower and the "
+         "smaller models are recommended."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describeSpeechHardware(c.blocked, c.facts, c.working), QString::fromUtf8(c.line));
+}
+
+ModelProfile profile(const char* id, const char* name)
+{
+    ModelProfile p;
+    p.profileId = QString::fromUtf8(id);
+    p.displayName = QString::fromUtf8(name);
+    return p;
+}
+
+class TessalyPageTest : public ::testing::Test {
+protected:
+    MemoryPreferences prefs;
+    QSet<QString> installed;
+    std::unique_ptr<TessalySettingsPage> open()
+    {
+        TessalyPageLinks links;
+        links.preferences = &prefs;
+        links.profiles = [] { return QList<ModelProfile>{profile("small", "Small"), profile("large", "Large")}; };
+        const QSet<QString> ids = installed;
+        links.installedIds = [ids]() -> QCoro::Task<QSet<QString>> { co_return ids; };
+        links.engineLibraryPresent = [] { return true; };
+        auto page = std::make_unique<TessalySettingsPage>(links);
+        QSignalSpy loaded(page.get(), &TessalySettingsPage::loaded);
+        if (page->isLoading()) {
+            EXPECT_TRUE(loaded.wait(5000));
+        }
+        return page;
+    }
+    QStringList modelLabels(TessalySettingsPage& page)
+    {
+        QStringList out;
+        for (const ChoiceItem& item : page.modelBox()->items())
+            out << item.label;
+        return out;
+    }
+};
+
+TEST_F(TessalyPageTest, TheDefaultModelOffersInstalledModelsAndTheStoredOne)
+{
+    {
+        const auto page = open();
+        EXPECT_EQ(modelLabels(*page), QStringList{"First available"});
+        ASSERT_TRUE(page->noModelText());
+    }
+    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("large"));
+    installed = {QStringLiteral("small")};
+    {
+        const auto page = open();
+        EXPECT_EQ(modelLabels(*page), (QStringList{"First available", "Small", "Large (not downloaded)"}));
+        EXPECT_EQ(page->modelBox()->selectedValue().toString(), QStringLiteral("large"));
+        EXPECT_FALSE(page->noModelText());
+    }
+    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("gone"));
+    {
+        const auto page = open();
+        EXPECT_EQ(page->modelBox()->selectedValue().toString(), QString());
+        EXPECT_EQ(prefs.getString(tessalykeys::defaultModel), QStringLiteral("gone"));
+    }
+}
+
+TEST_F(TessalyPageTest, ChoosingWritesAtOnce)
+{
+    installed = {QStringLiteral("small")};
+    const auto page = open();
+    page->modelBox()->choose(1);
+    test::drainPendingWork();
+    EXPECT_EQ(prefs.getString(tessalykeys::defaultModel), QStringLiteral("small"));
+    EXPECT_EQ(page->settings().defaultModelProfileId, QStringLiteral("small"));
+    page->modelBox()->choose(0);
+    test::drainPendingWork();
+    EXPECT_FALSE(prefs.contains(tessalykeys::defaultModel));
+    EXPECT_FALSE(page->settings().defaultModelProfileId);
+}
+
+}  // namespace
+}  // namespace pel
