@@ -17,7 +17,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
       m_journal(QDir(root.appDataFolder()).filePath(QStringLiteral("move-journal"))),
       m_servers(database, root.secureStore(), root.requirePinFor()),
       m_naming(root, database, m_journal, m_servers, [this] { return m_queue; }),
-      m_pipelines(root, database, m_journal, m_naming),
+      m_pipelines(root, database, m_journal, m_naming, [this] { return m_queue; }),
       m_media(root, database, m_journal),
       m_library(root, database, m_journal, m_naming, m_media, m_servers,
                 [this](QString rootPath, int newFiles) {

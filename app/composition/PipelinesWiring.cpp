@@ -4,6 +4,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/NamingWiring.h"
 #include "app/settings/AppSettings.h"
+#include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/run/RenameRun.h"
 #include "pipelines/steps/StepFiles.h"
 
@@ -41,16 +42,38 @@ PipelineStepServices stepServices(CompositionRoot& root, std::shared_ptr<db::App
     return s;
 }
 
+SortbayEnrichmentServices enrichmentServices(std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
+                                             std::function<SortbayQueue*()> sortbay)
+{
+    SortbayEnrichmentServices s;
+    s.database = std::move(database);
+    s.enrichQueueItem = [sortbay](qint64 id) -> QCoro::Task<> {
+        if (SortbayQueue* queue = sortbay())
+            co_await queue->enrichItemNow(id);
+    };
+    NamingServices* names = &naming.services();
+    s.namingSettings = [names] { return names->settings() ? names->settings()->namingSettings() : NamingSettings(); };
+    s.preset = [](QString id) -> std::optional<PresetNaming> {
+        const std::optional<NamingPreset> preset = namingPresetById(id);
+        if (!preset)
+            return std::nullopt;
+        return PresetNaming{preset->format, preset->platform};
+    };
+    s.chosenNames = [names]() { return names->chosenNames().readOrNull(QStringLiteral("Pipeline rename")); };
+    return s;
+}
+
 }  // namespace
 
 PipelinesWiring::PipelinesWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
-                                 NamingWiring& naming)
+                                 NamingWiring& naming, std::function<SortbayQueue*()> sortbay)
     : m_templates(database, root.settings()),
       m_list(database, root.settings()),
+      m_enrichment(enrichmentServices(database, naming, std::move(sortbay))),
       m_runs(std::make_unique<PipelineRuns>(
           stepServices(root, database, journal, naming,
                        [this]() -> PipelineTranscodeQueue* { return m_transcodes.get(); }),
-          root.pipelineLanes(), m_templates)),
+          root.pipelineLanes(), m_templates, &m_enrichment)),
       m_watch(*m_runs)
 {
     // A step's rename or move cut short by the last exit gets its entry at recovery.

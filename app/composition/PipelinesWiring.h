@@ -4,6 +4,7 @@
 #include "app/shell/StartupInterfaces.h"
 #include "pipelines/model/PipelineTemplateStore.h"
 #include "pipelines/run/PipelineRuns.h"
+#include "pipelines/steps/SortbayEnrichment.h"
 #include "pipelines/steps/TranscodeStep.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +13,7 @@
 
 namespace pel {
 class MoveJournal;
+class SortbayQueue;
 }
 namespace pel::db {
 class AppDatabase;
@@ -37,8 +39,9 @@ private:
 // adapters, the run queue, and the recovery of the steps' file changes.
 class PipelinesWiring {
 public:
+    // `sortbay` gives the Sortbay's queue once it exists; lookups go through it.
     PipelinesWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
-                    NamingWiring& naming);
+                    NamingWiring& naming, std::function<SortbayQueue*()> sortbay);
     ~PipelinesWiring();
 
     PipelineRuns& runs() { return *m_runs; }
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<ServiceTranscodeQueue> m_transcodes;
     PipelineTemplateStore m_templates;
     PipelineList m_list;
+    SortbayPipelineEnrichment m_enrichment;
     std::unique_ptr<PipelineRuns> m_runs;
     WatchFolderPipelines m_watch;
 };

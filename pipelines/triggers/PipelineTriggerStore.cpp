@@ -110,6 +110,21 @@ QCoro::Task<> PipelineTriggerStore::recordRun(qint64 triggerId, QDateTime at, QS
         update);
 }
 
+QCoro::Task<> PipelineTriggerStore::setEnabled(qint64 triggerId, bool on, QDateTime now)
+{
+    const std::optional<db::TableUpdate> update =
+        db::TableUpdate{QStringLiteral("pipeline_triggers"), db::UpdateKind::Update};
+    db::Values args;
+    args.push_back(db::Value(qint64(on ? 1 : 0)));
+    QString sql = QStringLiteral("UPDATE pipeline_triggers SET enabled = ?");
+    if (on) {
+        sql += QStringLiteral(", last_fired_at = ?");
+        args.push_back(storedTime(now));
+    }
+    args.push_back(db::Value(triggerId));
+    co_await m_database->execute(sql + QStringLiteral(" WHERE id = ?"), std::move(args), update);
+}
+
 QCoro::Task<bool> PipelineTriggerStore::remove(qint64 triggerId)
 {
     const std::optional<db::TableUpdate> update =

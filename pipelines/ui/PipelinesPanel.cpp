@@ -5,7 +5,12 @@
 #include "pipelines/run/PipelineRuns.h"
 #include "pipelines/run/RunTexts.h"
 #include "pipelines/model/StepListRules.h"
+#include "pipelines/triggers/TriggerEditorServices.h"
+#include "pipelines/triggers/ui/PortalFolderChooser.h"
+#include "pipelines/triggers/ui/TriggerPanel.h"
 #include "pipelines/ui/StepListEditor.h"
+
+#include "core/guard/PathAccessGuard.h"
 
 #include "core/types/PelError.h"
 #include "core/ui/AppNotice.h"
@@ -337,6 +342,9 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     buttons->addStretch(1);
     buttons->addWidget(m_remove);
     col->addLayout(buttons);
+    m_triggerHost = new QVBoxLayout;
+    col->addSpacing(16);
+    col->addLayout(m_triggerHost);
     col->addStretch(1);
     scroll->setWidget(content);
     paneLayout->addWidget(scroll, 1);
@@ -400,6 +408,8 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
 PipelinesPanel::~PipelinesPanel()
 {
     *m_alive = false;
+    // Its editors hold the chooser and the drive picker, which go first.
+    delete m_triggers;
     if (m_links.list)
         m_links.list->removeListener();
 }
@@ -485,6 +495,41 @@ void PipelinesPanel::showPipeline(const PipelineTemplate& t)
     m_editor->show(view);
     m_addStep->setVisible(!t.isBuiltIn);
     m_addStep->setEnabled(!running);
+    showTriggers(t);
+}
+
+void PipelinesPanel::showTriggers(const PipelineTemplate& t)
+{
+    if (!m_links.database)
+        return;
+    const QString noun = templateNoun(int(t.steps().size()));
+    // Built-ins have no triggers of their own.
+    if (m_triggers && m_triggers->pipelineId() == t.id && m_triggers->noun() == noun && !t.isBuiltIn)
+        return;
+    if (m_triggers) {
+        m_triggers->hide();
+        m_triggers->setParent(nullptr);
+        m_triggers->deleteLater();
+        m_triggers = nullptr;
+    }
+    if (t.isBuiltIn || t.id <= 0)
+        return;
+    if (!m_folderChooser) {
+        m_folderChooser = std::make_unique<PortalFolderChooser>(this);
+        m_drivePicker = std::make_unique<NoDrivePicker>();
+        m_attached = new AttachedDrives(this);
+        m_roots = new LibraryRootsLive(m_links.database, this);
+    }
+    TriggerPanelLinks links;
+    links.database = m_links.database;
+    links.chooser = m_folderChooser.get();
+    links.picker = m_drivePicker.get();
+    links.drives = m_attached;
+    links.roots = m_roots;
+    if (PathAccessGuard* guard = m_links.guard)
+        links.afterChange = [guard]() -> QCoro::Task<> { co_await guard->loadAllowedRoots(); };
+    m_triggers = new PipelineTriggerPanel(std::move(links), t, noun);
+    m_triggerHost->addWidget(m_triggers);
 }
 
 QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared)
@@ -513,8 +558,12 @@ QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional
                       QStringLiteral("Nothing was changed. Try again."), failure);
         co_return;
     }
-    if (continueCleared)
+    if (continueCleared) {
         m_continueCleared = std::make_pair(t->id, *continueCleared);
+        // The list may have published the saved steps already.
+        if (const std::optional<PipelineTemplate> now = shown())
+            showPipeline(*now);
+    }
     if (t->isBuiltIn)
         m_links.list->refresh();
 }

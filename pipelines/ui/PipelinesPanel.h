@@ -26,8 +26,17 @@ class QVBoxLayout;
 
 namespace pel {
 
+namespace db {
+class AppDatabase;
+}
+class AttachedDrives;
+class DrivePicker;
 class KitButton;
+class LibraryRootsLive;
+class PathAccessGuard;
+class PipelineTriggerPanel;
 class StepListEditor;
+class TriggerFolderChooser;
 class PipelineList;
 class PipelineRunQueue;
 class PipelineRuns;
@@ -41,6 +50,9 @@ struct PipelinesPanelLinks {
     std::function<QCoro::Task<QStringList>(QWidget* context, QString title)> pickFiles;
     // None: no way back is offered.
     std::function<void()> leave;
+    // The trigger section under the run card; none: not shown.
+    std::shared_ptr<db::AppDatabase> database;
+    PathAccessGuard* guard = nullptr;  // none: the allowed folders are not refreshed after a trigger change
 };
 
 // The pipelines of the list, one row each.
@@ -110,6 +122,7 @@ public:
     RunDropZone* dropZone() const { return m_drop; }
     StepListEditor* stepEditor() const { return m_editor; }
     KitButton* addStepButton() const { return m_addStep; }
+    PipelineTriggerPanel* triggerPanel() const { return m_triggers; }
 
     // A new own template, shown once the list has it: "New action" with a
     // look-up step, or "New pipeline" with a look-up and a smart rename.
@@ -123,6 +136,7 @@ public:
 private:
     void rebuild();
     void showPipeline(const PipelineTemplate& t);
+    void showTriggers(const PipelineTemplate& t);
     void refreshRunCard();
     QCoro::Task<> pick();
     QCoro::Task<> runShown();
@@ -139,6 +153,12 @@ private:
     QLabel* m_name = nullptr;
     QLabel* m_description = nullptr;
     StepListEditor* m_editor = nullptr;
+    QVBoxLayout* m_triggerHost = nullptr;
+    PipelineTriggerPanel* m_triggers = nullptr;
+    std::unique_ptr<TriggerFolderChooser> m_folderChooser;
+    std::unique_ptr<DrivePicker> m_drivePicker;
+    AttachedDrives* m_attached = nullptr;
+    LibraryRootsLive* m_roots = nullptr;
     KitButton* m_addStep = nullptr;
     KitButton* m_newPipeline = nullptr;
     KitButton* m_newAction = nullptr;

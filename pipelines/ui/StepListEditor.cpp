@@ -128,7 +128,9 @@ QWidget* StepListEditor::row(int i)
         for (const QString& k : stepKindChoices(s.kind))
             kinds.push_back({k, stepKindLabel(k), {}});
         auto* kind = new ChoiceBox(
-            kinds, s.kind, [this, i](QVariant v) { changeKindAt(i, v.toString()); }, ChoiceBox::Width::wide);
+            kinds, s.kind, [this, i](QVariant v) { changeKindAt(i, v.toString()); }, ChoiceBox::Width::fill);
+        // Wide enough for its longest label at every interface scale.
+        kind->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         kind->setObjectName(QStringLiteral("step-kind-") + n);
         head->addWidget(kind);
     } else {
@@ -201,7 +203,8 @@ QWidget* StepListEditor::row(int i)
             options.push_back({key, label, {}});
         auto* when = new ChoiceBox(
             options, runsWhenChoice(s, i), [this, i](QVariant v) { setRunsWhenAt(i, v.toString()); },
-            ChoiceBox::Width::wide);
+            ChoiceBox::Width::fill);
+        when->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         when->setObjectName(QStringLiteral("step-runs-when-") + n);
         when->setEnabled(idle);
         auto* line = new QHBoxLayout;

@@ -181,8 +181,12 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
             openSettingsScreen(*self);
     };
     PipelinesWiring* pipelines = &open.pipelines();
-    links.pipelinesView = [pipelines, program](std::function<void()> back) -> QWidget* {
+    std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
+    PathAccessGuard* guard = &root.pathGuard();
+    links.pipelinesView = [pipelines, program, database, guard](std::function<void()> back) -> QWidget* {
         PipelinesPanelLinks l;
+        l.database = database;
+        l.guard = guard;
         l.list = &pipelines->list();
         l.runs = &pipelines->runs();
         l.preferences = &program->settings();

@@ -63,6 +63,7 @@ struct PanelWorld {
         l.runs = runs.get();
         l.preferences = &prefs;
         l.leave = [] {};
+        l.database = db.database;
         return std::make_unique<PipelinesPanel>(l);
     }
     template <typename F>
