@@ -142,11 +142,15 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     dup::DuplicatesController* duplicates = &open.jobs().duplicates();
     security::PinPrompts* pins = &prompts;
     duplicates->setPinCheck([pins](QString entered) { return pins->checkPromptedPin(entered); });
-    l.makeDuplicatesPage = [duplicates, pins](QWidget* parent) -> QWidget* {
+    JobsWiring* queueHolder = &open.jobs();
+    l.makeDuplicatesPage = [duplicates, pins, queueHolder](QWidget* parent) -> QWidget* {
         dup::DuplicatesPageLinks links;
         links.controller = duplicates;
         links.promptPinIfLocked = [pins](QWidget* context, QString message) {
             return pins->promptPinIfLocked(context, message);
+        };
+        links.sendToSortbay = [queueHolder](QStringList paths) {
+            return queueHolder->startupParts().sortbayQueue().processPaths(std::move(paths));
         };
         return new dup::DuplicatesPage(links, parent);
     };
