@@ -92,7 +92,7 @@ std::optional<CloudBackupDestination> cloudDestinationFromJson(const Json& value
     if (!text("id", d.id) || !text("label", d.label) || !text("credentialsKey", d.credentialsKey))
         return std::nullopt;
     d.type = jsonText(value, "type") == QLatin1String("webDav") ? CloudProviderType::webDav
-                                                                  : CloudProviderType::s3Compatible;
+                                                                : CloudProviderType::s3Compatible;
     if (!readNullable(value, "s3Endpoint", d.s3Endpoint) || !readNullable(value, "s3Bucket", d.s3Bucket) ||
         !readNullable(value, "s3Region", d.s3Region) || !readNullable(value, "webDavUrl", d.webDavUrl) ||
         !readNullable(value, "webDavUsername", d.webDavUsername) ||
@@ -177,8 +177,7 @@ QByteArray WebDavTestClient::authorization() const
     return "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64();
 }
 
-QCoro::Task<std::optional<CloudTestClient>> buildCloudDestinationClient(SecureStore& secure,
-                                                                        CloudBackupDestination d)
+QCoro::Task<std::optional<CloudTestClient>> buildCloudDestinationClient(SecureStore& secure, CloudBackupDestination d)
 {
     const SecureResult stored = co_await secure.read(d.credentialsKey);
     if (!stored.ok())
@@ -209,8 +208,7 @@ QByteArray signatureV4Authorization(const SignatureV4Input& in)
     QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : in.headers)
         headers.append({name.toLower(), value.trimmed()});
-    std::stable_sort(headers.begin(), headers.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QByteArray canonicalHeaders;
     QByteArrayList names;
     for (const auto& [name, value] : headers) {
@@ -229,8 +227,8 @@ QByteArray signatureV4Authorization(const SignatureV4Input& in)
     key = hmac(key, in.service.toUtf8());
     key = hmac(key, "aws4_request");
     const QByteArray signature = hmac(key, stringToSign).toHex();
-    return "AWS4-HMAC-SHA256 Credential=" + in.accessKey.toUtf8() + '/' + scope + ", SignedHeaders=" +
-           signedHeaders + ", Signature=" + signature;
+    return "AWS4-HMAC-SHA256 Credential=" + in.accessKey.toUtf8() + '/' + scope + ", SignedHeaders=" + signedHeaders +
+           ", Signature=" + signature;
 }
 
 QByteArray s3HostHeader(const QString& endpoint)

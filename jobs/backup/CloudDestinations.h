@@ -120,8 +120,7 @@ QByteArray s3HostHeader(const QString& endpoint);
 QUrl s3TestAddress(const S3TestClient& client);
 
 // Nothing on success, else the message to show. Neither throws.
-QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client,
-                                                     QDateTime nowUtc = {});
+QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client, QDateTime nowUtc = {});
 QCoro::Task<std::optional<QString>> testWebDavConnection(net::HttpClient& http, WebDavTestClient client);
 // Runs the right test over a client of its own.
 QCoro::Task<std::optional<QString>> testCloudClient(CloudTestClient client);

@@ -66,7 +66,7 @@ CloudDestinationDialog::CloudDestinationDialog(QWidget* parent)
     form->addRow(QStringLiteral("Label"), edit("label", QStringLiteral("My Cloud Backup")));
     QList<ChoiceItem> types = {{QVariant(0), QStringLiteral("S3-Compatible"), {}, true},
                                {QVariant(1), QStringLiteral("WebDAV"), {}, true}};
-    auto* type = new ChoiceBox(
+    auto* type = m_typeBox = new ChoiceBox(
         types, QVariant(0),
         [this](QVariant v) { setType(v.toInt() == 1 ? CloudProviderType::webDav : CloudProviderType::s3Compatible); },
         ChoiceBox::Width::standard, {}, content);
@@ -101,7 +101,11 @@ QLineEdit* CloudDestinationDialog::field(const QString& name) const
 void CloudDestinationDialog::setType(CloudProviderType type)
 {
     m_type = type;
+    if (m_typeBox)
+        m_typeBox->setSelectedValue(QVariant(type == CloudProviderType::webDav ? 1 : 0));
     refresh();
+    if (isVisible())
+        adjustSize();
 }
 
 backup::CloudDestinationForm CloudDestinationDialog::form() const
@@ -189,11 +193,9 @@ void CloudDestinationsSection::redrawList()
         row->setObjectName(QStringLiteral("cloudRow_") + d.id);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new IconButton(d.type == CloudProviderType::webDav ? QStringLiteral("folder")
-                                                                        : QStringLiteral("home"),
-                                    d.type == CloudProviderType::webDav ? QStringLiteral("WebDAV")
-                                                                        : QStringLiteral("S3-compatible"),
-                                    row);
+        auto* icon = new IconButton(
+            d.type == CloudProviderType::webDav ? QStringLiteral("folder") : QStringLiteral("home"),
+            d.type == CloudProviderType::webDav ? QStringLiteral("WebDAV") : QStringLiteral("S3-compatible"), row);
         icon->setEnabled(false);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);

@@ -44,6 +44,7 @@ public:
 private:
     void refresh();
     backup::CloudProviderType m_type = backup::CloudProviderType::s3Compatible;
+    ChoiceBox* m_typeBox = nullptr;
     QList<QWidget*> m_s3Rows;
     QList<QWidget*> m_webDavRows;
 };

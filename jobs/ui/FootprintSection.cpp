@@ -150,9 +150,9 @@ void FootprintSection::redraw()
     auto* total = new QWidget(host);
     auto* line = new QHBoxLayout(total);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* where = new ElidedPath(QStringLiteral("Total ") + dup::formatBytes(m_report->totalBytes) +
-                                     QStringLiteral(" in "),
-                                 m_report->rootPath, total);
+    auto* where =
+        new ElidedPath(QStringLiteral("Total ") + dup::formatBytes(m_report->totalBytes) + QStringLiteral(" in "),
+                       m_report->rootPath, total);
     styleLabel(where, 10, TextTone::Secondary);
     line->addWidget(where, 1);
     auto* again = new KitButton(QStringLiteral("Refresh"), KitButton::Kind::Standard, total);

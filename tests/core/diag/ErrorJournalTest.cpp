@@ -59,8 +59,7 @@ TEST(ErrorJournal, MessagesLoseTheirPathsAndControls)
         {"operating-system failure", QStringLiteral("Rename failed: /srv/media/x y.mkv (OS Error 13)"),
          QStringLiteral("Rename failed: <path> (OS Error 13)")},
         {"drive letter", QStringLiteral("at C:\\Users\\me\\a.srt now"), QStringLiteral("at <path>")},
-        {"one folder level is no path", QStringLiteral("see /tmp for details"),
-         QStringLiteral("see /tmp for details")},
+        {"one folder level is no path", QStringLiteral("see /tmp for details"), QStringLiteral("see /tmp for details")},
         {"controls and marks", QStringLiteral("bad\u0001 te\u200bxt"), QStringLiteral("bad text")},
     };
     for (const Case& c : cases)
@@ -99,7 +98,8 @@ TEST(ErrorJournal, ActionErrorsCarryTheirKindAndWhereTheyCameThrough)
 
     auto prefs = std::make_shared<MemoryPreferences>();
     ErrorJournal journal(prefs);
-    recordActionError(&journal, QStringLiteral("Saving the list"), std::make_exception_ptr(PelError(QStringLiteral("disk full"))),
+    recordActionError(&journal, QStringLiteral("Saving the list"),
+                      std::make_exception_ptr(PelError(QStringLiteral("disk full"))),
                       QStringLiteral("at jobs/x/Y.cpp:5"));
     recordActionError(nullptr, QStringLiteral("ignored"), {}, {});
     const Json entry = stored(*prefs).at(0);

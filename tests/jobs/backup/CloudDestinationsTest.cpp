@@ -23,9 +23,15 @@ const QDateTime kExampleTime(QDate(2013, 5, 24), QTime(0, 0), Qt::UTC);
 TEST(CloudDestinationRecords, StoredListsReadBackOrAsEmpty)
 {
     MemoryPreferences prefs;
-    CloudBackupDestination s3{QStringLiteral("lx3k9"),    QStringLiteral("Office"), CloudProviderType::s3Compatible,
-                              QStringLiteral("https://s3.example.com"), QStringLiteral("b"), std::nullopt,
-                              std::nullopt,               std::nullopt,             QStringLiteral("cloud_backup_cred_lx3k9"),
+    CloudBackupDestination s3{QStringLiteral("lx3k9"),
+                              QStringLiteral("Office"),
+                              CloudProviderType::s3Compatible,
+                              QStringLiteral("https://s3.example.com"),
+                              QStringLiteral("b"),
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              QStringLiteral("cloud_backup_cred_lx3k9"),
                               QStringLiteral("")};
     CloudBackupDestination dav = s3;
     dav.id = QStringLiteral("lx3ka");
@@ -142,8 +148,9 @@ TEST(CloudDestinationRecords, ClientsComeFromTheRecordAndItsSecret)
     };
     EXPECT_EQ(header("x-amz-date"), QByteArray("20130524T000000Z"));
     EXPECT_EQ(header("x-amz-content-sha256"), kEmptyHash);
-    EXPECT_TRUE(header("Authorization").startsWith("AWS4-HMAC-SHA256 Credential=AK/20130524/us-east-1/s3/aws4_request, "
-                                                   "SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature="));
+    EXPECT_TRUE(header("Authorization")
+                    .startsWith("AWS4-HMAC-SHA256 Credential=AK/20130524/us-east-1/s3/aws4_request, "
+                                "SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature="));
 
     d.type = CloudProviderType::webDav;
     EXPECT_FALSE(syncWait(buildCloudDestinationClient(secure, d))) << "WebDAV without an address";
@@ -167,9 +174,15 @@ TEST(SignatureV4, MatchesThePublishedExamples)
         QByteArray signature;
     };
     const Example examples[] = {
-        {"GET Object", QStringLiteral("/test.txt"), QString(), {{"Range", "bytes=0-9"}},
+        {"GET Object",
+         QStringLiteral("/test.txt"),
+         QString(),
+         {{"Range", "bytes=0-9"}},
          "f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41"},
-        {"GET Bucket (list objects)", QStringLiteral("/"), QStringLiteral("max-keys=2&prefix=J"), {},
+        {"GET Bucket (list objects)",
+         QStringLiteral("/"),
+         QStringLiteral("max-keys=2&prefix=J"),
+         {},
          "34b48302e7b5fa45bde8084f4b7868a86f0a534bc59db6670ed5711ef69dc6f7"},
     };
     for (const Example& e : examples) {
@@ -246,12 +259,12 @@ private:
 TEST(CloudPeers, WebDavServerAnswersTheConnectionTest)
 {
     LoopbackPeer peer;
-    const QString problem = peer.start(QStringLiteral("rclone"),
-                                       {QStringLiteral("serve"), QStringLiteral("webdav"), QStringLiteral("{dir}"),
-                                        QStringLiteral("--addr"), QStringLiteral("127.0.0.1:{port}"),
-                                        QStringLiteral("--user"), QStringLiteral("pel"), QStringLiteral("--pass"),
-                                        QStringLiteral("right horse"), QStringLiteral("--config"), QStringLiteral("/dev/null")},
-                                       "Server started");
+    const QString problem = peer.start(
+        QStringLiteral("rclone"),
+        {QStringLiteral("serve"), QStringLiteral("webdav"), QStringLiteral("{dir}"), QStringLiteral("--addr"),
+         QStringLiteral("127.0.0.1:{port}"), QStringLiteral("--user"), QStringLiteral("pel"), QStringLiteral("--pass"),
+         QStringLiteral("right horse"), QStringLiteral("--config"), QStringLiteral("/dev/null")},
+        "Server started");
     if (!problem.isEmpty())
         GTEST_SKIP() << "no WebDAV peer (install the Debian package rclone): " << problem.toStdString();
     struct Case {
@@ -272,18 +285,20 @@ TEST(CloudPeers, WebDavServerAnswersTheConnectionTest)
         if (!c.answer)
             EXPECT_EQ(answer, std::nullopt) << c.name << ": " << answer.value_or(QString()).toStdString();
         else
-            EXPECT_TRUE(answer && answer->startsWith(*c.answer)) << c.name << ": " << answer.value_or(QString()).toStdString();
+            EXPECT_TRUE(answer && answer->startsWith(*c.answer))
+                << c.name << ": " << answer.value_or(QString()).toStdString();
     }
 }
 
 TEST(CloudPeers, S3ServerChecksTheSignedConnectionTest)
 {
     LoopbackPeer peer;
-    const QString problem = peer.start(QStringLiteral("s3rver"),
-                                       {QStringLiteral("--directory"), QStringLiteral("{dir}"), QStringLiteral("--address"),
-                                        QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("{port}"),
-                                        QStringLiteral("--configure-bucket"), QStringLiteral("pel-backups")},
-                                       "listening on");
+    const QString problem =
+        peer.start(QStringLiteral("s3rver"),
+                   {QStringLiteral("--directory"), QStringLiteral("{dir}"), QStringLiteral("--address"),
+                    QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("{port}"),
+                    QStringLiteral("--configure-bucket"), QStringLiteral("pel-backups")},
+                   "listening on");
     if (!problem.isEmpty())
         GTEST_SKIP() << "no S3 peer (install s3rver from the npm registry): " << problem.toStdString();
     struct Case {
@@ -313,7 +328,8 @@ TEST(CloudPeers, S3ServerChecksTheSignedConnectionTest)
         if (!c.answer)
             EXPECT_EQ(answer, std::nullopt) << c.name << ": " << answer.value_or(QString()).toStdString();
         else
-            EXPECT_TRUE(answer && answer->startsWith(*c.answer)) << c.name << ": " << answer.value_or(QString()).toStdString();
+            EXPECT_TRUE(answer && answer->startsWith(*c.answer))
+                << c.name << ": " << answer.value_or(QString()).toStdString();
     }
 }
 

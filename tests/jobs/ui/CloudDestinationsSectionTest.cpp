@@ -39,8 +39,7 @@ protected:
     // Fills the real dialog as the user does and says what "Add" could do then.
     void fillAndAdd(CloudDestinationsSection& section, std::function<void(CloudDestinationDialog&)> fill)
     {
-        section.answerAdd = [fill](CloudDestinationDialog* dialog)
-            -> QCoro::Task<std::optional<CloudDestinationForm>> {
+        section.answerAdd = [fill](CloudDestinationDialog* dialog) -> QCoro::Task<std::optional<CloudDestinationForm>> {
             fill(*dialog);
             if (!dialog->primaryButton()->isEnabled())
                 co_return std::nullopt;
@@ -117,8 +116,9 @@ TEST_F(CloudSectionTest, TestsNeedOnlineModeAndCredentialsAndReportTheAnswer)
     syncWait(prefs.setBool(QStringLiteral("use_online_mode"), false));
     syncWait(section->testDestination(office));
     EXPECT_TRUE(tested.isEmpty()) << "nothing is sent with online mode off";
-    EXPECT_TRUE(noticeTitles(section.get()).contains(
-        QStringLiteral("Online mode is off. Turn it on in Settings → General to test this destination.")));
+    EXPECT_TRUE(noticeTitles(section.get())
+                    .contains(QStringLiteral(
+                        "Online mode is off. Turn it on in Settings → General to test this destination.")));
 
     syncWait(prefs.remove(QStringLiteral("use_online_mode")));
     testAnswer = QStringLiteral("Connection failed: refused");
