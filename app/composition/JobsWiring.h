@@ -41,6 +41,7 @@ public:
         PreservedOriginalsScanner originals;
     };
     backup::LibraryBackupWriter& libraryBackups() { return *m_backups; }
+    PreservedOriginals& preservedOriginals() { return *m_preservedOriginals; }
 
 private:
     std::unique_ptr<PreservedOriginals> m_preservedOriginals;  // outlives all that reach it

@@ -9,6 +9,9 @@
 #include "database/access/DatabaseKey.h"
 #include "jobs/ui/RestoreFlow.h"
 #include "security/audit/AuditLog.h"
+#include "app/screens/ui/TmdbMappingTab.h"
+#include "naming/compliance/ui/FolderNamesPage.h"
+#include "jobs/cleanup/AutoCleanupRun.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "views/browser/ui/CleanupPage.h"
@@ -85,6 +88,8 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     FileEnrichment* counts = &open.library().fileEnrichment();
     pl.refreshLibraryViews = [counts] { emit counts->countsNeedReload(); };
     pl.openPasses = open.library().browserOpenServices();
+    pl.openPasses->cleanup =
+        automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &open.jobs().preservedOriginals());
     pl.cleanupNotice = std::move(cleanupNotice);
     pl.backups = &open.jobs().libraryBackups();
     // The program's one gate, so no two backups, exports or restores overlap.
@@ -155,10 +160,19 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return new dup::DuplicatesPage(links, parent);
     };
     std::shared_ptr<PreferencesAccess> settings(std::shared_ptr<void>(), prefs);
-    l.makeCleanupPage = [database, settings, pins](QWidget* parent) -> QWidget* {
+    FolderSuggestionsController* folders = &open.naming().services().folderSuggestions();
+    FolderRenameService* folderRenames = &open.naming().folderRenames();
+    l.makeCleanupPage = [database, settings, pins, folders, folderRenames](QWidget* parent) -> QWidget* {
         auto* tabs = new CleanupTabState;
         tabs->set(CleanupTabState::Trash);
         CleanupPageFactories factories;
+        factories.insert(CleanupTabState::FolderNames, [folders, folderRenames]() -> QWidget* {
+            FolderNamesPageLinks links;
+            links.controller = folders;
+            links.renames = folderRenames;
+            return new FolderNamesPage(links);
+        });
+        factories.insert(CleanupTabState::TmdbMapping, tmdbMappingTabFactory(database));
         factories.insert(CleanupTabState::Trash, [database, settings, pins]() -> QWidget* {
             TrashPageLinks links;
             links.database = database;
