@@ -47,8 +47,9 @@ OpenTimeCleanupSteps automaticCleanupSteps(std::shared_ptr<db::AppDatabase> data
                                .value_or(QStringList())
                                .isEmpty();
         if (on && some)
-            throw PelError(QStringLiteral("Moving subtitles in other languages to the trash is not available in this "
-                                          "build"));
+            throw PelError(
+                QStringLiteral("Moving subtitles in other languages to the trash is not available in this "
+                               "build"));
         co_return 0;
     };
     return steps;

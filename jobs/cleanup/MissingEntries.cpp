@@ -124,8 +124,8 @@ QCoro::Task<qint64> removeMissingEntries(db::AppDatabase& database, QList<Missin
             removed += co_await deleteMoviesByIdBatched(tx, movies);
         if (!media.isEmpty()) {
             const db::TableUpdate update{QStringLiteral("library_media_items"), db::UpdateKind::Delete};
-            removed += co_await tx.executeInChunks(QStringLiteral("DELETE FROM library_media_items WHERE id IN ("),
-                                                   {}, media, update);
+            removed += co_await tx.executeInChunks(QStringLiteral("DELETE FROM library_media_items WHERE id IN ("), {},
+                                                   media, update);
         }
         co_return removed;
     };

@@ -22,10 +22,10 @@ namespace {
 
 const QStringList kSubtitleExtensions = {QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"),
                                          QStringLiteral("vtt"), QStringLiteral("sub")};
-const QStringList kVideoExtensions = {
-    QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("mov"),
-    QStringLiteral("webm"), QStringLiteral("m4v"), QStringLiteral("ts"), QStringLiteral("mpg"),
-    QStringLiteral("mpeg"), QStringLiteral("wmv"), QStringLiteral("flv"), QStringLiteral("divx")};
+const QStringList kVideoExtensions = {QStringLiteral("mkv"), QStringLiteral("mp4"),  QStringLiteral("avi"),
+                                      QStringLiteral("mov"), QStringLiteral("webm"), QStringLiteral("m4v"),
+                                      QStringLiteral("ts"),  QStringLiteral("mpg"),  QStringLiteral("mpeg"),
+                                      QStringLiteral("wmv"), QStringLiteral("flv"),  QStringLiteral("divx")};
 const QStringList kSubtitleFolders = {QStringLiteral("subs"), QStringLiteral("subtitles"), QStringLiteral("sub")};
 
 QString lowerExtension(const QString& path)
@@ -264,8 +264,7 @@ QCoro::Task<int> LibraryCleanupService::deleteSubtitleBaks(QList<SubtitleBakCand
     co_return deleted;
 }
 
-QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitleCandidate> candidates,
-                                                             QString reason)
+QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitleCandidate> candidates, QString reason)
 {
     int moved = 0;
     security::AuditLog audit(m_database);

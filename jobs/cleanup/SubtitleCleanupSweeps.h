@@ -66,8 +66,10 @@ public:
 
     QCoro::Task<QList<SubtitleBakCandidate>> findSubtitleBaks();
     QCoro::Task<QList<OrphanSubtitleCandidate>> findOrphanSubtitles();
-    QCoro::Task<int> deleteSubtitleBaks(QList<SubtitleBakCandidate> candidates, QString reason = QStringLiteral("bak_age"));
-    QCoro::Task<int> trashOrphanSubtitles(QList<OrphanSubtitleCandidate> candidates, QString reason = QStringLiteral("orphan"));
+    QCoro::Task<int> deleteSubtitleBaks(QList<SubtitleBakCandidate> candidates,
+                                        QString reason = QStringLiteral("bak_age"));
+    QCoro::Task<int> trashOrphanSubtitles(QList<OrphanSubtitleCandidate> candidates,
+                                          QString reason = QStringLiteral("orphan"));
     // The automatic clean-up's steps: nothing unless their switch is on.
     QCoro::Task<int> autoCleanSubtitleBaks();
     QCoro::Task<int> autoCleanOrphanSubtitles();

@@ -39,8 +39,8 @@ TEST(SubtitleCleanupSweeps, BackupsAreFoundByTheirLiveSubtitleAndAged)
     };
     for (const Live& c : {Live{"/m/Film.en.srt.bak", QStringLiteral("/m/Film.en.srt")},
                           Live{"/m/Film.en.srt.2.bak", QStringLiteral("/m/Film.en.srt")},
-                          Live{"/m/Film.ASS.BAK", QStringLiteral("/m/Film.ASS")},
-                          Live{"/m/Film.mkv.bak", std::nullopt}, Live{"/m/Film.srt", std::nullopt}})
+                          Live{"/m/Film.ASS.BAK", QStringLiteral("/m/Film.ASS")}, Live{"/m/Film.mkv.bak", std::nullopt},
+                          Live{"/m/Film.srt", std::nullopt}})
         EXPECT_EQ(liveSubtitleOfBackup(QString::fromLatin1(c.bak)), c.live) << c.bak;
 
     QTemporaryDir dir;
@@ -76,10 +76,10 @@ TEST(SubtitleCleanupSweeps, OrphansAreSubtitlesNoVideoBelongsTo)
         const char* path;
         bool orphan;
     };
-    for (const Case& c : {Case{"Film/Film.en.forced.srt", false}, Case{"Film/Film.srt", false},
-                          Case{"Film/Other.srt", true}, Case{"Film/Subs/1.srt", false},
-                          Case{"Film/Subs/English/2.srt", false}, Case{"Gone/Subs/1.srt", true},
-                          Case{"Gone/Alone.fr.srt", true}})
+    for (const Case& c :
+         {Case{"Film/Film.en.forced.srt", false}, Case{"Film/Film.srt", false}, Case{"Film/Other.srt", true},
+          Case{"Film/Subs/1.srt", false}, Case{"Film/Subs/English/2.srt", false}, Case{"Gone/Subs/1.srt", true},
+          Case{"Gone/Alone.fr.srt", true}})
         EXPECT_EQ(check.isOrphan(root.filePath(QString::fromLatin1(c.path))), c.orphan) << c.path;
     EXPECT_EQ(check.matchingVideoStem(root.filePath(QStringLiteral("Film/film.EN.srt"))), QStringLiteral("Film"));
 
