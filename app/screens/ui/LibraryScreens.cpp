@@ -12,6 +12,7 @@
 #include "app/screens/ui/TmdbMappingTab.h"
 #include "naming/compliance/ui/FolderNamesPage.h"
 #include "jobs/cleanup/AutoCleanupRun.h"
+#include "jobs/cleanup/ui/MissingEntriesPage.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "views/browser/ui/CleanupPage.h"
@@ -162,7 +163,10 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     std::shared_ptr<PreferencesAccess> settings(std::shared_ptr<void>(), prefs);
     FolderSuggestionsController* folders = &open.naming().services().folderSuggestions();
     FolderRenameService* folderRenames = &open.naming().folderRenames();
-    l.makeCleanupPage = [database, settings, pins, folders, folderRenames](QWidget* parent) -> QWidget* {
+    StorageHealth* health = &root.storageHealth();
+    StorageHealthSources* storageSources = &open.library().scans().storageSources();
+    l.makeCleanupPage = [database, settings, pins, folders, folderRenames, health,
+                         storageSources](QWidget* parent) -> QWidget* {
         auto* tabs = new CleanupTabState;
         tabs->set(CleanupTabState::Trash);
         CleanupPageFactories factories;
@@ -173,6 +177,13 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
             return new FolderNamesPage(links);
         });
         factories.insert(CleanupTabState::TmdbMapping, tmdbMappingTabFactory(database));
+        factories.insert(CleanupTabState::MissingFiles, [database, health, storageSources]() -> QWidget* {
+            MissingEntriesLinks links;
+            links.database = database;
+            links.health = health;
+            links.sources = storageSources;
+            return new MissingEntriesPage(links);
+        });
         factories.insert(CleanupTabState::Trash, [database, settings, pins]() -> QWidget* {
             TrashPageLinks links;
             links.database = database;
