@@ -82,10 +82,10 @@ public:
                           fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, lines.width()));
         painter->setFont(small);
         painter->setPen(toneColor(TextTone::Muted));
-        painter->drawText(QRect(lines.left(), lines.center().y() + 1, lines.width(), lines.height() / 2),
-                          Qt::AlignLeft | Qt::AlignTop,
-                          QFontMetrics(small).elidedText(index.data(Qt::UserRole).toString(), Qt::ElideMiddle,
-                                                         lines.width()));
+        painter->drawText(
+            QRect(lines.left(), lines.center().y() + 1, lines.width(), lines.height() / 2),
+            Qt::AlignLeft | Qt::AlignTop,
+            QFontMetrics(small).elidedText(index.data(Qt::UserRole).toString(), Qt::ElideMiddle, lines.width()));
         const bool enabled = !m_busy();
         painter->setPen(QPen(pal.color(enabled ? QPalette::Mid : QPalette::Midlight), 1));
         painter->setBrush(pal.color(QPalette::Button));
@@ -133,11 +133,11 @@ QVariant MissingEntriesModel::data(const QModelIndex& index, int role) const
         return {};
     const MissingEntry& e = m_entries.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return e.title;
-    case Qt::ToolTipRole:
-    case Qt::UserRole: return e.path;
-    case Qt::UserRole + 1: return e.kind;
-    default: return {};
+        case Qt::DisplayRole: return e.title;
+        case Qt::ToolTipRole:
+        case Qt::UserRole: return e.path;
+        case Qt::UserRole + 1: return e.kind;
+        default: return {};
     }
 }
 
@@ -177,7 +177,8 @@ MissingEntriesPage::MissingEntriesPage(MissingEntriesLinks links, QWidget* paren
     header->addWidget(m_removeAll);
     column->addLayout(header);
     m_note = new QLabel(
-        QStringLiteral("Removing an entry deletes the library record only — the file is already gone from disk."), this);
+        QStringLiteral("Removing an entry deletes the library record only — the file is already gone from disk."),
+        this);
     m_note->setWordWrap(true);
     styleLabel(m_note, 10, TextTone::Muted);
     column->addWidget(m_note);
@@ -341,10 +342,9 @@ QCoro::Task<> MissingEntriesPage::removeEntries(QList<MissingEntry> list)
     co_await load();
     if (!self)
         co_return;
-    ScreenNotices(this).notice(NoticeSeverity::Success, QStringLiteral("Removed ") + QString::number(*removed) +
-                                                            QStringLiteral(" missing ") +
-                                                            (*removed == 1 ? QStringLiteral("entry")
-                                                                           : QStringLiteral("entries")));
+    ScreenNotices(this).notice(NoticeSeverity::Success,
+                               QStringLiteral("Removed ") + QString::number(*removed) + QStringLiteral(" missing ") +
+                                   (*removed == 1 ? QStringLiteral("entry") : QStringLiteral("entries")));
 }
 
 }  // namespace pel
