@@ -150,8 +150,6 @@ CompositionRoot::CompositionRoot(Options options)
     m_standIns.add(QStringLiteral("support replies count"));
     m_standIns.add(QStringLiteral("library statistics refresh after an undo"));
     m_standIns.add(QStringLiteral("conversion queue's parallel jobs"));
-    // Reached from the start-up of an open database.
-    m_standIns.add(QStringLiteral("preserved-originals scan"));
     m_standIns.add(QStringLiteral("scheduled jobs of parts not built yet"));
 }
 

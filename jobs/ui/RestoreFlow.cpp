@@ -78,7 +78,8 @@ QCoro::Task<bool> confirmRestore(QWidget* screen, const BackupFileRef& reference
     dialog->setContentText(restoreConfirmationText(reference, envelope));
     dialog->setPrimaryButtonText(QStringLiteral("Replace library"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    co_return co_await askAwaited(dialog.get()) == ContentDialog::Result::Primary;
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    co_return answer == ContentDialog::Result::Primary;
 }
 
 // Opens with `key` behind the progress dialog.
@@ -88,7 +89,8 @@ QCoro::Task<LibraryExportDocument> openWithProgress(QWidget* screen, BackupFileR
     std::function<QCoro::Task<LibraryExportDocument>()> open = [reference, key, journal] {
         return openBackupFile(reference, key, journal);
     };
-    co_return co_await runWithProgressDialog(std::move(open), kOpening, screen);
+    LibraryExportDocument opened = co_await runWithProgressDialog(std::move(open), kOpening, screen);
+    co_return opened;
 }
 
 // The opened envelope; none when the user cancelled the key dialog or the
@@ -272,9 +274,12 @@ QCoro::Task<> restoreFromBackup(QPointer<QWidget> screen, RestoreFlowLinks links
             auto wrap = links.asLibraryOperation;
             inner = [wrap, job] { return wrap(job); };
         }
-        if (!gate)
-            co_return co_await inner();
-        co_return co_await gate->run(BackupActivity::restore, std::move(inner));
+        if (!gate) {
+            const QString made = co_await inner();
+            co_return made;
+        }
+        const QString made = co_await gate->run(BackupActivity::restore, std::move(inner));
+        co_return made;
     };
     try {
         const QString undo =

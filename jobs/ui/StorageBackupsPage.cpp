@@ -15,6 +15,9 @@
 #include "core/ui/ToggleSwitch.h"
 #include "database/services/LibraryBackupService.h"
 #include "jobs/duplicates/DuplicateScan.h"
+#include "jobs/cleanup/AppFootprint.h"
+#include "jobs/ui/CloudDestinationsSection.h"
+#include "jobs/ui/FootprintSection.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -143,12 +146,25 @@ StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, QWidget* paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    if (!m_links.appDataFolder.isEmpty()) {
+        m_footprintService = std::make_unique<AppFootprint>(m_links.appDataFolder);
+        m_footprint = new FootprintSection(m_footprintService.get(), this);
+        column->addWidget(m_footprint);
+    }
     column->addWidget(trashSection());
     column->addWidget(reviewsSection());
     column->addWidget(scheduleSection());
+    m_cloud = new CloudDestinationsSection({m_links.preferences, m_links.secure, {}, m_links.clock}, this);
+    column->addWidget(m_cloud);
     column->addWidget(subtitleSection());
     column->addStretch(1);
     redraw();
+}
+
+StorageBackupsPage::~StorageBackupsPage()
+{
+    // The section reads the service; it goes first.
+    delete m_footprint;
 }
 
 QDateTime StorageBackupsPage::now() const
@@ -617,7 +633,8 @@ QCoro::Task<bool> StorageBackupsPage::showRecoveryKeyDialog(QString key)
     dialog->setPrimaryEnabled(false);
     ContentDialog* d = dialog.get();
     QObject::connect(stored, &QCheckBox::toggled, d, [d](bool on) { d->setPrimaryEnabled(on); });
-    co_return co_await askAwaited(dialog.get()) == ContentDialog::Result::Primary;
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    co_return answer == ContentDialog::Result::Primary;
 }
 
 QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -26,7 +27,11 @@ class QSlider;
 namespace pel {
 class ChoiceBox;
 class KitButton;
+class AppFootprint;
+class CloudDestinationsSection;
+class FootprintSection;
 class PreferencesAccess;
+class SecureStore;
 class ToggleSwitch;
 namespace db {
 class LibraryBackupService;
@@ -45,6 +50,8 @@ struct StorageBackupsLinks {
         requirePinFor;
     // The recovery key text (the database key as Base64); none when it cannot be read.
     std::function<QCoro::Task<std::optional<QString>>()> recoveryKey;
+    SecureStore* secure = nullptr;  // the cloud destinations' credentials
+    QString appDataFolder;          // measured under "Space used by the app"; empty: not shown
     db::LibraryBackupService* backups = nullptr;
     backup::BackupOperationGate* gate = nullptr;  // none: the page's own
     std::function<void(QWidget* screen)> restoreFromBackup;
@@ -62,6 +69,7 @@ class StorageBackupsPage : public QWidget {
     Q_OBJECT
 public:
     explicit StorageBackupsPage(StorageBackupsLinks links, QWidget* parent = nullptr);
+    ~StorageBackupsPage() override;
 
     // The page's controls, for tests.
     ToggleSwitch* trashSwitch() const { return m_trash; }
@@ -78,6 +86,8 @@ public:
     QSlider* bakSlider() const { return m_bakDays; }
     ToggleSwitch* orphanSwitch() const { return m_orphans; }
     ToggleSwitch* autoLanguagesSwitch() const { return m_autoLanguages; }
+    CloudDestinationsSection* cloudSection() const { return m_cloud; }
+    FootprintSection* footprintSection() const { return m_footprint; }
 
     // The page's actions.
     QCoro::Task<> setTrashEnabled(bool on);
@@ -129,6 +139,9 @@ private:
     QWidget* m_bakRow = nullptr;
     ToggleSwitch* m_orphans = nullptr;
     ToggleSwitch* m_autoLanguages = nullptr;
+    CloudDestinationsSection* m_cloud = nullptr;
+    std::unique_ptr<AppFootprint> m_footprintService;
+    FootprintSection* m_footprint = nullptr;
     QSet<QString> m_languages;
     bool m_drawing = false;
 };

@@ -10,6 +10,10 @@
 #include "database/access/DatabaseKey.h"
 #include "jobs/ui/RestoreFlow.h"
 #include "security/audit/AuditLog.h"
+#include "app/screens/ui/TmdbMappingTab.h"
+#include "naming/compliance/ui/FolderNamesPage.h"
+#include "jobs/cleanup/AutoCleanupRun.h"
+#include "jobs/cleanup/ui/MissingEntriesPage.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "views/browser/ui/CleanupPage.h"
@@ -90,6 +94,8 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     FileEnrichment* counts = &open.library().fileEnrichment();
     pl.refreshLibraryViews = [counts] { emit counts->countsNeedReload(); };
     pl.openPasses = open.library().browserOpenServices();
+    pl.openPasses->cleanup =
+        automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &open.jobs().preservedOriginals());
     pl.cleanupNotice = std::move(cleanupNotice);
     pl.backups = &open.jobs().libraryBackups();
     // The program's one gate, so no two backups, exports or restores overlap.
@@ -147,19 +153,42 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     dup::DuplicatesController* duplicates = &open.jobs().duplicates();
     security::PinPrompts* pins = &prompts;
     duplicates->setPinCheck([pins](QString entered) { return pins->checkPromptedPin(entered); });
-    l.makeDuplicatesPage = [duplicates, pins](QWidget* parent) -> QWidget* {
+    JobsWiring* queueHolder = &open.jobs();
+    l.makeDuplicatesPage = [duplicates, pins, queueHolder](QWidget* parent) -> QWidget* {
         dup::DuplicatesPageLinks links;
         links.controller = duplicates;
         links.promptPinIfLocked = [pins](QWidget* context, QString message) {
             return pins->promptPinIfLocked(context, message);
         };
+        links.sendToSortbay = [queueHolder](QStringList paths) {
+            return queueHolder->startupParts().sortbayQueue().processPaths(std::move(paths));
+        };
         return new dup::DuplicatesPage(links, parent);
     };
     std::shared_ptr<PreferencesAccess> settings(std::shared_ptr<void>(), prefs);
-    l.makeCleanupPage = [database, settings, pins](QWidget* parent) -> QWidget* {
+    FolderSuggestionsController* folders = &open.naming().services().folderSuggestions();
+    FolderRenameService* folderRenames = &open.naming().folderRenames();
+    StorageHealth* health = &root.storageHealth();
+    StorageHealthSources* storageSources = &open.library().scans().storageSources();
+    l.makeCleanupPage = [database, settings, pins, folders, folderRenames, health,
+                         storageSources](QWidget* parent) -> QWidget* {
         auto* tabs = new CleanupTabState;
         tabs->set(CleanupTabState::Trash);
         CleanupPageFactories factories;
+        factories.insert(CleanupTabState::FolderNames, [folders, folderRenames]() -> QWidget* {
+            FolderNamesPageLinks links;
+            links.controller = folders;
+            links.renames = folderRenames;
+            return new FolderNamesPage(links);
+        });
+        factories.insert(CleanupTabState::TmdbMapping, tmdbMappingTabFactory(database));
+        factories.insert(CleanupTabState::MissingFiles, [database, health, storageSources]() -> QWidget* {
+            MissingEntriesLinks links;
+            links.database = database;
+            links.health = health;
+            links.sources = storageSources;
+            return new MissingEntriesPage(links);
+        });
         factories.insert(CleanupTabState::Trash, [database, settings, pins]() -> QWidget* {
             TrashPageLinks links;
             links.database = database;

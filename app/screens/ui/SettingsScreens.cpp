@@ -171,6 +171,8 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
         const std::optional<QString> text = co_await keys.databaseKeyBase64();
         co_return text;
     };
+    links.secure = secure;
+    links.appDataFolder = root.appDataFolder();
     links.backups = &open->jobs().libraryBackups();
     links.gate = &backup::programBackupGate();
     links.restoreFromBackup = restoreStarter(root, *open);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 
+#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
@@ -14,6 +15,7 @@
 #include "core/work/PoolRun.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/SubtitleRescue.h"
+#include "naming/organise/OrganisePlan.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -838,6 +840,15 @@ QWidget* DuplicatesPage::makeCopyRow(const DuplicateGroupSummary& card, const Du
     open->setAutoRaise(true);
     QPointer<DuplicatesPage> self(this);
     connect(open, &QToolButton::clicked, row, [self, path] { page_detail::revealFolder(self, path); });
+    QToolButton* send = nullptr;
+    if (m_links.sendToSortbay) {
+        send = new QToolButton(row);
+        send->setObjectName(QStringLiteral("dup-send-") + path);
+        send->setIcon(kitIcon(QStringLiteral("chevron-right"), palette().color(QPalette::WindowText)));
+        send->setToolTip(QStringLiteral("Send to Sortbay"));
+        send->setAutoRaise(true);
+        connect(send, &QToolButton::clicked, this, [this, copy] { sendToSortbay(copy); });
+    }
     auto* del = new QToolButton(row);
     del->setObjectName(QStringLiteral("dup-delete-") + path);
     del->setIcon(kitIcon(QStringLiteral("trash"), QColor(dark ? "#EF9A9A" : "#D32F2F")));
@@ -848,8 +859,37 @@ QWidget* DuplicatesPage::makeCopyRow(const DuplicateGroupSummary& card, const Du
     connect(del, &QToolButton::clicked, this, [this, card, copy] { deleteCopy(card, copy); });
     h->addWidget(copyPath);
     h->addWidget(open);
+    if (send)
+        h->addWidget(send);
     h->addWidget(del);
     return row;
+}
+
+QCoro::Task<> DuplicatesPage::sendToSortbay(DuplicateCopy copy)
+{
+    QPointer<DuplicatesPage> self(this);
+    if (!m_links.sendToSortbay)
+        co_return;
+    std::optional<int> taken;
+    std::optional<QString> failure;
+    const QStringList paths(copy.path);
+    try {
+        taken = co_await m_links.sendToSortbay(paths);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        postAppNotice(this, QStringLiteral("Could not send this file to the Sortbay"),
+                      QStringLiteral("Check the file is still where the row says it is, then try again."), *failure);
+        co_return;
+    }
+    const QString name = displayFileName(copy.path, copy.fileName);
+    if (*taken == 0)
+        ScreenNotices(this).notice(NoticeSeverity::Info, QStringLiteral("Already in the Sortbay"), name);
+    else
+        ScreenNotices(this).notice(NoticeSeverity::Success, QStringLiteral("Sent to Sortbay"), name);
 }
 
 QCoro::Task<ConfirmAnswer> DuplicatesPage::confirm(ConfirmRequest request)

@@ -48,6 +48,8 @@ struct DuplicatesPageLinks {
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString message)> promptPinIfLocked;
     std::function<void(QWidget* context)> openStorageSettings;
     std::function<QDateTime()> now;
+    // Hands files to the Sortbay queue: how many it took. None: the button is not shown.
+    std::function<QCoro::Task<int>(QStringList paths)> sendToSortbay;
 };
 
 class DuplicatesPage : public QWidget {
@@ -77,6 +79,7 @@ public:
     QCoro::Task<> applyRecommendations();
     QCoro::Task<> deleteCopy(DuplicateGroupSummary card, DuplicateCopy copy);
     QCoro::Task<> markIntentional(DuplicateGroup group);
+    QCoro::Task<> sendToSortbay(DuplicateCopy copy);
     void rescan();
     // The notice of a delete request's result, over this page's window.
     void showDeleteResult(const DuplicateDeleteResult& result);

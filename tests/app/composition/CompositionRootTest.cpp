@@ -360,7 +360,6 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
         QStringLiteral("library statistics refresh after an undo"),
         QStringLiteral("conversion queue's parallel jobs"),
         QStringLiteral("pipeline runs from watch folders"),
-        QStringLiteral("preserved-originals scan"),
         QStringLiteral("scheduled jobs of parts not built yet"),
     };
     const QStringList used = m_root->standIns().names();

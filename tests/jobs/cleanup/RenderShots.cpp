@@ -3,7 +3,10 @@
 // compares nothing.
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/cleanup/ui/MissingEntriesPage.h"
 #include "jobs/cleanup/ui/TrashPage.h"
+#include "library/storage/StorageHealth.h"
+#include "tests/library/storage/StorageTestSources.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 
 #include <gtest/gtest.h>
 
@@ -58,5 +62,43 @@ TEST(RenderShots, TrashPage)
             EXPECT_TRUE(
                 test::saveShot(window.get(), empty ? QStringLiteral("trash_empty") : QStringLiteral("trash"), frame));
         }
+    });
+}
+
+TEST(RenderShots, MissingEntriesPage)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    const QString here = files.filePath(QStringLiteral("lib"));
+    QDir().mkpath(here);
+    test::LibraryRootsOnly sources;
+    sources.roots = {here, files.filePath(QStringLiteral("usb-drive"))};
+    StorageHealth health;
+    const auto add = [&](const QString& table, const QString& path, const QString& title) {
+        test::await(database->execute(
+            QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (file_path, file_name, extension, is_missing, ") +
+                (table == QLatin1String("library_movies") ? QStringLiteral("title") : QStringLiteral("show_name")) +
+                QStringLiteral(") VALUES (?, ?, 'mkv', 1, ?)"),
+            {db::Value(path), db::Value(QFileInfo(path).fileName()), db::Value(title)}));
+    };
+    add(QStringLiteral("library_movies"),
+        here + QStringLiteral("/Films/Harbour Lights (2019)/Harbour Lights (2019).mkv"),
+        QStringLiteral("Harbour Lights"));
+    add(QStringLiteral("library_episodes"),
+        here + QStringLiteral("/TV/Northern Line/Season 01/Northern Line - S01E02.mkv"),
+        QStringLiteral("Northern Line"));
+    add(QStringLiteral("library_movies"), files.filePath(QStringLiteral("usb-drive/Away.mkv")), QStringLiteral("Away"));
+    std::shared_ptr<db::AppDatabase> shared(std::shared_ptr<void>(), database.database.get());
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        MissingEntriesLinks l;
+        l.database = shared;
+        l.health = &health;
+        l.sources = &sources;
+        auto* page = new MissingEntriesPage(l);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
+        test::await(page->load());
+        page->list()->selectionModel()->select(page->list()->model()->index(0, 0), QItemSelectionModel::Select);
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("missing_entries"), frame));
     });
 }

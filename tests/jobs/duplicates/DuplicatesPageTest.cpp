@@ -6,6 +6,10 @@
 #include "jobs/cleanup/TrashService.h"
 #include "tests/jobs/duplicates/DuplicatesTestSupport.h"
 
+#include "core/types/PelError.h"
+#include "core/ui/NoticeBar.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 
@@ -113,6 +117,48 @@ TEST(DuplicatesPage, DeletingOneCopyKeepsTheOtherAndTheTrashOffIsSaid)
     EXPECT_EQ(w.notices[0].headline, "Deleted 1 duplicate permanently");
     EXPECT_EQ(w.notices[0].lines, QStringList{"The trash is turned off, so it cannot be put back."});
     EXPECT_FALSE(QFileInfo::exists(w.a));
+    EXPECT_TRUE(QFileInfo::exists(w.b));
+    EXPECT_TRUE(waitUntil([&] { return !controller->isScanning(); }));
+}
+
+TEST(DuplicatesPage, SendingACopyToTheSortbaySaysWhatTheQueueTook)
+{
+    PageWorld w;
+    auto controller = w.controller();
+    QStringList sent;
+    std::optional<int> taken;
+    DuplicatesPageLinks l;
+    l.controller = controller.get();
+    l.sendToSortbay = [&](QStringList paths) -> QCoro::Task<int> {
+        sent << paths;
+        if (!taken)
+            throw PelError(QStringLiteral("the queue is closed"));
+        co_return *taken;
+    };
+    DuplicatesPage page(l);
+    page.resize(900, 700);
+    page.show();
+    test::await(controller->scan());
+    const auto titles = [] {
+        QStringList out;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<NoticeBar*>(widget))
+                out << bar->title();
+        return out;
+    };
+    DuplicateCopy copy;
+    copy.path = w.b;
+    struct Case {
+        std::optional<int> taken;
+        const char* title;
+    };
+    for (const Case& c : {Case{1, "Sent to Sortbay"}, Case{0, "Already in the Sortbay"},
+                          Case{std::nullopt, "Could not send this file to the Sortbay"}}) {
+        taken = c.taken;
+        test::await(page.sendToSortbay(copy));
+        EXPECT_TRUE(titles().contains(QString::fromLatin1(c.title))) << c.title;
+    }
+    EXPECT_EQ(sent, (QStringList{w.b, w.b, w.b}));
     EXPECT_TRUE(QFileInfo::exists(w.b));
     EXPECT_TRUE(waitUntil([&] { return !controller->isScanning(); }));
 }

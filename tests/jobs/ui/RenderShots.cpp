@@ -6,11 +6,16 @@
 #include "core/ui/KitTheme.h"
 #include "jobs/ui/StorageBackupsPage.h"
 #include "jobs/backup/BackupContainer.h"
+#include "jobs/ui/CloudDestinationsSection.h"
 #include "jobs/ui/RestoreFlow.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -76,9 +81,28 @@ TEST(RenderShots, StorageBackupsPage)
                                 QStringLiteral("{\"at\":\"2025-03-01T11:00:00\",\"message\":\"The backup folder "
                                                "can't be reached.\",\"detail\":\"No such device\"}")));
     test::await(prefs.setString(QStringLiteral("duplicate_group_acks"), QStringLiteral("[\"a\"]")));
+    test::await(prefs.setString(
+        QStringLiteral("cloud_backup_destinations"),
+        QStringLiteral("[{\"id\":\"m4x1\",\"label\":\"Office bucket\",\"type\":\"s3Compatible\",\"s3Endpoint\":"
+                       "\"https://s3.eu-central-1.example.com\",\"s3Bucket\":\"family-library\",\"credentialsKey\":"
+                       "\"cloud_backup_cred_m4x1\"},{\"id\":\"m4x2\",\"label\":\"Home NAS\",\"type\":\"webDav\","
+                       "\"webDavUrl\":\"https://nas.home.example/remote.php/dav/files/me/\",\"credentialsKey\":"
+                       "\"cloud_backup_cred_m4x2\"}]")));
+    QTemporaryDir data;
+    for (const auto& [name, size] :
+         {std::pair{"ai/models/base.bin", 148'000'000}, std::pair{"cache/poster_art/a.jpg", 2'400'000},
+          std::pair{"debug/sync.json", 36'000}, std::pair{"pelorin.sqlite", 18'000'000},
+          std::pair{"preferences.json", 12'000}}) {
+        const QString path = QDir(data.path()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.resize(size);
+    }
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         StorageBackupsLinks links;
         links.preferences = &prefs;
+        links.appDataFolder = data.path();
         links.clock = [] { return QDateTime(QDate(2025, 3, 1), QTime(12, 0)); };
         links.makeLanguagesPanel = [](QSet<QString>, std::function<void(QSet<QString>)>, QWidget* parent) -> QWidget* {
             return new QLabel(QStringLiteral("(retained subtitle languages)"), parent);
@@ -87,11 +111,21 @@ TEST(RenderShots, StorageBackupsPage)
         scroll->setWidgetResizable(true);
         scroll->setWidget(new StorageBackupsPage(links));
         std::unique_ptr<QWidget> window(test::showInShotWindow(scroll, frame.size));
+        test::drainPendingWork();
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("storage_backups_top"), frame));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("storage_backups_middle"), frame));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("storage_backups_bottom"), frame));
+        if (auto* cloud = scroll->findChild<CloudDestinationsSection*>()) {
+            scroll->ensureWidgetVisible(cloud);
+            EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("storage_backups_cloud"), frame));
+        }
+        CloudDestinationDialog add(window.get());
+        add.field(QStringLiteral("label"))->setText(QStringLiteral("Office bucket"));
+        EXPECT_TRUE(saveOver(window.get(), &add, QStringLiteral("cloud_add_s3"), frame, folder));
+        add.setType(backup::CloudProviderType::webDav);
+        EXPECT_TRUE(saveOver(window.get(), &add, QStringLiteral("cloud_add_webdav"), frame, folder));
     });
 }
 

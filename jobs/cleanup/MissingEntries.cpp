@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/cleanup/MissingEntries.h"
+
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "library/scan/ScanQueries.h"
+#include "library/storage/StorageHealth.h"
+#include "library/vestibra/VtbDaily.h"
+
+#include <QFileInfo>
+
+#include <functional>
+
+namespace pel {
+
+namespace {
+
+constexpr qsizetype kExistenceChunk = 1000;
+
+QString titleOr(const db::Value& title, const db::Value& fileName)
+{
+    return title.isText() && !title.text().isEmpty() ? title.text() : fileName.text();
+}
+
+bool underUnreachableRoot(const QString& path, StorageHealth* health, SkippedRootsTally& tally)
+{
+    if (!health)
+        return false;
+    const std::optional<StorageHealthEntry> root = health->unreachableRootFor(path);
+    if (!root)
+        return false;
+    tally.add(*root);
+    return true;
+}
+
+QCoro::Task<QList<MissingEntry>> flaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
+                                             QString kind)
+{
+    const db::QueryResult r = co_await database.select(QStringLiteral("SELECT id, file_path, ") + titleColumn +
+                                                       QStringLiteral(", file_name FROM ") + table +
+                                                       QStringLiteral(" WHERE is_missing = 1 ORDER BY id"));
+    QList<MissingEntry> out;
+    for (const db::Values& row : r.rows)
+        out.append({kind, row[0].integer(), row[1].text(), titleOr(row[2], row[3])});
+    co_return out;
+}
+
+// One boolean per path, a chunk at a time on a worker, one chunk after another.
+QCoro::Task<QList<bool>> existInChunks(QStringList paths)
+{
+    QList<bool> out;
+    out.reserve(paths.size());
+    for (qsizetype from = 0; from < paths.size(); from += kExistenceChunk) {
+        const QStringList chunk = paths.mid(from, kExistenceChunk);
+        std::function<QList<bool>()> test = [chunk] {
+            QList<bool> found;
+            found.reserve(chunk.size());
+            for (const QString& p : chunk)
+                found.append(QFileInfo::exists(p));
+            return found;
+        };
+        const QList<bool> found = co_await runInPool(std::move(test));
+        out.append(found);
+    }
+    co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database, StorageHealth* health,
+                                                       StorageHealthSources* sources, SkippedRootsTally& tally)
+{
+    if (health && sources)
+        co_await health->refreshIfStale(*sources);
+    const QList<MissingEntry> episodes = co_await flaggedRows(database, QStringLiteral("library_episodes"),
+                                                              QStringLiteral("show_name"), QStringLiteral("episode"));
+    const QList<MissingEntry> movies = co_await flaggedRows(database, QStringLiteral("library_movies"),
+                                                            QStringLiteral("title"), QStringLiteral("movie"));
+    const db::QueryResult items = co_await database.select(
+        QStringLiteral("SELECT id, file_path, title, file_name FROM library_media_items ORDER BY id"));
+    QList<MissingEntry> media;
+    QStringList mediaPaths;
+    for (const db::Values& row : items.rows) {
+        const QString path = row[1].text();
+        if (underUnreachableRoot(path, health, tally))
+            continue;
+        media.append({QStringLiteral("media"), row[0].integer(), path, titleOr(row[2], row[3])});
+        mediaPaths << path;
+    }
+    const QList<bool> present = co_await existInChunks(mediaPaths);
+
+    QList<MissingEntry> out;
+    for (const QList<MissingEntry>* group : {&episodes, &movies})
+        for (const MissingEntry& e : *group)
+            if (!underUnreachableRoot(e.path, health, tally))
+                out.append(e);
+    for (qsizetype i = 0; i < media.size(); ++i)
+        if (!present.value(i, true))
+            out.append(media[i]);
+    co_return out;
+}
+
+QCoro::Task<qint64> removeMissingEntries(db::AppDatabase& database, QList<MissingEntry> entries)
+{
+    QList<qint64> episodes;
+    QList<qint64> media;
+    QList<qint64> movies;
+    for (const MissingEntry& e : entries) {
+        if (e.kind == QLatin1String("episode"))
+            episodes << e.id;
+        else if (e.kind == QLatin1String("media"))
+            media << e.id;
+        else
+            movies << e.id;
+    }
+    if (episodes.isEmpty() && media.isEmpty() && movies.isEmpty())
+        co_return 0;
+    std::function<QCoro::Task<qint64>(db::AppDatabase&)> removing =
+        [episodes, media, movies](db::AppDatabase& tx) -> QCoro::Task<qint64> {
+        qint64 removed = 0;
+        if (!episodes.isEmpty())
+            removed += co_await deleteEpisodeRowsByIds(tx, episodes);
+        if (!movies.isEmpty())
+            removed += co_await deleteMoviesByIdBatched(tx, movies);
+        if (!media.isEmpty()) {
+            const db::TableUpdate update{QStringLiteral("library_media_items"), db::UpdateKind::Delete};
+            removed += co_await tx.executeInChunks(QStringLiteral("DELETE FROM library_media_items WHERE id IN ("), {},
+                                                   media, update);
+        }
+        co_return removed;
+    };
+    const qint64 removed = co_await database.transaction(removing);
+    co_return removed;
+}
+
+}  // namespace pel

@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/cleanup/SubtitleCleanupSweeps.h"
+
+#include "core/json/Json.h"
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/cleanup/TrashService.h"
+#include "security/audit/AuditLog.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace pel {
+
+namespace {
+
+const QStringList kSubtitleExtensions = {QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"),
+                                         QStringLiteral("vtt"), QStringLiteral("sub")};
+const QStringList kVideoExtensions = {QStringLiteral("mkv"), QStringLiteral("mp4"),  QStringLiteral("avi"),
+                                      QStringLiteral("mov"), QStringLiteral("webm"), QStringLiteral("m4v"),
+                                      QStringLiteral("ts"),  QStringLiteral("mpg"),  QStringLiteral("mpeg"),
+                                      QStringLiteral("wmv"), QStringLiteral("flv"),  QStringLiteral("divx")};
+const QStringList kSubtitleFolders = {QStringLiteral("subs"), QStringLiteral("subtitles"), QStringLiteral("sub")};
+
+QString lowerExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+QString stemOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? name : name.left(dot);
+}
+
+// Every file under the roots, links followed, none inside a trash folder.
+// A folder that cannot be read ends the walk with a failure.
+template <class Fn>
+void walkRoots(const QStringList& roots, Fn fn)
+{
+    for (const QString& root : roots) {
+        if (!QFileInfo(root).isDir())
+            continue;
+        QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isDir()) {
+                if (!info.isReadable())
+                    throw PelError(QStringLiteral("Could not read the folder ") + info.filePath());
+                continue;
+            }
+            if (isInTrashFolder(info.filePath()))
+                continue;
+            fn(info);
+        }
+    }
+}
+
+// A language code that the name alone gives after the video's own name, or
+// from the whole name: the last dot-separated part of two or three letters.
+std::optional<QString> nameLanguage(const QString& subtitlePath)
+{
+    static const QRegularExpression code(QStringLiteral("\\.([A-Za-z]{2,3})$"));
+    const QString stem = stemOf(QFileInfo(subtitlePath).fileName());
+    const QRegularExpressionMatch m = code.match(stem);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toLower();
+}
+
+Json isoLocal(const QDateTime& at)
+{
+    return at.toLocalTime().toString(Qt::ISODate);
+}
+
+}  // namespace
+
+bool isSubtitleExtension(const QString& path)
+{
+    return kSubtitleExtensions.contains(lowerExtension(path));
+}
+
+std::optional<QString> liveSubtitleOfBackup(const QString& bakPath)
+{
+    if (!bakPath.toLower().endsWith(QStringLiteral(".bak")))
+        return std::nullopt;
+    QString live = bakPath.left(bakPath.size() - 4);
+    static const QRegularExpression counter(QStringLiteral("\\.\\d+$"));
+    if (counter.match(live).hasMatch())
+        live = live.left(live.lastIndexOf(QLatin1Char('.')));
+    if (!isSubtitleExtension(live))
+        return std::nullopt;
+    return live;
+}
+
+std::optional<QStringList> SubtitleOrphanCheck::videoStemsIn(const QString& folder)
+{
+    if (const auto found = m_stems.constFind(folder); found != m_stems.constEnd())
+        return *found;
+    std::optional<QStringList> stems;
+    const QDir dir(folder);
+    if (dir.exists() && QFileInfo(folder).isReadable()) {
+        QStringList list;
+        for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+            if (kVideoExtensions.contains(info.suffix().toLower()))
+                list << stemOf(info.fileName());
+        stems = list;
+    }
+    m_stems.insert(folder, stems);
+    return stems;
+}
+
+std::optional<QString> SubtitleOrphanCheck::matchingVideoStem(const QString& subtitlePath)
+{
+    const QFileInfo info(subtitlePath);
+    const QString own = stemOf(info.fileName()).toLower();
+    std::optional<QString> best;
+    for (const QString& stem : videoStemsIn(info.path()).value_or(QStringList())) {
+        const QString lower = stem.toLower();
+        if ((own == lower || own.startsWith(lower + QLatin1Char('.'))) && (!best || stem.size() > best->size()))
+            best = stem;
+    }
+    return best;
+}
+
+bool SubtitleOrphanCheck::hasVideoBesideSubsFolder(const QString& subtitlePath)
+{
+    QDir level = QFileInfo(subtitlePath).dir();
+    for (int i = 0; i < 2; ++i) {
+        if (kSubtitleFolders.contains(level.dirName().toLower())) {
+            QDir holder = level;
+            if (!holder.cdUp())
+                return true;
+            const std::optional<QStringList> stems = videoStemsIn(holder.path());
+            return !stems || !stems->isEmpty();
+        }
+        if (!level.cdUp())
+            break;
+    }
+    return false;
+}
+
+bool SubtitleOrphanCheck::isOrphan(const QString& subtitlePath)
+{
+    if (!videoStemsIn(QFileInfo(subtitlePath).path()))
+        return false;
+    if (matchingVideoStem(subtitlePath))
+        return false;
+    return !hasVideoBesideSubsFolder(subtitlePath);
+}
+
+QList<SubtitleBakCandidate> scanSubtitleBaks(const QStringList& roots, const QDateTime& now)
+{
+    QList<SubtitleBakCandidate> found;
+    walkRoots(roots, [&](const QFileInfo& info) {
+        const std::optional<QString> live = liveSubtitleOfBackup(info.filePath());
+        if (!live)
+            return;
+        const QDateTime modified = info.lastModified();
+        if (!modified.isValid()) {
+            logLine(QStringLiteral("LibraryCleanupService"),
+                    QStringLiteral("stat failed on subtitle .bak %1: no modification time").arg(info.filePath()));
+            return;
+        }
+        const qint64 micros = modified.msecsTo(now) * 1000;
+        found.append({info.filePath(), *live, info.size(), modified, micros / 86'400'000'000LL});
+    });
+    return found;
+}
+
+QList<OrphanSubtitleCandidate> scanOrphanSubtitles(const QStringList& roots)
+{
+    QList<OrphanSubtitleCandidate> found;
+    SubtitleOrphanCheck check;
+    walkRoots(roots, [&](const QFileInfo& info) {
+        if (!isSubtitleExtension(info.filePath()) || !check.isOrphan(info.filePath()))
+            return;
+        found.append({info.filePath(), nameLanguage(info.filePath()), info.size(), info.lastModified()});
+    });
+    return found;
+}
+
+LibraryCleanupService::LibraryCleanupService(db::AppDatabase& database, PreferencesAccess& preferences)
+    : m_database(database), m_preferences(preferences)
+{}
+
+QDateTime LibraryCleanupService::now() const
+{
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+QCoro::Task<QStringList> LibraryCleanupService::rootPaths()
+{
+    const QList<db::LibraryRoot> rows = co_await m_database.allLibraryRoots();
+    QStringList roots;
+    for (const db::LibraryRoot& r : rows)
+        roots << r.path;
+    co_return roots;
+}
+
+QCoro::Task<QList<SubtitleBakCandidate>> LibraryCleanupService::findSubtitleBaks()
+{
+    const QStringList roots = co_await rootPaths();
+    const QDateTime at = now();
+    std::function<QList<SubtitleBakCandidate>()> scan = [roots, at] { return scanSubtitleBaks(roots, at); };
+    QList<SubtitleBakCandidate> found = co_await runInPool(std::move(scan));
+    co_return found;
+}
+
+QCoro::Task<QList<OrphanSubtitleCandidate>> LibraryCleanupService::findOrphanSubtitles()
+{
+    const QStringList roots = co_await rootPaths();
+    std::function<QList<OrphanSubtitleCandidate>()> scan = [roots] { return scanOrphanSubtitles(roots); };
+    QList<OrphanSubtitleCandidate> found = co_await runInPool(std::move(scan));
+    co_return found;
+}
+
+QCoro::Task<int> LibraryCleanupService::deleteSubtitleBaks(QList<SubtitleBakCandidate> candidates, QString reason)
+{
+    int deleted = 0;
+    security::AuditLog audit(m_database);
+    for (const SubtitleBakCandidate& c : candidates) {
+        const QString path = c.path;
+        std::function<int()> removing = [path] {
+            if (!QFileInfo::exists(path))
+                return 0;
+            return QFile::remove(path) ? 1 : -1;
+        };
+        const int outcome = co_await runInPool(std::move(removing));
+        if (outcome == 0)
+            continue;
+        if (outcome < 0) {
+            logLine(QStringLiteral("LibraryCleanupService"),
+                    QStringLiteral("failed to delete subtitle .bak %1: the file could not be removed").arg(path));
+            continue;
+        }
+        ++deleted;
+        Json details = Json::object();
+        details["reason"] = reason;
+        details["liveSubtitlePath"] = c.liveSubtitlePath;
+        details["ageDays"] = c.ageDays;
+        details["sizeBytes"] = c.sizeBytes;
+        details["modifiedAt"] = isoLocal(c.modifiedAt);
+        details["policyVersion"] = 1;
+        try {
+            const std::optional<QString> target(path);
+            const std::optional<Json> held(details);
+            co_await audit.record(QStringLiteral("subtitle_cleanup_deleted"), target, held);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("LibraryCleanupService"),
+                    QStringLiteral("failed to delete subtitle .bak %1: %2").arg(path, errorText(e)));
+        }
+    }
+    co_return deleted;
+}
+
+QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitleCandidate> candidates, QString reason)
+{
+    int moved = 0;
+    security::AuditLog audit(m_database);
+    auto check = std::make_shared<SubtitleOrphanCheck>();
+    for (const OrphanSubtitleCandidate& c : candidates) {
+        const QString path = c.path;
+        // A subtitle that found its video since the scan stays.
+        std::function<bool()> stillOrphan = [path, check] { return QFileInfo::exists(path) && check->isOrphan(path); };
+        if (!co_await runInPool(std::move(stillOrphan)))
+            continue;
+        std::optional<QString> trashed;
+        const TrashMoveOptions options;
+        try {
+            trashed = co_await TrashService::moveToTrashRecorded(m_database, path, options);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("LibraryCleanupService"),
+                    QStringLiteral("could not move %1 to the trash: %2").arg(path, errorText(e)));
+            continue;
+        }
+        if (!trashed)
+            continue;
+        ++moved;
+        Json details = Json::object();
+        details["reason"] = reason;
+        details["strippedLanguage"] = c.language ? Json(*c.language) : Json(nullptr);
+        details["sizeBytes"] = c.sizeBytes;
+        details["modifiedAt"] = isoLocal(c.modifiedAt);
+        details["trashPath"] = *trashed;
+        details["policyVersion"] = 1;
+        try {
+            const std::optional<QString> target(path);
+            const std::optional<Json> held(details);
+            co_await audit.record(QStringLiteral("subtitle_cleanup_deleted"), target, held);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("LibraryCleanupService"),
+                    QStringLiteral("failed to move orphan subtitle %1 to the trash: %2").arg(path, errorText(e)));
+        }
+    }
+    co_return moved;
+}
+
+QCoro::Task<int> LibraryCleanupService::autoCleanSubtitleBaks()
+{
+    const bool on = m_preferences.getBool(QStringLiteral("subtitle_cleanup_clean_bak_files")).value_or(false);
+    const qint64 days = m_preferences.getInt(QStringLiteral("subtitle_cleanup_bak_retention_days")).value_or(30);
+    if (!on || days <= 0)
+        co_return 0;
+    const QString lastKey = QStringLiteral("subtitle_cleanup_last_auto_run");
+    const QDateTime at = now();
+    const QDateTime last =
+        QDateTime::fromString(m_preferences.getString(lastKey).value_or(QString()), Qt::ISODateWithMs);
+    if (last.isValid() && last.msecsTo(at) / 3'600'000 < 24)
+        co_return 0;
+    const QList<SubtitleBakCandidate> found = co_await findSubtitleBaks();
+    QList<SubtitleBakCandidate> old;
+    for (const SubtitleBakCandidate& c : found)
+        if (c.ageDays >= days)
+            old.append(c);
+    const int deleted = co_await deleteSubtitleBaks(old);
+    co_await m_preferences.setString(lastKey, at.toString(Qt::ISODateWithMs));
+    if (deleted > 0)
+        logLine(QStringLiteral("LibraryCleanupService"),
+                QStringLiteral("auto-cleanup removed %1 subtitle .bak files").arg(deleted));
+    co_return deleted;
+}
+
+QCoro::Task<int> LibraryCleanupService::autoCleanOrphanSubtitles()
+{
+    if (!m_preferences.getBool(QStringLiteral("subtitle_cleanup_clean_orphans")).value_or(false))
+        co_return 0;
+    const QList<OrphanSubtitleCandidate> found = co_await findOrphanSubtitles();
+    const int moved = co_await trashOrphanSubtitles(found);
+    if (moved > 0)
+        logLine(QStringLiteral("LibraryCleanupService"),
+                QStringLiteral("auto-cleanup removed %1 orphan subtitle files").arg(moved));
+    co_return moved;
+}
+
+}  // namespace pel

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/cleanup/MissingEntries.h"
+#include "jobs/cleanup/ui/MissingEntriesPage.h"
+
+#include "database/access/AppDatabase.h"
+#include "library/storage/StorageHealth.h"
+#include "security/audit/AuditLog.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/storage/StorageTestSources.h"
+#include "core/ui/NoticeBar.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+
+using namespace pel;
+
+namespace {
+
+struct Library {
+    Library()
+    {
+        here = files.filePath(QStringLiteral("here"));
+        unplugged = files.filePath(QStringLiteral("unplugged"));
+        QDir().mkpath(here);
+        sources.roots = {here, unplugged};
+    }
+    qint64 insert(const QString& table, const QString& path, const QString& titleColumn, const QString& title,
+                  bool missing)
+    {
+        const QString name = QFileInfo(path).fileName();
+        test::await(database->execute(
+            QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (file_path, file_name, extension, ") +
+                (table == QLatin1String("library_media_items") ? QStringLiteral("media_type, ") : QString()) +
+                QStringLiteral("is_missing, ") + titleColumn + QStringLiteral(") VALUES (?, ?, ?, ") +
+                (table == QLatin1String("library_media_items") ? QStringLiteral("'photo', ") : QString()) +
+                QStringLiteral("?, ?)"),
+            {db::Value(path), db::Value(name), db::Value(QFileInfo(path).suffix()), db::Value(qint64(missing ? 1 : 0)),
+             title.isEmpty() ? db::Value() : db::Value(title)}));
+        return test::await(database->select(QStringLiteral("SELECT max(id) FROM ") + table)).rows.at(0)[0].integer();
+    }
+    qint64 count(const QString& table)
+    {
+        return test::await(database->select(QStringLiteral("SELECT count(*) FROM ") + table)).rows.at(0)[0].integer();
+    }
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    test::LibraryRootsOnly sources;
+    StorageHealth health;
+    QString here;
+    QString unplugged;
+};
+
+TEST(MissingEntries, ListsWhatIsGoneExceptUnderAnUnreachableFolder)
+{
+    Library l;
+    const QString kept = l.here + QStringLiteral("/home/kept.jpg");
+    QDir().mkpath(QFileInfo(kept).path());
+    QFile(kept).open(QIODevice::WriteOnly);
+    const qint64 episode = l.insert(QStringLiteral("library_episodes"), l.here + QStringLiteral("/Show/e1.mkv"),
+                                    QStringLiteral("show_name"), QStringLiteral("Show"), true);
+    l.insert(QStringLiteral("library_episodes"), l.here + QStringLiteral("/Show/e2.mkv"), QStringLiteral("show_name"),
+             QStringLiteral("Show"), false);
+    const qint64 film = l.insert(QStringLiteral("library_movies"), l.here + QStringLiteral("/Film (2020).mkv"),
+                                 QStringLiteral("title"), QString(), true);
+    l.insert(QStringLiteral("library_movies"), l.unplugged + QStringLiteral("/Away.mkv"), QStringLiteral("title"),
+             QStringLiteral("Away"), true);
+    const qint64 photo = l.insert(QStringLiteral("library_media_items"), l.here + QStringLiteral("/home/gone.jpg"),
+                                  QStringLiteral("title"), QStringLiteral("Beach"), false);
+    l.insert(QStringLiteral("library_media_items"), kept, QStringLiteral("title"), QStringLiteral("Kept"), true);
+    l.insert(QStringLiteral("library_media_items"), l.unplugged + QStringLiteral("/p.jpg"), QStringLiteral("title"),
+             QString(), false);
+
+    SkippedRootsTally tally;
+    const QList<MissingEntry> entries = test::await(collectMissingEntries(*l.database, &l.health, &l.sources, tally));
+    EXPECT_EQ(entries,
+              (QList<MissingEntry>{
+                  {QStringLiteral("episode"), episode, l.here + QStringLiteral("/Show/e1.mkv"), QStringLiteral("Show")},
+                  {QStringLiteral("movie"), film, l.here + QStringLiteral("/Film (2020).mkv"),
+                   QStringLiteral("Film (2020).mkv")},
+                  {QStringLiteral("media"), photo, l.here + QStringLiteral("/home/gone.jpg"), QStringLiteral("Beach")},
+              }));
+    EXPECT_EQ(entries.at(1).key(), QStringLiteral("movie:") + QString::number(film));
+    EXPECT_EQ(tally.total(), 2) << "the unplugged folder's film and picture are counted, not listed";
+    EXPECT_TRUE(tally.summary(QStringLiteral("listed"), QStringLiteral("entry")).has_value());
+
+    EXPECT_EQ(test::await(removeMissingEntries(*l.database, {})), 0);
+    EXPECT_EQ(test::await(removeMissingEntries(*l.database, entries)), 3);
+    EXPECT_EQ(l.count(QStringLiteral("library_episodes")), 1);
+    EXPECT_EQ(l.count(QStringLiteral("library_movies")), 1) << "the unplugged film stays";
+    EXPECT_EQ(l.count(QStringLiteral("library_media_items")), 2);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+TEST(MissingEntries, ThePageListsRemovesAndSaysWhatItCouldNotCheck)
+{
+    struct Headline {
+        int count;
+        bool skipped;
+        const char* text;
+    };
+    for (const Headline& h : {Headline{1, false, "1 library entry points at a file that is missing from disk."},
+                              Headline{3, true, "3 library entries point at a file that is missing from disk."},
+                              Headline{0, false, "No missing entries — every library item points at a file on disk."},
+                              Headline{0, true, "No missing entries in the folders that could be checked."}})
+        EXPECT_EQ(missingEntriesHeadline(h.count, h.skipped), QString::fromUtf8(h.text)) << h.text;
+    EXPECT_EQ(removeMissingEntriesTitle(1), QStringLiteral("Remove this entry?"));
+    EXPECT_EQ(removeMissingEntriesTitle(3), QStringLiteral("Remove 3 missing entries?"));
+
+    Library l;
+    l.insert(QStringLiteral("library_movies"), l.here + QStringLiteral("/A.mkv"), QStringLiteral("title"),
+             QStringLiteral("A"), true);
+    l.insert(QStringLiteral("library_movies"), l.here + QStringLiteral("/B.mkv"), QStringLiteral("title"),
+             QStringLiteral("B"), true);
+    l.insert(QStringLiteral("library_movies"), l.unplugged + QStringLiteral("/Away.mkv"), QStringLiteral("title"),
+             QStringLiteral("Away"), true);
+    QStringList asked;
+    bool yes = false;
+    MissingEntriesLinks links;
+    links.database = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), l.database.database.get());
+    links.health = &l.health;
+    links.sources = &l.sources;
+    links.confirm = [&](QWidget*, QString title, QString, QString) -> QCoro::Task<bool> {
+        asked << title;
+        co_return yes;
+    };
+    MissingEntriesPage page(links);
+    page.resize(800, 500);
+    page.show();
+    test::await(page.load());
+    ASSERT_EQ(page.entries().size(), 2);
+    EXPECT_EQ(page.headline(), missingEntriesHeadline(2, true));
+    ASSERT_TRUE(page.skippedSentence().has_value());
+
+    page.list()->selectionModel()->select(page.list()->model()->index(1, 0), QItemSelectionModel::Select);
+    ASSERT_EQ(page.selectedEntries().size(), 1);
+    test::await(page.removeEntries(page.selectedEntries()));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Remove this entry?")});
+    EXPECT_EQ(page.entries().size(), 2) << "cancelled";
+    security::AuditLog audit(*l.database);
+    EXPECT_TRUE(test::await(audit.query(10, QStringLiteral("cleanup_missing_entries"))).isEmpty());
+
+    yes = true;
+    test::await(page.removeEntries(page.entries()));
+    EXPECT_EQ(asked.last(), QStringLiteral("Remove 2 missing entries?"));
+    EXPECT_TRUE(page.entries().isEmpty());
+    EXPECT_EQ(page.headline(), QStringLiteral("No missing entries in the folders that could be checked."));
+    EXPECT_EQ(l.count(QStringLiteral("library_movies")), 1) << "the unplugged drive's film stays";
+    EXPECT_EQ(test::await(audit.query(10, QStringLiteral("cleanup_missing_entries"))).size(), 1);
+    QStringList notices;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* bar = qobject_cast<NoticeBar*>(w))
+            notices << bar->title();
+    EXPECT_TRUE(notices.contains(QStringLiteral("Removed 2 missing entries")));
+}
+
+}  // namespace

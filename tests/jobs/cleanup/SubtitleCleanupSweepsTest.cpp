@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/cleanup/SubtitleCleanupSweeps.h"
+
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "security/audit/AuditLog.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace pel;
+
+namespace {
+
+QString put(const QDir& root, const QString& relative, const QDateTime& modified = {})
+{
+    const QString path = root.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("x");
+        file.flush();
+        if (modified.isValid())
+            file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+    return path;
+}
+
+TEST(SubtitleCleanupSweeps, BackupsAreFoundByTheirLiveSubtitleAndAged)
+{
+    struct Live {
+        const char* bak;
+        std::optional<QString> live;
+    };
+    for (const Live& c : {Live{"/m/Film.en.srt.bak", QStringLiteral("/m/Film.en.srt")},
+                          Live{"/m/Film.en.srt.2.bak", QStringLiteral("/m/Film.en.srt")},
+                          Live{"/m/Film.ASS.BAK", QStringLiteral("/m/Film.ASS")}, Live{"/m/Film.mkv.bak", std::nullopt},
+                          Live{"/m/Film.srt", std::nullopt}})
+        EXPECT_EQ(liveSubtitleOfBackup(QString::fromLatin1(c.bak)), c.live) << c.bak;
+
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    const QDateTime now = QDateTime::currentDateTime();
+    put(root, QStringLiteral("Show/S01/E01.en.srt.bak"), now.addDays(-30));
+    put(root, QStringLiteral("Show/S01/E02.en.srt.bak"), now.addDays(-29).addSecs(60));
+    put(root, QStringLiteral("Show/.pel-trash/E03.en.srt.bak"), now.addDays(-90));
+    put(root, QStringLiteral("Show/S01/notes.txt.bak"), now.addDays(-90));
+    QList<SubtitleBakCandidate> found = scanSubtitleBaks({dir.path(), root.filePath(QStringLiteral("gone"))}, now);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    ASSERT_EQ(found.size(), 2) << "trash folders and other backups are left out";
+    EXPECT_EQ(found[0].ageDays, 30);
+    EXPECT_EQ(found[1].ageDays, 28);
+    EXPECT_TRUE(found[0].liveSubtitlePath.endsWith(QStringLiteral("E01.en.srt")));
+}
+
+TEST(SubtitleCleanupSweeps, OrphansAreSubtitlesNoVideoBelongsTo)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    put(root, QStringLiteral("Film/Film.mkv"));
+    put(root, QStringLiteral("Film/Film.en.forced.srt"));
+    put(root, QStringLiteral("Film/Film.srt"));
+    put(root, QStringLiteral("Film/Other.srt"));
+    put(root, QStringLiteral("Film/Subs/English/2.srt"));
+    put(root, QStringLiteral("Film/Subs/1.srt"));
+    put(root, QStringLiteral("Gone/Subs/1.srt"));
+    put(root, QStringLiteral("Gone/Alone.fr.srt"));
+
+    SubtitleOrphanCheck check;
+    struct Case {
+        const char* path;
+        bool orphan;
+    };
+    for (const Case& c :
+         {Case{"Film/Film.en.forced.srt", false}, Case{"Film/Film.srt", false}, Case{"Film/Other.srt", true},
+          Case{"Film/Subs/1.srt", false}, Case{"Film/Subs/English/2.srt", false}, Case{"Gone/Subs/1.srt", true},
+          Case{"Gone/Alone.fr.srt", true}})
+        EXPECT_EQ(check.isOrphan(root.filePath(QString::fromLatin1(c.path))), c.orphan) << c.path;
+    EXPECT_EQ(check.matchingVideoStem(root.filePath(QStringLiteral("Film/film.EN.srt"))), QStringLiteral("Film"));
+
+    const QList<OrphanSubtitleCandidate> orphans = scanOrphanSubtitles({dir.path()});
+    QStringList names;
+    for (const OrphanSubtitleCandidate& o : orphans)
+        names << QDir(dir.path()).relativeFilePath(o.path);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Film/Other.srt"), QStringLiteral("Gone/Alone.fr.srt"),
+                                  QStringLiteral("Gone/Subs/1.srt")}));
+}
+
+TEST(SubtitleCleanupSweeps, TheAutomaticStepsFollowTheirSwitchesAndTheDailyLimit)
+{
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    MemoryPreferences prefs;
+    const QDir root(files.filePath(QStringLiteral("lib")));
+    QDir().mkpath(root.path());
+    db::LibraryRoot row;
+    row.path = root.path();
+    row.type = QStringLiteral("movies");
+    test::await(database->upsertLibraryRoot(row));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString old = put(root, QStringLiteral("Film/Film.en.srt.bak"), now.addDays(-40));
+    const QString young = put(root, QStringLiteral("Film/Film.fr.srt.bak"), now.addDays(-3));
+    put(root, QStringLiteral("Film/Film.mkv"));
+    const QString orphan = put(root, QStringLiteral("Film/Leftover.srt"));
+    QDateTime clock = now;
+    LibraryCleanupService service(*database, prefs);
+    service.clock = [&clock] { return clock; };
+
+    EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 0) << "switched off";
+    EXPECT_FALSE(prefs.getString(QStringLiteral("subtitle_cleanup_last_auto_run")));
+    EXPECT_EQ(test::await(service.autoCleanOrphanSubtitles()), 0);
+    EXPECT_TRUE(QFileInfo::exists(orphan));
+
+    test::await(prefs.setBool(QStringLiteral("subtitle_cleanup_clean_bak_files"), true));
+    test::await(prefs.set(QStringLiteral("subtitle_cleanup_bak_retention_days"), qint64(0)));
+    EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 0) << "a retention of 0 days does nothing";
+    EXPECT_FALSE(prefs.getString(QStringLiteral("subtitle_cleanup_last_auto_run")));
+
+    test::await(prefs.set(QStringLiteral("subtitle_cleanup_bak_retention_days"), qint64(30)));
+    EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 1);
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    test::await(prefs.set(QStringLiteral("subtitle_cleanup_bak_retention_days"), qint64(1)));
+    clock = now.addSecs(23 * 3600);
+    EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 0) << "23 hours after the last run";
+    EXPECT_TRUE(QFileInfo::exists(young));
+    clock = now.addSecs(24 * 3600);
+    EXPECT_EQ(test::await(service.autoCleanSubtitleBaks()), 1) << "24 hours after it";
+    EXPECT_FALSE(QFileInfo::exists(young));
+
+    test::await(prefs.setBool(QStringLiteral("subtitle_cleanup_clean_orphans"), true));
+    EXPECT_EQ(test::await(service.autoCleanOrphanSubtitles()), 1);
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_EQ(scanOrphanSubtitles({root.path()}).size(), 0) << "the trash is not swept";
+    security::AuditLog log(*database);
+    EXPECT_EQ(test::await(log.query(10, QStringLiteral("subtitle_cleanup_deleted"))).size(), 3);
+}
+
+}  // namespace
