@@ -12,6 +12,7 @@
 #include "naming/organise/OrganiseRun.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/track_record/LibraryUndo.h"
+#include "jobs/cleanup/TrashService.h"
 #include "naming/track_record/TrashCalls.h"
 #include "security/audit/AuditLog.h"
 #include "servers/health/SavedServerMatches.h"
@@ -39,47 +40,34 @@ private:
     std::shared_ptr<db::AppDatabase> m_database;
 };
 
-// The Sortbay's deletions go to the library roots' trash folders, as the
-// undo's do; with the trash off the file is deleted for good.
+// The Sortbay's deletions go through the program's trash, with the Track
+// Record entry that puts them back; with the trash off the file is deleted for good.
 class RootsQueueFileTrash final : public QueueFileTrash {
 public:
-    RootsQueueFileTrash(const PreferencesAccess& preferences, std::function<QCoro::Task<QStringList>()> roots)
-        : m_preferences(preferences), m_roots(std::move(roots))
+    RootsQueueFileTrash(const PreferencesAccess& preferences, db::AppDatabase& database)
+        : m_preferences(preferences), m_database(database)
     {}
 
-    QCoro::Task<QString> trashFile(QString path, QString, qint64 itemId) override
+    QCoro::Task<QString> trashFile(QString path, QString source, qint64 itemId) override
     {
-        if (!m_preferences.getBool(QStringLiteral("trash_enabled")).value_or(true)) {
-            QFile file(path);
-            if (!file.remove())
-                throw PelError(file.errorString());
-            co_return path;
+        TrashMoveOptions options;
+        options.itemId = itemId;
+        options.source = source;
+        std::optional<QString> failure;
+        std::optional<QString> moved;
+        try {
+            moved = co_await TrashService::trashFile(m_database, m_preferences, path, options);
+        } catch (const TrashMoveFailure& e) {
+            failure = e.reason();
         }
-        const QStringList roots = co_await m_roots();
-        // A rename on the file's volume, but blocking all the same. Named
-        // steps: the awaited forms of CoroutinePitfalls.h stay clear.
-        std::function<Moved()> move = [path, roots, itemId] {
-            Moved out;
-            try {
-                out.path = moveIntoTrashFolder(path, roots, itemId).value_or(path);
-            } catch (const std::exception& e) {
-                out.error = QString::fromUtf8(e.what());
-            }
-            return out;
-        };
-        const Moved moved = co_await runInPool(std::move(move));
-        if (!moved.error.isEmpty())
-            throw TrashMoveException(path, moved.error);
-        co_return moved.path;
+        if (failure)
+            throw TrashMoveException(path, *failure);
+        co_return moved.value_or(path);
     }
 
 private:
-    struct Moved {
-        QString path;
-        QString error;
-    };
     const PreferencesAccess& m_preferences;
-    std::function<QCoro::Task<QStringList>()> m_roots;
+    db::AppDatabase& m_database;
 };
 
 NamingServices::Links namingLinks(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database)
@@ -199,8 +187,8 @@ NamingWiring::NamingWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabas
 NamingWiring::~NamingWiring() = default;
 
 SortbayWiring::SortbayWiring(CompositionRoot& root, db::AppDatabase& database, NamingWiring& naming,
-                             SortbayQueue& queue, std::function<QCoro::Task<QStringList>()> libraryRoots)
-    : m_trash(std::make_unique<RootsQueueFileTrash>(root.settings(), std::move(libraryRoots)))
+                             SortbayQueue& queue, std::function<QCoro::Task<QStringList>()> /*libraryRoots*/)
+    : m_trash(std::make_unique<RootsQueueFileTrash>(root.settings(), database))
 {
     // Watch-folder arrivals that settled as ready rename themselves at the end of the pass.
     RenameRunService* renameRun = &naming.renameRun();
