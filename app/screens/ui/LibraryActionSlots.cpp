@@ -439,6 +439,7 @@ QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringLi
     column->addWidget(filter);
     auto* list = new QListWidget(body);
     list->setObjectName(QStringLiteral("move-show-list"));
+    list->setSpacing(3);
     list->setMinimumSize(360, 240);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
