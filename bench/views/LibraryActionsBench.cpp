@@ -72,9 +72,9 @@ void BM_MergeShowsOf2000Episodes(benchmark::State& state)
             "UPDATE library_episodes SET show_name = CASE WHEN file_path LIKE '/media/tv/First/%' THEN 'First' WHEN "
             "file_path LIKE '/media/tv/Second/%' THEN 'Second' ELSE 'Kept' END")));
         state.ResumeTiming();
-        merged = syncWait(mergeShows(services, {QStringLiteral("First"), QStringLiteral("Second")},
-                                     QStringLiteral("Kept")))
-                     .episodes;
+        merged =
+            syncWait(mergeShows(services, {QStringLiteral("First"), QStringLiteral("Second")}, QStringLiteral("Kept")))
+                .episodes;
     }
     state.counters["episodes"] = merged;
 }
@@ -109,8 +109,8 @@ void BM_RemoveTenThousandSelectedEpisodes(benchmark::State& state)
         });
         beat.start();
         const std::optional<QString> noFolder;
-        const QList<qint64> removed = syncWait(
-            removeFromLibrary(database, prefs, LibraryRemovalTable::episode, selection, false, noFolder));
+        const QList<qint64> removed =
+            syncWait(removeFromLibrary(database, prefs, LibraryRemovalTable::episode, selection, false, noFolder));
         beat.stop();
         benchmark::DoNotOptimize(removed);
     }
