@@ -24,7 +24,10 @@ QApplication& widgets()
     static int argc = 1;
     static char name[] = "bench_views";
     static char* argv[] = {name, nullptr};
+    // The library actions' benchmarks in this program may have made it first.
     static QApplication* app = [] {
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return made;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();

@@ -145,29 +145,39 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
                 genreList << g;
             }
     }
-    // Lower-cased in one pass over one text; when some title's lower case has
-    // another length (a few letters lower to two units) each is lowered alone.
-    QString joined;
-    joined.reserve(textSize);
-    for (const QString& t : std::as_const(m_titles))
-        joined += t;
-    m_lowerText = std::move(joined).toLower();
+    // Lower-cased into one text: ASCII titles by a table (Qt's case mapping
+    // looks every character up), the others by Qt; the few whose lower case
+    // is longer than they are (some letters lower to two units) stand alone.
+    m_lowerText = QString(textSize, Qt::Uninitialized);
     m_longerLower.clear();
-    if (m_lowerText.size() != textSize) {
-        QString rebuilt;
-        rebuilt.reserve(textSize);
-        for (qsizetype i = 0; i < n; ++i) {
-            QString lower = m_titles[i].toLower();
-            if (lower.size() == m_titles[i].size()) {
-                m_lowerAt[i] = rebuilt.size();
-                rebuilt += lower;
-            } else {
-                m_lowerAt[i] = -1;
-                m_longerLower.insert(int(i), std::move(lower));
+    QChar* out = m_lowerText.data();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& t = m_titles[i];
+        const char16_t* in = reinterpret_cast<const char16_t*>(t.constData());
+        const qsizetype len = t.size();
+        bool ascii = true;
+        for (qsizetype k = 0; k < len; ++k) {
+            const char16_t c = in[k];
+            if (c >= 0x80) {
+                ascii = false;
+                break;
             }
+            out[written + k] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
         }
-        m_lowerText = std::move(rebuilt);
+        if (!ascii) {
+            const QString lower = t.toLower();
+            if (lower.size() != len) {
+                m_lowerAt[i] = -1;
+                m_longerLower.insert(int(i), lower);
+                continue;
+            }
+            std::copy(lower.constData(), lower.constData() + len, out + written);
+        }
+        m_lowerAt[i] = written;
+        written += len;
     }
+    m_lowerText.truncate(written);
     std::stable_sort(genreList.begin(), genreList.end(),
                      [](const QString& a, const QString& b) { return lessByKey(a.toLower(), b.toLower()); });
     m_genreOptions = QStringList{kAll} + genreList;
@@ -185,17 +195,22 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     }
     struct Keyed {
         quint64 key;
+        quint64 next;
         int film;
     };
     QList<Keyed> keyed(n);
-    for (qsizetype i = 0; i < n; ++i)
-        keyed[i] = Keyed{packedUnits(lowerTitle(i), common), int(i)};
-    const qsizetype tail = common + 4;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QStringView t = lowerTitle(i);
+        keyed[i] = Keyed{packedUnits(t, common), packedUnits(t, common + 4), int(i)};
+    }
+    const qsizetype tail = common + 8;
     // Equal titles keep the list's order: the index breaks ties, which lets
     // the quicker unstable sort give the stable order.
     std::sort(keyed.begin(), keyed.end(), [this, tail](const Keyed& a, const Keyed& b) {
         if (a.key != b.key)
             return a.key < b.key;
+        if (a.next != b.next)
+            return a.next < b.next;
         const QStringView ta = lowerTitle(a.film), tb = lowerTitle(b.film);
         const int c = ta.size() > tail || tb.size() > tail
                           ? QStringView(ta)

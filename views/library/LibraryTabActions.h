@@ -40,9 +40,10 @@ struct ShowActionSlots {
     Shows organise;
     Shows fixMatch;
     Shows removeOrDelete;
-    Shows name;           // the show page's "Name…"
-    Shows addToPlaylist;  // the episode panel's "Add to playlist"
-    Shows moveToShow;     // an episode's "Move to another show…"
+    Shows name;            // the show page's "Name…"
+    Shows addToPlaylist;   // the episode panel's "Add to playlist"
+    Shows moveToShow;      // an episode's "Move to another show…"
+    Shows removeSelected;  // the show page's selected episodes
 };
 
 }  // namespace pel::views

@@ -102,6 +102,23 @@ QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> 
     co_await removeOrDelete(services, tab.data(), consequence, items, name, QStringLiteral("episode"));
 }
 
+QCoro::Task<> removeSelectedEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> tab,
+                                     QList<db::LibraryEpisode> rows)
+{
+    if (rows.isEmpty())
+        co_return;
+    QList<LibrarySelectionItem> items;
+    for (const db::LibraryEpisode& r : std::as_const(rows))
+        items << LibrarySelectionItem{r.id, LibraryRemovalTable::episode};
+    const QString consequence = rows.size() == 1 ? QStringLiteral("Its library entry is removed.")
+                                                 : QStringLiteral("Their library entries are removed.");
+    const bool attempted = co_await removeOrDelete(services, tab.data(), consequence, items, rows.first().fileName,
+                                                   QStringLiteral("episode"));
+    if (attempted && tab)
+        if (auto* shows = qobject_cast<views::TvShowsTab*>(tab.data()))
+            shows->clearEpisodeSelection();
+}
+
 QCoro::Task<> mergeSelectedShows(LibraryActionServices services, QPointer<QWidget> tab, QStringList names)
 {
     // Character-code order: the first name is the one offered.
@@ -442,6 +459,7 @@ QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringLi
     column->addWidget(filter);
     auto* list = new QListWidget(body);
     list->setObjectName(QStringLiteral("move-show-list"));
+    list->setSpacing(3);
     list->setMinimumSize(360, 240);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
@@ -642,6 +660,9 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         };
     actions.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
+    };
+    actions.removeSelected = [removal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+        removeSelectedEpisodes(removal, QPointer<QWidget>(tab), std::move(rows));
     };
     if (services.playlists)
         actions.addToPlaylist = [services](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {

@@ -377,6 +377,11 @@ TEST(RenderShots, LibraryActionDialogs)
         }
         auto picked = app::askPlaylistChoice(window.get(), playlists);
         saveOpenDialog(QStringLiteral("playlist_dialog"));
+        auto show = app::askMoveTargetShow(
+            window.get(),
+            {QStringLiteral("Battlestar Galactica (2004)"), QStringLiteral("Lost"), QStringLiteral("The Expanse"),
+             QStringLiteral("A show with a name long enough that it has to be cut at the end")});
+        saveOpenDialog(QStringLiteral("move_show_dialog"));
     });
 }
 
@@ -424,6 +429,48 @@ TEST(LibraryActionSlots, AnEpisodeMovesToAnotherShowChosenFromTheList)
     EXPECT_EQ(offered, QList<QStringList>{{QStringLiteral("Right")}});
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Right/Season 01/x.S01E01.mkv")));
     EXPECT_FALSE(QFile::exists(moving));
+}
+
+TEST(LibraryActionSlots, TheShowPageRemovesItsSelectedEpisodes)
+{
+    dbtest::StartupDatabase database;
+    MemoryPreferences preferences;
+    for (int i = 1; i <= 3; ++i) {
+        db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Show/Season 1/Show.S01E0%1.mkv").arg(i));
+        e.showName = QStringLiteral("Show");
+        e.season = 1;
+        e.episode = i;
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    QList<RemoveOrDeleteRequest> asked;
+    app::LibraryActionServices s;
+    s.removal.database = database.database.get();
+    s.removal.preferences = &preferences;
+    s.removal.ask = [&asked](QWidget*, RemoveOrDeleteRequest r) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
+        asked << r;
+        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+    };
+    s.removal.promptPinIfLocked = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return QString(); };
+    s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
+    views::LibraryTabLinks links;
+    links.shows = app::showActionSlots(s);
+    views::TvShowsTab tab(links);
+    tab.show();
+    tab.setEpisodes(syncWait(database->allLibraryEpisodes()));
+    tab.openShow(QStringLiteral("Show"));
+    tab.toggleEpisode(QStringLiteral("/tv/Show/Season 1/Show.S01E01.mkv"));
+    tab.toggleEpisode(QStringLiteral("/tv/Show/Season 1/Show.S01E03.mkv"));
+    auto* remove = tab.findChild<QPushButton*>(QStringLiteral("tv-remove-or-delete-selected"));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isVisible());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.selectedEpisodes().isEmpty(), 5000);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].consequence, QStringLiteral("Their library entries are removed."));
+    EXPECT_EQ(asked[0].count, 2);
+    const QList<db::LibraryEpisode> left = syncWait(database->allLibraryEpisodes());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.front().episode, 2);
 }
 
 }  // namespace

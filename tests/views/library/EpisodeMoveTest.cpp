@@ -67,6 +67,36 @@ TEST(EpisodeMove, TargetPaths)
     EXPECT_FALSE(sameVolumeRoot("/a", "relative/a"));
 }
 
+TEST(EpisodeMove, OtherShowsAreThoseWithEpisodesInAnotherFolder)
+{
+    EXPECT_EQ(tabShowFolderOf("/tv/Show/Season 2/e.mkv"), QStringLiteral("/tv/Show"));
+    EXPECT_EQ(tabShowFolderOf("/tv/Show/My season 3 extras/e.mkv"), QStringLiteral("/tv/Show"));
+    EXPECT_EQ(tabShowFolderOf("/tv/Show/Specials/e.mkv"), QStringLiteral("/tv/Show/Specials"));
+    const auto row = [](qint64 id, const char* show, const char* path) {
+        db::LibraryEpisode e;
+        e.id = id;
+        e.showName = QString::fromUtf8(show);
+        e.filePath = QString::fromUtf8(path);
+        return e;
+    };
+    const QList<db::LibraryEpisode> rows = {
+        row(1, "Mine", "/tv/Mine/Season 1/a.mkv"), row(2, "Zed", "/tv/Zed/Season 1/z.mkv"),
+        row(3, "Zed", "/tv/Zed/Season 2/z.mkv"),   row(4, "Mine", "/tv/Other copy of Mine/m.mkv"),
+        row(5, "  ", "/tv/Blank/b.mkv"),           row(6, "Alpha", "/tv/Mine/Season 2/stray.mkv"),
+        row(7, "Beta", "/tv/Beta/b.mkv"),
+    };
+    QStringList names;
+    QList<qint64> ids;
+    for (const MoveTargetShow& t : moveTargetShows(rows, rows[0])) {
+        names << t.name;
+        ids << t.representative.id;
+    }
+    // Alpha lies in the episode's own show folder; Mine has a copy elsewhere.
+    EXPECT_EQ(names, (QStringList{"Beta", "Mine", "Zed"}));
+    EXPECT_EQ(ids, (QList<qint64>{7, 4, 2}));
+    EXPECT_EQ(movedToShowTitle("Zed", true), QStringLiteral("Moved to \"Zed\" (undo in Track Record)"));
+}
+
 TEST(EpisodeMove, TheFileItsSidecarsRowLinksAndEntriesMoveTogether)
 {
     MoveWorld w;

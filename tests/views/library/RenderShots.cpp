@@ -118,7 +118,7 @@ LibraryTabLinks linksWithFacts()
     const FilmActionSlots::Film onFilm = [](QWidget*, db::LibraryMovie) {};
     const ShowActionSlots::Shows onShows = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
     links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm};
-    links.shows = ShowActionSlots{onShows, onShows, onShows, onShows, onShows, onShows, onShows, onShows};
+    links.shows = ShowActionSlots{onShows, onShows, onShows, onShows, onShows, onShows, onShows, onShows, onShows};
     return links;
 }
 

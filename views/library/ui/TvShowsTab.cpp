@@ -266,6 +266,26 @@ void TvShowsTab::buildShowPage()
     filters->addWidget(m_pageSelectAll);
     m_pageSelected = new QLabel(m_showPage);
     filters->addWidget(m_pageSelected);
+    if (m_links.shows.removeSelected) {
+        auto* remove =
+            new KitButton(QStringLiteral("Remove or delete selected"), KitButton::Kind::Standard, m_showPage);
+        remove->setObjectName(QStringLiteral("tv-remove-or-delete-selected"));
+        remove->setToolTip(
+            QStringLiteral("Remove the selected episodes from the library, keeping their files, or delete the files."));
+        connect(remove, &QPushButton::clicked, this, [this] {
+            if (!m_openShow)
+                return;
+            // The episodes shown whose file is selected, in list order.
+            QList<db::LibraryEpisode> rows;
+            for (int i : m_listedRows)
+                if (m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath))
+                    rows << std::as_const(m_rows)[i];
+            if (!rows.isEmpty())
+                m_links.shows.removeSelected(this, {*m_openShow}, rows);
+        });
+        filters->addWidget(remove);
+        m_removeSelected = remove;
+    }
     m_collapseAll = new KitButton(QStringLiteral("Collapse all"), KitButton::Kind::Standard, m_showPage);
     m_collapseAll->setToolTip(QStringLiteral("Fold every season to its header"));
     connect(m_collapseAll, &QPushButton::clicked, this, [this] { foldAllSeasons(true); });
@@ -614,6 +634,8 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     m_pageSelectAll->setCheckState(
         selectAllState(int(m_listedRows.size()), selectedListed, !m_selectedEpisodes.isEmpty()));
     m_pageSelected->setVisible(!m_selectedEpisodes.isEmpty());
+    if (m_removeSelected)
+        m_removeSelected->setVisible(!m_selectedEpisodes.isEmpty());
     m_pageSelected->setText(QStringLiteral("%1 selected").arg(m_selectedEpisodes.size()));
     const bool several = m_showSeasons.size() >= 2;
     m_collapseAll->setVisible(several);
@@ -643,6 +665,12 @@ std::optional<QString> TvShowsTab::pagePosterFile() const
         tmdb << m_rows[i].seriesTmdbId;
     }
     return m_facts->showPosterFile(*m_openShow, mostCommonValue(tvdb), mostCommonValue(tmdb));
+}
+
+void TvShowsTab::clearEpisodeSelection()
+{
+    m_selectedEpisodes.clear();
+    rebuild();
 }
 
 void TvShowsTab::clearShowSelection()

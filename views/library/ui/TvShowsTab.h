@@ -48,6 +48,8 @@ public:
     const PageFilters& pageFilters() const { return m_page; }
     void setPageFilters(PageFilters filters);
     const QSet<QString>& selectedEpisodes() const { return m_selectedEpisodes; }
+    // After the selected episodes were removed or deleted.
+    void clearEpisodeSelection();
     void toggleEpisode(const QString& path);
     void toggleListedEpisodes();
     void toggleSeason(int season);
@@ -116,6 +118,7 @@ private:
     QWidget* m_merge = nullptr;
     QWidget* m_fixMatch = nullptr;
     QWidget* m_nameButton = nullptr;
+    QWidget* m_removeSelected = nullptr;
     QLabel* m_episodesTotal = nullptr;
     ShowListModel* m_showModel = nullptr;
 
