@@ -16,7 +16,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev
   ffmpeg tesseract-ocr tesseract-ocr-eng libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-aiosmtpd fonts-dejavu-core dbus-daemon dbus-x11 gnome-keyring libsecret-tools libsecret-1-0
-  libpcre2-dev binutils util-linux coreutils libsentencepiece-dev sentencepiece
+  libpcre2-dev binutils util-linux coreutils libsentencepiece-dev sentencepiece rclone
 )
 backports_packages=(libsqlcipher-dev libsqlcipher1 sqlcipher)
 
@@ -64,6 +64,19 @@ SRC
     4.*) ;;
     *) echo "install-deps: SQLCipher 4 expected, found '${ver:-none}'" >&2; exit 1 ;;
   esac
+fi
+
+# The S3-compatible peer of the cloud backup tests comes from the npm registry;
+# without it those tests are skipped, so a failure here only warns.
+if ! command -v s3rver >/dev/null 2>&1; then
+  if ! command -v npm >/dev/null 2>&1; then
+    { as_root apt-get update -qq && as_root apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null; } ||
+      echo "install-deps: npm could not be installed; the S3 backup tests will be skipped" >&2
+  fi
+  if command -v npm >/dev/null 2>&1; then
+    as_root npm install -g --silent s3rver@3.7.1 >/dev/null ||
+      echo "install-deps: s3rver could not be installed; the S3 backup tests will be skipped" >&2
+  fi
 fi
 
 # Speech engine headers: the packages live only in Debian's development suite and
