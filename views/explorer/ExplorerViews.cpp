@@ -213,7 +213,8 @@ QCoro::Task<QList<ExplorerView>> ExplorerViewsStore::save(ExplorerView view)
             co_return list;
         list << std::move(view);
     }
-    co_return co_await writeAll(std::move(list));
+    QList<ExplorerView> written = co_await writeAll(std::move(list));
+    co_return written;
 }
 
 QCoro::Task<QList<ExplorerView>> ExplorerViewsStore::rename(QString oldName, QString newName)
@@ -237,14 +238,16 @@ QCoro::Task<QList<ExplorerView>> ExplorerViewsStore::rename(QString oldName, QSt
             out << list[i];
         }
     }
-    co_return co_await writeAll(std::move(out));
+    QList<ExplorerView> written = co_await writeAll(std::move(out));
+    co_return written;
 }
 
 QCoro::Task<QList<ExplorerView>> ExplorerViewsStore::remove(QString name)
 {
     QList<ExplorerView> list = co_await load();
     list.removeIf([&name](const ExplorerView& v) { return v.name == name; });
-    co_return co_await writeAll(std::move(list));
+    QList<ExplorerView> written = co_await writeAll(std::move(list));
+    co_return written;
 }
 
 }  // namespace pel::views

@@ -136,7 +136,8 @@ QCoro::Task<bool> standardViewDeleteDialog(QWidget* parent, QString name)
                            QStringLiteral("\" is removed from the list. The chart itself stays as it is on screen."));
     dialog->setPrimaryButtonText(QStringLiteral("Delete"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    co_return co_await askAwaited(dialog.get()) == ContentDialog::Result::Primary;
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    co_return answer == ContentDialog::Result::Primary;
 }
 
 }  // namespace
