@@ -40,7 +40,9 @@ double syncEstimateFromLengths(double videoSeconds, std::optional<double> span)
 
 QString SyncEstimateCounts::summary() const
 {
-    return QStringLiteral("Sync check complete: %1 checked, %2 may need adjustment").arg(checked).arg(mayNeedAdjustment);
+    return QStringLiteral("Sync check complete: %1 checked, %2 may need adjustment")
+        .arg(checked)
+        .arg(mayNeedAdjustment);
 }
 
 QCoro::Task<QList<std::pair<QString, QString>>> SyncEstimator::collectSubtitledItems()
@@ -67,7 +69,8 @@ QCoro::Task<double> SyncEstimator::estimateSubtitleOffset(QString videoPath, QSt
             co_return 0.0;
         const std::pair<QString, SubtitleEncoding> decoded = readSubtitleFile(subtitlePath);
         const QString format = QFileInfo(subtitlePath).suffix().toLower();
-        const double estimate = syncEstimateFromLengths(double(*ms) / 1000.0, subtitleSpanSeconds(decoded.first, format));
+        const double estimate =
+            syncEstimateFromLengths(double(*ms) / 1000.0, subtitleSpanSeconds(decoded.first, format));
         co_return estimate;
     } catch (const std::exception&) {
     }

@@ -29,8 +29,8 @@ TEST(MediaProbes, ProbesOnlyWithTheApplicationsOwnFfprobe)
     test::TempDir dir;
     const QString media = test::makeMedia(dir.filePath("clip.mkv"), test::MediaSpec{});
     ASSERT_FALSE(media.isEmpty());
-    const std::optional<qint64> ms = test::await(
-        probePreviewDurationMs(media, [] { return std::optional<QString>(test::ffprobePath()); }));
+    const std::optional<qint64> ms =
+        test::await(probePreviewDurationMs(media, [] { return std::optional<QString>(test::ffprobePath()); }));
     ASSERT_TRUE(ms);
     EXPECT_NEAR(double(*ms), 2000, 100);
     EXPECT_FALSE(test::await(probePreviewDurationMs(media, [] { return std::optional<QString>(); })));

@@ -17,12 +17,13 @@ TEST(SyncEstimate, SpanAndLengths)
         const char* lastStamp;
         double expected;
     };
-    const Case cases[] = {
-        {2700, "00:44:58,000", 0}, {2700, "00:40:00,000", 150}, {2700, "00:44:55,000", 0}, {2700, "00:44:54,500", 2.75}};
+    const Case cases[] = {{2700, "00:44:58,000", 0},
+                          {2700, "00:40:00,000", 150},
+                          {2700, "00:44:55,000", 0},
+                          {2700, "00:44:54,500", 2.75}};
     for (const Case& c : cases) {
         const QString text = QStringLiteral("1\n00:00:01,000 --> %1\nHi\n\n").arg(QString::fromUtf8(c.lastStamp));
-        EXPECT_DOUBLE_EQ(syncEstimateFromLengths(c.video, subtitleSpanSeconds(text, "srt")), c.expected)
-            << c.lastStamp;
+        EXPECT_DOUBLE_EQ(syncEstimateFromLengths(c.video, subtitleSpanSeconds(text, "srt")), c.expected) << c.lastStamp;
     }
     EXPECT_EQ(subtitleSpanSeconds("Dialogue: 0,0:00:01.00,1:02:03.45,Default,,0,0,0,,Hi", "ass"), 3723.45);
     EXPECT_FALSE(subtitleSpanSeconds("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHi\n", "vtt"));
