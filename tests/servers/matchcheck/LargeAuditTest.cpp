@@ -35,7 +35,8 @@ TEST(LargeAudit, FiveThousandItemsGiveExactlyTheSeededIssues)
     QList<db::LibraryEpisode> rows;
     int key = 1000;
     for (int show = 0; show < 100; ++show) {
-        shows.push_back(Json{{"ratingKey", std::to_string(show)}, {"type", "show"}, {"title", "Show " + std::to_string(show)}});
+        shows.push_back(
+            Json{{"ratingKey", std::to_string(show)}, {"type", "show"}, {"title", "Show " + std::to_string(show)}});
         for (int season = 1; season <= 5; ++season) {
             for (int e = 1; e <= 10; ++e) {
                 const QString path = largePath(show, season, e);
