@@ -253,6 +253,26 @@ TEST_F(AuditRun, AServerThatFailsLeavesTheOthersAndItsOldFindings)
     }
 }
 
+TEST_F(AuditRun, AJellyfinListingFaultLeavesThePlexFindings)
+{
+    audit();
+    test::FakeHttpServer::Answer malformed;
+    malformed.body = "{\"Items\": [{\"Id\": ";
+    test::FakeHttpServer::Answer signedOut;
+    signedOut.status = 401;
+    test::FakeHttpServer::Answer notJson;
+    notJson.contentType = "text/html";
+    notJson.body = "<html>proxy error</html>";
+    for (const test::FakeHttpServer::Answer& fault : {malformed, signedOut, notJson}) {
+        jellyfin.http().enqueue("GET", QStringLiteral("/Items"), fault);
+        const AuditRunResult result = audit(std::nullopt, false);
+        ASSERT_TRUE(result.error);
+        EXPECT_TRUE(result.error->startsWith(QStringLiteral("Den: Couldn't read"))) << result.error->toStdString();
+        EXPECT_TRUE(result.error->contains(QStringLiteral("Jellyfin"))) << result.error->toStdString();
+        EXPECT_EQ(issuesOf(checker->state().auditIssues), seeded);
+    }
+}
+
 TEST_F(AuditRun, AnUnreachableServerIsNotAskedAgainFor120Seconds)
 {
     plex.token = QStringLiteral("another");  // the saved token is refused

@@ -5,6 +5,7 @@
 
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
+#include "naming/track_record/TrackRecordEntry.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/ui/LetterJumpBar.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
