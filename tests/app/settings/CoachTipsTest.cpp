@@ -170,5 +170,30 @@ TEST(CoachTips, TheLaunchTipShowsOverTheWindowUntilDismissed)
     ControllerFixture::settleWrites(holder);
 }
 
+// A screen offers its trigger's tips over its window's one layer, and a
+// screen already gone or hidden by the time the state is read offers none.
+TEST(CoachTips, AShownScreenOffersItsTriggersTipsAndAHiddenOneNothing)
+{
+    test::TempDir dir;
+    auto store = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
+    CoachTipStateHolder holder(*store);
+    QWidget window;
+    window.resize(1000, 700);
+    auto* hidden = new QWidget(&window);
+    hidden->hide();
+    auto* screen = new QWidget(&window);
+    window.show();
+    offerCoachTips(hidden, &holder, CoachTipTrigger::trackRecordOpened);
+    QTRY_VERIFY(holder.ready().isFinished());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChild<CoachTipCard*>(), nullptr);
+    EXPECT_TRUE(holder.state().queuedIds.isEmpty());
+
+    offerCoachTips(screen, &holder, CoachTipTrigger::trackRecordOpened);
+    QTRY_VERIFY(window.findChild<CoachTipCard*>() && window.findChild<CoachTipCard*>()->isVisible());
+    EXPECT_EQ(window.findChild<CoachTipCard*>()->title(), QStringLiteral("Every operation is reversible"));
+    ControllerFixture::settleWrites(holder);
+}
+
 }  // namespace
 }  // namespace pel
