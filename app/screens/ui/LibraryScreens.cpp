@@ -18,6 +18,7 @@
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "views/browser/ui/CleanupPage.h"
 #include "library/ui/FileDataCard.h"
+#include "app/screens/ui/ProgramShell.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "library/metadata/MissingEpisodes.h"
@@ -308,6 +309,11 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     TranscodeLookups* lookups = &open.media().transcodeLookups();
     shrink.hdrFormatOf = [lookups](QString path) { return lookups->hdrFormatOf(std::move(path)); };
     l.makeShrinkConvertPage = [shrink](QWidget* parent) -> QWidget* { return new ShrinkConvertScreen(shrink, parent); };
+    CompositionRoot* checkerRoot = &root;
+    OpenDatabase* opened = &open;
+    l.makeMatchCheckerPage = [checkerRoot, opened](QWidget* parent) {
+        return makeMatchCheckerScreen(*checkerRoot, *opened, parent);
+    };
     auto* screen = new VestibraStorageScreen(l);
     reviewQueue->setParent(screen);
     reviewQueue->start();

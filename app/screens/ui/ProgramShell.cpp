@@ -19,6 +19,43 @@
 
 namespace pel::app {
 
+QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent)
+{
+    CompositionRoot* program = &root;
+    OpenDatabase* database = &open;
+    matchcheck::MatchCheckerScreenLinks links;
+    ServersWiring& servers = database->servers();
+    links.checker = &servers.matchChecker();
+    db::AppDatabase* store = &database->database();
+    links.openComparisonIssues = [store] { return matchcheck::readOpenComparisonIssues(*store); };
+    links.store = &servers.issueStore();
+    servers::ServerConnectionService* saved = &servers.connections();
+    links.connections = [saved] { return matchcheck::connectionsByTypeOf(*saved); };
+    links.processing = &program->processing();
+    PreferencesAccess* settings = &program->settings();
+    links.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    links.orderCheck = servers.orderCheck();
+    // A pass of its own over the saved servers: the server ids only, nothing identified afresh.
+    const std::shared_ptr<db::AppDatabase> shared = database->sharedDatabase();
+    links.pull = [program, shared, settings]() -> QCoro::Task<matchcheck::PullCounts> {
+        MetadataProxyClient* client = &program->providers().metadataProxyClient();
+        ServerIdentify::Setup setup;
+        setup.database = shared;
+        setup.preferences = std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), settings);
+        setup.secureStore = &program->secureStore();
+        setup.client = client;
+        setup.gate = &program->jobGate();
+        setup.connectionForKind = servers::serverSourceFor;
+        ServerIdentify identify(std::move(setup));
+        const bool online = settings->getBool(QStringLiteral("use_online_mode")).value_or(true);
+        const matchcheck::SeriesNameOf names = matchcheck::cachedThenOnlineSeriesName(*shared, client);
+        const matchcheck::PullCounts counts =
+            co_await matchcheck::pullServerMatchChanges(*shared, identify, names, online);
+        co_return counts;
+    };
+    return new matchcheck::MatchCheckerScreen(links, parent);
+}
+
 QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenDatabase& open, SecurityScreens& security,
                                                  ProgramScreenKit kit)
 {
@@ -33,39 +70,8 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     screens.insert(QStringLiteral("track_record"), [program, database, prompts, selection] {
         return makeTrackRecordScreen(*program, *database, *prompts, selection);
     });
-    screens.insert(QStringLiteral("match_checker"), [program, database] {
-        matchcheck::MatchCheckerScreenLinks links;
-        ServersWiring& servers = database->servers();
-        links.checker = &servers.matchChecker();
-        db::AppDatabase* store = &database->database();
-        links.openComparisonIssues = [store] { return matchcheck::readOpenComparisonIssues(*store); };
-        links.store = &servers.issueStore();
-        servers::ServerConnectionService* saved = &servers.connections();
-        links.connections = [saved] { return matchcheck::connectionsByTypeOf(*saved); };
-        links.processing = &program->processing();
-        PreferencesAccess* settings = &program->settings();
-        links.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
-        links.orderCheck = servers.orderCheck();
-        // A pass of its own over the saved servers: the server ids only, nothing identified afresh.
-        const std::shared_ptr<db::AppDatabase> shared = database->sharedDatabase();
-        links.pull = [program, shared, settings]() -> QCoro::Task<matchcheck::PullCounts> {
-            MetadataProxyClient* client = &program->providers().metadataProxyClient();
-            ServerIdentify::Setup setup;
-            setup.database = shared;
-            setup.preferences = std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), settings);
-            setup.secureStore = &program->secureStore();
-            setup.client = client;
-            setup.gate = &program->jobGate();
-            setup.connectionForKind = servers::serverSourceFor;
-            ServerIdentify identify(std::move(setup));
-            const bool online = settings->getBool(QStringLiteral("use_online_mode")).value_or(true);
-            const matchcheck::SeriesNameOf names = matchcheck::cachedThenOnlineSeriesName(*shared, client);
-            const matchcheck::PullCounts counts =
-                co_await matchcheck::pullServerMatchChanges(*shared, identify, names, online);
-            co_return counts;
-        };
-        return static_cast<QWidget*>(new matchcheck::MatchCheckerScreen(links));
-    });
+    screens.insert(QStringLiteral("match_checker"),
+                   [program, database] { return makeMatchCheckerScreen(*program, *database); });
     // The Sortbay opens the others (Track Record, settings) through the same table.
     const auto others = std::make_shared<const QHash<QString, ScreenBuilder>>(screens);
     const OpenScreenById openById = [others](QWidget* from, const QString& id, const QString& what) {

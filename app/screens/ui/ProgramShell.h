@@ -18,6 +18,9 @@ struct ProgramScreenKit {
     CleanupNoticeShow cleanupNotice;
 };
 
+// The Match Checker over the program's servers, from home or the library browser.
+QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent = nullptr);
+
 QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenDatabase& open, SecurityScreens& security,
                                                  ProgramScreenKit kit);
 

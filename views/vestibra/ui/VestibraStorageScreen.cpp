@@ -148,6 +148,9 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
         m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
     if (m_links.makeExplorerPage)
         m_navigation->addItem(QStringLiteral("explorer"), QStringLiteral("Explorer"), QStringLiteral("search"));
+    if (m_links.makeMatchCheckerPage)
+        m_navigation->addItem(QStringLiteral("match_checker"), QStringLiteral("Match Checker"),
+                              QStringLiteral("search"));
     m_navigation->addStretch();
     m_navigation->setFixedWidth(180);
     libraryRow->addWidget(m_navigation);
@@ -286,6 +289,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_shrinkConvertPage);
         }
         m_sections->setCurrentWidget(m_shrinkConvertPage);
+    } else if (key == QLatin1String("match_checker") && m_links.makeMatchCheckerPage) {
+        if (!m_matchCheckerPage) {
+            m_matchCheckerPage = m_links.makeMatchCheckerPage(m_sections);
+            m_sections->addWidget(m_matchCheckerPage);
+        }
+        m_sections->setCurrentWidget(m_matchCheckerPage);
     } else {
         m_sections->setCurrentWidget(m_storagePage);
     }

@@ -77,6 +77,8 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeOrganizationPage;
     // The Shrink & Convert page; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeShrinkConvertPage;
+    // The Match Checker; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeMatchCheckerPage;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -131,6 +133,7 @@ private:
     QWidget* m_explorerPage = nullptr;
     QWidget* m_organizationPage = nullptr;
     QWidget* m_shrinkConvertPage = nullptr;
+    QWidget* m_matchCheckerPage = nullptr;
 };
 
 }  // namespace pel
