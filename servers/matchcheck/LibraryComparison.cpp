@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/matchcheck/LibraryComparison.h"
 
+#include "servers/matchcheck/IssueStore.h"
+
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
@@ -320,33 +322,6 @@ QCoro::Task<ComparisonResult> compareServerWithLibrary(db::AppDatabase& database
 
 namespace {
 
-// Every column but the id.
-db::ServerMatchIssuesCompanion companionOf(const ServerMatchIssue& i)
-{
-    db::ServerMatchIssuesCompanion c;
-    c.filePath = i.filePath;
-    c.serverType = i.serverType;
-    c.serverName = i.serverName;
-    c.serverTitle = i.serverTitle;
-    c.serverSeason = i.serverSeason;
-    c.serverEpisode = i.serverEpisode;
-    c.serverTmdbId = i.serverTmdbId;
-    c.serverTvdbId = i.serverTvdbId;
-    c.serverGuid = i.serverGuid;
-    c.localTitle = i.localTitle;
-    c.localSeason = i.localSeason;
-    c.localEpisode = i.localEpisode;
-    c.localTmdbId = i.localTmdbId;
-    c.localTvdbId = i.localTvdbId;
-    c.localFilePath = i.localFilePath;
-    c.issueType = i.issueType;
-    c.suggestedName = i.suggestedName;
-    c.notes = i.notes;
-    c.status = i.status;
-    c.detectedAt = i.detectedAt;
-    return c;
-}
-
 bool sameContent(const ServerMatchIssue& issue, const ServerMatchFinding& f)
 {
     return issue.issueType == f.issueType.value_or(QString()) && issue.suggestedName == f.suggestedName &&
@@ -428,11 +403,11 @@ QCoro::Task<AppliedFindings> applyComparisonFindings(db::AppDatabase& database, 
         const std::function<QCoro::Task<>(db::AppDatabase&)> write = [toUpdate,
                                                                       toInsert](db::AppDatabase& tx) -> QCoro::Task<> {
             for (const ServerMatchIssue& issue : toUpdate) {
-                const db::ServerMatchIssuesCompanion row = companionOf(issue);
+                const db::ServerMatchIssuesCompanion row = issueToCompanion(issue);
                 co_await tx.updateCompanionById(row, issue.id);
             }
             for (const ServerMatchIssue& issue : toInsert) {
-                const db::ServerMatchIssuesCompanion row = companionOf(issue);
+                const db::ServerMatchIssuesCompanion row = issueToCompanion(issue);
                 co_await tx.insertCompanion(row, db::InsertMode::Plain);
             }
         };
