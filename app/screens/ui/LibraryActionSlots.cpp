@@ -347,8 +347,10 @@ QCoro::Task<> moveToOtherShow(LibraryActionServices services, QPointer<QWidget> 
     const db::LibraryEpisode& rep = target.representative;
     const QString folder = tabShowFolderOf(rep.displayPath.value_or(rep.filePath));
     auto unsaved = std::make_shared<bool>(false);
-    const std::optional<QString> refusal = co_await moveEpisodeToShow(
-        services.move, episode.id, folder, *chosen, rep.seriesTvdbId, rep.seriesTmdbId, [unsaved] { *unsaved = true; });
+    // Made before the call: a lambda converted on its way into an awaited call is destroyed twice.
+    const std::function<void()> noteUnsaved = [unsaved] { *unsaved = true; };
+    const std::optional<QString> refusal = co_await moveEpisodeToShow(services.move, episode.id, folder, *chosen,
+                                                                      rep.seriesTvdbId, rep.seriesTmdbId, noteUnsaved);
     if (!tab)
         co_return;
     ScreenNotices notices(tab.data());
