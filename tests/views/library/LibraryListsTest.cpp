@@ -249,7 +249,10 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
         for (int i : expected)
             if (movieDisplayTitle(films[i]).toLower().contains(u'e'))
                 found << i;
-        EXPECT_EQ(memo.build(films, search, {}).shown, found) << titles.join(u'|').toStdString();
+        // As vectors: Qt's own comparison of an empty list with an unallocated one passes a null pointer to memcmp.
+        const QList<int> shown = memo.build(films, search, {}).shown;
+        EXPECT_EQ(std::vector<int>(shown.cbegin(), shown.cend()), std::vector<int>(found.cbegin(), found.cend()))
+            << titles.join(u'|').toStdString();
     }
 }
 
