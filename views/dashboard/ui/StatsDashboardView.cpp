@@ -33,7 +33,8 @@ QList<BarChartItem> barsOf(const db::CountBreakdown& b)
     QList<BarChartItem> out;
     for (const auto& [label, count] : b.entries())
         out << BarChartItem{label, double(count), std::nullopt};
-    std::stable_sort(out.begin(), out.end(), [](const BarChartItem& a, const BarChartItem& c) { return a.value > c.value; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BarChartItem& a, const BarChartItem& c) { return a.value > c.value; });
     return out;
 }
 
@@ -92,8 +93,8 @@ void TrendChart::paintEvent(QPaintEvent*)
         top = std::max(top, pt.second);
     top *= 1.15;
     const auto at = [&](int i) {
-        const double x = m_points.size() == 1 ? plot.center().x()
-                                              : plot.left() + plot.width() * i / double(m_points.size() - 1);
+        const double x =
+            m_points.size() == 1 ? plot.center().x() : plot.left() + plot.width() * i / double(m_points.size() - 1);
         return QPointF(x, plot.bottom() - plot.height() * m_points[i].second / top);
     };
     QPainterPath line;
@@ -159,7 +160,8 @@ QCoro::Task<> StatsDashboardView::reload()
             next.months = co_await countFilesByCreationMonth(*links.database);
             next.years = co_await countFilmsByReleaseYear(*links.database);
         } catch (const std::exception& e) {
-            logLine(kSource, QStringLiteral("StatsDashboardView: growth counts failed: ") + QString::fromUtf8(e.what()));
+            logLine(kSource,
+                    QStringLiteral("StatsDashboardView: growth counts failed: ") + QString::fromUtf8(e.what()));
         }
     }
     QList<DashboardPage> pages = builtInDashboardPages();
@@ -223,6 +225,17 @@ QWidget* StatsDashboardView::tiles(const QList<QPair<QString, QString>>& items)
     return box;
 }
 
+QWidget* StatsDashboardView::captioned(const QString& caption, QWidget* chart)
+{
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(textLabel(caption, toQColor(KitTheme::of(this).secondaryTextColor()), 9, true, box));
+    chart->setParent(box);
+    col->addWidget(chart);
+    return box;
+}
+
 QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigures& f)
 {
     const auto bars = [](const db::CountBreakdown& b) { return new BarChartCard(barsOf(b), 8); };
@@ -257,8 +270,8 @@ QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigu
                               {QStringLiteral("Larger than needed"), QString::number(f.qualityLargerThanNeeded)},
                               {QStringLiteral("Not rated"), QString::number(f.qualityUnknown)}}));
         auto* row = new QHBoxLayout;
-        row->addWidget(bars(f.resolutionBreakdown));
-        row->addWidget(bars(f.codecBreakdown));
+        row->addWidget(captioned(QStringLiteral("Resolution"), bars(f.resolutionBreakdown)));
+        row->addWidget(captioned(QStringLiteral("Video codec"), bars(f.codecBreakdown)));
         col->addLayout(row);
         return card(QStringLiteral("Media quality"), body);
     }
@@ -273,24 +286,26 @@ QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigu
         auto* body = new QWidget;
         auto* col = new QVBoxLayout(body);
         col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(new TrendChart(points));
+        col->addWidget(captioned(QStringLiteral("Files at each snapshot"), new TrendChart(points)));
         db::CountBreakdown years;
         for (auto it = m_data->years.cbegin(); it != m_data->years.cend(); ++it)
             years.add(QString::number(it.key()), it.value());
         QList<BarChartItem> yearBars;
         for (const auto& [label, count] : years.entries())
             yearBars << BarChartItem{label, double(count), std::nullopt};
-        col->addWidget(new BarChartCard(yearBars, 12));
+        col->addWidget(captioned(QStringLiteral("Films by release year"), new BarChartCard(yearBars, 12)));
         return card(QStringLiteral("Library growth"), body);
     }
     if (id == QLatin1String("content_timeline")) {
         QList<QPair<QString, double>> points;
         for (auto it = m_data->months.cbegin(); it != m_data->months.cend(); ++it)
             points << QPair<QString, double>{it.key(), double(it.value())};
-        return card(QStringLiteral("Content timeline"), new TrendChart(points));
+        return card(QStringLiteral("Content timeline"),
+                    captioned(QStringLiteral("Files by creation month"), new TrendChart(points)));
     }
     if (id == QLatin1String("file_activity")) {
-        return card(QStringLiteral("File activity"), bars(f.recentWatchSummary));
+        return card(QStringLiteral("File activity"),
+                    captioned(QStringLiteral("Watched in the last 30 days"), bars(f.recentWatchSummary)));
     }
     if (id == QLatin1String("metadata_servers")) {
         auto* body = new QWidget;
@@ -317,7 +332,8 @@ void StatsDashboardView::rebuild()
     m_root->addWidget(m_content);
 
     if (!m_loaded) {
-        col->addWidget(textLabel(QStringLiteral("Stats Dashboard"), toQColor(pal.primaryTextColor()), 18, true, m_content));
+        col->addWidget(
+            textLabel(QStringLiteral("Stats Dashboard"), toQColor(pal.primaryTextColor()), 18, true, m_content));
         col->addStretch();
         col->addWidget(new ProgressRing(m_content), 0, Qt::AlignCenter);
         col->addStretch();
@@ -325,13 +341,15 @@ void StatsDashboardView::rebuild()
         return;
     }
     if (m_data->error) {
-        col->addWidget(textLabel(QStringLiteral("Stats Dashboard"), toQColor(pal.primaryTextColor()), 18, true, m_content));
+        col->addWidget(
+            textLabel(QStringLiteral("Stats Dashboard"), toQColor(pal.primaryTextColor()), 18, true, m_content));
         col->addStretch();
         auto* icon = new QLabel(m_content);
-        icon->setPixmap(kitIconPixmap(QStringLiteral("error"), toQColor(pal.errorForeground()), 40, devicePixelRatioF()));
+        icon->setPixmap(
+            kitIconPixmap(QStringLiteral("error"), toQColor(pal.errorForeground()), 40, devicePixelRatioF()));
         col->addWidget(icon, 0, Qt::AlignCenter);
-        for (const QString& line : {QStringLiteral("Failed to load stats"), QStringLiteral("Select Retry to load them again."),
-                                    *m_data->error}) {
+        for (const QString& line : {QStringLiteral("Failed to load stats"),
+                                    QStringLiteral("Select Retry to load them again."), *m_data->error}) {
             QLabel* l = textLabel(line, toQColor(pal.secondaryTextColor()), 10, false, m_content);
             l->setAlignment(Qt::AlignCenter);
             l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -366,8 +384,8 @@ void StatsDashboardView::rebuild()
         auto* row = new QHBoxLayout(tabs);
         row->setContentsMargins(0, 0, 0, 0);
         for (const DashboardPage& page : m_pages) {
-            auto* tab = new KitButton(page.name, page.id == m_activePageId ? KitButton::Kind::Accent
-                                                                             : KitButton::Kind::Standard, tabs);
+            auto* tab = new KitButton(
+                page.name, page.id == m_activePageId ? KitButton::Kind::Accent : KitButton::Kind::Standard, tabs);
             tab->setObjectName(QStringLiteral("dashboard-tab-") + page.id);
             const QString id = page.id;
             connect(tab, &QPushButton::clicked, this, [this, id] { selectPage(id); });
@@ -382,8 +400,8 @@ void StatsDashboardView::rebuild()
         notice->setStyleSheet(QStringLiteral("QFrame#dashboard-empty { border: 1px solid %1; border-radius: 10px; }")
                                   .arg(toQColor(pal.accentColor()).name()));
         auto* ncol = new QVBoxLayout(notice);
-        ncol->addWidget(textLabel(QStringLiteral("Your library is empty."), toQColor(pal.primaryTextColor()), 11, true,
-                                  notice));
+        ncol->addWidget(
+            textLabel(QStringLiteral("Your library is empty."), toQColor(pal.primaryTextColor()), 11, true, notice));
         ncol->addWidget(textLabel(
             QStringLiteral("Add a library root in Settings → Library and scan it. Connecting a media server doesn't "
                            "fill this dashboard on its own — the graphs read from your local scan, not from the "

@@ -69,6 +69,7 @@ private:
     void rebuild();
     QWidget* buildSection(const QString& sectionId, const DashboardFigures& f);
     QWidget* card(const QString& title, QWidget* body);
+    QWidget* captioned(const QString& caption, QWidget* chart);
     QWidget* tiles(const QList<QPair<QString, QString>>& items);
 
     DashboardLinks m_links;
