@@ -21,6 +21,7 @@
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "library/metadata/MissingEpisodes.h"
+#include "views/dashboard/ui/StatsDashboardView.h"
 #include "views/explorer/ui/LibraryExplorerPanel.h"
 #include "naming/organise/ui/OrganizationPage.h"
 #include "naming/sortbay/SortbayQueue.h"
@@ -208,6 +209,15 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         links.database = database.get();
         links.appDataDirectory = appData;
         return new views::LibraryExplorerPanel(links, parent);
+    };
+    db::DatabaseProviders* providers = &root.providers();
+    PreferencesAccess* dashboardPrefs = &root.settings();
+    l.makeDashboardPage = [providers, database, dashboardPrefs](QWidget* parent) -> QWidget* {
+        dashboard::DashboardLinks links;
+        links.providers = providers;
+        links.database = database.get();
+        links.preferences = dashboardPrefs;
+        return new dashboard::StatsDashboardView(links, parent);
     };
     LibraryActionServices actions;
     actions.removal.database = database.get();
