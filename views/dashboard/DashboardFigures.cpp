@@ -77,7 +77,8 @@ DashboardFigures DashboardFigures::from(const db::StatsSummary* s, const QList<d
         const db::StatsSnapshotRow& last = sorted.last();
         const qint64 files = (last.tvFileCount + last.movieFileCount) - (prev.tvFileCount + prev.movieFileCount);
         if (files != 0)
-            f.fileCountChange = (files > 0 ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(std::abs(files));
+            f.fileCountChange =
+                (files > 0 ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(std::abs(files));
         const qint64 bytes =
             (last.tvTotalSizeBytes + last.movieTotalSizeBytes) - (prev.tvTotalSizeBytes + prev.movieTotalSizeBytes);
         if (bytes != 0)

@@ -26,7 +26,6 @@ const QString kActivePage = QStringLiteral("dashboard_active_page_id");
 const QString kServerRelocated = QStringLiteral("dashboard_server_relocated_v1");
 const char* const kSchema = "pel-dashboard-layout";
 
-
 const OneTimeAddition kOneTimeAdditions[] = {
     {"dashboard_card_added_maintenance_v1", "overview", "maintenance"},
 };
@@ -203,9 +202,7 @@ QList<DashboardPage> builtInDashboardPages()
         QStringList sections;
     };
     const Row rows[] = {
-        {"overview",
-         "Overview",
-         {"next_actions", "maintenance", "library_stats", "library_health", "audio_issues"}},
+        {"overview", "Overview", {"next_actions", "maintenance", "library_stats", "library_health", "audio_issues"}},
         {"quality", "Media Quality", {"media_quality"}},
         {"activity", "Activity", {"file_activity", "library_growth", "content_timeline"}},
         {"explorer", "Explorer", {"library_explorer"}},
@@ -335,7 +332,8 @@ QCoro::Task<QList<DashboardPage>> DashboardPagesService::loadPages()
         for (DashboardPage& p : pages) {
             if (p.id == QLatin1String("servers"))
                 continue;
-            if (p.cards.removeIf([](const DashboardCard& c) { return c.sectionId() == QStringLiteral("metadata_servers"); }) > 0)
+            if (p.cards.removeIf(
+                    [](const DashboardCard& c) { return c.sectionId() == QStringLiteral("metadata_servers"); }) > 0)
                 removed = true;
         }
         if (removed)
@@ -372,8 +370,8 @@ QList<DashboardPage> parseDashboardLayout(const QString& text)
     if (!root.is_object())
         throw LayoutFormatError(QStringLiteral("Expected a JSON object at the root."));
     if (!root.contains("schema") || !root["schema"].is_string() || root["schema"].get<std::string>() != kSchema)
-        throw LayoutFormatError(QStringLiteral("Unknown schema %1. Expected \"%2\".")
-                                    .arg(quoted(root, "schema"), QLatin1String(kSchema)));
+        throw LayoutFormatError(
+            QStringLiteral("Unknown schema %1. Expected \"%2\".").arg(quoted(root, "schema"), QLatin1String(kSchema)));
     if (!root.contains("version") || !root["version"].is_number_integer() || root["version"].get<qint64>() > 1)
         throw LayoutFormatError(
             QStringLiteral("Unsupported export version %1. Max supported is 1.").arg(quoted(root, "version")));

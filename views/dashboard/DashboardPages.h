@@ -50,7 +50,8 @@ struct DashboardPage {
 };
 
 DashboardCard sectionCard(const QString& sectionId);
-DashboardCard newCustomCard(const QString& cardType, Json config, const QDateTime& now = QDateTime::currentDateTimeUtc());
+DashboardCard newCustomCard(const QString& cardType, Json config,
+                            const QDateTime& now = QDateTime::currentDateTimeUtc());
 QList<DashboardPage> builtInDashboardPages();
 QString nextFreePageId(const QList<DashboardPage>& pages);
 // Where a section goes on a page so it follows the sections that precede it

@@ -50,8 +50,6 @@ qint64 integerOr0(const Value& v)
     return 0;
 }
 
-
-
 }  // namespace
 
 // Reads the dates of the files that exist; a missing file is passed over.
@@ -71,8 +69,9 @@ QList<DatedFile> library_history_detail::readFileDates(QList<DatedFile> files, c
             f.modifiedSecs = modified.toSecsSinceEpoch();
             f.found = true;
         } catch (const std::exception& e) {
-            logLine(QStringLiteral("LibraryScanController"), QStringLiteral("backfillFileDates: %1 %2 failed — %3")
-                                                                 .arg(kind, f.name, QString::fromUtf8(e.what())));
+            logLine(
+                QStringLiteral("LibraryScanController"),
+                QStringLiteral("backfillFileDates: %1 %2 failed — %3").arg(kind, f.name, QString::fromUtf8(e.what())));
         }
     }
     return files;
@@ -98,7 +97,8 @@ QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, QString table)
 
 QCoro::Task<> writeDates(AppDatabase& db, QString table, QList<DatedFile> files)
 {
-    const QString sql = QStringLiteral("UPDATE %1 SET file_created_at = ?, file_modified_at = ? WHERE id = ?").arg(table);
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET file_created_at = ?, file_modified_at = ? WHERE id = ?").arg(table);
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
     for (const DatedFile& f : files) {
         if (!f.found)
@@ -240,8 +240,8 @@ QCoro::Task<int> LibraryHistory::thin()
     for (const qint64 id : doomed) {
         Values args;
         args.push_back(Value(id));
-        co_await m_setup.database->execute(QStringLiteral("DELETE FROM stats_snapshots WHERE id = ?"),
-                                           std::move(args), update);
+        co_await m_setup.database->execute(QStringLiteral("DELETE FROM stats_snapshots WHERE id = ?"), std::move(args),
+                                           update);
         ++deleted;
     }
     if (deleted > 0)
@@ -287,7 +287,8 @@ QCoro::Task<int> LibraryHistory::backfillFileDates(bool force)
         };
         co_await db.transaction<void>(write);
     }
-    logLine(QStringLiteral("LibraryScanController"), QStringLiteral("backfillFileDates: updated %1 items").arg(updated));
+    logLine(QStringLiteral("LibraryScanController"),
+            QStringLiteral("backfillFileDates: updated %1 items").arg(updated));
     if (updated > 0 && m_setup.refreshStatsCache)
         m_setup.refreshStatsCache();
     co_return updated;

@@ -110,8 +110,6 @@ CountBreakdown merged(CountBreakdown episodes, const CountBreakdown& movies)
     return episodes;
 }
 
-
-
 const char* const kTotals =
     "SELECT COUNT(*) AS cnt, COALESCE(SUM(file_size), 0) AS total_bytes, "
     "COALESCE(SUM(CASE WHEN has_subtitle = 1 THEN 1 ELSE 0 END), 0) AS sub_count, "
@@ -228,7 +226,8 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
         QStringLiteral("SELECT audio_channels, COUNT(*) AS cnt FROM library_episodes GROUP BY audio_channels"));
     s.audioChannelBreakdown = grouped(channels, unknown);
 
-    const QString hdrSql = QStringLiteral("SELECT hdr_format, COUNT(*) AS cnt FROM %1 WHERE is_hdr = 1 GROUP BY hdr_format");
+    const QString hdrSql =
+        QStringLiteral("SELECT hdr_format, COUNT(*) AS cnt FROM %1 WHERE is_hdr = 1 GROUP BY hdr_format");
     const QueryResult hdrE = co_await q.run(hdrSql.arg(QStringLiteral("library_episodes")));
     const QueryResult hdrM = co_await q.run(hdrSql.arg(QStringLiteral("library_movies")));
     s.hdrFormatBreakdown = merged(grouped(hdrE, QStringLiteral("HDR")), grouped(hdrM, QStringLiteral("HDR")));
@@ -243,11 +242,13 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
     Values sinceArgs;
     sinceArgs.push_back(Value(since));
     const QueryResult watched = co_await q.run(
-        QStringLiteral("SELECT media_type, COUNT(*) AS cnt FROM watch_events WHERE watched_at >= ? GROUP BY media_type"),
+        QStringLiteral(
+            "SELECT media_type, COUNT(*) AS cnt FROM watch_events WHERE watched_at >= ? GROUP BY media_type"),
         sinceArgs);
     s.recentWatchSummary = grouped(watched, unknown);
     const QueryResult watchTime = co_await q.run(
-        QStringLiteral("SELECT COALESCE(SUM(play_duration_seconds), 0) AS total FROM watch_events WHERE watched_at >= ?"),
+        QStringLiteral(
+            "SELECT COALESCE(SUM(play_duration_seconds), 0) AS total FROM watch_events WHERE watched_at >= ?"),
         sinceArgs);
     s.totalWatchTimeSeconds = integerAt(watchTime, QStringLiteral("total"));
 
@@ -261,8 +262,9 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
         "library_movies WHERE quality_score IS NOT NULL) GROUP BY resolution"));
     for (const Values& row : quality.rows) {
         const Value& v = row[1];
-        s.avgQualityByResolution.set(groupLabel(row[0], unknown),
-                                     v.isReal() ? v.real() : v.isInteger() ? double(v.integer()) : 0.0);
+        s.avgQualityByResolution.set(groupLabel(row[0], unknown), v.isReal()      ? v.real()
+                                                                  : v.isInteger() ? double(v.integer())
+                                                                                  : 0.0);
     }
 
     // Only the number of snapshots is shown; a count reads less than the rows.

@@ -42,8 +42,11 @@ TEST(DashboardPages, FirstStartAndUnusableStoresGiveTheBuiltInPages)
         const char* name;
         std::optional<QString> v2;
     };
-    const Case cases[] = {{"nothing stored", std::nullopt}, {"empty array", "[]"}, {"not JSON", "{oops"},
-                          {"not an array", "{}"}, {"a page without a name", R"([{"id":"x"}])"}};
+    const Case cases[] = {{"nothing stored", std::nullopt},
+                          {"empty array", "[]"},
+                          {"not JSON", "{oops"},
+                          {"not an array", "{}"},
+                          {"a page without a name", R"([{"id":"x"}])"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryPreferences prefs;
@@ -94,7 +97,8 @@ TEST(DashboardPages, RepairsAndOneTimeChanges)
         QStringList expected;
     };
     const Case cases[] = {
-        {"after next_actions", page("overview", {"library_stats", "audio_issues", "next_actions", "library_health"}),
+        {"after next_actions",
+         page("overview", {"library_stats", "audio_issues", "next_actions", "library_health"}),
          {"library_stats", "audio_issues", "next_actions", "maintenance", "library_health"}},
         {"at the top", page("overview", {"library_stats"}), {"maintenance", "library_stats"}},
         {"already there", page("overview", {"maintenance", "next_actions"}), {"maintenance", "next_actions"}},
@@ -167,8 +171,9 @@ TEST(DashboardLayout, WritesTheDocumentAndReadsItBack)
     const QList<DashboardPage> pages = builtInDashboardPages();
     const QString text =
         buildDashboardLayoutJson(pages.mid(0, 2), "all", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
-    EXPECT_TRUE(text.startsWith("{\n  \"schema\": \"pel-dashboard-layout\",\n  \"version\": 1,\n"
-                                "  \"exportedAt\": \"2026-03-04T05:06:07.089\",\n  \"scope\": \"all\",\n"))
+    EXPECT_TRUE(
+        text.startsWith("{\n  \"schema\": \"pel-dashboard-layout\",\n  \"version\": 1,\n"
+                        "  \"exportedAt\": \"2026-03-04T05:06:07.089\",\n  \"scope\": \"all\",\n"))
         << text.toStdString();
     EXPECT_EQ(parseDashboardLayout(text), pages.mid(0, 2));
     EXPECT_TRUE(buildDashboardLayoutJson({DashboardPage{"e", "E", {}, false}}, "active").contains("\"cards\": []"));
@@ -230,10 +235,10 @@ TEST(DashboardLayout, ImportedPagesGetFreeIdsAndAreNeverBuiltIn)
 TEST(DashboardFigures, StorageSizesAndCounts)
 {
     const std::pair<std::optional<qint64>, const char*> sizes[] = {
-        {std::nullopt, "?"},           {0, "0 KB"},
-        {1048576, "1024 KB"},          {1048577, "1 MB"},
-        {1073741824, "1024 MB"},       {1610612736, "1.5 GB"},
-        {1099511627776, "1024.0 GB"},  {1649267441664, "1.5 TB"},
+        {std::nullopt, "?"},          {0, "0 KB"},
+        {1048576, "1024 KB"},         {1048577, "1 MB"},
+        {1073741824, "1024 MB"},      {1610612736, "1.5 GB"},
+        {1099511627776, "1024.0 GB"}, {1649267441664, "1.5 TB"},
     };
     for (const auto& [bytes, text] : sizes)
         EXPECT_EQ(formatStorageSize(bytes), QString::fromLatin1(text));
@@ -262,8 +267,8 @@ TEST(DashboardFigures, SnapshotChangesAndSummaryFigures)
     s.qualityVerdictBreakdown.add("good", 3);
     s.matchIssuesSummary.add("open", 2);
     // Newest last by date, whatever the order of the rows.
-    const DashboardFigures f = DashboardFigures::from(
-        &s, {snap(3, 10, 5, 1000LL << 20), snap(1, 1, 1, 0), snap(2, 13, 5, 1700LL << 20)});
+    const DashboardFigures f =
+        DashboardFigures::from(&s, {snap(3, 10, 5, 1000LL << 20), snap(1, 1, 1, 0), snap(2, 13, 5, 1700LL << 20)});
     EXPECT_EQ(f.fileCountChange, "-3");
     EXPECT_EQ(f.sizeChange, "-700 MB");
     EXPECT_EQ(f.totalFiles, 15);

@@ -180,11 +180,13 @@ TEST(FileDateBackfill, FillsEmptyDatesFromFilesOncePerDay)
     LibraryHistory history({&*db, &prefs, [&now] { return now; }, [&refreshes] { ++refreshes; }});
     EXPECT_EQ(syncWait(history.backfillFileDates()), 1);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM library_episodes WHERE file_created_at IS NOT NULL AND "
-                         "file_modified_at IS NOT NULL"),
+    EXPECT_EQ(count(*db,
+                    "SELECT COUNT(*) FROM library_episodes WHERE file_created_at IS NOT NULL AND "
+                    "file_modified_at IS NOT NULL"),
               1);
-    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM library_episodes WHERE file_path LIKE '%gone.mkv' AND "
-                         "file_created_at IS NULL"),
+    EXPECT_EQ(count(*db,
+                    "SELECT COUNT(*) FROM library_episodes WHERE file_path LIKE '%gone.mkv' AND "
+                    "file_created_at IS NULL"),
               1);
     EXPECT_EQ(prefs.getInt("vtb_last_date_backfill_ms"), kHistoryNow.toMSecsSinceEpoch());
 

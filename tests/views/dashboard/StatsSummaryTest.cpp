@@ -78,10 +78,11 @@ QStringList labels(const CountBreakdown& b)
 }
 
 struct LogLines {
-    LogLines() : id(addLogListener([this](const QString& l) {
-                     QMutexLocker lock(&mutex);
-                     lines << l;
-                 }))
+    LogLines()
+        : id(addLogListener([this](const QString& l) {
+              QMutexLocker lock(&mutex);
+              lines << l;
+          }))
     {}
     ~LogLines() { removeLogListener(id); }
     bool contains(const QString& part)
@@ -130,7 +131,8 @@ TEST(StatsSummary, FiguresAgreeWithTheRowsOfTheSameFile)
     EXPECT_EQ(s.movieCount, sqlCount(*db, QStringLiteral("SELECT COUNT(*) FROM library_movies")));
     EXPECT_EQ(s.episodeTotalBytes, sqlCount(*db, QStringLiteral("SELECT SUM(file_size) FROM library_episodes")));
     EXPECT_EQ(s.movieTotalBytes, 13000);
-    EXPECT_EQ(s.episodeHdrCount, sqlCount(*db, QStringLiteral("SELECT COUNT(*) FROM library_episodes WHERE is_hdr = 1")));
+    EXPECT_EQ(s.episodeHdrCount,
+              sqlCount(*db, QStringLiteral("SELECT COUNT(*) FROM library_episodes WHERE is_hdr = 1")));
     EXPECT_EQ(s.episodeSubCount, 1);
     EXPECT_EQ(s.movieSubCount, 1);
     EXPECT_EQ(s.movieHdrCount, 1);
