@@ -73,3 +73,21 @@ TEST(StatsDashboardView, AFailedSummaryShowsTheErrorAndRetry)
     EXPECT_FALSE(shown.contains("Library stats"));
     EXPECT_TRUE(view.findChild<QPushButton*>() != nullptr);
 }
+
+TEST(StatsDashboardView, TheTimelineBackfillSaysWhatItDid)
+{
+    fixture::DashboardFixture fx;
+    QList<int> answers{3, 0};
+    DashboardLinks links = fx.links();
+    links.backfillFileDates = [&answers]() -> QCoro::Task<int> { co_return answers.takeFirst(); };
+    StatsDashboardView view(links);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    view.selectPage("activity");
+    for (const char* expected : {"Updated 3 items with file dates", "All items already have file dates"}) {
+        auto* run = view.findChild<QPushButton*>("dashboard-backfill-dates");
+        ASSERT_TRUE(run);
+        run->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.backfillResult() == QString::fromLatin1(expected); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts(view).contains(QString::fromLatin1(expected)); }, 5000));
+    }
+}

@@ -180,6 +180,25 @@ QCoro::Task<> StatsDashboardView::reload()
     rebuild();
 }
 
+QCoro::Task<> StatsDashboardView::backfillFileDates()
+{
+    QPointer<StatsDashboardView> self(this);
+    const std::function<QCoro::Task<int>()> run = m_links.backfillFileDates;
+    int updated = 0;
+    try {
+        updated = co_await run();
+    } catch (const std::exception& e) {
+        // The pass failed as a whole: logged, no notice.
+        logLine(kSource, QStringLiteral("StatsDashboardView: backfill failed: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_backfillResult = updated == 0 ? QStringLiteral("All items already have file dates")
+                                    : QStringLiteral("Updated %1 items with file dates").arg(updated);
+    co_await reload();
+}
+
 void StatsDashboardView::selectPage(const QString& id)
 {
     m_activePageId = id;
@@ -300,8 +319,25 @@ QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigu
         QList<QPair<QString, double>> points;
         for (auto it = m_data->months.cbegin(); it != m_data->months.cend(); ++it)
             points << QPair<QString, double>{it.key(), double(it.value())};
-        return card(QStringLiteral("Content timeline"),
-                    captioned(QStringLiteral("Files by creation month"), new TrendChart(points)));
+        auto* body = new QWidget;
+        auto* col = new QVBoxLayout(body);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(captioned(QStringLiteral("Files by creation month"), new TrendChart(points)));
+        if (m_links.backfillFileDates) {
+            auto* row = new QHBoxLayout;
+            auto* run = new KitButton(QStringLiteral("Backfill file dates"), KitButton::Kind::Standard, body);
+            run->setObjectName(QStringLiteral("dashboard-backfill-dates"));
+            run->setToolTip(QStringLiteral(
+                "Populate file creation/modification dates for items indexed before this feature was added"));
+            connect(run, &QPushButton::clicked, this, [this] { backfillFileDates(); });
+            row->addWidget(run);
+            if (!m_backfillResult.isEmpty())
+                row->addWidget(
+                    textLabel(m_backfillResult, toQColor(KitTheme::of(this).secondaryTextColor()), 10, false, body));
+            row->addStretch();
+            col->addLayout(row);
+        }
+        return card(QStringLiteral("Content timeline"), body);
     }
     if (id == QLatin1String("file_activity")) {
         return card(QStringLiteral("File activity"),

@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,8 @@ struct DashboardLinks {
     db::DatabaseProviders* providers = nullptr;  // the summary and the snapshots
     db::AppDatabase* database = nullptr;         // the growth counts; none: not drawn
     PreferencesAccess* preferences = nullptr;    // the pages; none: the built-in pages, nothing kept
+    // The forced file-date backfill of the timeline; none: no button.
+    std::function<QCoro::Task<int>()> backfillFileDates;
 };
 
 // A line over labelled points, painted; for the growth and timeline charts.
@@ -60,6 +64,9 @@ public:
     QString activePageId() const { return m_activePageId; }
     void selectPage(const QString& id);
     QCoro::Task<> reload();
+    QCoro::Task<> backfillFileDates();
+    // What the last backfill reported; empty before one ran.
+    QString backfillResult() const { return m_backfillResult; }
 
 signals:
     void rebuilt();
@@ -77,6 +84,7 @@ private:
     QList<DashboardPage> m_pages;
     QString m_activePageId;
     bool m_loaded = false;
+    QString m_backfillResult;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;
 };
