@@ -212,11 +212,13 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     db::DatabaseProviders* providers = &root.providers();
     PreferencesAccess* dashboardPrefs = &root.settings();
-    l.makeDashboardPage = [providers, database, dashboardPrefs](QWidget* parent) -> QWidget* {
+    db::LibraryHistory* history = &open.library().history();
+    l.makeDashboardPage = [providers, database, dashboardPrefs, history](QWidget* parent) -> QWidget* {
         dashboard::DashboardLinks links;
         links.providers = providers;
         links.database = database.get();
         links.preferences = dashboardPrefs;
+        links.backfillFileDates = [history] { return history->backfillFileDates(true); };
         return new dashboard::StatsDashboardView(links, parent);
     };
     LibraryActionServices actions;
@@ -226,6 +228,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return pins->promptPinIfLocked(context, message);
     };
     actions.removal.checkPromptedPin = [pins](QString entry) { return pins->checkPromptedPin(entry); };
+    db::LibraryStats* stats = &open.library().stats();
+    actions.removal.refreshStatsCache = [stats] { return stats->refreshStatsCache(); };
     actions.removal.audit = [database](QString operation, QString target, Json details) {
         return security::recordAuditGuarded(database, operation, target, details);
     };
