@@ -106,6 +106,8 @@ LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
         };
     }
     services.hooks.pipelineAfterScan = m_links.pipelineAfterScan;
+    services.hooks.refreshStatsCache = m_links.refreshStatsCache;
+    services.hooks.dailyStatsSnapshotCheck = m_links.dailyStatsSnapshotCheck;
     services.guard = m_links.guard;
     services.appDataFolder = m_links.appDataFolder;
     services.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, m_links.children);

@@ -46,6 +46,9 @@ public:
         NotificationSink* notifications = nullptr;
         // The pipeline triggers' new-files check after a scan; none: not installed.
         std::function<void(QString rootPath, int newFiles)> pipelineAfterScan;
+        // The statistics renewal after row changes and the daily snapshot check; none: not installed.
+        std::function<void()> refreshStatsCache;
+        std::function<void()> dailyStatsSnapshotCheck;
     };
 
     explicit LibraryServices(Links links);

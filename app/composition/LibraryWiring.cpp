@@ -34,8 +34,22 @@ void startTrackedNotification(QCoro::Task<> task)
     }(std::move(task));
 }
 
+// After a root scan: a failure is only logged, the next trigger tries again.
+void startDailySnapshot(db::LibraryHistory* history)
+{
+    [](db::LibraryHistory* h) -> QCoro::Task<> {
+        try {
+            co_await h->maybeTakeDaily();
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("StatsSnapshot"),
+                    QStringLiteral("daily snapshot failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(history);
+}
+
 LibraryServices::Links scanLinks(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
-                                 std::function<void(QString, int)> pipelineAfterScan)
+                                 std::function<void(QString, int)> pipelineAfterScan, db::LibraryStats* stats,
+                                 db::LibraryHistory* history)
 {
     LibraryServices::Links links;
     links.database = std::move(database);
@@ -50,6 +64,8 @@ LibraryServices::Links scanLinks(CompositionRoot& root, std::shared_ptr<db::AppD
     links.appDataFolder = root.appDataFolder();
     links.notifications = &root.notifications();
     links.pipelineAfterScan = std::move(pipelineAfterScan);
+    links.refreshStatsCache = [stats] { stats->refreshLater(); };
+    links.dailyStatsSnapshotCheck = [history] { startDailySnapshot(history); };
     return links;
 }
 
@@ -62,8 +78,12 @@ LibraryWiring::LibraryWiring(CompositionRoot& root, std::shared_ptr<db::AppDatab
       m_database(database),
       m_media(media),
       m_servers(servers),
-      m_scans(scanLinks(root, database, std::move(pipelineAfterScan)))
+      m_stats(std::make_unique<db::LibraryStats>(root.providers(), root.appDataFolder())),
+      m_history(std::make_unique<db::LibraryHistory>(db::LibraryHistory::Setup{
+          database.get(), &root.settings(), {}, [stats = m_stats.get()] { stats->refreshLater(); }})),
+      m_scans(scanLinks(root, database, std::move(pipelineAfterScan), m_stats.get(), m_history.get()))
 {
+    m_stats->install();
     // Watch-folder moves cut short by the last exit get their entries.
     WatchfolderService::registerRecovery(journal, *database);
 
@@ -86,6 +106,8 @@ LibraryWiring::LibraryWiring(CompositionRoot& root, std::shared_ptr<db::AppDatab
     v.seedSeries = [this](qint64 tvdbId) { return seedSeries(tvdbId); };
     v.storageHealth = &root.storageHealth();
     v.storageSources = &m_scans.storageSources();
+    db::LibraryStats* stats = m_stats.get();
+    v.refreshStatsCache = [stats] { stats->refreshLater(); };
     m_vestibra = std::make_unique<VtbController>(std::move(v));
 
     FileEnrichment::Options enrichment;
@@ -138,6 +160,9 @@ LibraryBrowserOpenServices LibraryWiring::browserOpenServices()
     s.dedupePaths = [vtb] { return vtb->dedupeDuplicatePaths(); };
     s.titleBackfill = [vtb] { return vtb->backfillEpisodeTitles(); };
     s.hashBackfill = [vtb] { return vtb->maybeBackfillFileHashes(); };
+    db::LibraryHistory* history = m_history.get();
+    s.statsSnapshot = [history] { return history->maybeTakeDaily(); };
+    s.dateBackfill = [history] { return history->backfillFileDates(); };
     s.uncaughtError = [](const QString& label, const QString& error) {
         reportUncaughtError(label + QStringLiteral(": ") + error);
     };

@@ -14,6 +14,8 @@
 #include "library/scan/FileEnrichment.h"
 #include "library/vestibra/VtbController.h"
 #include "library/vestibra/WatchfolderService.h"
+#include "views/dashboard/LibraryHistory.h"
+#include "views/dashboard/LibraryStats.h"
 
 #include <functional>
 #include <memory>
@@ -61,12 +63,17 @@ public:
     PosterArtService& posterArt();
     // What the library browser starts when it opens.
     LibraryBrowserOpenServices browserOpenServices();
+    // The statistics summary and its cache; the snapshots and file dates.
+    db::LibraryStats& stats() { return *m_stats; }
+    db::LibraryHistory& history() { return *m_history; }
 
 private:
     CompositionRoot& m_root;
     std::shared_ptr<db::AppDatabase> m_database;
     MediaWiring& m_media;
     ServersWiring& m_servers;
+    std::unique_ptr<db::LibraryStats> m_stats;      // the scans' hooks hold it
+    std::unique_ptr<db::LibraryHistory> m_history;  // the scans' hooks hold it
     LibraryServices m_scans;
     std::unique_ptr<VtbController> m_vestibra;
     std::unique_ptr<FileEnrichment> m_fileEnrichment;

@@ -22,6 +22,7 @@
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "library/metadata/MissingEpisodes.h"
+#include "views/dashboard/ui/StatsDashboardView.h"
 #include "views/explorer/ui/LibraryExplorerPanel.h"
 #include "naming/organise/ui/OrganizationPage.h"
 #include "naming/sortbay/SortbayQueue.h"
@@ -210,6 +211,17 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         links.appDataDirectory = appData;
         return new views::LibraryExplorerPanel(links, parent);
     };
+    db::DatabaseProviders* providers = &root.providers();
+    PreferencesAccess* dashboardPrefs = &root.settings();
+    db::LibraryHistory* history = &open.library().history();
+    l.makeDashboardPage = [providers, database, dashboardPrefs, history](QWidget* parent) -> QWidget* {
+        dashboard::DashboardLinks links;
+        links.providers = providers;
+        links.database = database.get();
+        links.preferences = dashboardPrefs;
+        links.backfillFileDates = [history] { return history->backfillFileDates(true); };
+        return new dashboard::StatsDashboardView(links, parent);
+    };
     LibraryActionServices actions;
     actions.removal.database = database.get();
     actions.removal.preferences = prefs;
@@ -217,6 +229,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return pins->promptPinIfLocked(context, message);
     };
     actions.removal.checkPromptedPin = [pins](QString entry) { return pins->checkPromptedPin(entry); };
+    db::LibraryStats* stats = &open.library().stats();
+    actions.removal.refreshStatsCache = [stats] { return stats->refreshStatsCache(); };
     actions.removal.audit = [database](QString operation, QString target, Json details) {
         return security::recordAuditGuarded(database, operation, target, details);
     };

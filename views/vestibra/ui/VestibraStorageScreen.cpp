@@ -124,6 +124,8 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     libraryRow->setContentsMargins(0, 0, 0, 0);
     m_navigation = new NavigationPane(library);
     m_navigation->setObjectName(QStringLiteral("vtb-navigation"));
+    if (m_links.makeDashboardPage)
+        m_navigation->addItem(QStringLiteral("dashboard"), QStringLiteral("Dashboard"), QStringLiteral("home"));
     m_navigation->addItem(QStringLiteral("storage"), QStringLiteral("Storage"), QStringLiteral("folder"));
     m_navigation->addItem(QStringLiteral("tv"), QStringLiteral("TV Shows"), QStringLiteral("home"));
     m_navigation->addItem(QStringLiteral("movies"), QStringLiteral("Movies"), QStringLiteral("folder"));
@@ -265,6 +267,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_needsReviewPage);
         }
         m_sections->setCurrentWidget(m_needsReviewPage);
+    } else if (key == QLatin1String("dashboard") && m_links.makeDashboardPage) {
+        if (!m_dashboardPage) {
+            m_dashboardPage = m_links.makeDashboardPage(m_sections);
+            m_sections->addWidget(m_dashboardPage);
+        }
+        m_sections->setCurrentWidget(m_dashboardPage);
     } else if (key == QLatin1String("explorer") && m_links.makeExplorerPage) {
         if (!m_explorerPage) {
             m_explorerPage = m_links.makeExplorerPage(m_sections);

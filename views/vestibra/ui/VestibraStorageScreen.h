@@ -67,6 +67,8 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeCleanupPage;
     // The Library Explorer; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeExplorerPage;
+    // The Dashboard; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeDashboardPage;
     // The Needs review tab, and the queue's size as it changes (shown beside its entry).
     std::function<QWidget*(QWidget* parent)> makeNeedsReviewPage;
     std::function<void(QObject* context, std::function<void(int count)> onCount)> followNeedsReviewCount;
@@ -131,6 +133,7 @@ private:
     QWidget* m_cleanupPage = nullptr;
     QWidget* m_needsReviewPage = nullptr;
     QWidget* m_explorerPage = nullptr;
+    QWidget* m_dashboardPage = nullptr;
     QWidget* m_organizationPage = nullptr;
     QWidget* m_shrinkConvertPage = nullptr;
     QWidget* m_matchCheckerPage = nullptr;

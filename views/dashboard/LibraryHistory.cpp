@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/dashboard/LibraryHistory.h"
+
+#include "core/log/Log.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
+#include "database/access/SqliteConnection.h"
+#include "library/vestibra/VtbDaily.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace pel::db {
+
+// Named: coroutine frames hold it.
+namespace library_history_detail {
+struct DatedFile {
+    qint64 id = 0;
+    QString path;
+    QString name;
+    qint64 createdSecs = 0;
+    qint64 modifiedSecs = 0;
+    bool found = false;
+};
+QList<DatedFile> readFileDates(QList<DatedFile> files, const QString& kind);
+
+// The pool's work: the dates of one table's files.
+struct ReadDates {
+    QList<DatedFile> rows;
+    QString kind;
+    QList<DatedFile> operator()() const { return readFileDates(rows, kind); }
+};
+
+}  // namespace library_history_detail
+using library_history_detail::DatedFile;
+
+namespace {
+
+constexpr int kThinFromRows = 100;
+constexpr qint64 kDayMs = 86400000;
+
+qint64 integerOr0(const Value& v)
+{
+    if (v.isInteger())
+        return v.integer();
+    if (v.isReal())
+        return qint64(v.real());
+    return 0;
+}
+
+}  // namespace
+
+// Reads the dates of the files that exist; a missing file is passed over.
+QList<DatedFile> library_history_detail::readFileDates(QList<DatedFile> files, const QString& kind)
+{
+    for (DatedFile& f : files) {
+        try {
+            const QFileInfo info(f.path);
+            if (!info.exists())
+                continue;
+            // On Linux the inode change time is the closest to a creation time.
+            const QDateTime changed = info.metadataChangeTime();
+            const QDateTime modified = info.lastModified();
+            if (!changed.isValid() || !modified.isValid())
+                throw std::runtime_error("the file status cannot be read");
+            f.createdSecs = changed.toSecsSinceEpoch();
+            f.modifiedSecs = modified.toSecsSinceEpoch();
+            f.found = true;
+        } catch (const std::exception& e) {
+            logLine(
+                QStringLiteral("LibraryScanController"),
+                QStringLiteral("backfillFileDates: %1 %2 failed — %3").arg(kind, f.name, QString::fromUtf8(e.what())));
+        }
+    }
+    return files;
+}
+
+namespace {
+
+QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, QString table)
+{
+    const QueryResult r = co_await db.select(
+        QStringLiteral("SELECT id, file_path, file_name FROM %1 WHERE file_created_at IS NULL").arg(table));
+    QList<DatedFile> out;
+    out.reserve(qsizetype(r.rows.size()));
+    for (const Values& row : r.rows) {
+        DatedFile f;
+        f.id = integerOr0(row[0]);
+        f.path = row[1].isText() ? row[1].text() : QString();
+        f.name = row[2].isText() ? row[2].text() : QString();
+        out << f;
+    }
+    co_return out;
+}
+
+QCoro::Task<> writeDates(AppDatabase& db, QString table, QList<DatedFile> files)
+{
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET file_created_at = ?, file_modified_at = ? WHERE id = ?").arg(table);
+    const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
+    for (const DatedFile& f : files) {
+        if (!f.found)
+            continue;
+        Values args;
+        args.push_back(Value(f.createdSecs));
+        args.push_back(Value(f.modifiedSecs));
+        args.push_back(Value(f.id));
+        co_await db.execute(sql, std::move(args), update);
+    }
+}
+
+}  // namespace
+
+QString snapshotBucketKey(const QDateTime& date, const QDateTime& now)
+{
+    const QDateTime dayLimit = now.addMSecs(-90 * kDayMs);
+    const QDateTime weekLimit = now.addMSecs(-365 * kDayMs);
+    const QDate d = date.toLocalTime().date();
+    if (date > dayLimit)
+        return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
+    if (date > weekLimit) {
+        const int week = (d.dayOfYear() - d.dayOfWeek() + 10) / 7;
+        return QStringLiteral("%1-W%2").arg(d.year()).arg(week);
+    }
+    return QStringLiteral("%1-%2").arg(d.year()).arg(d.month());
+}
+
+QList<qint64> snapshotsToThin(QList<StatsSnapshotRow> rows, const QDateTime& now)
+{
+    QList<qint64> doomed;
+    if (rows.size() < kThinFromRows)
+        return doomed;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const StatsSnapshotRow& a, const StatsSnapshotRow& b) { return a.date < b.date; });
+    QHash<QString, qsizetype> kept;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString key = snapshotBucketKey(rows[i].date, now);
+        const auto it = kept.find(key);
+        if (it == kept.end()) {
+            kept.insert(key, i);
+        } else if (rows[i].date > rows[*it].date) {
+            doomed << rows[*it].id;
+            *it = i;
+        } else {
+            doomed << rows[i].id;
+        }
+    }
+    return doomed;
+}
+
+QCoro::Task<QMap<int, qint64>> countFilmsByReleaseYear(AppDatabase& database)
+{
+    const QueryResult r = co_await database.select(
+        QStringLiteral("SELECT year AS y, COUNT(*) AS cnt FROM library_movies WHERE year IS NOT NULL AND year != '' "
+                       "GROUP BY year"));
+    QMap<int, qint64> out;
+    for (const Values& row : r.rows) {
+        QString y;
+        if (row[0].isText())
+            y = row[0].text();
+        else if (row[0].isInteger())
+            y = QString::number(row[0].integer());
+        bool ok = false;
+        const int year = y.trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        out[year] += integerOr0(row[1]);
+    }
+    co_return out;
+}
+
+QCoro::Task<QMap<QString, qint64>> countFilesByCreationMonth(AppDatabase& database)
+{
+    const qint64 since = QDateTime(QDate(1980, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
+    const QString tmpl = QStringLiteral(
+        "SELECT strftime('%Y-%m', COALESCE(file_created_at, added_at), 'unixepoch') AS bucket, COUNT(*) AS cnt "
+        "FROM %TABLE% WHERE COALESCE(file_created_at, added_at) IS NOT NULL AND COALESCE(file_created_at, added_at) "
+        ">= ? GROUP BY bucket");
+    QMap<QString, qint64> out;
+    for (const QString& table : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
+        QString sql = tmpl;
+        sql.replace(QStringLiteral("%TABLE%"), table);
+        Values args;
+        args.push_back(Value(since));
+        const QueryResult r = co_await database.select(sql, std::move(args));
+        for (const Values& row : r.rows) {
+            const QString bucket = row[0].isText() ? row[0].text() : QString();
+            if (bucket.isEmpty())
+                continue;
+            out[bucket] += integerOr0(row[1]);
+        }
+    }
+    co_return out;
+}
+
+QDateTime LibraryHistory::now() const
+{
+    return m_setup.now ? m_setup.now() : QDateTime::currentDateTime();
+}
+
+QCoro::Task<SnapshotTotals> LibraryHistory::captureTotals()
+{
+    const QueryResult r = co_await m_setup.database->select(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM library_episodes) AS tc, (SELECT COALESCE(SUM(file_size), 0) FROM "
+        "library_episodes) AS ts, (SELECT COUNT(*) FROM library_movies) AS mc, (SELECT COALESCE(SUM(file_size), 0) "
+        "FROM library_movies) AS ms"));
+    SnapshotTotals t;
+    if (!r.rows.empty()) {
+        const Values& row = r.rows.front();
+        t.episodeCount = integerOr0(row[0]);
+        t.episodeBytes = integerOr0(row[1]);
+        t.movieCount = integerOr0(row[2]);
+        t.movieBytes = integerOr0(row[3]);
+    }
+    co_return t;
+}
+
+QCoro::Task<qint64> LibraryHistory::capture()
+{
+    const SnapshotTotals t = co_await captureTotals();
+    StatsSnapshotRow row;
+    row.id = 0;
+    row.date = now();
+    row.tvFileCount = t.episodeCount;
+    row.tvTotalSizeBytes = t.episodeBytes;
+    row.movieFileCount = t.movieCount;
+    row.movieTotalSizeBytes = t.movieBytes;
+    const qint64 id = co_await m_setup.database->upsertStatsSnapshot(row);
+    co_return id;
+}
+
+QCoro::Task<int> LibraryHistory::thin()
+{
+    const QList<StatsSnapshotRow> rows = co_await m_setup.database->allStatsSnapshots();
+    const QList<qint64> doomed = snapshotsToThin(rows, now());
+    const std::optional<TableUpdate> update(TableUpdate{QStringLiteral("stats_snapshots"), UpdateKind::Delete});
+    int deleted = 0;
+    for (const qint64 id : doomed) {
+        Values args;
+        args.push_back(Value(id));
+        co_await m_setup.database->execute(QStringLiteral("DELETE FROM stats_snapshots WHERE id = ?"), std::move(args),
+                                           update);
+        ++deleted;
+    }
+    if (deleted > 0)
+        logLine(QStringLiteral("StatsSnapshot"),
+                QStringLiteral("StatsSnapshot retention: pruned %1 old snapshots").arg(deleted));
+    co_return deleted;
+}
+
+QCoro::Task<> LibraryHistory::maybeTakeDaily()
+{
+    PreferencesAccess* prefs = m_setup.preferences;
+    if (prefs && !prefs->getBool(QStringLiteral("vtb_auto_snapshot_enabled")).value_or(true))
+        co_return;
+    const qint64 last = prefs ? prefs->getInt(QStringLiteral("vtb_last_snapshot_ms")).value_or(0) : 0;
+    if (now().toMSecsSinceEpoch() - last < kDayMs)
+        co_return;
+    co_await capture();
+    if (prefs)
+        co_await prefs->set(QStringLiteral("vtb_last_snapshot_ms"), now().toMSecsSinceEpoch());
+    co_await thin();
+}
+
+QCoro::Task<int> LibraryHistory::backfillFileDates(bool force)
+{
+    if (!runOncePerDay(m_setup.preferences, QStringLiteral("vtb_last_date_backfill_ms"), force,
+                       now().toMSecsSinceEpoch()))
+        co_return 0;
+    AppDatabase& db = *m_setup.database;
+    const QList<DatedFile> episodeRows = co_await undatedRows(db, QStringLiteral("library_episodes"));
+    const QList<DatedFile> movieRows = co_await undatedRows(db, QStringLiteral("library_movies"));
+    library_history_detail::ReadDates readEpisodes{episodeRows, QStringLiteral("episode")};
+    library_history_detail::ReadDates readMovies{movieRows, QStringLiteral("movie")};
+    const QList<DatedFile> episodes = co_await runInPool(std::move(readEpisodes));
+    const QList<DatedFile> movies = co_await runInPool(std::move(readMovies));
+    int updated = 0;
+    for (const QList<DatedFile>* list : {&episodes, &movies})
+        for (const DatedFile& f : *list)
+            updated += f.found ? 1 : 0;
+    if (updated > 0) {
+        const std::function<QCoro::Task<>(AppDatabase&)> write = [episodes, movies](AppDatabase& tx) -> QCoro::Task<> {
+            co_await writeDates(tx, QStringLiteral("library_episodes"), episodes);
+            co_await writeDates(tx, QStringLiteral("library_movies"), movies);
+        };
+        co_await db.transaction<void>(write);
+    }
+    logLine(QStringLiteral("LibraryScanController"),
+            QStringLiteral("backfillFileDates: updated %1 items").arg(updated));
+    if (updated > 0 && m_setup.refreshStatsCache)
+        m_setup.refreshStatsCache();
+    co_return updated;
+}
+
+}  // namespace pel::db

@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/dashboard/StatsSummary.h"
+
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "database/access/SqliteConnection.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+namespace pel::db {
+
+namespace {
+
+const QString kSource = QStringLiteral("StatsCacheService");
+constexpr qint64 kFreshMs = 30LL * 60 * 1000;
+constexpr qint64 kWatchWindowSecs = 30LL * 24 * 3600;
+
+template <class T>
+Json tallyJson(const OrderedTally<T>& tally)
+{
+    Json out = Json::object();
+    for (const auto& [label, value] : tally.entries())
+        out[label.toStdString()] = value;
+    return out;
+}
+
+qint64 readInteger(const Json& object, const char* key)
+{
+    if (!object.contains(key) || object[key].is_null())
+        return 0;
+    const Json& v = object[key];
+    if (!v.is_number())
+        throw PelError(QStringLiteral("%1 is not a number").arg(QLatin1String(key)));
+    if (v.is_number_float())
+        return qint64(std::trunc(v.get<double>()));
+    return v.get<qint64>();
+}
+
+template <class T>
+OrderedTally<T> readTally(const Json& object, const char* key)
+{
+    OrderedTally<T> out;
+    if (!object.contains(key) || object[key].is_null())
+        return out;
+    const Json& v = object[key];
+    if (!v.is_object())
+        throw PelError(QStringLiteral("%1 is not an object").arg(QLatin1String(key)));
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!it.value().is_number())
+            throw PelError(QStringLiteral("%1 holds a value that is not a number").arg(QLatin1String(key)));
+        const QString label = QString::fromStdString(it.key());
+        if constexpr (std::is_floating_point_v<T>)
+            out.set(label, it.value().get<double>());
+        else if (it.value().is_number_float())
+            out.set(label, qint64(std::trunc(it.value().get<double>())));
+        else
+            out.set(label, it.value().get<qint64>());
+    }
+    return out;
+}
+
+qint64 integerAt(const QueryResult& r, const QString& column)
+{
+    if (r.rows.empty())
+        return 0;
+    const int i = r.columnIndex(column);
+    if (i < 0)
+        return 0;
+    const Value& v = r.rows.front()[size_t(i)];
+    if (v.isInteger())
+        return v.integer();
+    if (v.isReal())
+        return qint64(v.real());
+    return 0;
+}
+
+// The label of a grouped value: NULL becomes `nullLabel`, an empty text stays a label of its own.
+QString groupLabel(const Value& v, const QString& nullLabel)
+{
+    if (v.isNull())
+        return nullLabel;
+    if (v.isText())
+        return v.text();
+    if (v.isInteger())
+        return QString::number(v.integer());
+    if (v.isReal())
+        return QString::number(v.real());
+    return QString::fromUtf8(v.blob());
+}
+
+// One map per grouped result, in row order.
+CountBreakdown grouped(const QueryResult& r, const QString& nullLabel)
+{
+    CountBreakdown out;
+    for (const Values& row : r.rows) {
+        const Value& n = row[1];
+        out.set(groupLabel(row[0], nullLabel), n.isInteger() ? n.integer() : n.isReal() ? qint64(n.real()) : 0);
+    }
+    return out;
+}
+
+// The episode map with the film map added to it; film-only labels come last.
+CountBreakdown merged(CountBreakdown episodes, const CountBreakdown& movies)
+{
+    for (const auto& [label, count] : movies.entries())
+        episodes.add(label, count);
+    return episodes;
+}
+
+const char* const kTotals =
+    "SELECT COUNT(*) AS cnt, COALESCE(SUM(file_size), 0) AS total_bytes, "
+    "COALESCE(SUM(CASE WHEN has_subtitle = 1 THEN 1 ELSE 0 END), 0) AS sub_count, "
+    "COALESCE(SUM(CASE WHEN is_hdr = 1 THEN 1 ELSE 0 END), 0) AS hdr_count FROM %1";
+
+}  // namespace
+
+// Named: coroutine frames hold it.
+namespace stats_summary_detail {
+struct SummaryQueries {
+    AppDatabase& db;
+
+    QCoro::Task<QueryResult> run(QString sql, Values args = {}) { return db.select(std::move(sql), std::move(args)); }
+
+    QCoro::Task<CountBreakdown> byColumn(QString column, QString nullLabel)
+    {
+        const QString sql = QStringLiteral("SELECT %1, COUNT(*) AS cnt FROM %2 GROUP BY %1");
+        const QueryResult e = co_await run(sql.arg(column, QStringLiteral("library_episodes")));
+        const QueryResult m = co_await run(sql.arg(column, QStringLiteral("library_movies")));
+        const CountBreakdown out = merged(grouped(e, nullLabel), grouped(m, nullLabel));
+        co_return out;
+    }
+};
+}  // namespace stats_summary_detail
+
+Json StatsSummary::toJson() const
+{
+    Json o = Json::object();
+    o["episodeCount"] = episodeCount;
+    o["episodeTotalBytes"] = episodeTotalBytes;
+    o["episodeSubCount"] = episodeSubCount;
+    o["episodeHdrCount"] = episodeHdrCount;
+    o["movieCount"] = movieCount;
+    o["movieTotalBytes"] = movieTotalBytes;
+    o["movieSubCount"] = movieSubCount;
+    o["movieHdrCount"] = movieHdrCount;
+    o["homeVideoCount"] = homeVideoCount;
+    o["resolutionBreakdown"] = tallyJson(resolutionBreakdown);
+    o["codecBreakdown"] = tallyJson(codecBreakdown);
+    o["integrityBreakdown"] = tallyJson(integrityBreakdown);
+    o["audioCodecBreakdown"] = tallyJson(audioCodecBreakdown);
+    o["audioChannelBreakdown"] = tallyJson(audioChannelBreakdown);
+    o["hdrFormatBreakdown"] = tallyJson(hdrFormatBreakdown);
+    o["matchStatusBreakdown"] = tallyJson(matchStatusBreakdown);
+    o["storageByResolution"] = tallyJson(storageByResolution);
+    o["recentWatchSummary"] = tallyJson(recentWatchSummary);
+    o["matchIssuesSummary"] = tallyJson(matchIssuesSummary);
+    o["qualityVerdictBreakdown"] = tallyJson(qualityVerdictBreakdown);
+    o["avgQualityByResolution"] = tallyJson(avgQualityByResolution);
+    o["totalWatchTimeSeconds"] = totalWatchTimeSeconds;
+    o["snapshotCount"] = snapshotCount;
+    return o;
+}
+
+StatsSummary StatsSummary::fromJson(const Json& o)
+{
+    if (!o.is_object())
+        throw PelError(QStringLiteral("the summary is not an object"));
+    StatsSummary s;
+    s.episodeCount = readInteger(o, "episodeCount");
+    s.episodeTotalBytes = readInteger(o, "episodeTotalBytes");
+    s.episodeSubCount = readInteger(o, "episodeSubCount");
+    s.episodeHdrCount = readInteger(o, "episodeHdrCount");
+    s.movieCount = readInteger(o, "movieCount");
+    s.movieTotalBytes = readInteger(o, "movieTotalBytes");
+    s.movieSubCount = readInteger(o, "movieSubCount");
+    s.movieHdrCount = readInteger(o, "movieHdrCount");
+    s.homeVideoCount = readInteger(o, "homeVideoCount");
+    s.resolutionBreakdown = readTally<qint64>(o, "resolutionBreakdown");
+    s.codecBreakdown = readTally<qint64>(o, "codecBreakdown");
+    s.integrityBreakdown = readTally<qint64>(o, "integrityBreakdown");
+    s.audioCodecBreakdown = readTally<qint64>(o, "audioCodecBreakdown");
+    s.audioChannelBreakdown = readTally<qint64>(o, "audioChannelBreakdown");
+    s.hdrFormatBreakdown = readTally<qint64>(o, "hdrFormatBreakdown");
+    s.matchStatusBreakdown = readTally<qint64>(o, "matchStatusBreakdown");
+    s.storageByResolution = readTally<qint64>(o, "storageByResolution");
+    s.recentWatchSummary = readTally<qint64>(o, "recentWatchSummary");
+    s.matchIssuesSummary = readTally<qint64>(o, "matchIssuesSummary");
+    s.qualityVerdictBreakdown = readTally<qint64>(o, "qualityVerdictBreakdown");
+    s.avgQualityByResolution = readTally<double>(o, "avgQualityByResolution");
+    s.totalWatchTimeSeconds = readInteger(o, "totalWatchTimeSeconds");
+    s.snapshotCount = readInteger(o, "snapshotCount");
+    return s;
+}
+
+QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime now)
+{
+    stats_summary_detail::SummaryQueries q{database};
+    const QString unknown = QStringLiteral("Unknown");
+    StatsSummary s;
+
+    const QueryResult episodes = co_await q.run(QString::fromLatin1(kTotals).arg(QStringLiteral("library_episodes")));
+    const QueryResult movies = co_await q.run(QString::fromLatin1(kTotals).arg(QStringLiteral("library_movies")));
+    const QueryResult home = co_await q.run(
+        QStringLiteral("SELECT COUNT(*) AS cnt FROM library_media_items WHERE media_type = 'HomeVideo'"));
+    s.episodeCount = integerAt(episodes, QStringLiteral("cnt"));
+    s.episodeTotalBytes = integerAt(episodes, QStringLiteral("total_bytes"));
+    s.episodeSubCount = integerAt(episodes, QStringLiteral("sub_count"));
+    s.episodeHdrCount = integerAt(episodes, QStringLiteral("hdr_count"));
+    s.movieCount = integerAt(movies, QStringLiteral("cnt"));
+    s.movieTotalBytes = integerAt(movies, QStringLiteral("total_bytes"));
+    s.movieSubCount = integerAt(movies, QStringLiteral("sub_count"));
+    s.movieHdrCount = integerAt(movies, QStringLiteral("hdr_count"));
+    s.homeVideoCount = integerAt(home, QStringLiteral("cnt"));
+
+    s.resolutionBreakdown = co_await q.byColumn(QStringLiteral("resolution"), unknown);
+    s.codecBreakdown = co_await q.byColumn(QStringLiteral("video_codec"), unknown);
+    s.integrityBreakdown = co_await q.byColumn(QStringLiteral("integrity_status"), unknown);
+    s.audioCodecBreakdown = co_await q.byColumn(QStringLiteral("audio_codec"), unknown);
+    s.matchStatusBreakdown = co_await q.byColumn(QStringLiteral("match_status"), unknown);
+    s.qualityVerdictBreakdown = co_await q.byColumn(QStringLiteral("quality_verdict"), QStringLiteral("unknown"));
+
+    const QueryResult channels = co_await q.run(
+        QStringLiteral("SELECT audio_channels, COUNT(*) AS cnt FROM library_episodes GROUP BY audio_channels"));
+    s.audioChannelBreakdown = grouped(channels, unknown);
+
+    const QString hdrSql =
+        QStringLiteral("SELECT hdr_format, COUNT(*) AS cnt FROM %1 WHERE is_hdr = 1 GROUP BY hdr_format");
+    const QueryResult hdrE = co_await q.run(hdrSql.arg(QStringLiteral("library_episodes")));
+    const QueryResult hdrM = co_await q.run(hdrSql.arg(QStringLiteral("library_movies")));
+    s.hdrFormatBreakdown = merged(grouped(hdrE, QStringLiteral("HDR")), grouped(hdrM, QStringLiteral("HDR")));
+
+    const QString storageSql =
+        QStringLiteral("SELECT resolution, COALESCE(SUM(file_size), 0) AS total FROM %1 GROUP BY resolution");
+    const QueryResult storE = co_await q.run(storageSql.arg(QStringLiteral("library_episodes")));
+    const QueryResult storM = co_await q.run(storageSql.arg(QStringLiteral("library_movies")));
+    s.storageByResolution = merged(grouped(storE, unknown), grouped(storM, unknown));
+
+    const qint64 since = now.toSecsSinceEpoch() - kWatchWindowSecs;
+    Values sinceArgs;
+    sinceArgs.push_back(Value(since));
+    const QueryResult watched = co_await q.run(
+        QStringLiteral(
+            "SELECT media_type, COUNT(*) AS cnt FROM watch_events WHERE watched_at >= ? GROUP BY media_type"),
+        sinceArgs);
+    s.recentWatchSummary = grouped(watched, unknown);
+    const QueryResult watchTime = co_await q.run(
+        QStringLiteral(
+            "SELECT COALESCE(SUM(play_duration_seconds), 0) AS total FROM watch_events WHERE watched_at >= ?"),
+        sinceArgs);
+    s.totalWatchTimeSeconds = integerAt(watchTime, QStringLiteral("total"));
+
+    const QueryResult issues =
+        co_await q.run(QStringLiteral("SELECT status, COUNT(*) AS cnt FROM server_match_issues GROUP BY status"));
+    s.matchIssuesSummary = grouped(issues, unknown);
+
+    const QueryResult quality = co_await q.run(QStringLiteral(
+        "SELECT resolution, AVG(quality_score) AS avg_score FROM (SELECT resolution, quality_score FROM "
+        "library_episodes WHERE quality_score IS NOT NULL UNION ALL SELECT resolution, quality_score FROM "
+        "library_movies WHERE quality_score IS NOT NULL) GROUP BY resolution"));
+    for (const Values& row : quality.rows) {
+        const Value& v = row[1];
+        s.avgQualityByResolution.set(groupLabel(row[0], unknown), v.isReal()      ? v.real()
+                                                                  : v.isInteger() ? double(v.integer())
+                                                                                  : 0.0);
+    }
+
+    // Only the number of snapshots is shown; a count reads less than the rows.
+    const QueryResult snapshots = co_await q.run(QStringLiteral("SELECT COUNT(*) AS cnt FROM stats_snapshots"));
+    s.snapshotCount = integerAt(snapshots, QStringLiteral("cnt"));
+    co_return s;
+}
+
+StatsCacheService::StatsCacheService(QString appDataFolder, std::function<QDateTime()> clock)
+    : m_folder(std::move(appDataFolder)), m_clock(std::move(clock))
+{}
+
+QDateTime StatsCacheService::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+QString StatsCacheService::filePath() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("stats_cache.json"));
+}
+
+QCoro::Task<StatsSummary> StatsCacheService::compute(AppDatabase& database)
+{
+    const StatsSummary summary = co_await computeStatsSummary(database, now());
+    write(summary.toJson());
+    co_return summary;
+}
+
+void StatsCacheService::write(const Json& summary) const
+{
+    try {
+        Json object = summary;
+        object["_cachedAt"] = now().toMSecsSinceEpoch();
+        const std::string text = object.dump();
+        QDir().mkpath(m_folder);
+        // Written in place: a reader meeting a half-written file computes afresh.
+        QFile file(filePath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw PelError(file.errorString());
+        if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            throw PelError(file.errorString());
+    } catch (const std::exception& e) {
+        logLine(kSource, QStringLiteral("StatsCacheService.write error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+std::optional<Json> StatsCacheService::read() const
+{
+    QFile file(filePath());
+    if (!file.exists())
+        return std::nullopt;
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw PelError(file.errorString());
+        const QByteArray bytes = file.readAll();
+        if (bytes.trimmed().isEmpty())
+            return std::nullopt;
+        Json object = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        if (!object.is_object())
+            throw PelError(QStringLiteral("the cache is not a JSON object"));
+        return object;
+    } catch (const std::exception& e) {
+        logLine(kSource, QStringLiteral("StatsCacheService.read error: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+bool StatsCacheService::isFresh() const
+{
+    const std::optional<Json> object = read();
+    if (!object || !object->contains("_cachedAt") || !(*object)["_cachedAt"].is_number_integer())
+        return false;
+    const qint64 cachedAt = (*object)["_cachedAt"].get<qint64>();
+    return now().toMSecsSinceEpoch() - cachedAt < kFreshMs;
+}
+
+void StatsCacheService::invalidate() const
+{
+    QFile::remove(filePath());
+}
+
+}  // namespace pel::db
