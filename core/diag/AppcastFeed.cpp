@@ -58,8 +58,8 @@ std::optional<AppcastRelease> parseAppcast(const QString& xml)
     QString error;
     const QList<FeedItem> items = readItems(xml, &error);
     if (!error.isEmpty() || xml.trimmed().isEmpty())
-        throw AppcastFormatError(QStringLiteral("appcast is not valid XML: ")
-                                 + (error.isEmpty() ? QStringLiteral("no document") : error));
+        throw AppcastFormatError(QStringLiteral("appcast is not valid XML: ") +
+                                 (error.isEmpty() ? QStringLiteral("no document") : error));
     for (const FeedItem& item : items)
         for (const QXmlStreamAttributes& enclosure : item.enclosures) {
             if (enclosure.value(QStringLiteral("sparkle:os")) != u"linux")
@@ -129,15 +129,17 @@ SignatureVerdict classifyOpensslResult(int exitCode, const QString& output, cons
 QString signatureFailureText(SignatureCheckResult result, const std::optional<QString>& detail)
 {
     switch (result) {
-    case SignatureCheckResult::valid: return {};
-    case SignatureCheckResult::invalid:
-        return QStringLiteral("The update did not pass its signature check, so it was deleted and nothing was "
-                              "installed. Get the latest version from the download page.");
-    case SignatureCheckResult::verifierFailed: break;
+        case SignatureCheckResult::valid: return {};
+        case SignatureCheckResult::invalid:
+            return QStringLiteral(
+                "The update did not pass its signature check, so it was deleted and nothing was "
+                "installed. Get the latest version from the download page.");
+        case SignatureCheckResult::verifierFailed: break;
     }
-    QString text = QStringLiteral("The update's signature could not be checked because OpenSSL could not run on this "
-                                  "computer. Install or update OpenSSL (1.1.1 or later) and try again. Nothing was "
-                                  "installed.");
+    QString text = QStringLiteral(
+        "The update's signature could not be checked because OpenSSL could not run on this "
+        "computer. Install or update OpenSSL (1.1.1 or later) and try again. Nothing was "
+        "installed.");
     if (detail && !detail->isEmpty())
         text += QStringLiteral(" Details: ") + *detail;
     return text;

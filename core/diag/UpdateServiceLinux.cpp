@@ -31,8 +31,8 @@ void updaterLog(const QString& message)
 
 void makeExecutable(const QString& path)
 {
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                                    | QFileDevice::ExeOther);
+    QFile::setPermissions(
+        path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
 
 // Copies the package beside the target, makes it executable and renames it
@@ -43,8 +43,8 @@ void swapInPlace(const QString& downloaded, const QString& target)
     QFile::remove(staging);
     if (!QFile::copy(downloaded, staging))
         throw PelError(QStringLiteral("could not copy the update beside ") + target);
-    if (!QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                                            | QFileDevice::ExeOther)) {
+    if (!QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                            QFileDevice::ExeOther)) {
         QFile::remove(staging);
         throw PelError(QStringLiteral("chmod +x failed on staged update: permission change refused"));
     }
@@ -72,9 +72,10 @@ UpdateState UpdateState::copyWith(UpdateStatus next, std::optional<QString> next
 
 QByteArray UpdateServiceConfig::builtInPublicKey()
 {
-    return QByteArrayLiteral("-----BEGIN PUBLIC KEY-----\n"
-                             "MCowBQYDK2VwAyEAQPHFK7SZGGfc0gSWn319q0p84Rad8HMAw5mu2IhJMQ0=\n"
-                             "-----END PUBLIC KEY-----\n");
+    return QByteArrayLiteral(
+        "-----BEGIN PUBLIC KEY-----\n"
+        "MCowBQYDK2VwAyEAQPHFK7SZGGfc0gSWn319q0p84Rad8HMAw5mu2IhJMQ0=\n"
+        "-----END PUBLIC KEY-----\n");
 }
 
 UpdateServiceLinux::UpdateServiceLinux(PreferencesAccess& preferences, UpdateServiceConfig config, QObject* parent)
@@ -128,8 +129,8 @@ QCoro::Task<> UpdateServiceLinux::checkForUpdates()
             co_return;
         net::HttpRequest request;
         request.url = feed;
-        request.timeouts = net::HttpTimeouts{std::chrono::seconds(30), std::chrono::seconds(30),
-                                             std::chrono::seconds(30)};
+        request.timeouts =
+            net::HttpTimeouts{std::chrono::seconds(30), std::chrono::seconds(30), std::chrono::seconds(30)};
         const net::HttpResponse response = co_await m_client->send(request);
         if (!*alive)
             co_return;
@@ -142,7 +143,7 @@ QCoro::Task<> UpdateServiceLinux::checkForUpdates()
             co_return;
         }
         updaterLog(QStringLiteral("latest version=%1 url=%2")
-                .arg(release->version.value_or(QStringLiteral("none")), logSafeUrl(QUrl(release->url))));
+                       .arg(release->version.value_or(QStringLiteral("none")), logSafeUrl(QUrl(release->url))));
         const QString current = m_config.currentVersion;
         if (release->version && isNewerVersion(*release->version, current)) {
             if (isAppImage()) {
@@ -154,7 +155,7 @@ QCoro::Task<> UpdateServiceLinux::checkForUpdates()
             co_return;
         }
         updaterLog(QStringLiteral("up to date (current=%1 latest=%2)")
-                .arg(current, release->version.value_or(QStringLiteral("none"))));
+                       .arg(current, release->version.value_or(QStringLiteral("none"))));
         setState(m_state.copyWith(UpdateStatus::upToDate));
     } catch (const std::exception& e) {
         if (!*alive)
@@ -199,10 +200,11 @@ QCoro::Task<> UpdateServiceLinux::downloadAndVerify(QString url, std::optional<Q
         if (!*alive)
             co_return;
         if (verdict.second != SignatureCheckResult::valid) {
-            updaterLog(QStringLiteral("signature check ") + signatureCheckResultName(verdict.second)
-                + (verdict.first ? QStringLiteral(": ") + *verdict.first : QString()));
+            updaterLog(QStringLiteral("signature check ") + signatureCheckResultName(verdict.second) +
+                       (verdict.first ? QStringLiteral(": ") + *verdict.first : QString()));
             QFile::remove(path);
-            setState(m_state.copyWith(UpdateStatus::error, {}, {}, signatureFailureText(verdict.second, verdict.first)));
+            setState(
+                m_state.copyWith(UpdateStatus::error, {}, {}, signatureFailureText(verdict.second, verdict.first)));
             co_return;
         }
         updaterLog(QStringLiteral("signature verified"));
@@ -226,8 +228,8 @@ QCoro::Task<SignatureVerdict> UpdateServiceLinux::verifySignature(QString path, 
     try {
         if (!folder->isValid())
             throw PelError(QStringLiteral("no temporary folder: ") + folder->errorString());
-        const auto decoded = QByteArray::fromBase64Encoding(signature.trimmed().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(signature.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.isEmpty()) {
             updaterLog(QStringLiteral("failed to decode signature: not Base64"));
             co_return SignatureVerdict{std::nullopt, SignatureCheckResult::invalid};
@@ -240,23 +242,30 @@ QCoro::Task<SignatureVerdict> UpdateServiceLinux::verifySignature(QString path, 
                 throw PelError(QStringLiteral("could not write ") + file);
         }
         auto process = std::make_shared<QProcess>();
-        const QStringList arguments{QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
-                                    QStringLiteral("-inkey"),  keyPath,                   QStringLiteral("-rawin"),
-                                    QStringLiteral("-sigfile"), sigPath,                  QStringLiteral("-in"),
+        const QStringList arguments{QStringLiteral("pkeyutl"),
+                                    QStringLiteral("-verify"),
+                                    QStringLiteral("-pubin"),
+                                    QStringLiteral("-inkey"),
+                                    keyPath,
+                                    QStringLiteral("-rawin"),
+                                    QStringLiteral("-sigfile"),
+                                    sigPath,
+                                    QStringLiteral("-in"),
                                     path};
         // A program that is not there never signals its start: find it first.
-        const QString program = m_config.openssl.contains(u'/') ? m_config.openssl
-                                                                : QStandardPaths::findExecutable(m_config.openssl);
+        const QString program =
+            m_config.openssl.contains(u'/') ? m_config.openssl : QStandardPaths::findExecutable(m_config.openssl);
         const bool found = !program.isEmpty() && QFileInfo(program).isExecutable();
         bool started = false;
         if (found)
             started = co_await qCoro(*process).start(program, arguments, QIODevice::ReadOnly, std::chrono::seconds(10));
         if (!started) {
-            const QString failure = found ? process->errorString() : QStringLiteral("no such program: ") + m_config.openssl;
+            const QString failure =
+                found ? process->errorString() : QStringLiteral("no such program: ") + m_config.openssl;
             updaterLog(QStringLiteral("could not run openssl — ") + failure);
             if (m_config.journal)
-                m_config.journal->append(QStringLiteral("update signature check: ") + failure,
-                                         QStringLiteral("action"), QStringLiteral("update_verifier_failed"));
+                m_config.journal->append(QStringLiteral("update signature check: ") + failure, QStringLiteral("action"),
+                                         QStringLiteral("update_verifier_failed"));
             co_return SignatureVerdict{QStringLiteral("openssl could not be started (") + failure + u')',
                                        SignatureCheckResult::verifierFailed};
         }
@@ -266,9 +275,9 @@ QCoro::Task<SignatureVerdict> UpdateServiceLinux::verifySignature(QString path, 
                              : -1;
         if (process->state() != QProcess::NotRunning)
             process->kill();
-        const SignatureVerdict verdict = classifyOpensslResult(
-            code, QString::fromLocal8Bit(process->readAllStandardOutput()),
-            QString::fromLocal8Bit(process->readAllStandardError()));
+        const SignatureVerdict verdict =
+            classifyOpensslResult(code, QString::fromLocal8Bit(process->readAllStandardOutput()),
+                                  QString::fromLocal8Bit(process->readAllStandardError()));
         if (verdict.second == SignatureCheckResult::verifierFailed && m_config.journal)
             m_config.journal->append(QStringLiteral("update signature check: ") + verdict.first.value_or(QString()),
                                      QStringLiteral("action"), QStringLiteral("update_verifier_failed"));
@@ -311,7 +320,8 @@ QCoro::Task<> UpdateServiceLinux::installUpdate()
         if (!*alive)
             co_return;
         updaterLog(QStringLiteral("install error — ") + errorText(e));
-        setState(m_state.copyWith(UpdateStatus::error, {}, {}, QStringLiteral("Failed to install update: ") + errorText(e)));
+        setState(
+            m_state.copyWith(UpdateStatus::error, {}, {}, QStringLiteral("Failed to install update: ") + errorText(e)));
     }
 }
 

@@ -9,9 +9,10 @@ namespace {
 
 QString feed(const QString& items)
 {
-    return QStringLiteral("<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
-                          "sparkle\"><channel>")
-           + items + QStringLiteral("</channel></rss>");
+    return QStringLiteral(
+               "<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
+               "sparkle\"><channel>") +
+           items + QStringLiteral("</channel></rss>");
 }
 
 TEST(AppcastFeed, TakesTheFirstLinuxEnclosureWithAnAddress)
@@ -48,7 +49,8 @@ TEST(AppcastFeed, FallsBackToTheItemVersionsAndReportsWhatIsMissing)
     EXPECT_EQ(release->version, QStringLiteral("1.4"));
     EXPECT_EQ(release->signature, std::nullopt);
 
-    const auto noVersion = parseAppcast(feed(QStringLiteral("<item><enclosure url=\"u\" sparkle:os=\"linux\"/></item>")));
+    const auto noVersion =
+        parseAppcast(feed(QStringLiteral("<item><enclosure url=\"u\" sparkle:os=\"linux\"/></item>")));
     ASSERT_TRUE(noVersion);
     EXPECT_EQ(noVersion->version, std::nullopt);
 
@@ -83,7 +85,10 @@ TEST(AppcastFeed, ClassifiesTheVerifierOutcome)
         {1, QStringLiteral("Signature Verification Failure\n"), {}, SignatureCheckResult::invalid, std::nullopt},
         {0x7f, {}, QStringLiteral("x\nSignature Verification Failure"), SignatureCheckResult::invalid, std::nullopt},
         {1, {}, {}, SignatureCheckResult::verifierFailed, QStringLiteral("exit code 1")},
-        {2, {}, QStringLiteral("\n  \n  Could not read key \nmore"), SignatureCheckResult::verifierFailed,
+        {2,
+         {},
+         QStringLiteral("\n  \n  Could not read key \nmore"),
+         SignatureCheckResult::verifierFailed,
          QStringLiteral("Could not read key")},
         {1, {}, longLine, SignatureCheckResult::verifierFailed, longLine.left(200)},
     };

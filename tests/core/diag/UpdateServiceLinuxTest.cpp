@@ -110,11 +110,13 @@ protected:
     {
         FakeHttpServer::Answer feed;
         feed.contentType = "application/xml";
-        feed.body = QStringLiteral("<rss><channel><item><enclosure url=\"%1\" sparkle:os=\"linux\" "
-                                   "sparkle:version=\"%2\" %3/></item></channel></rss>")
-                        .arg(server.url(QStringLiteral("/pkg/Pelorin.AppImage")).toString(), version,
-                             signature.isNull() ? QString() : QStringLiteral("sparkle:edSignature=\"%1\"").arg(signature))
-                        .toUtf8();
+        feed.body =
+            QStringLiteral(
+                "<rss><channel><item><enclosure url=\"%1\" sparkle:os=\"linux\" "
+                "sparkle:version=\"%2\" %3/></item></channel></rss>")
+                .arg(server.url(QStringLiteral("/pkg/Pelorin.AppImage")).toString(), version,
+                     signature.isNull() ? QString() : QStringLiteral("sparkle:edSignature=\"%1\"").arg(signature))
+                .toUtf8();
         server.enqueue("GET", path, feed);
     }
     void servePackage(const QByteArray& bytes)
@@ -137,7 +139,8 @@ TEST_F(UpdateServiceLinuxTest, FindsDownloadsVerifiesAndSwapsInANewerSignedRelea
     QObject::connect(&service, &UpdateServiceLinux::stateChanged, [&] { seen.append(service.state()); });
 
     test::await(service.checkForUpdates());
-    ASSERT_EQ(service.state().status, UpdateStatus::readyToInstall) << service.state().message.value_or("").toStdString();
+    ASSERT_EQ(service.state().status, UpdateStatus::readyToInstall)
+        << service.state().message.value_or("").toStdString();
     EXPECT_EQ(service.state().version, QStringLiteral("1.3.0"));
     EXPECT_EQ(service.state().progress, 1.0);
     EXPECT_EQ(seen.front().status, UpdateStatus::checking);
@@ -213,7 +216,8 @@ TEST_F(UpdateServiceLinuxTest, AMissingVerifierRefusesAndIsJournalled)
     UpdateServiceLinux service(*prefs, c);
     test::await(service.checkForUpdates());
     EXPECT_EQ(service.state().status, UpdateStatus::error);
-    EXPECT_TRUE(service.state().message.value_or("").contains(QStringLiteral("Details: openssl could not be started (")))
+    EXPECT_TRUE(
+        service.state().message.value_or("").contains(QStringLiteral("Details: openssl could not be started (")))
         << service.state().message.value_or("").toStdString();
     EXPECT_TRUE(leftInTemp().isEmpty());
     EXPECT_TRUE(prefs->getString(ErrorJournal::kSettingKey).value_or("").contains(u"update_verifier_failed"));
@@ -229,13 +233,21 @@ TEST_F(UpdateServiceLinuxTest, ReadsTheFeedOfTheChosenChannelAndReportsFeedFailu
         QString messageStart;
     };
     const Case cases[] = {
-        {"same version", 200,
+        {"same version",
+         200,
          "<rss><item><enclosure url=\"https://x/p\" sparkle:os=\"linux\" sparkle:version=\"1.2.0\"/></item></rss>",
-         UpdateStatus::upToDate, {}},
-        {"no version", 200, "<rss><item><enclosure url=\"https://x/p\" sparkle:os=\"linux\"/></item></rss>",
-         UpdateStatus::upToDate, {}},
-        {"no address", 200, "<rss><item><enclosure sparkle:os=\"linux\" sparkle:version=\"9\"/></item></rss>",
-         UpdateStatus::upToDate, {}},
+         UpdateStatus::upToDate,
+         {}},
+        {"no version",
+         200,
+         "<rss><item><enclosure url=\"https://x/p\" sparkle:os=\"linux\"/></item></rss>",
+         UpdateStatus::upToDate,
+         {}},
+        {"no address",
+         200,
+         "<rss><item><enclosure sparkle:os=\"linux\" sparkle:version=\"9\"/></item></rss>",
+         UpdateStatus::upToDate,
+         {}},
         {"empty body", 200, "", UpdateStatus::error, QStringLiteral("Empty appcast response")},
         {"not XML", 200, "<rss><item>", UpdateStatus::error, QStringLiteral("appcast is not valid XML: ")},
         {"server error", 503, "down", UpdateStatus::error, QString()},

@@ -75,9 +75,11 @@ TEST(UpdateChannelSetting, ReadsBetaOnlyWhenSpelledExactly)
     test::await(writeUpdateChannel(prefs, UpdateChannel::beta));
     EXPECT_EQ(prefs.getString(kUpdateChannelKey), QStringLiteral("beta"));
     const QUrl site(QStringLiteral("https://updates.example:8443"));
-    EXPECT_EQ(test::await(appcastUrlFor(prefs, site)), QUrl(QStringLiteral("https://updates.example:8443/appcast-beta.xml")));
+    EXPECT_EQ(test::await(appcastUrlFor(prefs, site)),
+              QUrl(QStringLiteral("https://updates.example:8443/appcast-beta.xml")));
     test::await(writeUpdateChannel(prefs, UpdateChannel::stable));
-    EXPECT_EQ(test::await(appcastUrlFor(prefs, site)), QUrl(QStringLiteral("https://updates.example:8443/appcast.xml")));
+    EXPECT_EQ(test::await(appcastUrlFor(prefs, site)),
+              QUrl(QStringLiteral("https://updates.example:8443/appcast.xml")));
 }
 
 TEST(DowngradeSchemaVerdict, JudgesTheRecordedSchemaOfThatExactVersion)
