@@ -29,7 +29,7 @@ QString orLoading(const std::optional<qint64>& value)
 QString aboutApplicationName(const AboutFacts& facts)
 {
     return facts.applicationName && !facts.applicationName->isEmpty() ? *facts.applicationName
-                                                                       : QStringLiteral("Pelorin");
+                                                                      : QStringLiteral("Pelorin");
 }
 
 QString aboutVersionText(const AboutFacts& facts)
@@ -68,9 +68,8 @@ QString aboutDiagnosticsReport(const AboutFacts& facts, const QString& serviceHo
         QStringLiteral("  Sortbay items pending: ") + orLoading(facts.sortbayItems),
         QStringLiteral("  Library episodes: ") + orLoading(facts.libraryEpisodes),
         QStringLiteral("  Library movies: ") + orLoading(facts.libraryMovies),
-        QStringLiteral("  Track Record entries: ") + orLoading(facts.trackRecordEntries)
-            + (facts.trackRecordReverted ? QStringLiteral(" (%1 reverted)").arg(*facts.trackRecordReverted)
-                                         : QString()),
+        QStringLiteral("  Track Record entries: ") + orLoading(facts.trackRecordEntries) +
+            (facts.trackRecordReverted ? QStringLiteral(" (%1 reverted)").arg(*facts.trackRecordReverted) : QString()),
         QStringLiteral("  Transcode queue rows: ") + orLoading(facts.transcodeQueueRows),
         QStringLiteral("  Audit log rows: ") + orLoading(facts.auditLogRows),
         QString(),

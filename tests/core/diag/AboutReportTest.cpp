@@ -12,8 +12,8 @@ constexpr UtcMicros kReportNow = 1'800'000'000'000'000;
 TEST(AboutReport, FormatsTheDatabaseSizeInItsUnit)
 {
     const std::pair<std::optional<qint64>, const char*> cases[] = {
-        {std::nullopt, "(loading)"}, {0, "0 B"},           {1023, "1023 B"},          {1024, "1.0 KB"},
-        {1048575, "1024.0 KB"},      {1048576, "1.0 MB"},  {1073741823, "1024.0 MB"}, {1073741824, "1.00 GB"},
+        {std::nullopt, "(loading)"}, {0, "0 B"},          {1023, "1023 B"},          {1024, "1.0 KB"},
+        {1048575, "1024.0 KB"},      {1048576, "1.0 MB"}, {1073741823, "1024.0 MB"}, {1073741824, "1.00 GB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(formatDbFileSize(bytes), QString::fromUtf8(text)) << bytes.value_or(-1);
@@ -47,10 +47,11 @@ TEST(AboutReport, ListsHostsNewestFirstAndJudgesThePublishersHost)
     const QString report = aboutDiagnosticsReport(facts, QStringLiteral("api.example"), kReportNow);
     EXPECT_TRUE(report.contains(QStringLiteral("  Track Record entries: 4 (0 reverted)\n")));
     EXPECT_TRUE(report.contains(QStringLiteral("  Online services health: degraded\n")));
-    EXPECT_TRUE(report.endsWith(QStringLiteral("API latency (per host, since last factory reset):\n"
-                                               "  api.example: 3 calls, avg 100ms, min 90ms, max 120ms, last status 503\n"
-                                               "  b.old: 2 calls, avg 3ms, min 2ms, max 3ms\n"
-                                               "  a.never: 0 calls, avg 0ms, min 0ms, max 0ms")))
+    EXPECT_TRUE(
+        report.endsWith(QStringLiteral("API latency (per host, since last factory reset):\n"
+                                       "  api.example: 3 calls, avg 100ms, min 90ms, max 120ms, last status 503\n"
+                                       "  b.old: 2 calls, avg 3ms, min 2ms, max 3ms\n"
+                                       "  a.never: 0 calls, avg 0ms, min 0ms, max 0ms")))
         << report.toStdString();
 }
 
