@@ -12,12 +12,12 @@ LinuxUpdates::LinuxUpdates(PreferencesAccess& preferences, UpdateServiceConfig c
 UpdateService::Status LinuxUpdates::status() const
 {
     switch (m_service.state().status) {
-    case UpdateStatus::unknown: return Status::idle;
-    case UpdateStatus::checking: return Status::checking;
-    case UpdateStatus::upToDate: return Status::upToDate;
-    case UpdateStatus::downloading: return Status::downloading;
-    case UpdateStatus::readyToInstall: return Status::readyToInstall;
-    case UpdateStatus::error: break;
+        case UpdateStatus::unknown: return Status::idle;
+        case UpdateStatus::checking: return Status::checking;
+        case UpdateStatus::upToDate: return Status::upToDate;
+        case UpdateStatus::downloading: return Status::downloading;
+        case UpdateStatus::readyToInstall: return Status::readyToInstall;
+        case UpdateStatus::error: break;
     }
     return Status::error;
 }
