@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QDesktopServices>
 #include <QDir>
 #include <QHostAddress>
 #include <QMutex>
@@ -90,7 +91,8 @@ std::optional<QUrl> addressOverride(const char* variable)
 
 OutsideAddresses OutsideAddresses::defaults()
 {
-    return OutsideAddresses{defaultMetadataEndpoint(), defaultServiceStatusAddress()};
+    return OutsideAddresses{defaultMetadataEndpoint(), defaultServiceStatusAddress(),
+                            QUrl(QStringLiteral("https://pelorin.app"))};
 }
 
 OutsideAddresses OutsideAddresses::fromEnvironment()
@@ -100,6 +102,8 @@ OutsideAddresses OutsideAddresses::fromEnvironment()
         a.metadata = *metadata;
     if (const std::optional<QUrl> status = addressOverride("PEL_STATUS_URL"))
         a.serviceStatus = *status;
+    if (const std::optional<QUrl> releases = addressOverride("PEL_RELEASES_URL"))
+        a.releases = *releases;
     return a;
 }
 
@@ -145,7 +149,6 @@ CompositionRoot::CompositionRoot(Options options)
             if (m_open)
                 co_await m_open->jobs().maintenance().runPostIndexJobs(newFiles, std::move(root));
         });
-    m_standIns.add(QStringLiteral("update check and install"));
     m_standIns.add(QStringLiteral("packaged tool updates"));
     m_standIns.add(QStringLiteral("support replies count"));
     m_standIns.add(QStringLiteral("library statistics refresh after an undo"));
@@ -201,6 +204,13 @@ void CompositionRoot::createOutsideClients()
                                                                          : QCoreApplication::applicationVersion();
     status.latency = m_latency.get();
     m_serviceStatus = std::make_unique<ServiceStatusClient>(std::move(status));
+    UpdateServiceConfig updates;
+    updates.site = m_addresses.releases;
+    updates.currentVersion = QCoreApplication::applicationVersion();
+    updates.latency = m_latency.get();
+    updates.journal = m_errorJournal.get();
+    updates.openPage = [](const QUrl& page) { QDesktopServices::openUrl(page); };
+    m_update = std::make_unique<LinuxUpdates>(settings(), std::move(updates));
     m_metadataLanguage = std::make_unique<MetadataLanguageAdapter>(*m_providers);
     m_providers->setMetadataClientFactory([this, shared](std::shared_ptr<db::AppDatabase> database) {
         MetadataProxyClient::Setup setup;

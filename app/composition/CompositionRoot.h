@@ -6,6 +6,7 @@
 #include "app/composition/ShellServices.h"
 #include "app/composition/TrackedWork.h"
 #include "app/composition/UnbuiltServices.h"
+#include "app/composition/UpdatesWiring.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/shell/OnboardingCompletedState.h"
@@ -63,9 +64,10 @@ class OpenDatabase;
 struct OutsideAddresses {
     QUrl metadata;       // the metadata service's endpoint
     QUrl serviceStatus;  // the status document
+    QUrl releases;       // the site of the release feeds and the download page
     // The publisher's own addresses.
     static OutsideAddresses defaults();
-    // The defaults with PEL_METADATA_URL and PEL_STATUS_URL over them. An
+    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL and PEL_RELEASES_URL over them. An
     // override must be an https address, or plain http on the loopback
     // range (a local fake); any other is logged and ignored.
     static OutsideAddresses fromEnvironment();
@@ -150,7 +152,7 @@ public:
     StartupServices& startup() { return *m_startup; }
     FirstFrameServices& firstFrame() { return *m_firstFrame; }
     BackgroundWorkControl& backgroundWork() { return *m_background; }
-    UpdateService& updateService() { return m_update; }
+    UpdateService& updateService() { return *m_update; }
     // The stand-ins this root wires in place of parts not built yet, by name.
     const StandInList& standIns() const { return m_standIns; }
 
@@ -270,7 +272,7 @@ private:
     std::unique_ptr<StartupServices> m_startup;
     std::unique_ptr<FirstFrameServices> m_firstFrame;
     std::unique_ptr<BackgroundWorkControl> m_background;
-    UnbuiltUpdateService m_update;
+    std::unique_ptr<LinuxUpdates> m_update;
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
     std::unique_ptr<PatternAssist> m_patternAssist;
     std::shared_ptr<db::AppDatabase> m_database;

@@ -17,18 +17,6 @@ void logUnavailable(const QString& source, const QString& what)
         logLine(source, message);
 }
 
-QCoro::Task<> UnbuiltUpdateService::checkForUpdates()
-{
-    throw ServiceUnavailable(QStringLiteral("The update check"));
-    co_return;
-}
-
-QCoro::Task<> UnbuiltUpdateService::installUpdate()
-{
-    throw ServiceUnavailable(QStringLiteral("Installing updates"));
-    co_return;
-}
-
 QCoro::Task<> ProgramStartupServices::ensureSpeechModelsLoaded()
 {
     co_await CuratedModels::ensureLoaded();

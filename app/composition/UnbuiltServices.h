@@ -40,16 +40,6 @@ private:
 // Logs the ServiceUnavailable text of `what` under `source` ("[tag]" or a class name).
 void logUnavailable(const QString& source, const QString& what);
 
-class UnbuiltUpdateService final : public UpdateService {
-public:
-    using UpdateService::UpdateService;
-    Status status() const override { return Status::idle; }
-    QString version() const override { return {}; }
-    // Both throw: the check is started by the program and only logged.
-    QCoro::Task<> checkForUpdates() override;
-    QCoro::Task<> installUpdate() override;
-};
-
 // What the second half of the start hands on: the telemetry start, the speech
 // models and the post-index pass are real; the packaged tools' updates are not built.
 class ProgramStartupServices final : public StartupServices {

@@ -206,6 +206,17 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     return page;
 }
 
+QWidget* aboutPage(CompositionRoot& root)
+{
+    AboutSettingsPage::Deps deps;
+    deps.updates = &root.updateService();
+    deps.diagnostics = &root.diagnostics();
+    if (!root.appDataFolder().isEmpty())
+        deps.databasePath = root.appDataFolder() + QStringLiteral("/pelorin.sqlite");
+    deps.serviceHost = root.addresses().metadata.host();
+    return new AboutSettingsPage(std::move(deps));
+}
+
 }  // namespace
 
 SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security)
@@ -224,7 +235,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
                     {&program->settings(), &program->secureStore(), &program->notifications()});
             case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
             case SettingsPageKind::tessaly: return tessalyPage(screen);
-            case SettingsPageKind::about: return new AboutSettingsPage();
+            case SettingsPageKind::about: return aboutPage(*program);
             case SettingsPageKind::storageBackups: return storageBackupsPage(*program, *lock);
             default: return nullptr;
         }

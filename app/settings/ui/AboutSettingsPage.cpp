@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/ui/AboutSettingsPage.h"
 
+#include "app/composition/ShellServices.h"
 #include "app/settings/SettingsCatalog.h"
+#include "app/shell/StartedWork.h"
 #include "app/settings/ui/OssLicensesPage.h"
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/WhatsNewDialog.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
+#include "core/diag/DiagnosticsService.h"
+#include "core/diag/VersionNumbers.h"
+#include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/log/Log.h"
 #include "views/settings/ui/SettingsLinks.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -19,14 +27,45 @@ namespace pel {
 
 namespace {
 
-QWidget* infoRow(const QString& label, const QString& value)
+QWidget* infoRow(const QString& label, const QString& value, bool monospace = false)
 {
     auto* text = new QLabel(value);
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setWordWrap(true);
+    // Long values take the row's width instead of wrapping in a narrow column.
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     styleLabel(text, 12, TextTone::Primary);
+    if (monospace) {
+        QFont font = text->font();
+        font.setFamily(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::Monospace);
+        text->setFont(font);
+    }
     return new SettingsLabeledRow(label, text, 140);
+}
+
+QLabel* note(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    styleLabel(label, 12, TextTone::Secondary);
+    return label;
+}
+
+QString updateStatusText(const app::UpdateService& updates)
+{
+    using Status = app::UpdateService::Status;
+    switch (updates.status()) {
+        case Status::idle: return QStringLiteral("Not checked yet.");
+        case Status::checking: return QStringLiteral("Checking…");
+        case Status::upToDate: return QStringLiteral("You're up to date.");
+        case Status::downloading: return QStringLiteral("Downloading update…");
+        case Status::readyToInstall: return QStringLiteral("Version %1 is ready to install.").arg(updates.version());
+        case Status::error: break;
+    }
+    return QStringLiteral("The last update check failed.");
 }
 
 void openWhatsNewOver(QWidget* page)
@@ -79,10 +118,52 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
 
     auto* build = new SettingsSection(QStringLiteral("Build"));
     const QString name = QCoreApplication::applicationName();
-    build->addWidget(infoRow(QStringLiteral("Application"), name.isEmpty() ? QStringLiteral("Pelorin") : name));
-    build->addWidget(infoRow(QStringLiteral("Version"), WhatsNewDialog::currentVersion()));
-    build->addWidget(infoRow(QStringLiteral("Platform"), QSysInfo::prettyProductName()));
+    m_facts.applicationName = name;
+    m_facts.version = QCoreApplication::applicationVersion().isEmpty()
+                          ? std::nullopt
+                          : std::optional<QString>(QCoreApplication::applicationVersion());
+    build->addWidget(infoRow(QStringLiteral("Application"), aboutApplicationName(m_facts), true));
+    build->addWidget(infoRow(QStringLiteral("Version"),
+                             m_facts.version ? aboutVersionText(m_facts) : QStringLiteral("Loading…"), true));
+    build->addWidget(infoRow(QStringLiteral("Platform"), QStringLiteral("Linux"), true));
     page->addSection(build);
+    if (m_deps.updates)
+        page->addSection(updatesSection());
+    loadStats();
+
+    auto* diagnostics = new SettingsSection(QStringLiteral("Diagnostics"));
+    diagnostics->addWidget(
+        infoRow(QStringLiteral("OS version"), m_facts.osVersion.value_or(QStringLiteral("Loading…")), true));
+    diagnostics->addWidget(
+        infoRow(QStringLiteral("DB schema"), QStringLiteral("v%1").arg(kCurrentSchemaVersion), true));
+    diagnostics->addWidget(
+        infoRow(QStringLiteral("DB file"), m_facts.databasePath.value_or(QStringLiteral("Loading…")), true));
+    auto* copy = new KitButton(QStringLiteral("Copy to clipboard"), KitButton::Kind::Standard);
+    copy->setObjectName(QStringLiteral("aboutCopyDiagnostics"));
+    connect(copy, &QPushButton::clicked, this,
+            [this] { copyToClipboardWithNotice(this, diagnosticsReport(), QStringLiteral("diagnostics")); });
+    auto* copyRow = new QWidget;
+    auto* copyFlow = new FlowLayout(copyRow, 8);
+    copyFlow->addWidget(copy);
+    diagnostics->addWidget(copyRow);
+    page->addSection(diagnostics);
+
+    auto* components = new SettingsSection(QStringLiteral("Bundled components"));
+    components->addWidget(
+        note(QStringLiteral("Pelorin also bundles the native libraries below. Full license text for "
+                            "each is in the Open-source licenses dialog.")));
+    const std::pair<const char*, const char*> bundled[] = {
+        {"FFmpeg",
+         "LGPL — our own build of the ffmpeg and ffprobe programs, run as separate processes, plus the "
+         "libraries inside the in-app player."},
+        {"libmpv", "LGPL-2.1-or-later — the in-app video player, loaded as a separate shared library."},
+        {"whisper.cpp", "MIT — on-device speech recognition for the Tessaly."},
+        {"CTranslate2", "MIT — the on-device subtitle-translation engine."},
+        {"SQLCipher / OpenSSL", "BSD-style / Apache-2.0 — encrypts the local library database."},
+    };
+    for (const auto& [label, value] : bundled)
+        components->addWidget(infoRow(QString::fromUtf8(label), QString::fromUtf8(value)));
+    page->addSection(components);
 
     auto* links = new SettingsSection(QStringLiteral("Links"));
     auto* row = new QWidget;
@@ -101,6 +182,84 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     links->addWidget(row);
     page->addSection(links);
     page->column()->addStretch(1);
+}
+
+QWidget* AboutSettingsPage::updatesSection()
+{
+    auto* section = new SettingsSection(QStringLiteral("Updates"));
+    section->addWidget(infoRow(QStringLiteral("Auto-update"),
+                               QStringLiteral("Signed updates checked at launch; verified against the embedded "
+                                              "Ed25519 key.")));
+    m_updateStatus = new QLabel;
+    m_updateStatus->setObjectName(QStringLiteral("aboutUpdateStatus"));
+    m_updateStatus->setTextFormat(Qt::PlainText);
+    m_updateStatus->setWordWrap(true);
+    m_updateStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    styleLabel(m_updateStatus, 12, TextTone::Primary);
+    section->addWidget(new SettingsLabeledRow(QStringLiteral("Status"), m_updateStatus, 140));
+    auto* row = new QWidget;
+    auto* flow = new FlowLayout(row, 8);
+    m_checkButton = new KitButton(QStringLiteral("Check for updates"), KitButton::Kind::Standard, row);
+    m_checkButton->setObjectName(QStringLiteral("aboutCheckUpdates"));
+    m_installButton = new KitButton(QStringLiteral("Install and restart"), KitButton::Kind::Accent, row);
+    m_installButton->setObjectName(QStringLiteral("aboutInstallUpdate"));
+    flow->addWidget(m_checkButton);
+    flow->addWidget(m_installButton);
+    section->addWidget(row);
+    section->addWidget(
+        note(QStringLiteral("FFmpeg and the AI engines update on their own when a fix is published, so "
+                            "a security patch never waits for an app release.")));
+    app::UpdateService* updates = m_deps.updates;
+    // The service outlives every settings page; the work runs to its end on its own.
+    connect(m_checkButton, &QPushButton::clicked, this, [updates] {
+        app::startWork([updates] { return updates->checkForUpdates(); },
+                       [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+    });
+    connect(m_installButton, &QPushButton::clicked, this, [updates] {
+        app::startWork([updates] { return updates->installUpdate(); },
+                       [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+    });
+    connect(updates, &app::UpdateService::statusChanged, this, &AboutSettingsPage::showUpdateState);
+    showUpdateState();
+    return section;
+}
+
+void AboutSettingsPage::showUpdateState()
+{
+    const app::UpdateService& updates = *m_deps.updates;
+    using Status = app::UpdateService::Status;
+    m_updateStatus->setText(updateStatusText(updates));
+    const bool busy = updates.status() == Status::checking || updates.status() == Status::downloading;
+    m_checkButton->setEnabled(!busy);
+    m_installButton->setVisible(updates.status() == Status::readyToInstall);
+}
+
+void AboutSettingsPage::loadStats()
+{
+    m_facts.osVersion = QSysInfo::prettyProductName();
+    m_facts.schemaVersion = kCurrentSchemaVersion;
+    if (!m_deps.databasePath.isEmpty()) {
+        m_facts.databasePath = m_deps.databasePath;
+        const QFileInfo file(m_deps.databasePath);
+        if (file.exists())
+            m_facts.databaseFileSize = file.size();
+    }
+    if (!m_deps.diagnostics)
+        return;
+    QPointer<AboutSettingsPage> self(this);
+    DiagnosticsService* diagnostics = m_deps.diagnostics;
+    app::startWork(
+        [self, diagnostics]() -> QCoro::Task<> {
+            const ApiLatencyMap latency = co_await diagnostics->snapshot();
+            if (self)
+                self->m_facts.latency = latency;
+        },
+        [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+}
+
+QString AboutSettingsPage::diagnosticsReport() const
+{
+    return aboutDiagnosticsReport(m_facts, m_deps.serviceHost, DiagnosticsService::systemNow());
 }
 
 KitButton* AboutSettingsPage::linkButton(const QString& text) const

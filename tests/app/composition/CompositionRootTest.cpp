@@ -354,7 +354,6 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
 {
     m_root->createDatabase();
     const QStringList allowed{
-        QStringLiteral("update check and install"),
         QStringLiteral("packaged tool updates"),
         QStringLiteral("support replies count"),
         QStringLiteral("library statistics refresh after an undo"),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the settings window and its own pages to PNG for a person to look
 // at (PEL_SHOTS_DIR); compares nothing.
+#include "app/composition/ShellServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/AboutSettingsPage.h"
@@ -43,6 +44,14 @@ struct NoRegeneration : NamingChangeHandler {
     void clearComplianceReport() override {}
 };
 
+// An update that waits to be installed, so the page shows all its controls.
+struct ReadyUpdate final : app::UpdateService {
+    Status status() const override { return Status::readyToInstall; }
+    QString version() const override { return QStringLiteral("1.3.0"); }
+    QCoro::Task<> checkForUpdates() override { co_return; }
+    QCoro::Task<> installUpdate() override { co_return; }
+};
+
 }  // namespace
 
 TEST(RenderShots, SettingsWindow)
@@ -57,6 +66,7 @@ TEST(RenderShots, SettingsWindow)
     syncWait(settings.setUseOnlineMode(true));
     UiScaleController scale;
     TelemetryService telemetry;
+    ReadyUpdate update;
 
     const SettingsPageFactory pages = [&](SettingsCategory category, SettingsScreen&) -> QWidget* {
         switch (settingsPageFor(category)) {
@@ -77,7 +87,12 @@ TEST(RenderShots, SettingsWindow)
             case SettingsPageKind::securityPrivacy:
                 return new SecurityPrivacyPage(
                     {&telemetry, store.get(), [] { return QStringLiteral("plex"); }, [] { return new QLabel; }});
-            case SettingsPageKind::about: return new AboutSettingsPage();
+            case SettingsPageKind::about: {
+                AboutSettingsPage::Deps deps;
+                deps.updates = &update;
+                deps.databasePath = QStringLiteral("/home/user/.local/share/Pelorin/pelorin.sqlite");
+                return new AboutSettingsPage(std::move(deps));
+            }
             default: return nullptr;
         }
     };
@@ -116,6 +131,7 @@ TEST(RenderShots, SettingsWindow)
         {SettingsCategory::privacyTelemetry, {}, QStringLiteral("settings_security_privacy_end"), true},
         {SettingsCategory::audioQuality, {}, QStringLiteral("settings_coming_soon")},
         {SettingsCategory::about, {}, QStringLiteral("settings_about")},
+        {SettingsCategory::about, {}, QStringLiteral("settings_about_end"), true},
         {SettingsCategory::about, QStringLiteral("bal"), QStringLiteral("settings_search_bal")},
         {SettingsCategory::about, QStringLiteral("no such setting"), QStringLiteral("settings_search_none")},
     };

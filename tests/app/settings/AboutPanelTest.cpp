@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/ShellServices.h"
+#include "app/settings/ui/AboutSettingsPage.h"
+#include "core/ui/KitControls.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QLabel>
+
+using namespace pel;
+
+namespace {
+
+class ScriptedUpdates final : public app::UpdateService {
+public:
+    Status now = Status::idle;
+    QString offered;
+    int checks = 0;
+    int installs = 0;
+    Status status() const override { return now; }
+    QString version() const override { return offered; }
+    QCoro::Task<> checkForUpdates() override
+    {
+        ++checks;
+        co_return;
+    }
+    QCoro::Task<> installUpdate() override
+    {
+        ++installs;
+        co_return;
+    }
+    void reach(Status status, QString version = {})
+    {
+        now = status;
+        offered = std::move(version);
+        emit statusChanged();
+    }
+};
+
+TEST(AboutPanel, FollowsTheUpdaterAndOffersInstallOnlyWhenAnUpdateIsReady)
+{
+    ScriptedUpdates updates;
+    AboutSettingsPage::Deps deps;
+    deps.updates = &updates;
+    AboutSettingsPage page(std::move(deps));
+    auto* status = page.findChild<QLabel*>(QStringLiteral("aboutUpdateStatus"));
+    auto* check = page.findChild<KitButton*>(QStringLiteral("aboutCheckUpdates"));
+    auto* install = page.findChild<KitButton*>(QStringLiteral("aboutInstallUpdate"));
+    ASSERT_TRUE(status && check && install);
+    page.show();
+
+    EXPECT_TRUE(install->isHidden());
+    check->click();
+    test::drainPendingWork();
+    EXPECT_EQ(updates.checks, 1);
+
+    updates.reach(app::UpdateService::Status::downloading);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_EQ(status->text(), QStringLiteral("Downloading update…"));
+    updates.reach(app::UpdateService::Status::readyToInstall, QStringLiteral("1.3.0"));
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_EQ(status->text(), QStringLiteral("Version 1.3.0 is ready to install."));
+    ASSERT_FALSE(install->isHidden());
+    install->click();
+    test::drainPendingWork();
+    EXPECT_EQ(updates.installs, 1);
+    updates.reach(app::UpdateService::Status::error);
+    EXPECT_TRUE(install->isHidden());
+}
+
+TEST(AboutPanel, CopiesTheReportOfWhatItKnows)
+{
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0"));
+    test::TempDir dir;
+    AboutSettingsPage::Deps deps;
+    deps.databasePath = dir.write(QStringLiteral("pelorin.sqlite"), QByteArray(2048, 'x'));
+    AboutSettingsPage page(std::move(deps));
+    QCoreApplication::setApplicationVersion(before);
+    EXPECT_EQ(page.findChild<KitButton*>(QStringLiteral("aboutCheckUpdates")), nullptr);  // no updater given
+
+    auto* copy = page.findChild<KitButton*>(QStringLiteral("aboutCopyDiagnostics"));
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    const QString report = QApplication::clipboard()->text();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Application: ")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\nVersion: 2.1.0+0\nPlatform: Linux\n")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\nDB schema version: 54\n")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\nDB file size: 2.0 KB\n")));
+    EXPECT_TRUE(report.endsWith(QStringLiteral("  Online services health: noRecentData")));
+}
+
+}  // namespace
