@@ -3,8 +3,7 @@
 
 namespace pel::jobs {
 
-ScheduledJobsModel::ScheduledJobsModel(ScheduledJobsNotifier& notifier, std::function<QDateTime()> now,
-                                       QObject* parent)
+ScheduledJobsModel::ScheduledJobsModel(ScheduledJobsNotifier& notifier, std::function<QDateTime()> now, QObject* parent)
     : QAbstractListModel(parent), m_notifier(&notifier), m_now(std::move(now))
 {
     connect(&notifier, &ScheduledJobsNotifier::changed, this, &ScheduledJobsModel::reload);
@@ -20,10 +19,9 @@ const ScheduledJobsState& ScheduledJobsModel::state() const
 void ScheduledJobsModel::reload()
 {
     ScheduledJobsState rows = scheduledJobRowOrder(state());
-    const bool sameIds = rows.size() == m_rows.size() && std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                                                                    [](const auto& a, const auto& b) {
-                                                                        return a.spec.id == b.spec.id;
-                                                                    });
+    const bool sameIds =
+        rows.size() == m_rows.size() && std::equal(rows.begin(), rows.end(), m_rows.begin(),
+                                                   [](const auto& a, const auto& b) { return a.spec.id == b.spec.id; });
     if (sameIds) {
         m_rows = std::move(rows);
         if (!m_rows.isEmpty())
@@ -47,28 +45,17 @@ QVariant ScheduledJobsModel::data(const QModelIndex& index, int role) const
     const ScheduledJobStatus& s = m_rows[index.row()];
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
     switch (role) {
-    case Qt::DisplayRole:
-        return s.spec.title;
-    case Qt::ToolTipRole:
-        return runButtonToolTip(s);
-    case IdRole:
-        return s.spec.id;
-    case DescriptionRole:
-        return jobDescription(s.spec.id);
-    case StatusTextRole:
-        return scheduledJobStatusText(s, now);
-    case ErrorRole:
-        return lastRunFailed(s) && !s.running ? s.lastRun->error.value_or(QString()) : QString();
-    case NextRunRole:
-        return scheduledJobNextRunText(s, now);
-    case RowStateRole:
-        return int(jobRowState(s));
-    case RunLabelRole:
-        return runButtonLabel(s);
-    case RunningRole:
-        return s.running;
-    default:
-        return {};
+        case Qt::DisplayRole: return s.spec.title;
+        case Qt::ToolTipRole: return runButtonToolTip(s);
+        case IdRole: return s.spec.id;
+        case DescriptionRole: return jobDescription(s.spec.id);
+        case StatusTextRole: return scheduledJobStatusText(s, now);
+        case ErrorRole: return lastRunFailed(s) && !s.running ? s.lastRun->error.value_or(QString()) : QString();
+        case NextRunRole: return scheduledJobNextRunText(s, now);
+        case RowStateRole: return int(jobRowState(s));
+        case RunLabelRole: return runButtonLabel(s);
+        case RunningRole: return s.running;
+        default: return {};
     }
 }
 

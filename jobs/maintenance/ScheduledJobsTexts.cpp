@@ -32,11 +32,17 @@ const QHash<QString, QString>& descriptions()
     return table;
 }
 
-QString plural(qint64 n, const QString& unit) { return QString::number(n) + QLatin1Char(' ') + unit + (n == 1 ? "" : "s"); }
+QString plural(qint64 n, const QString& unit)
+{
+    return QString::number(n) + QLatin1Char(' ') + unit + (n == 1 ? "" : "s");
+}
 
 }  // namespace
 
-QString jobDescription(const QString& id) { return descriptions().value(id); }
+QString jobDescription(const QString& id)
+{
+    return descriptions().value(id);
+}
 
 QString runCountNoun(const QString& id, qint64 count)
 {
@@ -78,7 +84,10 @@ QString formatRunDuration(std::chrono::milliseconds duration)
     return QStringLiteral("%1h %2m").arg(secs / 3600).arg((secs % 3600) / 60);
 }
 
-bool lastRunFailed(const ScheduledJobStatus& status) { return status.lastRun && !status.lastRun->ok; }
+bool lastRunFailed(const ScheduledJobStatus& status)
+{
+    return status.lastRun && !status.lastRun->ok;
+}
 
 QString scheduledJobStatusText(const ScheduledJobStatus& status, const QDateTime& now)
 {
@@ -153,14 +162,10 @@ JobRowState jobRowState(const ScheduledJobStatus& status)
 std::optional<QColor> jobRowIconColor(JobRowState state, bool dark)
 {
     switch (state) {
-    case JobRowState::running:
-        return dark ? QColor(253, 224, 71) : QColor(133, 77, 14);
-    case JobRowState::failed:
-        return dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
-    case JobRowState::succeeded:
-        return dark ? QColor(134, 239, 172) : QColor(22, 101, 52);
-    case JobRowState::neverRun:
-        break;
+        case JobRowState::running: return dark ? QColor(253, 224, 71) : QColor(133, 77, 14);
+        case JobRowState::failed: return dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
+        case JobRowState::succeeded: return dark ? QColor(134, 239, 172) : QColor(22, 101, 52);
+        case JobRowState::neverRun: break;
     }
     return std::nullopt;
 }
@@ -183,7 +188,8 @@ QString runButtonToolTip(const ScheduledJobStatus& status)
 {
     if (status.running)
         return QStringLiteral("Running now. The Processing panel shows its progress.");
-    return QStringLiteral("Start ") + status.spec.title + QStringLiteral(" now instead of waiting for its next scheduled run");
+    return QStringLiteral("Start ") + status.spec.title +
+           QStringLiteral(" now instead of waiting for its next scheduled run");
 }
 
 }  // namespace pel::jobs

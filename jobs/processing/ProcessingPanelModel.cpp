@@ -152,27 +152,19 @@ QVariant ProcessingPanelModel::data(const QModelIndex& index, int role) const
     const ProcessingPanelRow& row = m_rows[index.row()];
     const bool task = row.kind == PanelRowKind::task;
     switch (role) {
-    case Qt::DisplayRole:
-        return task ? row.entry.title : row.text;
-    case KindRole:
-        return int(row.kind);
-    case StateRole:
-        return task ? QVariant(int(row.entry.state)) : QVariant();
-    case StatusRole:
-        return task ? QVariant(taskStatusText(row.entry, m_builtAt)) : QVariant();
-    case StepRole:
-        return task ? QVariant(smallLine(row.entry)) : QVariant();
-    case FractionRole:
-        if (task && row.entry.state == ProcessingState::running)
-            if (const auto f = progressFraction(row.entry))
-                return *f;
-        return {};
-    case FailedRole:
-        return task && row.entry.state == ProcessingState::failed;
-    case StepIsErrorRole:
-        return task && row.entry.error.has_value();
-    default:
-        return {};
+        case Qt::DisplayRole: return task ? row.entry.title : row.text;
+        case KindRole: return int(row.kind);
+        case StateRole: return task ? QVariant(int(row.entry.state)) : QVariant();
+        case StatusRole: return task ? QVariant(taskStatusText(row.entry, m_builtAt)) : QVariant();
+        case StepRole: return task ? QVariant(smallLine(row.entry)) : QVariant();
+        case FractionRole:
+            if (task && row.entry.state == ProcessingState::running)
+                if (const auto f = progressFraction(row.entry))
+                    return *f;
+            return {};
+        case FailedRole: return task && row.entry.state == ProcessingState::failed;
+        case StepIsErrorRole: return task && row.entry.error.has_value();
+        default: return {};
     }
 }
 

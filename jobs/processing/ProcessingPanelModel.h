@@ -34,9 +34,9 @@ class ProcessingPanelModel : public QAbstractListModel {
 public:
     enum Role {
         KindRole = Qt::UserRole + 1,
-        StateRole,   // ProcessingState of a task row, as an int
-        StatusRole,  // the text at the right of a task's title
-        StepRole,    // the small line under a task: its error or its step; empty: none
+        StateRole,     // ProcessingState of a task row, as an int
+        StatusRole,    // the text at the right of a task's title
+        StepRole,      // the small line under a task: its error or its step; empty: none
         FractionRole,  // running task: a double in 0..1, or invalid for an indeterminate bar
         FailedRole,
         StepIsErrorRole,
@@ -44,7 +44,7 @@ public:
     static constexpr std::chrono::milliseconds kCoalesce{100};
 
     struct Sources {
-        ProcessingTasks* tasks = nullptr;  // required
+        ProcessingTasks* tasks = nullptr;   // required
         BackgroundJobGate* gate = nullptr;  // required
         PipelineLanes* lanes = nullptr;
         std::function<int()> workers;  // empty: resolveWorkerConcurrency

@@ -10,7 +10,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-QString joined(const QStringList& labels) { return labels.join(QStringLiteral(", ")); }
+QString joined(const QStringList& labels)
+{
+    return labels.join(QStringLiteral(", "));
+}
 
 QString withLabels(QString line, const QStringList& running, const QStringList& waiting)
 {
@@ -79,16 +82,11 @@ std::optional<double> progressFraction(const BackgroundJobEntry& e)
 QString taskStatusText(const BackgroundJobEntry& e, const QDateTime& now)
 {
     switch (e.state) {
-    case ProcessingState::queued:
-        return QStringLiteral("waiting");
-    case ProcessingState::done:
-        return QStringLiteral("done · ") + relativeAgeText(e.finishedAt, now);
-    case ProcessingState::failed:
-        return QStringLiteral("failed · ") + relativeAgeText(e.finishedAt, now);
-    case ProcessingState::cancelled:
-        return QStringLiteral("stopped · ") + relativeAgeText(e.finishedAt, now);
-    case ProcessingState::running:
-        break;
+        case ProcessingState::queued: return QStringLiteral("waiting");
+        case ProcessingState::done: return QStringLiteral("done · ") + relativeAgeText(e.finishedAt, now);
+        case ProcessingState::failed: return QStringLiteral("failed · ") + relativeAgeText(e.finishedAt, now);
+        case ProcessingState::cancelled: return QStringLiteral("stopped · ") + relativeAgeText(e.finishedAt, now);
+        case ProcessingState::running: break;
     }
     QString text = progressText(e);
     if (const auto left = estimateTimeLeft(e, now))
@@ -113,9 +111,8 @@ TaskSections splitProcessingTasks(const QList<BackgroundJobEntry>& tasks)
 QString laneStatusLine(const LaneLoad& lane)
 {
     const int count = int(lane.running.size());
-    const QString busy = count > lane.limit
-                             ? QStringLiteral("%1 busy, limit lowered to %2").arg(count).arg(lane.limit)
-                             : QStringLiteral("%1 of %2 busy").arg(count).arg(lane.limit);
+    const QString busy = count > lane.limit ? QStringLiteral("%1 busy, limit lowered to %2").arg(count).arg(lane.limit)
+                                            : QStringLiteral("%1 of %2 busy").arg(count).arg(lane.limit);
     const QString name =
         lane.kind == QLatin1String("transcode") ? QStringLiteral("transcode") : QStringLiteral("subtitle generation");
     return withLabels(QStringLiteral("Pipeline ") + name + QStringLiteral(" slots: ") + busy, lane.running,
@@ -124,7 +121,8 @@ QString laneStatusLine(const LaneLoad& lane)
 
 QString workerSlotsLine(const QStringList& running, const QStringList& waiting, int slotCount)
 {
-    return withLabels(QStringLiteral("Worker slots: %1 of %2 busy").arg(running.size()).arg(slotCount), running, waiting);
+    return withLabels(QStringLiteral("Worker slots: %1 of %2 busy").arg(running.size()).arg(slotCount), running,
+                      waiting);
 }
 
 ProcessingPanelContent processingPanelContent(const ProcessingPanelInputs& in)
@@ -148,12 +146,14 @@ ProcessingPanelContent processingPanelContent(const ProcessingPanelInputs& in)
                 "there.");
         c.slowNotes << workerSlotsLine(in.gateRunning, in.gateWaiting, 2);
         c.slowNotes << laneLines;
-        c.slowNotes << QStringLiteral("Per-file passes read %1 files at once (half of your %2 cores) so the rest of "
-                                      "the machine stays free.")
+        c.slowNotes << QStringLiteral(
+                           "Per-file passes read %1 files at once (half of your %2 cores) so the rest of "
+                           "the machine stays free.")
                            .arg(in.workers)
                            .arg(in.cores);
-        c.slowNotes << QStringLiteral("Files on a network share answer one round-trip at a time; a first pass over a "
-                                      "big folder is bound by that, not by CPU.");
+        c.slowNotes << QStringLiteral(
+            "Files on a network share answer one round-trip at a time; a first pass over a "
+            "big folder is bound by that, not by CPU.");
     }
     c.pauseButtonShown = active || !in.gateRunning.isEmpty() || !in.gateWaiting.isEmpty() || in.pausedByUser;
     c.pauseButtonLabel =
@@ -171,12 +171,9 @@ WorkStatus workStatusOf(int running, bool pausedByUser)
 QString workStatusLabel(WorkStatus status)
 {
     switch (status) {
-    case WorkStatus::paused:
-        return QStringLiteral("Paused");
-    case WorkStatus::processing:
-        return QStringLiteral("Processing");
-    case WorkStatus::idle:
-        break;
+        case WorkStatus::paused: return QStringLiteral("Paused");
+        case WorkStatus::processing: return QStringLiteral("Processing");
+        case WorkStatus::idle: break;
     }
     return QStringLiteral("Idle");
 }
@@ -184,12 +181,9 @@ QString workStatusLabel(WorkStatus status)
 QString workStatusToolTip(WorkStatus status, int running)
 {
     switch (status) {
-    case WorkStatus::paused:
-        return QStringLiteral("Paused — %1 waiting; resume from the panel").arg(running);
-    case WorkStatus::processing:
-        return QStringLiteral("Processing — %1 running").arg(running);
-    case WorkStatus::idle:
-        break;
+        case WorkStatus::paused: return QStringLiteral("Paused — %1 waiting; resume from the panel").arg(running);
+        case WorkStatus::processing: return QStringLiteral("Processing — %1 running").arg(running);
+        case WorkStatus::idle: break;
     }
     return QStringLiteral("Processing — nothing running");
 }

@@ -43,13 +43,10 @@ struct RowLayout {
 QString iconName(JobRowState state)
 {
     switch (state) {
-    case JobRowState::running:
-        return QStringLiteral("refresh");
-    case JobRowState::failed:
-        return QStringLiteral("error");
-    case JobRowState::succeeded:
-    case JobRowState::neverRun:
-        break;
+        case JobRowState::running: return QStringLiteral("refresh");
+        case JobRowState::failed: return QStringLiteral("error");
+        case JobRowState::succeeded:
+        case JobRowState::neverRun: break;
     }
     return QStringLiteral("success");
 }
@@ -64,8 +61,8 @@ RowLayout layoutRow(const QModelIndex& index, const QRect& r, const QFont& base,
     const RowFonts f = rowFonts(base, s);
     RowLayout l;
     const int pad = int(s.space(12)), gap = int(s.space(4)), icon = int(s.iconSize(18));
-    l.button = ScheduledJobsDelegate::runButtonRect(r, index.data(ScheduledJobsModel::RunLabelRole).toString(),
-                                                    f.text, s);
+    l.button =
+        ScheduledJobsDelegate::runButtonRect(r, index.data(ScheduledJobsModel::RunLabelRole).toString(), f.text, s);
     const int nextWidth = std::clamp(r.width() / 5, int(s.dimension(110)), int(s.dimension(200)));
     const int nextLeft = l.button.left() - pad - nextWidth;
     const int left = r.left() + pad + icon + pad;
@@ -123,8 +120,8 @@ void ScheduledJobsDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(toQColor(palette.borderColor()));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    p->drawPixmap(l.icon, kitIconPixmap(iconName(state), jobRowIconColor(state, dark).value_or(muted),
-                                        l.icon.width(), p->device()->devicePixelRatioF()));
+    p->drawPixmap(l.icon, kitIconPixmap(iconName(state), jobRowIconColor(state, dark).value_or(muted), l.icon.width(),
+                                        p->device()->devicePixelRatioF()));
     p->setFont(f.title);
     p->setPen(primary);
     p->drawText(l.title, kWrap, index.data().toString());
@@ -184,8 +181,10 @@ bool ScheduledJobsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
 
 MaintenancePage::MaintenancePage(ScheduledJobsNotifier& notifier, std::function<void(const QString&)> runNow,
                                  QWidget* parent)
-    : QWidget(parent), m_model(new ScheduledJobsModel(notifier, {}, this)),
-      m_delegate(new ScheduledJobsDelegate(this)), m_title(new QLabel(QStringLiteral("Maintenance"), this)),
+    : QWidget(parent),
+      m_model(new ScheduledJobsModel(notifier, {}, this)),
+      m_delegate(new ScheduledJobsDelegate(this)),
+      m_title(new QLabel(QStringLiteral("Maintenance"), this)),
       m_summary(new QLabel(this)),
       m_intro(new QLabel(QStringLiteral("The jobs PEL runs on its own: what each is for, what it last did and when, "
                                         "and when it runs next. Run now starts one straight away, and the Processing "
@@ -193,7 +192,8 @@ MaintenancePage::MaintenancePage(ScheduledJobsNotifier& notifier, std::function<
                                         "with what went wrong."),
                          this)),
       m_empty(new QLabel(QStringLiteral("No scheduled jobs are registered on this build."), this)),
-      m_list(new QListView(this)), m_body(new QStackedLayout)
+      m_list(new QListView(this)),
+      m_body(new QStackedLayout)
 {
     setObjectName(QStringLiteral("maintenancePage"));
     m_intro->setWordWrap(true);
@@ -215,11 +215,10 @@ MaintenancePage::MaintenancePage(ScheduledJobsNotifier& notifier, std::function<
     m_body->addWidget(m_list);
     m_body->addWidget(m_empty);
     layout->addWidget(bodyHost, 1);
-    connect(m_delegate, &ScheduledJobsDelegate::runRequested, this,
-            [runNow = std::move(runNow)](const QString& id) {
-                if (runNow)
-                    runNow(id);
-            });
+    connect(m_delegate, &ScheduledJobsDelegate::runRequested, this, [runNow = std::move(runNow)](const QString& id) {
+        if (runNow)
+            runNow(id);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &MaintenancePage::refreshSummary);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &MaintenancePage::refreshSummary);
     connect(&KitTheme::current(), &KitTheme::changed, this, &MaintenancePage::refreshSummary);
@@ -254,11 +253,45 @@ void MaintenancePage::refreshSummary()
     QFont font = m_intro->font();
     font.setWeight(anyFailed ? QFont::DemiBold : QFont::Normal);
     m_summary->setFont(font);
-    const QColor colour = anyFailed ? *jobRowIconColor(JobRowState::failed, palette.isDark())
-                                    : toQColor(palette.mutedTextColor());
+    const QColor colour =
+        anyFailed ? *jobRowIconColor(JobRowState::failed, palette.isDark()) : toQColor(palette.mutedTextColor());
     m_summary->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     m_intro->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(palette.secondaryTextColor()).name()));
     m_body->setCurrentWidget(state.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
+}
+
+QWidget* makeMaintenancePage(BackgroundMaintenanceScheduler* scheduler, QWidget* parent)
+{
+    if (!scheduler) {
+        auto* none = new QLabel(QStringLiteral("No scheduled jobs are registered on this build."), parent);
+        none->setAlignment(Qt::AlignCenter);
+        return none;
+    }
+    QPointer<BackgroundMaintenanceScheduler> guarded(scheduler);
+    auto* host = new QWidget(parent);
+    auto* notifier = new ScheduledJobsNotifier(*scheduler, std::chrono::seconds(5), host);
+    auto* page = new MaintenancePage(
+        *notifier,
+        [guarded](const QString& id) {
+            if (guarded)
+                guarded->runJobNow(id);
+        },
+        host);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(page);
+    return host;
+}
+
+void followFailedJobCount(BackgroundMaintenanceScheduler* scheduler, QObject* context,
+                          std::function<void(int count)> onCount)
+{
+    if (!scheduler || !context || !onCount)
+        return;
+    auto* notifier = new ScheduledJobsNotifier(*scheduler, std::chrono::seconds(5), context);
+    const auto tell = [notifier, onCount] { onCount(int(failedJobs(notifier->state()).size())); };
+    QObject::connect(notifier, &ScheduledJobsNotifier::changed, context, tell);
+    tell();
 }
 
 }  // namespace pel::jobs

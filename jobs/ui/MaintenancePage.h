@@ -62,4 +62,12 @@ private:
     QStackedLayout* m_body;
 };
 
+// The page over the program's scheduler, with its own status holder; none
+// (the scheduler is not made yet): the page of a build without jobs.
+QWidget* makeMaintenancePage(BackgroundMaintenanceScheduler* scheduler, QWidget* parent = nullptr);
+// Calls `onCount` with the number of failed jobs now and after every change,
+// while `context` lives.
+void followFailedJobCount(BackgroundMaintenanceScheduler* scheduler, QObject* context,
+                          std::function<void(int count)> onCount);
+
 }  // namespace pel::jobs

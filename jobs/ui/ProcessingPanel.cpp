@@ -103,7 +103,10 @@ QRect textBox(const QString& text, const QFont& font, int width)
 
 }  // namespace
 
-QColor taskFailureColor(bool dark) { return dark ? QColor(255, 176, 166) : QColor(150, 18, 18); }
+QColor taskFailureColor(bool dark)
+{
+    return dark ? QColor(255, 176, 166) : QColor(150, 18, 18);
+}
 
 std::optional<QColor> taskStatusColor(ProcessingState state, bool dark, const QColor& primary)
 {
@@ -118,20 +121,18 @@ QSize ProcessingPanelDelegate::sizeHint(const QStyleOptionViewItem& option, cons
 {
     const UiScale s = uiScaleOf(option.widget);
     const Fonts f = fontsFor(option.font, s);
-    const int width = std::max(120, option.rect.width() > 0 ? option.rect.width()
-                                                          : (option.widget ? option.widget->width() : 400));
+    const int width =
+        std::max(120, option.rect.width() > 0 ? option.rect.width() : (option.widget ? option.widget->width() : 400));
     const int pad = int(s.space(8));
     switch (PanelRowKind(index.data(ProcessingPanelModel::KindRole).toInt())) {
-    case PanelRowKind::task:
-        return {width, layoutTask(index, QRect(0, 0, width, 0), f, s).height};
-    case PanelRowKind::heading:
-        return {width, QFontMetrics(f.heading).height() + int(s.space(14))};
-    case PanelRowKind::nothingRunning:
-        return {width, textBox(index.data().toString(), option.font, width - 2 * pad).height() + 2 * pad};
-    case PanelRowKind::note:
-        return {width, textBox(index.data().toString(), f.small, width - 2 * pad).height() + int(s.space(4))};
-    case PanelRowKind::closing:
-        return {width, textBox(index.data().toString(), f.small, width - 2 * pad).height() + int(s.space(20))};
+        case PanelRowKind::task: return {width, layoutTask(index, QRect(0, 0, width, 0), f, s).height};
+        case PanelRowKind::heading: return {width, QFontMetrics(f.heading).height() + int(s.space(14))};
+        case PanelRowKind::nothingRunning:
+            return {width, textBox(index.data().toString(), option.font, width - 2 * pad).height() + 2 * pad};
+        case PanelRowKind::note:
+            return {width, textBox(index.data().toString(), f.small, width - 2 * pad).height() + int(s.space(4))};
+        case PanelRowKind::closing:
+            return {width, textBox(index.data().toString(), f.small, width - 2 * pad).height() + int(s.space(20))};
     }
     return {width, 0};
 }
@@ -148,73 +149,76 @@ void ProcessingPanelDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     switch (PanelRowKind(index.data(ProcessingPanelModel::KindRole).toInt())) {
-    case PanelRowKind::heading:
-        p->setFont(f.heading);
-        p->setPen(muted);
-        p->drawText(r.adjusted(pad, 0, -pad, -int(s.space(3))), Qt::AlignLeft | Qt::AlignBottom,
-                    index.data().toString());
-        break;
-    case PanelRowKind::nothingRunning:
-        p->setFont(option.font);
-        p->setPen(muted);
-        p->drawText(r.adjusted(pad, pad, -pad, -pad), kTitleFlags, index.data().toString());
-        break;
-    case PanelRowKind::note:
-    case PanelRowKind::closing: {
-        p->setFont(f.small);
-        p->setPen(muted);
-        const int top = PanelRowKind(index.data(ProcessingPanelModel::KindRole).toInt()) == PanelRowKind::closing
-                            ? int(s.space(16))
-                            : int(s.space(2));
-        p->drawText(r.adjusted(pad, top, -pad, 0), kTitleFlags, index.data().toString());
-        break;
-    }
-    case PanelRowKind::task: {
-        const TaskLayout l = layoutTask(index, r, f, s);
-        const auto state = ProcessingState(index.data(ProcessingPanelModel::StateRole).toInt());
-        const QFontMetrics tm(f.title), sm(f.small);
-        p->setFont(f.title);
-        p->setPen(primary);
-        p->drawText(l.title, kTitleFlags, elidedLines(index.data().toString(), tm, l.title.width(), 2));
-        p->setFont(f.small);
-        p->setPen(taskStatusColor(state, dark, primary).value_or(muted));
-        p->drawText(l.status, Qt::AlignRight | Qt::AlignVCenter,
-                    index.data(ProcessingPanelModel::StatusRole).toString());
-        if (!l.bar.isEmpty()) {
-            const qreal radius = l.bar.height() / 2.0;
-            p->setPen(Qt::NoPen);
-            p->setBrush(toQColor(palette.controlFillColor()));
-            p->drawRoundedRect(l.bar, radius, radius);
-            p->setBrush(toQColor(palette.accentColor()));
-            const QVariant fraction = index.data(ProcessingPanelModel::FractionRole);
-            if (fraction.isValid()) {
-                QRect fill = l.bar;
-                fill.setWidth(int(l.bar.width() * fraction.toDouble()));
-                if (fill.width() > 0)
-                    p->drawRoundedRect(fill, radius, radius);
-            } else {
-                // No total: a still stripe marks work of unknown length.
-                QRect stripe = l.bar;
-                stripe.setWidth(l.bar.width() / 3);
-                stripe.moveLeft(l.bar.left() + l.bar.width() / 3);
-                p->drawRoundedRect(stripe, radius, radius);
+        case PanelRowKind::heading:
+            p->setFont(f.heading);
+            p->setPen(muted);
+            p->drawText(r.adjusted(pad, 0, -pad, -int(s.space(3))), Qt::AlignLeft | Qt::AlignBottom,
+                        index.data().toString());
+            break;
+        case PanelRowKind::nothingRunning:
+            p->setFont(option.font);
+            p->setPen(muted);
+            p->drawText(r.adjusted(pad, pad, -pad, -pad), kTitleFlags, index.data().toString());
+            break;
+        case PanelRowKind::note:
+        case PanelRowKind::closing: {
+            p->setFont(f.small);
+            p->setPen(muted);
+            const int top = PanelRowKind(index.data(ProcessingPanelModel::KindRole).toInt()) == PanelRowKind::closing
+                                ? int(s.space(16))
+                                : int(s.space(2));
+            p->drawText(r.adjusted(pad, top, -pad, 0), kTitleFlags, index.data().toString());
+            break;
+        }
+        case PanelRowKind::task: {
+            const TaskLayout l = layoutTask(index, r, f, s);
+            const auto state = ProcessingState(index.data(ProcessingPanelModel::StateRole).toInt());
+            const QFontMetrics tm(f.title), sm(f.small);
+            p->setFont(f.title);
+            p->setPen(primary);
+            p->drawText(l.title, kTitleFlags, elidedLines(index.data().toString(), tm, l.title.width(), 2));
+            p->setFont(f.small);
+            p->setPen(taskStatusColor(state, dark, primary).value_or(muted));
+            p->drawText(l.status, Qt::AlignRight | Qt::AlignVCenter,
+                        index.data(ProcessingPanelModel::StatusRole).toString());
+            if (!l.bar.isEmpty()) {
+                const qreal radius = l.bar.height() / 2.0;
+                p->setPen(Qt::NoPen);
+                p->setBrush(toQColor(palette.controlFillColor()));
+                p->drawRoundedRect(l.bar, radius, radius);
+                p->setBrush(toQColor(palette.accentColor()));
+                const QVariant fraction = index.data(ProcessingPanelModel::FractionRole);
+                if (fraction.isValid()) {
+                    QRect fill = l.bar;
+                    fill.setWidth(int(l.bar.width() * fraction.toDouble()));
+                    if (fill.width() > 0)
+                        p->drawRoundedRect(fill, radius, radius);
+                } else {
+                    // No total: a still stripe marks work of unknown length.
+                    QRect stripe = l.bar;
+                    stripe.setWidth(l.bar.width() / 3);
+                    stripe.moveLeft(l.bar.left() + l.bar.width() / 3);
+                    p->drawRoundedRect(stripe, radius, radius);
+                }
             }
+            if (!l.step.isEmpty()) {
+                const bool error = index.data(ProcessingPanelModel::StepIsErrorRole).toBool();
+                p->setPen(error ? taskFailureColor(dark) : muted);
+                p->drawText(l.step, kTitleFlags,
+                            elidedLines(index.data(ProcessingPanelModel::StepRole).toString(), sm, l.step.width(), 4));
+            }
+            break;
         }
-        if (!l.step.isEmpty()) {
-            const bool error = index.data(ProcessingPanelModel::StepIsErrorRole).toBool();
-            p->setPen(error ? taskFailureColor(dark) : muted);
-            p->drawText(l.step, kTitleFlags,
-                        elidedLines(index.data(ProcessingPanelModel::StepRole).toString(), sm, l.step.width(), 4));
-        }
-        break;
-    }
     }
     p->restore();
 }
 
 ProcessingPanel::ProcessingPanel(ProcessingPanelModel::Sources sources, QWidget* parent)
-    : QFrame(parent), m_gate(sources.gate), m_model(new ProcessingPanelModel(std::move(sources), this)),
-      m_title(new QLabel(QStringLiteral("Processing"), this)), m_list(new QListView(this)),
+    : QFrame(parent),
+      m_gate(sources.gate),
+      m_model(new ProcessingPanelModel(std::move(sources), this)),
+      m_title(new QLabel(QStringLiteral("Processing"), this)),
+      m_list(new QListView(this)),
       m_pause(new KitButton(QStringLiteral("Pause background work"), KitButton::Kind::Standard, this))
 {
     setObjectName(QStringLiteral("processingPanel"));

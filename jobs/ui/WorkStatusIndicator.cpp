@@ -20,12 +20,9 @@ namespace {
 QString iconOf(WorkStatus status)
 {
     switch (status) {
-    case WorkStatus::processing:
-        return QStringLiteral("refresh");
-    case WorkStatus::paused:
-        return QStringLiteral("warning");
-    case WorkStatus::idle:
-        break;
+        case WorkStatus::processing: return QStringLiteral("refresh");
+        case WorkStatus::paused: return QStringLiteral("warning");
+        case WorkStatus::idle: break;
     }
     return QStringLiteral("check");
 }

@@ -4,7 +4,7 @@
 // The header button that tells whether background work runs and opens the
 // Processing panel below it.
 
-#include "jobs/processing/ProcessingPanelModel.h"
+#include "jobs/ui/ProcessingPanel.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,7 +12,6 @@
 
 namespace pel {
 
-class ProcessingPanel;
 
 class WorkStatusIndicator : public QToolButton {
     Q_OBJECT
@@ -33,7 +32,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-
     ProcessingPanelModel::Sources m_sources;
     QPointer<ProcessingPanel> m_panel;
     QTimer m_coalesce;
