@@ -12,7 +12,6 @@
 
 namespace pel {
 
-
 class WorkStatusIndicator : public QToolButton {
     Q_OBJECT
 public:

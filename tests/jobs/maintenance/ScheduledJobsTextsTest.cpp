@@ -20,7 +20,7 @@ ScheduledJobStatus jobAt(const QString& id, std::optional<JobRunRecord> last = {
 }
 
 JobRunRecord runRecord(qint64 finishedSecondsAgo, qint64 tookMs, bool ok, std::optional<qint64> count = {},
-                 std::optional<QString> error = {})
+                       std::optional<QString> error = {})
 {
     const QDateTime finish = kJobsNow.addSecs(-finishedSecondsAgo);
     return JobRunRecord{finish.addMSecs(-tookMs), finish, ok, count, std::move(error)};
@@ -31,9 +31,15 @@ TEST(ScheduledJobsTexts, RelativeTimeAndDuration)
     const struct {
         qint64 seconds;  // positive: in the past
         const char* text;
-    } times[] = {{30, "just now"},          {-30, "in under a minute"}, {44, "just now"},
-                 {45, "0 minutes ago"},     {60, "1 minute ago"},       {90 * 60, "1 hour ago"},
-                 {47 * 3600, "47 hours ago"}, {49 * 3600, "2 days ago"}, {-5 * 3600, "in 5 hours"},
+    } times[] = {{30, "just now"},
+                 {-30, "in under a minute"},
+                 {44, "just now"},
+                 {45, "0 minutes ago"},
+                 {60, "1 minute ago"},
+                 {90 * 60, "1 hour ago"},
+                 {47 * 3600, "47 hours ago"},
+                 {49 * 3600, "2 days ago"},
+                 {-5 * 3600, "in 5 hours"},
                  {-86400 * 3, "in 3 days"}};
     for (const auto& c : times)
         EXPECT_EQ(formatRelativeTime(kJobsNow.addSecs(-c.seconds), kJobsNow), c.text) << c.seconds;
@@ -41,8 +47,8 @@ TEST(ScheduledJobsTexts, RelativeTimeAndDuration)
     const struct {
         std::chrono::milliseconds took;
         const char* text;
-    } durations[] = {{999ms, "under a second"}, {42s, "42s"},       {59900ms, "59s"},
-                     {3min + 5s, "3m 5s"},      {3600s, "1h 0m"},    {2h + 14min + 59s, "2h 14m"}};
+    } durations[] = {{999ms, "under a second"}, {42s, "42s"},     {59900ms, "59s"},
+                     {3min + 5s, "3m 5s"},      {3600s, "1h 0m"}, {2h + 14min + 59s, "2h 14m"}};
     for (const auto& c : durations)
         EXPECT_EQ(formatRunDuration(c.took), c.text) << c.took.count();
 }
@@ -59,7 +65,8 @@ TEST(ScheduledJobsTexts, StatusLine)
         {jobAt("library_rescan"), "Has not run yet"},
         {jobAt("library_rescan", runRecord(30, 5000, false)), "Failed just now"},
         {jobAt("library_rescan", runRecord(3 * 3600, 5000, false)), "Failed 3 hours ago"},
-        {jobAt("library_rescan", runRecord(2 * 86400, 185000, true, 1)), "Ran 2 days ago · 1 new item found · took 3m 5s"},
+        {jobAt("library_rescan", runRecord(2 * 86400, 185000, true, 1)),
+         "Ran 2 days ago · 1 new item found · took 3m 5s"},
         {jobAt("integrity_sweep", runRecord(60, 2000, true, 1)), "Ran 1 minute ago · 1 file checked · took 2s"},
         {jobAt("integrity_sweep", runRecord(60, 2000, true, 0)), "Ran 1 minute ago · 0 files checked · took 2s"},
         {jobAt("duplicate_scan", runRecord(60, 2000, true, 4)), "Ran 1 minute ago · 4 items · took 2s"},
@@ -107,9 +114,11 @@ TEST(ScheduledJobsTexts, SummaryOrderAndButtons)
     EXPECT_EQ(maintenanceSummary({}), "No scheduled jobs are registered on this build");
     EXPECT_EQ(maintenanceSummary({jobAt("a"), jobAt("b")}), "No maintenance has run yet");
     EXPECT_EQ(maintenanceSummary({jobAt("a", runRecord(60, 1, true)), jobAt("b")}), "All maintenance ran normally");
-    const ScheduledJobsState oneFailed = {jobAt("a", runRecord(60, 1, true)), jobAt("b", runRecord(60, 1, false)), jobAt("c")};
+    const ScheduledJobsState oneFailed = {jobAt("a", runRecord(60, 1, true)), jobAt("b", runRecord(60, 1, false)),
+                                          jobAt("c")};
     EXPECT_EQ(maintenanceSummary(oneFailed), "1 job needs attention");
-    const ScheduledJobsState twoFailed = {jobAt("a", runRecord(60, 1, false)), jobAt("b"), jobAt("c", runRecord(60, 1, false))};
+    const ScheduledJobsState twoFailed = {jobAt("a", runRecord(60, 1, false)), jobAt("b"),
+                                          jobAt("c", runRecord(60, 1, false))};
     EXPECT_EQ(maintenanceSummary(twoFailed), "2 jobs need attention");
 
     QStringList order;

@@ -11,7 +11,8 @@
 namespace pel {
 namespace {
 
-BackgroundJobEntry panelEntry(const QString& id, ProcessingState state, qint64 done = 0, std::optional<qint64> total = {})
+BackgroundJobEntry panelEntry(const QString& id, ProcessingState state, qint64 done = 0,
+                              std::optional<qint64> total = {})
 {
     BackgroundJobEntry e;
     e.id = id;

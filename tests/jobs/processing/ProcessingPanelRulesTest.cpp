@@ -26,8 +26,8 @@ TEST(ProcessingPanelRules, RelativeAge)
     const struct {
         qint64 secondsAgo;
         const char* text;
-    } cases[] = {{0, "just now"},        {59, "just now"},        {60, "1 min ago"},
-                 {59 * 60, "59 min ago"}, {3600, "1 h ago"},      {23 * 3600 + 59 * 60, "23 h ago"},
+    } cases[] = {{0, "just now"},         {59, "just now"},          {60, "1 min ago"},
+                 {59 * 60, "59 min ago"}, {3600, "1 h ago"},         {23 * 3600 + 59 * 60, "23 h ago"},
                  {24 * 3600, "1 d ago"},  {3 * 86400 + 5, "3 d ago"}};
     for (const auto& c : cases)
         EXPECT_EQ(relativeAgeText(kPanelNow.addSecs(-c.secondsAgo), kPanelNow), c.text) << c.secondsAgo;
@@ -39,9 +39,10 @@ TEST(ProcessingPanelRules, TimeLeft)
     const struct {
         std::chrono::milliseconds left;
         const char* text;
-    } cases[] = {{50s, "under a minute left"},        {59999ms, "under a minute left"}, {60s, "about 1 min left"},
-                 {59min + 59s, "about 59 min left"},  {2h + 3min, "about 2 h left"},     {2h + 5min, "about 2 h 5 min left"},
-                 {2h + 30min, "about 2 h 30 min left"}, {11h + 30min, "about 11 h left"}};
+    } cases[] = {
+        {50s, "under a minute left"},          {59999ms, "under a minute left"}, {60s, "about 1 min left"},
+        {59min + 59s, "about 59 min left"},    {2h + 3min, "about 2 h left"},    {2h + 5min, "about 2 h 5 min left"},
+        {2h + 30min, "about 2 h 30 min left"}, {11h + 30min, "about 11 h left"}};
     for (const auto& c : cases)
         EXPECT_EQ(timeLeftText(c.left), c.text) << c.left.count();
 }

@@ -44,15 +44,16 @@ TEST(RenderShots, ProcessingPanel)
     BackgroundJobGate gate;
     center.upsert(shotEntry("index:1", "Indexing folder", ProcessingState::running, 1240, 5230,
                             "The.Long.Voyage.Home.S03E07.Twelve.Nights.Under.Northern.Skies.1080p.mkv"));
-    BackgroundJobEntry transcode = shotEntry("transcode:4", "Transcode · Compact 1080p", ProcessingState::running,
-                                             57, 100, "Harbour Lights (2019)");
+    BackgroundJobEntry transcode = shotEntry("transcode:4", "Transcode · Compact 1080p", ProcessingState::running, 57,
+                                             100, "Harbour Lights (2019)");
     transcode.isPercent = true;
     center.upsert(transcode);
     center.upsert(shotEntry("duplicate_scan", "Duplicate scan", ProcessingState::running, 0, std::nullopt));
     center.upsert(shotEntry("transcode:5", "Transcode · Compact 1080p", ProcessingState::queued, 0, std::nullopt,
                             "Winter Garden.mkv"));
     center.upsert(shotEntry("library_rescan", "Library rescan", ProcessingState::done, 0, std::nullopt));
-    BackgroundJobEntry failed = shotEntry("server_audit", "Server match audit", ProcessingState::failed, 0, std::nullopt);
+    BackgroundJobEntry failed =
+        shotEntry("server_audit", "Server match audit", ProcessingState::failed, 0, std::nullopt);
     failed.error = QStringLiteral("The server at 192.168.1.20 did not answer within 30 seconds.");
     center.upsert(failed);
     bool ran = false;
@@ -98,11 +99,11 @@ TEST(RenderShots, MaintenancePage)
     env.onlineMode = [] { return false; };
     jobs::BackgroundMaintenanceScheduler scheduler(env);
     const auto ok = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; };
-    scheduler.registerJob(jobs::BackgroundJobSpec::plain(QStringLiteral("server_audit"),
-                                                         QStringLiteral("Server match audit"), 1440min,
-                                                         []() -> QCoro::Task<> { co_return; }, true));
-    scheduler.registerJob(
-        jobs::BackgroundJobSpec::counted(QStringLiteral("library_rescan"), QStringLiteral("Library rescan"), 360min, ok));
+    scheduler.registerJob(jobs::BackgroundJobSpec::plain(
+        QStringLiteral("server_audit"), QStringLiteral("Server match audit"), 1440min,
+        []() -> QCoro::Task<> { co_return; }, true));
+    scheduler.registerJob(jobs::BackgroundJobSpec::counted(QStringLiteral("library_rescan"),
+                                                           QStringLiteral("Library rescan"), 360min, ok));
     scheduler.registerJob(jobs::BackgroundJobSpec::plain(QStringLiteral("duplicate_scan"),
                                                          QStringLiteral("Duplicate scan"), 1440min,
                                                          []() -> QCoro::Task<> { co_return; }));
@@ -113,8 +114,8 @@ TEST(RenderShots, MaintenancePage)
                                                            QStringLiteral("Artwork cache purge"), 1440min, ok));
     test::await(scheduler.runJobNow(QStringLiteral("library_rescan")));
     test::await(scheduler.runJobNow(QStringLiteral("integrity_sweep")));
-    test::await(prefs->setBool(jobs::BackgroundMaintenanceScheduler::enabledKey(QStringLiteral("art_cache_purge")),
-                               false));
+    test::await(
+        prefs->setBool(jobs::BackgroundMaintenanceScheduler::enabledKey(QStringLiteral("art_cache_purge")), false));
     jobs::ScheduledJobsNotifier notifier(scheduler);
 
     test::forEachShotFrame([&](const test::ShotFrame& frame) {

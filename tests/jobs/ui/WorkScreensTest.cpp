@@ -105,9 +105,9 @@ protected:
         for (const char* id : {"library_rescan", "duplicate_scan"})
             scheduler->registerJob(jobs::BackgroundJobSpec::plain(QString::fromLatin1(id), QString::fromLatin1(id),
                                                                   60min, []() -> QCoro::Task<> { co_return; }));
-        scheduler->registerJob(jobs::BackgroundJobSpec::plain(
-            QStringLiteral("integrity_sweep"), QStringLiteral("Integrity sweep"), 60min,
-            []() -> QCoro::Task<> { throw std::runtime_error("disk on fire"); }));
+        scheduler->registerJob(
+            jobs::BackgroundJobSpec::plain(QStringLiteral("integrity_sweep"), QStringLiteral("Integrity sweep"), 60min,
+                                           []() -> QCoro::Task<> { throw std::runtime_error("disk on fire"); }));
         test::await(scheduler->runJobNow(QStringLiteral("integrity_sweep")));
         notifier = std::make_unique<jobs::ScheduledJobsNotifier>(*scheduler);
     }
