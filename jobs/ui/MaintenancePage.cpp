@@ -5,6 +5,7 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
+#include "jobs/ui/LibraryDiffPanel.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -260,7 +261,13 @@ void MaintenancePage::refreshSummary()
     m_body->setCurrentWidget(state.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
 }
 
-QWidget* makeMaintenancePage(BackgroundMaintenanceScheduler* scheduler, QWidget* parent)
+void MaintenancePage::setTopCard(QWidget* card)
+{
+    static_cast<QVBoxLayout*>(layout())->insertWidget(3, card);
+}
+
+QWidget* makeMaintenancePage(BackgroundMaintenanceScheduler* scheduler,
+                             std::function<QCoro::Task<db::LibraryDiff>()> diff, QWidget* parent)
 {
     if (!scheduler) {
         auto* none = new QLabel(QStringLiteral("No scheduled jobs are registered on this build."), parent);
@@ -277,6 +284,8 @@ QWidget* makeMaintenancePage(BackgroundMaintenanceScheduler* scheduler, QWidget*
                 guarded->runJobNow(id);
         },
         host);
+    if (diff)
+        page->setTopCard(new LibraryDiffPanel(std::move(diff), page));
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(page);

@@ -4,7 +4,10 @@
 // The Maintenance page: every scheduled job with what it is for, what its
 // last run did and when, when it runs next, and a button that runs it now.
 
+#include "database/queries/LibrarySnapshotService.h"
 #include "jobs/maintenance/ScheduledJobsModel.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -47,6 +50,8 @@ public:
     QListView* list() const { return m_list; }
     QLabel* summary() const { return m_summary; }
     ScheduledJobsDelegate* delegate() const { return m_delegate; }
+    // Puts a card (the library diff panel) between the introduction and the jobs.
+    void setTopCard(QWidget* card);
 
 private:
     void refreshSummary();
@@ -64,7 +69,9 @@ private:
 
 // The page over the program's scheduler, with its own status holder; none
 // (the scheduler is not made yet): the page of a build without jobs.
-QWidget* makeMaintenancePage(BackgroundMaintenanceScheduler* scheduler, QWidget* parent = nullptr);
+// `diff`, when given, computes the library diff shown above the jobs.
+QWidget* makeMaintenancePage(BackgroundMaintenanceScheduler* scheduler,
+                             std::function<QCoro::Task<db::LibraryDiff>()> diff = {}, QWidget* parent = nullptr);
 // Calls `onCount` with the number of failed jobs now and after every change,
 // while `context` lives.
 void followFailedJobCount(BackgroundMaintenanceScheduler* scheduler, QObject* context,

@@ -4,6 +4,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/processing/ProcessingTasks.h"
+#include "jobs/ui/LibraryDiffPanel.h"
 #include "jobs/ui/MaintenancePage.h"
 #include "jobs/ui/ProcessingPanel.h"
 #include "jobs/ui/WorkStatusIndicator.h"
@@ -16,6 +17,13 @@
 
 namespace pel {
 namespace {
+
+db::LibraryDiffEntry shotDiffEntry(const QString& path)
+{
+    db::LibraryDiffEntry e;
+    e.filePath = path;
+    return e;
+}
 
 using namespace std::chrono_literals;
 
@@ -120,6 +128,15 @@ TEST(RenderShots, MaintenancePage)
 
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         auto* page = new jobs::MaintenancePage(notifier, [](const QString&) {});
+        db::LibraryDiff diff;
+        diff.previousCapturedAt = QDateTime::currentDateTime().addSecs(-2 * 86400);
+        diff.latestCapturedAt = QDateTime::currentDateTime().addSecs(-3600);
+        for (int i = 0; i < 3; ++i)
+            diff.added << shotDiffEntry(QStringLiteral("/lib/New Film %1.mkv").arg(i));
+        diff.removed << shotDiffEntry(QStringLiteral("/lib/Old.mkv"));
+        auto* panel = new jobs::LibraryDiffPanel([diff]() -> QCoro::Task<db::LibraryDiff> { co_return diff; });
+        panel->toggleSection(QStringLiteral("Added"));
+        page->setTopCard(panel);
         std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("maintenance_page"), frame));
     });

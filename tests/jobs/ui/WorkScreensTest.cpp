@@ -2,6 +2,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/processing/ProcessingTasks.h"
+#include "jobs/ui/LibraryDiffPanel.h"
 #include "jobs/ui/MaintenancePage.h"
 #include "jobs/ui/ProcessingPanel.h"
 #include "jobs/ui/WorkStatusIndicator.h"
@@ -10,6 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -17,6 +21,13 @@
 
 namespace pel {
 namespace {
+
+db::LibraryDiffEntry testDiffEntry(const QString& path)
+{
+    db::LibraryDiffEntry e;
+    e.filePath = path;
+    return e;
+}
 
 using namespace std::chrono_literals;
 
@@ -141,6 +152,31 @@ TEST_F(MaintenancePageTest, FailedFirstAndRunNowFromTheRow)
     EXPECT_EQ(started, QStringList{"library_rescan"});
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 40, row.center().y()));
     EXPECT_EQ(started.size(), 1);  // only the button runs a job
+}
+
+TEST(LibraryDiffPanelTest, LoadsThenShowsTheChangesOrTheFailure)
+{
+    db::LibraryDiff diff;
+    diff.previousCapturedAt = QDateTime::currentDateTime().addDays(-1);
+    diff.latestCapturedAt = QDateTime::currentDateTime();
+    diff.added = {testDiffEntry(QStringLiteral("/lib/a.mkv"))};
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    jobs::LibraryDiffPanel panel([gate, diff]() -> QCoro::Task<db::LibraryDiff> {
+        co_await gate->future();
+        co_return diff;
+    });
+    EXPECT_EQ(panel.view(), jobs::LibraryDiffView::loading);
+    QSignalSpy shown(&panel, &jobs::LibraryDiffPanel::shown);
+    gate->finish();
+    ASSERT_TRUE(shown.wait(2000));
+    EXPECT_EQ(panel.view(), jobs::LibraryDiffView::changes);
+
+    jobs::LibraryDiffPanel failing([]() -> QCoro::Task<db::LibraryDiff> {
+        throw std::runtime_error("disk gone");
+        co_return db::LibraryDiff{};
+    });
+    EXPECT_EQ(failing.view(), jobs::LibraryDiffView::failed);
 }
 
 }  // namespace
