@@ -327,7 +327,11 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     shrink.hdrFormatOf = [lookups](QString path) { return lookups->hdrFormatOf(std::move(path)); };
     l.makeShrinkConvertPage = [shrink](QWidget* parent) -> QWidget* { return new ShrinkConvertScreen(shrink, parent); };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
-    l.makeMaintenancePage = [scheduler](QWidget* parent) { return jobs::makeMaintenancePage(scheduler, parent); };
+    std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();
+    l.makeMaintenancePage = [scheduler, diffDatabase](QWidget* parent) {
+        return jobs::makeMaintenancePage(
+            scheduler, [diffDatabase] { return db::computeLibraryDiff(*diffDatabase); }, parent);
+    };
     l.followFailedJobs = [scheduler](QObject* context, std::function<void(int)> onCount) {
         jobs::followFailedJobCount(scheduler, context, std::move(onCount));
     };
