@@ -47,17 +47,15 @@ QString libraryDiffViewText(LibraryDiffView view, const db::LibraryDiff& diff, c
                formatScanAge(diff.latestCapturedAt.value_or(now), now);
     };
     switch (view) {
-    case LibraryDiffView::loading:
-        return QStringLiteral("Loading library diff…");
-    case LibraryDiffView::failed:
-        return QStringLiteral("Diff unavailable: ") + error;
-    case LibraryDiffView::notYet:
-        return QStringLiteral("Library diff isn't available yet — needs at least two completed scans to compute. Run "
-                              "another scan after making changes and this panel will show what's different.");
-    case LibraryDiffView::noChanges:
-        return QStringLiteral("No changes since the last scan (") + times() + QStringLiteral(").");
-    case LibraryDiffView::changes:
-        break;
+        case LibraryDiffView::loading: return QStringLiteral("Loading library diff…");
+        case LibraryDiffView::failed: return QStringLiteral("Diff unavailable: ") + error;
+        case LibraryDiffView::notYet:
+            return QStringLiteral(
+                "Library diff isn't available yet — needs at least two completed scans to compute. Run "
+                "another scan after making changes and this panel will show what's different.");
+        case LibraryDiffView::noChanges:
+            return QStringLiteral("No changes since the last scan (") + times() + QStringLiteral(").");
+        case LibraryDiffView::changes: break;
     }
     return times();
 }
@@ -79,14 +77,10 @@ QList<DiffChipLabel> libraryDiffChips(const db::LibraryDiff& diff)
 QColor diffChipColor(DiffChip chip, bool dark)
 {
     switch (chip) {
-    case DiffChip::added:
-        return dark ? QColor(134, 239, 172) : QColor(22, 101, 52);
-    case DiffChip::removed:
-        return dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
-    case DiffChip::reclassified:
-        return dark ? QColor(252, 211, 77) : QColor(146, 64, 14);
-    case DiffChip::metadata:
-        break;
+        case DiffChip::added: return dark ? QColor(134, 239, 172) : QColor(22, 101, 52);
+        case DiffChip::removed: return dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
+        case DiffChip::reclassified: return dark ? QColor(252, 211, 77) : QColor(146, 64, 14);
+        case DiffChip::metadata: break;
     }
     return dark ? QColor(253, 224, 71) : QColor(133, 77, 14);
 }

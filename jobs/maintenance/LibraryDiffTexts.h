@@ -30,7 +30,7 @@ QColor diffChipColor(DiffChip chip, bool dark);
 
 struct DiffSection {
     QString title;
-    QString header;  // title, "  ·  " and the count
+    QString header;     // title, "  ·  " and the count
     QStringList shown;  // at most 20 entries
     QString more;       // "+ n more", or empty
 };

@@ -47,8 +47,7 @@ LibraryDiffPanel::LibraryDiffPanel(Loader load, QWidget* parent)
     setObjectName(QStringLiteral("libraryDiffPanel"));
     const AppPalette& palette = KitTheme::current().palette();
     setStyleSheet(QStringLiteral("#libraryDiffPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(toQColor(palette.panelBackgroundColor()).name(),
-                           toQColor(palette.borderColor()).name()));
+                      .arg(toQColor(palette.panelBackgroundColor()).name(), toQColor(palette.borderColor()).name()));
     watchUiScale(this, [this](const UiScale& s) {
         QFont f = font();
         f.setPointSizeF(s.fontSize(9.5));
@@ -112,28 +111,27 @@ void LibraryDiffPanel::rebuild()
     auto* top = new QHBoxLayout;
     column->addLayout(top);
     switch (m_view) {
-    case LibraryDiffView::loading:
-        top->addWidget(new ProgressRing(16, 2.0, m_body));
-        top->addWidget(textLabel(text, muted, m_body), 1);
-        return;
-    case LibraryDiffView::failed: {
-        const QColor red = dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
-        top->addWidget(iconLabel(QStringLiteral("error"), red, m_body), 0, Qt::AlignTop);
-        top->addWidget(textLabel(text, red, m_body), 1);
-        return;
-    }
-    case LibraryDiffView::notYet:
-        top->addWidget(iconLabel(QStringLiteral("info"), accent, m_body), 0, Qt::AlignTop);
-        top->addWidget(textLabel(text, primary, m_body), 1);
-        return;
-    case LibraryDiffView::noChanges: {
-        const QColor green = diffChipColor(DiffChip::added, dark);
-        top->addWidget(iconLabel(QStringLiteral("success"), green, m_body), 0, Qt::AlignTop);
-        top->addWidget(textLabel(text, green, m_body), 1);
-        return;
-    }
-    case LibraryDiffView::changes:
-        break;
+        case LibraryDiffView::loading:
+            top->addWidget(new ProgressRing(16, 2.0, m_body));
+            top->addWidget(textLabel(text, muted, m_body), 1);
+            return;
+        case LibraryDiffView::failed: {
+            const QColor red = dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
+            top->addWidget(iconLabel(QStringLiteral("error"), red, m_body), 0, Qt::AlignTop);
+            top->addWidget(textLabel(text, red, m_body), 1);
+            return;
+        }
+        case LibraryDiffView::notYet:
+            top->addWidget(iconLabel(QStringLiteral("info"), accent, m_body), 0, Qt::AlignTop);
+            top->addWidget(textLabel(text, primary, m_body), 1);
+            return;
+        case LibraryDiffView::noChanges: {
+            const QColor green = diffChipColor(DiffChip::added, dark);
+            top->addWidget(iconLabel(QStringLiteral("success"), green, m_body), 0, Qt::AlignTop);
+            top->addWidget(textLabel(text, green, m_body), 1);
+            return;
+        }
+        case LibraryDiffView::changes: break;
     }
     top->addWidget(iconLabel(QStringLiteral("refresh"), accent, m_body), 0, Qt::AlignTop);
     auto* heading = new QVBoxLayout;

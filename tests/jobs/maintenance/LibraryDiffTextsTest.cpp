@@ -24,8 +24,11 @@ TEST(LibraryDiffTexts, ScanAge)
     const struct {
         qint64 secondsAgo;
         const char* text;
-    } cases[] = {{30, "just now"},        {59 * 60, "59 min ago"}, {2 * 3600, "2 h ago"},
-                 {6 * 86400, "6 d ago"}, {8 * 86400, "2026-05-02"}};
+    } cases[] = {{30, "just now"},
+                 {59 * 60, "59 min ago"},
+                 {2 * 3600, "2 h ago"},
+                 {6 * 86400, "6 d ago"},
+                 {8 * 86400, "2026-05-02"}};
     for (const auto& c : cases)
         EXPECT_EQ(formatScanAge(kDiffNow.addSecs(-c.secondsAgo), kDiffNow), c.text) << c.secondsAgo;
 }
