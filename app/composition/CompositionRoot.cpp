@@ -121,6 +121,7 @@ CompositionRoot::CompositionRoot(Options options)
 {
     // Finished tasks of earlier runs come back before any new one finishes.
     m_history = std::make_unique<ProcessingHistory>(m_processing, m_locations.appDataDir);
+    m_processingTasks = std::make_unique<ProcessingTasks>(m_processing);
     m_work.start([history = m_history.get()] { return history->loadHistory(); }, {});
     m_uiScale = std::make_unique<UiScaleController>(
         [this](double v) { settings().setLater(QString::fromLatin1(UiScaleController::kPreferenceKey), v); });

@@ -25,6 +25,7 @@
 #include "core/theme/UiScale.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/ProcessingHistory.h"
+#include "jobs/processing/ProcessingTasks.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/Jitter.h"
 #include "database/access/AppDatabase.h"
@@ -135,6 +136,8 @@ public:
     OnboardingCompletedState& onboardingCompleted();
     ProcessingCenter& processing() { return m_processing; }
     ProcessingHistory& processingHistory() { return *m_history; }
+    // Every piece of background work as one list (the processing list and the live sources).
+    ProcessingTasks& processingTasks() { return *m_processingTasks; }
     ThemeState& theme() { return m_theme; }
     UiScaleController& uiScale() { return *m_uiScale; }
 
@@ -265,6 +268,7 @@ private:
     std::unique_ptr<OnboardingCompletedState> m_onboarding;
     ProcessingCenter m_processing;
     std::unique_ptr<ProcessingHistory> m_history;
+    std::unique_ptr<ProcessingTasks> m_processingTasks;
     ThemeState m_theme;
     std::unique_ptr<UiScaleController> m_uiScale;
     std::unique_ptr<SecurityWiring> m_security;

@@ -4,6 +4,9 @@
 #include "app/composition/CompositionRoot.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/processing/ProcessingTasks.h"
+#include "library/scan/ScanState.h"
+#include "media/transcode/TranscodeQueueState.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "pipelines/model/PipelineLanes.h"
 
@@ -31,6 +34,14 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
 {
     m_queue = &m_jobs.startupParts().sortbayQueue();
     m_maintenance = &m_jobs.maintenance();
+    m_tasks = &root.processingTasks();
+    const std::shared_ptr<ScanStateStore> scans = m_library.scans().scanController().scanState();
+    m_tasks->setSource(
+        TaskSource::rootScans, [scans] { return rootScanRows(scans->value()); }, scans.get(), &ScanStateStore::changed);
+    TranscodeQueueState* transcodeState = &m_jobs.startupParts().transcodeQueue();
+    m_tasks->setSource(
+        TaskSource::transcodeQueue, [transcodeState] { return transcodeQueueRows(transcodeState->jobs()); },
+        transcodeState, &TranscodeQueueState::queueChanged);
     SubtitleGenQueue* subtitleQueue = &m_subtitles.queue();
     m_maintenance->setSubtitleResume([subtitleQueue]() -> QCoro::Task<> {
         const int resumed = co_await subtitleQueue->resumePersisted();
@@ -88,6 +99,9 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
 
 OpenDatabase::~OpenDatabase()
 {
+    // The task list outlives the sources this database's services hold.
+    m_tasks->setSource(TaskSource::rootScans, {});
+    m_tasks->setSource(TaskSource::transcodeQueue, {});
     m_queue = nullptr;
     m_maintenance = nullptr;
 }

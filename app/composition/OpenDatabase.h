@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace pel {
+class ProcessingTasks;
+}
 namespace pel::db {
 class AppDatabase;
 }
@@ -56,6 +59,7 @@ private:
     // they exist and again once they go.
     SortbayQueue* m_queue = nullptr;
     MaintenanceServices* m_maintenance = nullptr;
+    ProcessingTasks* m_tasks = nullptr;
     MoveJournal m_journal;
     ServersWiring m_servers;
     NamingWiring m_naming;

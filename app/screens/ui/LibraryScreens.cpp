@@ -2,6 +2,7 @@
 #include "app/screens/ui/LibraryScreens.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "app/composition/JobsWiring.h"
 #include "app/composition/MediaWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryActionSlots.h"
@@ -9,6 +10,7 @@
 #include "core/ui/PageStack.h"
 #include "database/access/DatabaseKey.h"
 #include "jobs/ui/RestoreFlow.h"
+#include "jobs/upkeep/MaintenanceServices.h"
 #include "security/audit/AuditLog.h"
 #include "app/screens/ui/TmdbMappingTab.h"
 #include "naming/compliance/ui/FolderNamesPage.h"
@@ -34,6 +36,8 @@
 #include "views/review/ui/NeedsReviewTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
+#include "jobs/ui/MaintenancePage.h"
+#include "jobs/ui/WorkStatusIndicator.h"
 
 #include <QPointer>
 
@@ -119,6 +123,20 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
 }
 
 }  // namespace
+
+ProcessingPanelModel::Sources workPanelSources(CompositionRoot& root)
+{
+    ProcessingPanelModel::Sources sources;
+    sources.tasks = &root.processingTasks();
+    sources.gate = &root.jobGate();
+    sources.lanes = &root.pipelineLanes();
+    return sources;
+}
+
+QWidget* makeWorkStatusIndicator(CompositionRoot& root, QWidget* parent)
+{
+    return new WorkStatusIndicator(workPanelSources(root), parent);
+}
 
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                    CleanupNoticeShow cleanupNotice)
@@ -328,6 +346,16 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.makeMatchCheckerPage = [checkerRoot, opened](QWidget* parent) {
         return makeMatchCheckerScreen(*checkerRoot, *opened, parent);
     };
+    jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
+    std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();
+    l.makeMaintenancePage = [scheduler, diffDatabase](QWidget* parent) {
+        return jobs::makeMaintenancePage(
+            scheduler, [diffDatabase] { return db::computeLibraryDiff(*diffDatabase); }, parent);
+    };
+    l.followFailedJobs = [scheduler](QObject* context, std::function<void(int)> onCount) {
+        jobs::followFailedJobCount(scheduler, context, std::move(onCount));
+    };
+    l.makeWorkStatusIndicator = [&root](QWidget* parent) { return makeWorkStatusIndicator(root, parent); };
     auto* screen = new VestibraStorageScreen(l);
     reviewQueue->setParent(screen);
     reviewQueue->start();

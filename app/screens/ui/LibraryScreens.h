@@ -2,6 +2,7 @@
 #pragma once
 
 #include "jobs/maintenance/LibraryBrowserOpen.h"
+#include "jobs/processing/ProcessingPanelModel.h"
 
 #include <functional>
 
@@ -34,6 +35,11 @@ QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabas
 // page, the file data card and the watch folders dialog.
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                    CleanupNoticeShow cleanupNotice);
+
+// What the work status indicator and its Processing panel read.
+ProcessingPanelModel::Sources workPanelSources(CompositionRoot& root);
+// The work status indicator over the program's background work.
+QWidget* makeWorkStatusIndicator(CompositionRoot& root, QWidget* parent = nullptr);
 
 // Starts the restore road over a screen, with the open library and the program's backup gate.
 std::function<void(QWidget* screen)> restoreStarter(CompositionRoot& root, OpenDatabase& open);

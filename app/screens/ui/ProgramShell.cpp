@@ -128,6 +128,7 @@ AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& se
             co_await servers->addServerIntegration(form);
         };
         links.lookupStateBanner = [&r]() -> QWidget* { return makeLookupStateBanner(r); };
+        links.workStatusIndicator = [&r]() -> QWidget* { return makeWorkStatusIndicator(r); };
         links.screens = programScreenTable(r, open, security, kit);
         GateScreens screens = programGateScreens(std::move(links));
         screens.lockScreen = lockScreen;

@@ -15,6 +15,8 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
 
+#include <QHBoxLayout>
+
 namespace pel::app {
 
 void noteNotInThisBuild(QWidget* view, const QString& what)
@@ -117,6 +119,13 @@ GateScreens programGateScreens(ProgramScreenLinks links)
                             self->refreshSupportCount();
                     });
         };
+        if (links.workStatusIndicator)
+            if (auto* slot = view->findChild<QWidget*>(QStringLiteral("workStatusSlot")))
+                if (QWidget* indicator = links.workStatusIndicator()) {
+                    auto* row = new QHBoxLayout(slot);
+                    row->setContentsMargins(0, 0, 0, 0);
+                    row->addWidget(indicator);
+                }
         HomeView::Links& late = view->links();
         late.openTool = [open](const QString& id) {
             const std::optional<HomeTool> tool = homeToolById(id);

@@ -41,6 +41,8 @@ struct ProgramScreenLinks {
     std::function<QCoro::Task<>(QString, QString, QString, QString)> addServer;
     // The home's strip saying that metadata lookups are failing; none: no strip.
     ScreenBuilder lookupStateBanner;
+    // The home's work status indicator (in the top bar's place for it); none: none.
+    ScreenBuilder workStatusIndicator;
 };
 
 // The gate's screens of this build: the terms of use, the first-run setup and

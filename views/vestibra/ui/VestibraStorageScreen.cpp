@@ -91,6 +91,8 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     f.setBold(true);
     title->setFont(f);
     bar->addWidget(title, 1);
+    if (m_links.makeWorkStatusIndicator)
+        bar->addWidget(m_links.makeWorkStatusIndicator(this));
     auto* roots = new IconButton(QStringLiteral("menu"),
                                  QStringLiteral("Library roots — add or remove the folders PEL scans"), this);
     roots->setObjectName(QStringLiteral("vtb-library-roots"));
@@ -153,6 +155,16 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     if (m_links.makeMatchCheckerPage)
         m_navigation->addItem(QStringLiteral("match_checker"), QStringLiteral("Match Checker"),
                               QStringLiteral("search"));
+    if (m_links.makeMaintenancePage) {
+        m_navigation->addItem(QStringLiteral("maintenance"), QStringLiteral("Maintenance"), QStringLiteral("settings"));
+        if (m_links.followFailedJobs) {
+            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("maintenance")));
+            m_links.followFailedJobs(entry, [entry](int count) {
+                entry->setText(count > 0 ? QStringLiteral("Maintenance  %1").arg(count)
+                                         : QStringLiteral("Maintenance"));
+            });
+        }
+    }
     m_navigation->addStretch();
     m_navigation->setFixedWidth(180);
     libraryRow->addWidget(m_navigation);
@@ -279,6 +291,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_explorerPage);
         }
         m_sections->setCurrentWidget(m_explorerPage);
+    } else if (key == QLatin1String("maintenance") && m_links.makeMaintenancePage) {
+        if (!m_maintenancePage) {
+            m_maintenancePage = m_links.makeMaintenancePage(m_sections);
+            m_sections->addWidget(m_maintenancePage);
+        }
+        m_sections->setCurrentWidget(m_maintenancePage);
     } else if (key == QLatin1String("cleanup") && m_links.makeCleanupPage) {
         if (!m_cleanupPage) {
             m_cleanupPage = m_links.makeCleanupPage(m_sections);

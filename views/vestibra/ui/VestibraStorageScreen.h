@@ -81,6 +81,12 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeShrinkConvertPage;
     // The Match Checker; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMatchCheckerPage;
+    // The Maintenance page (the last entry) and the number of failed jobs as
+    // it changes (a badge beside its entry); none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeMaintenancePage;
+    std::function<void(QObject* context, std::function<void(int count)> onCount)> followFailedJobs;
+    // The work status indicator of the header; none: no indicator.
+    std::function<QWidget*(QWidget* parent)> makeWorkStatusIndicator;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -134,6 +140,7 @@ private:
     QWidget* m_needsReviewPage = nullptr;
     QWidget* m_explorerPage = nullptr;
     QWidget* m_dashboardPage = nullptr;
+    QWidget* m_maintenancePage = nullptr;
     QWidget* m_organizationPage = nullptr;
     QWidget* m_shrinkConvertPage = nullptr;
     QWidget* m_matchCheckerPage = nullptr;
