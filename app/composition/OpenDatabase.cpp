@@ -32,6 +32,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     m_queue = &m_jobs.startupParts().sortbayQueue();
     m_maintenance = &m_jobs.maintenance();
     SubtitleGenQueue* subtitleQueue = &m_subtitles.queue();
+    m_pipelines.setSubtitleGeneration(*subtitleQueue, m_subtitles.installedModels());
     m_maintenance->setSubtitleResume([subtitleQueue]() -> QCoro::Task<> {
         const int resumed = co_await subtitleQueue->resumePersisted();
         Q_UNUSED(resumed);
