@@ -32,11 +32,11 @@ SubtitleJobUpdate updateOf(const SubtitleGenQueueEntry& e)
     switch (e.status) {
         case SubtitleGenRunStatus::completed:
             if (!e.savedPath || e.savedPath->isEmpty())
-                return {SubtitleGenPhase::failed, QStringLiteral("Generation finished but no subtitle file was written"),
+                return {SubtitleGenPhase::failed,
+                        QStringLiteral("Generation finished but no subtitle file was written"),
                         {}};
             return {SubtitleGenPhase::completed, {}, *e.savedPath};
-        case SubtitleGenRunStatus::failed:
-            return {SubtitleGenPhase::failed, e.message.value_or(QString()), {}};
+        case SubtitleGenRunStatus::failed: return {SubtitleGenPhase::failed, e.message.value_or(QString()), {}};
         case SubtitleGenRunStatus::cancelled: return {SubtitleGenPhase::cancelled, {}, {}};
         default: return {SubtitleGenPhase::running, {}, {}};
     }

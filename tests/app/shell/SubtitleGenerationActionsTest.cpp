@@ -69,7 +69,10 @@ struct Generation {
         services.subtitles.engineLibrariesPresent = [] { return true; };
     }
     // A queued entry's work ends before the database it writes to closes.
-    ~Generation() { EXPECT_TRUE(QTest::qWaitFor([this] { return queue->idle(); }, 5000)); }
+    ~Generation()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return queue->idle(); }, 5000));
+    }
     // Presses "Start generating" once the dialog is ready and waits for it to close.
     void start(SingleSubtitleDialog* dialog)
     {

@@ -107,9 +107,8 @@ protected:
     GeneratedSubtitleSaver saver{*database};
     QList<ModelProfile> catalogue{profile("small")};
     std::unique_ptr<SubtitleGenQueue> queue = makeQueue();
-    QueuedSubtitleJobs jobs{QueuedSubtitleJobsLinks{
-        database.database.get(), [this] { return queue.get(); }, [this] { return catalogue; },
-        [this] { return &installed; }}};
+    QueuedSubtitleJobs jobs{QueuedSubtitleJobsLinks{database.database.get(), [this] { return queue.get(); },
+                                                    [this] { return catalogue; }, [this] { return &installed; }}};
 
     std::unique_ptr<SubtitleGenQueue> makeQueue()
     {
@@ -210,18 +209,30 @@ TEST_F(QueuedSubtitleJobsTest, StartRefusesWithoutAUsableModel)
     };
     const Case cases[] = {
         {"empty catalogue", {}, std::nullopt, false, "No ASR model profile available", nullptr},
-        {"no pinned download", {profile("small", false)}, std::nullopt, true, "No ASR model profile available",
+        {"no pinned download",
+         {profile("small", false)},
+         std::nullopt,
+         true,
+         "No ASR model profile available",
          nullptr},
-        {"not on disk", {profile("small")}, std::nullopt, false,
-         "ASR model \"Speech small\" is not installed on disk", nullptr},
+        {"not on disk",
+         {profile("small")},
+         std::nullopt,
+         false,
+         "ASR model \"Speech small\" is not installed on disk",
+         nullptr},
         {"unknown id: the recommended one",
          {profile("small"), profile("best", true, ModelTier::recommended)},
          QStringLiteral("gone"),
          true,
          nullptr,
          "best"},
-        {"the asked one", {profile("small"), profile("best", true, ModelTier::recommended)}, QStringLiteral("small"),
-         true, nullptr, "small"},
+        {"the asked one",
+         {profile("small"), profile("best", true, ModelTier::recommended)},
+         QStringLiteral("small"),
+         true,
+         nullptr,
+         "small"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +263,8 @@ TEST_F(QueuedSubtitleJobsTest, AnUnknownJobHearsOneFailure)
     const Heard heard = follow(4711);
     ASSERT_EQ(heard.updates.size(), 1);
     EXPECT_EQ(heard.updates[0].phase, SubtitleGenPhase::failed);
-    EXPECT_EQ(heard.updates[0].error, QStringLiteral("Subtitle job stream is no longer available (already completed?)"));
+    EXPECT_EQ(heard.updates[0].error,
+              QStringLiteral("Subtitle job stream is no longer available (already completed?)"));
     test::await(jobs.cancel(4711));
 }
 
