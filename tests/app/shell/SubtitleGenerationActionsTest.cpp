@@ -10,6 +10,7 @@
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
 #include "subtitles/models/InstalledModels.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 #include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/MoviesTab.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -188,6 +190,49 @@ TEST(SubtitleGenerationActions, AnEpisodeRowAndItsPageOpenTheDialogForThatEpisod
     ASSERT_EQ(g.queue->state().size(), 1);
     EXPECT_EQ(g.queue->state().front().request.path, video);
     EXPECT_EQ(g.queue->state().front().request.itemId, tab.episodes().front().id);
+}
+
+// The generation dialog and the jobs panel as the film row's actions open them, over a dimmed window.
+TEST(RenderShots, SubtitleGenerationFromTheLibrary)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(folder);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        Generation g;
+        const QString video = g.media.write(QStringLiteral("Harbour.Lights.2019.1080p.BluRay.x264-GROUP.mkv"), "v");
+        g.media.write(QStringLiteral("Harbour.Lights.2019.1080p.BluRay.x264-GROUP.en.srt"));
+        db::LibraryMovie film = dbtest::libraryMovie(video);
+        film.title = QStringLiteral("Harbour Lights");
+        syncWait(g.database->upsertLibraryMovie(film));
+        views::LibraryTabLinks links;
+        links.films = app::filmActionSlots(g.services);
+        auto* tab = new views::MoviesTab(links);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(tab, frame.size));
+        tab->setFilms(syncWait(g.database->allLibraryMovies()));
+        const auto save = [&](QDialog* dialog, const QString& name) {
+            test::settleForShot(dialog);
+            QImage picture = window->grab().toImage();
+            const QImage top = dialog->grab().toImage();
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
+            painter.drawImage((picture.width() - top.width()) / 2, (picture.height() - top.height()) / 2, top);
+            painter.end();
+            EXPECT_TRUE(picture.save(folder + u'/' + name + u'_' + frame.suffix()));
+        };
+        std::unique_ptr<QMenu> menu(tab->filmMenu(0, tab));
+        entry(menu.get(), QStringLiteral("Generate with AI"))->trigger();
+        SingleSubtitleDialog* dialog = generationDialogs(tab).value(0);
+        ASSERT_NE(dialog, nullptr);
+        QPointer<SingleSubtitleDialog> held(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held && held->openingDone(); }, 5000));
+        save(dialog, QStringLiteral("library_generate_subtitles"));
+        g.start(dialog);
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("movies-subtitle-jobs")), Qt::LeftButton);
+        SubtitleJobsDialog* panel = tab->window()->findChildren<SubtitleJobsDialog*>().value(0);
+        ASSERT_NE(panel, nullptr);
+        save(panel, QStringLiteral("library_subtitle_jobs"));
+        panel->reject();
+        test::drainPendingWork();
+    });
 }
 
 }  // namespace
