@@ -43,6 +43,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
         TaskSource::transcodeQueue, [transcodeState] { return transcodeQueueRows(transcodeState->jobs()); },
         transcodeState, &TranscodeQueueState::queueChanged);
     SubtitleGenQueue* subtitleQueue = &m_subtitles.queue();
+    m_pipelines.setSubtitleGeneration(*subtitleQueue, m_subtitles.installedModels());
     m_maintenance->setSubtitleResume([subtitleQueue]() -> QCoro::Task<> {
         const int resumed = co_await subtitleQueue->resumePersisted();
         Q_UNUSED(resumed);

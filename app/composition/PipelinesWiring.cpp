@@ -25,7 +25,7 @@ namespace {
 
 PipelineStepServices stepServices(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
                                   MoveJournal& journal, NamingWiring& naming,
-                                  std::function<PipelineTranscodeQueue*()> transcodes)
+                                  std::function<PipelineTranscodeQueue*()> transcodes, PipelineSubtitleJobs* subtitles)
 {
     PipelineStepServices s;
     s.database = std::move(database);
@@ -39,6 +39,7 @@ PipelineStepServices stepServices(CompositionRoot& root, std::shared_ptr<db::App
     NamingServices* names = &naming.services();
     s.defaultNamingPreset = [names] { return names->settings() ? names->settings()->namingPreset() : QString(); };
     s.transcodeQueue = std::move(transcodes);
+    s.subtitleJobs = subtitles;
     return s;
 }
 
@@ -67,12 +68,16 @@ SortbayEnrichmentServices enrichmentServices(std::shared_ptr<db::AppDatabase> da
 
 PipelinesWiring::PipelinesWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
                                  NamingWiring& naming, std::function<SortbayQueue*()> sortbay)
-    : m_templates(database, root.settings()),
+    : m_subtitleJobs(QueuedSubtitleJobsLinks{database.get(), [this] { return m_subtitleQueue; },
+                                             [] { return CuratedModels::asrProfiles(); },
+                                             [this] { return m_installedModels; }}),
+      m_templates(database, root.settings()),
       m_list(database, root.settings()),
       m_enrichment(enrichmentServices(database, naming, std::move(sortbay))),
       m_runs(std::make_unique<PipelineRuns>(
-          stepServices(root, database, journal, naming,
-                       [this]() -> PipelineTranscodeQueue* { return m_transcodes.get(); }),
+          stepServices(
+              root, database, journal, naming, [this]() -> PipelineTranscodeQueue* { return m_transcodes.get(); },
+              &m_subtitleJobs),
           root.pipelineLanes(), m_templates, &m_enrichment)),
       m_watch(*m_runs)
 {

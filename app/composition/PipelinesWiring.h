@@ -4,6 +4,7 @@
 #include "app/shell/StartupInterfaces.h"
 #include "pipelines/model/PipelineTemplateStore.h"
 #include "pipelines/run/PipelineRuns.h"
+#include "pipelines/steps/QueuedSubtitleJobs.h"
 #include "pipelines/steps/SortbayEnrichment.h"
 #include "pipelines/steps/TranscodeStep.h"
 
@@ -53,9 +54,18 @@ public:
     {
         m_transcodes = std::make_unique<ServiceTranscodeQueue>(service);
     }
+    // Subtitle generation is made after the pipelines too; its steps queue their jobs there from then on.
+    void setSubtitleGeneration(SubtitleGenQueue& queue, InstalledModels& installed)
+    {
+        m_subtitleQueue = &queue;
+        m_installedModels = &installed;
+    }
 
 private:
     std::unique_ptr<ServiceTranscodeQueue> m_transcodes;
+    SubtitleGenQueue* m_subtitleQueue = nullptr;
+    InstalledModels* m_installedModels = nullptr;
+    QueuedSubtitleJobs m_subtitleJobs;
     PipelineTemplateStore m_templates;
     PipelineList m_list;
     SortbayPipelineEnrichment m_enrichment;

@@ -380,10 +380,11 @@ QCoro::Task<> SubtitleGenQueue::runEntrySteps(QString key)
         co_return;
     }
     std::optional<QString> saveFailure;
+    QString savedPath;
     try {
         const SubtitleGenJobSettings fresh = jobSettingsFor(request, profile->profileId, currentCueTiming());
         const GeneratedSubtitle generated{completion->jobId, completion->text};
-        co_await m_links.saver->save(generated, fresh, request.path);
+        savedPath = co_await m_links.saver->save(generated, fresh, request.path);
     } catch (const SubtitleGenUserError& error) {
         saveFailure = error.toString();
     } catch (const std::exception& error) {
@@ -416,7 +417,10 @@ QCoro::Task<> SubtitleGenQueue::runEntrySteps(QString key)
     }
     const QDateTime now = QDateTime::currentDateTime();
     const SubtitleGenEvent done = *completion;
-    replace(key, [&done, &now](SubtitleGenQueueEntry& x) { x = applyRunEvent(x, done, now); });
+    replace(key, [&done, &now, &savedPath](SubtitleGenQueueEntry& x) {
+        x = applyRunEvent(x, done, now);
+        x.savedPath = savedPath;
+    });
 }
 
 QCoro::Task<QString> SubtitleGenQueue::ensureModelFile(ModelProfile profile)

@@ -62,6 +62,7 @@ struct SubtitleGenQueueEntry {
     qint64 bytesExpected = 0;
     std::optional<QString> stageText;
     std::optional<QDateTime> startedAt;
+    std::optional<QString> savedPath;  // completed: the subtitle written beside the video
     bool terminal() const { return isTerminal(status); }
 };
 

@@ -30,6 +30,10 @@ struct FilmActionSlots {
     Film name;
     Film markAsEpisode;
     Film reclassifyShowFolder;
+    // "Generate with AI": a subtitle made on this machine for the film's file.
+    Film generateSubtitles;
+    // The subtitle generation panel, from the tab's count row.
+    std::function<void(QWidget* tab)> showSubtitleJobs;
 };
 
 struct ShowActionSlots {
@@ -44,6 +48,10 @@ struct ShowActionSlots {
     Shows addToPlaylist;   // the episode panel's "Add to playlist"
     Shows moveToShow;      // an episode's "Move to another show…"
     Shows removeSelected;  // the show page's selected episodes
+    // An episode's "Generate with AI": a subtitle made on this machine.
+    using Episode = std::function<void(QWidget* tab, db::LibraryEpisode row)>;
+    Episode generateSubtitles;
+    std::function<void(QWidget* tab)> showSubtitleJobs;  // the subtitle generation panel
 };
 
 }  // namespace pel::views

@@ -9,6 +9,7 @@
 #include "core/log/Log.h"
 #include "library/parse/MediaName.h"
 #include "naming/engine/DatabaseChosenNames.h"
+#include "subtitles/generation/ui/SubtitleJobsDialog.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
@@ -592,6 +593,43 @@ QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> se
     }
 }
 
+namespace {
+
+// "Show — S01E02 — Title", as far as the row knows it; else the file's name.
+QString episodeSubtitleTitle(const db::LibraryEpisode& row)
+{
+    QStringList parts;
+    if (row.showName && !row.showName->trimmed().isEmpty())
+        parts << row.showName->trimmed();
+    if (row.season && row.episode)
+        parts << QStringLiteral("S%1E%2")
+                     .arg(*row.season, 2, 10, QLatin1Char('0'))
+                     .arg(*row.episode, 2, 10, QLatin1Char('0'));
+    if (row.episodeTitle && !row.episodeTitle->trimmed().isEmpty())
+        parts << row.episodeTitle->trimmed();
+    return parts.isEmpty() ? nameWithoutExtension(row.fileName) : parts.join(QStringLiteral(" — "));
+}
+
+}  // namespace
+
+SingleSubtitleDialog* openSubtitleGeneration(const SingleSubtitleDialogLinks& links, QWidget* screen, qint64 itemId,
+                                             QString videoPath, QString title, bool isEpisode)
+{
+    auto* dialog =
+        new SingleSubtitleDialog(links, itemId, std::move(videoPath), std::move(title), isEpisode, screen->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->QDialog::open();
+    return dialog;
+}
+
+QDialog* openSubtitleJobs(SubtitleGenQueue* queue, QWidget* screen)
+{
+    auto* dialog = new SubtitleJobsDialog(queue, screen->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
 views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions)
 {
     const RemoveOrDeleteServices removal = withNotice(services);
@@ -639,6 +677,15 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
             reclassifyFilmShow(reclassify, QPointer<QWidget>(tab), film.id);
         };
     }
+    if (SubtitleGenQueue* queue = services.subtitles.queue) {
+        const SingleSubtitleDialogLinks subtitles = services.subtitles;
+        actions.generateSubtitles = [subtitles](QWidget* tab, db::LibraryMovie film) {
+            const QString title = film.title && !film.title->trimmed().isEmpty() ? film.title->trimmed()
+                                                                                 : nameWithoutExtension(film.fileName);
+            openSubtitleGeneration(subtitles, tab, film.id, film.filePath, title, false);
+        };
+        actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
+    }
     return actions;
 }
 
@@ -684,6 +731,13 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         actions.name = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
             nameShow(services, QPointer<QWidget>(tab), keys.value(0), std::move(rows));
         };
+    if (SubtitleGenQueue* queue = services.subtitles.queue) {
+        const SingleSubtitleDialogLinks subtitles = services.subtitles;
+        actions.generateSubtitles = [subtitles](QWidget* tab, db::LibraryEpisode row) {
+            openSubtitleGeneration(subtitles, tab, row.id, row.filePath, episodeSubtitleTitle(row), true);
+        };
+        actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
+    }
     return actions;
 }
 

@@ -15,6 +15,8 @@
 #include "views/library/actions/TitleOverrideService.h"
 #include "views/review/ui/FixMatchDialog.h"
 
+#include "subtitles/generation/ui/SingleSubtitleDialog.h"
+
 namespace pel::app {
 
 // What the "Name…" dialog asks with, and what it answers.
@@ -62,7 +64,16 @@ struct LibraryActionServices {
     EpisodeMoveServices move;
     // Which show; none: the "Move to another show" dialog.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askShow;
+    // Generating subtitles; without a queue neither "Generate with AI" nor
+    // the jobs panel is offered.
+    SingleSubtitleDialogLinks subtitles;
 };
+
+// "Generate subtitles" for one video, and the "Generating subtitles" panel;
+// each opens over `screen` and deletes itself once closed.
+SingleSubtitleDialog* openSubtitleGeneration(const SingleSubtitleDialogLinks& links, QWidget* screen, qint64 itemId,
+                                             QString videoPath, QString title, bool isEpisode);
+QDialog* openSubtitleJobs(SubtitleGenQueue* queue, QWidget* screen);
 
 // "Move to another show": a filtered list of show names, or none when cancelled.
 QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringList names);

@@ -5,6 +5,7 @@
 #include "app/composition/JobsWiring.h"
 #include "app/composition/MediaWiring.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/composition/SubtitlesWiring.h"
 #include "app/screens/ui/LibraryActionSlots.h"
 #include "app/shell/StartedWork.h"
 #include "core/ui/PageStack.h"
@@ -12,6 +13,9 @@
 #include "jobs/ui/RestoreFlow.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "security/audit/AuditLog.h"
+#include "subtitles/engine/SpeechLibrary.h"
+#include "subtitles/models/CuratedModels.h"
+#include "subtitles/models/InstalledModels.h"
 #include "app/screens/ui/TmdbMappingTab.h"
 #include "naming/compliance/ui/FolderNamesPage.h"
 #include "jobs/cleanup/AutoCleanupRun.h"
@@ -289,6 +293,15 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         LibraryIdentify* pass = &libraryWiring->identify();
         QCoro::connect(pass->run(), pass, [] {});
     };
+    SubtitlesWiring* subtitles = &open.subtitles();
+    actions.subtitles.queue = &subtitles->queue();
+    actions.subtitles.preferences = prefs;
+    actions.subtitles.installed = &subtitles->installedModels();
+    actions.subtitles.profiles = [] { return CuratedModels::asrProfiles(); };
+    actions.subtitles.readiness = [subtitles, prefs] {
+        return generationReadiness(&subtitles->installedModels(), prefs);
+    };
+    actions.subtitles.engineLibrariesPresent = [] { return speechEngineLibraryAvailable(); };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
     // The Needs review queue lives as long as the screen; its count shows in the pane from the start.

@@ -117,8 +117,11 @@ LibraryTabLinks linksWithFacts()
     const FilmActionSlots::Films onFilms = [](QWidget*, QList<db::LibraryMovie>) {};
     const FilmActionSlots::Film onFilm = [](QWidget*, db::LibraryMovie) {};
     const ShowActionSlots::Shows onShows = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
-    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm};
-    links.shows = ShowActionSlots{onShows, onShows, onShows, onShows, onShows, onShows, onShows, onShows, onShows};
+    const ShowActionSlots::Episode onEpisode = [](QWidget*, db::LibraryEpisode) {};
+    const std::function<void(QWidget*)> onTab = [](QWidget*) {};
+    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm, onFilm, onTab};
+    links.shows = ShowActionSlots{onShows, onShows, onShows, onShows,   onShows, onShows,
+                                  onShows, onShows, onShows, onEpisode, onTab};
     return links;
 }
 

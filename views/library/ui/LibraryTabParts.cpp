@@ -281,6 +281,15 @@ QWidget* LibraryListFrame::addAction(const QString& text, const QString& toolTip
     return button;
 }
 
+QWidget* subtitleJobsButton(const QString& name, QWidget* parent, std::function<void()> open)
+{
+    auto* button = new KitButton(QStringLiteral("Subtitle jobs"), KitButton::Kind::Standard, parent);
+    button->setObjectName(name);
+    button->setToolTip(QStringLiteral("Follow the subtitles being generated on this computer"));
+    QObject::connect(button, &QPushButton::clicked, button, std::move(open));
+    return button;
+}
+
 void LibraryListFrame::addToCountRow(QWidget* widget)
 {
     m_countRow->insertWidget(m_countRow->indexOf(m_listButton), widget);

@@ -69,6 +69,9 @@ void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::f
 void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QString& value, const QString& word);
 
 // The texts and control keys of one tab's list page.
+// The count row's way to the subtitle generation panel.
+QWidget* subtitleJobsButton(const QString& name, QWidget* parent, std::function<void()> open);
+
 struct ListFrameTexts {
     QString key;  // "movies" or "tv": the control keys start with it
     QString title;

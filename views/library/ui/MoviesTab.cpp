@@ -123,6 +123,9 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
         if (a.tip.isEmpty())
             m_fixMatch = button;
     }
+    if (const auto jobs = m_links.films.showSubtitleJobs)
+        m_frame->addToCountRow(
+            subtitleJobsButton(QStringLiteral("movies-subtitle-jobs"), m_listPage, [this, jobs] { jobs(this); }));
     m_pages->addWidget(m_listPage);
 
     m_details = new ItemDetailsPane(m_pages);
@@ -316,6 +319,8 @@ void MoviesTab::showDetails()
         c.fixMatch = bind(m_links.films.fixMatch);
         c.addToPlaylist = bind(m_links.films.addToPlaylist);
         c.remove = bind(m_links.films.removeOrDelete);
+        if (const FilmActionSlots::Film generate = m_links.films.generateSubtitles)
+            c.subtitles = [this, generate, row] { generate(this, row); };
         c.showPage = m_links.showPage;
         auto* bar = new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                            row.filePath, std::move(c), parent);
@@ -385,6 +390,8 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         menu->insertSeparator(copyAction);
         menu->insertAction(copyAction, name);
     }
+    if (!f.isMissing)
+        oneFilm(QStringLiteral("Generate with AI"), m_links.films.generateSubtitles);
     oneFilm(QStringLiteral("This is a TV episode"), m_links.films.markAsEpisode);
     oneFilm(QStringLiteral("Reclassify whole show as TV"), m_links.films.reclassifyShowFolder);
     return menu;

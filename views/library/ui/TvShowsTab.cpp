@@ -155,6 +155,9 @@ void TvShowsTab::buildListPage()
     }
     m_episodesTotal = mutedLabel(QString(), m_listPage);
     m_frame->addToCountRow(m_episodesTotal);
+    if (const auto jobs = m_links.shows.showSubtitleJobs)
+        m_frame->addToCountRow(
+            subtitleJobsButton(QStringLiteral("tv-subtitle-jobs"), m_listPage, [this, jobs] { jobs(this); }));
     auto* footer = mutedLabel(QStringLiteral("Metadata provided by <a href=\"https://thetvdb.com\">TheTVDB</a>. Please "
                                              "consider adding missing information."),
                               m_listPage);
@@ -706,6 +709,8 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
         c.fixMatch = bind(m_links.shows.fixMatch);
         c.addToPlaylist = bind(m_links.shows.addToPlaylist);
         c.remove = bind(m_links.shows.removeOrDelete);
+        if (const ShowActionSlots::Episode generate = m_links.shows.generateSubtitles)
+            c.subtitles = [this, generate, row] { generate(this, row); };
         c.showPage = m_links.showPage;
         return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                       row.filePath, std::move(c), parent);
@@ -732,6 +737,13 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
         menu->addAction(QStringLiteral("Move to another show…"), this, [self, move, showKey, r] {
             if (self)
                 move(self.data(), {showKey}, {r});
+        });
+    }
+    if (const ShowActionSlots::Episode generate = m_links.shows.generateSubtitles; generate && !r.isMissing) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Generate with AI"), this, [self, generate, r] {
+            if (self)
+                generate(self.data(), r);
         });
     }
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
