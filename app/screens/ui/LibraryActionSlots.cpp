@@ -418,6 +418,31 @@ void walkFixes(const LibraryActionServices& services, QWidget* tab, QList<views:
 
 }  // namespace
 
+namespace {
+
+// A list dialog: a chosen row enables the primary button and a click on a row
+// presses it. The row, or none when cancelled or gone; the dialog is let go.
+QCoro::Task<std::optional<int>> askChosenRow(QPointer<ContentDialog> dialog, QListWidget* list, QString primary)
+{
+    dialog->setPrimaryButtonText(primary);
+    dialog->setPrimaryEnabled(false);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    QObject::connect(list, &QListWidget::currentRowChanged, dialog.data(),
+                     [d = dialog.data()](int row) { d->setPrimaryEnabled(row >= 0); });
+    QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
+                     [d = dialog.data()] { d->primaryButton()->click(); });
+    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<int> row;
+    if (answer == ContentDialog::Result::Primary && list->currentRow() >= 0)
+        row = list->currentRow();
+    dialog->deleteLater();
+    co_return row;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, QList<db::PlaylistRow> playlists)
 {
     QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Add to playlist"), screen));
@@ -432,20 +457,11 @@ QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, Q
         item->setData(Qt::UserRole, QString::number(p.itemCount) + QStringLiteral(" items"));
     }
     dialog->setContent(list);
-    dialog->setPrimaryButtonText(QStringLiteral("Add"));
-    dialog->setPrimaryEnabled(false);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    QObject::connect(list, &QListWidget::currentRowChanged, dialog.data(),
-                     [d = dialog.data()](int row) { d->setPrimaryEnabled(row >= 0); });
-    // Picking a row is the choice.
-    QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
-                     [d = dialog.data()] { d->primaryButton()->click(); });
-    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
+    const QString add = QStringLiteral("Add");
+    const std::optional<int> row = co_await askChosenRow(dialog, list, add);
     std::optional<db::PlaylistRow> chosen;
-    if (dialog && answer == ContentDialog::Result::Primary && list->currentRow() >= 0)
-        chosen = playlists.value(list->currentRow());
-    if (dialog)
-        dialog->deleteLater();
+    if (row)
+        chosen = playlists.value(*row);
     co_return chosen;
 }
 
@@ -474,19 +490,11 @@ QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringLi
             list->item(i)->setHidden(!list->item(i)->text().toLower().contains(needle));
     });
     dialog->setContent(body);
-    dialog->setPrimaryButtonText(QStringLiteral("Move"));
-    dialog->setPrimaryEnabled(false);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    QObject::connect(list, &QListWidget::currentRowChanged, dialog.data(),
-                     [d = dialog.data()](int row) { d->setPrimaryEnabled(row >= 0); });
-    QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
-                     [d = dialog.data()] { d->primaryButton()->click(); });
-    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
+    const QString move = QStringLiteral("Move");
+    const std::optional<int> row = co_await askChosenRow(dialog, list, move);
     std::optional<QString> chosen;
-    if (dialog && answer == ContentDialog::Result::Primary && list->currentItem())
-        chosen = list->currentItem()->text();
-    if (dialog)
-        dialog->deleteLater();
+    if (row)
+        chosen = names.value(*row);
     co_return chosen;
 }
 
