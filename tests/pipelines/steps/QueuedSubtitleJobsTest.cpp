@@ -145,7 +145,8 @@ TEST_F(QueuedSubtitleJobsTest, AFinishedJobReportsTheSubtitleWrittenBesideTheVid
     installModel(catalogue.front());
     const qint64 jobId = test::await(jobs.start(video, QStringLiteral("en"), std::nullopt));
     ASSERT_EQ(queue->state().size(), 1);
-    const SubtitleGenQueueEntry& entry = queue->state().front();
+    // A copy: the queue publishes a new list while the checks below wait.
+    const SubtitleGenQueueEntry entry = queue->state().front();
     EXPECT_EQ(entry.jobId, jobId);
     EXPECT_EQ(entry.request.languageCode, QStringLiteral("en"));
     EXPECT_EQ(entry.request.modelProfileId, QStringLiteral("small"));
@@ -183,11 +184,19 @@ TEST_F(QueuedSubtitleJobsTest, FailedAndCancelledJobsEndWithTheirOwnWords)
     const QString other = media.write(QStringLiteral("Other.mkv"), "video");
     bool cancelAsked = false;
     qint64 cancelled = 0;
+    // The run may reach the engine before start() has answered with the id,
+    // so the id is taken from the queue's entry when it is not known yet.
     script.onTranscribe = [&] {
-        if (!cancelAsked) {
-            cancelAsked = true;
-            test::await(jobs.cancel(cancelled));
-        }
+        if (cancelAsked)
+            return;
+        qint64 id = cancelled;
+        for (const SubtitleGenQueueEntry& e : queue->state())
+            if (!id && e.request.path == other && e.jobId)
+                id = *e.jobId;
+        if (!id)
+            return;
+        cancelAsked = true;
+        test::await(jobs.cancel(id));
     };
     cancelled = test::await(jobs.start(other, QStringLiteral("de"), std::nullopt));
     EXPECT_NE(cancelled, failed);
