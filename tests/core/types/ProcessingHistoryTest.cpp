@@ -273,7 +273,13 @@ TEST(ProcessingHistoryKill, KilledMidWriteLeavesTheOldOrTheNewFile)
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=ProcessingHistoryKill.Child")});
         ASSERT_TRUE(child.waitForStarted(10000));
-        ASSERT_TRUE(child.waitForReadyRead(30000));
+        // The test framework's own banner comes first; only "started" says the
+        // first write is on disk.
+        QByteArray out;
+        while (!out.contains("started")) {
+            ASSERT_TRUE(child.waitForReadyRead(30000)) << out.constData();
+            out += child.readAllStandardOutput();
+        }
         QThread::msleep(QRandomGenerator::global()->bounded(20, 200));
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
