@@ -7,10 +7,41 @@
 
 set(PEL_ALL_LIBRARIES "")
 
-function(pel_precompile target)
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash> <QtCore/QObject>
-    <QtCore/QDateTime> <QtCore/QFileInfo> <QtCore/QDir> <optional> <vector> <functional> <memory>)
+# Two precompiled headers serve every library: one for services, one for
+# screens. A header made per library cost each of them its own compile of Qt,
+# and the headers most sources include (coroutines, layouts) went unshared.
+set(PEL_SERVICE_PCH_HEADERS
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash> <QtCore/QSet> <QtCore/QObject>
+  <QtCore/QPointer> <QtCore/QDateTime> <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QFile> <QtCore/QTimer>
+  <QtCore/QRegularExpression> <QtCore/QFuture> <QtCore/QPromise> <QCoro/QCoroTask>
+  <optional> <vector> <functional> <memory> <algorithm> <chrono>)
+set(PEL_SCREEN_PCH_HEADERS ${PEL_SERVICE_PCH_HEADERS}
+  <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QBoxLayout> <QtWidgets/QPushButton>
+  <QtWidgets/QScrollArea> <QtWidgets/QCheckBox> <QtWidgets/QLineEdit> <QtWidgets/QFrame> <QtGui/QPainter>)
+
+# A compiler that finds a header it cannot use falls back to the slow path in
+# silence; this makes that loud.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+# Some libraries' flags (the player's) define this; defined everywhere, one
+# header fits every library. It changes nothing in a current C library.
+add_compile_definitions(_REENTRANT)
+
+function(pel_pch_anchor name)
+  cmake_parse_arguments(ARG "" "" "LINK;HEADERS" ${ARGN})
+  # Not empty, which Qt's code generators would warn about.
+  file(WRITE ${CMAKE_BINARY_DIR}/${name}_anchor.cpp "// Compiled only to make the shared header.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}_anchor.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+pel_pch_anchor(pel_service_pch LINK Qt6::Core QCoro6::Core HEADERS ${PEL_SERVICE_PCH_HEADERS})
+pel_pch_anchor(pel_screen_pch LINK Qt6::Widgets Qt6::Gui QCoro6::Core HEADERS ${PEL_SCREEN_PCH_HEADERS})
+
+function(pel_precompile target anchor)
+  target_precompile_headers(${target} REUSE_FROM ${anchor})
+  # The header must be complete before any of the library's objects reads it.
+  add_dependencies(${target} ${anchor})
 endfunction()
 
 function(pel_folder folder)
@@ -43,7 +74,7 @@ function(pel_folder folder)
     # No <target>_EXPORTS define: nothing uses it, and it would keep shared and
     # static builds from sharing the compiler cache.
     set_target_properties(${svc} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE 16 DEFINE_SYMBOL "")
-    pel_precompile(${svc})
+    pel_precompile(${svc} pel_service_pch)
   endif()
   list(APPEND libs ${svc})
 
@@ -55,7 +86,7 @@ function(pel_folder folder)
       target_link_libraries(${ui} PUBLIC pel_core_ui)
     endif()
     set_target_properties(${ui} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE 16 DEFINE_SYMBOL "")
-    pel_precompile(${ui})
+    pel_precompile(${ui} pel_screen_pch)
     list(APPEND libs ${ui})
   endif()
   set(PEL_ALL_LIBRARIES ${libs} PARENT_SCOPE)
