@@ -55,10 +55,19 @@ constexpr int enumIndex(E v)
     return int(v);
 }
 
+namespace enum_detail {
+inline constexpr EnumEntry unknownEntry{"unknown"};
+}
+
+// A value cast from a number the enumeration does not hold reads as "unknown"
+// rather than past the end of the table.
 template <PelEnum E>
 constexpr const EnumEntry& enumEntry(E v)
 {
-    return EnumInfo<E>::entries[int(v)];
+    const int i = int(v);
+    if (i < 0 || i >= enumCount<E>())
+        return enum_detail::unknownEntry;
+    return EnumInfo<E>::entries[i];
 }
 
 template <PelEnum E>

@@ -78,6 +78,18 @@ TEST(EnumTest, TextFormIsTypeDotName)
     EXPECT_EQ(enumName(SegmentKind::ad_break), "ad_break");
 }
 
+TEST(EnumTest, ANumberOutsideTheEnumerationReadsAsUnknown)
+{
+    for (int n : {-1, enumCount<NotificationEvent>(), 1000}) {
+        SCOPED_TRACE(n);
+        const auto v = NotificationEvent(n);
+        EXPECT_EQ(enumName(v), "unknown");
+        EXPECT_EQ(enumKey(v), "unknown");
+        EXPECT_FALSE(enumHasLabel(v));
+        EXPECT_EQ(enumLabel(v), QString());
+    }
+}
+
 struct StoredCase {
     const char* text;
     std::optional<TvFolderLayout> expected;
