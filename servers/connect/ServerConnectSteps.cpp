@@ -42,8 +42,8 @@ const ServerTypeChoice* serverTypeChoice(const QString& id)
     return nullptr;
 }
 
-QCoro::Task<SetupServerTest> testSetupServerConnection(QString serverType, QString host, QString address,
-                                                       QString token, ServerTimeouts timeouts)
+QCoro::Task<SetupServerTest> testSetupServerConnection(QString serverType, QString host, QString address, QString token,
+                                                       ServerTimeouts timeouts)
 {
     SetupServerTest out;
     token = token.trimmed();

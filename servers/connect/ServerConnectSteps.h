@@ -50,8 +50,8 @@ struct SetupServerTest {
 // The setup step's "Test connection": `host` is the step's tidied host
 // field, `address` the URL built from its fields. Clients are built from the
 // address and token alone, with the system's certificate check.
-QCoro::Task<SetupServerTest> testSetupServerConnection(QString serverType, QString host, QString address,
-                                                       QString token, ServerTimeouts timeouts = {});
+QCoro::Task<SetupServerTest> testSetupServerConnection(QString serverType, QString host, QString address, QString token,
+                                                       ServerTimeouts timeouts = {});
 
 struct SetupDiscovery {
     QList<DiscoveredServer> servers;

@@ -68,7 +68,7 @@ bool serverItemHasFilePath(const MediaServerItem& item)
 namespace {
 // `folded` holds the library paths slashed and lower-cased, in the same order.
 std::optional<QString> mapThroughMediaPrefix(const QString& serverPath, const QString& prefix,
-                                        const QStringList& libraryPaths, const QStringList& folded)
+                                             const QStringList& libraryPaths, const QStringList& folded)
 {
     const QString path = forwardSlashed(serverPath);
     const QString lead = forwardSlashed(prefix);

@@ -124,8 +124,9 @@ QCoro::Task<ServerReconciliationResult> ServerReconciliation::reconcile(MediaSer
 std::pair<QString, QString> nothingComparedNotice(const QStringList& unreachable)
 {
     if (unreachable.isEmpty())
-        return {QStringLiteral("Your servers have no saved sign-in"),
-                QStringLiteral("Open Settings → Server Integrations and sign in to each server again, then scan here.")};
+        return {
+            QStringLiteral("Your servers have no saved sign-in"),
+            QStringLiteral("Open Settings → Server Integrations and sign in to each server again, then scan here.")};
     return {QStringLiteral("Could not reach ") +
                 (unreachable.size() == 1 ? unreachable.first() : QStringLiteral("your servers")),
             QStringLiteral("Check that the server is running and reachable from this computer. A VPN or other "

@@ -131,8 +131,9 @@ TEST(SetupServerTest, MessagesOfTheSetupStepsConnectionTest)
 
     SetupServerTest t = test::await(testSetupServerConnection("jellyfin", "127.0.0.2", jelly.baseUrl(), "key", quick));
     EXPECT_TRUE(t.ok);
-    EXPECT_EQ(t.message, "Connected to Den v10.9.1 (ann) — Not admin\nAdmin access is recommended for metadata "
-                         "corrections. Check your server account settings.");
+    EXPECT_EQ(t.message,
+              "Connected to Den v10.9.1 (ann) — Not admin\nAdmin access is recommended for metadata "
+              "corrections. Check your server account settings.");
     EXPECT_EQ(t.serverName, QStringLiteral("Den"));
 
     t = test::await(testSetupServerConnection("jellyfin", "127.0.0.2", jelly.baseUrl(), "wrong", quick));

@@ -112,8 +112,9 @@ TEST(ReconcileRules, RowTextsOfThePage)
     r.serverSeason = 1;
     r.serverEpisode = 2;
     EXPECT_EQ(r.titleLine(), "Doctor Who S01E03");
-    EXPECT_EQ(r.describe(), "Your server calls this \"Dr. Who\"; PEL has \"Doctor Who\". server says S1E2, PEL says "
-                            "S1E3.");
+    EXPECT_EQ(r.describe(),
+              "Your server calls this \"Dr. Who\"; PEL has \"Doctor Who\". server says S1E2, PEL says "
+              "S1E3.");
     r.localTitle = QStringLiteral("dr. who");
     r.serverEpisode = 3;
     EXPECT_EQ(r.describe(), "detail") << "titles apart only in case, numbers and ids agreeing";
@@ -168,8 +169,10 @@ TEST(ReconcileRules, ComparisonKindsCountsAndOrder)
         if (i.title != "Film" && i.title != "a show")
             i.showName = QStringLiteral("Show");
     QList<std::pair<int, int>> ticks;
-    const ReconciliationCounts c = compareServerWithLibrary(items, episodes, movies, QStringLiteral("/data"),
-                                                            [&ticks](int d, int t) { ticks.append({d, t}); });
+    const ReconciliationCounts c =
+        compareServerWithLibrary(items, episodes, movies, QStringLiteral("/data"), [&ticks](int d, int t) {
+            ticks.append({d, t});
+        });
     EXPECT_EQ(ticks.size(), items.size()) << "items without a path advance the progress too";
     EXPECT_EQ(ticks.last(), std::make_pair(7, 7));
     EXPECT_EQ(c.matched, 1);
