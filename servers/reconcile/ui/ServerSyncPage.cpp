@@ -113,8 +113,7 @@ QLabel* pageLabel(const QString& text, double points, TextTone tone, QWidget* pa
 QString activityLine(const MediaServerActivity& a)
 {
     const double percent = a.progress * 100.0;
-    const QString number =
-        std::isnan(percent) ? QStringLiteral("NaN") : QString::number(qint64(std::llround(percent)));
+    const QString number = std::isnan(percent) ? QStringLiteral("NaN") : QString::number(qint64(std::llround(percent)));
     return a.title + QStringLiteral(" (") + number + QStringLiteral("%)");
 }
 // Not a coroutine: GCC 12 cannot build the default options inside one.
@@ -165,8 +164,9 @@ QVariant ReconciliationRowModel::data(const QModelIndex& index, int role) const
         return {};
     if (index.row() == kMaxListed) {
         if (role == Qt::DisplayRole || role == NoteRole)
-            return QStringLiteral("…and %1 more not listed. The counts above include them; narrow the filter to see "
-                                  "a particular kind.")
+            return QStringLiteral(
+                       "…and %1 more not listed. The counts above include them; narrow the filter to see "
+                       "a particular kind.")
                 .arg(m_rows.size() - kMaxListed);
         return {};
     }
@@ -548,9 +548,9 @@ void ServerSyncPage::rebuildCards()
         auto* column = new QVBoxLayout(card);
         auto* first = new QHBoxLayout;
         auto* kind = new QLabel(card);
-        kind->setPixmap(kitIconPixmap(result.serverType == QLatin1String("plex") ? QStringLiteral("home")
-                                                                                 : QStringLiteral("folder"),
-                                      palette().color(QPalette::WindowText), 16));
+        kind->setPixmap(kitIconPixmap(
+            result.serverType == QLatin1String("plex") ? QStringLiteral("home") : QStringLiteral("folder"),
+            palette().color(QPalette::WindowText), 16));
         first->addWidget(kind);
         auto* name = pageLabel(QString(), 10, TextTone::Primary, card, QFont::Bold);
         name->setText(QFontMetrics(name->font()).elidedText(result.serverName, Qt::ElideRight, 150));
@@ -772,8 +772,9 @@ QCoro::Task<> ServerSyncPage::fixRowMatch(ReconciliationItem row)
     if (!*alive)
         co_return;
     if (!episode && !movie) {
-        warn(QStringLiteral("PEL has not indexed this file, so there is no match to correct. Scan the folder it lives "
-                            "in first."));
+        warn(
+            QStringLiteral("PEL has not indexed this file, so there is no match to correct. Scan the folder it lives "
+                           "in first."));
         co_return;
     }
     if (!m_links.openFixMatch) {
@@ -807,7 +808,8 @@ QCoro::Task<> ServerSyncPage::fixMatchOnServer(ReconciliationItem row)
     auto* dialog = new ContentDialog(QStringLiteral("Fix match on server"), this);
     auto* content = new QWidget(dialog);
     auto* lines = new QVBoxLayout(content);
-    lines->addWidget(new QLabel(QStringLiteral("Update the match on ") + serverName + QStringLiteral(" for:"), content));
+    lines->addWidget(
+        new QLabel(QStringLiteral("Update the match on ") + serverName + QStringLiteral(" for:"), content));
     lines->addWidget(pageLabel(row.titleLine(), 10, TextTone::Primary, content, QFont::Bold));
     if (row.localTmdbId)
         lines->addWidget(new QLabel(QStringLiteral("  TMDB ID: %1").arg(*row.localTmdbId), content));
@@ -830,8 +832,8 @@ QCoro::Task<> ServerSyncPage::fixMatchOnServer(ReconciliationItem row)
         std::unique_ptr<MediaServerConnection> client;
         const QList<db::ServerConnectionRow> saved = co_await servers.database().allServerConnections();
         for (const db::ServerConnectionRow& s : saved) {
-            if (s.serverType != type || (type != QLatin1String("plex") && type != QLatin1String("jellyfin") &&
-                                         type != QLatin1String("emby")))
+            if (s.serverType != type ||
+                (type != QLatin1String("plex") && type != QLatin1String("jellyfin") && type != QLatin1String("emby")))
                 continue;
             client = co_await servers.createServerConnection(s);
             if (client)
@@ -839,8 +841,8 @@ QCoro::Task<> ServerSyncPage::fixMatchOnServer(ReconciliationItem row)
         }
         if (!client) {
             if (*alive)
-                m_notices.notice(NoticeSeverity::Error, QStringLiteral("No active ") + type +
-                                                            QStringLiteral(" connection found"));
+                m_notices.notice(NoticeSeverity::Error,
+                                 QStringLiteral("No active ") + type + QStringLiteral(" connection found"));
             co_return;
         }
         const QString kind = !row.localSeason && !row.serverSeason ? QStringLiteral("Movie") : QStringLiteral("TV");

@@ -122,7 +122,7 @@ TEST_F(SyncFixture, RunComparesEachReachableServerAndSaysWhyNothingWasCompared)
     EXPECT_EQ(r.serverType, "jellyfin");
     ASSERT_TRUE(r.info);
     EXPECT_TRUE(r.info->isAdmin);
-    EXPECT_EQ(r.mismatches, 1);    // Alpha: TMDB 603 against 604
+    EXPECT_EQ(r.mismatches, 1);     // Alpha: TMDB 603 against 604
     EXPECT_EQ(r.matchedByName, 1);  // Beta by file name
     EXPECT_EQ(r.serverOnly, 1);     // Gamma
     EXPECT_EQ(r.localOnly, 1);      // Delta
@@ -204,8 +204,9 @@ TEST_F(SyncFixture, FixOnServerAsksThenWritesTheMatchAndItsRollback)
     const int before = int(asked.size());
     test::await(page.fixMatchOnServer(page.visibleRows("mismatch").value(0, row)));
     EXPECT_EQ(asked.size(), before);
-    EXPECT_TRUE(barTitles().contains("Admin access required on Den to fix matches. Check your server account "
-                                     "permissions."));
+    EXPECT_TRUE(
+        barTitles().contains("Admin access required on Den to fix matches. Check your server account "
+                             "permissions."));
 }
 
 TEST_F(SyncFixture, RowActionsWithoutALocalFileSayWhy)
