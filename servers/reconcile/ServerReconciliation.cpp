@@ -83,7 +83,9 @@ QCoro::Task<ServerReconciliationResult> ServerReconciliation::reconcile(MediaSer
             for (const MediaServerItem& show : listed) {
                 if (serverItemHasFilePath(show) || !show.serverGuid)
                     continue;
-                const QList<MediaServerItem> episodes = co_await client.getShowEpisodes(*show.serverGuid, std::nullopt);
+                const QString showId = *show.serverGuid;
+                const std::optional<int> everySeason;
+                const QList<MediaServerItem> episodes = co_await client.getShowEpisodes(showId, everySeason);
                 items.append(episodes);
             }
         }
