@@ -29,9 +29,10 @@ QString jsonValueText(const Json& v)
 
 QString noneFoundMessage(qsizetype n)
 {
-    return QStringLiteral("None of the %1 files were found on the server. If it sees your library under a different "
-                          "path, set the media path prefix on the server connection in Settings → Server "
-                          "Integrations.")
+    return QStringLiteral(
+               "None of the %1 files were found on the server. If it sees your library under a different "
+               "path, set the media path prefix on the server connection in Settings → Server "
+               "Integrations.")
         .arg(n);
 }
 
@@ -268,9 +269,8 @@ QCoro::Task<std::optional<QString>> PlaylistService::localPathOf(Item item)
         co_return std::nullopt;
     db::Values args;
     args.push_back(db::Value(item.id));
-    const db::QueryResult result =
-        co_await m_database.select(QStringLiteral("SELECT file_path FROM ") + table + QStringLiteral(" WHERE id = ?"),
-                                   args);
+    const db::QueryResult result = co_await m_database.select(
+        QStringLiteral("SELECT file_path FROM ") + table + QStringLiteral(" WHERE id = ?"), args);
     if (result.rows.empty() || result.rows.front().empty() || !result.rows.front().front().isText())
         co_return std::nullopt;
     co_return result.rows.front().front().text();
@@ -488,8 +488,8 @@ QCoro::Task<bool> PlaylistService::pushToPlex(db::PlaylistRow playlist, PushTarg
             if (candidates.first() != path)
                 candidates.append(path);
             for (const QString& c : candidates) {
-                const Json answer =
-                    co_await client->call("GET", QStringLiteral("/library/all"), QStringLiteral("?file=") + encodeUriComponent(c));
+                const Json answer = co_await client->call("GET", QStringLiteral("/library/all"),
+                                                          QStringLiteral("?file=") + encodeUriComponent(c));
                 const QString key = plexKeyOf(answer);
                 if (!key.isEmpty()) {
                     keys.append(key);
@@ -526,7 +526,8 @@ QCoro::Task<bool> PlaylistService::pushToPlex(db::PlaylistRow playlist, PushTarg
                 co_await save(playlist);
             }
         } else {
-            const QString path = QStringLiteral("/playlists/") + encodeUriComponent(link->id) + QStringLiteral("/items");
+            const QString path =
+                QStringLiteral("/playlists/") + encodeUriComponent(link->id) + QStringLiteral("/items");
             co_await client->call("DELETE", path, QString());
             const QString query = oneParameter(QStringLiteral("uri"), list);
             co_await client->call("PUT", path, query);
@@ -595,22 +596,21 @@ QCoro::Task<bool> PlaylistService::pushToJellyfinOrEmby(db::PlaylistRow playlist
         if (!link) {
             const Json body = jellyfinCreateBody(playlist.name, ids, target.userId);
             const Json created = co_await client->call("POST", QStringLiteral("/Playlists"), QString(), body);
-            const QString id =
-                created.is_object() && created.contains("Id") ? jsonValueText(created["Id"]) : QString();
+            const QString id = created.is_object() && created.contains("Id") ? jsonValueText(created["Id"]) : QString();
             if (!id.isEmpty()) {
                 recordServerLink(playlist, target.connId, id, type);
                 playlist.lastModified = now();
                 co_await save(playlist);
             }
         } else {
-            const QString path = QStringLiteral("/Playlists/") + encodeUriComponent(link->id) + QStringLiteral("/Items");
+            const QString path =
+                QStringLiteral("/Playlists/") + encodeUriComponent(link->id) + QStringLiteral("/Items");
             const QString owner = oneParameter(QStringLiteral("UserId"), target.userId);
             const Json entries = co_await client->call("GET", path, owner);
             if (entries.is_object() && entries.contains("Items") && entries["Items"].is_array())
                 for (const Json& e : entries["Items"]) {
-                    const QString entry = e.is_object() && e.contains("PlaylistItemId")
-                                              ? jsonValueText(e["PlaylistItemId"])
-                                              : QString();
+                    const QString entry =
+                        e.is_object() && e.contains("PlaylistItemId") ? jsonValueText(e["PlaylistItemId"]) : QString();
                     const QString which = oneParameter(QStringLiteral("EntryIds"), entry);
                     co_await client->call("DELETE", path, which);
                 }
@@ -623,8 +623,8 @@ QCoro::Task<bool> PlaylistService::pushToJellyfinOrEmby(db::PlaylistRow playlist
         }
         co_return true;
     } catch (...) {
-        logLine(QStringLiteral("PlaylistService"), type + QStringLiteral(" sync error: ") +
-                                                       net::redactUrlsInText(errorText(std::current_exception())));
+        logLine(QStringLiteral("PlaylistService"),
+                type + QStringLiteral(" sync error: ") + net::redactUrlsInText(errorText(std::current_exception())));
         co_return false;
     }
 }
@@ -683,8 +683,8 @@ QCoro::Task<> PlaylistService::removePlaylistItem(qint64 playlistId, int index)
 }
 
 QCoro::Task<PlaylistPushResult> pushPlaylist(db::AppDatabase& database, ServerConnectionService& servers,
-                                             std::function<bool()> onlineMode, qint64 playlistId,
-                                             QString serverType, qint64 connectionId)
+                                             std::function<bool()> onlineMode, qint64 playlistId, QString serverType,
+                                             qint64 connectionId)
 {
     const QString kind = playlistServerLabel(serverType);
     PlaylistService service(database, servers, onlineMode);
@@ -715,8 +715,9 @@ QCoro::Task<PlaylistPushResult> pushPlaylist(db::AppDatabase& database, ServerCo
     if (target->serverType != QLatin1String("plex") && target->userId.isEmpty())
         co_return PlaylistPushResult{false, kind + QStringLiteral(" did not return a user to own the playlist. Check "
                                                                   "the server is reachable and the API key is valid.")};
-    const QString refused = kind + QStringLiteral(" did not accept the playlist. Check the server is reachable and "
-                                                  "that its items exist there.");
+    const QString refused = kind + QStringLiteral(
+                                       " did not accept the playlist. Check the server is reachable and "
+                                       "that its items exist there.");
     try {
         const bool ok = co_await service.pushToServer(*playlist, *target);
         if (ok)

@@ -70,8 +70,8 @@ public:
         bool operator==(const Link&) const = default;
     };
 
-    PlaylistService(db::AppDatabase& database, ServerConnectionService& servers,
-                    std::function<bool()> onlineMode = {}, std::function<QDateTime()> now = {});
+    PlaylistService(db::AppDatabase& database, ServerConnectionService& servers, std::function<bool()> onlineMode = {},
+                    std::function<QDateTime()> now = {});
 
     const std::optional<QString>& lastError() const { return m_lastError; }
 
@@ -120,7 +120,7 @@ private:
 // The entry the Playlists tab calls: every failure of the checks and of the
 // push is a result with a message for the user.
 QCoro::Task<PlaylistPushResult> pushPlaylist(db::AppDatabase& database, ServerConnectionService& servers,
-                                             std::function<bool()> onlineMode, qint64 playlistId,
-                                             QString serverType, qint64 connectionId);
+                                             std::function<bool()> onlineMode, qint64 playlistId, QString serverType,
+                                             qint64 connectionId);
 
 }  // namespace pel::servers

@@ -74,8 +74,10 @@ TEST_F(PushFixture, PlexCreatesOnceThenRefillsTheSameServerPlaylist)
     plex.serverInfo = Json{{"machineIdentifier", "mach1"}, {"friendlyName", "Den"}};
     plex.libraryItems["1"] = Json::array({plexFilm("11", "/lib/A.mkv"), plexFilm("12", "/lib/B.mkv")});
     const db::ServerConnectionRow conn = save("plex", "Den", plex.baseUrl() + "/", "plex-token");
-    const db::PlaylistRow row = playlist({{"movie", film("/lib/B.mkv"), {}}, {"movie", film("/lib/A.mkv"), {}},
-                                          {"movie", film("/lib/Gone.mkv"), {}}, {"episode", 999, {}}});
+    const db::PlaylistRow row = playlist({{"movie", film("/lib/B.mkv"), {}},
+                                          {"movie", film("/lib/A.mkv"), {}},
+                                          {"movie", film("/lib/Gone.mkv"), {}},
+                                          {"episode", 999, {}}});
 
     PlaylistPushResult r = test::await(pushPlaylist(*db, service, onlineMode, row.id, "plex", conn.id));
     ASSERT_TRUE(r.ok) << r.message.value_or("").toStdString();
@@ -127,8 +129,8 @@ TEST_F(PushFixture, JellyfinMapsPathsThroughThePrefixAndRefillsEntryByEntry)
     PlaylistPushResult r = test::await(pushPlaylist(*db, service, onlineMode, row.id, "jellyfin", conn.id));
     ASSERT_TRUE(r.ok) << r.message.value_or("").toStdString();
     ASSERT_TRUE(jelly.playlists.contains("pl1"));
-    EXPECT_EQ(jelly.playlists["pl1"]["body"], (Json{{"Name", "Friday"}, {"Ids", "i1,i2"}, {"UserId", "boss"},
-                                                    {"MediaType", "Video"}}));
+    EXPECT_EQ(jelly.playlists["pl1"]["body"],
+              (Json{{"Name", "Friday"}, {"Ids", "i1,i2"}, {"UserId", "boss"}, {"MediaType", "Video"}}));
     r = test::await(pushPlaylist(*db, service, onlineMode, row.id, "jellyfin", conn.id));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(jelly.requestsTo("DELETE", "/Playlists/pl1/Items").size(), 2) << "one DELETE per entry";
@@ -154,8 +156,7 @@ TEST_F(PushFixture, EntryChecksGiveTheirMessages)
     EXPECT_EQ(r.message, QStringLiteral("That playlist no longer exists."));
     online = false;
     r = test::await(pushPlaylist(*db, service, onlineMode, row.id, "emby", 1));
-    EXPECT_EQ(r.message,
-              QStringLiteral("PEL is in offline mode. Turn on online mode in Settings to push to Emby."));
+    EXPECT_EQ(r.message, QStringLiteral("PEL is in offline mode. Turn on online mode in Settings to push to Emby."));
     online = true;
     r = test::await(pushPlaylist(*db, service, onlineMode, row.id, "plex", 1));
     EXPECT_EQ(r.message, QStringLiteral("No Plex server is configured. Add one in Settings → Server Integrations."));
@@ -181,8 +182,8 @@ TEST(PlaylistForms, ColumnsReadLenientlyAndLinksFollowTheirRules)
     EXPECT_TRUE(PlaylistService::readItems(R"({"type":"movie"})").isEmpty());
     EXPECT_EQ(PlaylistService::itemsJson({{"movie", 3, {}}}), R"([{"type":"movie","id":3,"title":null}])");
 
-    const QList<PlaylistService::Link> links =
-        PlaylistService::readLinks(R"([1,{"type":"plex","id":7,"connId":"5"},{"type":"","id":"x"},{"type":"emby","id":"e","connId":"x"}])");
+    const QList<PlaylistService::Link> links = PlaylistService::readLinks(
+        R"([1,{"type":"plex","id":7,"connId":"5"},{"type":"","id":"x"},{"type":"emby","id":"e","connId":"x"}])");
     ASSERT_EQ(links.size(), 2);
     EXPECT_EQ(links[0].id, "7");
     EXPECT_EQ(links[0].connId, 5);
