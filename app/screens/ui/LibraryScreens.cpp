@@ -39,6 +39,7 @@
 #include "views/review/ReviewQueueWatch.h"
 #include "views/review/ui/NeedsReviewTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "servers/playlists/ui/PlaylistsTab.h"
 #include "servers/reconcile/ui/ServerSyncPage.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 #include "jobs/ui/MaintenancePage.h"
@@ -373,6 +374,13 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         co_await views::openFixMatchDialog(fixLinks, page, subject);
     };
     l.makeServersPage = [sync](QWidget* parent) -> QWidget* { return new servers::ServerSyncPage(sync, parent); };
+    servers::PlaylistsTabLinks playlistLinks;
+    playlistLinks.database = database.get();
+    playlistLinks.servers = &open.servers().connections();
+    playlistLinks.onlineMode = actions.fixMatch.onlineMode;
+    l.makePlaylistsPage = [playlistLinks](QWidget* parent) -> QWidget* {
+        return new servers::PlaylistsTab(playlistLinks, parent);
+    };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
     std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();
     l.makeMaintenancePage = [scheduler, diffDatabase](QWidget* parent) {
