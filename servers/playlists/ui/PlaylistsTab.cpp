@@ -81,9 +81,9 @@ public:
         text.textElideMode = Qt::ElideRight;
         QStyledItemDelegate::paint(painter, text, index);
         const QRect box(option.rect.right() - kRemoveArea + 8, option.rect.center().y() - 8, 16, 16);
-        painter->drawPixmap(box.topLeft(), kitIconPixmap(QStringLiteral("trash"),
-                                                         option.palette.color(QPalette::PlaceholderText), 16,
-                                                         painter->device()->devicePixelRatioF()));
+        painter->drawPixmap(box.topLeft(),
+                            kitIconPixmap(QStringLiteral("trash"), option.palette.color(QPalette::PlaceholderText), 16,
+                                          painter->device()->devicePixelRatioF()));
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -175,8 +175,9 @@ PlaylistDetailView::PlaylistDetailView(PlaylistsTabLinks links, db::PlaylistRow 
     auto* actions = new QHBoxLayout;
     if (m_links.organise) {
         auto* organise = new KitButton(QStringLiteral("Organize…"), KitButton::Kind::Standard, this);
-        organise->setToolTip(QStringLiteral("Move every file in this playlist into folders by a layout you pick. The "
-                                            "playlist keeps working afterwards."));
+        organise->setToolTip(
+            QStringLiteral("Move every file in this playlist into folders by a layout you pick. The "
+                           "playlist keeps working afterwards."));
         connect(organise, &QPushButton::clicked, this, [this] { this->organise(); });
         actions->addWidget(organise);
     }
@@ -255,8 +256,7 @@ void PlaylistDetailView::rebuild()
     m_model->clear();
     for (int i = 0; i < items.size(); ++i) {
         const PlaylistService::Item& item = items[i];
-        const QString title =
-            item.title ? *item.title : item.type + QStringLiteral(" #") + QString::number(item.id);
+        const QString title = item.title ? *item.title : item.type + QStringLiteral(" #") + QString::number(item.id);
         auto* row = new QStandardItem(kitIcon(itemTypeIcon(item.type), palette().color(QPalette::WindowText)),
                                       QString::number(i + 1) + QStringLiteral(".  ") + title);
         row->setData(QStringLiteral("pl_item_%1_%2").arg(i).arg(item.id), Qt::AccessibleDescriptionRole);
@@ -297,8 +297,8 @@ QCoro::Task<> PlaylistDetailView::pushTo(db::ServerConnectionRow server)
     if (result.ok)
         m_notices->notice(NoticeSeverity::Success, QStringLiteral("Pushed '") + name + QStringLiteral("' to ") + label);
     else
-        postAppNotice(this, QStringLiteral("Could not push '") + name + QStringLiteral("' to ") + label,
-                      result.message, std::nullopt, 8000);
+        postAppNotice(this, QStringLiteral("Could not push '") + name + QStringLiteral("' to ") + label, result.message,
+                      std::nullopt, 8000);
 }
 
 QCoro::Task<> PlaylistDetailView::organise()
@@ -455,10 +455,9 @@ void PlaylistsTab::rebuild()
         for (const db::PlaylistRow& p : all)
             (p.syncTarget ? synced : local).append(p);
         const auto entry = [this](const db::PlaylistRow& p) {
-            auto* item = new QStandardItem(
-                kitIcon(mediaTypeIcon(p.mediaType), palette().color(QPalette::WindowText)),
-                p.name + u'\n' + QString::number(p.itemCount) + QStringLiteral(" items") +
-                    PlaylistService::syncedToSuffix(p, QStringLiteral(" • synced to ")));
+            auto* item = new QStandardItem(kitIcon(mediaTypeIcon(p.mediaType), palette().color(QPalette::WindowText)),
+                                           p.name + u'\n' + QString::number(p.itemCount) + QStringLiteral(" items") +
+                                               PlaylistService::syncedToSuffix(p, QStringLiteral(" • synced to ")));
             item->setData(p.id, kPlaylistIdRole);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             m_listModel->appendRow(item);
@@ -520,12 +519,13 @@ QCoro::Task<> PlaylistsTab::openCreateDialog()
     name->setObjectName(QStringLiteral("playlistName"));
     column->addWidget(name);
     auto kind = std::make_shared<QString>(QStringLiteral("Mixed"));
-    column->addWidget(new ChoiceBox({{QStringLiteral("Mixed"), QStringLiteral("Mixed"), {}, true},
-                                     {QStringLiteral("TV"), QStringLiteral("TV Shows"), {}, true},
-                                     {QStringLiteral("Movie"), QStringLiteral("Movies"), {}, true},
-                                     {QStringLiteral("Music"), QStringLiteral("Music"), {}, true}},
-                                    QStringLiteral("Mixed"), [kind](QVariant v) { *kind = v.toString(); },
-                                    ChoiceBox::Width::standard, {}, content));
+    column->addWidget(new ChoiceBox(
+        {{QStringLiteral("Mixed"), QStringLiteral("Mixed"), {}, true},
+         {QStringLiteral("TV"), QStringLiteral("TV Shows"), {}, true},
+         {QStringLiteral("Movie"), QStringLiteral("Movies"), {}, true},
+         {QStringLiteral("Music"), QStringLiteral("Music"), {}, true}},
+        QStringLiteral("Mixed"), [kind](QVariant v) { *kind = v.toString(); }, ChoiceBox::Width::standard, {},
+        content));
     dialog->setContent(content);
     dialog->setPrimaryButtonText(QStringLiteral("Create"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));

@@ -37,9 +37,9 @@ namespace pel::servers {
 class ServerConnectionService;
 
 struct PlaylistsTabLinks {
-    db::AppDatabase* database = nullptr;           // required
-    ServerConnectionService* servers = nullptr;    // required
-    std::function<bool()> onlineMode;              // none: on
+    db::AppDatabase* database = nullptr;         // required
+    ServerConnectionService* servers = nullptr;  // required
+    std::function<bool()> onlineMode;            // none: on
     // Opens the Organise page for these files; none: "Organize…" is not offered.
     std::function<void(QWidget* page, QStringList paths)> organise;
     // Shows a dialog and answers whether its primary button was pressed; none: the kit's.

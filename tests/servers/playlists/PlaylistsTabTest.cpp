@@ -99,8 +99,8 @@ TEST_F(TabFixture, CreateSelectPushAndDelete)
               "No server to push to. Add a server in Settings → Server Integrations.");
 
     test::FakeMediaServer plex(test::FakeMediaServer::Kind::plex);
-    plex.libraryItems["1"] = Json::array(
-        {Json{{"ratingKey", "5"}, {"type", "movie"}, {"Media", {{{"Part", {{{"file", "/lib/F.mkv"}}}}}}}}});
+    plex.libraryItems["1"] =
+        Json::array({Json{{"ratingKey", "5"}, {"type", "movie"}, {"Media", {{{"Part", {{{"file", "/lib/F.mkv"}}}}}}}}});
     db::LibraryMovie film = dbtest::libraryMovie("/lib/F.mkv");
     test::await(db->upsertLibraryMovie(film));
     db::PlaylistRow withItem = rows[0];
