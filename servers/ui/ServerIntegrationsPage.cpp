@@ -123,10 +123,10 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
     column->addWidget(m_connections);
 
     auto* add = new SettingsSection(QStringLiteral("Add a server"), body);
-    auto* type = new ChoiceBox({{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
-                                {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
-                               m_type, [this](QVariant v) { setFormType(v.toString()); }, ChoiceBox::Width::standard,
-                               {}, add);
+    auto* type = new ChoiceBox(
+        {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
+         {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
+        m_type, [this](QVariant v) { setFormType(v.toString()); }, ChoiceBox::Width::standard, {}, add);
     add->addWidget(formRow(QStringLiteral("Type"), type, add));
     m_name = new TextBox(QString(), add);
     add->addWidget(formRow(QStringLiteral("Name"), m_name, add));
@@ -145,8 +145,9 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
     connect(m_tokenHelp, &QPushButton::clicked, this, [this] {
         if (m_type == QLatin1String("plex") || m_type == QLatin1String("tautulli")) {
             const QString address = m_type == QLatin1String("plex")
-                                        ? QStringLiteral("https://support.plex.tv/articles/"
-                                                         "204059436-finding-an-authentication-token-x-plex-token/")
+                                        ? QStringLiteral(
+                                              "https://support.plex.tv/articles/"
+                                              "204059436-finding-an-authentication-token-x-plex-token/")
                                         : QStringLiteral("https://docs.tautulli.com/");
             if (m_links.openUrl)
                 m_links.openUrl(address);
@@ -156,8 +157,8 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
         }
         if (m_type != QLatin1String("jellyfin") && m_type != QLatin1String("emby"))
             return;
-        auto* dialog = new ContentDialog(QStringLiteral("Create a ") + productName(m_type) + QStringLiteral(" API key"),
-                                         this);
+        auto* dialog =
+            new ContentDialog(QStringLiteral("Create a ") + productName(m_type) + QStringLiteral(" API key"), this);
         dialog->setMaximumWidth(460);
         dialog->setContentText(
             QStringLiteral("<b>1.</b> Open your server's web interface and sign in as an administrator.<br>"
@@ -210,16 +211,16 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
                                             "is on, and a playlist that has a server but was never pushed is created "
                                             "there."),
                              9, TextTone::Muted, sync));
-    const qint64 hours =
-        m_links.preferences ? m_links.preferences->getInt(kAutoSyncHours).value_or(24) : qint64(24);
+    const qint64 hours = m_links.preferences ? m_links.preferences->getInt(kAutoSyncHours).value_or(24) : qint64(24);
     const bool enabled = m_links.preferences && m_links.preferences->getBool(kAutoSyncEnabled).value_or(false);
-    m_interval = new ChoiceBox({{1, QStringLiteral("Every hour"), {}, true},
-                                {6, QStringLiteral("Every 6 hours"), {}, true},
-                                {12, QStringLiteral("Every 12 hours"), {}, true},
-                                {24, QStringLiteral("Daily (24 hours)"), {}, true},
-                                {168, QStringLiteral("Weekly"), {}, true}},
-                               int(hours), [this](QVariant v) { setPlaylistAutoSyncIntervalHours(v.toInt()); },
-                               ChoiceBox::Width::standard, {}, sync);
+    m_interval = new ChoiceBox(
+        {{1, QStringLiteral("Every hour"), {}, true},
+         {6, QStringLiteral("Every 6 hours"), {}, true},
+         {12, QStringLiteral("Every 12 hours"), {}, true},
+         {24, QStringLiteral("Daily (24 hours)"), {}, true},
+         {168, QStringLiteral("Weekly"), {}, true}},
+        int(hours), [this](QVariant v) { setPlaylistAutoSyncIntervalHours(v.toInt()); }, ChoiceBox::Width::standard, {},
+        sync);
     sync->addWidget(formRow(QStringLiteral("Sync interval:"), m_interval, sync));
     m_autoSync->setChecked(enabled);
     m_autoSync->setEnabled(m_links.preferences != nullptr);
@@ -360,8 +361,8 @@ void ServerIntegrationsPage::rebuildConnections()
         layout->addLayout(texts, 1);
         if (row.isLocal)
             layout->addWidget(pageText(QStringLiteral("Local network only"), 9, TextTone::Muted, line));
-        auto* rescan = new IconButton(QStringLiteral("refresh"), QStringLiteral("Ask this server to rescan its libraries now"),
-                                      line);
+        auto* rescan = new IconButton(QStringLiteral("refresh"),
+                                      QStringLiteral("Ask this server to rescan its libraries now"), line);
         rescan->setEnabled(!m_rescanning.contains(row.id));
         auto* edit = new IconButton(QStringLiteral("settings"), QStringLiteral("Edit this server's settings"), line);
         auto* remove = new IconButton(QStringLiteral("trash"), QStringLiteral("Remove this server"), line);
@@ -456,8 +457,9 @@ QCoro::Task<> ServerIntegrationsPage::requestServerRescan(db::ServerConnectionRo
     if (ok)
         showNotice(row.name + QStringLiteral(" accepted the rescan request"), NoticeSeverity::Success);
     else
-        showNotice(row.name + QStringLiteral(" rescan failed — check the server is online and the token is still valid"),
-                   NoticeSeverity::Error);
+        showNotice(
+            row.name + QStringLiteral(" rescan failed — check the server is online and the token is still valid"),
+            NoticeSeverity::Error);
 }
 
 QCoro::Task<> ServerIntegrationsPage::rescanAll()

@@ -41,8 +41,8 @@ struct ServerIntegrationsLinks {
     PreferencesAccess* preferences = nullptr;    // the auto-sync settings; none: that card waits
     // Deletes the token and the row and writes the audit entry.
     std::function<QCoro::Task<>(qint64 connectionId)> removeConnection;
-    std::function<void(const QString& url)> openUrl;                 // none: the desktop's browser
-    std::function<QCoro::Task<bool>(ContentDialog* dialog)> ask;     // none: the kit's dialog
+    std::function<void(const QString& url)> openUrl;              // none: the desktop's browser
+    std::function<QCoro::Task<bool>(ContentDialog* dialog)> ask;  // none: the kit's dialog
 };
 
 class ServerIntegrationsPage : public QWidget {

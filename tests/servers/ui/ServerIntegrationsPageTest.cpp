@@ -78,8 +78,9 @@ TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
     page.tokenField()->setText("jf");
     page.nameField()->setText(QString(300, u'n'));
     test::await(page.saveNewServerConnection());
-    EXPECT_EQ(barTitles().last(), "A server with this URL is already configured (\"JELLYFIN Server\"). Remove it "
-                                  "first or edit the existing entry.");
+    EXPECT_EQ(barTitles().last(),
+              "A server with this URL is already configured (\"JELLYFIN Server\"). Remove it "
+              "first or edit the existing entry.");
     EXPECT_FALSE(page.urlField()->text().isEmpty()) << "a refused add keeps the form";
 
     page.setConnections(rows);
