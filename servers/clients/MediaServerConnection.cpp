@@ -89,16 +89,21 @@ MediaServerConnection::MediaServerConnection(QString serverType, QString logPref
       m_credentials(std::move(credentials))
 {
     registerLogSecret(m_token);
+    m_http = createServerHttpClient(m_settings);
+}
+
+std::unique_ptr<net::HttpClient> createServerHttpClient(const ServerConnectionSettings& settings)
+{
     net::HttpClientOptions options;
-    options.timeouts.connect = m_settings.timeouts.connect;
-    options.timeouts.receive = m_settings.timeouts.receive;
+    options.timeouts.connect = settings.timeouts.connect;
+    options.timeouts.receive = settings.timeouts.receive;
     options.errorStatusFrom = 300;
     auto judge = std::make_shared<CertificateJudge>();
-    judge->allow = m_settings.allowSelfSignedCert;
-    judge->pinned = m_settings.pinnedCertSha256;
-    judge->events = m_settings.certificateEvents;
+    judge->allow = settings.allowSelfSignedCert;
+    judge->pinned = settings.pinnedCertSha256;
+    judge->events = settings.certificateEvents;
     options.untrustedCertificate = [judge](const QSslCertificate& leaf) { return judge->judge(leaf); };
-    m_http = std::make_unique<net::HttpClient>(std::move(options));
+    return std::make_unique<net::HttpClient>(std::move(options));
 }
 
 MediaServerConnection::~MediaServerConnection() = default;

@@ -49,6 +49,12 @@ using QueryItems = QList<QPair<QString, QString>>;
 // under it.
 inline constexpr qint64 kMaxServerAnswerBytes = 32 * 1024 * 1024;
 
+// The HTTP client every media-server request goes through: the settings'
+// time-outs, statuses from 300 up as failures, and the certificate rules
+// (an untrusted certificate only when allowed: taken and reported when no
+// pin is set, else only the pinned one).
+std::unique_ptr<net::HttpClient> createServerHttpClient(const ServerConnectionSettings& settings);
+
 // SHA-256 of the certificate's DER bytes as 64 lower-case hex characters.
 QString certificateFingerprint(const QSslCertificate& certificate);
 

@@ -104,6 +104,44 @@ FakeHttpServer::Answer FakeMediaServer::plex(const FakeHttpServer::Recorded& r)
         return jsonAnswer(container("Activity", activities));
     if (r.method == "GET" && p == QLatin1String("/search"))
         return jsonAnswer(container("Metadata", searchResults));
+    if (r.method == "GET" && p == QLatin1String("/library/all")) {
+        // An item by its media file, as Plex's file filter answers.
+        const QString file = queryValue(r, QStringLiteral("file"));
+        Json found = Json::array();
+        const auto look = [&](const QHash<QString, Json>& lists) {
+            for (const Json& list : lists)
+                for (const Json& e : list)
+                    if (found.empty() && e.contains("Media") && !e["Media"].empty() && e["Media"][0].contains("Part") &&
+                        !e["Media"][0]["Part"].empty() &&
+                        e["Media"][0]["Part"][0].value("file", std::string()) == file.toStdString())
+                        found.push_back(e);
+        };
+        look(libraryItems);
+        look(sectionEpisodes);
+        return jsonAnswer(container("Metadata", found));
+    }
+    if (p == QLatin1String("/playlists") && r.method == "POST") {
+        const QString id = QStringLiteral("pl%1").arg(playlists.size() + 1);
+        Json uris = Json::array();
+        for (const QString& u : queryValue(r, QStringLiteral("uri")).split(u',', Qt::SkipEmptyParts))
+            uris.push_back(u.toStdString());
+        playlists[id] = Json{{"title", queryValue(r, QStringLiteral("title")).toStdString()}, {"items", uris}};
+        return jsonAnswer(container("Metadata", Json::array({Json{{"ratingKey", id.toStdString()}}})));
+    }
+    if (p.startsWith(QLatin1String("/playlists/")) && segment(p, 3) == QLatin1String("items")) {
+        const QString id = segment(p, 2);
+        if (!playlists.contains(id))
+            return jsonAnswer(Json::object(), 404);
+        if (r.method == "DELETE") {
+            playlists[id]["items"] = Json::array();
+            return jsonAnswer(container("Metadata", Json::array()));
+        }
+        if (r.method == "PUT") {
+            for (const QString& u : queryValue(r, QStringLiteral("uri")).split(u',', Qt::SkipEmptyParts))
+                playlists[id]["items"].push_back(u.toStdString());
+            return jsonAnswer(container("Metadata", Json::array()));
+        }
+    }
     if (p.startsWith(QLatin1String("/library/sections/"))) {
         const QString key = segment(p, 3);
         const QString tail = segment(p, 4);
@@ -171,6 +209,59 @@ FakeHttpServer::Answer FakeMediaServer::mediaBrowser(const FakeHttpServer::Recor
         return jsonAnswer(activities);
     if (r.method == "POST" && p == QLatin1String("/Library/Refresh"))
         return jsonAnswer(Json::object(), 204);
+    if (p == QLatin1String("/Playlists") && r.method == "POST") {
+        const std::optional<Json> body = parseJson(r.body);
+        if (!body || !body->is_object() || !(*body)["Ids"].is_string())
+            return jsonAnswer(Json::object(), 400);
+        const QString id = QStringLiteral("pl%1").arg(playlists.size() + 1);
+        Json entries = Json::array();
+        for (const QString& item :
+             QString::fromStdString((*body)["Ids"].get<std::string>()).split(u',', Qt::SkipEmptyParts))
+            entries.push_back(
+                Json{{"Id", item.toStdString()}, {"PlaylistItemId", "e" + std::to_string(entries.size() + 1)}});
+        playlists[id] = Json{{"title", (*body).value("Name", std::string())}, {"items", entries}, {"body", *body}};
+        return jsonAnswer(Json{{"Id", id.toStdString()}});
+    }
+    if (p.startsWith(QLatin1String("/Playlists/")) && segment(p, 3) == QLatin1String("Items")) {
+        const QString id = segment(p, 2);
+        if (!playlists.contains(id))
+            return jsonAnswer(Json::object(), 404);
+        Json& entries = playlists[id]["items"];
+        if (r.method == "GET")
+            return jsonAnswer(Json{{"Items", entries}, {"TotalRecordCount", entries.size()}});
+        if (r.method == "DELETE") {
+            const QStringList gone = queryValue(r, QStringLiteral("EntryIds")).split(u',');
+            Json kept = Json::array();
+            for (const Json& e : entries)
+                if (!gone.contains(QString::fromStdString(e["PlaylistItemId"].get<std::string>())))
+                    kept.push_back(e);
+            entries = kept;
+            return jsonAnswer(Json::object(), 204);
+        }
+        if (r.method == "POST") {
+            static int next = 100;
+            for (const QString& item : queryValue(r, QStringLiteral("Ids")).split(u',', Qt::SkipEmptyParts))
+                entries.push_back(Json{{"Id", item.toStdString()}, {"PlaylistItemId", "e" + std::to_string(++next)}});
+            return jsonAnswer(Json::object(), 204);
+        }
+    }
+    if (r.method == "GET" && p == QLatin1String("/Items") && queryValue(r, QStringLiteral("ParentId")).isEmpty() &&
+        !queryValue(r, QStringLiteral("IncludeItemTypes")).isEmpty()) {
+        // The whole library of films and episodes, in pages.
+        Json all = Json::array();
+        for (const Json& list : libraryItems)
+            for (const Json& e : list)
+                all.push_back(e);
+        for (const Json& list : showEpisodes)
+            for (const Json& e : list)
+                all.push_back(e);
+        const qint64 start = queryValue(r, QStringLiteral("StartIndex")).toLongLong();
+        const qint64 limit = queryValue(r, QStringLiteral("Limit")).toLongLong();
+        Json body = Json{{"Items", page(all, start, capped(limit > 0 ? limit : 1 << 30))}};
+        if (!omitTotalCount)
+            body["TotalRecordCount"] = all.size();
+        return jsonAnswer(body);
+    }
     if (r.method == "GET" && p == QLatin1String("/Items")) {
         if (m_kind == Kind::jellyfin && itemsNeedUser && queryValue(r, QStringLiteral("userId")).isEmpty()) {
             FakeHttpServer::Answer refused;

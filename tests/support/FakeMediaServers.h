@@ -63,6 +63,10 @@ public:
     int pageCap = 0;
     // Jellyfin 10.8 refuses /Items called with an API key unless a user is named.
     bool itemsNeedUser = true;
+    // Server playlists by id: {"title", "items": [item keys in order]} (Plex:
+    // the item URIs, Jellyfin/Emby: item ids, each entry with its own
+    // PlaylistItemId).
+    QHash<QString, Json> playlists;
 
     // Requests of a method and path (decoded), in order.
     QList<FakeHttpServer::Recorded> requestsTo(const QByteArray& method, const QString& path) const;

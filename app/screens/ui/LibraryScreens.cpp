@@ -39,6 +39,8 @@
 #include "views/review/ReviewQueueWatch.h"
 #include "views/review/ui/NeedsReviewTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "servers/playlists/ui/PlaylistsTab.h"
+#include "servers/reconcile/ui/ServerSyncPage.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 #include "jobs/ui/MaintenancePage.h"
 #include "jobs/ui/WorkStatusIndicator.h"
@@ -358,6 +360,26 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     OpenDatabase* opened = &open;
     l.makeMatchCheckerPage = [checkerRoot, opened](QWidget* parent) {
         return makeMatchCheckerScreen(*checkerRoot, *opened, parent);
+    };
+    servers::ServerSyncLinks sync;
+    sync.servers = &open.servers().connections();
+    sync.appDataFolder = root.appDataFolder();
+    const views::FixMatchDialogLinks fixLinks = actions.fixMatch;
+    sync.openFixMatch = [fixLinks](QWidget* page, std::optional<db::LibraryEpisode> episode,
+                                   std::optional<db::LibraryMovie> film) -> QCoro::Task<> {
+        views::FixMatchSubject subject;
+        subject.kind = episode ? FixMatchKind::episode : FixMatchKind::movie;
+        subject.episode = std::move(episode);
+        subject.film = std::move(film);
+        co_await views::openFixMatchDialog(fixLinks, page, subject);
+    };
+    l.makeServersPage = [sync](QWidget* parent) -> QWidget* { return new servers::ServerSyncPage(sync, parent); };
+    servers::PlaylistsTabLinks playlistLinks;
+    playlistLinks.database = database.get();
+    playlistLinks.servers = &open.servers().connections();
+    playlistLinks.onlineMode = actions.fixMatch.onlineMode;
+    l.makePlaylistsPage = [playlistLinks](QWidget* parent) -> QWidget* {
+        return new servers::PlaylistsTab(playlistLinks, parent);
     };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
     std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();

@@ -25,6 +25,7 @@
 #include "security/reset/ui/FactoryResetFlow.h"
 #include "security/ui/AlertEndpointsPage.h"
 #include "security/ui/SecuritySettingsScreen.h"
+#include "servers/ui/ServerIntegrationsPage.h"
 #include "views/settings/ui/LibraryRootsPage.h"
 
 #include <QPointer>
@@ -206,6 +207,20 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     return page;
 }
 
+QWidget* serverIntegrationsPage(CompositionRoot& root)
+{
+    OpenDatabase* open = root.open();
+    if (!open)
+        return nullptr;
+    servers::ServerIntegrationsLinks links;
+    links.servers = &open->servers().connections();
+    links.health = &open->servers().health();
+    links.preferences = &root.settings();
+    VtbController* controller = &open->library().vestibra();
+    links.removeConnection = [controller](qint64 id) { return controller->removeServerConnection(id); };
+    return new servers::ServerIntegrationsPage(std::move(links));
+}
+
 QWidget* aboutPage(CompositionRoot& root)
 {
     AboutSettingsPage::Deps deps;
@@ -236,6 +251,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
             case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
             case SettingsPageKind::tessaly: return tessalyPage(screen);
             case SettingsPageKind::about: return aboutPage(*program);
+            case SettingsPageKind::serverIntegrations: return serverIntegrationsPage(*program);
             case SettingsPageKind::storageBackups: return storageBackupsPage(*program, *lock);
             default: return nullptr;
         }

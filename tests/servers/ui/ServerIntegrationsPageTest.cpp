@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/ContentDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "database/access/AppDatabase.h"
+#include "servers/health/MediaServerHealth.h"
+#include "servers/health/ServerConnectionService.h"
+#include "servers/ui/ServerIntegrationsPage.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/FakeMediaServers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel::servers {
+namespace {
+
+struct IntegrationsFixture : ::testing::Test {
+    dbtest::StartupDatabase db;
+    test::InMemorySecureStore store;
+    ServerConnectionService service{*db, store};
+    MediaServerHealth health{service};
+    test::FakeMediaServer jelly{test::FakeMediaServer::Kind::jellyfin};
+    QWidget host;
+    NoticeOverlay* overlay = NoticeOverlay::install(&host);
+    QList<qint64> removed;
+    bool answer = true;
+
+    ServerIntegrationsLinks links()
+    {
+        ServerIntegrationsLinks l;
+        l.servers = &service;
+        l.health = &health;
+        l.removeConnection = [this](qint64 id) -> QCoro::Task<> {
+            removed << id;
+            co_return;
+        };
+        l.ask = [this](ContentDialog*) -> QCoro::Task<bool> { co_return answer; };
+        return l;
+    }
+
+    QStringList barTitles() const
+    {
+        QStringList out;
+        for (NoticeBar* bar : overlay->bars())
+            out << bar->title();
+        return out;
+    }
+};
+
+TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
+{
+    jelly.token = "jf";
+    jelly.serverInfo = Json{{"ServerName", "Den"}};
+    ServerIntegrationsPage page(links(), &host);
+    page.urlField()->setText(jelly.baseUrl());
+    page.tokenField()->setText("   ");
+    test::await(page.saveNewServerConnection());
+    EXPECT_EQ(barTitles(), QStringList{"URL and token are required"});
+
+    page.setFormType("jellyfin");
+    page.tokenField()->setText("jf");
+    page.prefixField()->setText("  /media/tv ");
+    test::await(page.saveNewServerConnection());
+    const QList<db::ServerConnectionRow> rows = test::await(db->allServerConnections());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].name, "JELLYFIN Server");
+    EXPECT_EQ(rows[0].mediaPathPrefix, QStringLiteral("/media/tv"));
+    EXPECT_EQ(store.entries().value(*rows[0].tokenKey), "jf");
+    EXPECT_TRUE(page.urlField()->text().isEmpty());
+    EXPECT_TRUE(barTitles().last().startsWith("Server saved."));
+
+    page.urlField()->setText(jelly.baseUrl() + "/web");
+    page.tokenField()->setText("jf");
+    page.nameField()->setText(QString(300, u'n'));
+    test::await(page.saveNewServerConnection());
+    EXPECT_EQ(barTitles().last(),
+              "A server with this URL is already configured (\"JELLYFIN Server\"). Remove it "
+              "first or edit the existing entry.");
+    EXPECT_FALSE(page.urlField()->text().isEmpty()) << "a refused add keeps the form";
+
+    page.setConnections(rows);
+    answer = false;
+    test::await(page.removeMediaServerConnection(rows[0]));
+    EXPECT_TRUE(removed.isEmpty()) << "Keep leaves the connection";
+    answer = true;
+    test::await(page.removeMediaServerConnection(rows[0]));
+    EXPECT_EQ(removed, QList<qint64>{rows[0].id});
+    EXPECT_EQ(barTitles().last(), "Server removed");
+}
+
+TEST_F(IntegrationsFixture, CertificateWarningsTrustAndKeepBlocking)
+{
+    db::ServerConnectionRow row;
+    row.serverType = QStringLiteral("plex");
+    row.name = QStringLiteral("Den");
+    row.url = QStringLiteral("https://127.0.0.2:1");
+    row.pinnedCertSha256 = QString(64, u'a');
+    row.pendingCertSha256 = QString(64, u'b');
+    test::await(db->upsertServerConnection(row));
+    ServerIntegrationsPage page(links(), &host);
+    page.setConnections({row});
+    bool warned = false;
+    for (QLabel* l : page.connectionsArea()->findChildren<QLabel*>())
+        warned = warned || l->text() == "Den: certificate changed";
+    EXPECT_TRUE(warned);
+    test::await(page.keepBlockingServerCertificate(row.id));
+    std::optional<db::ServerConnectionRow> after = test::await(db->serverConnectionById(row.id));
+    EXPECT_FALSE(after->pendingCertSha256);
+    EXPECT_EQ(after->pinnedCertSha256, QString(64, u'a'));
+    test::await(page.trustPendingServerCertificate(row.id));
+    EXPECT_EQ(barTitles().last(), "Now trusting the server's new certificate.");
+}
+
+}  // namespace
+}  // namespace pel::servers
