@@ -26,6 +26,10 @@
 #include "security/ui/AlertEndpointsPage.h"
 #include "security/ui/SecuritySettingsScreen.h"
 #include "views/settings/ui/LibraryRootsPage.h"
+#include "subtitles/models/InstalledModels.h"
+#include "views/docs/ui/DocsScreen.h"
+
+#include <QCoreApplication>
 
 #include <QPointer>
 
@@ -217,6 +221,27 @@ QWidget* aboutPage(CompositionRoot& root)
     return new AboutSettingsPage(std::move(deps));
 }
 
+QWidget* docsPage(CompositionRoot& root, SettingsScreen& screen)
+{
+    DocsScreenLinks links;
+    QPointer<SettingsScreen> window(&screen);
+    // Already inside the settings window: a settings link switches its page.
+    links.openSettings = [window](QWidget*, SettingsCategory category) {
+        if (window)
+            window->select(category);
+    };
+    const QString appData = root.appDataFolder();
+    links.listInstallFolders = [appData]() -> QCoro::Task<QList<InstallFolder>> {
+        const QString program = QCoreApplication::applicationDirPath();
+        co_return QList<InstallFolder>{{QStringLiteral("App data"), appData},
+                                       {QStringLiteral("Database"), appData + QStringLiteral("/pelorin.sqlite")},
+                                       {QStringLiteral("AI models"), modelsFolder(appData)},
+                                       {QStringLiteral("Bundled tools"), program + QStringLiteral("/ffmpeg")},
+                                       {QStringLiteral("Program"), program}};
+    };
+    return new DocsScreen(std::nullopt, std::move(links));
+}
+
 }  // namespace
 
 SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security)
@@ -237,6 +262,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
             case SettingsPageKind::tessaly: return tessalyPage(screen);
             case SettingsPageKind::about: return aboutPage(*program);
             case SettingsPageKind::storageBackups: return storageBackupsPage(*program, *lock);
+            case SettingsPageKind::documentation: return docsPage(*program, screen);
             default: return nullptr;
         }
     };
