@@ -442,7 +442,7 @@ QWidget* DocsScreen::blockWidget(const DocBlock& block)
     if (const auto* link = std::get_if<DocLink>(&block)) {
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("docsLink"));
-        button->setText(link->label + QStringLiteral("  ↗"));
+        button->setText(QString(link->label).replace(u'&', QStringLiteral("&&")) + QStringLiteral("  ↗"));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 12px; }").arg(accent.name()));
@@ -454,7 +454,7 @@ QWidget* DocsScreen::blockWidget(const DocBlock& block)
     if (const auto* link = std::get_if<DocSettingsLink>(&block)) {
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("docsSettingsLink"));
-        button->setText(link->label);
+        button->setText(QString(link->label).replace(u'&', QStringLiteral("&&")));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 12px; }").arg(accent.name()));

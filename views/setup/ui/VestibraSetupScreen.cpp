@@ -51,8 +51,11 @@ QWidget* scrolling(QWidget* content)
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Hidden at once; deleted later, as it may be the sender of the change.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
 }
@@ -453,7 +456,7 @@ QWidget* VestibraSetupScreen::serverPage()
     m_local->setObjectName(QStringLiteral("librarySetupServerLocal"));
     col->addWidget(m_local);
     auto* testRow = new QHBoxLayout;
-    m_test = new KitButton(QStringLiteral("Test connection & check admin"), KitButton::Kind::Accent, page);
+    m_test = new KitButton(QStringLiteral("Test connection && check admin"), KitButton::Kind::Accent, page);
     m_test->setObjectName(QStringLiteral("librarySetupTest"));
     connect(m_test, &QPushButton::clicked, this, [this] { testServer(); });
     m_testHint = text(QString(), 9, TextTone::Secondary);
