@@ -42,6 +42,7 @@
 #include "views/review/ReviewQueueWatch.h"
 #include "views/review/ui/NeedsReviewTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "servers/reconcile/ui/ServerSyncPage.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 #include "jobs/ui/MaintenancePage.h"
 #include "jobs/ui/WorkStatusIndicator.h"
@@ -397,6 +398,19 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.makeMatchCheckerPage = [checkerRoot, opened](QWidget* parent) {
         return makeMatchCheckerScreen(*checkerRoot, *opened, parent);
     };
+    servers::ServerSyncLinks sync;
+    sync.servers = &open.servers().connections();
+    sync.appDataFolder = root.appDataFolder();
+    const views::FixMatchDialogLinks fixLinks = actions.fixMatch;
+    sync.openFixMatch = [fixLinks](QWidget* page, std::optional<db::LibraryEpisode> episode,
+                                   std::optional<db::LibraryMovie> film) -> QCoro::Task<> {
+        views::FixMatchSubject subject;
+        subject.kind = episode ? FixMatchKind::episode : FixMatchKind::movie;
+        subject.episode = std::move(episode);
+        subject.film = std::move(film);
+        co_await views::openFixMatchDialog(fixLinks, page, subject);
+    };
+    l.makeServersPage = [sync](QWidget* parent) -> QWidget* { return new servers::ServerSyncPage(sync, parent); };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
     std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();
     l.makeMaintenancePage = [scheduler, diffDatabase](QWidget* parent) {

@@ -147,9 +147,13 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
         m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
     if (m_links.makeOrganizationPage)
         m_navigation->addItem(QStringLiteral("organization"), QStringLiteral("Organization"), QStringLiteral("folder"));
+    if (m_links.makePlaylistsPage)
+        m_navigation->addItem(QStringLiteral("playlists"), QStringLiteral("Playlists"), QStringLiteral("menu"));
     if (m_links.makeShrinkConvertPage)
         m_navigation->addItem(QStringLiteral("shrink_convert"), QStringLiteral("Shrink & Convert"),
                               QStringLiteral("copy"));
+    if (m_links.makeServersPage)
+        m_navigation->addItem(QStringLiteral("servers"), QStringLiteral("Servers"), QStringLiteral("refresh"));
     if (m_links.makeCleanupPage)
         m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
     if (m_links.makeExplorerPage)
@@ -323,6 +327,18 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_matchCheckerPage);
         }
         m_sections->setCurrentWidget(m_matchCheckerPage);
+    } else if (key == QLatin1String("playlists") && m_links.makePlaylistsPage) {
+        if (!m_playlistsPage) {
+            m_playlistsPage = m_links.makePlaylistsPage(m_sections);
+            m_sections->addWidget(m_playlistsPage);
+        }
+        m_sections->setCurrentWidget(m_playlistsPage);
+    } else if (key == QLatin1String("servers") && m_links.makeServersPage) {
+        if (!m_serversPage) {
+            m_serversPage = m_links.makeServersPage(m_sections);
+            m_sections->addWidget(m_serversPage);
+        }
+        m_sections->setCurrentWidget(m_serversPage);
     } else {
         m_sections->setCurrentWidget(m_storagePage);
     }

@@ -84,6 +84,9 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeShrinkConvertPage;
     // The Match Checker; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMatchCheckerPage;
+    // The Playlists and Servers pages; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makePlaylistsPage;
+    std::function<QWidget*(QWidget* parent)> makeServersPage;
     // The Maintenance page (the last entry) and the number of failed jobs as
     // it changes (a badge beside its entry); none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMaintenancePage;
@@ -147,6 +150,8 @@ private:
     QWidget* m_organizationPage = nullptr;
     QWidget* m_shrinkConvertPage = nullptr;
     QWidget* m_matchCheckerPage = nullptr;
+    QWidget* m_playlistsPage = nullptr;
+    QWidget* m_serversPage = nullptr;
 };
 
 }  // namespace pel

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run over the saved connections against fakes, and the Servers page
+// over it: rows, filters, dismissals across a restart and the row actions.
+
+#include "core/ui/ContentDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "database/access/AppDatabase.h"
+#include "servers/health/ServerConnectionService.h"
+#include "servers/reconcile/ServerReconciliation.h"
+#include "servers/reconcile/ui/ServerSyncPage.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/FakeMediaServers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel::servers {
+namespace {
+
+using Kind = test::FakeMediaServer::Kind;
+
+Json jellyfinFilm(const char* id, const char* name, const char* path, const char* tmdb)
+{
+    return Json{{"Id", id}, {"Name", name}, {"Type", "Movie"}, {"Path", path}, {"ProviderIds", {{"Tmdb", tmdb}}}};
+}
+
+struct SyncFixture : ::testing::Test {
+    dbtest::StartupDatabase db;
+    test::InMemorySecureStore store;
+    ServerConnectionService service{*db, store};
+    test::FakeMediaServer jelly{Kind::jellyfin};
+    test::TempDir data;
+    QWidget host;
+    NoticeOverlay* overlay = NoticeOverlay::install(&host);
+
+    void SetUp() override
+    {
+        reconcileMemory() = ReconcileMemory();
+        service.setTimeouts({std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)});
+        jelly.token = "jf-key";
+        jelly.serverInfo = Json{{"ServerName", "Den"}, {"Version", "10.9"}, {"OperatingSystem", "Linux"}};
+        jelly.me = Json{{"Name", "ann"}, {"Policy", {{"IsAdministrator", true}}}};
+        jelly.users = Json::array({Json{{"Id", "u1"}, {"Policy", {{"IsAdministrator", true}}}}});
+        jelly.libraries = Json::array({Json{{"ItemId", "lib1"}, {"Name", "Films"}, {"CollectionType", "movies"}}});
+        jelly.libraryItems["lib1"] = Json::array({jellyfinFilm("a", "Alpha", "/lib/Alpha.mkv", "603"),
+                                                  jellyfinFilm("b", "Beta", "/srv/Beta.mkv", "1"),
+                                                  jellyfinFilm("c", "Gamma", "/srv/Gamma.mkv", "2")});
+        jelly.items["a"] = Json{{"Id", "a"}, {"ProviderIds", {{"Tmdb", "603"}}}};
+        for (const char* path : {"/lib/Alpha.mkv", "/lib/Beta.mkv", "/lib/Delta.mkv"}) {
+            db::LibraryMovie m = dbtest::libraryMovie(QString::fromLatin1(path));
+            m.title = QString::fromLatin1(path).section(u'/', -1).section(u'.', 0, 0);
+            m.tmdbId = QString::fromLatin1(path).contains("Alpha") ? 604 : 1;
+            test::await(db->upsertLibraryMovie(m));
+        }
+    }
+
+    db::ServerConnectionRow save(QString type, QString name, QString url, std::optional<QString> token)
+    {
+        db::ServerConnectionRow row;
+        row.serverType = std::move(type);
+        row.name = std::move(name);
+        row.url = std::move(url);
+        if (token) {
+            row.tokenKey = QStringLiteral("vtb_server_") + row.name;
+            test::await(store.write(*row.tokenKey, *token));
+        }
+        test::await(db->upsertServerConnection(row));
+        return row;
+    }
+
+    ServerSyncLinks links()
+    {
+        ServerSyncLinks l;
+        l.servers = &service;
+        l.appDataFolder = data.path();
+        l.runWhenDue = false;
+        return l;
+    }
+
+    QStringList barTitles() const
+    {
+        QStringList out;
+        for (NoticeBar* bar : overlay->bars())
+            out << bar->title();
+        return out;
+    }
+};
+
+TEST_F(SyncFixture, RunComparesEachReachableServerAndSaysWhyNothingWasCompared)
+{
+    save("tautulli", "Watcher", "http://127.0.0.2:1", QStringLiteral("t"));
+    save("jellyfin", "NoSignIn", "http://127.0.0.2:2", std::nullopt);
+    ReconcileRunHooks hooks;
+    QStringList notices;
+    hooks.nothingCompared = [&notices](QString title, QString) { notices << title; };
+    ReconcileRunOutcome out = test::await(reconcileServers(service, hooks));
+    EXPECT_EQ(out.seen, 1) << "Tautulli is never compared";
+    EXPECT_EQ(notices, QStringList{"Your servers have no saved sign-in"});
+
+    save("emby", "Gone", "http://127.0.0.2:9", QStringLiteral("x"));
+    notices.clear();
+    out = test::await(reconcileServers(service, hooks));
+    EXPECT_EQ(out.unreachable, QStringList{"Gone"});
+    EXPECT_EQ(notices, QStringList{"Could not reach Gone"});
+
+    save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
+    notices.clear();
+    QStringList statuses;
+    hooks.status = [&statuses](QString s) { statuses << s; };
+    out = test::await(reconcileServers(service, hooks));
+    ASSERT_EQ(out.results.size(), 1);
+    EXPECT_TRUE(notices.isEmpty());
+    const ServerReconciliationResult& r = out.results[0];
+    EXPECT_EQ(r.serverName, "Den");
+    EXPECT_EQ(r.serverType, "jellyfin");
+    ASSERT_TRUE(r.info);
+    EXPECT_TRUE(r.info->isAdmin);
+    EXPECT_EQ(r.mismatches, 1);     // Alpha: TMDB 603 against 604
+    EXPECT_EQ(r.matchedByName, 1);  // Beta by file name
+    EXPECT_EQ(r.serverOnly, 1);     // Gamma
+    EXPECT_EQ(r.localOnly, 1);      // Delta
+    EXPECT_EQ(statuses.first(), "Connecting to Den...");
+    EXPECT_TRUE(statuses.contains("Comparing 3 server items (disk-first)..."));
+    EXPECT_EQ(statuses.last(), "Reconciliation complete.");
+    EXPECT_TRUE(reconcileMemory().lastRunEnded);
+    EXPECT_EQ(reconcileMemory().results.size(), 1);
+}
+
+TEST_F(SyncFixture, PageListsFiltersAndKeepsIgnoredRowsHiddenAfterARestart)
+{
+    save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
+    {
+        ServerSyncPage page(links(), &host);
+        QAbstractItemModelTester tester(&page.rowModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        test::await(page.loaded());
+        test::await(page.reconcileServers());
+        EXPECT_FALSE(page.busy());
+        EXPECT_EQ(page.chip("all")->text(), "Needs a decision (3)");
+        EXPECT_EQ(page.chip("matched_by_name")->text(), "Same file, path differs (1)");
+        EXPECT_EQ(page.rowModel().rowCount(), 3);
+        EXPECT_FALSE(page.ignoredButton()->isVisible());
+        page.setFilter("local_only");
+        ASSERT_EQ(page.rowModel().rowCount(), 1);
+        EXPECT_EQ(page.rowModel().rowAt(0)->fileName(), "Delta.mkv");
+        page.setFilter("all");
+        const QList<ReconciliationItem> rows = page.visibleRows("mismatch");
+        ASSERT_EQ(rows.size(), 1);
+        test::await(page.ignoreRow(rows[0]));
+        EXPECT_EQ(page.ignoredCount(), 1);
+        EXPECT_EQ(page.chip("all")->text(), "Needs a decision (2)");
+        EXPECT_EQ(page.ignoredButton()->text(), "Show 1 ignored");
+    }
+    reconcileMemory() = ReconcileMemory();  // a restart keeps only the file
+    ServerSyncPage again(links(), &host);
+    test::await(again.loaded());
+    test::await(again.reconcileServers());
+    EXPECT_EQ(again.ignoredCount(), 1);
+    EXPECT_TRUE(again.visibleRows("mismatch").isEmpty());
+    test::await(again.restoreIgnoredRows());
+    EXPECT_EQ(again.visibleRows("mismatch").size(), 1);
+    EXPECT_EQ(again.ignoredCount(), 0);
+}
+
+TEST_F(SyncFixture, FixOnServerAsksThenWritesTheMatchAndItsRollback)
+{
+    save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
+    ServerSyncLinks l = links();
+    QStringList asked;
+    bool answer = true;
+    l.confirm = [&asked, &answer](ContentDialog* dialog) -> QCoro::Task<bool> {
+        asked << dialog->windowTitle();
+        co_return answer;
+    };
+    ServerSyncPage page(l, &host);
+    test::await(page.reconcileServers());
+    const QList<ReconciliationItem> rows = page.visibleRows("mismatch");
+    ASSERT_EQ(rows.size(), 1);
+    const ReconciliationItem row = rows[0];
+    EXPECT_EQ(ReconciliationRowDelegate::actionRects(row, QRect(0, 0, 900, 60)).size(), 4);
+
+    answer = false;
+    test::await(page.fixMatchOnServer(row));
+    EXPECT_TRUE(jelly.requestsTo("POST", QStringLiteral("/Items/a")).isEmpty()) << "Cancel changes nothing";
+    answer = true;
+    test::await(page.fixMatchOnServer(row));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(jelly.items["a"]["ProviderIds"]["Tmdb"], "604");
+    EXPECT_TRUE(barTitles().contains("Match fixed on server"));
+    const db::QueryResult entries = test::await(db->select(
+        QStringLiteral("SELECT change_type, source FROM track_record_entries WHERE change_type = 'server_match'")));
+    EXPECT_EQ(entries.rows.size(), 1u);
+
+    // A server whose account is not an administrator is not asked.
+    page.setFilter("all");
+    jelly.me = Json{{"Name", "ann"}, {"Policy", {{"IsAdministrator", false}}}};
+    test::await(page.reconcileServers());
+    const int before = int(asked.size());
+    test::await(page.fixMatchOnServer(page.visibleRows("mismatch").value(0, row)));
+    EXPECT_EQ(asked.size(), before);
+    EXPECT_TRUE(
+        barTitles().contains("Admin access required on Den to fix matches. Check your server account "
+                             "permissions."));
+}
+
+TEST_F(SyncFixture, RowActionsWithoutALocalFileSayWhy)
+{
+    ServerSyncPage page(links(), &host);
+    ReconciliationItem serverOnly;
+    serverOnly.kind = QStringLiteral("server_only");
+    serverOnly.serverPath = QStringLiteral("/srv/x.mkv");
+    test::await(page.fixRowMatch(serverOnly));
+    ReconciliationItem unindexed;
+    unindexed.kind = QStringLiteral("mismatch");
+    unindexed.localPath = QStringLiteral("/nowhere/y.mkv");
+    test::await(page.fixRowMatch(unindexed));
+    ReconciliationItem nothing;
+    test::await(page.openRowFolder(nothing));
+    EXPECT_EQ(barTitles(),
+              (QStringList{"This one only exists on your server, so there is nothing local to correct.",
+                           "PEL has not indexed this file, so there is no match to correct. Scan the folder it lives "
+                           "in first.",
+                           "This row has no local path to open."}));
+}
+
+TEST(ReconciliationRows, FiveHundredRowsThenANote)
+{
+    ReconciliationRowModel model;
+    QList<ReconciliationItem> rows(1203);
+    model.setRows(rows);
+    EXPECT_EQ(model.rowCount(), 501);
+    EXPECT_TRUE(model.index(500).data(ReconciliationRowModel::NoteRole).toString().startsWith("…and 703 more"));
+    model.setRows(QList<ReconciliationItem>(500));
+    EXPECT_EQ(model.rowCount(), 500);
+}
+
+}  // namespace
+}  // namespace pel::servers
