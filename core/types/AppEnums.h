@@ -135,12 +135,13 @@ struct EnumInfo<DocsSection> {
 };
 
 // Kind of a highlighted note in the built-in documentation.
-enum class DocCalloutKind { info, success };
+enum class DocCalloutKind { info, warning, success };
 template <>
 struct EnumInfo<DocCalloutKind> {
     static constexpr const char* typeName = "DocCalloutKind";
     static constexpr EnumEntry entries[] = {
         {"info"},
+        {"warning"},
         {"success"},
     };
 };

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/LibraryScreens.h"
+#include "servers/discovery/ServerDiscoveryService.h"
+#include "servers/health/ServerConnectionsStream.h"
+#include "views/setup/ui/VestibraSetupScreen.h"
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/JobsWiring.h"
@@ -130,6 +133,38 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
 
 }  // namespace
 
+QWidget* makeLibrarySetupScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent)
+{
+    VestibraSetupLinks links;
+    links.controller = &open.library().vestibra();
+    PreferencesAccess* prefs = &root.settings();
+    links.preferences = prefs;
+    links.appDataFolder = root.appDataFolder();
+    servers::ServerConnectionService* connections = &open.servers().connections();
+    links.addServer = [connections](servers::ServerConnectionForm form) -> QCoro::Task<> {
+        co_await connections->addServerIntegration(form);
+    };
+    db::AppDatabase* database = &open.database();
+    links.followSavedServers = [database](QObject* context, std::function<void(QStringList)> onLines) {
+        auto* stream = new servers::ServerConnectionsStream(*database, context);
+        QObject::connect(stream, &servers::ServerConnectionsStream::changed, context, [stream, onLines] {
+            QStringList lines;
+            for (const db::ServerConnectionRow& row : stream->connections().value_or(QList<db::ServerConnectionRow>()))
+                lines.append(row.serverType.toUpper() + QStringLiteral(" — ") + row.name);
+            onLines(lines);
+        });
+        stream->start();
+    };
+    links.discover = [prefs](std::function<void(int, int)> progress) -> QCoro::Task<QList<servers::DiscoveredServer>> {
+        servers::ServerDiscoveryService::Setup setup;
+        setup.preferences = prefs;
+        servers::ServerDiscoveryService discovery(setup);
+        const QList<servers::DiscoveredServer> found = co_await discovery.discover(progress);
+        co_return found;
+    };
+    return new VestibraSetupScreen(std::move(links), parent);
+}
+
 ProcessingPanelModel::Sources workPanelSources(CompositionRoot& root)
 {
     ProcessingPanelModel::Sources sources;
@@ -152,6 +187,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     PreferencesAccess* prefs = &root.settings();
     l.onboardingCompleted = [prefs] {
         return std::optional<bool>(prefs->getBool(QStringLiteral("onboarding_completed")).value_or(false));
+    };
+    l.makeSetupPage = [setupRoot = &root, setupOpen = &open](QWidget* parent) -> QWidget* {
+        return makeLibrarySetupScreen(*setupRoot, *setupOpen, parent);
     };
     l.seasonsStartCollapsed = [prefs] {
         return prefs->getBool(QStringLiteral("tv_seasons_start_collapsed")).value_or(true);

@@ -40,6 +40,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
 ProcessingPanelModel::Sources workPanelSources(CompositionRoot& root);
 // The work status indicator over the program's background work.
 QWidget* makeWorkStatusIndicator(CompositionRoot& root, QWidget* parent = nullptr);
+// The library browser's first-run setup (folders, server, subtitles, backups).
+QWidget* makeLibrarySetupScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent = nullptr);
 
 // Starts the restore road over a screen, with the open library and the program's backup gate.
 std::function<void(QWidget* screen)> restoreStarter(CompositionRoot& root, OpenDatabase& open);

@@ -27,6 +27,10 @@
 #include "security/ui/SecuritySettingsScreen.h"
 #include "servers/ui/ServerIntegrationsPage.h"
 #include "views/settings/ui/LibraryRootsPage.h"
+#include "subtitles/models/InstalledModels.h"
+#include "views/docs/ui/DocsScreen.h"
+
+#include <QCoreApplication>
 
 #include <QPointer>
 
@@ -232,6 +236,27 @@ QWidget* aboutPage(CompositionRoot& root)
     return new AboutSettingsPage(std::move(deps));
 }
 
+QWidget* docsPage(CompositionRoot& root, SettingsScreen& screen)
+{
+    DocsScreenLinks links;
+    QPointer<SettingsScreen> window(&screen);
+    // Already inside the settings window: a settings link switches its page.
+    links.openSettings = [window](QWidget*, SettingsCategory category) {
+        if (window)
+            window->select(category);
+    };
+    const QString appData = root.appDataFolder();
+    links.listInstallFolders = [appData]() -> QCoro::Task<QList<InstallFolder>> {
+        const QString program = QCoreApplication::applicationDirPath();
+        co_return QList<InstallFolder>{{QStringLiteral("App data"), appData},
+                                       {QStringLiteral("Database"), appData + QStringLiteral("/pelorin.sqlite")},
+                                       {QStringLiteral("AI models"), modelsFolder(appData)},
+                                       {QStringLiteral("Bundled tools"), program + QStringLiteral("/ffmpeg")},
+                                       {QStringLiteral("Program"), program}};
+    };
+    return new DocsScreen(std::nullopt, std::move(links));
+}
+
 }  // namespace
 
 SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security)
@@ -253,6 +278,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
             case SettingsPageKind::about: return aboutPage(*program);
             case SettingsPageKind::serverIntegrations: return serverIntegrationsPage(*program);
             case SettingsPageKind::storageBackups: return storageBackupsPage(*program, *lock);
+            case SettingsPageKind::documentation: return docsPage(*program, screen);
             default: return nullptr;
         }
     };

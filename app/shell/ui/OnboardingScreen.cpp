@@ -19,9 +19,15 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
+#include "views/setup/SetupAppearance.h"
 #include "views/setup/ui/SetupChoiceCard.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -205,11 +211,25 @@ OnboardingScreen::OnboardingScreen(Links links, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    if (m_links.eraseNotice) {
-        if (QWidget* notice = m_links.eraseNotice()) {
-            layout->addWidget(notice);
-            layout->addSpacing(12);
-        }
+    QWidget* erase = m_links.eraseNotice ? m_links.eraseNotice() : nullptr;
+    const std::optional<QString> erasedAt =
+        m_links.preferences ? m_links.preferences->getString(QStringLiteral("pel_erased_after_wrong_attempts"))
+                            : std::nullopt;
+    if (!erase && erasedAt && !erasedAt->isEmpty()) {
+        auto* bar = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("PEL erased its data on this computer"),
+                                  QStringLiteral("Too many wrong PINs or passwords were entered in a row, and the "
+                                                 "erase was turned on in Security & Privacy. Your media files were "
+                                                 "not touched. Set PEL up again to carry on."),
+                                  nullptr, true, m_column);
+        bar->setObjectName(QStringLiteral("setupEraseNotice"));
+        bar->setClosable(true);
+        connect(bar, &NoticeBar::closeRequested, this, [this] { dismissEraseNotice(); });
+        m_eraseNotice = bar;
+        erase = bar;
+    }
+    if (erase) {
+        layout->addWidget(erase);
+        layout->addSpacing(12);
     }
     auto* dots = new onboarding_screen::StepDots(m_column);
     m_dots = dots;
@@ -492,39 +512,291 @@ QWidget* OnboardingScreen::appearancePage()
     auto* page = new QWidget;
     QVBoxLayout* col = pageColumn(page);
     addHead(col, QStringLiteral("settings"), setupStepHeading(SetupStep::appearance),
-            QStringLiteral("Pick a theme and an accent colour. You can change both later in Settings → General."));
+            QStringLiteral("Changes apply immediately as you choose."));
+    col->addSpacing(4);
+    QList<std::pair<QString, QString>> palettes;
+    for (const ColorPalette& palette : colorPalettes())
+        palettes.append({palette.id, palette.label});
+    m_palette = choiceBox(palettes, page);
+    m_palette->setObjectName(QStringLiteral("setupPalette"));
+    m_paletteDescription = text(QString(), 11, TextTone::Secondary);
+    addLabelled(col, QStringLiteral("Color palette:"), m_palette, m_paletteDescription);
     m_theme = choiceBox(
         {{QStringLiteral("dark"), QStringLiteral("Dark")}, {QStringLiteral("light"), QStringLiteral("Light")}}, page);
+    m_theme->setObjectName(QStringLiteral("setupTheme"));
+    addLabelled(col, QStringLiteral("Theme:"), m_theme);
+
+    m_accentGroup = new QWidget(page);
+    auto* accentCol = new QVBoxLayout(m_accentGroup);
+    accentCol->setContentsMargins(0, 0, 0, 0);
+    accentCol->setSpacing(0);
     QList<std::pair<QString, QString>> accents;
     for (const AccentScheme& scheme : accentSchemes())
         accents.append({scheme.id, scheme.label});
-    m_accent = choiceBox(accents, page);
-    addLabelled(col, QStringLiteral("Theme"), m_theme);
-    addLabelled(col, QStringLiteral("Accent"), m_accent);
-    // The running program shows the choice at once; it is stored on finishing.
-    if (ThemeState* theme = m_links.firstRun.theme) {
-        connect(m_theme, &QComboBox::activated, this, [this, theme] {
-            theme->setThemeMode(ThemeState::themeModeFromStored(onboarding_screen::value(m_theme)));
+    accents.append({QStringLiteral("custom"), QStringLiteral("Custom...")});
+    m_accent = choiceBox(accents, m_accentGroup);
+    m_accent->setObjectName(QStringLiteral("setupAccent"));
+    accentCol->addWidget(text(QStringLiteral("Accent:"), 13, TextTone::Primary, QFont::DemiBold));
+    accentCol->addWidget(m_accent);
+    m_customRow = new QWidget(m_accentGroup);
+    auto* customCol = new QVBoxLayout(m_customRow);
+    customCol->setContentsMargins(0, 8, 0, 0);
+    auto* swatchRow = new QHBoxLayout;
+    m_swatch = new QLabel(m_customRow);
+    m_swatch->setObjectName(QStringLiteral("setupAccentSwatch"));
+    m_swatch->setFixedSize(32, 32);
+    auto* pick = new KitButton(QStringLiteral("Pick color"), KitButton::Kind::Standard, m_customRow);
+    pick->setObjectName(QStringLiteral("setupPickColor"));
+    swatchRow->addWidget(m_swatch);
+    swatchRow->addSpacing(8);
+    swatchRow->addWidget(pick);
+    swatchRow->addStretch(1);
+    customCol->addLayout(swatchRow);
+    m_contrast = text(QString(), 11);
+    m_contrast->setObjectName(QStringLiteral("setupContrast"));
+    customCol->addSpacing(8);
+    customCol->addWidget(m_contrast);
+    accentCol->addWidget(m_customRow);
+    accentCol->addSpacing(12);
+    QList<std::pair<QString, QString>> access;
+    for (const AccessibilityPalette& palette : accessibilityPalettes())
+        access.append({palette.id, palette.label});
+    m_accessibility = choiceBox(access, m_accentGroup);
+    m_accessibility->setObjectName(QStringLiteral("setupAccessibility"));
+    m_accessibilityDescription = text(QString(), 11, TextTone::Secondary);
+    accentCol->addWidget(text(QStringLiteral("Accessibility:"), 13, TextTone::Primary, QFont::DemiBold));
+    accentCol->addWidget(m_accessibility);
+    accentCol->addSpacing(4);
+    accentCol->addWidget(m_accessibilityDescription);
+    col->addWidget(m_accentGroup);
+    col->addSpacing(24);
+    m_preview = new QFrame(page);
+    m_preview->setObjectName(QStringLiteral("setupPreview"));
+    new QVBoxLayout(m_preview);
+    col->addWidget(m_preview);
+
+    for (QComboBox* box : {m_palette, m_theme, m_accent, m_accessibility})
+        connect(box, &QComboBox::activated, this, [this] {
+            refreshAppearance();
+            applyAppearance();
         });
-        connect(m_accent, &QComboBox::activated, this,
-                [this, theme] { theme->setAccentSchemeId(onboarding_screen::value(m_accent)); });
-    }
+    connect(pick, &QPushButton::clicked, this, &OnboardingScreen::pickAccentColor);
+    // The whole window re-colours; the page follows with its own colours.
+    if (ThemeState* theme = m_links.firstRun.theme)
+        connect(theme, &ThemeState::changed, this, [this] { refreshAppearance(); });
     col->addStretch(1);
     return page;
+}
+
+void OnboardingScreen::refreshAppearance()
+{
+    using onboarding_screen::value;
+    const QString paletteId = value(m_palette);
+    const std::optional<ColorPalette> palette = findColorPalette(paletteId);
+    m_paletteDescription->setText(palette ? palette->description
+                                          : findColorPalette(QStringLiteral("default"))->description);
+    const bool standard = paletteId == QLatin1String("default");
+    m_accentGroup->setVisible(standard);
+    const bool custom = value(m_accent) == QLatin1String("custom");
+    m_customRow->setVisible(custom);
+    const ColorF accent = ColorF::fromArgb32(m_hidden.customAccent.value_or(kSetupFallbackAccent));
+    const AppPalette& now = KitTheme::current().palette();
+    m_swatch->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 4px; }")
+                                .arg(toQColor(accent).name(), toQColor(now.strongBorderColor()).name(QColor::HexArgb)));
+    const SetupAccentContrast contrast =
+        setupAccentContrast(accent, now.panelBackgroundColor(), now.cardBackgroundColor());
+    const bool dark = now.isDark();
+    const QColor good = dark ? QColor(134, 239, 172) : QColor(22, 101, 52);
+    const QColor warn = dark ? QColor(253, 224, 71) : QColor(133, 77, 14);
+    m_contrast->setText((contrast.acceptable ? QStringLiteral("✓  ") : QStringLiteral("⚠  ")) + contrast.text);
+    m_contrast->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(contrast.acceptable ? toneColor(TextTone::Secondary).name(QColor::HexArgb) : warn.name()));
+    m_contrast->setProperty("acceptable", contrast.acceptable);
+    Q_UNUSED(good);
+    const std::optional<AccessibilityPalette> accessible = findAccessibilityPalette(value(m_accessibility));
+    m_accessibilityDescription->setText(accessible ? accessible->description
+                                                   : findAccessibilityPalette(QStringLiteral("default"))->description);
+    rebuildPreview();
+}
+
+void OnboardingScreen::rebuildPreview()
+{
+    delete m_previewBody;
+    m_previewBody = new QWidget(m_preview);
+    m_preview->layout()->addWidget(m_previewBody);
+    auto* col = new QVBoxLayout(m_previewBody);
+    const AppPalette& p = KitTheme::current().palette();
+    const QColor accent = toQColor(KitTheme::current().kitAccent());
+    m_preview->setStyleSheet(
+        QStringLiteral("#setupPreview { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(toQColor(p.controlFillColor()).name(QColor::HexArgb),
+                 toQColor(p.borderColor()).name(QColor::HexArgb)));
+    m_preview->layout()->setContentsMargins(16, 16, 16, 16);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    col->addWidget(text(QStringLiteral("Preview"), 12, TextTone::Primary, QFont::DemiBold));
+    col->addWidget(text(QStringLiteral("List items:"), 11, TextTone::Muted));
+    auto badge = [&p](const QString& status) {
+        auto* l = new QLabel(status);
+        l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px; }")
+                             .arg(toQColor(queueStatusForeground(p, status)).name(QColor::HexArgb),
+                                  toQColor(queueStatusBackground(p, status)).name(QColor::HexArgb)));
+        return l;
+    };
+    const std::pair<const char*, const char*> rows[] = {
+        {"Show.S01E01.mkv", "Ready"}, {"Movie.2024.mkv", "Review"}, {"Another.S02E05.mkv", "Error"}};
+    for (const auto& [name, status] : rows) {
+        const bool selected = QLatin1String(status) == QLatin1String("Review");
+        auto* row = new QFrame;
+        row->setObjectName(QStringLiteral("setupPreviewRow"));
+        QColor fill = accent;
+        fill.setAlphaF(0.15);
+        row->setStyleSheet(
+            QStringLiteral("#setupPreviewRow { background: %1; border: %2px solid %3; border-radius: 6px; }")
+                .arg(selected ? fill.name(QColor::HexArgb) : toQColor(p.cardBackgroundColor()).name(QColor::HexArgb))
+                .arg(selected ? 2 : 1)
+                .arg(selected ? accent.name() : toQColor(p.borderColor()).name(QColor::HexArgb)));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 4, 8, 4);
+        const QString st = QString::fromLatin1(status);
+        auto* symbol = new QLabel;
+        symbol->setPixmap(kitIconPixmap(st == QLatin1String("Ready")    ? QStringLiteral("success")
+                                        : st == QLatin1String("Review") ? QStringLiteral("warning")
+                                                                        : QStringLiteral("error"),
+                                        toQColor(queueStatusForeground(p, st)), 16));
+        line->addWidget(symbol);
+        QLabel* file = text(QString::fromLatin1(name), 12);
+        file->setWordWrap(false);
+        line->addWidget(file, 1);
+        line->addWidget(badge(st));
+        col->addWidget(row);
+    }
+    col->addSpacing(6);
+    col->addWidget(text(QStringLiteral("Status badges:"), 11, TextTone::Muted));
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(8);
+    for (const char* status : {"Ready", "Review", "Error"})
+        badges->addWidget(badge(QString::fromLatin1(status)));
+    badges->addStretch(1);
+    col->addLayout(badges);
+}
+
+void OnboardingScreen::applyAppearance()
+{
+    ThemeState* theme = m_links.firstRun.theme;
+    if (!theme)
+        return;
+    using onboarding_screen::value;
+    ThemeChoice choice = theme->choice();
+    choice.mode = ThemeState::themeModeFromStored(value(m_theme));
+    choice.colorPaletteId = value(m_palette);
+    if (choice.colorPaletteId == QLatin1String("default")) {
+        choice.accentSchemeId = value(m_accent);
+        choice.customAccent = value(m_accent) == QLatin1String("custom")
+                                  ? std::optional<std::uint32_t>(m_hidden.customAccent.value_or(kSetupFallbackAccent))
+                                  : std::nullopt;
+        choice.accessibilityPaletteId = value(m_accessibility);
+    }
+    theme->setChoice(choice);
+}
+
+void OnboardingScreen::pickAccentColor()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Pick accent color"));
+    dialog->setMaximumSize(368, 756);
+    auto* col = new QVBoxLayout(dialog);
+    auto* picker =
+        new QColorDialog(toQColor(ColorF::fromArgb32(m_hidden.customAccent.value_or(kSetupFallbackAccent))), dialog);
+    picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+    picker->setWindowFlags(Qt::Widget);
+    col->addWidget(picker);
+    auto* ok = new KitButton(QStringLiteral("OK"), KitButton::Kind::Accent, dialog);
+    col->addWidget(ok, 0, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(picker, &QColorDialog::currentColorChanged, this, [this](const QColor& c) {
+        m_hidden.customAccent = std::uint32_t(c.rgba());
+        refreshAppearance();
+        if (ThemeState* theme = m_links.firstRun.theme) {
+            ThemeChoice choice = theme->choice();
+            choice.accentSchemeId = QStringLiteral("custom");
+            choice.customAccent = m_hidden.customAccent;
+            theme->setChoice(choice);
+        }
+    });
+    connect(dialog, &QDialog::finished, this, [this] {
+        refreshAppearance();
+        applyAppearance();
+    });
+    dialog->open();
+}
+
+// A box with a label that toggles it too, the label wrapping beside the box.
+QCheckBox* OnboardingScreen::labelledBox(QVBoxLayout* col, const QString& label, const QString& name)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* box = new QCheckBox;
+    box->setObjectName(name);
+    auto* text = onboarding_screen::text(label, 14);
+    text->setObjectName(name + QStringLiteral("Label"));
+    text->setCursor(Qt::PointingHandCursor);
+    text->installEventFilter(this);
+    text->setProperty("toggles", QVariant::fromValue<QObject*>(box));
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    col->addLayout(row);
+    return box;
+}
+
+bool OnboardingScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        if (auto* box = qobject_cast<QCheckBox*>(watched->property("toggles").value<QObject*>())) {
+            if (box->isEnabled())
+                box->toggle();
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* OnboardingScreen::diagnosticsPage()
 {
     auto* page = new QWidget;
     QVBoxLayout* col = pageColumn(page);
-    addHead(col, QStringLiteral("info"), setupStepHeading(SetupStep::diagnostics),
-            QStringLiteral("Both are off unless you turn them on. Neither ever sends file names, paths or library "
-                           "content."));
-    m_crash = new ToggleSwitch(QStringLiteral("Send anonymous crash reports"), page);
-    m_usage = new ToggleSwitch(QStringLiteral("Send weekly aggregate usage stats"), page);
-    col->addWidget(m_crash);
-    col->addSpacing(10);
-    col->addWidget(m_usage);
+    QLabel* title = text(setupStepHeading(SetupStep::diagnostics), 22, TextTone::Primary, QFont::Bold);
+    title->setObjectName(QStringLiteral("setupHeading"));
+    col->addWidget(title);
+    col->addSpacing(12);
+    auto* intro = new QLabel(page);
+    intro->setObjectName(QStringLiteral("setupPrivacyText"));
+    intro->setWordWrap(true);
+    intro->setTextFormat(Qt::RichText);
+    styleLabel(intro, 14 * 0.75, TextTone::Secondary);
+    const QString accent = toQColor(KitTheme::current().kitAccent()).name();
+    intro->setText(QStringLiteral("Help make PEL better by sharing anonymous usage data. This is entirely optional and "
+                                  "off by default.<br><br>We never collect: file names, folder paths, show names, "
+                                  "media content, or any personally identifying information.<br><br>You can change "
+                                  "these settings at any time in <a href=\"settings:privacy\" style=\"color:%1; "
+                                  "text-decoration: underline;\">Settings → Privacy</a>.")
+                       .arg(accent));
+    connect(intro, &QLabel::linkActivated, this, [this] {
+        if (m_links.openPrivacySettings)
+            m_links.openPrivacySettings(this);
+    });
+    col->addWidget(intro);
+    col->addSpacing(24);
+    m_crash = labelledBox(col,
+                          QStringLiteral("Crash reports — sends anonymous error reports when the app crashes so we "
+                                         "can fix bugs faster"),
+                          QStringLiteral("setupCrashReports"));
+    col->addSpacing(12);
+    m_usage = labelledBox(col,
+                          QStringLiteral("Usage analytics — sends anonymous feature usage data (e.g. \"user opened "
+                                         "comparison tool\") with no content details"),
+                          QStringLiteral("setupUsageAnalytics"));
     col->addStretch(1);
     return page;
 }
@@ -533,26 +805,80 @@ QWidget* OnboardingScreen::deletingPage()
 {
     auto* page = new QWidget;
     QVBoxLayout* col = pageColumn(page);
-    addHead(col, QStringLiteral("trash"), setupStepHeading(SetupStep::deleting),
-            QStringLiteral("What happens to files PEL deletes for you."));
-    m_trash = new ToggleSwitch(QStringLiteral("Move deleted files to trash"), page);
-    col->addWidget(m_trash);
+    QLabel* title = text(setupStepHeading(SetupStep::deleting), 22, TextTone::Primary, QFont::Bold);
+    title->setObjectName(QStringLiteral("setupHeading"));
+    col->addWidget(title);
     col->addSpacing(12);
-    auto* retentionRow = new QWidget(page);
-    auto* retentionLayout = new QHBoxLayout(retentionRow);
-    retentionLayout->setContentsMargins(0, 0, 0, 0);
-    m_retention = new QSlider(Qt::Horizontal, retentionRow);
+    col->addWidget(
+        text(QStringLiteral("When you delete a file in PEL, it isn't erased right away. It moves to a hidden "
+                            "\".pel-trash\" folder inside the same library folder — so the move is instant "
+                            "even on network drives — and you can restore it from Track Record. After the "
+                            "period below, PEL permanently removes it."),
+             14, TextTone::Secondary));
+    col->addSpacing(24);
+    m_trash = labelledBox(
+        col, QStringLiteral("Move deleted files to trash instead of deleting them immediately (recommended)"),
+        QStringLiteral("setupTrash"));
+    col->addSpacing(20);
+    m_retentionBlock = new QWidget(page);
+    m_retentionBlock->setObjectName(QStringLiteral("setupRetentionBlock"));
+    auto* block = new QVBoxLayout(m_retentionBlock);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(4);
+    m_retentionTitle = text(QString(), 14, TextTone::Primary, QFont::DemiBold);
+    block->addWidget(m_retentionTitle);
+    auto* sliderRow = new QHBoxLayout;
+    m_retention = new QSlider(Qt::Horizontal, m_retentionBlock);
+    m_retention->setObjectName(QStringLiteral("setupRetention"));
     m_retention->setRange(7, 90);
-    m_retentionLabel = new QLabel(retentionRow);
+    m_retention->setSingleStep(1);
+    m_retentionLabel = new QLabel(m_retentionBlock);
     m_retentionLabel->setMinimumWidth(64);
-    retentionLayout->addWidget(m_retention, 1);
-    retentionLayout->addWidget(m_retentionLabel);
-    connect(m_retention, &QSlider::valueChanged, this,
-            [this](int days) { m_retentionLabel->setText(QStringLiteral("%1 days").arg(days)); });
-    connect(m_trash, &QAbstractButton::toggled, m_retention, &QWidget::setEnabled);
-    addLabelled(col, QStringLiteral("Keep trashed files for"), retentionRow);
+    sliderRow->addWidget(m_retention, 1);
+    sliderRow->addWidget(m_retentionLabel);
+    block->addLayout(sliderRow);
+    auto* fade = new QGraphicsOpacityEffect(m_retentionBlock);
+    m_retentionBlock->setGraphicsEffect(fade);
+    col->addWidget(m_retentionBlock);
+    m_trashOffHint =
+        text(QStringLiteral("Turn on \"Move deleted files to trash\" above to set how long they are kept."), 12);
+    m_trashOffHint->setObjectName(QStringLiteral("setupTrashOffHint"));
+    col->addSpacing(4);
+    col->addWidget(m_trashOffHint);
+    col->addSpacing(12);
+    col->addWidget(
+        text(QStringLiteral("You can change this any time in Settings → Storage & Backups."), 12, TextTone::Muted));
+    connect(m_retention, &QSlider::valueChanged, this, [this] { refreshTrash(); });
+    connect(m_trash, &QAbstractButton::toggled, this, [this] { refreshTrash(); });
     col->addStretch(1);
     return page;
+}
+
+void OnboardingScreen::refreshTrash()
+{
+    const int days = m_retention->value();
+    m_retentionLabel->setText(QStringLiteral("%1 days").arg(days));
+    m_retentionTitle->setText(QStringLiteral("Keep trashed files for %1 days").arg(days));
+    const bool on = m_trash->isChecked();
+    m_retention->setEnabled(on);
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_retentionBlock->graphicsEffect()))
+        fade->setOpacity(on ? 1.0 : 0.4);
+    m_trashOffHint->setVisible(!on);
+}
+
+QCoro::Task<> OnboardingScreen::dismissEraseNotice()
+{
+    if (m_eraseNotice)
+        m_eraseNotice->hide();
+    PreferencesAccess* preferences = m_links.preferences;
+    if (!preferences)
+        co_return;
+    try {
+        co_await preferences->remove(QStringLiteral("pel_erased_after_wrong_attempts"));
+    } catch (const std::exception& e) {
+        logTagged(QStringLiteral("OnboardingScreen"),
+                  QStringLiteral("erase notice marker not removed: ") + errorText(e));
+    }
 }
 
 QWidget* OnboardingScreen::updatesPage()
@@ -677,6 +1003,9 @@ void OnboardingScreen::showChoices(const FirstRunChoices& c)
     m_tvdb->setChecked(c.useTvdb);
     onboarding_screen::select(m_theme, c.theme);
     onboarding_screen::select(m_accent, c.accentScheme);
+    onboarding_screen::select(m_palette, c.colorPalette);
+    onboarding_screen::select(m_accessibility, c.accessibilityPalette);
+    refreshAppearance();
     onboarding_screen::select(m_preset, c.namingPresetId);
     onboarding_screen::select(m_folders, c.tvFolderOrganisation);
     onboarding_screen::select(m_capitalization, c.capitalization);
@@ -684,9 +1013,8 @@ void OnboardingScreen::showChoices(const FirstRunChoices& c)
     m_crash->setChecked(c.crashReports);
     m_usage->setChecked(c.usageTelemetry);
     m_trash->setChecked(c.trash);
-    m_retention->setValue(c.trashRetentionDays);
-    m_retention->setEnabled(c.trash);
-    m_retentionLabel->setText(QStringLiteral("%1 days").arg(c.trashRetentionDays));
+    m_retention->setValue(clampTrashRetentionDays(c.trashRetentionDays));
+    refreshTrash();
     setInstallPlace(c.installationContext);
     setOnlineMode(c.onlineMode);
     refreshNamingHints();
@@ -701,6 +1029,8 @@ FirstRunChoices OnboardingScreen::choices() const
     c.installationContext = m_installPlace;
     c.theme = onboarding_screen::value(m_theme);
     c.accentScheme = onboarding_screen::value(m_accent);
+    c.colorPalette = onboarding_screen::value(m_palette);
+    c.accessibilityPalette = onboarding_screen::value(m_accessibility);
     c.namingPresetId = onboarding_screen::value(m_preset);
     c.tvFolderOrganisation = onboarding_screen::value(m_folders);
     c.capitalization = onboarding_screen::value(m_capitalization);

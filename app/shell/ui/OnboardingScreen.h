@@ -10,7 +10,9 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -44,6 +46,8 @@ public:
         // Adds a media server (kind, name, URL, token); failures reach the
         // caller. Not given: adding a server is not in this build.
         std::function<QCoro::Task<>(QString kind, QString name, QString url, QString token)> addServer;
+        // Opens the settings window on its privacy page over the wizard; none: the link does nothing.
+        std::function<void(QWidget* from)> openPrivacySettings;
     };
 
     explicit OnboardingScreen(Links links, QWidget* parent = nullptr);
@@ -69,12 +73,15 @@ public:
     // The server page's "connect": true when the server was added; a notice
     // over the screen says how it went.
     QCoro::Task<bool> connectServer(QString kind, QString name, QString url, QString token);
+    // Hides the erase notice and forgets its marker.
+    QCoro::Task<> dismissEraseNotice();
 
 signals:
     void busyChanged(bool busy);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setBusy(bool busy);
@@ -96,6 +103,13 @@ private:
     QWidget* deletingPage();
     QWidget* updatesPage();
     QWidget* finishPage();
+    void refreshAppearance();
+    void rebuildPreview();
+    // Pushes the page's look into the running program (not stored).
+    void applyAppearance();
+    void pickAccentColor();
+    QCheckBox* labelledBox(QVBoxLayout* col, const QString& label, const QString& name);
+    void refreshTrash();
 
     Links m_links;
     UpdateChannel m_channel = UpdateChannel::stable;
@@ -103,13 +117,27 @@ private:
     ToggleSwitch* m_tvdb = nullptr;
     QComboBox* m_theme = nullptr;
     QComboBox* m_accent = nullptr;
+    QComboBox* m_palette = nullptr;
+    QComboBox* m_accessibility = nullptr;
+    QLabel* m_paletteDescription = nullptr;
+    QLabel* m_accessibilityDescription = nullptr;
+    QWidget* m_accentGroup = nullptr;
+    QWidget* m_customRow = nullptr;
+    QLabel* m_swatch = nullptr;
+    QLabel* m_contrast = nullptr;
+    QFrame* m_preview = nullptr;
+    QWidget* m_previewBody = nullptr;
     QComboBox* m_preset = nullptr;
     QComboBox* m_folders = nullptr;
     QComboBox* m_capitalization = nullptr;
     QComboBox* m_titleMode = nullptr;
-    ToggleSwitch* m_crash = nullptr;
-    ToggleSwitch* m_usage = nullptr;
-    ToggleSwitch* m_trash = nullptr;
+    QCheckBox* m_crash = nullptr;
+    QCheckBox* m_usage = nullptr;
+    QCheckBox* m_trash = nullptr;
+    QWidget* m_retentionBlock = nullptr;
+    QLabel* m_retentionTitle = nullptr;
+    QLabel* m_trashOffHint = nullptr;
+    QWidget* m_eraseNotice = nullptr;
     QSlider* m_retention = nullptr;
     QLabel* m_retentionLabel = nullptr;
     SetupStep m_step = SetupStep::welcome;

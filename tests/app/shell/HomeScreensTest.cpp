@@ -724,7 +724,7 @@ TEST(FirstRunSetup, ConnectingAServerSaysHowItWentAndNeverLeavesTheSetup)
     EXPECT_EQ(notice(screen), QStringLiteral("Could not connect"));
     EXPECT_EQ(added.size(), 1);
 
-    OnboardingScreen without(OnboardingScreen::Links{f.links(), f.store.get(), {}, {}, {}});
+    OnboardingScreen without(OnboardingScreen::Links{f.links(), f.store.get(), {}, {}, {}, {}});
     EXPECT_FALSE(test::await(without.connectServer(QStringLiteral("plex"), QStringLiteral("P"), url, {})))
         << "not in this build: a failure, nothing added";
 }

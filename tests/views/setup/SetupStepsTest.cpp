@@ -85,3 +85,32 @@ TEST(SetupSteps, NamingExamplesAndHintsFollowTheFormat)
 
 }  // namespace
 }  // namespace pel
+
+#include "views/setup/SetupAppearance.h"
+
+namespace pel {
+namespace {
+
+TEST(SetupAppearance, CustomAccentContrastAgainstBothBackgrounds)
+{
+    const ColorF fallback = ColorF::fromArgb32(kSetupFallbackAccent);
+    const SetupAccentContrast dark = setupAccentContrast(fallback, ColorF::fromHex(QStringLiteral("#1F1F21")),
+                                                         ColorF::fromHex(QStringLiteral("#252528")));
+    EXPECT_TRUE(dark.acceptable);
+    EXPECT_EQ(dark.text, QStringLiteral("Contrast OK — 3.4:1."));
+    const SetupAccentContrast white =
+        setupAccentContrast(ColorF::fromHex(QStringLiteral("#FFFFFF")), ColorF::fromHex(QStringLiteral("#F3F3F3")),
+                            ColorF::fromHex(QStringLiteral("#FBFBFB")));
+    EXPECT_FALSE(white.acceptable);
+    EXPECT_TRUE(white.text.startsWith(QStringLiteral("Low contrast — ")));
+    EXPECT_TRUE(white.text.endsWith(QStringLiteral(":1. Accent UI may be hard to see.")));
+    // Passing against one background but not the other is low, with the lower ratio.
+    const ColorF grey = ColorF::fromHex(QStringLiteral("#777777"));
+    const SetupAccentContrast mixed = setupAccentContrast(grey, ColorF::fromHex(QStringLiteral("#000000")),
+                                                          ColorF::fromHex(QStringLiteral("#555555")));
+    EXPECT_FALSE(mixed.acceptable);
+    EXPECT_NEAR(mixed.ratio, setupContrastRatio(grey, ColorF::fromHex(QStringLiteral("#555555"))), 1e-9);
+}
+
+}  // namespace
+}  // namespace pel

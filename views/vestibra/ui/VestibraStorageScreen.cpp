@@ -111,10 +111,12 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     loadingColumn->addWidget(new ProgressRing(m_loadingPage), 0, Qt::AlignCenter);
     m_stack->addWidget(m_loadingPage);
 
-    m_setupPage = new EmptyStateView(QStringLiteral("settings"), QStringLiteral("Set up Vestibra"),
-                                     QStringLiteral("The Vestibra setup steps are not available yet. Add a library "
-                                                    "root from the folder-list icon at the top right."),
-                                     nullptr, this);
+    m_setupPage = m_links.makeSetupPage
+                      ? m_links.makeSetupPage(this)
+                      : new EmptyStateView(QStringLiteral("settings"), QStringLiteral("Set up Vestibra"),
+                                           QStringLiteral("The Vestibra setup steps are not available yet. Add a "
+                                                          "library root from the folder-list icon at the top right."),
+                                           nullptr, this);
     m_stack->addWidget(m_setupPage);
     m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
     m_stack->addWidget(m_emptyPage);

@@ -50,6 +50,9 @@ struct VestibraStorageLinks {
     VtbController* controller = nullptr;
     // Whether the first-run setup is finished; none while it is being read.
     std::function<std::optional<bool>()> onboardingCompleted;
+    // The library setup shown while no root exists and the first-run setup
+    // is not finished; none: a note that points at the folder list.
+    std::function<QWidget*(QWidget* parent)> makeSetupPage;
     // The File data card and the "Manage watchfolders" dialog (the library's
     // own widgets); none: not shown.
     std::function<QWidget*(QWidget* parent)> makeFileDataCard;
