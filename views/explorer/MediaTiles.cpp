@@ -61,8 +61,7 @@ TileDecode decodeLibraryPicture(const QString& path, int side, const QString& ca
     if (!info.exists())
         return {{}, TileFailure::notFound};
     if (!cacheFolder.isEmpty() && info.size() > kCachedThumbnailFrom) {
-        const QString key =
-            ThumbnailService::thumbnailKey(path, info.lastModified().toMSecsSinceEpoch(), info.size());
+        const QString key = ThumbnailService::thumbnailKey(path, info.lastModified().toMSecsSinceEpoch(), info.size());
         if (const std::optional<QString> cached = ThumbnailService::findThumbnail(cacheFolder, key, path)) {
             QImage image = decodeCoverPicture(*cached, side);
             if (!image.isNull())
@@ -137,8 +136,8 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
     co_return out;
 }
 
-QCoro::Task<QImage> scheduledTile(TileImages::Services services, TileImageRequest request,
-                                  std::function<bool()> wanted, std::shared_ptr<TileRun> outcome)
+QCoro::Task<QImage> scheduledTile(TileImages::Services services, TileImageRequest request, std::function<bool()> wanted,
+                                  std::shared_ptr<TileRun> outcome)
 {
     const TileRun run = co_await runTile(services, request, wanted);
     outcome->image = run.image;
@@ -165,10 +164,12 @@ PictureRoute pictureRouteFor(const QString& kind, const QString& path)
 
 QString pictureProblemMessage(bool fileExists)
 {
-    return fileExists ? QStringLiteral("This picture could not be read. The file may be damaged, or not be a picture "
-                                       "at all.")
-                      : QStringLiteral("This picture could not be found. It may have been moved, or its drive may "
-                                       "not be connected.");
+    return fileExists ? QStringLiteral(
+                            "This picture could not be read. The file may be damaged, or not be a picture "
+                            "at all.")
+                      : QStringLiteral(
+                            "This picture could not be found. It may have been moved, or its drive may "
+                            "not be connected.");
 }
 
 int thumbnailDecodeSide(double shownSide, double devicePixelRatio)

@@ -33,14 +33,14 @@ TEST(DriftBands, ATapHitsTheFirstHighlightedBandHoldingItsTime)
         std::optional<int> band;
     };
     const Case cases[] = {
-        {40, std::nullopt},  // left of the plot: a negative time
-        {55, std::nullopt},  // 5 s: only the 0.4 s band, never hit
-        {65, 1},             // 15 s: the −0.5 s band is
-        {80, 2},             // exactly on the end of band 1: the next one
-        {95, 2},             // 45 s: two bands hold it, the first wins
-        {100, 3},            // 50 s: the end of band 2
-        {120, std::nullopt}, // 70 s: an offset of −0 counts as 0
-        {170, std::nullopt}, // past the axis
+        {40, std::nullopt},   // left of the plot: a negative time
+        {55, std::nullopt},   // 5 s: only the 0.4 s band, never hit
+        {65, 1},              // 15 s: the −0.5 s band is
+        {80, 2},              // exactly on the end of band 1: the next one
+        {95, 2},              // 45 s: two bands hold it, the first wins
+        {100, 3},             // 50 s: the end of band 2
+        {120, std::nullopt},  // 70 s: an offset of −0 counts as 0
+        {170, std::nullopt},  // past the axis
     };
     for (const Case& c : cases) {
         const std::optional<DriftBand> hit = driftBandAtTap(c.x, 158, 100, bands);

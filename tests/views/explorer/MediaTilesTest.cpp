@@ -119,8 +119,9 @@ TEST(MediaTiles, HoverFrameRequestsForOnePathShareOneRun)
     };
     HoverFrameRequests requests(source);
     QList<QPair<QString, QStringList>> answers;
-    QObject::connect(&requests, &HoverFrameRequests::framesReady,
-                     [&](const QString& p, const QStringList& f) { answers.append({p, f}); });
+    QObject::connect(&requests, &HoverFrameRequests::framesReady, [&](const QString& p, const QStringList& f) {
+        answers.append({p, f});
+    });
     requests.request(QStringLiteral("/v/clip.mp4"));
     requests.request(QStringLiteral("/v/clip.mp4"));
     EXPECT_TRUE(requests.pending(QStringLiteral("/v/clip.mp4")));

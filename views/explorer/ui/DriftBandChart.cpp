@@ -169,7 +169,8 @@ void DriftBandChart::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (!tap)
         return;
-    if (const std::optional<DriftBand> band = driftBandAtTap(event->position().x(), width(), axisLength(), m_data.bands))
+    if (const std::optional<DriftBand> band =
+            driftBandAtTap(event->position().x(), width(), axisLength(), m_data.bands))
         if (m_align)
             m_align(*band);
 }

@@ -297,9 +297,10 @@ void PictureThumbnail::paintEvent(QPaintEvent*)
             m_last = *image;
         } else if (m_last.isNull() && m_sources.images->state(r) == TileImageState::failed) {
             const TileFailure f = m_sources.images->failure(r);
-            const bool known = m_route == PictureRoute::ffmpeg
-                                   ? (m_sources.renders && m_sources.renders->hasFailed(m_path, PictureRendition::thumb))
-                                   : f != TileFailure::dropped;
+            const bool known =
+                m_route == PictureRoute::ffmpeg
+                    ? (m_sources.renders && m_sources.renders->hasFailed(m_path, PictureRendition::thumb))
+                    : f != TileFailure::dropped;
             if (known && m_problem.isEmpty()) {
                 m_problem = pictureProblemMessage(f != TileFailure::notFound);
                 setToolTip(m_problem);
@@ -724,8 +725,8 @@ PictureViewer::PictureViewer(MediaTileSources sources, QString path, QWidget* pa
 
 // ---- PosterTile ----
 
-PosterTile::PosterTile(std::optional<QString> posterFile, QByteArray posterBytes, QString fallbackIcon,
-                       double height, QWidget* parent)
+PosterTile::PosterTile(std::optional<QString> posterFile, QByteArray posterBytes, QString fallbackIcon, double height,
+                       QWidget* parent)
     : QWidget(parent), m_fallback(std::move(fallbackIcon)), m_height(height)
 {
     setObjectName(QStringLiteral("poster-tile"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/TvShowsTab.h"
 
+#include "views/library/ui/LibraryListControls.h"
+
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -34,24 +36,14 @@ namespace pel::views {
 namespace {
 const QString kShowsAll = QStringLiteral("All");
 
-// A small drop-down whose "All" reads "Any <label>".
 QComboBox* compactChoice(const QString& label, QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("choice-") + QString(label).replace(QLatin1Char(' '), QLatin1Char('-')));
-    box->setToolTip(QStringLiteral("Filter by ") + label);
-    box->setProperty("label", label);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
+    return new FilterByComboBox(label, kShowsAll, parent);
 }
 
 void fillChoice(QComboBox* box, const QStringList& values, const QString& current)
 {
-    const QString label = box->property("label").toString();
-    box->clear();
-    for (const QString& v : values)
-        box->addItem(v == kShowsAll ? QStringLiteral("Any ") + label : v, v);
-    box->setCurrentIndex(std::max(0, int(values.indexOf(current))));
+    static_cast<FilterByComboBox*>(box)->setValues(values, current);
 }
 }  // namespace
 
@@ -698,6 +690,7 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
     d.posterWidth = 210;
     d.facts = episodeFacts(row, std::nullopt);
     d.filePath = row.filePath;
+    d.tracks = TrackInventory::decode(row.tracksJson);
     d.actions = [this, row, key = *m_openShow](QWidget* parent) -> QWidget* {
         library_view::LibraryRowCallbacks c;
         const auto bind = [this, row, key](const ShowActionSlots::Shows& slot) -> std::function<void()> {
