@@ -70,7 +70,8 @@ QString libraryChangeLine(const db::LibraryDiffEntry& e)
     const QString name = displayFileName(e.filePath, e.displayName.value_or(QString()));
     switch (e.change) {
         case LibraryDiffChange::added: return QStringLiteral("+  ") + name + kDot + e.itemKind;
-        case LibraryDiffChange::removed: return QStringLiteral("\u2212  ") + name + kDot + QStringLiteral("was ") + e.itemKind;
+        case LibraryDiffChange::removed:
+            return QStringLiteral("\u2212  ") + name + kDot + QStringLiteral("was ") + e.itemKind;
         case LibraryDiffChange::reclassified:
             return QStringLiteral("\u21BB  ") + name + kDot + e.previousKind.value_or(QString()) +
                    QStringLiteral(" \u2192 ") + e.itemKind;
@@ -79,11 +80,12 @@ QString libraryChangeLine(const db::LibraryDiffEntry& e)
     QStringList notes;
     if (e.oldSize && e.newSize && *e.oldSize != *e.newSize) {
         const qint64 delta = *e.newSize - *e.oldSize;
-        notes << (delta < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + formatSizeDelta(delta < 0 ? -delta : delta);
+        notes << (delta < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) +
+                     formatSizeDelta(delta < 0 ? -delta : delta);
     }
     if (e.oldMatchStatus != e.newMatchStatus)
-        notes << QStringLiteral("match ") + e.oldMatchStatus.value_or(QStringLiteral("?")) + QStringLiteral(" \u2192 ") +
-                     e.newMatchStatus.value_or(QStringLiteral("?"));
+        notes << QStringLiteral("match ") + e.oldMatchStatus.value_or(QStringLiteral("?")) +
+                     QStringLiteral(" \u2192 ") + e.newMatchStatus.value_or(QStringLiteral("?"));
     QString line = QStringLiteral("\u0394  ") + name;
     if (!notes.isEmpty())
         line += kDot + notes.join(kDot);

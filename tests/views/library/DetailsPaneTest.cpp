@@ -53,8 +53,8 @@ TEST(DetailsTexts, TracksChannelsAndSizeDeltas)
     for (const auto& [n, text] : layouts)
         EXPECT_EQ(channelLayoutLabel(n), QString::fromLatin1(text)) << n;
 
-    const std::pair<qint64, const char*> sizes[] = {
-        {0, "0 B"}, {1023, "1023 B"}, {1024, "1 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1073741824, "1.00 GB"}};
+    const std::pair<qint64, const char*> sizes[] = {{0, "0 B"},           {1023, "1023 B"},    {1024, "1 KB"},
+                                                    {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1073741824, "1.00 GB"}};
     for (const auto& [n, text] : sizes)
         EXPECT_EQ(formatSizeDelta(n), QString::fromLatin1(text)) << n;
 }
@@ -120,9 +120,9 @@ TEST_F(PaneFixture, ShowsTracksDescriptionAndPathAndClosesOnEscape)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
 
     EXPECT_TRUE(pane->showMoreButton()->isHidden()) << "240 characters fold nothing";
-    EXPECT_EQ(pane->trackTexts(), (QStringList{QStringLiteral("A1 · DTS 5.1 · English"),
-                                               QStringLiteral("A2 · AAC 2.0 · German"),
-                                               QStringLiteral("No subtitle track inside the file")}));
+    EXPECT_EQ(pane->trackTexts(),
+              (QStringList{QStringLiteral("A1 · DTS 5.1 · English"), QStringLiteral("A2 · AAC 2.0 · German"),
+                           QStringLiteral("No subtitle track inside the file")}));
     EXPECT_FALSE(pane->findChild<QLabel*>(QStringLiteral("details-no-facts"))->isHidden());
     EXPECT_EQ(pane->closeButton()->toolTip(), "Close");
     EXPECT_EQ(pane->copyPathButton()->toolTip(), "Copy the full path");
@@ -146,8 +146,9 @@ TEST_F(PaneFixture, ShowsTracksDescriptionAndPathAndClosesOnEscape)
     QTest::mouseClick(pane->showMoreButton(), Qt::LeftButton);
     EXPECT_TRUE(pane->descriptionExpanded());
     EXPECT_EQ(pane->showMoreButton()->text(), "Show less");
-    EXPECT_EQ(pane->trackTexts(), (QStringList{QStringLiteral("No track list has been read for this file yet. The "
-                                                              "quality probe fills this in when it reaches the file.")}));
+    EXPECT_EQ(pane->trackTexts(),
+              (QStringList{QStringLiteral("No track list has been read for this file yet. The "
+                                          "quality probe fills this in when it reaches the file.")}));
     EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("details-no-facts"))->isHidden());
     // With header actions the close button ends their row, under the title.
     pane->layout()->activate();
@@ -155,7 +156,8 @@ TEST_F(PaneFixture, ShowsTracksDescriptionAndPathAndClosesOnEscape)
 
     d.description.reset();
     pane->setDetails(d);
-    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("details-description"))->text().startsWith("No description yet."));
+    EXPECT_TRUE(
+        pane->findChild<QLabel*>(QStringLiteral("details-description"))->text().startsWith("No description yet."));
 }
 
 TEST_F(PaneFixture, FilterDropDownsAndChangeGroups)

@@ -149,9 +149,8 @@ void LibraryChangeGroup::setExpanded(bool on)
         m_lines->addWidget(line);
     }
     if (m_entries.size() > kShownLines) {
-        auto* more = new QLabel(QStringLiteral("+ ") + QString::number(m_entries.size() - kShownLines) +
-                                    QStringLiteral(" more"),
-                                m_body);
+        auto* more = new QLabel(
+            QStringLiteral("+ ") + QString::number(m_entries.size() - kShownLines) + QStringLiteral(" more"), m_body);
         more->setObjectName(QStringLiteral("library-change-more"));
         more->setStyleSheet(
             QStringLiteral("color: %1;").arg(toQColor(KitTheme::current().palette().mutedTextColor()).name()));
