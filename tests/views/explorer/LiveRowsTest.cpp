@@ -15,8 +15,8 @@ namespace {
 TEST(LiveRows, TheHomeMediaListArrivesAndFollowsItsTable)
 {
     dbtest::StartupDatabase database;
-    auto live = watchAllLibraryMediaItems(*database, {},
-                                          db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20)));
+    auto live = watchAllLibraryMediaItems(
+        *database, {}, db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20)));
     int loads = 0;
     QObject::connect(&live->watch(), &db::TableWatch::loaded, [&loads] { ++loads; });
     live->start();

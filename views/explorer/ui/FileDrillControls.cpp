@@ -128,6 +128,7 @@ SendFilesDialog::SendFilesDialog(QStringList paths, QWidget* parent)
     m_list->setModel(m_model);
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_list, 1);
     connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (!m_filling)
@@ -143,6 +144,7 @@ SendFilesDialog::SendFilesDialog(QStringList paths, QWidget* parent)
     connect(m_send, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(m_send);
     outer->addLayout(actions);
+    resize(maximumWidth(), std::min(500, 140 + int(m_paths.size()) * m_list->sizeHintForRow(0)));
     refresh();
 }
 

@@ -217,6 +217,9 @@ void ItemDetailsPane::setDetails(ItemDetails d)
     m_expanded = false;
     m_back->setToolTip(m_details.backLabel);
     m_title->setText(m_details.title);
+    m_title->setToolTip(m_details.title);
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QString subtitle = m_details.note.value_or(QString());
     m_note->setVisible(!subtitle.isEmpty());
     m_note->setText(subtitle);
