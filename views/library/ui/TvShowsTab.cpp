@@ -3,6 +3,8 @@
 
 #include "views/library/ui/LibraryListControls.h"
 
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -412,8 +414,48 @@ void TvShowsTab::openShow(const QString& key)
     m_episodes->scrollToTop();
 }
 
-void TvShowsTab::leaveShow()
+namespace {
+
+QString keepSelectionText(int n)
 {
+    return n == 1 ? QStringLiteral(
+                        "1 episode is still selected in this show. Keeping the selection means a bulk action "
+                        "elsewhere still applies to it.")
+                  : QStringLiteral(
+                        "%1 episodes are still selected in this show. Keeping the selection means a bulk "
+                        "action elsewhere still applies to them.")
+                        .arg(n);
+}
+
+QCoro::Task<bool> askKeepSelection(QWidget* parent, int selected)
+{
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Keep the selection?"), parent));
+    dialog->setObjectName(QStringLiteral("keep-selection"));
+    dialog->setContentText(keepSelectionText(selected));
+    dialog->setSecondaryButtonText(QStringLiteral("Keep it"));
+    dialog->setPrimaryButtonText(QStringLiteral("Clear it"));
+    dialog->setMaximumWidth(368);
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    co_return answer == ContentDialog::Result::Secondary;
+}
+
+}  // namespace
+
+QCoro::Task<> TvShowsTab::leaveShow()
+{
+    if (!m_selectedEpisodes.isEmpty()) {
+        QPointer<TvShowsTab> self(this);
+        std::function<QCoro::Task<bool>(QWidget*, int)> ask = m_links.keepSelection;
+        if (!ask)
+            ask = askKeepSelection;
+        QWidget* parent = this;
+        const int selected = int(m_selectedEpisodes.size());
+        const bool keep = co_await ask(parent, selected);
+        if (!self)
+            co_return;
+        if (!keep)
+            m_selectedEpisodes.clear();
+    }
     m_openShow.reset();
     m_openEpisode.reset();
     m_page = PageFilters();
