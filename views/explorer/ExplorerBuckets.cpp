@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/explorer/ExplorerBuckets.h"
 
+#include <QSet>
+
 #include <QHash>
 
 #include <algorithm>
@@ -168,6 +170,38 @@ QList<ExplorerBucket> explorerBuckets(const QList<db::LibraryEpisode>& episodes,
         out.resize(kMaxExplorerBuckets - 1);
         out.append({QStringLiteral("Other (%1)").arg(folded), rest});
     }
+    return out;
+}
+
+ExplorerFiles explorerFiles(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films,
+                            const ExplorerQuery& q, const std::optional<QString>& bucket,
+                            const QList<ExplorerBucket>& shown)
+{
+    QSet<QString> named;
+    bool other = false;
+    if (bucket) {
+        other = !shown.isEmpty() && shown.size() == kMaxExplorerBuckets && shown.last().key == *bucket &&
+                bucket->startsWith(QLatin1String("Other ("));
+        for (qsizetype i = 0; i < shown.size() - (other ? 1 : 0); ++i)
+            named.insert(shown[i].key);
+    }
+    const auto keep = [&](const QString& key) {
+        if (!bucket)
+            return true;
+        return other ? !named.contains(key) : key == *bucket;
+    };
+    ExplorerFiles out;
+    const QString query = q.searchQuery.toLower();
+    if (q.contentFilter != QLatin1String("movies"))
+        for (const db::LibraryEpisode& r : episodes)
+            if ((query.isEmpty() || explorerQueryMatches(r.showName, r.fileName, query)) &&
+                keep(explorerGroupKey(r, q.groupBy)))
+                out.episodes.append(r);
+    if (q.contentFilter != QLatin1String("tv"))
+        for (const db::LibraryMovie& f : films)
+            if ((query.isEmpty() || explorerQueryMatches(f.title, f.fileName, query)) &&
+                keep(explorerGroupKey(f, q.groupBy)))
+                out.films.append(f);
     return out;
 }
 

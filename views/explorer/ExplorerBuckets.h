@@ -48,6 +48,16 @@ QString explorerGroupKey(const db::LibraryMovie& film, const QString& groupBy);
 QList<ExplorerBucket> explorerBuckets(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films,
                                       const ExplorerQuery& query);
 
+// The files behind the chart: those the query keeps, or only those of one of
+// its buckets ("Other (<n>)" takes every group not shown on its own).
+struct ExplorerFiles {
+    QList<db::LibraryEpisode> episodes;
+    QList<db::LibraryMovie> films;
+};
+ExplorerFiles explorerFiles(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films,
+                            const ExplorerQuery& query, const std::optional<QString>& bucket = std::nullopt,
+                            const QList<ExplorerBucket>& shown = {});
+
 // A figure as the legend shows it: "1.5k", "1.3 GB", "700 MB", "4500 kbps".
 QString explorerValueText(const QString& metric, double value);
 // The header's total: the figures cut to whole numbers, added.

@@ -35,6 +35,8 @@ FileTableEntry tableEntryOf(const Row& r, const std::optional<QString>& show)
     e.codec = r.videoCodec.value_or(QString());
     e.size = r.fileSize.value_or(0);
     e.addedAt = r.addedAt;
+    e.path = r.filePath;
+    e.tracksJson = r.tracksJson;
     return e;
 }
 
@@ -109,6 +111,7 @@ QList<FileTableEntry> fileTableEntries(const QList<db::LibraryEpisode>& episodes
         FileTableEntry e = tableEntryOf(r, r.showName);
         e.season = r.season;
         e.episode = r.episode;
+        e.isEpisode = true;
         e.seasonEpisode = QLatin1Char('S') + tableTwoDigits(r.season.value_or(0)) + QLatin1Char('E') +
                           tableTwoDigits(r.episode.value_or(0));
         out << std::move(e);

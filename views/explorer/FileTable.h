@@ -26,6 +26,10 @@ struct FileTableEntry {
     QString codec;
     qint64 size = 0;
     std::optional<QDateTime> addedAt;
+    // For the details of one file.
+    QString path;
+    std::optional<QString> tracksJson;
+    bool isEpisode = false;
 };
 
 // The folder a file lies in: "/" for a file in the root, "." for a bare name.

@@ -10,11 +10,14 @@
 #include "core/ui/NoticeBar.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "views/explorer/ui/FileTableDialog.h"
+#include "views/library/ui/ItemDetailsPane.h"
 #include "views/settings/ui/BarChartCard.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -182,6 +185,56 @@ TEST_F(PanelFixture, AHundredAndFirstViewIsRefusedWithANotice)
     ASSERT_EQ(overlay->bars().size(), 1);
     EXPECT_EQ(overlay->bars().first()->title(), QStringLiteral("View not saved"));
     EXPECT_EQ(overlay->bars().first()->severity(), NoticeSeverity::Warning);
+}
+
+}  // namespace
+}  // namespace pel::views
+
+namespace pel::views {
+namespace {
+
+TEST_F(PanelFixture, ABucketOpensTheFileTableWhoseRowsShowTheirTracks)
+{
+    LibraryExplorerPanel panel(links());
+    QList<db::LibraryEpisode> episodes;
+    for (int i = 0; i < 22; ++i)
+        episodes << episode(QStringLiteral("Show%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("r%1").arg(i));
+    episodes << episode(QStringLiteral("Lost"), QStringLiteral("r0"));
+    MediaTrack audio;
+    audio.index = 1;
+    audio.kind = QStringLiteral("audio");
+    audio.codec = QStringLiteral("aac");
+    audio.language = QStringLiteral("eng");
+    TrackInventory tracks;
+    tracks.tracks = {audio};
+    episodes.last().tracksJson = tracks.toJson();
+    panel.setRows(episodes, {film(QStringLiteral("Heat"), QStringLiteral("4K"))});
+    panel.resize(1000, 700);
+    panel.show();
+    ASSERT_EQ(panel.buckets().size(), kMaxExplorerBuckets);
+
+    FileTableDialog* all = panel.openFiles();
+    EXPECT_EQ(all->tableModel()->rowCount(), 24);
+    all->close();
+
+    FileTableDialog* first = panel.openFiles(panel.buckets().first().key);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Resolution: r0"));
+    ASSERT_EQ(first->tableModel()->rowCount(), 2);
+    first->sortBy(QStringLiteral("showName"));
+    EXPECT_EQ(first->tableModel()->entryAt(0).showName, QStringLiteral("Lost"));
+    QTest::mouseClick(first->table()->viewport(), Qt::LeftButton, {},
+                      first->table()->visualRect(first->tableModel()->index(0, 0)).center());
+    ASSERT_FALSE(first->detailsPane()->isHidden());
+    EXPECT_EQ(first->detailsPane()->trackTexts(),
+              (QStringList{QStringLiteral("A1 · AAC · English"), QStringLiteral("No subtitle track inside the file")}));
+    QTest::mouseClick(first->detailsPane()->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(first->detailsPane()->isHidden());
+    first->close();
+
+    // The folded bucket lists the files of every group not shown on its own.
+    FileTableDialog* other = panel.openFiles(panel.buckets().last().key);
+    EXPECT_EQ(other->tableModel()->rowCount(), 24 - 2 - 18);
+    other->close();
 }
 
 }  // namespace

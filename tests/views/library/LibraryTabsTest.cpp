@@ -638,3 +638,43 @@ TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
 
 }  // namespace
 }  // namespace pel::views
+
+namespace pel::views {
+namespace {
+
+TEST_F(TabsFixture, LeavingAShowWithEpisodesSelectedAsksWhetherToKeepThem)
+{
+    QList<int> asked;
+    bool keep = true;
+    LibraryTabLinks links;
+    links.keepSelection = [&](QWidget*, int selected) -> QCoro::Task<bool> {
+        asked << selected;
+        co_return keep;
+    };
+    TvShowsTab tab(links);
+    const QList<db::LibraryEpisode> rows{episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)};
+    tab.setEpisodes(rows);
+    tab.openShow(QStringLiteral("Alpha"));
+    ASSERT_TRUE(tab.openShowKey());
+    syncWait(tab.leaveShow());
+    EXPECT_TRUE(asked.isEmpty()) << "nothing selected: no question";
+    EXPECT_FALSE(tab.openShowKey());
+
+    tab.openShow(QStringLiteral("Alpha"));
+    tab.toggleEpisode(rows[0].filePath);
+    tab.toggleEpisode(rows[1].filePath);
+    ASSERT_EQ(tab.selectedEpisodes().size(), 2);
+    syncWait(tab.leaveShow());
+    EXPECT_EQ(asked, QList<int>{2});
+    EXPECT_FALSE(tab.openShowKey());
+    EXPECT_EQ(tab.selectedEpisodes().size(), 2) << "kept";
+
+    tab.openShow(QStringLiteral("Alpha"));
+    keep = false;
+    syncWait(tab.leaveShow());
+    EXPECT_TRUE(tab.selectedEpisodes().isEmpty());
+    EXPECT_FALSE(tab.openShowKey());
+}
+
+}  // namespace
+}  // namespace pel::views

@@ -4,6 +4,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
+#include "views/library/ui/ItemDetailsPane.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -253,7 +255,8 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     m_table->verticalHeader()->hide();
     m_table->setAlternatingRowColors(true);
     m_table->setShowGrid(false);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
     for (int c = 0; c < kFileTableColumnCount; ++c)
@@ -264,6 +267,11 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
             [this](int section) { sortBy(QString::fromLatin1(kFileTableColumns[section].key)); });
     main->addWidget(m_table, 1);
     body->addLayout(main, 1);
+    m_details = new ItemDetailsPane(this);
+    m_details->setFixedWidth(340);
+    m_details->hide();
+    body->addWidget(m_details);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) { showDetails(index.row()); });
     outer->addLayout(body, 1);
 
     auto* actions = new QHBoxLayout;
@@ -274,6 +282,43 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     outer->addLayout(actions);
     resize(1050, 700);
     refresh(true);
+}
+
+void FileTableDialog::showDetails(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const FileTableEntry& e = m_model->entryAt(row);
+    ItemDetails d;
+    QPointer<ItemDetailsPane> pane(m_details);
+    d.back = [pane] {
+        if (pane)
+            pane->hide();
+    };
+    d.backLabel = QStringLiteral("Back to the files");
+    d.title = e.name;
+    if (!e.showName.isEmpty())
+        d.note = e.isEpisode && !e.seasonEpisode.isEmpty() ? e.showName + QStringLiteral(" · ") + e.seasonEpisode
+                                                           : e.showName;
+    QStringList summary;
+    for (const QString& part : {e.resolution, e.codec, formatTableFileSize(e.size)})
+        if (!part.isEmpty())
+            summary << part;
+    d.summary = summary.join(QStringLiteral(" · "));
+    d.posterIcon = e.isEpisode ? QStringLiteral("home") : QStringLiteral("folder");
+    d.posterWidth = 90;
+    if (!e.resolution.isEmpty())
+        d.facts.append({QStringLiteral("Resolution"), e.resolution});
+    if (!e.codec.isEmpty())
+        d.facts.append({QStringLiteral("Video codec"), e.codec});
+    if (e.size > 0)
+        d.facts.append({QStringLiteral("Size"), formatTableFileSize(e.size)});
+    if (e.addedAt)
+        d.facts.append({QStringLiteral("Added"), fileTableDateText(e.addedAt)});
+    d.filePath = e.path;
+    d.tracks = TrackInventory::decode(e.tracksJson);
+    m_details->setDetails(std::move(d));
+    m_details->show();
 }
 
 void FileTableDialog::sortBy(const QString& key)

@@ -17,6 +17,10 @@ class QPushButton;
 class QTableView;
 
 namespace pel::views {
+class ItemDetailsPane;
+}
+
+namespace pel::views {
 
 // The entries, in the order and selection a view gives; rows are indices
 // into the entries, which are never copied.
@@ -73,6 +77,9 @@ public:
     QPushButton* clearFilterButton() const { return m_clear; }
     QPushButton* allFoldersButton() const { return m_all; }
     QLabel* countLabel() const { return m_count; }
+    ItemDetailsPane* detailsPane() const { return m_details; }
+    // Shows the details of the file on the listed row beside the table.
+    void showDetails(int row);
 
     void sortBy(const QString& key);
     void chooseFolder(int listedRow);
@@ -92,6 +99,7 @@ private:
     QPushButton* m_clear = nullptr;
     QPushButton* m_all = nullptr;
     QLabel* m_count = nullptr;
+    ItemDetailsPane* m_details = nullptr;
 };
 
 }  // namespace pel::views

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/explorer/ui/LibraryExplorerPanel.h"
 
+#include "views/explorer/ui/FileTableDialog.h"
+
 #include "core/theme/AppPalette.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -184,6 +187,11 @@ LibraryExplorerPanel::LibraryExplorerPanel(LibraryExplorerLinks links, QWidget* 
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("explorer-total"));
     header->addWidget(m_total);
+    m_showFiles = new KitButton(QStringLiteral("Show files"), KitButton::Kind::Standard, this);
+    m_showFiles->setObjectName(QStringLiteral("explorer-show-files"));
+    m_showFiles->setToolTip(QStringLiteral("List every file this chart counts, to sort, search and look into"));
+    connect(m_showFiles, &QPushButton::clicked, this, [this] { openFiles(); });
+    header->addWidget(m_showFiles);
     column->addLayout(header);
 
     auto* controls = new QHBoxLayout;
@@ -315,6 +323,20 @@ QStringList LibraryExplorerPanel::legendTexts() const
     return out;
 }
 
+FileTableDialog* LibraryExplorerPanel::openFiles(std::optional<QString> bucket)
+{
+    const ExplorerFiles files = explorerFiles(m_episodes, m_films, m_query, bucket, m_buckets);
+    QString title = QStringLiteral("Library files");
+    if (bucket)
+        for (const ExplorerChoice& c : explorerDimensions())
+            if (c.key == m_query.groupBy)
+                title = c.label + QStringLiteral(": ") + *bucket;
+    auto* dialog = new FileTableDialog(title, files.episodes, files.films, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
 void LibraryExplorerPanel::fillChoices()
 {
     m_filling = true;
@@ -370,9 +392,13 @@ void LibraryExplorerPanel::rebuild()
         swatch->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 2px;").arg(explorerPaletteColour(i).name()));
         row->addWidget(swatch);
-        auto* key = new QLabel(entry);
+        auto* key = new QToolButton(entry);
+        key->setObjectName(QStringLiteral("explorer-legend-key"));
+        key->setAutoRaise(true);
+        key->setCursor(Qt::PointingHandCursor);
         key->setText(key->fontMetrics().elidedText(m_buckets[i].key, Qt::ElideRight, 180));
-        key->setToolTip(m_buckets[i].key);
+        key->setToolTip(m_buckets[i].key + QStringLiteral(" — list these files"));
+        connect(key, &QToolButton::clicked, this, [this, bucket = m_buckets[i].key] { openFiles(bucket); });
         row->addWidget(key);
         auto* value = new QLabel(explorerValueText(m_query.metric, m_buckets[i].value), entry);
         value->setStyleSheet(

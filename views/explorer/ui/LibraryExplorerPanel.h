@@ -32,6 +32,7 @@ class KitButton;
 namespace pel::views {
 
 class ExplorerPieChart;
+class FileTableDialog;
 
 struct LibraryExplorerLinks {
     db::AppDatabase* database = nullptr;  // none: the rows are handed in (tests)
@@ -86,6 +87,9 @@ public:
     QLabel* emptyLabel() const { return m_empty; }
     // The legend's lines: key and value text.
     QStringList legendTexts() const;
+    // The file table of every file the chart counts, or of one bucket's.
+    FileTableDialog* openFiles(std::optional<QString> bucket = std::nullopt);
+    KitButton* showFilesButton() const { return m_showFiles; }
 
 signals:
     void rebuilt();
@@ -115,6 +119,7 @@ private:
 
     QComboBox* m_views = nullptr;
     KitButton* m_save = nullptr;
+    KitButton* m_showFiles = nullptr;
     IconButton* m_rename = nullptr;
     IconButton* m_delete = nullptr;
     QLabel* m_total = nullptr;

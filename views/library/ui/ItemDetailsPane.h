@@ -4,6 +4,7 @@
 // The details of one library file (a film, or an episode), in place of the
 // list it was opened from.
 
+#include "library/probe/ProbeOutput.h"
 #include "views/library/LibraryTexts.h"
 
 #include <QWidget>
@@ -13,6 +14,8 @@
 
 class QLabel;
 class QFormLayout;
+class QHBoxLayout;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -31,9 +34,16 @@ struct ItemDetails {
     int posterWidth = 150;
     Facts facts;
     QString filePath;
-    // The item's action bar, under the heading; none: no bar.
+    // The file's tracks as read by the quality probe; none: not read yet.
+    std::optional<TrackInventory> tracks;
+    // The item's action bar, a second header row; none: no bar.
     std::function<QWidget*(QWidget* parent)> actions;
+    // A control under the description.
+    std::function<QWidget*(QWidget* parent)> extra;
 };
+
+// Descriptions longer than this offer "Show more".
+inline constexpr int kDescriptionFoldLength = 240;
 
 class ItemDetailsPane : public QWidget {
     Q_OBJECT
@@ -44,12 +54,28 @@ public:
     QToolButton* backButton() const { return m_back; }
     QLabel* titleLabel() const { return m_title; }
     QWidget* actionBar() const { return m_actions; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    QToolButton* closeButton() const { return m_close; }
+    QPushButton* showMoreButton() const { return m_more; }
+    QToolButton* copyPathButton() const { return m_copy; }
+    bool descriptionExpanded() const { return m_expanded; }
+    // The texts of the track list, in order.
+    QStringList trackTexts() const;
 
 private:
+    void showDescription();
+    void close();
+
     ItemDetails m_details;
+    bool m_expanded = false;
+    QToolButton* m_close = nullptr;
+    QHBoxLayout* m_titleRow = nullptr;
+    QHBoxLayout* m_actionsRow = nullptr;
+    QPushButton* m_more = nullptr;
+    QToolButton* m_copy = nullptr;
+    QWidget* m_extra = nullptr;
+    QVBoxLayout* m_extraHost = nullptr;
+    QVBoxLayout* m_tracks = nullptr;
+    QLabel* m_noFacts = nullptr;
     QToolButton* m_back;
     QLabel* m_title;
     QLabel* m_note;
@@ -60,7 +86,6 @@ private:
     QWidget* m_factsHost;
     QFormLayout* m_facts;
     QLabel* m_path;
-    QVBoxLayout* m_actionsHost;
     QWidget* m_actions = nullptr;
 };
 

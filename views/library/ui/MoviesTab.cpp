@@ -308,6 +308,7 @@ void MoviesTab::showDetails()
     d.posterFile = m_facts->posterFile(film->posterUrl);
     d.facts = movieFacts(*film);
     d.filePath = film->filePath;
+    d.tracks = TrackInventory::decode(film->tracksJson);
     d.actions = [this, row = *film](QWidget* parent) -> QWidget* {
         library_view::LibraryRowCallbacks c;
         const auto bind = [this, row](const FilmActionSlots::Films& slot) -> std::function<void()> {

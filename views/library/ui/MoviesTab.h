@@ -6,6 +6,8 @@
 // selection, and one film's details in place of the list.
 
 #include "database/access/TableWatch.h"
+
+#include <QCoro/QCoroTask>
 #include "views/library/LibraryFileFacts.h"
 #include "views/library/LibraryLists.h"
 #include "views/library/LibraryTabActions.h"
@@ -43,6 +45,9 @@ struct LibraryTabLinks {
     // Switches the library views to a page by its name; none: pages that lead
     // elsewhere are not offered.
     std::function<void(const QString& page)> showPage;
+    // Whether the user keeps the episodes still selected when leaving a show
+    // page. None: the standard "Keep the selection?" dialog.
+    std::function<QCoro::Task<bool>(QWidget* parent, int selected)> keepSelection;
 };
 
 // The facts the links share, else a set of the tab's own that follows what

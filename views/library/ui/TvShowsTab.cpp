@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/TvShowsTab.h"
 
+#include "views/library/ui/LibraryListControls.h"
+
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -34,24 +38,14 @@ namespace pel::views {
 namespace {
 const QString kShowsAll = QStringLiteral("All");
 
-// A small drop-down whose "All" reads "Any <label>".
 QComboBox* compactChoice(const QString& label, QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("choice-") + QString(label).replace(QLatin1Char(' '), QLatin1Char('-')));
-    box->setToolTip(QStringLiteral("Filter by ") + label);
-    box->setProperty("label", label);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
+    return new FilterByComboBox(label, kShowsAll, parent);
 }
 
 void fillChoice(QComboBox* box, const QStringList& values, const QString& current)
 {
-    const QString label = box->property("label").toString();
-    box->clear();
-    for (const QString& v : values)
-        box->addItem(v == kShowsAll ? QStringLiteral("Any ") + label : v, v);
-    box->setCurrentIndex(std::max(0, int(values.indexOf(current))));
+    static_cast<FilterByComboBox*>(box)->setValues(values, current);
 }
 }  // namespace
 
@@ -420,8 +414,48 @@ void TvShowsTab::openShow(const QString& key)
     m_episodes->scrollToTop();
 }
 
-void TvShowsTab::leaveShow()
+namespace {
+
+QString keepSelectionText(int n)
 {
+    return n == 1 ? QStringLiteral(
+                        "1 episode is still selected in this show. Keeping the selection means a bulk action "
+                        "elsewhere still applies to it.")
+                  : QStringLiteral(
+                        "%1 episodes are still selected in this show. Keeping the selection means a bulk "
+                        "action elsewhere still applies to them.")
+                        .arg(n);
+}
+
+QCoro::Task<bool> askKeepSelection(QWidget* parent, int selected)
+{
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Keep the selection?"), parent));
+    dialog->setObjectName(QStringLiteral("keep-selection"));
+    dialog->setContentText(keepSelectionText(selected));
+    dialog->setSecondaryButtonText(QStringLiteral("Keep it"));
+    dialog->setPrimaryButtonText(QStringLiteral("Clear it"));
+    dialog->setMaximumWidth(368);
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    co_return answer == ContentDialog::Result::Secondary;
+}
+
+}  // namespace
+
+QCoro::Task<> TvShowsTab::leaveShow()
+{
+    if (!m_selectedEpisodes.isEmpty()) {
+        QPointer<TvShowsTab> self(this);
+        std::function<QCoro::Task<bool>(QWidget*, int)> ask = m_links.keepSelection;
+        if (!ask)
+            ask = askKeepSelection;
+        QWidget* parent = this;
+        const int selected = int(m_selectedEpisodes.size());
+        const bool keep = co_await ask(parent, selected);
+        if (!self)
+            co_return;
+        if (!keep)
+            m_selectedEpisodes.clear();
+    }
     m_openShow.reset();
     m_openEpisode.reset();
     m_page = PageFilters();
@@ -698,6 +732,7 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
     d.posterWidth = 210;
     d.facts = episodeFacts(row, std::nullopt);
     d.filePath = row.filePath;
+    d.tracks = TrackInventory::decode(row.tracksJson);
     d.actions = [this, row, key = *m_openShow](QWidget* parent) -> QWidget* {
         library_view::LibraryRowCallbacks c;
         const auto bind = [this, row, key](const ShowActionSlots::Shows& slot) -> std::function<void()> {

@@ -39,7 +39,8 @@ public:
     void clearShowSelection();
     void toggleSelectAllListed();
     void openShow(const QString& key);
-    void leaveShow();
+    // Leaves the show page, asking first whether episodes still selected stay so.
+    QCoro::Task<> leaveShow();
     std::optional<QString> openShowKey() const { return m_openShow; }
     void openEpisode(qint64 id);
     void closeEpisode();
