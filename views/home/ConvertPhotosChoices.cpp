@@ -142,8 +142,9 @@ std::optional<QString> ConvertPhotosChoices::message(bool running) const
     if (std::optional<QString> blocking = blockingMessage())
         return blocking;
     if (running)
-        return QStringLiteral("Another photo conversion is running. Wait for it to finish (Processing, top right) "
-                              "before starting this one.");
+        return QStringLiteral(
+            "Another photo conversion is running. Wait for it to finish (Processing, top right) "
+            "before starting this one.");
     return std::nullopt;
 }
 

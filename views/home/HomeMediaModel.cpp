@@ -171,8 +171,7 @@ bool containsLower(const std::optional<QString>& value, const QString& q)
 
 bool matchesHomeMediaSearch(const db::LibraryMediaItem& row, const QString& q)
 {
-    if (row.fileName.toLower().contains(q) || row.filePath.toLower().contains(q) ||
-        row.extension.toLower().contains(q))
+    if (row.fileName.toLower().contains(q) || row.filePath.toLower().contains(q) || row.extension.toLower().contains(q))
         return true;
     if (containsLower(row.title, q) || containsLower(row.album, q) || containsLower(row.artist, q) ||
         containsLower(row.genre, q) || containsLower(row.resolution, q))

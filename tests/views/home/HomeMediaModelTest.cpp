@@ -46,9 +46,9 @@ TEST(HomeMediaTexts, PictureRoutesFollowTheExtensionOfPhotosOnly)
         const char* path;
         PictureRoute route;
     } cases[] = {
-        {"Image", "/p/IMG.JPG", PictureRoute::builtIn},     {"Image", "/p/a.webp", PictureRoute::builtIn},
-        {"Image", "/p/IMG.HEIC", PictureRoute::ffmpeg},     {"Image", "/p/scan.tiff", PictureRoute::ffmpeg},
-        {"Image", "/p/raw.raw", PictureRoute::none},        {"HomeVideo", "/p/a.jpg", PictureRoute::none},
+        {"Image", "/p/IMG.JPG", PictureRoute::builtIn},      {"Image", "/p/a.webp", PictureRoute::builtIn},
+        {"Image", "/p/IMG.HEIC", PictureRoute::ffmpeg},      {"Image", "/p/scan.tiff", PictureRoute::ffmpeg},
+        {"Image", "/p/raw.raw", PictureRoute::none},         {"HomeVideo", "/p/a.jpg", PictureRoute::none},
         {"Image", "/photos.2019/IMG_1", PictureRoute::none}, {"Image", "/p/noext", PictureRoute::none},
     };
     for (const auto& c : cases)
@@ -91,7 +91,8 @@ TEST(HomeMediaTexts, EmptyBodiesSayWhyNothingShows)
               QStringLiteral("Nothing is missing: every file is where PEL last saw it."));
     EXPECT_EQ(emptyBodyText(QStringLiteral("Image"), 3, true, QStringLiteral("x")),
               QStringLiteral("No items match your search."));
-    EXPECT_EQ(emptyBodyText(QStringLiteral("Image"), 3, false, QString()), QStringLiteral("No items match your search."));
+    EXPECT_EQ(emptyBodyText(QStringLiteral("Image"), 3, false, QString()),
+              QStringLiteral("No items match your search."));
     EXPECT_EQ(emptyBodyText(QStringLiteral("Image"), 0, false, QString()),
               QStringLiteral("No photos in the library yet."));
     EXPECT_FALSE(emptyBodyText(QStringLiteral("HomeVideo"), 0, false, QString()).has_value());
@@ -126,8 +127,8 @@ TEST(HomeMediaFilter, SearchMatchesDatesKindAndMissingOnly)
     other.isMissing = true;
     db::LibraryMediaItem video = item(4, QStringLiteral("/v/2021-03.mp4"), QStringLiteral("HomeVideo"));
     const QList<db::LibraryMediaItem> rows{march, added, other, video};
-    const auto found = filterAndSortHomeMedia(rows, QStringLiteral("Image"), QStringLiteral(" 2021-03 "),
-                                              HomeMediaSort::name, false);
+    const auto found =
+        filterAndSortHomeMedia(rows, QStringLiteral("Image"), QStringLiteral(" 2021-03 "), HomeMediaSort::name, false);
     EXPECT_EQ(namesOf(found->rows), (QStringList{"x.jpg", "y.jpg"}));
     const auto missing = filterAndSortHomeMedia(rows, QStringLiteral("Image"), {}, HomeMediaSort::name, true);
     EXPECT_EQ(namesOf(missing->rows), (QStringList{"z.jpg"}));

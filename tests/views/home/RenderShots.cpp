@@ -113,8 +113,8 @@ TEST(RenderShots, HomeMediaPage)
         compare.close();
 
         ConvertPhotosDialog convert(nullptr, {rows[0].filePath, rows[1].filePath},
-                                    {{QStringLiteral("An animated GIF converts its first frame."), false}},
-                                    {}, window.get());
+                                    {{QStringLiteral("An animated GIF converts its first frame."), false}}, {},
+                                    window.get());
         convert.selectPreset(QStringLiteral("custom"));
         convert.resize(std::min(720, frame.size.width() - 40), frame.size.height() - 40);
         convert.show();

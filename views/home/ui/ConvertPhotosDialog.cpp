@@ -58,6 +58,8 @@ public:
         column->addWidget(title);
         column->addWidget(text);
         column->addStretch(1);
+        // A fixed width: the wrapped description's height is known up front.
+        text->setMinimumHeight(text->heightForWidth(200));
         setSelected(false);
     }
     void setSelected(bool on)
@@ -138,7 +140,8 @@ void ConvertPhotosDialog::build()
     auto* flow = new FlowLayout(cards, 8);
     for (const PhotoConvertSpec& preset : m_choices.presets()) {
         const QString id = preset.id;
-        auto* card = new PresetCard(preset, [this, id] { selectPreset(id); }, cards);
+        auto* card = new PresetCard(
+            preset, [this, id] { selectPreset(id); }, cards);
         m_cards.insert(id, card);
         flow->addWidget(card);
     }
@@ -309,8 +312,8 @@ void ConvertPhotosDialog::build()
     auto* inPlace = new QRadioButton(QStringLiteral("Replace the originals (they go to PEL trash, and Undo in Track "
                                                     "Record puts them back)"),
                                      body);
-    m_noReplace = new QRadioButton(QStringLiteral("Replace the originals: not for icons, which are always new files"),
-                                   body);
+    m_noReplace =
+        new QRadioButton(QStringLiteral("Replace the originals: not for icons, which are always new files"), body);
     m_noReplace->setEnabled(false);
     whereGroup->addButton(beside, int(Where::beside));
     whereGroup->addButton(folder, int(Where::folder));
@@ -405,8 +408,8 @@ void ConvertPhotosDialog::refresh()
     if (m_height->text() != c.heightField)
         m_height->setText(c.heightField);
     m_crop->setChecked(c.crop);
-    const bool takesQuality =
-        c.customFormat == PhotoFormat::jpeg || c.customFormat == PhotoFormat::webp || c.customFormat == PhotoFormat::avif;
+    const bool takesQuality = c.customFormat == PhotoFormat::jpeg || c.customFormat == PhotoFormat::webp ||
+                              c.customFormat == PhotoFormat::avif;
     m_qualitySection->setVisible(takesQuality);
     m_quality->setValue(int(std::lround(c.quality)));
     m_qualityText->setText(QString::number(std::lround(c.quality)) +
@@ -418,8 +421,9 @@ void ConvertPhotosDialog::refresh()
     m_limitField->setEnabled(c.limitOn);
     m_limitUnit->setEnabled(c.limitOn);
     m_limitUnit->setCurrentIndex(c.limitUnit == ConvertPhotosChoices::SizeUnit::kb ? 0 : 1);
-    m_limitHint->setText(takesQuality ? QStringLiteral("Lowers the quality first, then the size, only as far as it takes")
-                                      : QStringLiteral("Makes the picture smaller until it fits"));
+    m_limitHint->setText(takesQuality
+                             ? QStringLiteral("Lowers the quality first, then the size, only as far as it takes")
+                             : QStringLiteral("Makes the picture smaller until it fits"));
     m_detailsSection->setVisible(!icon);
     m_details->setCurrentIndex(m_details->findData(int(c.details)));
     m_avifNote->setVisible(c.customFormat == PhotoFormat::avif);
@@ -467,9 +471,8 @@ void ConvertPhotosDialog::convert()
 QCoro::Task<bool> openConvertPhotosDialog(QWidget* context, PhotoConvertJob* job, QStringList paths,
                                           QList<ConvertNote> notes, FolderChooser chooseFolder)
 {
-    ScopedDialog<ConvertPhotosDialog> dialog(new ConvertPhotosDialog(job, std::move(paths), std::move(notes),
-                                                                     std::move(chooseFolder),
-                                                                     context ? context->window() : nullptr));
+    ScopedDialog<ConvertPhotosDialog> dialog(new ConvertPhotosDialog(
+        job, std::move(paths), std::move(notes), std::move(chooseFolder), context ? context->window() : nullptr));
     auto watch = std::make_unique<DialogEndWatch>(dialog.get());
     dialog->setModal(true);
     dialog->open();

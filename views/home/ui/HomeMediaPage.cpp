@@ -68,6 +68,19 @@ void noteConversionStarted(QWidget* page)
                                QStringLiteral("Processing, top right, shows how far it is."));
 }
 
+// A label and its drop-down, centred on one line.
+QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new QLabel(text, box), 0, Qt::AlignVCenter);
+    control->setParent(box);
+    row->addWidget(control, 0, Qt::AlignVCenter);
+    return box;
+}
+
 // Runs on by itself; its failure is said over the page while it is shown.
 QCoro::Task<> sendPathsToSortbay(std::function<QCoro::Task<>(QStringList)> send, QPointer<HomeMediaPage> self,
                                  QStringList paths)
@@ -151,9 +164,8 @@ HomeMediaPage::HomeMediaPage(HomeMediaLinks links, QWidget* parent)
     m_rail = new HomeMediaJumpRail(m_galleryBox);
     galleryRow->addWidget(m_gallery, 1);
     galleryRow->addWidget(m_rail);
-    connect(m_rail, &HomeMediaJumpRail::jumpTo, m_gallery, [this](int section) {
-        m_gallery->scrollToSection(section, true);
-    });
+    connect(m_rail, &HomeMediaJumpRail::jumpTo, m_gallery,
+            [this](int section) { m_gallery->scrollToSection(section, true); });
     m_views->addWidget(m_galleryBox);
     contentRow->addWidget(m_views, 1);
     m_detailsBox = new QWidget(m_content);
@@ -259,14 +271,13 @@ void HomeMediaPage::buildToolbar()
     m_viewButton->setObjectName(QStringLiteral("home-media-view"));
     connect(m_viewButton, &QPushButton::clicked, this, [this] { toggleView(); });
     flow->addWidget(m_viewButton);
-    flow->addWidget(new QLabel(QStringLiteral("Group by"), m_toolbar));
     m_groupBox = new ComboBox(m_toolbar);
     m_groupBox->setObjectName(QStringLiteral("home-media-group"));
     for (HomeMediaGroup g : homeMediaGroups())
         m_groupBox->addItem(homeMediaGroupLabel(g), int(g));
     connect(m_groupBox, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { chooseGrouping(HomeMediaGroup(m_groupBox->itemData(i).toInt())); });
-    flow->addWidget(m_groupBox);
+    flow->addWidget(labelled(QStringLiteral("Group by"), m_groupBox, m_toolbar));
     m_collapse = new KitButton(QStringLiteral("Collapse all"), KitButton::Kind::Standard, m_toolbar);
     m_collapse->setToolTip(QStringLiteral("Fold every group to its header"));
     connect(m_collapse, &QPushButton::clicked, this, [this] { collapseAll(); });
@@ -275,14 +286,18 @@ void HomeMediaPage::buildToolbar()
     m_expand->setToolTip(QStringLiteral("Open every group"));
     connect(m_expand, &QPushButton::clicked, this, [this] { expandAll(); });
     flow->addWidget(m_expand);
-    flow->addWidget(new QLabel(QStringLiteral("Sort"), m_toolbar));
     m_sortBox = new ComboBox(m_toolbar);
     m_sortBox->setObjectName(QStringLiteral("home-media-sort"));
     for (HomeMediaSort s : homeMediaSorts())
         m_sortBox->addItem(homeMediaSortLabel(s), int(s));
     connect(m_sortBox, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { chooseSort(HomeMediaSort(m_sortBox->itemData(i).toInt())); });
-    flow->addWidget(m_sortBox);
+    flow->addWidget(labelled(QStringLiteral("Sort"), m_sortBox, m_toolbar));
+    watchUiScale(title, [title](const UiScale& s) {
+        QFont f = title->font();
+        f.setPointSizeF(s.fontSize(16));
+        title->setFont(f);
+    });
 }
 
 void HomeMediaPage::buildSelectionRow()
@@ -333,8 +348,9 @@ void HomeMediaPage::buildSelectionRow()
     }
     auto* remove = new KitButton(QStringLiteral("Remove or delete…"), KitButton::Kind::Standard, m_pickActions);
     remove->setObjectName(QStringLiteral("home-remove-or-delete-selected"));
-    remove->setToolTip(QStringLiteral("Remove the selected files from the library, keeping them on disk, or delete "
-                                      "them."));
+    remove->setToolTip(
+        QStringLiteral("Remove the selected files from the library, keeping them on disk, or delete "
+                       "them."));
     connect(remove, &QPushButton::clicked, this, [this] { removeOrDeleteSelected(); });
     actions->addWidget(remove);
     auto* clear = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard, m_pickActions);
@@ -404,8 +420,8 @@ void HomeMediaPage::refresh()
     const int missing = m_counts.missing.value(m_kind);
     m_missing->setVisible(missing > 0 || m_missingOnly);
     m_missing->setText(QStringLiteral("Missing (") + QString::number(missing) + u')');
-    m_missing->setIcon(kitIcon(QStringLiteral("warning"), m_missingOnly ? toQColor(pal.primaryTextColor())
-                                                                        : toQColor(pal.errorForeground())));
+    m_missing->setIcon(kitIcon(QStringLiteral("warning"),
+                               m_missingOnly ? toQColor(pal.primaryTextColor()) : toQColor(pal.errorForeground())));
     m_missing->setKind(m_missingOnly ? KitButton::Kind::Accent : KitButton::Kind::Standard);
     m_missing->setToolTip(m_missingOnly ? QStringLiteral("Show every file of this kind again")
                                         : QStringLiteral("Show only the files PEL could not find where they were "
@@ -685,8 +701,8 @@ QCoro::Task<> HomeMediaPage::removeOrDeleteSelected()
     for (const db::LibraryMediaItem& row : picks)
         ids << row.id;
     const auto flow = m_links.removeOrDelete;
-    const QString hint = picks.size() == 1 ? QStringLiteral("It leaves Home media.")
-                                           : QStringLiteral("They leave Home media.");
+    const QString hint =
+        picks.size() == 1 ? QStringLiteral("It leaves Home media.") : QStringLiteral("They leave Home media.");
     const bool done = co_await flow(this, ids, hint, picks.first().fileName, homeMediaNoun(m_kind));
     if (done && self)
         self->m_selection->clear();

@@ -77,15 +77,15 @@ struct HomeMediaLine {
 
 // The flattened lines of the grouped files: headers, then each open group's
 // files, one a line in the list and `columns` a line in the gallery.
-QList<HomeMediaLine> homeMediaLines(const QList<HomeMediaSection>& sections, const QSet<QString>& folded,
-                                    bool gallery, int columns);
+QList<HomeMediaLine> homeMediaLines(const QList<HomeMediaSection>& sections, const QSet<QString>& folded, bool gallery,
+                                    int columns);
 
 class HomeMediaLinesModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setLines(QList<HomeMediaSection> sections, QSet<QString> folded, bool gallery, int columns,
-                  double lineHeight, double tileHeight);
+    void setLines(QList<HomeMediaSection> sections, QSet<QString> folded, bool gallery, int columns, double lineHeight,
+                  double tileHeight);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const HomeMediaLine& line(int row) const { return m_lines[row]; }

@@ -46,8 +46,7 @@ QCoro::Task<QImage> decodeInPool(QString file, int side)
 
 }  // namespace
 
-HomeMediaThumbs::HomeMediaThumbs(HomeMediaThumbSources sources, QObject* parent)
-    : QObject(parent), m_sources(sources)
+HomeMediaThumbs::HomeMediaThumbs(HomeMediaThumbSources sources, QObject* parent) : QObject(parent), m_sources(sources)
 {
     // About 160 MB of decoded pictures.
     m_images.setMaxCost(160 * 1024);
@@ -151,7 +150,9 @@ QCoro::Task<> HomeMediaThumbs::load(QPointer<HomeMediaThumbs> self, HomeMediaThu
             std::optional<QString> rendered = sources.renders->cachedRender(path, PictureRendition::thumb);
             if (!rendered) {
                 ThumbnailService* thumbs = sources.thumbnails;
-                const std::function<bool()> shouldRun = [thumbs, path] { return !thumbs || thumbs->isTileWanted(path); };
+                const std::function<bool()> shouldRun = [thumbs, path] {
+                    return !thumbs || thumbs->isTileWanted(path);
+                };
                 rendered = co_await sources.renders->thumbnailFor(path, PictureRendition::thumb, true, shouldRun);
             }
             if (rendered)

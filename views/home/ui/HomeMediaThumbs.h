@@ -70,9 +70,9 @@ private:
     QCache<QString, QImage> m_images;
     QSet<QString> m_loading;
     QSet<QString> m_failed;
-    QHash<const QObject*, QSet<QString>> m_frame;   // asked for since the last paint ended
-    QHash<const QObject*, QSet<QString>> m_shown;   // held at the service
-    QHash<QString, int> m_holders;                  // views holding a path
+    QHash<const QObject*, QSet<QString>> m_frame;  // asked for since the last paint ended
+    QHash<const QObject*, QSet<QString>> m_shown;  // held at the service
+    QHash<QString, int> m_holders;                 // views holding a path
     int m_loadsStarted = 0;
 };
 

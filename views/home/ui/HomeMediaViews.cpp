@@ -77,8 +77,8 @@ void paintThumb(QPainter& p, HomeMediaThumbs& thumbs, const QObject* client, con
     p.save();
     p.setClipPath(clip);
     p.fillRect(box, toQColor(pal().subtleFillColor()));
-    const bool shows = hasPictureRoute(file) ||
-                       (file.mediaType == QLatin1String("HomeVideo") && isVideoFile(file.filePath));
+    const bool shows =
+        hasPictureRoute(file) || (file.mediaType == QLatin1String("HomeVideo") && isVideoFile(file.filePath));
     QImage image = shows ? thumbs.image(client, file, side) : QImage();
     if (!image.isNull()) {
         const QSizeF size = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
@@ -126,8 +126,8 @@ void paintPickBox(QPainter& p, const QWidget* widget, const QRect& r, bool check
 
 }  // namespace
 
-QList<HomeMediaLine> homeMediaLines(const QList<HomeMediaSection>& sections, const QSet<QString>& folded,
-                                    bool gallery, int columns)
+QList<HomeMediaLine> homeMediaLines(const QList<HomeMediaSection>& sections, const QSet<QString>& folded, bool gallery,
+                                    int columns)
 {
     QList<HomeMediaLine> lines;
     columns = std::max(1, columns);
@@ -194,7 +194,8 @@ QVariant HomeMediaLinesModel::data(const QModelIndex& index, int role) const
 // Paints one line: a group or folder header, a file row, or a line of tiles.
 class HomeMediaLineDelegate : public QStyledItemDelegate {
 public:
-    HomeMediaLineDelegate(HomeMediaFileView* view, HomeMediaPage* page) : QStyledItemDelegate(view), m_view(view), m_page(page)
+    HomeMediaLineDelegate(HomeMediaFileView* view, HomeMediaPage* page)
+        : QStyledItemDelegate(view), m_view(view), m_page(page)
     {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
@@ -231,9 +232,9 @@ private:
         const qreal dpr = p.device()->devicePixelRatioF();
         int x = r.left() + (m_view->isGallery() ? int(m_view->metrics().sidePadding) : 8);
         const int cy = r.center().y();
-        p.drawPixmap(QRect(x, cy - 8, 16, 16), kitIconPixmap(folded ? QStringLiteral("chevron-right")
-                                                                    : QStringLiteral("chevron-down"),
-                                                             secondaryInk(), 16, dpr));
+        p.drawPixmap(QRect(x, cy - 8, 16, 16),
+                     kitIconPixmap(folded ? QStringLiteral("chevron-right") : QStringLiteral("chevron-down"),
+                                   secondaryInk(), 16, dpr));
         x += 22;
         const bool folderHeader = section.folderPath && !m_view->isGallery();
         if (folderHeader) {
@@ -255,8 +256,8 @@ private:
         }
         x += kStackSide + 2 * 6 + 10;
         const QRect menu = folderHeader ? m_view->headerMenuRect(r) : QRect(r.right(), r.top(), 0, 0);
-        const QString count =
-            homeMediaCountText(int(section.files.size()), section.files.isEmpty() ? QString() : section.files[0].mediaType);
+        const QString count = homeMediaCountText(int(section.files.size()),
+                                                 section.files.isEmpty() ? QString() : section.files[0].mediaType);
         QFont bold = p.font();
         bold.setWeight(QFont::DemiBold);
         const QFontMetrics fmCount(p.font());
@@ -303,25 +304,29 @@ private:
         p.setPen(primaryInk());
         p.setFont(titleFont);
         const QString description = file.description.value_or(QString()).trimmed();
-        const int lines = description.isEmpty() ? 2 : 3;
+        QStringList chips;
+        if (file.resolution && !file.resolution->isEmpty())
+            chips << *file.resolution;
+        if (file.duration && !file.duration->isEmpty())
+            chips << *file.duration;
+        const bool chipLine = file.isMissing || !chips.isEmpty();
+        const int lines = 1 + (chipLine ? 1 : 0) + (description.isEmpty() ? 0 : 1);
         const int lineH = fm.height();
-        int y = r.center().y() - lines * lineH / 2 - 1;
+        int y = r.center().y() - lines * (lineH + 1) / 2;
         p.drawText(QRect(textLeft, y, textRight - textLeft, lineH), Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(homeMediaTitle(file), Qt::ElideRight, textRight - textLeft));
-        y += lineH + 1;
-        int x = textLeft;
-        int w = 0;
-        if (file.isMissing) {
-            paintChip(p, QStringLiteral("Missing"), true, x, y, &w);
-            x += w + 4;
-        }
-        if (file.resolution && !file.resolution->isEmpty()) {
-            paintChip(p, *file.resolution, false, x, y, &w);
-            x += w + 4;
-        }
-        if (file.duration && !file.duration->isEmpty()) {
-            paintChip(p, *file.duration, false, x, y, &w);
-            x += w + 4;
+        if (chipLine) {
+            y += lineH + 1;
+            int x = textLeft;
+            int w = 0;
+            if (file.isMissing) {
+                paintChip(p, QStringLiteral("Missing"), true, x, y, &w);
+                x += w + 4;
+            }
+            for (const QString& chip : chips) {
+                paintChip(p, chip, false, x, y, &w);
+                x += w + 4;
+            }
         }
         p.setFont(titleFont);
         if (!description.isEmpty()) {
@@ -485,7 +490,7 @@ HomeMediaFileView::Hit HomeMediaFileView::hitAt(const QPoint& pos) const
     if (line.type == HomeMediaLine::Type::header) {
         hit.rect = r;
         hit.part = section.folderPath && !m_gallery && headerMenuRect(r).contains(pos) ? Hit::Part::headerMenu
-                                                                                      : Hit::Part::header;
+                                                                                       : Hit::Part::header;
         if (hit.part == Hit::Part::headerMenu)
             hit.rect = headerMenuRect(r);
         return hit;
@@ -553,8 +558,8 @@ QRect HomeMediaFileView::headerRect(int section) const
 void HomeMediaFileView::scrollToSection(int section, bool animated)
 {
     QScrollBar* bar = verticalScrollBar();
-    const double offset = jumpOffsetFor(m_model->sections(), m_model->folded(), section, viewport()->width(), 0,
-                                        m_metrics);
+    const double offset =
+        jumpOffsetFor(m_model->sections(), m_model->folded(), section, viewport()->width(), 0, m_metrics);
     const int target = std::clamp(int(std::lround(offset)), 0, bar->maximum());
     if (!animated) {
         bar->setValue(target);
@@ -592,9 +597,7 @@ void HomeMediaFileView::mousePressEvent(QMouseEvent* event)
             m_page->showFolderMenu(m_model->sections()[hit.section], viewport()->mapToGlobal(hit.rect.bottomLeft()));
             break;
         case Hit::Part::pick: m_page->selection().toggle(hit.file->filePath); break;
-        case Hit::Part::more:
-            m_page->showFileMenu(*hit.file, viewport()->mapToGlobal(hit.rect.bottomLeft()));
-            break;
+        case Hit::Part::more: m_page->showFileMenu(*hit.file, viewport()->mapToGlobal(hit.rect.bottomLeft())); break;
         case Hit::Part::file: {
             const db::LibraryMediaItem file = *hit.file;
             m_page->openDetails(file);
@@ -845,8 +848,8 @@ void HomeMediaDetailsPanel::show(const db::LibraryMediaItem& file)
         auto* area = new PreviewArea([this] { openViewer(); }, content);
         auto* areaColumn = new QVBoxLayout(area);
         areaColumn->setContentsMargins(0, 0, 0, 0);
-        m_preview = new ZoomedPicture(PictureSources{m_page->pictureSources().renders, &m_page->thumbs()}, nullptr,
-                                      area);
+        m_preview =
+            new ZoomedPicture(PictureSources{m_page->pictureSources().renders, &m_page->thumbs()}, nullptr, area);
         m_preview->setObjectName(QStringLiteral("home-details-preview"));
         m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_preview->setFixedHeight(int(s.dimension(220)));

@@ -65,10 +65,12 @@ void ZoomTransform::reset()
 
 QString pictureProblemText(bool fileExists)
 {
-    return fileExists ? QStringLiteral("This picture could not be read. The file may be damaged, or not be a "
-                                       "picture at all.")
-                      : QStringLiteral("This picture could not be found. It may have been moved, or its drive may "
-                                       "not be connected.");
+    return fileExists ? QStringLiteral(
+                            "This picture could not be read. The file may be damaged, or not be a "
+                            "picture at all.")
+                      : QStringLiteral(
+                            "This picture could not be found. It may have been moved, or its drive may "
+                            "not be connected.");
 }
 
 // A full picture decoded on the pool, and whether its file is there.
@@ -342,8 +344,8 @@ PhotoComparePane::PhotoComparePane(const QString& label, db::LibraryMediaItem ro
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* head = new QLabel(QStringLiteral("<b>%1: </b>%2").arg(label.toHtmlEscaped(), row.fileName.toHtmlEscaped()),
-                            this);
+    auto* head =
+        new QLabel(QStringLiteral("<b>%1: </b>%2").arg(label.toHtmlEscaped(), row.fileName.toHtmlEscaped()), this);
     head->setWordWrap(true);
     head->setToolTip(row.filePath);
     head->setMaximumHeight(head->fontMetrics().lineSpacing() * 2 + 4);
@@ -373,17 +375,17 @@ PhotoComparePane::PhotoComparePane(const QString& label, db::LibraryMediaItem ro
         return v;
     };
     m_dimensionsValue = addFact(QStringLiteral("Dimensions"), m_dimensions.value_or(QStringLiteral("Not known")));
-    addFact(QStringLiteral("File size"),
-            row.fileSize ? formatFileSize(*row.fileSize) : QStringLiteral("Not known"));
-    addFact(QStringLiteral("Date taken"), row.dateTaken && row.dateTaken->isValid() ? formatDateYmd(*row.dateTaken)
-                                                                                      : QStringLiteral("Not recorded"));
+    addFact(QStringLiteral("File size"), row.fileSize ? formatFileSize(*row.fileSize) : QStringLiteral("Not known"));
+    addFact(QStringLiteral("Date taken"),
+            row.dateTaken && row.dateTaken->isValid() ? formatDateYmd(*row.dateTaken) : QStringLiteral("Not recorded"));
     addFact(QStringLiteral("Path"), row.filePath);
     column->addLayout(facts);
     column->addSpacing(6);
     m_remove = new KitButton(QStringLiteral("Remove or delete ") + label + QStringLiteral("…"),
                              KitButton::Kind::Standard, this);
-    m_remove->setToolTip(QStringLiteral("Keeps the other photo. Asks whether to take this one out of the library or "
-                                        "delete its file."));
+    m_remove->setToolTip(
+        QStringLiteral("Keeps the other photo. Asks whether to take this one out of the library or "
+                       "delete its file."));
     connect(m_remove, &QPushButton::clicked, this, &PhotoComparePane::removeChosen);
     column->addWidget(m_remove, 0, Qt::AlignLeft);
     if (!m_dimensions)
