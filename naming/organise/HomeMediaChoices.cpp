@@ -104,14 +104,16 @@ HomeMediaFoldNotifier::HomeMediaFoldNotifier(PreferencesAccess* preferences) : m
 
 QSet<QString> HomeMediaFoldNotifier::folded(const QString& kind, const QString& grouping) const
 {
-    return m_folded.value(kind + u'|' + grouping);
+    return m_folded.value(kind + u'/' + grouping);
 }
 
 QCoro::Task<> HomeMediaFoldNotifier::set(QString kind, QString grouping, QSet<QString> keys)
 {
-    m_folded.insert(kind + u'|' + grouping, keys);
+    m_folded.insert(kind + u'/' + grouping, keys);
     Json doc = Json::object();
     for (auto it = m_folded.constBegin(); it != m_folded.constEnd(); ++it) {
+        if (it.value().isEmpty())
+            continue;
         QStringList sorted(it.value().begin(), it.value().end());
         sorted.sort();
         doc[toJsonString(it.key())] = sorted;

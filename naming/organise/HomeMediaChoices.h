@@ -50,7 +50,7 @@ public:
 
 private:
     PreferencesAccess* m_preferences;
-    QHash<QString, QSet<QString>> m_folded;  // "<kind>|<grouping>"
+    QHash<QString, QSet<QString>> m_folded;  // "<kind>/<grouping>"
 };
 
 // The browser's own view state and its toolbar's changes of it.

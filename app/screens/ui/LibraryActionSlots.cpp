@@ -51,26 +51,6 @@ QCoro::Task<std::optional<DeleteFilesResult>> deleteSelectedFiles(LibraryFileDel
     co_return DeleteFilesResult{done->deleted, done->failures};
 }
 
-RemoveOrDeleteServices withNotice(const LibraryActionServices& services)
-{
-    RemoveOrDeleteServices removal = services.removal;
-    if (services.deletion.database) {
-        const LibraryFileDeletionServices deletion = services.deletion;
-        removal.deleteFiles = [deletion](QList<LibrarySelectionItem> selection, QString entry, QString) {
-            return deleteSelectedFiles(deletion, std::move(selection), std::move(entry));
-        };
-    }
-    auto last = std::make_shared<std::optional<LastRemoval>>();
-    removal.setLastRemoval = [last](QDateTime at, QList<qint64> ids) { *last = LastRemoval{at, std::move(ids)}; };
-    const RemovalNoticeServices notice = services.notice;
-    removal.announceLibraryRemoval = [last, notice](QWidget* screen, bool keepOut, bool ran, QString noun, int count) {
-        const std::optional<LastRemoval> taken = std::exchange(*last, std::nullopt);
-        announceLibraryRemoval(notice, screen, keepOut, ran, noun, count, taken ? taken->ids : QList<qint64>(),
-                               taken ? taken->at : QDateTime());
-    };
-    return removal;
-}
-
 QCoro::Task<> removeFilms(RemoveOrDeleteServices services, QPointer<QWidget> tab, QList<db::LibraryMovie> films)
 {
     if (films.isEmpty())
@@ -418,6 +398,26 @@ void walkFixes(const LibraryActionServices& services, QWidget* tab, QList<views:
 
 }  // namespace
 
+RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services)
+{
+    RemoveOrDeleteServices removal = services.removal;
+    if (services.deletion.database) {
+        const LibraryFileDeletionServices deletion = services.deletion;
+        removal.deleteFiles = [deletion](QList<LibrarySelectionItem> selection, QString entry, QString) {
+            return deleteSelectedFiles(deletion, std::move(selection), std::move(entry));
+        };
+    }
+    auto last = std::make_shared<std::optional<LastRemoval>>();
+    removal.setLastRemoval = [last](QDateTime at, QList<qint64> ids) { *last = LastRemoval{at, std::move(ids)}; };
+    const RemovalNoticeServices notice = services.notice;
+    removal.announceLibraryRemoval = [last, notice](QWidget* screen, bool keepOut, bool ran, QString noun, int count) {
+        const std::optional<LastRemoval> taken = std::exchange(*last, std::nullopt);
+        announceLibraryRemoval(notice, screen, keepOut, ran, noun, count, taken ? taken->ids : QList<qint64>(),
+                               taken ? taken->at : QDateTime());
+    };
+    return removal;
+}
+
 namespace {
 
 // A list dialog: a chosen row enables the primary button and a click on a row
@@ -640,7 +640,7 @@ QDialog* openSubtitleJobs(SubtitleGenQueue* queue, QWidget* screen)
 
 views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions)
 {
-    const RemoveOrDeleteServices removal = withNotice(services);
+    const RemoveOrDeleteServices removal = removalWithNotice(services);
     if (const auto send = services.sendToSortbay)
         actions.sendToSortbay = [send](QWidget* tab, QList<db::LibraryMovie> films) {
             QStringList paths;
@@ -699,7 +699,7 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
 
 views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions)
 {
-    const RemoveOrDeleteServices removal = withNotice(services);
+    const RemoveOrDeleteServices removal = removalWithNotice(services);
     if (const auto send = services.sendToSortbay)
         actions.sendToSortbay = [send](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
             QStringList paths;

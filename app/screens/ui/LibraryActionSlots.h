@@ -94,6 +94,8 @@ QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> se
 // Fix match one subject after another, sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
 // work and its notice with Undo. A tab that asked is cleared of its selection
 // once something was attempted.
+// The removal services with file deletion and the removal notice (and its Undo) set.
+RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services);
 views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions = {});
 views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions = {});
 

@@ -41,9 +41,13 @@
 #include "views/library/LibraryFileFacts.h"
 #include "views/review/ReviewQueueWatch.h"
 #include "views/review/ui/NeedsReviewTab.h"
+#include "views/home/HomeMediaViewSettings.h"
+#include "views/home/ui/HomeMediaPage.h"
+#include "views/vestibra/ui/HomeMediaActions.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "servers/playlists/ui/PlaylistsTab.h"
 #include "servers/reconcile/ui/ServerSyncPage.h"
+#include "media/player/ui/PreviewPlayerDialog.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 #include "jobs/ui/MaintenancePage.h"
 #include "jobs/ui/WorkStatusIndicator.h"
@@ -342,6 +346,48 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return generationReadiness(&subtitles->installedModels(), prefs);
     };
     actions.subtitles.engineLibrariesPresent = [] { return speechEngineLibraryAvailable(); };
+    // The Home media page, with the program's one set of its view choices.
+    auto homeSettings = std::make_shared<home::HomeMediaViewSettings>(prefs);
+    home::HomeMediaLinks homeLinks;
+    homeLinks.database = database.get();
+    homeLinks.settings = homeSettings.get();
+    homeLinks.thumbs = {&open.media().pictureThumbnails(), &open.media().pictureRenders(),
+                        &open.media().videoThumbnails()};
+    homeLinks.renders = &open.media().pictureRenders();
+    homeLinks.photoConvert = &open.media().photoConvertJob();
+    const RemoveOrDeleteServices homeRemoval = removalWithNotice(actions);
+    homeLinks.removeOrDelete = [homeRemoval](QWidget* page, QList<qint64> ids, QString hint, QString name,
+                                             QString noun) {
+        QList<LibrarySelectionItem> items;
+        for (qint64 id : ids)
+            items << LibrarySelectionItem{id, LibraryRemovalTable::home};
+        return removeOrDelete(homeRemoval, page, std::move(hint), std::move(items), std::move(name), std::move(noun));
+    };
+    homeLinks.putBack = [vestibra](QWidget* page, QList<qint64> ids) {
+        return putBackInLibrary(page, vestibra, std::move(ids));
+    };
+    player::PlayerEnvironment playerEnvironment = root.playerEnvironment();
+    homeLinks.preview = [playerEnvironment, database](QWidget* page, QString path, QString title) {
+        auto* dialog = new player::PreviewPlayerDialog(playerEnvironment, path, title, database.get(), page->window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    };
+    auto homeHolder = std::make_shared<QPointer<VestibraStorageScreen>>();
+    // Sent from the screen that holds the page, so the notices of the hand-over show there.
+    homeLinks.sendToSortbay = [send = actions.sendToSortbay, homeHolder](QStringList paths) {
+        return sendFilesToSortbay(send, homeHolder->data(), std::move(paths));
+    };
+    CompositionRoot* homeProgram = &root;
+    OpenDatabase* homeLibrary = &open;
+    security::PinPrompts* homeLock = &prompts;
+    homeLinks.openLibrarySettings = [homeHolder, homeProgram, homeLibrary, homeLock, cleanupNotice] {
+        if (*homeHolder)
+            PageStack::pushFrom(homeHolder->data(),
+                                makeLibraryRootsScreen(*homeProgram, *homeLibrary, *homeLock, cleanupNotice));
+    };
+    l.makeHomeMediaPage = [homeLinks, homeSettings](QWidget* parent) -> QWidget* {
+        return new home::HomeMediaPage(homeLinks, parent);
+    };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
     // The Needs review queue lives as long as the screen; its count shows in the pane from the start.
@@ -433,6 +479,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     reviewQueue->setParent(screen);
     reviewQueue->start();
     *holder = screen;
+    *homeHolder = screen;
     // The tabs mark each file that a duplicate group holds with its group's size.
     QPointer<views::LibraryFileFacts> factsGuard(facts.get());
     const auto feedCopies = [duplicates, factsGuard] {

@@ -133,6 +133,8 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     m_navigation->addItem(QStringLiteral("storage"), QStringLiteral("Storage"), QStringLiteral("folder"));
     m_navigation->addItem(QStringLiteral("tv"), QStringLiteral("TV Shows"), QStringLiteral("home"));
     m_navigation->addItem(QStringLiteral("movies"), QStringLiteral("Movies"), QStringLiteral("folder"));
+    if (m_links.makeHomeMediaPage)
+        m_navigation->addItem(QStringLiteral("home_media"), QStringLiteral("Home media"), QStringLiteral("home"));
     if (m_links.makeNeedsReviewPage) {
         m_navigation->addItem(QStringLiteral("review"), QStringLiteral("Needs review"), QStringLiteral("search"));
         if (m_links.followNeedsReviewCount) {
@@ -291,6 +293,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_dashboardPage);
         }
         m_sections->setCurrentWidget(m_dashboardPage);
+    } else if (key == QLatin1String("home_media") && m_links.makeHomeMediaPage) {
+        if (!m_homeMediaPage) {
+            m_homeMediaPage = m_links.makeHomeMediaPage(m_sections);
+            m_sections->addWidget(m_homeMediaPage);
+        }
+        m_sections->setCurrentWidget(m_homeMediaPage);
     } else if (key == QLatin1String("explorer") && m_links.makeExplorerPage) {
         if (!m_explorerPage) {
             m_explorerPage = m_links.makeExplorerPage(m_sections);

@@ -70,6 +70,8 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeCleanupPage;
     // The Library Explorer; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeExplorerPage;
+    // The Home media page; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeHomeMediaPage;
     // The Dashboard; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeDashboardPage;
     // The Needs review tab, and the queue's size as it changes (shown beside its entry).
@@ -145,6 +147,7 @@ private:
     QWidget* m_cleanupPage = nullptr;
     QWidget* m_needsReviewPage = nullptr;
     QWidget* m_explorerPage = nullptr;
+    QWidget* m_homeMediaPage = nullptr;
     QWidget* m_dashboardPage = nullptr;
     QWidget* m_maintenancePage = nullptr;
     QWidget* m_organizationPage = nullptr;
