@@ -141,7 +141,7 @@ TEST_F(EpisodeVerifyTabTest, VerifyAllSortsMismatchesFirstAndAcceptingTheFixRena
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (confirm = tab.findChild<ContentDialog*>()) && confirm->isVisible(); }, 5000));
     EXPECT_EQ(confirm->title(), QStringLiteral("Rename to correct episode"));
-    QTest::mouseClick(confirm->primaryButton(), Qt::LeftButton);
+    confirm->primaryButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.decisions().value(second) == QStringLiteral("accepted"); }, 5000));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Show S01E03.mkv"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Show S01E02.mkv"))));
