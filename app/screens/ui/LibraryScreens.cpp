@@ -7,6 +7,7 @@
 #include "app/composition/OpenDatabase.h"
 #include "app/composition/SubtitlesWiring.h"
 #include "app/screens/ui/LibraryActionSlots.h"
+#include "app/screens/ui/SubtitleScreens.h"
 #include "app/shell/StartedWork.h"
 #include "core/ui/PageStack.h"
 #include "database/access/DatabaseKey.h"
@@ -358,6 +359,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     OpenDatabase* opened = &open;
     l.makeMatchCheckerPage = [checkerRoot, opened](QWidget* parent) {
         return makeMatchCheckerScreen(*checkerRoot, *opened, parent);
+    };
+    l.makeSubtitleManagerPage = [checkerRoot, opened](QWidget* parent) {
+        return makeSubtitleManagerScreen(*checkerRoot, *opened, parent);
     };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
     std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();

@@ -81,6 +81,8 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeShrinkConvertPage;
     // The Match Checker; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMatchCheckerPage;
+    // The Subtitle Manager; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeSubtitleManagerPage;
     // The Maintenance page (the last entry) and the number of failed jobs as
     // it changes (a badge beside its entry); none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMaintenancePage;
@@ -144,6 +146,7 @@ private:
     QWidget* m_organizationPage = nullptr;
     QWidget* m_shrinkConvertPage = nullptr;
     QWidget* m_matchCheckerPage = nullptr;
+    QWidget* m_subtitleManagerPage = nullptr;
 };
 
 }  // namespace pel
