@@ -238,6 +238,32 @@ void SubtitleGenQueue::startWorkers(QStringList keys, int count)
     }
 }
 
+void SubtitleGenQueue::spawn(std::function<QCoro::Task<>()> work)
+{
+    ++m_background;
+    tracked(std::move(work));
+}
+
+QCoro::Task<> SubtitleGenQueue::tracked(std::function<QCoro::Task<>()> work)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        co_await work();
+    } catch (const std::exception& error) {
+        logLine(kLog, errorText(error));
+    }
+    if (!*alive)
+        co_return;
+    --m_background;
+    leftBusy();
+}
+
+void SubtitleGenQueue::leftBusy()
+{
+    if (idle())
+        emit becameIdle();
+}
+
 QCoro::Task<> SubtitleGenQueue::worker(std::shared_ptr<WorkList> list)
 {
     const std::shared_ptr<bool> alive = m_alive;
@@ -247,8 +273,8 @@ QCoro::Task<> SubtitleGenQueue::worker(std::shared_ptr<WorkList> list)
     }
     if (!*alive)
         co_return;
-    if (--m_workers == 0)
-        emit becameIdle();
+    --m_workers;
+    leftBusy();
 }
 
 QCoro::Task<> SubtitleGenQueue::runEntry(QString key)
@@ -411,7 +437,7 @@ QCoro::Task<> SubtitleGenQueue::runEntrySteps(QString key)
     if (NotificationSink* notifications = m_links.notifications) {
         QVariantMap details;
         details.insert(QStringLiteral("file"), request.path);
-        detached([notifications, details]() {
+        spawn([notifications, details]() {
             return notifications->notify(QStringLiteral("subtitleGenerationComplete"), details);
         });
     }
@@ -455,7 +481,7 @@ void SubtitleGenQueue::cancelQueued(const QString& key)
     if (jobId) {
         SubtitleGenQueue* self = this;
         const qint64 id = *jobId;
-        detached([self, id]() { return self->markStoreCancelled(id); });
+        spawn([self, id]() { return self->markStoreCancelled(id); });
     }
 }
 
@@ -502,7 +528,7 @@ void SubtitleGenQueue::cancel(const QString& key)
             service->cancel(*e->jobId);
         SubtitleGenQueue* self = this;
         const qint64 id = *e->jobId;
-        detached([self, id]() { return self->markStoreCancelled(id); });
+        spawn([self, id]() { return self->markStoreCancelled(id); });
     }
 }
 

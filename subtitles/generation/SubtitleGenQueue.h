@@ -109,8 +109,9 @@ public:
     // Marks the row cancelled: the Dismiss of an unfinished job.
     QCoro::Task<> dismissPersistedJob(db::SubtitleGenJob row);
 
-    // Resolves when no worker runs any more (tests, shutdown).
-    bool idle() const { return m_workers == 0; }
+    // No worker runs and no write of the job rows is under way (tests,
+    // shutdown): what must end before the database may close.
+    bool idle() const { return m_workers == 0 && m_background == 0; }
 
 signals:
     void stateChanged();
@@ -122,6 +123,10 @@ private:
     std::optional<SubtitleGenQueueEntry> entry(const QString& key) const;
     void replace(const QString& key, const std::function<void(SubtitleGenQueueEntry&)>& change);
     void startWorkers(QStringList keys, int count);
+    // Fire-and-forget work of the queue, counted until it ends.
+    void spawn(std::function<QCoro::Task<>()> work);
+    QCoro::Task<> tracked(std::function<QCoro::Task<>()> work);
+    void leftBusy();
     QCoro::Task<> worker(std::shared_ptr<WorkList> list);
     QCoro::Task<> runEntry(QString key);
     QCoro::Task<> runEntrySteps(QString key);
@@ -137,6 +142,7 @@ private:
     QSet<QString> m_cancelRequested;
     QHash<QString, SubtitleGenService*> m_activeRuns;
     int m_workers = 0;
+    int m_background = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -10,6 +10,8 @@
 #include "subtitles/timing/SpeechOnsets.h"
 #include "subtitles/timing/SubtitleCues.h"
 
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QFileInfo>
 #include <QTimer>
 

@@ -9,6 +9,7 @@
 #include "core/log/Log.h"
 #include "library/parse/MediaName.h"
 #include "naming/engine/DatabaseChosenNames.h"
+#include "subtitles/editor/ui/SubtitleSourceExplainer.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
@@ -690,7 +691,11 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
         actions.generateSubtitles = [subtitles](QWidget* tab, db::LibraryMovie film) {
             const QString title = film.title && !film.title->trimmed().isEmpty() ? film.title->trimmed()
                                                                                  : nameWithoutExtension(film.fileName);
-            openSubtitleGeneration(subtitles, tab, film.id, film.filePath, title, false);
+            const QPointer<QWidget> screen(tab);
+            // The first generation ever explains where the subtitle comes from.
+            pel::openSubtitleGeneration(screen, subtitles.preferences, [subtitles, screen, film, title] {
+                openSubtitleGeneration(subtitles, screen, film.id, film.filePath, title, false);
+            });
         };
         actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
     }
@@ -742,7 +747,10 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
     if (SubtitleGenQueue* queue = services.subtitles.queue) {
         const SingleSubtitleDialogLinks subtitles = services.subtitles;
         actions.generateSubtitles = [subtitles](QWidget* tab, db::LibraryEpisode row) {
-            openSubtitleGeneration(subtitles, tab, row.id, row.filePath, episodeSubtitleTitle(row), true);
+            const QPointer<QWidget> screen(tab);
+            pel::openSubtitleGeneration(screen, subtitles.preferences, [subtitles, screen, row] {
+                openSubtitleGeneration(subtitles, screen, row.id, row.filePath, episodeSubtitleTitle(row), true);
+            });
         };
         actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
     }

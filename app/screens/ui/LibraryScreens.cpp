@@ -10,6 +10,7 @@
 #include "app/composition/OpenDatabase.h"
 #include "app/composition/SubtitlesWiring.h"
 #include "app/screens/ui/LibraryActionSlots.h"
+#include "app/screens/ui/SubtitleScreens.h"
 #include "app/shell/StartedWork.h"
 #include "core/ui/PageStack.h"
 #include "database/access/DatabaseKey.h"
@@ -464,6 +465,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     playlistLinks.onlineMode = actions.fixMatch.onlineMode;
     l.makePlaylistsPage = [playlistLinks](QWidget* parent) -> QWidget* {
         return new servers::PlaylistsTab(playlistLinks, parent);
+    };
+    l.makeSubtitleManagerPage = [checkerRoot, opened](QWidget* parent) {
+        return makeSubtitleManagerScreen(*checkerRoot, *opened, parent);
     };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
     std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();

@@ -5,6 +5,7 @@
 
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
+#include "subtitles/editor/ui/SubtitleSourceExplainer.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
 #include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
@@ -69,6 +70,8 @@ struct Generation {
             co_return GenerationReadiness{true, true, false};
         };
         services.subtitles.engineLibrariesPresent = [] { return true; };
+        // The first-use explanation was answered (its own test shows it).
+        syncWait(preferences.setBool(QString::fromLatin1(kSubtitleOnboardingSeenKey), true));
     }
     // A queued entry's work ends before the database it writes to closes.
     ~Generation()
@@ -144,6 +147,32 @@ TEST(SubtitleGenerationActions, AFilmRowOpensTheDialogAndQueuesItsFile)
     EXPECT_EQ(panels[0]->model()->rowCount(), 1);
     QTest::mouseClick(panels[0]->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tab.window()->findChildren<SubtitleJobsDialog*>().isEmpty(); }, 2000));
+}
+
+TEST(SubtitleGenerationActions, TheFirstGenerationExplainsWhereTheSubtitleComesFrom)
+{
+    Generation g;
+    syncWait(g.preferences.remove(QString::fromLatin1(kSubtitleOnboardingSeenKey)));
+    const QString video = g.media.write(QStringLiteral("Harbour Lights (2019).mkv"), "v");
+    db::LibraryMovie film = dbtest::libraryMovie(video);
+    syncWait(g.database->upsertLibraryMovie(film));
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(g.services);
+    views::MoviesTab tab(links);
+    tab.show();
+    tab.setFilms(syncWait(g.database->allLibraryMovies()));
+    std::unique_ptr<QMenu> menu(tab.filmMenu(0, &tab));
+    entry(menu.get(), QStringLiteral("Generate with AI"))->trigger();
+    SubtitleSourceExplainer* explainer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (explainer = tab.window()->findChild<SubtitleSourceExplainer*>()) && explainer->isVisible(); },
+        5000));
+    EXPECT_TRUE(generationDialogs(&tab).isEmpty()) << "nothing opens before the answer";
+    explainer->primaryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return generationDialogs(&tab).size() == 1; }, 5000));
+    EXPECT_TRUE(g.preferences.getBool(QString::fromLatin1(kSubtitleOnboardingSeenKey)).value_or(false));
+    generationDialogs(&tab)[0]->reject();
+    test::drainPendingWork();
 }
 
 TEST(SubtitleGenerationActions, AnEpisodeRowAndItsPageOpenTheDialogForThatEpisode)

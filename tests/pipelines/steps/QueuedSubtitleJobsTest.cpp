@@ -110,6 +110,13 @@ protected:
     QueuedSubtitleJobs jobs{QueuedSubtitleJobsLinks{database.database.get(), [this] { return queue.get(); },
                                                     [this] { return catalogue; }, [this] { return &installed; }}};
 
+    // A cancel leaves the queue writing its job row for a moment after the
+    // job has ended; the database must not close under that write.
+    void TearDown() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return queue->idle(); }, 10000));
+    }
+
     std::unique_ptr<SubtitleGenQueue> makeQueue()
     {
         SubtitleGenQueueLinks links;

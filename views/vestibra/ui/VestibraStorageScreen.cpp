@@ -163,6 +163,8 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     if (m_links.makeMatchCheckerPage)
         m_navigation->addItem(QStringLiteral("match_checker"), QStringLiteral("Match Checker"),
                               QStringLiteral("search"));
+    if (m_links.makeSubtitleManagerPage)
+        m_navigation->addItem(QStringLiteral("subtitles"), QStringLiteral("Subtitles"), QStringLiteral("search"));
     if (m_links.makeMaintenancePage) {
         m_navigation->addItem(QStringLiteral("maintenance"), QStringLiteral("Maintenance"), QStringLiteral("settings"));
         if (m_links.followFailedJobs) {
@@ -347,6 +349,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_serversPage);
         }
         m_sections->setCurrentWidget(m_serversPage);
+    } else if (key == QLatin1String("subtitles") && m_links.makeSubtitleManagerPage) {
+        if (!m_subtitleManagerPage) {
+            m_subtitleManagerPage = m_links.makeSubtitleManagerPage(m_sections);
+            m_sections->addWidget(m_subtitleManagerPage);
+        }
+        m_sections->setCurrentWidget(m_subtitleManagerPage);
     } else {
         m_sections->setCurrentWidget(m_storagePage);
     }

@@ -89,6 +89,8 @@ struct VestibraStorageLinks {
     // The Playlists and Servers pages; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makePlaylistsPage;
     std::function<QWidget*(QWidget* parent)> makeServersPage;
+    // The Subtitle Manager; none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeSubtitleManagerPage;
     // The Maintenance page (the last entry) and the number of failed jobs as
     // it changes (a badge beside its entry); none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMaintenancePage;
@@ -155,6 +157,7 @@ private:
     QWidget* m_matchCheckerPage = nullptr;
     QWidget* m_playlistsPage = nullptr;
     QWidget* m_serversPage = nullptr;
+    QWidget* m_subtitleManagerPage = nullptr;
 };
 
 }  // namespace pel

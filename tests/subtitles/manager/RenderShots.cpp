@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the Subtitle Manager to PNG for a person to look at
+// (PEL_SHOTS_DIR); compares nothing.
+
+#include "subtitles/manager/ui/SubtitleManagerScreen.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/RenderShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace {
+
+VerifyResult shotVerdict(bool mismatch, double confidence, const char* method = "phase1_keywords")
+{
+    VerifyResult r;
+    r.method = QString::fromUtf8(method);
+    r.mismatch = mismatch;
+    r.confidence = confidence;
+    if (mismatch) {
+        r.detectedSeason = 1;
+        r.detectedEpisode = 3;
+        r.episodeTitle = QStringLiteral("The Third");
+    }
+    return r;
+}
+
+TEST(RenderShots, SubtitleManagerEpisodeVerify)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(folder);
+    Q_UNUSED(folder);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        dbtest::StartupDatabase database;
+        test::TempDir dir;
+        QList<qint64> ids;
+        for (int i = 1; i <= 4; ++i) {
+            db::LibraryEpisode e =
+                dbtest::libraryEpisode(dir.write(QStringLiteral("Harbour Lights S01E0%1.mkv").arg(i), "v"));
+            e.showName = QStringLiteral("Harbour Lights");
+            e.season = 1;
+            e.episode = i;
+            e.episodeTitle = QStringLiteral("Episode %1").arg(i);
+            ids << test::await(database->upsertLibraryEpisode(e));
+        }
+        SubtitleManagerLinks links;
+        links.database = database.database.get();
+        QHash<qint64, VerifyResult> results{{ids[0], shotVerdict(false, 0.42)},
+                                            {ids[1], shotVerdict(true, 0.45)},
+                                            {ids[2], shotVerdict(false, 0, "no_data")}};
+        results[ids[2]].reason = QStringLiteral(
+            "No episode list for this show — PEL compares subtitle dialogue "
+            "against episode synopses from your media server.");
+        links.episodeVerify.verifyEpisode = [results](qint64 id) -> QCoro::Task<std::optional<VerifyResult>> {
+            if (!results.contains(id))
+                co_return std::nullopt;
+            co_return results.value(id);
+        };
+        auto* screen = new SubtitleManagerScreen(links);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
+        EpisodeVerifyTab* tab = screen->episodeVerifyTab();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->model()->rowCount() == 4; }, 5000));
+        test::await(tab->verifyEpisodes(tab->model()->rows()));
+        tab->list()->setCurrentIndex(tab->model()->index(0));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_manager_episode_verify"), frame));
+    });
+}
+
+}  // namespace
+}  // namespace pel
