@@ -539,7 +539,24 @@ QCoro::Task<> ShrinkConvertScreen::makeSdrPreview(QString path)
     const QString name = QFileInfo(path).fileName();
     notice(NoticeSeverity::Info, QStringLiteral("SDR preview: ") + name, QStringLiteral("Starting FFmpeg…"));
     const HdrSimulationService* hdr = m_links.hdr;
-    const SdrPreviewResult result = co_await hdr->generateToneMapPreview(path);
+    SdrPreviewResult result;
+    if (m_links.previews) {
+        // The job outlives the page: it stays listed under Processing and
+        // its outcome is shown here only while the page is open.
+        QPointer<SdrPreviewJobs> jobs(m_links.previews);
+        co_await jobs->start(path);
+        if (!jobs || !self)
+            co_return;
+        const std::optional<SdrPreviewJob> job = jobs->jobFor(path);
+        if (!job || job->status == SdrPreviewStatus::running)
+            co_return;
+        result.preview = job->preview;
+        result.message = job->error.value_or(QString());
+        result.detail = job->detail;
+        jobs->markSeen(path);
+    } else {
+        result = co_await hdr->generateToneMapPreview(path);
+    }
     if (!self)
         co_return;
     if (!result.preview) {

@@ -7,6 +7,7 @@
 // them; analyses, measurements and conversions outlive the page.
 
 #include "media/analysis/HdrAndAdBreaks.h"
+#include "media/analysis/SdrPreviewJobs.h"
 #include "media/analysis/TranscodeAnalysis.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "media/transcode/ui/ShrinkConvertModels.h"
@@ -54,6 +55,8 @@ struct ShrinkConvertLinks {
     db::AppDatabase* database = nullptr;  // the user's profiles, ad breaks
     PreferencesAccess* preferences = nullptr;
     const HdrSimulationService* hdr = nullptr;
+    // Previews as background jobs; none: made while the page waits.
+    SdrPreviewJobs* previews = nullptr;
     // The HDR format of a file for the HDR-loss question; none: taken from the analysis.
     std::function<QCoro::Task<std::optional<QString>>(QString path)> hdrFormatOf;
     std::chrono::milliseconds queueRefresh{100};
