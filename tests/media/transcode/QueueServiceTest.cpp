@@ -16,6 +16,7 @@
 #include "media/transcode/SubtitleSidecars.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "naming/track_record/TrackRecord.h"
+#include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -55,6 +56,19 @@ TranscodeProfile smallH264()
 
 // The program's parts a run reaches, over a database file and a library under
 // `root`; a second world over the same root is the next start.
+// Answers every saved server: none for the Tautulli one (no library to rescan).
+class RecordingRescan final : public MediaServerRescan {
+public:
+    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) override
+    {
+        asked << row.name;
+        if (row.serverType == QLatin1String("tautulli"))
+            co_return std::nullopt;
+        co_return row.serverType == QLatin1String("plex");
+    }
+    QStringList asked;
+};
+
 struct QueueWorld {
     explicit QueueWorld(
         const QString& rootFolder, ToolResolver ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); })
@@ -85,6 +99,8 @@ struct QueueWorld {
         s.journal = journal.get();
         s.locks = &locks;
         s.preferences = &prefs;
+        s.servers = &rescans;
+        s.rescanDelay = std::chrono::milliseconds(300);
         s.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
         s.ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
         s.profileFor = [this](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
@@ -195,6 +211,7 @@ struct QueueWorld {
     std::shared_ptr<DatabaseUndoServices> undo;
     std::unique_ptr<TrackRecord> record;
     std::function<void(const QString&)> hook;
+    RecordingRescan rescans;
     // What the queue finds of the computer and of every file.
     GpuCapabilities caps = softwareOnly({QStringLiteral("libx264"), QStringLiteral("libx265")});
     std::optional<QString> hdr;
@@ -832,6 +849,48 @@ TEST(TranscodeQueueRun, TheFilmsNfoIsRewrittenWhenAskedFor)
         EXPECT_TRUE(text.contains("  <title>Film &amp; Co</title>\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("<uniqueid type=\"tmdb\" default=\"true\">603</uniqueid>")) << text.toStdString();
     }
+}
+
+TEST(TranscodeQueueRun, ConvertedFilmsLeadToOneServerRescanAndEpisodesToNone)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    for (const char* type : {"plex", "tautulli", "jellyfin"}) {
+        db::ServerConnectionRow server;
+        server.name = QStringLiteral("My %1").arg(QLatin1String(type));
+        server.serverType = QString::fromLatin1(type);
+        server.url = QStringLiteral("http://127.0.0.1:9");
+        server.tokenKey = QStringLiteral("token_") + server.serverType;
+        syncWait(w.database->upsertServerConnection(server));
+    }
+    const QString show = w.video(QStringLiteral("Show S01E01.mkv"), 1);
+    db::LibraryEpisode episode;
+    episode.filePath = show;
+    episode.fileName = QFileInfo(show).fileName();
+    episode.extension = QStringLiteral(".mkv");
+    episode.showName = QStringLiteral("Show");
+    syncWait(w.database->upsertLibraryEpisode(episode));
+    const QString film = w.video(QStringLiteral("Film.mkv"), 1);
+
+    // Off: nothing is scheduled. On: an episode schedules nothing, a film (with or without a row) does.
+    ASSERT_EQ(w.runToEnd(film).status, TranscodeStatus::completed);
+    EXPECT_FALSE(w.service->rescanPending());
+    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), true));
+    ASSERT_EQ(w.runToEnd(show).status, TranscodeStatus::completed);
+    EXPECT_FALSE(w.service->rescanPending());
+    const QString other = w.video(QStringLiteral("Other.mkv"), 1);
+    ASSERT_EQ(w.runToEnd(other).status, TranscodeStatus::completed);
+    EXPECT_TRUE(w.service->rescanPending());
+    w.service->scheduleServerRescan();  // a second completion soon after: still one pass
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rescans.asked.size() == 3; }, 10000));
+    EXPECT_EQ(w.rescans.asked, (QStringList{"My plex", "My tautulli", "My jellyfin"}));
+    EXPECT_FALSE(w.service->rescanPending());
+
+    // Turned off after scheduling: the pass still runs, as the setting is read when the timer starts.
+    w.rescans.asked.clear();
+    w.service->scheduleServerRescan();
+    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rescans.asked.size() == 3; }, 10000));
 }
 
 // Runs only as the child of the test below: runs the queued job and dies at the step.
