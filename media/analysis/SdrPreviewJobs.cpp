@@ -135,7 +135,8 @@ QCoro::Task<> SdrPreviewJobs::start(QString filePath)
             finishProcessing(*m_processing, taskId,
                              QStringLiteral("Ready. Open it from the HDR list in Shrink & Convert."));
         details.insert(QStringLiteral("title"), QStringLiteral("SDR preview ready"));
-        details.insert(QStringLiteral("summary"), name + QStringLiteral(": open it from the HDR list in Shrink & Convert."));
+        details.insert(QStringLiteral("summary"),
+                       name + QStringLiteral(": open it from the HDR list in Shrink & Convert."));
     } else {
         const QString message =
             result.message.isEmpty() ? QStringLiteral("The preview could not be made.") : result.message;

@@ -21,7 +21,6 @@ namespace pel {
 class NotificationSink;
 class ProcessingCenter;
 
-
 struct SdrPreviewJob {
     QString filePath;
     SdrPreviewStatus status = SdrPreviewStatus::running;

@@ -31,14 +31,27 @@ public:
 QString tinyHdrClip(const QString& path)
 {
     QProcess p;
-    p.start(test::ffmpegPath(),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc2=size=64x64:rate=25:duration=2"), QStringLiteral("-c:v"), QStringLiteral("libx265"),
-             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p10le"), QStringLiteral("-color_primaries"),
-             QStringLiteral("bt2020"), QStringLiteral("-color_trc"), QStringLiteral("smpte2084"),
-             QStringLiteral("-colorspace"), QStringLiteral("bt2020nc"), QStringLiteral("-x265-params"),
-             QStringLiteral("log-level=error"), path});
+    p.start(test::ffmpegPath(), {QStringLiteral("-hide_banner"),
+                                 QStringLiteral("-loglevel"),
+                                 QStringLiteral("error"),
+                                 QStringLiteral("-y"),
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"),
+                                 QStringLiteral("-i"),
+                                 QStringLiteral("testsrc2=size=64x64:rate=25:duration=2"),
+                                 QStringLiteral("-c:v"),
+                                 QStringLiteral("libx265"),
+                                 QStringLiteral("-pix_fmt"),
+                                 QStringLiteral("yuv420p10le"),
+                                 QStringLiteral("-color_primaries"),
+                                 QStringLiteral("bt2020"),
+                                 QStringLiteral("-color_trc"),
+                                 QStringLiteral("smpte2084"),
+                                 QStringLiteral("-colorspace"),
+                                 QStringLiteral("bt2020nc"),
+                                 QStringLiteral("-x265-params"),
+                                 QStringLiteral("log-level=error"),
+                                 path});
     return p.waitForFinished(120000) && p.exitCode() == 0 ? path : QString();
 }
 
