@@ -8,6 +8,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
+#include "media/transcode/ConversionActions.h"
 #include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/PreservedOriginals.h"
 #include "media/transcode/TranscodeQueueService.h"
@@ -891,6 +892,63 @@ TEST(TranscodeQueueRun, ConvertedFilmsLeadToOneServerRescanAndEpisodesToNone)
     w.service->scheduleServerRescan();
     syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.rescans.asked.size() == 3; }, 10000));
+}
+
+TEST(ConversionActions, AsksBeforeDeletingAndLosingHdrThenQueuesWithThePolicy)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString input = w.video(QStringLiteral("Film.mkv"), 1);
+    QStringList asked, notices;
+    bool allow = false, convertAnyway = false, tab = false;
+    std::optional<QString> warning;
+    ConversionLinks links;
+    links.queue = w.service.get();
+    links.authorizeDeletion = [&](QString reason, QString title, QString hint) -> QCoro::Task<bool> {
+        asked << reason << title << hint;
+        co_return allow;
+    };
+    links.hdrLossWarning = [&](QString, TranscodeProfile) -> QCoro::Task<std::optional<QString>> { co_return warning; };
+    links.confirmHdrLoss = [&](QString text) -> QCoro::Task<bool> {
+        asked << text;
+        co_return convertAnyway;
+    };
+    links.showQueueTab = [&] { tab = true; };
+    links.notice = [&](NoticeSeverity, QString title, QString text) { notices << title + u'|' + text; };
+    OriginalsPolicy deleting;
+    deleting.retention = OriginalRetention::delete_;
+
+    // A refused PIN, or "Cancel" on the HDR question: nothing queued, nothing said.
+    syncWait(queueConversion(links, input, smallH264(), TranscodeOutputMode::replaceOriginal, QString(), deleting));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[1], QStringLiteral("Nothing was queued"));
+    EXPECT_EQ(asked[2], QStringLiteral("To convert without it, choose \"Keep in _originals/ folder\" instead."));
+    warning = QStringLiteral("HDR is lost");
+    syncWait(queueConversion(links, input, smallH264(), TranscodeOutputMode::replaceOriginal, QString(), {}));
+    EXPECT_EQ(asked.last(), QStringLiteral("HDR is lost"));
+    EXPECT_TRUE(w.service->snapshot().isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_FALSE(tab);
+
+    // Allowed and accepted: queued as a version with an empty tag as none, the Queue tab shown. The same
+    // file, profile, mode and tag asked for at once: "Not queued" with the queue's reason.
+    allow = convertAnyway = true;
+    QCoro::Task<> first =
+        queueConversion(links, input, smallH264(), TranscodeOutputMode::spawnVersion, QStringLiteral("  "), deleting);
+    QCoro::Task<> second =
+        queueConversion(links, input, smallH264(), TranscodeOutputMode::spawnVersion, QString(), deleting);
+    syncWait(std::move(first));
+    syncWait(std::move(second));
+    const QList<TranscodeJob> jobs = w.service->snapshot();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_FALSE(jobs[0].versionTag.has_value());
+    EXPECT_EQ(jobs[0].originalsPolicy.retention, OriginalRetention::delete_);
+    EXPECT_TRUE(tab);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices.contains(QStringLiteral("File added to transcode queue|")));
+    const bool refused = notices[0].startsWith(QStringLiteral("Not queued|This file is already being converted (")) ||
+                         notices[1].startsWith(QStringLiteral("Not queued|This file is already being converted ("));
+    EXPECT_TRUE(refused) << notices.join(u'\n').toStdString();
 }
 
 // Runs only as the child of the test below: runs the queued job and dies at the step.
