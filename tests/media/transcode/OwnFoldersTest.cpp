@@ -43,12 +43,9 @@ TEST(OwnFolders, ThePatternMatchesOnlyPathsInsideTheFolders)
         const char* path;
         bool matches;
     } cases[] = {
-        {"/lib/Films/_Originals/A.mkv", true},
-        {"/lib/.PEL-TRASH/2024-01-01/A.mkv", true},
-        {"/lib/.pel_trash/A.mkv", true},
-        {"C:\\lib\\_originals\\A.mkv", true},
-        {"/lib/Films/_originals", false},
-        {"/lib/Films/my_originals/A.mkv", false},
+        {"/lib/Films/_Originals/A.mkv", true}, {"/lib/.PEL-TRASH/2024-01-01/A.mkv", true},
+        {"/lib/.pel_trash/A.mkv", true},       {"C:\\lib\\_originals\\A.mkv", true},
+        {"/lib/Films/_originals", false},      {"/lib/Films/my_originals/A.mkv", false},
         {"/lib/Films/A_originals.mkv", false},
     };
     for (const auto& c : cases)
