@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <cstring>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -438,12 +439,21 @@ std::optional<EstimateSpans> findEstimateSpans(const QByteArray& text)
     for (qsizetype i = 0; i < n; ++i) {
         const char c = p[i];
         if (c == '"') {
+            // Nearly every byte is inside a string: jump from quote to quote.
             const qsizetype start = i;
-            for (++i; i < n && p[i] != '"'; ++i)
-                if (p[i] == '\\')
-                    ++i;
-            if (i >= n)
-                return std::nullopt;
+            for (++i;;) {
+                const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', size_t(n - i)));
+                if (!quote)
+                    return std::nullopt;
+                const qsizetype at = quote - p;
+                qsizetype slashes = 0;
+                while (at - slashes - 1 > start && p[at - slashes - 1] == '\\')
+                    ++slashes;
+                i = at;
+                if (slashes % 2 == 0)
+                    break;
+                ++i;
+            }
             if (depth == 1) {
                 stringStart = start + 1;
                 stringEnd = i;

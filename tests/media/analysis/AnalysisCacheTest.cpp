@@ -176,6 +176,8 @@ TEST(AnalysisCacheFile, TheListReaderAgreesWithTheDocumentReader)
     const QByteArray cases[] = {
         full,
         dumpJson(estimateToJson(bareEstimate()), -1),
+        changed("filePath", "/lib/say \"hi\" \\"),
+        changed("fileName", "ends in a slash \\\\"),
         changed("kind", 3),
         changed("kind", "series"),
         changed("priority", nullptr),
