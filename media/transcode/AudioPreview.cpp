@@ -25,21 +25,11 @@ struct AudioPreviewRenderer::State {
 QStringList audioPreviewArguments(bool copyPicture, const QString& filePath, const QString& outputPath, int startSecond,
                                   const std::optional<AudioTuneSettings>& settings)
 {
-    QStringList args{QStringLiteral("-hide_banner"),
-                     QStringLiteral("-nostdin"),
-                     QStringLiteral("-y"),
-                     QStringLiteral("-ss"),
-                     QString::number(startSecond),
-                     QStringLiteral("-t"),
-                     QStringLiteral("30"),
-                     QStringLiteral("-i"),
-                     filePath,
-                     QStringLiteral("-map"),
-                     QStringLiteral("0:v:0?"),
-                     QStringLiteral("-map"),
-                     QStringLiteral("0:a:0?"),
-                     QStringLiteral("-sn"),
-                     QStringLiteral("-dn")};
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),   QStringLiteral("-y"),
+                     QStringLiteral("-ss"),          QString::number(startSecond), QStringLiteral("-t"),
+                     QStringLiteral("30"),           QStringLiteral("-i"),         filePath,
+                     QStringLiteral("-map"),         QStringLiteral("0:v:0?"),     QStringLiteral("-map"),
+                     QStringLiteral("0:a:0?"),       QStringLiteral("-sn"),        QStringLiteral("-dn")};
     if (copyPicture)
         args << QStringLiteral("-c:v") << QStringLiteral("copy");
     else
@@ -123,7 +113,7 @@ void AudioPreviewRenderer::dispose()
 }
 
 QCoro::Task<AudioPreviewResult> AudioPreviewRenderer::render(QString filePath, int startSecond,
-                                                              std::optional<AudioTuneSettings> settings)
+                                                             std::optional<AudioTuneSettings> settings)
 {
     const std::shared_ptr<State> state = m_state;
     if (state->disposed)
@@ -132,8 +122,9 @@ QCoro::Task<AudioPreviewResult> AudioPreviewRenderer::render(QString filePath, i
         throw AudioPreviewFailure(QStringLiteral("A preview is already rendering. Wait for it, or stop it first."));
     const std::optional<QString> program = state->ffmpeg ? state->ffmpeg() : std::nullopt;
     if (!program)
-        throw AudioPreviewFailure(QStringLiteral("PEL could not find its copy of FFmpeg, so it cannot render a "
-                                                 "preview. Reinstalling PEL restores it."));
+        throw AudioPreviewFailure(
+            QStringLiteral("PEL could not find its copy of FFmpeg, so it cannot render a "
+                           "preview. Reinstalling PEL restores it."));
     if (!state->folder || !QFileInfo(*state->folder).isDir()) {
         QTemporaryDir made(QDir::tempPath() + QStringLiteral("/pel_audio_tune_XXXXXX"));
         if (!made.isValid())

@@ -54,7 +54,8 @@ public:
     AudioPreviewRenderer& operator=(const AudioPreviewRenderer&) = delete;
 
     // Throws AudioPreviewFailure or AudioPreviewCancelled.
-    QCoro::Task<AudioPreviewResult> render(QString filePath, int startSecond, std::optional<AudioTuneSettings> settings);
+    QCoro::Task<AudioPreviewResult> render(QString filePath, int startSecond,
+                                           std::optional<AudioTuneSettings> settings);
     bool rendering() const;
     void stop();
     // Stops and deletes the folder with every preview in it.

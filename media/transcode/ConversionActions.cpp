@@ -68,8 +68,9 @@ QString processorEncodingNote(const QString& codec)
     const QString c = codec.toLower();
     if (c == QLatin1String("h264") || c == QLatin1String("avc") || c == QLatin1String("hevc") ||
         c == QLatin1String("h265"))
-        return QStringLiteral("On the processor, H.264 and HEVC encode more slowly and compress less well. For the "
-                              "best speed and compression, use a computer with an NVIDIA, Intel or AMD graphics card.");
+        return QStringLiteral(
+            "On the processor, H.264 and HEVC encode more slowly and compress less well. For the "
+            "best speed and compression, use a computer with an NVIDIA, Intel or AMD graphics card.");
     return {};
 }
 

@@ -109,8 +109,7 @@ TranscodeDialog::TranscodeDialog(TranscodeDialogInputs inputs, QWidget* parent)
     auto* sourceRow = new QVBoxLayout(m_sourceRow);
     sourceRow->setContentsMargins(0, 0, 0, 0);
     if (m_inputs.sources.isEmpty()) {
-        sourceRow->addWidget(
-            noteLabel(QStringLiteral("No remote sources configured yet."), m_sourceRow, "no-sources"));
+        sourceRow->addWidget(noteLabel(QStringLiteral("No remote sources configured yet."), m_sourceRow, "no-sources"));
     } else {
         m_source = new ComboBox(m_sourceRow);
         m_source->setPlaceholderText(QStringLiteral("Select remote source…"));

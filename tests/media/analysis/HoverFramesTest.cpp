@@ -59,7 +59,8 @@ TEST(HoverFrames, MadeOnceThenTakenFromTheCache)
     EXPECT_EQ(QImageReader(frames[0]).size(), QSize(480, 480));
 
     // All cached: no FFmpeg is asked (there is none now) and the same files come back.
-    const QStringList cached = test::await(videoHoverFrames(thumbnails, video, [] { return std::optional<QString>(); }));
+    const QStringList cached =
+        test::await(videoHoverFrames(thumbnails, video, [] { return std::optional<QString>(); }));
     EXPECT_EQ(cached, frames);
     // An empty frame counts as missing and is made again.
     QFile(frames[1]).resize(0);

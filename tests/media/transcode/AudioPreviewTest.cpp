@@ -16,13 +16,13 @@ namespace {
 TEST(AudioPreview, ArgumentsCopyThePictureFirstAndAddTheTunedFilters)
 {
     const QStringList plain = audioPreviewArguments(true, QStringLiteral("/a.mkv"), QStringLiteral("/o.mkv"), 75, {});
-    EXPECT_EQ(plain, (QStringList{"-hide_banner", "-nostdin", "-y", "-ss", "75", "-t", "30", "-i", "/a.mkv", "-map",
-                                  "0:v:0?", "-map", "0:a:0?", "-sn", "-dn", "-c:v", "copy", "-c:a", "aac", "-b:a",
-                                  "192k", "/o.mkv"}));
-    const QStringList tuned =
-        audioPreviewArguments(false, QStringLiteral("/a.mkv"), QStringLiteral("/o.mkv"), 0, AudioTuneSettings::defaults());
-    const QStringList picture{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "0",
-                              "-crf",  "36",         "-vf",       "scale=-2:480"};
+    EXPECT_EQ(plain, (QStringList{"-hide_banner", "-nostdin", "-y",     "-ss",  "75",     "-t",    "30",  "-i",
+                                  "/a.mkv",       "-map",     "0:v:0?", "-map", "0:a:0?", "-sn",   "-dn", "-c:v",
+                                  "copy",         "-c:a",     "aac",    "-b:a", "192k",   "/o.mkv"}));
+    const QStringList tuned = audioPreviewArguments(false, QStringLiteral("/a.mkv"), QStringLiteral("/o.mkv"), 0,
+                                                    AudioTuneSettings::defaults());
+    const QStringList picture{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                              "-b:v", "0",          "-crf",      "36",       "-vf",       "scale=-2:480"};
     EXPECT_EQ(tuned.mid(15, picture.size()), picture);
     EXPECT_EQ(tuned.mid(15 + picture.size(), audioTuneFilterArgs(AudioTuneSettings::defaults()).size()),
               audioTuneFilterArgs(AudioTuneSettings::defaults()));
