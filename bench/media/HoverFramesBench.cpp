@@ -58,9 +58,8 @@ void BM_FirstHoverFrameOf1080p(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         qint64 first = -1;
-        QObject::connect(&runs, &HoverFrameRuns::framesReady, [&](const QString&, const QStringList& frames) {
-            benchmark::DoNotOptimize(frames.size());
-        });
+        QObject::connect(&runs, &HoverFrameRuns::framesReady,
+                         [&](const QString&, const QStringList& frames) { benchmark::DoNotOptimize(frames.size()); });
         const QString still = thumbnails.thumbFile(video, QStringLiteral("_20"));
         QCoro::Task<QStringList> all = runs.hoverFramesFor(video);
         while (first < 0 && timer.elapsed() < 60000) {
