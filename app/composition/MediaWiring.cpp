@@ -47,6 +47,8 @@ MediaWiring::MediaWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase>
     savings.gate = &root.jobGate();
     savings.children = &root.childProcesses();
     savings.published = &root.providers().transcodeAnalysis();
+    savings.processing = &root.processing();
+    savings.notifications = &root.notifications();
     m_savingsAnalysis = std::make_unique<SavingsAnalysisRuntime>(savings);
 }
 

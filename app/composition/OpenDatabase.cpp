@@ -57,6 +57,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     transcodes.locks = &root.pathLocks();
     transcodes.preferences = &root.settings();
     transcodes.children = &root.childProcesses();
+    transcodes.servers = &m_servers.rescan();
     m_transcodes = std::make_unique<TranscodeQueueRuntime>(transcodes);
     TranscodeQueueService* queue = &m_transcodes->service();
     m_pipelines.setTranscodeQueue(*queue);

@@ -10,6 +10,11 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <cstring>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace pel {
 
@@ -81,6 +86,467 @@ std::optional<double> cacheOptionalNumber(const Json& j, const char* key)
     if (!j.at(key).is_number())
         cacheWrongKey(key);
     return j.at(key).get<double>();
+}
+
+// The estimates of a large cache make up nearly all of its bytes. Building a
+// document of them first and then looking keys up in it (ordered objects
+// search linearly) took longer than a restore may, so the cache reader turns
+// each estimate's events straight into its record, in a few threads at once.
+// The rules are those of `estimateFromJson`.
+class EstimateEvents : public nlohmann::json_sax<Json> {
+public:
+    enum Field {
+        filePath,
+        fileName,
+        currentSizeBytes,
+        currentCodec,
+        currentResolution,
+        isHdr,
+        hdrFormat,
+        estimatedTargetSizeBytes,
+        estimatedSavingsBytes,
+        estimatedSavingsPercent,
+        recommendedProfileName,
+        recommendedProfileId,
+        recommendedTargetCodec,
+        recommendation,
+        hardwareNote,
+        priority,
+        notWorthwhile,
+        measuredTargetSizeBytes,
+        measuredSavingsBytes,
+        measuredSavingsPercent,
+        measuredSampleSeconds,
+        estimatedTargetMinBytes,
+        estimatedTargetMaxBytes,
+        isCalibrated,
+        estimateBasis,
+        kind,
+        unknown,
+    };
+    static constexpr const char* kNames[] = {"filePath",
+                                             "fileName",
+                                             "currentSizeBytes",
+                                             "currentCodec",
+                                             "currentResolution",
+                                             "isHdr",
+                                             "hdrFormat",
+                                             "estimatedTargetSizeBytes",
+                                             "estimatedSavingsBytes",
+                                             "estimatedSavingsPercent",
+                                             "recommendedProfileName",
+                                             "recommendedProfileId",
+                                             "recommendedTargetCodec",
+                                             "recommendation",
+                                             "hardwareNote",
+                                             "priority",
+                                             "notWorthwhile",
+                                             "measuredTargetSizeBytes",
+                                             "measuredSavingsBytes",
+                                             "measuredSavingsPercent",
+                                             "measuredSampleSeconds",
+                                             "estimatedTargetMinBytes",
+                                             "estimatedTargetMaxBytes",
+                                             "isCalibrated",
+                                             "estimateBasis",
+                                             "kind"};
+    static constexpr quint32 kRequired = (1u << filePath) | (1u << fileName) | (1u << currentSizeBytes) |
+                                         (1u << estimatedTargetSizeBytes) | (1u << estimatedSavingsBytes) |
+                                         (1u << estimatedSavingsPercent) | (1u << recommendedProfileName) |
+                                         (1u << recommendedProfileId) | (1u << recommendation);
+
+    // Throws PelError when the text is not one well-formed estimate.
+    db::FileSavingsEstimate read(const char* begin, const char* end)
+    {
+        m_depth = 0;
+        m_seen = 0;
+        m_error.clear();
+        m_estimate = db::FileSavingsEstimate();
+        m_kind.reset();
+        const bool ok = Json::sax_parse(begin, end, this, nlohmann::json::input_format_t::json, true);
+        if (!ok)
+            throw PelError(m_error.isEmpty() ? QStringLiteral("an estimate could not be read") : m_error);
+        return std::move(m_estimate);
+    }
+
+    bool null() override { return scalar(Value{}); }
+    bool boolean(bool v) override
+    {
+        Value value;
+        value.kind = ValueKind::flag;
+        value.flag = v;
+        return scalar(value);
+    }
+    bool number_integer(number_integer_t v) override
+    {
+        Value value;
+        value.kind = ValueKind::integer;
+        value.integer = v;
+        value.real = static_cast<double>(v);
+        return scalar(value);
+    }
+    bool number_unsigned(number_unsigned_t v) override
+    {
+        Value value;
+        // Beyond qint64 a number is no integer to the records, only a number.
+        value.kind = v <= static_cast<number_unsigned_t>(LLONG_MAX) ? ValueKind::integer : ValueKind::real;
+        value.integer = static_cast<qint64>(v);
+        value.real = static_cast<double>(v);
+        return scalar(value);
+    }
+    bool number_float(number_float_t v, const string_t&) override
+    {
+        Value value;
+        value.kind = ValueKind::real;
+        value.real = v;
+        return scalar(value);
+    }
+    bool string(string_t& v) override
+    {
+        Value value;
+        value.kind = ValueKind::text;
+        value.text = &v;
+        return scalar(value);
+    }
+    bool binary(binary_t&) override { return fail(QStringLiteral("an estimate holds binary data")); }
+    bool start_object(std::size_t) override { return open(); }
+    bool start_array(std::size_t) override
+    {
+        if (m_depth == 0)
+            return fail(QStringLiteral("an estimate is not an object"));
+        return open();
+    }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override
+    {
+        if (m_depth == 1)
+            m_field = fieldOf(name);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
+    {
+        return fail(QStringLiteral("%1 (byte %2 of an estimate)").arg(QString::fromUtf8(error.what())).arg(position));
+    }
+
+private:
+    enum class ValueKind { none, flag, integer, real, text };
+    struct Value {
+        ValueKind kind = ValueKind::none;
+        bool flag = false;
+        qint64 integer = 0;
+        double real = 0;
+        const std::string* text = nullptr;
+    };
+
+    static Field fieldOf(const std::string& name)
+    {
+        static const std::unordered_map<std::string_view, Field> fields = [] {
+            std::unordered_map<std::string_view, Field> map;
+            for (int i = 0; i < unknown; ++i)
+                map.emplace(kNames[i], static_cast<Field>(i));
+            return map;
+        }();
+        const auto found = fields.find(name);
+        return found == fields.end() ? unknown : found->second;
+    }
+
+    bool fail(const QString& error)
+    {
+        if (m_error.isEmpty())
+            m_error = error;
+        return false;
+    }
+    bool wrongKind() { return fail(QStringLiteral("\"%1\" is missing or of the wrong kind").arg(kNames[m_field])); }
+
+    bool open()
+    {
+        if (m_depth == 1 && m_field != unknown)
+            return wrongKind();
+        if (++m_depth > kMaxJsonNesting)
+            return fail(QStringLiteral("lists and objects nested deeper than %1 levels").arg(kMaxJsonNesting));
+        return true;
+    }
+    bool close()
+    {
+        if (--m_depth == 0) {
+            if ((m_seen & kRequired) != kRequired)
+                for (int i = 0; i < unknown; ++i)
+                    if ((kRequired & (1u << i)) && !(m_seen & (1u << i))) {
+                        m_field = static_cast<Field>(i);
+                        return wrongKind();
+                    }
+            m_estimate.kind = normalizeEstimateKind(m_kind);
+        }
+        return true;
+    }
+
+    static QString textOf(const Value& v) { return QString::fromUtf8(v.text->data(), qsizetype(v.text->size())); }
+
+    bool scalar(const Value& v)
+    {
+        if (m_depth == 0)
+            return fail(QStringLiteral("an estimate is not an object"));
+        if (m_depth > 1 || m_field == unknown)
+            return true;
+        db::FileSavingsEstimate& e = m_estimate;
+        m_seen |= 1u << m_field;
+        const auto requiredText = [&](QString& into) {
+            if (v.kind != ValueKind::text)
+                return wrongKind();
+            into = textOf(v);
+            return true;
+        };
+        const auto optionalText = [&](std::optional<QString>& into) {
+            if (v.kind == ValueKind::none) {
+                into.reset();
+                return true;
+            }
+            if (v.kind != ValueKind::text)
+                return wrongKind();
+            into = textOf(v);
+            return true;
+        };
+        const auto requiredInteger = [&](qint64& into) {
+            if (v.kind != ValueKind::integer)
+                return wrongKind();
+            into = v.integer;
+            return true;
+        };
+        const auto optionalInteger = [&](std::optional<qint64>& into) {
+            if (v.kind == ValueKind::none) {
+                into.reset();
+                return true;
+            }
+            if (v.kind != ValueKind::integer)
+                return wrongKind();
+            into = v.integer;
+            return true;
+        };
+        const auto optionalNumber = [&](std::optional<double>& into) {
+            if (v.kind == ValueKind::none) {
+                into.reset();
+                return true;
+            }
+            if (v.kind != ValueKind::integer && v.kind != ValueKind::real)
+                return wrongKind();
+            into = v.real;
+            return true;
+        };
+        const auto flag = [&](bool& into) {
+            if (v.kind != ValueKind::flag)
+                return wrongKind();
+            into = v.flag;
+            return true;
+        };
+        const auto smallInteger = [&](std::optional<int>& into, bool required) {
+            if (v.kind == ValueKind::none && !required) {
+                into.reset();
+                return true;
+            }
+            if (v.kind != ValueKind::integer || v.integer < INT_MIN || v.integer > INT_MAX)
+                return wrongKind();
+            into = static_cast<int>(v.integer);
+            return true;
+        };
+        switch (m_field) {
+            case filePath: return requiredText(e.filePath);
+            case fileName: return requiredText(e.fileName);
+            case currentSizeBytes: return requiredInteger(e.currentSizeBytes);
+            case currentCodec: return optionalText(e.currentCodec);
+            case currentResolution: return optionalText(e.currentResolution);
+            case isHdr: return flag(e.isHdr);
+            case hdrFormat: return optionalText(e.hdrFormat);
+            case estimatedTargetSizeBytes: return requiredInteger(e.estimatedTargetSizeBytes);
+            case estimatedSavingsBytes: return requiredInteger(e.estimatedSavingsBytes);
+            case estimatedSavingsPercent: {
+                if (v.kind != ValueKind::integer && v.kind != ValueKind::real)
+                    return wrongKind();
+                e.estimatedSavingsPercent = v.real;
+                return true;
+            }
+            case recommendedProfileName: return requiredText(e.recommendedProfileName);
+            case recommendedProfileId: {
+                std::optional<int> id;
+                if (!smallInteger(id, true))
+                    return false;
+                e.recommendedProfileId = *id;
+                return true;
+            }
+            case recommendedTargetCodec: return optionalText(e.recommendedTargetCodec);
+            case recommendation: return requiredText(e.recommendation);
+            case hardwareNote: return optionalText(e.hardwareNote);
+            case priority: {
+                std::optional<double> p;
+                if (!optionalNumber(p))
+                    return false;
+                e.priority = p.value_or(0);
+                return true;
+            }
+            case notWorthwhile: return flag(e.notWorthwhile);
+            case measuredTargetSizeBytes: return optionalInteger(e.measuredTargetSizeBytes);
+            case measuredSavingsBytes: return optionalInteger(e.measuredSavingsBytes);
+            case measuredSavingsPercent: return optionalNumber(e.measuredSavingsPercent);
+            case measuredSampleSeconds: return smallInteger(e.measuredSampleSeconds, false);
+            case estimatedTargetMinBytes: return optionalInteger(e.estimatedTargetMinBytes);
+            case estimatedTargetMaxBytes: return optionalInteger(e.estimatedTargetMaxBytes);
+            case isCalibrated: return flag(e.isCalibrated);
+            case estimateBasis: return optionalText(e.estimateBasis);
+            case kind:
+                // Any other kind of value reads as a film, as a text it does not know does.
+                if (v.kind == ValueKind::text)
+                    m_kind = textOf(v);
+                else
+                    m_kind.reset();
+                return true;
+            case unknown: break;
+        }
+        return true;
+    }
+
+    int m_depth = 0;
+    Field m_field = unknown;
+    quint32 m_seen = 0;
+    QString m_error;
+    db::FileSavingsEstimate m_estimate;
+    std::optional<QString> m_kind;
+};
+
+// Where the one "estimates" list of the top-level object lies, and where each
+// of its elements does; nothing when the text has no such list, more than one,
+// or a shape this quick look cannot vouch for (the whole document is then read
+// the ordinary way).
+struct EstimateSpans {
+    qsizetype listOpen = 0;   // the '['
+    qsizetype listClose = 0;  // the ']'
+    std::vector<std::pair<qsizetype, qsizetype>> elements;
+};
+
+bool isJsonBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+std::optional<EstimateSpans> findEstimateSpans(const QByteArray& text)
+{
+    const char* p = text.constData();
+    const qsizetype n = text.size();
+    std::optional<EstimateSpans> found;
+    int depth = 0;
+    qsizetype stringStart = -1, stringEnd = -1;  // the last string closed at depth 1
+    bool inList = false;
+    qsizetype elementStart = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '"') {
+            // Nearly every byte is inside a string: jump from quote to quote.
+            const qsizetype start = i;
+            for (++i;;) {
+                const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', size_t(n - i)));
+                if (!quote)
+                    return std::nullopt;
+                const qsizetype at = quote - p;
+                qsizetype slashes = 0;
+                while (at - slashes - 1 > start && p[at - slashes - 1] == '\\')
+                    ++slashes;
+                i = at;
+                if (slashes % 2 == 0)
+                    break;
+                ++i;
+            }
+            if (depth == 1) {
+                stringStart = start + 1;
+                stringEnd = i;
+            }
+            continue;
+        }
+        if (isJsonBlank(c))
+            continue;
+        if (inList && depth == 2 && (c == ',' || c == ']')) {
+            qsizetype b = elementStart, e = i;
+            while (b < e && isJsonBlank(p[b]))
+                ++b;
+            while (e > b && isJsonBlank(p[e - 1]))
+                --e;
+            if (b == e) {
+                if (c == ',' || !found->elements.empty())
+                    return std::nullopt;  // an empty element: left to the ordinary reader's error
+            } else {
+                found->elements.emplace_back(b, e);
+            }
+            elementStart = i + 1;
+            if (c == ']') {
+                found->listClose = i;
+                inList = false;
+                --depth;
+            }
+            continue;
+        }
+        if (c == ':' && depth == 1 && stringEnd >= 0 &&
+            std::string_view(p + stringStart, size_t(stringEnd - stringStart)) == "estimates") {
+            if (found)
+                return std::nullopt;
+            qsizetype j = i + 1;
+            while (j < n && isJsonBlank(p[j]))
+                ++j;
+            if (j < n && p[j] == '[') {
+                found.emplace();
+                found->listOpen = j;
+                inList = true;
+                elementStart = j + 1;
+                depth = 2;
+                i = j;
+                stringEnd = -1;
+                continue;
+            }
+            stringEnd = -1;
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+            --depth;
+        stringEnd = -1;
+    }
+    if (inList)
+        return std::nullopt;
+    return found;
+}
+
+QList<db::FileSavingsEstimate> readEstimateSpans(const QByteArray& text, const EstimateSpans& spans)
+{
+    const qsizetype count = qsizetype(spans.elements.size());
+    std::vector<db::FileSavingsEstimate> out(static_cast<size_t>(count));
+    constexpr qsizetype kPerThreadAtLeast = 1000;
+    const int threads = int(std::clamp<qsizetype>(std::min<qsizetype>(std::thread::hardware_concurrency(), 4), 1,
+                                                  std::max<qsizetype>(1, count / kPerThreadAtLeast)));
+    std::vector<QString> errors(static_cast<size_t>(threads));
+    const auto readPart = [&](int part) {
+        EstimateEvents events;
+        const qsizetype from = count * part / threads, to = count * (part + 1) / threads;
+        try {
+            for (qsizetype i = from; i < to; ++i) {
+                const auto [b, e] = spans.elements[size_t(i)];
+                out[size_t(i)] = events.read(text.constData() + b, text.constData() + e);
+            }
+        } catch (const std::exception& error) {
+            errors[size_t(part)] = errorText(error);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < threads; ++part)
+        helpers.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread& t : helpers)
+        t.join();
+    for (const QString& error : errors)
+        if (!error.isEmpty())
+            throw PelError(error);
+    QList<db::FileSavingsEstimate> list;
+    list.reserve(count);
+    for (db::FileSavingsEstimate& e : out)
+        list.append(std::move(e));
+    return list;
 }
 
 }  // namespace analysis_cache
@@ -225,8 +691,14 @@ QCoro::Task<std::optional<CachedTranscodeAnalysis>> TranscodeAnalysisCacheServic
         const QByteArray text = file.readAll();
         if (text.isEmpty())
             return std::nullopt;
+        // The document without its estimates is small: read as usual. The
+        // estimates are read from their spans afterwards.
+        const std::optional<EstimateSpans> spans = findEstimateSpans(text);
+        QByteArray rest;
+        if (spans)
+            rest = text.left(spans->listOpen + 1) + text.mid(spans->listClose);
         QString error;
-        const std::optional<Json> parsed = parseJson(text, &error);
+        const std::optional<Json> parsed = parseJson(spans ? rest : text, &error);
         if (!parsed || !parsed->is_object())
             throw PelError(error.isEmpty() ? QStringLiteral("not a JSON object") : error);
         const Json& j = *parsed;
@@ -245,8 +717,11 @@ QCoro::Task<std::optional<CachedTranscodeAnalysis>> TranscodeAnalysisCacheServic
         if (j.contains("estimates")) {
             if (!j.at("estimates").is_array())
                 cacheWrongKey("estimates");
-            for (const Json& e : j.at("estimates"))
-                cached.estimates << estimateFromJson(e);
+            if (spans)
+                cached.estimates = readEstimateSpans(text, *spans);
+            else
+                for (const Json& e : j.at("estimates"))
+                    cached.estimates << estimateFromJson(e);
         }
         if (j.contains("summary") && j.at("summary").is_object())
             cached.summary = TranscodeSavingsSummary::fromJson(j.at("summary"));

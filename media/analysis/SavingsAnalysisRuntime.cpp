@@ -10,7 +10,8 @@ SavingsAnalysisRuntime::SavingsAnalysisRuntime(SavingsAnalysisSetup setup)
       m_cache(std::make_unique<TranscodeAnalysisCacheService>(setup.appDataFolder)),
       m_samples(std::make_unique<TranscodeSampleCache>(setup.appDataFolder)),
       m_measurer(std::make_unique<TranscodeSampleService>(resolveBundledFfmpegPath, setup.children)),
-      m_hdr(std::make_unique<HdrSimulationService>(*m_quality))
+      m_hdr(std::make_unique<HdrSimulationService>(*m_quality)),
+      m_previews(std::make_unique<SdrPreviewJobs>(*m_hdr, setup.processing, setup.notifications))
 {
     m_links.database = setup.database;
     m_links.gpu = setup.gpu;

@@ -6,6 +6,7 @@
 // controller the screens and the scheduler share.
 
 #include "media/analysis/HdrAndAdBreaks.h"
+#include "media/analysis/SdrPreviewJobs.h"
 #include "media/analysis/TranscodeAnalysis.h"
 
 #include <memory>
@@ -13,6 +14,8 @@
 namespace pel {
 
 class ChildProcesses;
+class NotificationSink;
+class ProcessingCenter;
 
 struct SavingsAnalysisSetup {
     QString appDataFolder;
@@ -21,6 +24,8 @@ struct SavingsAnalysisSetup {
     BackgroundJobGate* gate = nullptr;
     ChildProcesses* children = nullptr;
     db::TranscodeAnalysisState* published = nullptr;
+    ProcessingCenter* processing = nullptr;
+    NotificationSink* notifications = nullptr;
 };
 
 class SavingsAnalysisRuntime {
@@ -34,6 +39,7 @@ public:
     TranscodeAnalysisController& controller() { return *m_controller; }
     const HdrSimulationService& hdr() const { return *m_hdr; }
     const QualityAnalysisService& quality() const { return *m_quality; }
+    SdrPreviewJobs& sdrPreviews() { return *m_previews; }
 
 private:
     std::unique_ptr<QualityAnalysisService> m_quality;
@@ -41,6 +47,7 @@ private:
     std::unique_ptr<TranscodeSampleCache> m_samples;
     std::unique_ptr<TranscodeSampleService> m_measurer;
     std::unique_ptr<HdrSimulationService> m_hdr;
+    std::unique_ptr<SdrPreviewJobs> m_previews;
     TranscodeAnalysisLinks m_links;
     std::unique_ptr<TranscodeAnalysisController> m_controller;
 };

@@ -9,6 +9,7 @@
 #include "library/pictures/PictureHeader.h"
 #include "media/pictures/PictureEstimate.h"
 #include "media/transcode/GpuCapabilityService.h"
+#include "media/transcode/OwnFolders.h"
 #include "media/transcode/TranscodeQueueService.h"
 
 #include <QDir>
@@ -296,9 +297,7 @@ QualityAnalysisResult qualityFromLibraryRow(const LibraryAnalysisRow& row)
 
 bool isInOwnFolder(const QString& path)
 {
-    static const QRegularExpression own(QStringLiteral("(^|[\\\\/])(_originals|\\.pel-trash|\\.pel_trash)[\\\\/]"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return own.match(path).hasMatch();
+    return ownFoldersPattern().match(path).hasMatch();
 }
 
 AnalysisSkipFilter::AnalysisSkipFilter(const QStringList& preservedPaths)

@@ -18,6 +18,7 @@ TranscodeQueueRuntime::TranscodeQueueRuntime(TranscodeQueueLinks links)
     setup.journal = links.journal;
     setup.locks = links.locks;
     setup.preferences = links.preferences;
+    setup.servers = links.servers;
     setup.children = links.children;
     setup.loadPoller = m_poller.get();
     if (TranscodeLookups* lookups = links.lookups) {

@@ -23,6 +23,7 @@ struct TranscodeQueueLinks {
     PathLockRegistry* locks = nullptr;
     PreferencesAccess* preferences = nullptr;
     ChildProcesses* children = nullptr;
+    MediaServerRescan* servers = nullptr;
 };
 
 class TranscodeQueueRuntime {

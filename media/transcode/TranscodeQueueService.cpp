@@ -15,6 +15,7 @@
 #include "media/transcode/TranscodeNfo.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/TranscodeReplace.h"
+#include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/track_record/TrashCalls.h"
@@ -1303,6 +1304,22 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             keepPartial = false;
             co_await updateTranscodedLibraryRows(*m_setup.database, source, finalPath);
             co_await autoWriteNfoAfterTranscode(*m_setup.database, m_setup.preferences, nullptr, finalPath);
+            // Servers are asked after films and unknown files; episodes are left to their shows' own scans.
+            bool episode = false;
+            try {
+                const db::QueryResult rows = co_await m_setup.database->select(
+                    QStringLiteral("SELECT 1 FROM library_episodes WHERE file_path = ?"),
+                    sqlArgs(db::Value(lexicalCanonicalPath(finalPath))));
+                episode = !rows.rows.empty();
+            } catch (const std::exception& error) {
+                logLine(kTranscodeQueueLog, QStringLiteral("rescan-schedule failed: ") + errorText(error));
+                episode = true;
+            }
+            if (!self)
+                co_return;
+            if (!episode)
+                scheduleServerRescan();
+            job = find(jobNumber);
         } else {
             keepPartial = false;
             Json details = Json::object();
@@ -1312,6 +1329,9 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                 source, output, change_type::transcodeCreate, sourceLabelOf(*job),
                 job->hdrLost ? std::optional<QString>(QString::fromUtf8(dumpJson(details, -1))) : std::nullopt);
             co_await m_setup.database->upsertTrackRecordEntry(created);
+            if (!self)
+                co_return;
+            scheduleServerRescan();
         }
         if (!self)
             co_return;
@@ -1344,6 +1364,53 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         co_await keepPartialOutput(jobNumber);
     if (self)
         notifyChanged();
+}
+
+void TranscodeQueueService::scheduleServerRescan()
+{
+    try {
+        // Read when the timer starts, not when it fires.
+        if (!m_setup.servers || !m_setup.preferences ||
+            !m_setup.preferences->getBool(QStringLiteral("auto_rescan_servers_after_rename")).value_or(false))
+            return;
+        if (!m_rescanTimer) {
+            m_rescanTimer = new QTimer(this);
+            m_rescanTimer->setSingleShot(true);
+            connect(m_rescanTimer, &QTimer::timeout, this, [this] { QCoro::connect(rescanServers(), this, [] {}); });
+        }
+        m_rescanTimer->start(m_setup.rescanDelay);
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("rescan-schedule failed: ") + errorText(error));
+    }
+}
+
+bool TranscodeQueueService::rescanPending() const
+{
+    return m_rescanTimer && m_rescanTimer->isActive();
+}
+
+QCoro::Task<> TranscodeQueueService::rescanServers()
+{
+    if (!m_setup.servers || !m_setup.database)
+        co_return;
+    MediaServerRescan* servers = m_setup.servers;
+    QPointer<TranscodeQueueService> self(this);
+    try {
+        const QList<db::ServerConnectionRow> rows = co_await m_setup.database->allServerConnections();
+        for (const db::ServerConnectionRow& row : rows) {
+            // No connection: no token for it, or a kind of server that has no library to rescan.
+            const std::optional<bool> accepted = co_await servers->refreshLibrary(row);
+            if (!self)
+                co_return;
+            if (!accepted)
+                continue;
+            logLine(kTranscodeQueueLog, QStringLiteral("post-transcode rescan on %1 (%2): %3")
+                                            .arg(row.name, row.serverType,
+                                                 *accepted ? QStringLiteral("success") : QStringLiteral("failed")));
+        }
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("post-transcode rescan failed: ") + errorText(error));
+    }
 }
 
 }  // namespace pel

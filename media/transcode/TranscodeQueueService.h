@@ -22,7 +22,9 @@
 #include <QObject>
 #include <QPromise>
 #include <QSet>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +88,8 @@ QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, 
 QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, std::optional<Json> source,
                                                           QString outputPath, TranscodeProfile profile);
 
+class MediaServerRescan;
+
 struct TranscodeQueueSetup {
     TranscodeQueueState* state = nullptr;
     db::AppDatabase* database = nullptr;
@@ -95,6 +99,9 @@ struct TranscodeQueueSetup {
     PreferencesAccess* preferences = nullptr;  // retention of kept originals
     ChildProcesses* children = nullptr;
     GpuLoadPoller* loadPoller = nullptr;
+    // Asked to rescan after converted films, when the user wants that.
+    MediaServerRescan* servers = nullptr;
+    std::chrono::milliseconds rescanDelay = std::chrono::seconds(30);
     ToolResolver ffprobe = appFfprobePath;
     ToolResolver ffmpeg = resolveBundledFfmpegPath;
     std::chrono::milliseconds probeLimit = std::chrono::seconds(15);
@@ -163,6 +170,13 @@ public:
     // Saves started and not finished yet.
     int pendingSaves() const { return m_saving; }
 
+    // (Re)starts the one rescan timer when the user wants servers rescanned;
+    // conversions close together lead to one pass after the last. Never throws.
+    void scheduleServerRescan();
+    bool rescanPending() const;
+    // Asks every saved server, one after another, to rescan. Never throws.
+    QCoro::Task<> rescanServers();
+
 signals:
     void queueChanged(const QList<pel::TranscodeJob>& jobs);
     // A job ended (completed, failed or cancelled).
@@ -195,6 +209,7 @@ private:
     int m_saving = 0;
     int m_limit = 1;
     bool m_active = false;
+    QTimer* m_rescanTimer = nullptr;
 };
 
 }  // namespace pel

@@ -438,6 +438,14 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     shrink.database = database.get();
     shrink.preferences = prefs;
     shrink.hdr = &open.media().savingsAnalysis().hdr();
+    shrink.previews = &open.media().savingsAnalysis().sdrPreviews();
+    security::PinPrompts* deletions = &prompts;
+    shrink.authorizeDeletion = [deletions](QWidget* context, QString reason, QString title,
+                                           QString hint) -> QCoro::Task<bool> {
+        const bool allowed =
+            co_await deletions->authorizeDeletion(context, std::move(reason), std::move(title), std::move(hint));
+        co_return allowed;
+    };
     TranscodeLookups* lookups = &open.media().transcodeLookups();
     shrink.hdrFormatOf = [lookups](QString path) { return lookups->hdrFormatOf(std::move(path)); };
     l.makeShrinkConvertPage = [shrink](QWidget* parent) -> QWidget* { return new ShrinkConvertScreen(shrink, parent); };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 
+#include "core/log/Log.h"
 #include "core/types/Enum.h"
+#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
@@ -13,6 +15,7 @@
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
+#include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
 
 #include <QButtonGroup>
@@ -352,34 +355,37 @@ void ShrinkConvertScreen::fileMenu(const QPoint& at)
     menu->popup(view->viewport()->mapToGlobal(at));
 }
 
-QCoro::Task<> ShrinkConvertScreen::convert(QString path)
+ConversionLinks ShrinkConvertScreen::conversionLinks()
 {
-    TranscodeQuickActionLinks links;
+    ConversionLinks links;
     links.queue = m_links.queue;
-    GpuCapabilityService* gpu = m_links.gpu;
-    links.capabilities = [gpu]() -> QCoro::Task<GpuCapabilities> {
-        if (!gpu)
-            co_return GpuCapabilities::empty();
-        const GpuCapabilities caps = co_await gpu->get();
-        co_return caps;
-    };
-    const QList<TranscodeProfile> custom = m_customProfiles;
-    links.userProfiles = [custom]() -> QCoro::Task<QList<TranscodeProfile>> { co_return custom; };
-    if (m_links.hdrFormatOf) {
-        links.hdrFormatOf = m_links.hdrFormatOf;
-    } else {
-        std::optional<QString> hdr;
-        for (const db::FileSavingsEstimate& e : m_links.analysis->state().estimates)
-            if (e.filePath == path && e.hdrFormat && *e.hdrFormat != QLatin1String("none"))
-                hdr = e.hdrFormat;
-        links.hdrFormatOf = [hdr](QString) -> QCoro::Task<std::optional<QString>> { co_return hdr; };
-    }
     QPointer<ShrinkConvertScreen> self(this);
-    links.choose = [self](QuickActionInputs inputs) -> QCoro::Task<std::optional<QuickActionChoice>> {
-        if (!self)
-            co_return std::nullopt;
-        const std::optional<QuickActionChoice> choice = co_await QuickActionDialog::ask(self, std::move(inputs));
-        co_return choice;
+    const auto authorize = m_links.authorizeDeletion;
+    if (authorize)
+        links.authorizeDeletion = [self, authorize](QString reason, QString title, QString hint) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            const bool allowed = co_await authorize(self, std::move(reason), std::move(title), std::move(hint));
+            co_return allowed;
+        };
+    const std::optional<GpuCapabilities> caps = m_caps;
+    const auto hdrFormatOf = m_links.hdrFormatOf;
+    links.hdrLossWarning = [self, caps, hdrFormatOf](QString path,
+                                                     TranscodeProfile profile) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> hdr;
+        if (hdrFormatOf) {
+            try {
+                hdr = co_await hdrFormatOf(path);
+            } catch (...) {
+                hdr.reset();
+            }
+        } else if (self) {
+            for (const db::FileSavingsEstimate& e : self->m_links.analysis->state().estimates)
+                if (e.filePath == path && e.hdrFormat && *e.hdrFormat != QLatin1String("none"))
+                    hdr = e.hdrFormat;
+        }
+        const GpuCapabilities here = caps.value_or(GpuCapabilities::empty());
+        co_return hdrLossMessage(profile.verifiedEncoderFor(here), profile, hdr);
     };
     links.confirmHdrLoss = [self](QString warning) -> QCoro::Task<bool> {
         if (!self)
@@ -388,17 +394,54 @@ QCoro::Task<> ShrinkConvertScreen::convert(QString path)
         co_return yes;
     };
     links.shown = [self] { return bool(self); };
-    links.notice = [self](NoticeSeverity severity, QString title, QString text) {
-        if (!self)
-            return;
-        if (severity == NoticeSeverity::Success) {
+    links.showQueueTab = [self] {
+        if (self)
             self->selectTab(1);
-            self->notice(severity, QStringLiteral("File added to transcode queue"), text);
-        } else {
-            self->notice(severity, title, text);
-        }
     };
-    co_await transcodeFromLibraryRow(links, path);
+    links.notice = [self](NoticeSeverity severity, QString title, QString text) {
+        if (self)
+            self->notice(severity, title, text);
+    };
+    return links;
+}
+
+QCoro::Task<> ShrinkConvertScreen::convert(QString path)
+{
+    QPointer<ShrinkConvertScreen> self(this);
+    TranscodeDialogInputs in;
+    in.estimate.filePath = path;
+    in.estimate.fileName = QFileInfo(path).fileName();
+    for (const db::FileSavingsEstimate& e : m_links.analysis->state().estimates)
+        if (e.filePath == path)
+            in.estimate = e;
+    in.all = m_customProfiles;
+    in.all << builtInTranscodeProfiles();
+    in.capabilities = m_caps;
+    if (m_links.preferences)
+        in.lastUsedProfileId = m_links.preferences->getInt(QStringLiteral("last_transcode_profile_id"));
+    if (db::AppDatabase* database = m_links.database) {
+        try {
+            in.tiers = co_await database->allStorageTiers();
+            in.sources = co_await database->allStorageSourceConfigs();
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("ShrinkConvertScreen"),
+                    QStringLiteral("storage places could not be read: ") + errorText(error));
+        }
+    }
+    if (!self)
+        co_return;
+    const std::optional<TranscodeDialogChoice> choice = co_await TranscodeDialog::ask(self, std::move(in));
+    if (!choice || !self)
+        co_return;
+    if (self->m_links.preferences)
+        self->m_links.preferences->setLater(QStringLiteral("last_transcode_profile_id"), qint64(choice->profile.id));
+    co_await queueConversion(self->conversionLinks(), path, choice->profile, choice->mode, choice->versionTag,
+                             choice->policy);
+}
+
+QCoro::Task<> ShrinkConvertScreen::makeSdrCopy(QString path)
+{
+    co_await pel::makeSdrCopy(conversionLinks(), std::move(path));
 }
 
 QCoro::Task<> ShrinkConvertScreen::scanForAdBreaks(QString path)
@@ -524,11 +567,15 @@ QCoro::Task<> ShrinkConvertScreen::showHdrAnalysis(QString path)
     dialog->setContent(content);
     dialog->setCloseButtonText(QStringLiteral("Close"));
     const bool previewable = a.formatName != QLatin1String("none") && a.formatName != QLatin1String("hlg");
-    if (previewable)
+    if (previewable) {
         dialog->setPrimaryButtonText(QStringLiteral("Generate SDR preview"));
+        dialog->setSecondaryButtonText(QStringLiteral("Make an SDR copy"));
+    }
     const ContentDialog::Result r = co_await askAwaited(dialog.get());
     if (self && r == ContentDialog::Result::Primary)
         self->makeSdrPreview(path);
+    else if (self && r == ContentDialog::Result::Secondary)
+        self->makeSdrCopy(path);
 }
 
 QCoro::Task<> ShrinkConvertScreen::makeSdrPreview(QString path)
@@ -539,7 +586,24 @@ QCoro::Task<> ShrinkConvertScreen::makeSdrPreview(QString path)
     const QString name = QFileInfo(path).fileName();
     notice(NoticeSeverity::Info, QStringLiteral("SDR preview: ") + name, QStringLiteral("Starting FFmpeg…"));
     const HdrSimulationService* hdr = m_links.hdr;
-    const SdrPreviewResult result = co_await hdr->generateToneMapPreview(path);
+    SdrPreviewResult result;
+    if (m_links.previews) {
+        // The job outlives the page: it stays listed under Processing and
+        // its outcome is shown here only while the page is open.
+        QPointer<SdrPreviewJobs> jobs(m_links.previews);
+        co_await jobs->start(path);
+        if (!jobs || !self)
+            co_return;
+        const std::optional<SdrPreviewJob> job = jobs->jobFor(path);
+        if (!job || job->status == SdrPreviewStatus::running)
+            co_return;
+        result.preview = job->preview;
+        result.message = job->error.value_or(QString());
+        result.detail = job->detail;
+        jobs->markSeen(path);
+    } else {
+        result = co_await hdr->generateToneMapPreview(path);
+    }
     if (!self)
         co_return;
     if (!result.preview) {

@@ -7,7 +7,9 @@
 // them; analyses, measurements and conversions outlive the page.
 
 #include "media/analysis/HdrAndAdBreaks.h"
+#include "media/analysis/SdrPreviewJobs.h"
 #include "media/analysis/TranscodeAnalysis.h"
+#include "media/transcode/ConversionActions.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "media/transcode/ui/ShrinkConvertModels.h"
 
@@ -54,9 +56,15 @@ struct ShrinkConvertLinks {
     db::AppDatabase* database = nullptr;  // the user's profiles, ad breaks
     PreferencesAccess* preferences = nullptr;
     const HdrSimulationService* hdr = nullptr;
+    // Previews as background jobs; none: made while the page waits.
+    SdrPreviewJobs* previews = nullptr;
     // The HDR format of a file for the HDR-loss question; none: taken from the analysis.
     std::function<QCoro::Task<std::optional<QString>>(QString path)> hdrFormatOf;
     std::chrono::milliseconds queueRefresh{100};
+    // The PIN or password question before a conversion that deletes its
+    // original; none: such conversions are refused.
+    std::function<QCoro::Task<bool>(QWidget* context, QString reason, QString failureTitle, QString hint)>
+        authorizeDeletion;
 };
 
 class ShrinkConvertScreen : public QWidget {
@@ -83,6 +91,7 @@ public:
     QCoro::Task<> scanForAdBreaks(QString path);
     QCoro::Task<> showHdrAnalysis(QString path);
     QCoro::Task<> makeSdrPreview(QString path);
+    QCoro::Task<> makeSdrCopy(QString path);
     // Stops the selected jobs of the queue: a running one after its question.
     QCoro::Task<> cancelSelected();
     void reloadProfiles();
@@ -104,6 +113,7 @@ private:
     void refreshQueue();
     void notice(NoticeSeverity severity, const QString& title, const QString& text = {});
     void fileMenu(const QPoint& at);
+    ConversionLinks conversionLinks();
 
     ShrinkConvertLinks m_links;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

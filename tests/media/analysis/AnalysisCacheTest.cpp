@@ -146,5 +146,103 @@ TEST(AnalysisCacheFile, WritesReadsAndDropsWhatItCannotTrust)
     EXPECT_FALSE(bare->targetCodec.has_value());
 }
 
+// The file reader takes the estimates list apart without a document; it must
+// keep and refuse exactly what the document reader does.
+TEST(AnalysisCacheFile, TheListReaderAgreesWithTheDocumentReader)
+{
+    test::TempDir dir;
+    TranscodeAnalysisCacheService cache(dir.path());
+    const auto stored = [&cache](const QByteArray& text) {
+        QFile f(cache.path());
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        f.close();
+        return test::await(cache.read());
+    };
+    const auto fileWith = [](const QByteArray& list) {
+        return QByteArray(R"({"v":5,"lastScanAtMs":1,"estimates":)") + list + "}";
+    };
+    const QByteArray full = dumpJson(estimateToJson(fullEstimate()), -1);
+    const auto changed = [](const char* key, const Json& value) {
+        Json j = estimateToJson(fullEstimate());
+        j[key] = value;
+        return dumpJson(j, -1);
+    };
+    const auto without = [](const char* key) {
+        Json j = estimateToJson(fullEstimate());
+        j.erase(key);
+        return dumpJson(j, -1);
+    };
+    const QByteArray cases[] = {
+        full,
+        dumpJson(estimateToJson(bareEstimate()), -1),
+        changed("filePath", "/lib/say \"hi\" \\"),
+        changed("fileName", "ends in a slash \\\\"),
+        changed("kind", 3),
+        changed("kind", "series"),
+        changed("priority", nullptr),
+        changed("hardwareNote", nullptr),
+        changed("estimatedSavingsPercent", 12),
+        changed("extra", Json::parse(R"({"nested":[1,{"filePath":2}]})")),
+        changed("currentSizeBytes", 1.5),
+        changed("currentSizeBytes", Json(std::uint64_t(1) << 63)),
+        changed("recommendedProfileId", 3'000'000'000LL),
+        changed("measuredSampleSeconds", -3'000'000'000LL),
+        changed("isCalibrated", "yes"),
+        changed("isHdr", nullptr),
+        changed("filePath", Json::array()),
+        changed("currentCodec", Json::object()),
+        without("recommendation"),
+        without("fileName"),
+        "7",
+        "[]",
+        R"({"filePath":"/a","fileName":"a"} x)",
+    };
+    for (const QByteArray& estimate : cases) {
+        std::optional<db::FileSavingsEstimate> expected;
+        try {
+            expected = estimateFromJson(Json::parse(estimate.toStdString()));
+        } catch (const std::exception&) {
+            expected.reset();
+        }
+        const std::optional<CachedTranscodeAnalysis> back = stored(fileWith("[ " + full + " ,\n" + estimate + " ]"));
+        ASSERT_EQ(back.has_value(), expected.has_value()) << estimate.toStdString();
+        if (expected) {
+            ASSERT_EQ(back->estimates.size(), 2);
+            EXPECT_EQ(back->estimates[1], *expected) << estimate.toStdString();
+        }
+    }
+    const struct {
+        const char* list;
+        bool kept;
+    } lists[] = {{"[]", true}, {" [ ] ", true}, {"[,]", false}, {"[1,]", false}, {"[{}}]", false}, {"[{}", false}};
+    for (const auto& c : lists)
+        EXPECT_EQ(stored(fileWith(c.list)).has_value(), c.kept) << c.list;
+    // Two lists under one key: the later one counts, as in any JSON object.
+    const std::optional<CachedTranscodeAnalysis> twice =
+        stored(QByteArray(R"({"v":5,"lastScanAtMs":1,"estimates":[7],"estimates":[)") + full + "]}");
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(twice->estimates, QList<db::FileSavingsEstimate>{fullEstimate()});
+
+    // Enough estimates to be read in several parts, in their order.
+    QList<db::FileSavingsEstimate> many;
+    for (int i = 0; i < 5000; ++i) {
+        db::FileSavingsEstimate e = i % 2 ? fullEstimate() : bareEstimate();
+        e.filePath = QStringLiteral("/lib/%1/é %1.mkv").arg(i);
+        many << e;
+    }
+    test::await(cache.write(many, QDateTime::fromMSecsSinceEpoch(5), summarizeTranscodeAnalysis(many), std::nullopt));
+    const std::optional<CachedTranscodeAnalysis> back = test::await(cache.read());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->estimates, many);
+    QFile f(cache.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    EXPECT_TRUE(stored(text).has_value());
+    text.replace(QByteArray(R"({"filePath":"/lib/4321/)"), QByteArray(R"({"filePatx":"/lib/4321/)"));
+    EXPECT_FALSE(stored(text).has_value());
+}
+
 }  // namespace
 }  // namespace pel

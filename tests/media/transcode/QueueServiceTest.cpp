@@ -8,6 +8,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
+#include "media/transcode/ConversionActions.h"
 #include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/PreservedOriginals.h"
 #include "media/transcode/TranscodeQueueService.h"
@@ -16,6 +17,7 @@
 #include "media/transcode/SubtitleSidecars.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "naming/track_record/TrackRecord.h"
+#include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -55,6 +57,19 @@ TranscodeProfile smallH264()
 
 // The program's parts a run reaches, over a database file and a library under
 // `root`; a second world over the same root is the next start.
+// Answers every saved server: none for the Tautulli one (no library to rescan).
+class RecordingRescan final : public MediaServerRescan {
+public:
+    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) override
+    {
+        asked << row.name;
+        if (row.serverType == QLatin1String("tautulli"))
+            co_return std::nullopt;
+        co_return row.serverType == QLatin1String("plex");
+    }
+    QStringList asked;
+};
+
 struct QueueWorld {
     explicit QueueWorld(
         const QString& rootFolder, ToolResolver ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); })
@@ -85,6 +100,8 @@ struct QueueWorld {
         s.journal = journal.get();
         s.locks = &locks;
         s.preferences = &prefs;
+        s.servers = &rescans;
+        s.rescanDelay = std::chrono::milliseconds(300);
         s.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
         s.ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
         s.profileFor = [this](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
@@ -195,6 +212,7 @@ struct QueueWorld {
     std::shared_ptr<DatabaseUndoServices> undo;
     std::unique_ptr<TrackRecord> record;
     std::function<void(const QString&)> hook;
+    RecordingRescan rescans;
     // What the queue finds of the computer and of every file.
     GpuCapabilities caps = softwareOnly({QStringLiteral("libx264"), QStringLiteral("libx265")});
     std::optional<QString> hdr;
@@ -832,6 +850,105 @@ TEST(TranscodeQueueRun, TheFilmsNfoIsRewrittenWhenAskedFor)
         EXPECT_TRUE(text.contains("  <title>Film &amp; Co</title>\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("<uniqueid type=\"tmdb\" default=\"true\">603</uniqueid>")) << text.toStdString();
     }
+}
+
+TEST(TranscodeQueueRun, ConvertedFilmsLeadToOneServerRescanAndEpisodesToNone)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    for (const char* type : {"plex", "tautulli", "jellyfin"}) {
+        db::ServerConnectionRow server;
+        server.name = QStringLiteral("My %1").arg(QLatin1String(type));
+        server.serverType = QString::fromLatin1(type);
+        server.url = QStringLiteral("http://127.0.0.1:9");
+        server.tokenKey = QStringLiteral("token_") + server.serverType;
+        syncWait(w.database->upsertServerConnection(server));
+    }
+    const QString show = w.video(QStringLiteral("Show S01E01.mkv"), 1);
+    db::LibraryEpisode episode;
+    episode.filePath = show;
+    episode.fileName = QFileInfo(show).fileName();
+    episode.extension = QStringLiteral(".mkv");
+    episode.showName = QStringLiteral("Show");
+    syncWait(w.database->upsertLibraryEpisode(episode));
+    const QString film = w.video(QStringLiteral("Film.mkv"), 1);
+
+    // Off: nothing is scheduled. On: an episode schedules nothing, a film (with or without a row) does.
+    ASSERT_EQ(w.runToEnd(film).status, TranscodeStatus::completed);
+    EXPECT_FALSE(w.service->rescanPending());
+    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), true));
+    ASSERT_EQ(w.runToEnd(show).status, TranscodeStatus::completed);
+    EXPECT_FALSE(w.service->rescanPending());
+    const QString other = w.video(QStringLiteral("Other.mkv"), 1);
+    ASSERT_EQ(w.runToEnd(other).status, TranscodeStatus::completed);
+    EXPECT_TRUE(w.service->rescanPending());
+    w.service->scheduleServerRescan();  // a second completion soon after: still one pass
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rescans.asked.size() == 3; }, 10000));
+    EXPECT_EQ(w.rescans.asked, (QStringList{"My plex", "My tautulli", "My jellyfin"}));
+    EXPECT_FALSE(w.service->rescanPending());
+
+    // Turned off after scheduling: the pass still runs, as the setting is read when the timer starts.
+    w.rescans.asked.clear();
+    w.service->scheduleServerRescan();
+    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rescans.asked.size() == 3; }, 10000));
+}
+
+TEST(ConversionActions, AsksBeforeDeletingAndLosingHdrThenQueuesWithThePolicy)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString input = w.video(QStringLiteral("Film.mkv"), 1);
+    QStringList asked, notices;
+    bool allow = false, convertAnyway = false, tab = false;
+    std::optional<QString> warning;
+    ConversionLinks links;
+    links.queue = w.service.get();
+    links.authorizeDeletion = [&](QString reason, QString title, QString hint) -> QCoro::Task<bool> {
+        asked << reason << title << hint;
+        co_return allow;
+    };
+    links.hdrLossWarning = [&](QString, TranscodeProfile) -> QCoro::Task<std::optional<QString>> { co_return warning; };
+    links.confirmHdrLoss = [&](QString text) -> QCoro::Task<bool> {
+        asked << text;
+        co_return convertAnyway;
+    };
+    links.showQueueTab = [&] { tab = true; };
+    links.notice = [&](NoticeSeverity, QString title, QString text) { notices << title + u'|' + text; };
+    OriginalsPolicy deleting;
+    deleting.retention = OriginalRetention::delete_;
+
+    // A refused PIN, or "Cancel" on the HDR question: nothing queued, nothing said.
+    syncWait(queueConversion(links, input, smallH264(), TranscodeOutputMode::replaceOriginal, QString(), deleting));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[1], QStringLiteral("Nothing was queued"));
+    EXPECT_EQ(asked[2], QStringLiteral("To convert without it, choose \"Keep in _originals/ folder\" instead."));
+    warning = QStringLiteral("HDR is lost");
+    syncWait(queueConversion(links, input, smallH264(), TranscodeOutputMode::replaceOriginal, QString(), {}));
+    EXPECT_EQ(asked.last(), QStringLiteral("HDR is lost"));
+    EXPECT_TRUE(w.service->snapshot().isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_FALSE(tab);
+
+    // Allowed and accepted: queued as a version with an empty tag as none, the Queue tab shown. The same
+    // file, profile, mode and tag asked for at once: "Not queued" with the queue's reason.
+    allow = convertAnyway = true;
+    QCoro::Task<> first =
+        queueConversion(links, input, smallH264(), TranscodeOutputMode::spawnVersion, QStringLiteral("  "), deleting);
+    QCoro::Task<> second =
+        queueConversion(links, input, smallH264(), TranscodeOutputMode::spawnVersion, QString(), deleting);
+    syncWait(std::move(first));
+    syncWait(std::move(second));
+    const QList<TranscodeJob> jobs = w.service->snapshot();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_FALSE(jobs[0].versionTag.has_value());
+    EXPECT_EQ(jobs[0].originalsPolicy.retention, OriginalRetention::delete_);
+    EXPECT_TRUE(tab);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices.contains(QStringLiteral("File added to transcode queue|")));
+    const bool refused = notices[0].startsWith(QStringLiteral("Not queued|This file is already being converted (")) ||
+                         notices[1].startsWith(QStringLiteral("Not queued|This file is already being converted ("));
+    EXPECT_TRUE(refused) << notices.join(u'\n').toStdString();
 }
 
 // Runs only as the child of the test below: runs the queued job and dies at the step.

@@ -3,10 +3,14 @@
 // back only a complete choice, and the HDR-loss question is yes only for
 // "Convert anyway".
 #include "core/ui/KitControls.h"
+#include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
@@ -89,6 +93,94 @@ TEST(HdrLossDialog, OnlyConvertAnywaySaysYes)
         EXPECT_EQ(*answer, QByteArray(press) == "hdr-loss-continue");
         test::await(std::move(asking));
     }
+}
+
+// The analysis list's dialog offers every profile whose codec this computer
+// encodes, on the processor too: AV1 through SVT-AV1 without any graphics card.
+TEST(TranscodeDialog, OffersWhatThisComputerEncodesAndBuildsThePolicy)
+{
+    GpuCapabilities caps = GpuCapabilities::empty();
+    caps.softwareEncoders = {QStringLiteral("libx264")};
+    caps.svtAv1 = true;
+    TranscodeDialogInputs in;
+    in.estimate.filePath = QStringLiteral("/lib/Film.mkv");
+    in.estimate.fileName = QStringLiteral("Film.mkv");
+    in.estimate.recommendation = QStringLiteral("Convert to AV1");
+    in.estimate.recommendedProfileId = -6;
+    in.all = builtInTranscodeProfiles();
+    in.capabilities = caps;
+    in.lastUsedProfileId = 4242;  // gone: the recommended profile is chosen
+    db::StorageTier tier;
+    tier.id = 7;
+    tier.name = QStringLiteral("Archive");
+    tier.mountPath = QStringLiteral("/mnt/archive");
+    in.tiers = {tier};
+    TranscodeDialog dialog(in);
+    QStringList names;
+    for (const TranscodeProfile& p : dialog.offered())
+        names << p.name;
+    EXPECT_TRUE(names.contains(QStringLiteral("AV1 Efficient")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Space Saver")));  // HEVC: no encoder here
+    EXPECT_EQ(dialog.hiddenCount(), in.all.size() - dialog.offered().size());
+    EXPECT_GT(dialog.hiddenCount(), 0);
+    auto* note = dialog.findChild<QLabel*>(QStringLiteral("transcode-hidden-note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), hiddenProfilesNote(dialog.hiddenCount()));
+
+    std::optional<TranscodeDialogChoice> c = dialog.choice();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->profile.id, -6);
+    EXPECT_EQ(c->mode, TranscodeOutputMode::replaceOriginal);
+    EXPECT_EQ(c->policy, OriginalsPolicy{});
+
+    dialog.chooseRetention(OriginalRetention::moveToTier);
+    auto* tiers = dialog.findChild<QComboBox*>(QStringLiteral("transcode-tier"));
+    ASSERT_TRUE(tiers);
+    tiers->setCurrentIndex(0);
+    dialog.findChild<QCheckBox*>()->setChecked(false);
+    c = dialog.choice();
+    EXPECT_EQ(c->policy.retention, OriginalRetention::moveToTier);
+    EXPECT_EQ(c->policy.storageTierId, 7);
+    EXPECT_FALSE(c->policy.keepFolderStructure);
+    EXPECT_FALSE(c->policy.customFolder);
+
+    dialog.chooseMode(TranscodeOutputMode::spawnVersion);
+    dialog.findChild<QLineEdit*>(QStringLiteral("transcode-version-tag"))->setText(QStringLiteral("AV1"));
+    c = dialog.choice();
+    EXPECT_EQ(c->mode, TranscodeOutputMode::spawnVersion);
+    EXPECT_EQ(c->versionTag, QStringLiteral("AV1"));
+
+    // Nothing chosen, nothing to start.
+    TranscodeDialogInputs none = in;
+    none.estimate.recommendedProfileId = 0;
+    none.lastUsedProfileId.reset();
+    EXPECT_FALSE(TranscodeDialog(none).choice().has_value());
+}
+
+TEST(TranscodeDialog, ProfileLabelsHintsAndNotes)
+{
+    GpuCapabilities caps = GpuCapabilities::empty();
+    TranscodeProfile p;
+    p.name = QStringLiteral("Mine");
+    p.targetVideoCodec = QStringLiteral("hevc");
+    p.useGpuAcceleration = true;
+    EXPECT_EQ(profileOptionLabel(p, std::nullopt), QStringLiteral("Mine — HEVC"));
+    EXPECT_EQ(profileOptionLabel(p, caps), QStringLiteral("Mine — HEVC  (no GPU support)"));
+    p.videoCodecKey = QStringLiteral("copy");
+    EXPECT_EQ(profileOptionLabel(p, std::nullopt), QStringLiteral("Mine — Remux (no re-encode)"));
+    EXPECT_EQ(codecHint(QStringLiteral("AV1")), QStringLiteral("Smallest files; newest codec, slowest to encode."));
+    EXPECT_EQ(codecHint(QStringLiteral("mpeg2")), QString());
+    EXPECT_EQ(hiddenProfilesNote(0), QString());
+    EXPECT_EQ(hiddenProfilesNote(1), QStringLiteral("1 profile hidden — this computer has no encoder for its codec."));
+    EXPECT_EQ(hiddenProfilesNote(2),
+              QStringLiteral("2 profiles hidden — this computer has no encoder for their codec."));
+    EXPECT_TRUE(processorEncodingNote(QStringLiteral("H265")).startsWith(QStringLiteral("On the processor")));
+    EXPECT_EQ(processorEncodingNote(QStringLiteral("av1")), QString());
+    const QList<TranscodeProfile> offered = convertibleProfiles(builtInTranscodeProfiles(), std::nullopt);
+    EXPECT_EQ(offered.size(), builtInTranscodeProfiles().size());
+    EXPECT_EQ(preselectedProfile(offered, offered[2].id, offered[0].id), 2);
+    EXPECT_EQ(preselectedProfile(offered, std::nullopt, offered[1].id), 1);
+    EXPECT_FALSE(preselectedProfile(offered, std::nullopt, 12345));
 }
 
 }  // namespace
