@@ -6,6 +6,9 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 #include "tests/support/RenderShots.h"
 
+#include "pipelines/ui/StepEditors.h"
+#include "pipelines/ui/TemplateDialogs.h"
+
 using namespace pel;
 using pel::pipetest::PanelWorld;
 
@@ -32,5 +35,25 @@ TEST(RenderShots, PipelinesPanel)
         }
         w.runs->queue().enqueue({w.file(QStringLiteral("Show.S01E01.mkv")), w.file(QStringLiteral("Show.S01E02.mkv")),
                                  w.file(QStringLiteral("Film.2019.mkv"))});
+    });
+}
+
+// The step settings dialogs and the template questions.
+TEST(RenderShots, PipelineDialogs)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    const QList<NamingPresetEntry> presets{{QStringLiteral("plex_standard"), QStringLiteral("Plex Standard"),
+                                            QStringLiteral("Show - S01E01 - Episode (hyphens)")}};
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        const auto shoot = [&](QDialog* dialog, const QString& name) {
+            std::unique_ptr<QDialog> owned(dialog);
+            dialog->show();
+            EXPECT_TRUE(test::saveShot(dialog, name, frame));
+        };
+        shoot(new LookupStepEditor(Json::parse(R"({"requireType":"Movie"})"), presets), QStringLiteral("step_lookup"));
+        shoot(new SmartRenameStepEditor(Json::object(), presets), QStringLiteral("step_rename"));
+        shoot(new TemplateRenameDialog(QStringLiteral("pipeline"), QStringLiteral("Tidy new downloads"),
+                                       QStringLiteral("Renames and files new downloads")),
+              QStringLiteral("template_rename"));
     });
 }

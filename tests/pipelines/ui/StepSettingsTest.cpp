@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "tests/pipelines/ui/PanelWorld.h"
+
+#include "pipelines/ui/StepEditors.h"
+#include "pipelines/ui/StepListEditor.h"
+
+#include "core/ui/KitControls.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSlider>
+
+using namespace pel;
+using pel::pipetest::PanelWorld;
+
+namespace {
+
+Json j(const char* text)
+{
+    return Json::parse(text);
+}
+
+const QList<NamingPresetEntry> kPresets{{QStringLiteral("plex_standard"), QStringLiteral("Plex Standard"),
+                                          QStringLiteral("Show - S01E01 - Episode (hyphens)")}};
+
+}  // namespace
+
+TEST(StepEditors, LookupWritesOnlyWhatDiffersFromItsDefaults)
+{
+    LookupStepEditor lower(j(R"({"requireType":"tv","extra":1})"), kPresets);
+    EXPECT_EQ(lower.title(), QStringLiteral("Look up metadata — settings"));
+    EXPECT_FALSE(lower.typeChoice()->selectedValue().isValid());
+    EXPECT_EQ(lower.answer(), j("{}"));
+
+    LookupStepEditor editor(j("{}"), kPresets);
+    editor.skipNonVideo()->setChecked(false);
+    editor.fallBack()->setChecked(false);
+    EXPECT_EQ(editor.answer(), j(R"({"skipIfNotVideo":false,"fallbackToFilename":false})"));
+    editor.typeChoice()->choose(2);
+    editor.presetChoice()->choose(1);
+    EXPECT_EQ(editor.answer(), j(R"({"namingPresetId":"plex_standard","requireType":"TV","skipIfNotVideo":false,
+                                    "fallbackToFilename":false})"));
+}
+
+TEST(StepEditors, SmartRenameGateFollowsTheSlider)
+{
+    struct Case {
+        const char* settings;
+        const char* shown;
+        const char* hint;
+    };
+    const QList<Case> cases{
+        {R"({"autoAccept":{"minConfidence":1.7}})", "1.00", "Only auto-accept near-certain matches."},
+        {R"({"autoAccept":{"minConfidence":"high"}})", "0.80", "Aggressive auto-accept — review accuracy first."},
+        {R"({"autoAccept":{"minConfidence":0.849}})", "0.85", "Aggressive auto-accept — review accuracy first."},
+        {R"({"autoAccept":{"minConfidence":0.9}})", "0.90", "Recommended balance for most libraries."},
+        {R"({"autoAccept":{"minConfidence":0.2}})", "0.20", "Very loose — almost every match auto-accepts."},
+    };
+    for (const Case& c : cases) {
+        SmartRenameStepEditor editor(j(c.settings), kPresets);
+        EXPECT_EQ(editor.confidenceText(), QString::fromUtf8(c.shown)) << c.settings;
+        EXPECT_EQ(editor.hintText(), QString::fromUtf8(c.hint)) << c.settings;
+    }
+
+    SmartRenameStepEditor editor(j(R"({"autoAccept":{"minConfidence":0.849,"onAmbiguous":"accept"},"junk":true})"),
+                                 kPresets);
+    EXPECT_EQ(editor.decision(QStringLiteral("onAmbiguous"))->selectedValue().toString(), QStringLiteral("review"));
+    EXPECT_EQ(editor.answer(), j(R"({"autoAccept":{"minConfidence":0.85,"onSingleCandidate":"accept",
+                                    "onAmbiguous":"review","onNoMatch":"fail"}})"));
+    editor.confidenceSlider()->setValue(19);
+    EXPECT_EQ(editor.confidenceText(), QStringLiteral("0.95"));
+    EXPECT_EQ(editor.hintText(), QStringLiteral("Only auto-accept near-certain matches."));
+    editor.writeNfo()->setChecked(true);
+    editor.decision(QStringLiteral("onNoMatch"))->choose(2);
+    EXPECT_EQ(editor.answer(), j(R"({"applyNfo":true,"autoAccept":{"minConfidence":0.95,"onSingleCandidate":"accept",
+                                    "onAmbiguous":"review","onNoMatch":"manual"}})"));
+}
+
+// The pencil of a look-up step: the editor's answer replaces the settings whole.
+TEST(StepEditors, ThePencilSavesTheAnswerAsTheStepsSettings)
+{
+    PanelWorld w;
+    const qint64 id = w.savePipeline(QStringLiteral("Look"), {QStringLiteral("lookup"), QStringLiteral("rename")});
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    panel->select(id);
+    auto* summary = panel->findChild<QLabel*>(QStringLiteral("step-summary-0"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), QStringLiteral("Defaults: any type, skip non-video, fall back to filename."));
+    auto* pencil = panel->findChild<IconButton*>(QStringLiteral("step-edit-0"));
+    ASSERT_NE(pencil, nullptr);
+    EXPECT_EQ(pencil->toolTip(), QStringLiteral("Edit lookup settings"));
+    pencil->click();
+    LookupStepEditor* editor = panel->findChild<LookupStepEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->skipNonVideo()->setChecked(false);
+    editor->primaryButton()->click();
+    ASSERT_TRUE(w.settleUntil([&] {
+        const auto t = w.db.wait(w.templates.byId(id));
+        return t && t->steps()[0].settings == j(R"({"skipIfNotVideo":false})");
+    }));
+    ASSERT_TRUE(w.settleUntil([&] {
+        auto* now = panel->findChild<QLabel*>(QStringLiteral("step-summary-0"));
+        return now && now->text() == QStringLiteral("Includes non-video");
+    }));
+
+    // Cancel keeps what was there.
+    panel->findChild<IconButton*>(QStringLiteral("step-edit-1"))->click();
+    auto* rename = panel->findChild<SmartRenameStepEditor*>();
+    ASSERT_NE(rename, nullptr);
+    rename->closeButton()->click();
+    test::drainPendingWork();
+    EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[1].settings, j("{}"));
+}
