@@ -109,13 +109,12 @@ AutoAcceptOptions AutoAcceptOptions::read(const Json& autoAccept)
         if (std::isfinite(d))
             o.minConfidence = std::clamp(d, 0.0, 1.0);
     }
-    o.onSingleCandidate =
-        allowedText(autoAccept, "onSingleCandidate",
-                    {QStringLiteral("accept"), QStringLiteral("review"), QStringLiteral("skip")})
-            .value_or(o.onSingleCandidate);
-    o.onAmbiguous =
-        allowedText(autoAccept, "onAmbiguous", {QStringLiteral("review"), QStringLiteral("skip"), QStringLiteral("fail")})
-            .value_or(o.onAmbiguous);
+    o.onSingleCandidate = allowedText(autoAccept, "onSingleCandidate",
+                                      {QStringLiteral("accept"), QStringLiteral("review"), QStringLiteral("skip")})
+                              .value_or(o.onSingleCandidate);
+    o.onAmbiguous = allowedText(autoAccept, "onAmbiguous",
+                                {QStringLiteral("review"), QStringLiteral("skip"), QStringLiteral("fail")})
+                        .value_or(o.onAmbiguous);
     o.onNoMatch =
         allowedText(autoAccept, "onNoMatch", {QStringLiteral("fail"), QStringLiteral("skip"), QStringLiteral("manual")})
             .value_or(o.onNoMatch);
@@ -163,12 +162,18 @@ Json RenameStepOptions::toSettings() const
 const QList<SubtitleLanguage>& subtitleStepLanguages()
 {
     static const QList<SubtitleLanguage> languages{
-        {"en", "English (en)", "English"},       {"es", "Spanish (es)", "Spanish"},
-        {"fr", "French (fr)", "French"},         {"de", "German (de)", "German"},
-        {"it", "Italian (it)", "Italian"},       {"pt", "Portuguese (pt)", "Portuguese"},
-        {"nl", "Dutch (nl)", "Dutch"},           {"ja", "Japanese (ja)", "Japanese"},
-        {"ko", "Korean (ko)", "Korean"},         {"zh", "Chinese (zh)", "Chinese"},
-        {"ru", "Russian (ru)", "Russian"},       {"ar", "Arabic (ar)", "Arabic"},
+        {"en", "English (en)", "English"},
+        {"es", "Spanish (es)", "Spanish"},
+        {"fr", "French (fr)", "French"},
+        {"de", "German (de)", "German"},
+        {"it", "Italian (it)", "Italian"},
+        {"pt", "Portuguese (pt)", "Portuguese"},
+        {"nl", "Dutch (nl)", "Dutch"},
+        {"ja", "Japanese (ja)", "Japanese"},
+        {"ko", "Korean (ko)", "Korean"},
+        {"zh", "Chinese (zh)", "Chinese"},
+        {"ru", "Russian (ru)", "Russian"},
+        {"ar", "Arabic (ar)", "Arabic"},
         {"sv", "", "Swedish"},
     };
     return languages;
@@ -311,8 +316,9 @@ TranscodeStepOptions TranscodeStepOptions::read(const Json& settings)
         o.moveFolder = jsonText(settings, "moveFolder");
     }
     o.skipIfNotVideo = onUnlessFalse(settings, "skipIfNotVideo");
-    o.moveTo = allowedText(settings, "moveTo", {QStringLiteral("tier"), QStringLiteral("source"), QStringLiteral("folder")})
-                   .value_or(o.moveTo);
+    o.moveTo =
+        allowedText(settings, "moveTo", {QStringLiteral("tier"), QStringLiteral("source"), QStringLiteral("folder")})
+            .value_or(o.moveTo);
     o.moveTierId = integerId(settings, "moveTierId");
     o.moveSourceId = integerId(settings, "moveSourceId");
     o.keepFolders = onUnlessFalse(settings, "keepFolders");

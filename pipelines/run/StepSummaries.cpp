@@ -52,8 +52,7 @@ QString emptySummary(const QString& kind)
         {QStringLiteral("lookup"), QStringLiteral("Defaults: any type, skip non-video, fall back to filename.")},
         {QStringLiteral("rename"), QStringLiteral("Auto-accept ≥0.80 confidence — click ✎ to tune.")},
         {QStringLiteral("move_to_library"), QStringLiteral("No library root selected — click ✎ to pick one.")},
-        {QStringLiteral("subtitle_generate"),
-         QStringLiteral("No languages selected — click ✎ to pick at least one.")},
+        {QStringLiteral("subtitle_generate"), QStringLiteral("No languages selected — click ✎ to pick at least one.")},
         {QStringLiteral("subtitle_translate"), QStringLiteral("No target language set — click ✎ to configure.")},
         {QStringLiteral("transcode"), QStringLiteral("No transcode profile selected — click ✎ to pick one.")},
         {QStringLiteral("notify_servers"), QStringLiteral("Notifies every configured server (default).")},
@@ -91,7 +90,8 @@ QString genericSummary(const Json& settings)
     for (auto it = settings.begin(); it != settings.end() && entries.size() < 3; ++it) {
         QString value;
         if (it->is_array() || it->is_object())
-            value = QString::number(it->size()) + (it->size() == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+            value =
+                QString::number(it->size()) + (it->size() == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
         else if (it->is_string())
             value = fromJson(*it);
         else
@@ -143,7 +143,8 @@ QString moveSummary(const Json& settings, const StepSummaryLookups& lookups)
 {
     const QString folder = textOf(settings, "destinationDir").trimmed();
     if (!folder.isEmpty())
-        return folder + QStringLiteral(" (as it is, outside the library layout) · subtitles and .nfo move with the file");
+        return folder +
+               QStringLiteral(" (as it is, outside the library layout) · subtitles and .nfo move with the file");
     const std::optional<qint64> id = integerPart(settings, "libraryRootId");
     if (!id)
         return emptySummary(QStringLiteral("move_to_library"));
@@ -192,7 +193,7 @@ QString translateSummary(const Json& settings)
         return emptySummary(QStringLiteral("subtitle_translate"));
     const QString source = textOf(settings, "sourceLang");
     QString text = (source.isEmpty() || source == QLatin1String("auto") ? QStringLiteral("Detected language")
-                                                                         : languageDisplayName(source)) +
+                                                                        : languageDisplayName(source)) +
                    QStringLiteral(" → ") + languageDisplayName(target);
     if (isFalse(settings, "skipIfExists"))
         text += kDot + QStringLiteral("Re-translates existing");
@@ -295,34 +296,20 @@ std::optional<QString> toTranslationLanguageCode(const QString& code)
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> t;
         const QList<std::pair<const char*, QStringList>> rows{
-            {"eng_Latn", {"en", "eng"}},
-            {"spa_Latn", {"es", "spa"}},
-            {"fra_Latn", {"fr", "fra", "fre"}},
-            {"deu_Latn", {"de", "deu", "ger"}},
-            {"jpn_Jpan", {"ja", "jpn"}},
-            {"zho_Hans", {"zh", "zho", "chi", "zh-hans"}},
-            {"zho_Hant", {"zh-hant"}},
-            {"por_Latn", {"pt", "por", "pt-br"}},
-            {"ita_Latn", {"it", "ita"}},
-            {"kor_Hang", {"ko", "kor"}},
-            {"arb_Arab", {"ar", "ara"}},
-            {"rus_Cyrl", {"ru", "rus"}},
-            {"nld_Latn", {"nl", "nld", "dut"}},
-            {"pol_Latn", {"pl", "pol"}},
-            {"tur_Latn", {"tr", "tur"}},
-            {"swe_Latn", {"sv", "swe"}},
-            {"dan_Latn", {"da", "dan"}},
-            {"nob_Latn", {"no", "nb", "nor"}},
-            {"fin_Latn", {"fi", "fin"}},
-            {"ces_Latn", {"cs", "ces", "cze"}},
-            {"ell_Grek", {"el", "ell", "gre"}},
-            {"heb_Hebr", {"he", "heb"}},
-            {"hin_Deva", {"hi", "hin"}},
-            {"hun_Latn", {"hu", "hun"}},
-            {"ind_Latn", {"id", "ind"}},
-            {"ron_Latn", {"ro", "ron", "rum"}},
-            {"tha_Thai", {"th", "tha"}},
-            {"ukr_Cyrl", {"uk", "ukr"}},
+            {"eng_Latn", {"en", "eng"}},        {"spa_Latn", {"es", "spa"}},
+            {"fra_Latn", {"fr", "fra", "fre"}}, {"deu_Latn", {"de", "deu", "ger"}},
+            {"jpn_Jpan", {"ja", "jpn"}},        {"zho_Hans", {"zh", "zho", "chi", "zh-hans"}},
+            {"zho_Hant", {"zh-hant"}},          {"por_Latn", {"pt", "por", "pt-br"}},
+            {"ita_Latn", {"it", "ita"}},        {"kor_Hang", {"ko", "kor"}},
+            {"arb_Arab", {"ar", "ara"}},        {"rus_Cyrl", {"ru", "rus"}},
+            {"nld_Latn", {"nl", "nld", "dut"}}, {"pol_Latn", {"pl", "pol"}},
+            {"tur_Latn", {"tr", "tur"}},        {"swe_Latn", {"sv", "swe"}},
+            {"dan_Latn", {"da", "dan"}},        {"nob_Latn", {"no", "nb", "nor"}},
+            {"fin_Latn", {"fi", "fin"}},        {"ces_Latn", {"cs", "ces", "cze"}},
+            {"ell_Grek", {"el", "ell", "gre"}}, {"heb_Hebr", {"he", "heb"}},
+            {"hin_Deva", {"hi", "hin"}},        {"hun_Latn", {"hu", "hun"}},
+            {"ind_Latn", {"id", "ind"}},        {"ron_Latn", {"ro", "ron", "rum"}},
+            {"tha_Thai", {"th", "tha"}},        {"ukr_Cyrl", {"uk", "ukr"}},
             {"vie_Latn", {"vi", "vie"}},
         };
         for (const auto& [engine, codes] : rows)
@@ -339,24 +326,60 @@ QString languageDisplayName(const QString& code)
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> n;
         const QList<std::pair<QStringList, const char*>> rows{
-            {{"afr"}, "Afrikaans"},         {{"alb", "sqi"}, "Albanian"},   {{"ara"}, "Arabic"},
-            {{"aze"}, "Azerbaijani"},       {{"ben"}, "Bengali"},           {{"bul"}, "Bulgarian"},
-            {{"cat"}, "Catalan"},           {{"chi", "zho"}, "Chinese"},    {{"cze", "ces"}, "Czech"},
-            {{"dan"}, "Danish"},            {{"dut", "nld"}, "Dutch"},      {{"eng"}, "English"},
-            {{"est"}, "Estonian"},          {{"fin"}, "Finnish"},           {{"fre", "fra"}, "French"},
-            {{"ger", "deu"}, "German"},     {{"gre", "ell"}, "Greek"},      {{"heb"}, "Hebrew"},
-            {{"hin"}, "Hindi"},             {{"hrv"}, "Croatian"},          {{"hun"}, "Hungarian"},
-            {{"ice", "isl"}, "Icelandic"},  {{"ind"}, "Indonesian"},        {{"ita"}, "Italian"},
-            {{"jpn"}, "Japanese"},          {{"kor"}, "Korean"},            {{"lav"}, "Latvian"},
-            {{"lit"}, "Lithuanian"},        {{"mac", "mkd"}, "Macedonian"}, {{"may", "msa"}, "Malay"},
-            {{"nor"}, "Norwegian"},         {{"nob"}, "Norwegian Bokmål"},  {{"per", "fas"}, "Persian"},
-            {{"pol"}, "Polish"},            {{"por"}, "Portuguese"},        {{"rum", "ron"}, "Romanian"},
-            {{"rus"}, "Russian"},           {{"srp"}, "Serbian"},           {{"slo", "slk"}, "Slovak"},
-            {{"slv"}, "Slovenian"},         {{"spa"}, "Spanish"},           {{"swa"}, "Swahili"},
-            {{"swe"}, "Swedish"},           {{"tam"}, "Tamil"},             {{"tel"}, "Telugu"},
-            {{"tha"}, "Thai"},              {{"tur"}, "Turkish"},           {{"ukr"}, "Ukrainian"},
-            {{"urd"}, "Urdu"},              {{"vie"}, "Vietnamese"},        {{"wel", "cym"}, "Welsh"},
-            {{"fil"}, "Filipino"},          {{"tgl"}, "Tagalog"},           {{"mul"}, "Multiple languages"},
+            {{"afr"}, "Afrikaans"},
+            {{"alb", "sqi"}, "Albanian"},
+            {{"ara"}, "Arabic"},
+            {{"aze"}, "Azerbaijani"},
+            {{"ben"}, "Bengali"},
+            {{"bul"}, "Bulgarian"},
+            {{"cat"}, "Catalan"},
+            {{"chi", "zho"}, "Chinese"},
+            {{"cze", "ces"}, "Czech"},
+            {{"dan"}, "Danish"},
+            {{"dut", "nld"}, "Dutch"},
+            {{"eng"}, "English"},
+            {{"est"}, "Estonian"},
+            {{"fin"}, "Finnish"},
+            {{"fre", "fra"}, "French"},
+            {{"ger", "deu"}, "German"},
+            {{"gre", "ell"}, "Greek"},
+            {{"heb"}, "Hebrew"},
+            {{"hin"}, "Hindi"},
+            {{"hrv"}, "Croatian"},
+            {{"hun"}, "Hungarian"},
+            {{"ice", "isl"}, "Icelandic"},
+            {{"ind"}, "Indonesian"},
+            {{"ita"}, "Italian"},
+            {{"jpn"}, "Japanese"},
+            {{"kor"}, "Korean"},
+            {{"lav"}, "Latvian"},
+            {{"lit"}, "Lithuanian"},
+            {{"mac", "mkd"}, "Macedonian"},
+            {{"may", "msa"}, "Malay"},
+            {{"nor"}, "Norwegian"},
+            {{"nob"}, "Norwegian Bokmål"},
+            {{"per", "fas"}, "Persian"},
+            {{"pol"}, "Polish"},
+            {{"por"}, "Portuguese"},
+            {{"rum", "ron"}, "Romanian"},
+            {{"rus"}, "Russian"},
+            {{"srp"}, "Serbian"},
+            {{"slo", "slk"}, "Slovak"},
+            {{"slv"}, "Slovenian"},
+            {{"spa"}, "Spanish"},
+            {{"swa"}, "Swahili"},
+            {{"swe"}, "Swedish"},
+            {{"tam"}, "Tamil"},
+            {{"tel"}, "Telugu"},
+            {{"tha"}, "Thai"},
+            {{"tur"}, "Turkish"},
+            {{"ukr"}, "Ukrainian"},
+            {{"urd"}, "Urdu"},
+            {{"vie"}, "Vietnamese"},
+            {{"wel", "cym"}, "Welsh"},
+            {{"fil"}, "Filipino"},
+            {{"tgl"}, "Tagalog"},
+            {{"mul"}, "Multiple languages"},
             {{"zxx"}, "No linguistic content"},
         };
         for (const auto& [codes, name] : rows)

@@ -25,6 +25,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/log/Log.h"
+#include "database/access/AppDatabase.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -71,6 +72,15 @@ QCoro::Task<> removeSavedSelection(PreferencesAccess& preferences)
         logLine(QStringLiteral("PipelinesPanel"),
                 QStringLiteral("could not clear the saved selection: ") + errorText(std::current_exception()));
     }
+}
+
+QCoro::Task<QList<ServerChoice>> savedServers(std::shared_ptr<db::AppDatabase> database)
+{
+    const QList<db::ServerConnectionRow> rows = co_await database->allServerConnections();
+    QList<ServerChoice> out;
+    for (const db::ServerConnectionRow& r : rows)
+        out.push_back({r.id, r.serverType, r.name, r.url});
+    co_return out;
 }
 
 }  // namespace
@@ -518,6 +528,8 @@ void PipelinesPanel::select(qint64 id)
 
 void PipelinesPanel::showPipeline(const PipelineTemplate& t)
 {
+    if (m_links.database)
+        ensureEditorServices();
     m_name->setText(t.name);
     m_description->setText(t.description);
     m_description->setVisible(!t.description.isEmpty());
@@ -531,6 +543,9 @@ void PipelinesPanel::showPipeline(const PipelineTemplate& t)
         view.continueCleared = m_continueCleared->second;
     for (const NamingPresetEntry& p : m_links.namingPresets)
         view.lookups.namingPresets.insert(p.id, p.name);
+    if (m_roots && m_roots->rows())
+        for (const db::LibraryRoot& r : *m_roots->rows())
+            view.lookups.libraryRoots.insert(r.id, {r.path, r.type});
     view.editableKinds = editableStepKinds();
     m_editor->show(view);
     m_addStep->setVisible(!t.isBuiltIn);
@@ -570,12 +585,7 @@ void PipelinesPanel::showTriggers(const PipelineTemplate& t)
     }
     if (t.isBuiltIn || t.id <= 0)
         return;
-    if (!m_folderChooser) {
-        m_folderChooser = std::make_unique<PortalFolderChooser>(this);
-        m_drivePicker = std::make_unique<NoDrivePicker>();
-        m_attached = new AttachedDrives(this);
-        m_roots = new LibraryRootsLive(m_links.database, this);
-    }
+    ensureEditorServices();
     TriggerPanelLinks links;
     links.database = m_links.database;
     links.chooser = m_folderChooser.get();
@@ -640,9 +650,26 @@ QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional
     }
 }
 
+void PipelinesPanel::ensureEditorServices()
+{
+    if (m_folderChooser)
+        return;
+    m_folderChooser = std::make_unique<PortalFolderChooser>(this);
+    m_drivePicker = std::make_unique<NoDrivePicker>();
+    m_attached = new AttachedDrives(this);
+    m_roots = m_links.database ? new LibraryRootsLive(m_links.database, this)
+                               : new LibraryRootsLive(std::optional<QStringList>(QStringList()), this);
+    // The summaries name the roots once they are read.
+    connect(m_roots, &LibraryRootsLive::changed, this, [this] {
+        if (const std::optional<PipelineTemplate> t = shown())
+            showPipeline(*t);
+    });
+}
+
 QStringList PipelinesPanel::editableStepKinds()
 {
-    return {QStringLiteral("lookup"), QStringLiteral("rename")};
+    return {QStringLiteral("lookup"), QStringLiteral("rename"), QStringLiteral("move_to_library"),
+            QStringLiteral("notify_servers")};
 }
 
 QCoro::Task<> PipelinesPanel::editStepSettings(int i)
@@ -659,6 +686,15 @@ QCoro::Task<> PipelinesPanel::editStepSettings(int i)
         editor = new LookupStepEditor(current.settings, m_links.namingPresets, this);
     else if (current.kind == QLatin1String("rename"))
         editor = new SmartRenameStepEditor(current.settings, m_links.namingPresets, this);
+    else if (current.kind == QLatin1String("move_to_library")) {
+        ensureEditorServices();
+        editor = new MoveToLibraryStepEditor(current.settings, *m_roots, m_folderChooser.get(), this);
+    } else if (current.kind == QLatin1String("notify_servers")) {
+        NotifyServersStepEditor::LoadServers load = m_links.loadServers;
+        if (!load && m_links.database)
+            load = [database = m_links.database] { return savedServers(database); };
+        editor = new NotifyServersStepEditor(current.settings, std::move(load), this);
+    }
     if (!editor)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;

@@ -58,6 +58,8 @@ struct PipelinesPanelLinks {
     std::function<QCoro::Task<bool>(QWidget* context, QString action, QString refusalTitle)> authorizeDeletion;
     // The naming presets the look-up and rename editors offer.
     QList<NamingPresetEntry> namingPresets;
+    // The saved media-server connections the notify editor lists; none: it lists none.
+    NotifyServersStepEditor::LoadServers loadServers;
 };
 
 // The pipelines of the list, one row each.
@@ -165,6 +167,8 @@ private:
     // Saves a new own template "<name> (copy)" with those steps and shows it.
     QCoro::Task<> saveCopy(PipelineTemplate from, QList<PipelineStep> steps);
     void showInfo(const QString& title, const QString& text);
+    // The folder chooser and live lists the trigger editors and step editors share.
+    void ensureEditorServices();
 
     PipelinesPanelLinks m_links;
     PipelineListModel m_listModel;

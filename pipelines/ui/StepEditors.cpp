@@ -23,7 +23,7 @@ namespace pel {
 
 namespace step_editors {
 
-constexpr int kLabelWidth = 140;
+constexpr int kLabelWidth = 150;
 
 QLabel* bodyText(const QString& text, double points = 9.5, TextTone tone = TextTone::Secondary,
                  int weight = QFont::Normal)
@@ -41,6 +41,15 @@ QCheckBox* checkBox(const QString& text, bool on, const char* key, std::function
     box->setObjectName(QString::fromLatin1(key));
     box->setChecked(on);
     QObject::connect(box, &QCheckBox::toggled, box, std::move(onChange));
+    return box;
+}
+
+// A drop-down that may be narrower than its longest entry, so a dialog never scrolls sideways.
+ChoiceBox* shrinkable(ChoiceBox* box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(14);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }
 
@@ -68,7 +77,7 @@ ChoiceBox* makeTypeRestrictionChoice(const std::optional<QString>& value,
         items, optionalValue(value), [onChange = std::move(onChange)](QVariant v) { onChange(fromValue(v)); },
         ChoiceBox::Width::fill);
     box->setObjectName(QStringLiteral("step-require-type"));
-    return box;
+    return shrinkable(box);
 }
 
 ChoiceBox* makeNamingPresetChoice(const QList<NamingPresetEntry>& presets, const std::optional<QString>& value,
@@ -78,17 +87,19 @@ ChoiceBox* makeNamingPresetChoice(const QList<NamingPresetEntry>& presets, const
     for (const NamingPresetEntry& p : presets)
         items.push_back({p.id, p.name, p.example});
     // A preset this build does not know stays chosen rather than silently lost.
-    if (value && std::none_of(presets.begin(), presets.end(), [&](const NamingPresetEntry& p) { return p.id == *value; }))
+    if (value &&
+        std::none_of(presets.begin(), presets.end(), [&](const NamingPresetEntry& p) { return p.id == *value; }))
         items.push_back({*value, *value, {}});
     auto* box = new ChoiceBox(
         items, optionalValue(value), [onChange = std::move(onChange)](QVariant v) { onChange(fromValue(v)); },
         ChoiceBox::Width::fill);
     box->setObjectName(QStringLiteral("step-naming-preset"));
-    return box;
+    return shrinkable(box);
 }
 
 LookupStepEditor::LookupStepEditor(const Json& settings, const QList<NamingPresetEntry>& presets, QWidget* parent)
-    : StepSettingsEditor(QStringLiteral("Look up metadata — settings"), parent), m_options(LookupStepOptions::read(settings))
+    : StepSettingsEditor(QStringLiteral("Look up metadata — settings"), parent),
+      m_options(LookupStepOptions::read(settings))
 {
     setMaximumWidth(520);
     auto* body = new QWidget;
@@ -128,18 +139,21 @@ QString confidenceHint(double value)
 
 SmartRenameStepEditor::SmartRenameStepEditor(const Json& settings, const QList<NamingPresetEntry>& presets,
                                              QWidget* parent)
-    : StepSettingsEditor(QStringLiteral("Smart rename — settings"), parent), m_options(RenameStepOptions::read(settings))
+    : StepSettingsEditor(QStringLiteral("Smart rename — settings"), parent),
+      m_options(RenameStepOptions::read(settings))
 {
     setMaximumSize(600, 720);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 8, 0);
     col->setSpacing(10);
-    col->addWidget(bodyText(QStringLiteral("Renames the file using metadata captured by the previous Look up step (or "
-                                           "by re-running enrichment in place).")));
+    col->addWidget(
+        bodyText(QStringLiteral("Renames the file using metadata captured by the previous Look up step (or "
+                                "by re-running enrichment in place).")));
     col->addWidget(new SettingsLabeledRow(
         QStringLiteral("Naming preset"),
         makeNamingPresetChoice(presets, m_options.namingPresetId,
@@ -157,11 +171,12 @@ SmartRenameStepEditor::SmartRenameStepEditor(const Json& settings, const QList<N
         "Decides what happens when the enrichment finishes. Pair this with a Regex rename step earlier in the "
         "pipeline to clean up the source name BEFORE the lookup — the confidence threshold then gates whether the "
         "result is applied automatically.")));
-    col->addWidget(new SettingsLabeledRow(
-        QStringLiteral("Restrict to"),
-        makeTypeRestrictionChoice(m_options.autoAccept.requireType,
-                                  [this](std::optional<QString> v) { m_options.autoAccept.requireType = std::move(v); }),
-        kLabelWidth));
+    col->addWidget(new SettingsLabeledRow(QStringLiteral("Restrict to"),
+                                          makeTypeRestrictionChoice(m_options.autoAccept.requireType,
+                                                                    [this](std::optional<QString> v) {
+                                                                        m_options.autoAccept.requireType = std::move(v);
+                                                                    }),
+                                          kLabelWidth));
 
     auto* sliderRow = new QWidget;
     auto* sliderLine = new QHBoxLayout(sliderRow);
@@ -219,12 +234,14 @@ SmartRenameStepEditor::SmartRenameStepEditor(const Json& settings, const QList<N
         auto* box = new ChoiceBox(
             items, *target, [target](QVariant v) { *target = v.toString(); }, ChoiceBox::Width::fill);
         box->setObjectName(QStringLiteral("step-") + QString::fromLatin1(d.field));
+        shrinkable(box);
         m_decisions.push_back({QString::fromLatin1(d.field), box});
         col->addWidget(new SettingsLabeledRow(QString::fromUtf8(d.label), box, kLabelWidth));
     }
     col->addStretch(1);
     scroll->setWidget(body);
     scroll->setMinimumHeight(360);
+    scroll->setMinimumWidth(500);
     setContent(scroll);
     setPrimaryButtonText(QStringLiteral("Save"));
     setCloseButtonText(QStringLiteral("Cancel"));
@@ -281,8 +298,7 @@ QLabel* boxedEditorText(const QString& text)
 // A clickable library root row.
 class EditorRootRow : public QFrame {
 public:
-    EditorRootRow(const db::LibraryRoot& root, bool chosen, std::function<void()> pick)
-        : m_pick(std::move(pick))
+    EditorRootRow(const db::LibraryRoot& root, bool chosen, std::function<void()> pick) : m_pick(std::move(pick))
     {
         setObjectName(QStringLiteral("move-step-root-") + QString::number(root.id));
         setFrameShape(QFrame::StyledPanel);
@@ -390,7 +406,8 @@ QCoro::Task<> MoveToLibraryStepEditor::chooseFolder()
     if (!m_chooser)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const std::optional<QString> picked = co_await m_chooser->chooseFolder(QStringLiteral("Pick the folder files are moved to"));
+    const std::optional<QString> picked =
+        co_await m_chooser->chooseFolder(QStringLiteral("Pick the folder files are moved to"));
     if (!*alive || !picked || picked->isEmpty())
         co_return;
     m_folder = *picked;
@@ -414,13 +431,14 @@ void MoveToLibraryStepEditor::redraw()
         setPrimaryEnabled(false);
         return;
     }
-    if (m_rootId && std::none_of(roots->begin(), roots->end(),
-                                 [&](const db::LibraryRoot& r) { return r.id == *m_rootId; }))
+    if (m_rootId &&
+        std::none_of(roots->begin(), roots->end(), [&](const db::LibraryRoot& r) { return r.id == *m_rootId; }))
         m_rootId.reset();
     if (!m_otherFolder) {
         if (roots->isEmpty()) {
-            m_state = QStringLiteral("No library roots configured. Add one in Settings → Library before using this "
-                                     "step.");
+            m_state = QStringLiteral(
+                "No library roots configured. Add one in Settings → Library before using this "
+                "step.");
             m_rows->addWidget(boxedEditorText(m_state));
         }
         for (const db::LibraryRoot& r : *roots) {
@@ -462,6 +480,7 @@ NotifyServersStepEditor::NotifyServersStepEditor(const Json& settings, LoadServe
         }
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
@@ -481,6 +500,7 @@ NotifyServersStepEditor::NotifyServersStepEditor(const Json& settings, LoadServe
     col->addStretch(1);
     scroll->setWidget(body);
     scroll->setMinimumHeight(260);
+    scroll->setMinimumWidth(440);
     setContent(scroll);
     setPrimaryButtonText(QStringLiteral("Save"));
     setCloseButtonText(QStringLiteral("Cancel"));
@@ -566,8 +586,9 @@ void NotifyServersStepEditor::redraw()
         return;
     }
     if (m_servers->isEmpty()) {
-        m_state = QStringLiteral("No media servers configured. Add one in Settings → Media Servers before this step "
-                                 "will do anything.");
+        m_state = QStringLiteral(
+            "No media servers configured. Add one in Settings → Media Servers before this step "
+            "will do anything.");
         m_rows->addWidget(boxedEditorText(m_state));
         return;
     }

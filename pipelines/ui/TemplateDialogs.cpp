@@ -61,8 +61,8 @@ TemplateRenameDialog::TemplateRenameDialog(const QString& noun, const QString& n
     col->addWidget(m_description);
     m_error = new QLabel;
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(
-        toQColor(KitTheme::current().palette().errorForeground()).name(QColor::HexArgb)));
+    m_error->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(toQColor(KitTheme::current().palette().errorForeground()).name(QColor::HexArgb)));
     m_error->hide();
     col->addWidget(m_error);
     setContent(body);

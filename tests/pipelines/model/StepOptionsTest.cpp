@@ -75,13 +75,15 @@ TEST(StepOptions, SubtitleLanguages)
     EXPECT_EQ(t.sourceLang, QStringLiteral("en"));
     EXPECT_FALSE(t.targetLang.has_value());
     EXPECT_FALSE(t.toSettings().has_value());
-    const SubtitleTranslateOptions sv = SubtitleTranslateOptions::read(j(R"({"targetLang":"SV","skipIfExists":false})"));
+    const SubtitleTranslateOptions sv =
+        SubtitleTranslateOptions::read(j(R"({"targetLang":"SV","skipIfExists":false})"));
     EXPECT_EQ(*sv.toSettings(), j(R"({"sourceLang":"auto","targetLang":"sv","skipIfExists":false})"));
 }
 
 TEST(StepOptions, TranscodeOriginalsAndMoves)
 {
-    EXPECT_EQ(TranscodeStepOptions::read(j(R"({"outputMode":"spawnVersion"})")).originalAfter, QStringLiteral("version"));
+    EXPECT_EQ(TranscodeStepOptions::read(j(R"({"outputMode":"spawnVersion"})")).originalAfter,
+              QStringLiteral("version"));
     EXPECT_EQ(TranscodeStepOptions::read(j(R"({"originalAfter":"archive"})")).originalAfter, QStringLiteral("keep"));
     EXPECT_EQ(TranscodeStepOptions::read(j(R"({"profileId":3.0})")).profileId, 3);
     EXPECT_EQ(TranscodeStepOptions::read(j(R"({"audioPresetId":" speech_boost?level=2 "})")).audioPresetId,

@@ -52,7 +52,8 @@ TEST(StepSummaries, EveryKindEmptyAndSet)
         {"move_to_library", R"({"libraryRootId":1})",
          "/media/tv → <Show>\\Season NN · subtitles and .nfo move with the file"},
         {"move_to_library", R"({"libraryRootId":2})",
-         "/media/mixed → TV Shows\\<Show>\\Season NN or Movies\\<Title (Year)> · subtitles and .nfo move with the file"},
+         "/media/mixed → TV Shows\\<Show>\\Season NN or Movies\\<Title (Year)> · subtitles and .nfo move with the "
+         "file"},
         {"move_to_library", R"({"libraryRootId":8})", "Library root #8 (no longer exists — click ✎ to pick another)"},
         {"subtitle_generate", R"({"languages":["en","de","fr","it","es"],"skipIfExists":false})",
          "Languages: en, de, fr +2 more · Re-generates existing"},
@@ -93,8 +94,8 @@ TEST(StepSummaries, LanguageNamesAndEngineCodes)
         EXPECT_EQ(toTranslationLanguageCode(QString::fromUtf8(code)).value_or(QString()), QString::fromUtf8(engine))
             << code;
     const QList<std::pair<const char*, const char*>> names{
-        {"en", "English"}, {"ar", "Arabic"}, {"no", "Norwegian"}, {"en-GB", "English"}, {"fr_CA", "French"},
-        {"xx", "XX"},      {"zh", "Chinese"},
+        {"en", "English"},   {"ar", "Arabic"}, {"no", "Norwegian"}, {"en-GB", "English"},
+        {"fr_CA", "French"}, {"xx", "XX"},     {"zh", "Chinese"},
     };
     for (const auto& [code, name] : names)
         EXPECT_EQ(languageDisplayName(QString::fromUtf8(code)), QString::fromUtf8(name)) << code;

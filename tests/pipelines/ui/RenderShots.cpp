@@ -6,6 +6,7 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 #include "tests/support/RenderShots.h"
 
+#include "pipelines/triggers/TriggerEditorServices.h"
 #include "pipelines/ui/StepEditors.h"
 #include "pipelines/ui/TemplateDialogs.h"
 
@@ -52,6 +53,19 @@ TEST(RenderShots, PipelineDialogs)
         };
         shoot(new LookupStepEditor(Json::parse(R"({"requireType":"Movie"})"), presets), QStringLiteral("step_lookup"));
         shoot(new SmartRenameStepEditor(Json::object(), presets), QStringLiteral("step_rename"));
+        LibraryRootsLive roots(std::optional<QStringList>{});
+        db::LibraryRoot tv;
+        tv.id = 1;
+        tv.path = QStringLiteral("/media/Television");
+        tv.type = QStringLiteral("TV");
+        roots.setRows({tv});
+        shoot(new MoveToLibraryStepEditor(Json::parse(R"({"libraryRootId":1})"), roots, nullptr),
+              QStringLiteral("step_move"));
+        auto* notify = new NotifyServersStepEditor(Json::parse(R"({"serverIds":[2]})"), {});
+        notify->showServers(
+            {{2, QStringLiteral("plex"), QStringLiteral("Living room"), QStringLiteral("http://den:32400")},
+             {3, QStringLiteral("jellyfin"), QString(), QStringLiteral("http://attic:8096")}});
+        shoot(notify, QStringLiteral("step_notify"));
         shoot(new TemplateRenameDialog(QStringLiteral("pipeline"), QStringLiteral("Tidy new downloads"),
                                        QStringLiteral("Renames and files new downloads")),
               QStringLiteral("template_rename"));

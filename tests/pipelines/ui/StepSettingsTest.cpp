@@ -4,6 +4,7 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 
 #include "pipelines/ui/StepEditors.h"
+#include "pipelines/triggers/TriggerEditorServices.h"
 #include "pipelines/ui/StepListEditor.h"
 
 #include "core/ui/KitControls.h"
@@ -23,7 +24,7 @@ Json j(const char* text)
 }
 
 const QList<NamingPresetEntry> kPresets{{QStringLiteral("plex_standard"), QStringLiteral("Plex Standard"),
-                                          QStringLiteral("Show - S01E01 - Episode (hyphens)")}};
+                                         QStringLiteral("Show - S01E01 - Episode (hyphens)")}};
 
 }  // namespace
 
@@ -113,4 +114,76 @@ TEST(StepEditors, ThePencilSavesTheAnswerAsTheStepsSettings)
     rename->closeButton()->click();
     test::drainPendingWork();
     EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[1].settings, j("{}"));
+}
+
+namespace {
+
+db::LibraryRoot root(qint64 id, const char* path, const char* type)
+{
+    db::LibraryRoot r;
+    r.id = id;
+    r.path = QString::fromUtf8(path);
+    r.type = QString::fromUtf8(type);
+    return r;
+}
+
+}  // namespace
+
+TEST(StepEditors, MoveToLibraryKeepsBothModesAndSavesTheOneShown)
+{
+    LibraryRootsLive roots(std::optional<QStringList>{});
+    MoveToLibraryStepEditor editor(j(R"({"libraryRootId":4,"destinationDir":"  /edit/in  "})"), roots, nullptr);
+    EXPECT_EQ(editor.stateText(), QStringLiteral("Loading library roots…"));
+    EXPECT_FALSE(editor.primaryButton()->isEnabled());
+    roots.setRows({root(4, "/media/tv", "TV"), root(5, "/media/films", "Movie")});
+    EXPECT_TRUE(editor.otherFolder());
+    EXPECT_EQ(editor.destinationDir(), QStringLiteral("/edit/in"));
+    EXPECT_EQ(editor.answer(), j(R"({"destinationDir":"/edit/in"})"));
+    editor.setOtherFolder(false);
+    EXPECT_EQ(editor.chosenRoot(), 4);
+    EXPECT_EQ(editor.answer(), j(R"({"libraryRootId":4})"));
+    EXPECT_NE(editor.findChild<QWidget*>(QStringLiteral("move-step-root-5")), nullptr);
+
+    // The chosen root goes away: the choice is cleared and Save waits for another.
+    roots.setRows({root(5, "/media/films", "Movie")});
+    EXPECT_FALSE(editor.chosenRoot().has_value());
+    EXPECT_FALSE(editor.primaryButton()->isEnabled());
+    editor.chooseRoot(5);
+    EXPECT_TRUE(editor.primaryButton()->isEnabled());
+    roots.setRows({});
+    EXPECT_EQ(editor.stateText(),
+              QStringLiteral("No library roots configured. Add one in Settings → Library before using this step."));
+    EXPECT_FALSE(editor.primaryButton()->isEnabled());
+
+    LibraryRootsLive some(std::optional<QStringList>{});
+    some.setRows({root(4, "/media/tv", "TV")});
+    EXPECT_EQ(MoveToLibraryStepEditor(j(R"({"libraryRootId":4.0})"), some, nullptr).chosenRoot(), 4);
+    EXPECT_FALSE(MoveToLibraryStepEditor(j(R"({"libraryRootId":"4"})"), some, nullptr).chosenRoot().has_value());
+}
+
+TEST(StepEditors, NotifyServersEveryOrTheCheckedOnes)
+{
+    const QList<ServerChoice> servers{{3, QStringLiteral("plex"), QStringLiteral("Den"), QStringLiteral("http://den")},
+                                      {7, QStringLiteral("jellyfin"), QString(), QStringLiteral("http://attic")}};
+    NotifyServersStepEditor empty(j(R"({"serverIds":[]})"), {});
+    EXPECT_TRUE(empty.notifyAll());
+    empty.showServers({});
+    EXPECT_EQ(empty.stateText(), QStringLiteral("No media servers configured. Add one in Settings → Media Servers "
+                                                "before this step will do anything."));
+
+    NotifyServersStepEditor some(j(R"({"serverIds":[7,3]})"), {});
+    some.showServers(servers);
+    EXPECT_FALSE(some.notifyAll());
+    auto* attic = some.findChild<QCheckBox*>(QStringLiteral("notify-step-server-7"));
+    ASSERT_NE(attic, nullptr);
+    EXPECT_TRUE(attic->isChecked());
+    EXPECT_EQ(some.answer(), j(R"({"serverIds":[3,7]})"));
+    attic->setChecked(false);
+    EXPECT_EQ(some.answer(), j(R"({"serverIds":[3]})"));
+    some.findChild<QCheckBox*>(QStringLiteral("notify-step-server-3"))->setChecked(false);
+    EXPECT_EQ(some.answer(), j("{}")) << "none checked means every server";
+    some.setChecked(3, true);
+    some.setNotifyAll(true);
+    EXPECT_FALSE(some.findChild<QCheckBox*>(QStringLiteral("notify-step-server-3"))->isEnabled());
+    EXPECT_EQ(some.answer(), j("{}"));
 }

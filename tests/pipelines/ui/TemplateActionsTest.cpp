@@ -75,10 +75,14 @@ struct ShownTemplate {
 TEST(TemplateRules, NextKindAndOriginalsToTheTrash)
 {
     const QList<std::pair<const char*, const char*>> next{
-        {"regex_rename", "lookup"},           {"lookup", "rename"},
-        {"rename", "move_to_library"},        {"transcode", "subtitle_generate"},
-        {"subtitle_generate", "move_to_library"}, {"subtitle_translate", "move_to_library"},
-        {"move_to_library", "notify_servers"}, {"notify_servers", "lookup"},
+        {"regex_rename", "lookup"},
+        {"lookup", "rename"},
+        {"rename", "move_to_library"},
+        {"transcode", "subtitle_generate"},
+        {"subtitle_generate", "move_to_library"},
+        {"subtitle_translate", "move_to_library"},
+        {"move_to_library", "notify_servers"},
+        {"notify_servers", "lookup"},
     };
     for (const auto& [from, to] : next)
         EXPECT_EQ(nextStepKind(QString::fromUtf8(from)), QString::fromUtf8(to)) << from;
