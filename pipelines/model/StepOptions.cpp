@@ -261,12 +261,12 @@ Json SubtitleGenerateOptions::toSettings() const
     list.sort();
     if (!list.isEmpty())
         j["languages"] = list;
+    if (modelProfileId)
+        j["modelProfileId"] = *modelProfileId;
     if (!skipIfNotVideo)
         j["skipIfNotVideo"] = false;
     if (!skipIfExists)
         j["skipIfExists"] = false;
-    if (modelProfileId)
-        j["modelProfileId"] = *modelProfileId;
     return j;
 }
 

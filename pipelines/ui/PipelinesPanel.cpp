@@ -14,6 +14,7 @@
 #include "pipelines/ui/TemplateDialogs.h"
 
 #include "naming/track_record/TrashCalls.h"
+#include "subtitles/models/CuratedModels.h"
 
 #include "core/guard/PathAccessGuard.h"
 
@@ -668,8 +669,12 @@ void PipelinesPanel::ensureEditorServices()
 
 QStringList PipelinesPanel::editableStepKinds()
 {
-    return {QStringLiteral("lookup"), QStringLiteral("rename"), QStringLiteral("move_to_library"),
-            QStringLiteral("notify_servers")};
+    return {QStringLiteral("lookup"),
+            QStringLiteral("rename"),
+            QStringLiteral("move_to_library"),
+            QStringLiteral("notify_servers"),
+            QStringLiteral("subtitle_generate"),
+            QStringLiteral("subtitle_translate")};
 }
 
 QCoro::Task<> PipelinesPanel::editStepSettings(int i)
@@ -689,6 +694,13 @@ QCoro::Task<> PipelinesPanel::editStepSettings(int i)
     else if (current.kind == QLatin1String("move_to_library")) {
         ensureEditorServices();
         editor = new MoveToLibraryStepEditor(current.settings, *m_roots, m_folderChooser.get(), this);
+    } else if (current.kind == QLatin1String("subtitle_generate")) {
+        QList<SpeechModelChoice> models;
+        for (const ModelProfile& p : CuratedModels::asrProfiles())
+            models.push_back({p.profileId, p.displayName});
+        editor = new SubtitleGenerateStepEditor(current.settings, models, this);
+    } else if (current.kind == QLatin1String("subtitle_translate")) {
+        editor = new SubtitleTranslateStepEditor(current.settings, this);
     } else if (current.kind == QLatin1String("notify_servers")) {
         NotifyServersStepEditor::LoadServers load = m_links.loadServers;
         if (!load && m_links.database)

@@ -4,12 +4,15 @@
 #include "pipelines/triggers/TriggerEditorServices.h"
 
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/FlowLayout.h"
+#include "core/ui/NoticeBar.h"
 #include "core/ui/KitControls.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -620,6 +623,183 @@ void NotifyServersStepEditor::redraw()
         rows->addWidget(row);
     }
     m_rows->addWidget(list);
+}
+
+SubtitleGenerateStepEditor::SubtitleGenerateStepEditor(const Json& settings, const QList<SpeechModelChoice>& models,
+                                                       QWidget* parent)
+    : StepSettingsEditor(QStringLiteral("Generate subtitles — settings"), parent),
+      m_options(SubtitleGenerateOptions::read(settings))
+{
+    setMaximumSize(600, 720);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 8, 0);
+    col->setSpacing(10);
+    col->addWidget(
+        bodyText(QStringLiteral("Runs Whisper ASR on the file to produce SRT sidecar(s) in the requested "
+                                "language(s). One pass per language, serially.")));
+    col->addWidget(bodyText(QStringLiteral("Languages"), 10.5, TextTone::Primary, QFont::DemiBold));
+    auto* boxes = new QWidget;
+    auto* flow = new FlowLayout(boxes, 10);
+    for (const SubtitleLanguage& l : subtitleStepLanguages()) {
+        if (!*l.generationLabel)
+            continue;
+        const QString code = QString::fromLatin1(l.code);
+        auto* box = new QCheckBox(QString::fromUtf8(l.generationLabel));
+        box->setObjectName(QStringLiteral("subtitle-step-language-") + code);
+        box->setChecked(m_options.languages.contains(code));
+        if (box->isChecked())
+            m_checked.insert(code);
+        connect(box, &QCheckBox::toggled, this, [this, code](bool on) {
+            if (on)
+                m_checked.insert(code);
+            else
+                m_checked.remove(code);
+        });
+        flow->addWidget(box);
+        m_boxes.push_back({code, box});
+    }
+    col->addWidget(boxes);
+    m_extra = new QLineEdit(m_options.otherLanguagesText());
+    m_extra->setObjectName(QStringLiteral("subtitle-step-extra-codes"));
+    m_extra->setPlaceholderText(QStringLiteral("comma-separated, e.g. tr, vi, pl"));
+    col->addWidget(new SettingsLabeledRow(QStringLiteral("Extra codes"), m_extra, kLabelWidth));
+    col->addWidget(new Divider(Qt::Horizontal));
+    QList<ChoiceItem> items{{QVariant(), QStringLiteral("Use the default ASR model"), {}}};
+    for (const auto& [id, name] : models)
+        items.push_back({id, name + QStringLiteral(" [") + id + QLatin1Char(']'), {}});
+    m_model = shrinkable(new ChoiceBox(
+        items, optionalValue(m_options.modelProfileId), [this](QVariant v) { m_options.modelProfileId = fromValue(v); },
+        ChoiceBox::Width::fill, QStringLiteral("Use the default ASR model")));
+    m_model->setObjectName(QStringLiteral("subtitle-step-model"));
+    col->addWidget(new SettingsLabeledRow(QStringLiteral("ASR model"), m_model, kLabelWidth));
+    col->addWidget(checkBox(QStringLiteral("Skip files that aren't video"), m_options.skipIfNotVideo,
+                            "step-skip-non-video", [this](bool on) { m_options.skipIfNotVideo = on; }));
+    col->addWidget(checkBox(QStringLiteral("Skip languages whose .srt sidecar already exists"), m_options.skipIfExists,
+                            "step-skip-existing", [this](bool on) { m_options.skipIfExists = on; }));
+    col->addStretch(1);
+    scroll->setWidget(body);
+    scroll->setMinimumSize(500, 320);
+    setContent(scroll);
+    setPrimaryButtonText(QStringLiteral("Save"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+}
+
+QCheckBox* SubtitleGenerateStepEditor::languageBox(const QString& code) const
+{
+    for (const auto& [c, box] : m_boxes)
+        if (c == code)
+            return box;
+    return nullptr;
+}
+
+Json SubtitleGenerateStepEditor::answer() const
+{
+    SubtitleGenerateOptions out = m_options;
+    const QStringList codes = SubtitleGenerateOptions::languagesFrom(m_checked, m_extra->text());
+    out.languages = QSet<QString>(codes.begin(), codes.end());
+    return out.toSettings();
+}
+
+SubtitleTranslateStepEditor::SubtitleTranslateStepEditor(const Json& settings, QWidget* parent)
+    : StepSettingsEditor(QStringLiteral("Translate subtitles — settings"), parent),
+      m_options(SubtitleTranslateOptions::read(settings))
+{
+    setMaximumSize(560, 640);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 8, 0);
+    col->setSpacing(10);
+    col->addWidget(bodyText(QStringLiteral(
+        "Translates an SRT sidecar from the source language to the target language using the on-device MADLAD-400 "
+        "translation engine. The translated sidecar is written alongside the source file.")));
+    auto* engine =
+        new NoticeBar(NoticeSeverity::Info, QStringLiteral("On-device translation engine"),
+                      QStringLiteral("Subtitle translation is not in this release. Steps configured here are "
+                                     "saved now; this step is skipped when the pipeline runs."));
+    engine->setClosable(false);
+    col->addWidget(engine);
+    auto* accuracy = new NoticeBar(
+        NoticeSeverity::Warning, QStringLiteral("Check translations before you rely on them"),
+        QStringLiteral("Machine translation is not 100% accurate. Names, slang, jokes and lines that depend on context "
+                       "can come out wrong, so read a translated subtitle before you share it or rely on it."));
+    accuracy->setObjectName(QStringLiteral("translate-accuracy-note"));
+    accuracy->setClosable(false);
+    col->addWidget(accuracy);
+    col->addWidget(bodyText(QStringLiteral("Source language"), 10.5, TextTone::Primary, QFont::DemiBold));
+    col->addWidget(
+        bodyText(QStringLiteral("The language of the subtitle file next to the video. \"Detect from the "
+                                "file name\" reads it from names like example.en.srt.")));
+    QList<ChoiceItem> sources{{QStringLiteral("auto"), QStringLiteral("Detect from the file name"), {}}};
+    QList<ChoiceItem> targets;
+    for (const SubtitleLanguage& l : subtitleStepLanguages()) {
+        sources.push_back({QString::fromLatin1(l.code), QString::fromUtf8(l.translationLabel), {}});
+        targets.push_back({QString::fromLatin1(l.code), QString::fromUtf8(l.translationLabel), {}});
+    }
+    m_source = shrinkable(new ChoiceBox(
+        sources, m_options.sourceLang,
+        [this](QVariant v) { m_options.sourceLang = v.isValid() ? v.toString() : QStringLiteral("auto"); },
+        ChoiceBox::Width::fill, QStringLiteral("Detect from the file name")));
+    m_source->setObjectName(QStringLiteral("translate-step-source"));
+    col->addWidget(new SettingsLabeledRow(QStringLiteral("Source"), m_source, kLabelWidth));
+    col->addWidget(new Divider(Qt::Horizontal));
+    col->addWidget(bodyText(QStringLiteral("Target language"), 10.5, TextTone::Primary, QFont::DemiBold));
+    col->addWidget(bodyText(QStringLiteral("The language to translate into.")));
+    m_target = shrinkable(new ChoiceBox(
+        targets, optionalValue(m_options.targetLang),
+        [this](QVariant v) {
+            m_options.targetLang = fromValue(v);
+            redraw();
+        },
+        ChoiceBox::Width::fill, QStringLiteral("Choose a language")));
+    m_target->setObjectName(QStringLiteral("translate-step-target"));
+    col->addWidget(new SettingsLabeledRow(QStringLiteral("Target"), m_target, kLabelWidth));
+    m_problem = bodyText(QStringLiteral("Choose the language to translate into."), 9.5, TextTone::Error);
+    col->addWidget(m_problem);
+    col->addWidget(new Divider(Qt::Horizontal));
+    col->addWidget(checkBox(QStringLiteral("Skip videos that already have a subtitle in the target language"),
+                            m_options.skipIfExists, "step-skip-existing",
+                            [this](bool on) { m_options.skipIfExists = on; }));
+    col->addStretch(1);
+    scroll->setWidget(body);
+    scroll->setMinimumSize(460, 360);
+    setContent(scroll);
+    setPrimaryButtonText(QStringLiteral("Save"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+    redraw();
+}
+
+Json SubtitleTranslateStepEditor::answer() const
+{
+    return m_options.toSettings().value_or(Json::object());
+}
+
+QString SubtitleTranslateStepEditor::targetProblem() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text();
+}
+
+void SubtitleTranslateStepEditor::redraw()
+{
+    m_problem->setVisible(m_saveAttempted && !m_options.targetLang);
+}
+
+void SubtitleTranslateStepEditor::done(int r)
+{
+    if (r == QDialog::Accepted && result() == Result::Primary && !m_options.targetLang) {
+        m_saveAttempted = true;
+        redraw();
+        return;
+    }
+    StepSettingsEditor::done(r);
 }
 
 QCoro::Task<std::optional<Json>> askStepEditor(StepSettingsEditor* editor)

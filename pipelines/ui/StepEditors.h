@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QSlider;
 class QVBoxLayout;
@@ -160,6 +161,49 @@ private:
     QRadioButton* m_allMode;
     QRadioButton* m_someMode;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// A speech model the generation editor offers: (profile id, display name).
+using SpeechModelChoice = std::pair<QString, QString>;
+
+// "Generate subtitles — settings": the languages, extra codes, model and skips.
+class SubtitleGenerateStepEditor : public StepSettingsEditor {
+    Q_OBJECT
+public:
+    SubtitleGenerateStepEditor(const Json& settings, const QList<SpeechModelChoice>& models, QWidget* parent = nullptr);
+    Json answer() const override;
+    QCheckBox* languageBox(const QString& code) const;
+    QLineEdit* extraCodes() const { return m_extra; }
+    ChoiceBox* modelChoice() const { return m_model; }
+
+private:
+    SubtitleGenerateOptions m_options;
+    QSet<QString> m_checked;
+    QList<std::pair<QString, QCheckBox*>> m_boxes;
+    QLineEdit* m_extra;
+    ChoiceBox* m_model;
+};
+
+// "Translate subtitles — settings": source, target and the skip; Save needs a target.
+class SubtitleTranslateStepEditor : public StepSettingsEditor {
+    Q_OBJECT
+public:
+    explicit SubtitleTranslateStepEditor(const Json& settings, QWidget* parent = nullptr);
+    Json answer() const override;
+    const SubtitleTranslateOptions& options() const { return m_options; }
+    ChoiceBox* sourceChoice() const { return m_source; }
+    ChoiceBox* targetChoice() const { return m_target; }
+    // The line under the target, or empty while it is hidden.
+    QString targetProblem() const;
+    void done(int result) override;
+
+private:
+    void redraw();
+    SubtitleTranslateOptions m_options;
+    bool m_saveAttempted = false;
+    ChoiceBox* m_source;
+    ChoiceBox* m_target;
+    QLabel* m_problem;
 };
 
 // Shows the editor and answers its map on Save; nothing on Cancel or when it went away.

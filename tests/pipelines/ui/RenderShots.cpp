@@ -66,6 +66,10 @@ TEST(RenderShots, PipelineDialogs)
             {{2, QStringLiteral("plex"), QStringLiteral("Living room"), QStringLiteral("http://den:32400")},
              {3, QStringLiteral("jellyfin"), QString(), QStringLiteral("http://attic:8096")}});
         shoot(notify, QStringLiteral("step_notify"));
+        shoot(new SubtitleGenerateStepEditor(Json::parse(R"({"languages":["en","tr"]})"),
+                                             {{QStringLiteral("whisper-small"), QStringLiteral("Whisper small")}}),
+              QStringLiteral("step_subtitles"));
+        shoot(new SubtitleTranslateStepEditor(Json::object()), QStringLiteral("step_translate"));
         shoot(new TemplateRenameDialog(QStringLiteral("pipeline"), QStringLiteral("Tidy new downloads"),
                                        QStringLiteral("Renames and files new downloads")),
               QStringLiteral("template_rename"));

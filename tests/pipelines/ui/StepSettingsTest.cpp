@@ -187,3 +187,52 @@ TEST(StepEditors, NotifyServersEveryOrTheCheckedOnes)
     EXPECT_FALSE(some.findChild<QCheckBox*>(QStringLiteral("notify-step-server-3"))->isEnabled());
     EXPECT_EQ(some.answer(), j("{}"));
 }
+
+TEST(StepEditors, SubtitleGenerationLanguagesAndExtraCodes)
+{
+    SubtitleGenerateStepEditor fresh(j("{}"), {});
+    EXPECT_TRUE(fresh.languageBox(QStringLiteral("en"))->isChecked());
+    EXPECT_FALSE(fresh.languageBox(QStringLiteral("fr"))->isChecked());
+    EXPECT_EQ(fresh.languageBox(QStringLiteral("sv")), nullptr) << "Swedish is offered for translation only";
+
+    SubtitleGenerateStepEditor none(j(R"({"languages":[]})"), {});
+    EXPECT_FALSE(none.languageBox(QStringLiteral("en"))->isChecked());
+    EXPECT_EQ(none.answer(), j("{}"));
+
+    SubtitleGenerateStepEditor upper(j(R"({"languages":["EN","tr"]})"), {});
+    EXPECT_FALSE(upper.languageBox(QStringLiteral("en"))->isChecked());
+    EXPECT_EQ(upper.extraCodes()->text(), QStringLiteral("EN, tr"));
+    EXPECT_EQ(upper.answer(), j(R"({"languages":["en","tr"]})"));
+
+    const QList<SpeechModelChoice> models{{QStringLiteral("whisper-small"), QStringLiteral("Whisper small")}};
+    SubtitleGenerateStepEditor typed(j(R"({"languages":[],"modelProfileId":"gone","skipIfExists":false})"), models);
+    typed.languageBox(QStringLiteral("fr"))->setChecked(true);
+    typed.extraCodes()->setText(QStringLiteral(" Tr ,  vi,, pl "));
+    EXPECT_EQ(typed.modelChoice()->currentIndex(), -1) << "an unknown model shows the placeholder";
+    EXPECT_EQ(typed.answer(), j(R"({"languages":["fr","pl","tr","vi"],"modelProfileId":"gone","skipIfExists":false})"));
+    typed.modelChoice()->choose(1);
+    typed.extraCodes()->setText(QStringLiteral("en"));
+    typed.languageBox(QStringLiteral("en"))->setChecked(true);
+    EXPECT_EQ(typed.answer(), j(R"({"languages":["en","fr"],"modelProfileId":"whisper-small","skipIfExists":false})"));
+}
+
+TEST(StepEditors, TranslationNeedsATargetBeforeItCloses)
+{
+    SubtitleTranslateStepEditor english(j(R"({"sourceLang":" EN ","targetLang":"sv","modelProfileId":"m"})"));
+    EXPECT_EQ(english.sourceChoice()->selectedValue().toString(), QStringLiteral("en"));
+    EXPECT_EQ(english.targetChoice()->selectedValue().toString(), QStringLiteral("sv"));
+    EXPECT_EQ(english.answer(), j(R"({"sourceLang":"en","targetLang":"sv","skipIfExists":true,"modelProfileId":"m"})"));
+
+    SubtitleTranslateStepEditor unknown(j(R"({"sourceLang":"xx"})"));
+    EXPECT_EQ(unknown.sourceChoice()->selectedValue().toString(), QStringLiteral("auto"));
+    unknown.show();
+    EXPECT_TRUE(unknown.targetProblem().isEmpty());
+    unknown.primaryButton()->click();
+    EXPECT_TRUE(unknown.isVisible());
+    EXPECT_EQ(unknown.targetProblem(), QStringLiteral("Choose the language to translate into."));
+    unknown.targetChoice()->choose(3);
+    EXPECT_TRUE(unknown.targetProblem().isEmpty());
+    EXPECT_EQ(unknown.answer(), j(R"({"sourceLang":"auto","targetLang":"de","skipIfExists":true})"));
+    unknown.primaryButton()->click();
+    EXPECT_FALSE(unknown.isVisible());
+}
