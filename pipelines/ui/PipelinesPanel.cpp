@@ -2,6 +2,7 @@
 #include "pipelines/ui/PipelinesPanel.h"
 
 #include "pipelines/model/PipelineTemplateStore.h"
+#include "pipelines/run/PipelineGuide.h"
 #include "pipelines/run/PipelineRuns.h"
 #include "pipelines/run/RunTexts.h"
 #include "pipelines/model/StepListRules.h"
@@ -28,7 +29,9 @@
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -285,7 +288,16 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
         connect(back, &QPushButton::clicked, this, [this] { m_links.leave(); });
         listLayout->addWidget(back);
     }
-    listLayout->addWidget(textLabel(QStringLiteral("Pipelines and actions"), false, 1));
+    auto* railHead = new QHBoxLayout;
+    railHead->addWidget(textLabel(QStringLiteral("Pipelines and actions"), false, 1), 1);
+    auto* copyGuideButton =
+        new IconButton(QStringLiteral("copy"), QStringLiteral("Copy an AI guide: paste it into Claude (or any AI) and "
+                                                              "describe the flow you want. It replies with the steps "
+                                                              "to add here."));
+    copyGuideButton->setObjectName(QStringLiteral("pipelines-copy-guide"));
+    m_copyGuide = copyGuideButton;
+    railHead->addWidget(copyGuideButton);
+    listLayout->addLayout(railHead);
     m_listView = new QListView;
     m_listView->setModel(&m_listModel);
     m_listView->setUniformItemSizes(true);
@@ -406,6 +418,7 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     connect(m_newAction, &QPushButton::clicked, this, [this] { createPipeline(true); });
     connect(m_addStep, &QPushButton::clicked, m_editor, &StepListEditor::addStep);
     connect(m_editor, &StepListEditor::editRequested, this, [this](int i) { editStepSettings(i); });
+    connect(m_copyGuide, &QAbstractButton::clicked, this, [this] { copyGuide(m_listModel.pipelines()); });
     connect(m_turnInto, &QPushButton::clicked, this, [this] { turnIntoPipeline(); });
     connect(m_renameTemplate, &QPushButton::clicked, this, [this] { renameTemplate(); });
     connect(m_duplicate, &QPushButton::clicked, this, [this] { duplicate(); });
@@ -752,6 +765,21 @@ QCoro::Task<bool> PipelinesPanel::deleteOriginalsGuard(QList<PipelineStep> befor
         co_await m_links.authorizeDeletion(this, QStringLiteral("Save a pipeline that deletes original files"),
                                            QStringLiteral("The pipeline was not saved"));
     co_return *alive&& authorised;
+}
+
+void PipelinesPanel::copyGuide(const QList<PipelineTemplate>& templates)
+{
+    QGuiApplication::clipboard()->setText(buildPipelineGuide(templates));
+    if (!isVisible())
+        return;
+    if (NoticeOverlay* overlay = NoticeOverlay::of(this)) {
+        auto* bar = new NoticeBar(NoticeSeverity::Success, QStringLiteral("AI pipeline guide copied"),
+                                  QStringLiteral("Paste it into Claude (or any AI) and describe the flow you want. "
+                                                 "Pipelines cannot load the file it replies with yet: make a new "
+                                                 "pipeline and add its steps in the same order."));
+        bar->setClosable(true);
+        overlay->showBar(bar);
+    }
 }
 
 void PipelinesPanel::showInfo(const QString& title, const QString& text)

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -145,6 +146,9 @@ public:
     QCoro::Task<> turnIntoPipeline();
     QCoro::Task<> renameTemplate();
     QCoro::Task<> deleteTemplate();
+    // Puts the AI guide built from `templates` on the clipboard and says so.
+    void copyGuide(const QList<PipelineTemplate>& templates);
+    QAbstractButton* copyGuideButton() const { return m_copyGuide; }
     // The pencil of step `i`: the kind's editor, and its answer saved as the step's settings.
     QCoro::Task<> editStepSettings(int i);
     // The kinds whose pencil opens an editor.
@@ -188,6 +192,7 @@ private:
     AttachedDrives* m_attached = nullptr;
     LibraryRootsLive* m_roots = nullptr;
     KitButton* m_addStep = nullptr;
+    QAbstractButton* m_copyGuide = nullptr;
     KitButton* m_turnInto = nullptr;
     KitButton* m_renameTemplate = nullptr;
     KitButton* m_duplicate = nullptr;

@@ -10,6 +10,9 @@
 
 #include "core/ui/ContentDialog.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -241,4 +244,15 @@ TEST(TemplateActions, RemovingTheOnlyStepOfAnActionMakesItAPipeline)
     }));
     EXPECT_FALSE(s.panel->turnIntoPipelineButton()->isVisibleTo(s.panel.get()));
     EXPECT_EQ(s.panel->deleteButton()->toolTip(), QStringLiteral("Delete this pipeline"));
+}
+
+TEST(TemplateActions, TheGuideButtonCopiesEveryTemplateOfTheList)
+{
+    ShownTemplate s(QStringLiteral("Nightly tidy"), {step("lookup"), step("rename")});
+    QGuiApplication::clipboard()->clear();
+    s.panel->copyGuideButton()->click();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("# Pelorin — build a pipeline with AI")));
+    EXPECT_TRUE(copied.contains(QStringLiteral("### Nightly tidy\nMade by hand\n")));
+    EXPECT_TRUE(copied.contains(QStringLiteral(" (built-in)\n")));
 }
