@@ -53,9 +53,7 @@ using namespace pipeline_guide;
 QString buildPipelineGuide(const QList<PipelineTemplate>& templates)
 {
     QStringList lines;
-    const auto paragraph = [&lines](const char* text) {
-        lines << QString::fromUtf8(text) << QString();
-    };
+    const auto paragraph = [&lines](const char* text) { lines << QString::fromUtf8(text) << QString(); };
     lines << QStringLiteral("# Pelorin — build a pipeline with AI") << QString();
     paragraph(kIntro);
     lines << QStringLiteral("## What a pipeline is") << QString();
@@ -69,8 +67,8 @@ QString buildPipelineGuide(const QList<PipelineTemplate>& templates)
                      defaultRunMode(kind) + QStringLiteral("` |");
     }
     lines << QString();
-    lines << QStringLiteral("## The JSON to produce") << QString() << QStringLiteral("Output exactly one object of this shape:")
-          << QString();
+    lines << QStringLiteral("## The JSON to produce") << QString()
+          << QStringLiteral("Output exactly one object of this shape:") << QString();
     Json shape = Json::object();
     shape["schema"] = kPipelineTemplateSchema;
     shape["version"] = kPipelineTemplateVersion;

@@ -10,12 +10,15 @@ TEST(PipelineGuide, ShapeKindsAndWorkingExamples)
     const QString empty = buildPipelineGuide({});
     EXPECT_TRUE(empty.startsWith(QStringLiteral("# Pelorin — build a pipeline with AI\n\nPaste this whole document")));
     EXPECT_TRUE(empty.endsWith(QStringLiteral("\n## Working examples (real templates from this install)\n")));
-    EXPECT_TRUE(empty.contains(QStringLiteral("| `lookup` | Match the file to catalog metadata (TV/movie title, season, "
-                                              "episode, year) | `batched` |\n")));
-    EXPECT_TRUE(empty.contains(QStringLiteral("| `notify_servers` | Tell your media servers (Plex/Jellyfin/etc.) to "
-                                              "rescan | `perItem` |\n\n## The JSON to produce")));
+    EXPECT_TRUE(
+        empty.contains(QStringLiteral("| `lookup` | Match the file to catalog metadata (TV/movie title, season, "
+                                      "episode, year) | `batched` |\n")));
+    EXPECT_TRUE(
+        empty.contains(QStringLiteral("| `notify_servers` | Tell your media servers (Plex/Jellyfin/etc.) to "
+                                      "rescan | `perItem` |\n\n## The JSON to produce")));
     EXPECT_FALSE(empty.contains(QStringLiteral("`subtitle_translate` |")));
-    EXPECT_TRUE(empty.contains(QStringLiteral("```json\n{\n  \"schema\": \"pel-pipeline-template\",\n  \"version\": 7,")));
+    EXPECT_TRUE(
+        empty.contains(QStringLiteral("```json\n{\n  \"schema\": \"pel-pipeline-template\",\n  \"version\": 7,")));
 
     PipelineTemplate own;
     own.name = QStringLiteral("Tidy");
