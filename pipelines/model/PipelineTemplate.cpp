@@ -130,6 +130,20 @@ std::optional<PipelineTemplate> PipelineTemplate::fromJson(
     return t;
 }
 
+Json PipelineTemplate::toGuideJson() const
+{
+    Json j = Json::object();
+    j["schema"] = kPipelineTemplateSchema;
+    j["version"] = kPipelineTemplateVersion;
+    j["name"] = name;
+    j["description"] = description;
+    Json list = Json::array();
+    for (const PipelineStep& s : steps())
+        list.push_back(s.toJson());
+    j["steps"] = std::move(list);
+    return j;
+}
+
 Json PipelineTemplate::toExportJson(std::optional<QDateTime> exportedAt) const
 {
     Json out = Json::object();

@@ -45,6 +45,8 @@ struct PipelineTemplate {
         const Json& object, const QDateTime& now, const std::function<bool(const QString&)>& isAllowedDestination = {});
     // Version 7; "triggers" when there are any; "exportedAt" when given (UTC).
     Json toExportJson(std::optional<QDateTime> exportedAt = std::nullopt) const;
+    // The AI guide's example of this template: schema, version, name, description and steps only.
+    Json toGuideJson() const;
 
     static PipelineTemplate fromRow(const db::PipelineTemplateRow& row);
 

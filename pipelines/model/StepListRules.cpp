@@ -4,6 +4,7 @@
 #include "pipelines/model/RunRules.h"
 #include "pipelines/run/RunTexts.h"
 
+#include <QHash>
 #include <QMap>
 
 namespace pel {
@@ -286,6 +287,20 @@ PipelineStep newEditorStep(const QString& kind)
     PipelineStep s;
     s.kind = kind;
     return s;
+}
+
+QString nextStepKind(const QString& lastKind)
+{
+    static const QHash<QString, QString> next{
+        {QStringLiteral("regex_rename"), QStringLiteral("lookup")},
+        {QStringLiteral("lookup"), QStringLiteral("rename")},
+        {QStringLiteral("rename"), QStringLiteral("move_to_library")},
+        {QStringLiteral("transcode"), QStringLiteral("subtitle_generate")},
+        {QStringLiteral("subtitle_generate"), QStringLiteral("move_to_library")},
+        {QStringLiteral("subtitle_translate"), QStringLiteral("move_to_library")},
+        {QStringLiteral("move_to_library"), QStringLiteral("notify_servers")},
+    };
+    return next.value(lastKind, QStringLiteral("lookup"));
 }
 
 }  // namespace pel

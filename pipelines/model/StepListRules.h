@@ -55,4 +55,7 @@ QStringList stepKindChoices(const QString& current);
 // A new step as "Add step" makes it: a look-up, switched on, no settings.
 PipelineStep newEditorStep(const QString& kind = QStringLiteral("lookup"));
 
+// The kind of the step added when an action becomes a pipeline.
+QString nextStepKind(const QString& lastKind);
+
 }  // namespace pel

@@ -300,6 +300,7 @@ QCoro::Task<PipelineStepResult> SubtitleGenerateStepAdapter::generateOne(StepCon
                                              details);
         co_await recordPipelineCreatedFile(m_services, last.sidecarPath, details, path,
                                            QStringLiteral("subtitle_generate"));
+        m_services.stage(QStringLiteral("recorded"), last.sidecarPath);
     }
     co_return PipelineStepResult::succeeded();
 }

@@ -237,4 +237,13 @@ QCoro::Task<PipelineStepResult> TranscodeStepAdapter::watchJob(StepContext conte
     }
 }
 
+bool sendsOriginalsToTrash(const QList<PipelineStep>& steps)
+{
+    for (const PipelineStep& step : steps)
+        if (step.enabled && step.kind == QLatin1String("transcode") &&
+            transcodeOriginalAfter(step.settings) == QStringLiteral("trash"))
+            return true;
+    return false;
+}
+
 }  // namespace pel

@@ -45,6 +45,8 @@ private:
 
 // "keep", "version", "move" or "trash"; nothing for an unknown word.
 std::optional<QString> transcodeOriginalAfter(const Json& settings);
+// Whether some switched-on transcode step of the list sends its original to the trash.
+bool sendsOriginalsToTrash(const QList<PipelineStep>& steps);
 // The policy for a replaced original; nothing when "move" names no place.
 std::optional<OriginalsPolicy> originalsPolicyFromStep(const Json& settings);
 

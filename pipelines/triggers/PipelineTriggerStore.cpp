@@ -136,6 +136,17 @@ QCoro::Task<bool> PipelineTriggerStore::remove(qint64 triggerId)
     co_return r.changes > 0;
 }
 
+QCoro::Task<int> PipelineTriggerStore::deleteForTemplate(qint64 templateId)
+{
+    const std::optional<db::TableUpdate> update =
+        db::TableUpdate{QStringLiteral("pipeline_triggers"), db::UpdateKind::Delete};
+    db::Values args;
+    args.push_back(db::Value(templateId));
+    const db::ExecResult r = co_await m_database->execute(
+        QStringLiteral("DELETE FROM pipeline_triggers WHERE template_id = ?"), std::move(args), update);
+    co_return int(r.changes);
+}
+
 QCoro::Task<QSet<QString>> PipelineTriggerStore::alreadyRunKeys(PipelineTemplate pipeline, QStringList paths)
 {
     m_slices = 0;

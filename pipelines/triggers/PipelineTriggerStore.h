@@ -47,6 +47,8 @@ public:
     // Writes last_fired_at and last_result of that trigger; nothing else.
     QCoro::Task<> recordRun(qint64 triggerId, QDateTime at, QString result);
     QCoro::Task<bool> remove(qint64 triggerId);
+    // Every trigger of that template; the number of rows removed.
+    QCoro::Task<int> deleteForTemplate(qint64 templateId);
     // Switches the trigger; switching it on also stamps last_fired_at = now,
     // so it counts from that moment.
     QCoro::Task<> setEnabled(qint64 triggerId, bool on, QDateTime now);

@@ -36,17 +36,31 @@ QCoro::Task<> LibraryRootsLive::reload()
     QPointer<LibraryRootsLive> self(this);
     const int generation = ++m_generation;
     const std::shared_ptr<db::AppDatabase> database = m_database;
-    QStringList paths;
+    QList<db::LibraryRoot> roots;
+    QString failure;
     try {
-        const QList<db::LibraryRoot> roots = co_await database->allLibraryRoots();
-        for (const db::LibraryRoot& r : roots)
-            paths << r.path;
+        roots = co_await database->allLibraryRoots();
     } catch (const std::exception& e) {
-        logLine(QStringLiteral("LibraryRootsLive"), errorText(e));
-        co_return;
+        failure = errorText(e);
+        logLine(QStringLiteral("LibraryRootsLive"), failure);
     }
     if (!self || generation != m_generation)
         co_return;
+    if (!failure.isEmpty()) {
+        m_error = failure;
+        emit changed();
+        co_return;
+    }
+    setRows(roots);
+}
+
+void LibraryRootsLive::setRows(QList<db::LibraryRoot> rows)
+{
+    QStringList paths;
+    for (const db::LibraryRoot& r : rows)
+        paths << r.path;
+    m_rows = std::move(rows);
+    m_error.clear();
     setPaths(paths);
 }
 

@@ -6,6 +6,8 @@
 
 #include "pipelines/triggers/TriggerText.h"
 
+#include "database/schema/Records.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -79,11 +81,16 @@ public:
     // A live list without a database: fixed paths (tests, stand-ins).
     explicit LibraryRootsLive(std::optional<QStringList> paths, QObject* parent = nullptr);
     const std::optional<QStringList>& paths() const { return m_paths; }
+    // The rows themselves (id, path, type), in table order; none while the first read runs.
+    const std::optional<QList<db::LibraryRoot>>& rows() const { return m_rows; }
+    // The last read's failure; empty once a read answered.
+    const QString& error() const { return m_error; }
     void setPaths(std::optional<QStringList> paths)
     {
         m_paths = std::move(paths);
         emit changed();
     }
+    void setRows(QList<db::LibraryRoot> rows);
 
 signals:
     void changed();
@@ -92,6 +99,8 @@ private:
     QCoro::Task<> reload();
     std::shared_ptr<db::AppDatabase> m_database;
     std::optional<QStringList> m_paths;
+    std::optional<QList<db::LibraryRoot>> m_rows;
+    QString m_error;
     int m_generation = 0;
 };
 

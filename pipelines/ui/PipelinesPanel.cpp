@@ -2,13 +2,20 @@
 #include "pipelines/ui/PipelinesPanel.h"
 
 #include "pipelines/model/PipelineTemplateStore.h"
+#include "pipelines/run/PipelineGuide.h"
 #include "pipelines/run/PipelineRuns.h"
 #include "pipelines/run/RunTexts.h"
 #include "pipelines/model/StepListRules.h"
+#include "pipelines/steps/TranscodeStep.h"
+#include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/TriggerEditorServices.h"
 #include "pipelines/triggers/ui/PortalFolderChooser.h"
 #include "pipelines/triggers/ui/TriggerPanel.h"
 #include "pipelines/ui/StepListEditor.h"
+#include "pipelines/ui/TemplateDialogs.h"
+
+#include "naming/track_record/TrashCalls.h"
+#include "subtitles/models/CuratedModels.h"
 
 #include "core/guard/PathAccessGuard.h"
 
@@ -18,8 +25,13 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
+#include "core/log/Log.h"
+#include "database/access/AppDatabase.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,6 +65,26 @@ QLabel* textLabel(const QString& text, bool muted = false, int pointDelta = 0)
         l->setFont(f);
     }
     return l;
+}
+
+// Started without waiting; only a log line tells of a failure.
+QCoro::Task<> removeSavedSelection(PreferencesAccess& preferences)
+{
+    try {
+        co_await preferences.remove(QString::fromLatin1(PipelinesPanel::kSelectedKey));
+    } catch (...) {
+        logLine(QStringLiteral("PipelinesPanel"),
+                QStringLiteral("could not clear the saved selection: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<QList<ServerChoice>> savedServers(std::shared_ptr<db::AppDatabase> database)
+{
+    const QList<db::ServerConnectionRow> rows = co_await database->allServerConnections();
+    QList<ServerChoice> out;
+    for (const db::ServerConnectionRow& r : rows)
+        out.push_back({r.id, r.serverType, r.name, r.url});
+    co_return out;
 }
 
 }  // namespace
@@ -256,7 +288,16 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
         connect(back, &QPushButton::clicked, this, [this] { m_links.leave(); });
         listLayout->addWidget(back);
     }
-    listLayout->addWidget(textLabel(QStringLiteral("Pipelines and actions"), false, 1));
+    auto* railHead = new QHBoxLayout;
+    railHead->addWidget(textLabel(QStringLiteral("Pipelines and actions"), false, 1), 1);
+    auto* copyGuideButton =
+        new IconButton(QStringLiteral("copy"), QStringLiteral("Copy an AI guide: paste it into Claude (or any AI) and "
+                                                              "describe the flow you want. It replies with the steps "
+                                                              "to add here."));
+    copyGuideButton->setObjectName(QStringLiteral("pipelines-copy-guide"));
+    m_copyGuide = copyGuideButton;
+    railHead->addWidget(copyGuideButton);
+    listLayout->addLayout(railHead);
     m_listView = new QListView;
     m_listView->setModel(&m_listModel);
     m_listView->setUniformItemSizes(true);
@@ -290,7 +331,21 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     bold.setWeight(QFont::DemiBold);
     m_name->setFont(bold);
     m_description = textLabel(QString(), true);
-    headerLayout->addWidget(m_name);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(m_name, 1);
+    m_turnInto = new KitButton(QStringLiteral("Turn into pipeline"));
+    m_turnInto->setObjectName(QStringLiteral("pipeline-turn-into"));
+    m_renameTemplate = new KitButton(QStringLiteral("Rename"));
+    m_renameTemplate->setObjectName(QStringLiteral("pipeline-rename"));
+    m_duplicate = new KitButton(QStringLiteral("Duplicate"));
+    m_duplicate->setObjectName(QStringLiteral("pipeline-duplicate"));
+    m_delete = new KitButton(QStringLiteral("Delete"));
+    m_delete->setObjectName(QStringLiteral("pipeline-delete"));
+    m_delete->setStyleSheet(
+        QStringLiteral("color: %1;").arg(colourName(KitTheme::current().palette().errorForeground())));
+    for (KitButton* b : {m_turnInto, m_renameTemplate, m_duplicate, m_delete})
+        titleRow->addWidget(b, 0, Qt::AlignTop);
+    headerLayout->addLayout(titleRow);
     headerLayout->addWidget(m_description);
     paneLayout->addWidget(header);
 
@@ -362,6 +417,12 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     connect(m_newPipeline, &QPushButton::clicked, this, [this] { createPipeline(false); });
     connect(m_newAction, &QPushButton::clicked, this, [this] { createPipeline(true); });
     connect(m_addStep, &QPushButton::clicked, m_editor, &StepListEditor::addStep);
+    connect(m_editor, &StepListEditor::editRequested, this, [this](int i) { editStepSettings(i); });
+    connect(m_copyGuide, &QAbstractButton::clicked, this, [this] { copyGuide(m_listModel.pipelines()); });
+    connect(m_turnInto, &QPushButton::clicked, this, [this] { turnIntoPipeline(); });
+    connect(m_renameTemplate, &QPushButton::clicked, this, [this] { renameTemplate(); });
+    connect(m_duplicate, &QPushButton::clicked, this, [this] { duplicate(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { deleteTemplate(); });
     connect(m_editor, &StepListEditor::refused, this,
             [this](const QString& text) { postAppNotice(this, QStringLiteral("The step was not moved"), text); });
     connect(m_drop, &RunDropZone::dropped, this,
@@ -481,6 +542,8 @@ void PipelinesPanel::select(qint64 id)
 
 void PipelinesPanel::showPipeline(const PipelineTemplate& t)
 {
+    if (m_links.database)
+        ensureEditorServices();
     m_name->setText(t.name);
     m_description->setText(t.description);
     m_description->setVisible(!t.description.isEmpty());
@@ -492,9 +555,31 @@ void PipelinesPanel::showPipeline(const PipelineTemplate& t)
     view.running = running;
     if (m_continueCleared && m_continueCleared->first == t.id)
         view.continueCleared = m_continueCleared->second;
+    for (const NamingPresetEntry& p : m_links.namingPresets)
+        view.lookups.namingPresets.insert(p.id, p.name);
+    if (m_roots && m_roots->rows())
+        for (const db::LibraryRoot& r : *m_roots->rows())
+            view.lookups.libraryRoots.insert(r.id, {r.path, r.type});
+    view.editableKinds = editableStepKinds();
     m_editor->show(view);
     m_addStep->setVisible(!t.isBuiltIn);
     m_addStep->setEnabled(!running);
+    const QString noun = templateNoun(int(view.steps.size()));
+    m_turnInto->setVisible(view.steps.size() == 1);
+    m_turnInto->setToolTip(running ? QStringLiteral("Stop the current run first")
+                                   : QStringLiteral("Make an editable copy with a second step added, so this action "
+                                                    "becomes a pipeline you can build on"));
+    m_renameTemplate->setVisible(!t.isBuiltIn);
+    m_renameTemplate->setToolTip(QStringLiteral("Rename this ") + noun);
+    m_delete->setVisible(!t.isBuiltIn);
+    m_delete->setToolTip(QStringLiteral("Delete this ") + noun);
+    m_duplicate->setToolTip(
+        t.isBuiltIn ? QStringLiteral("Built-in: the steps, their order and \"Runs when\" are fixed, but each step can "
+                                     "be switched off, and its settings changed with its pencil. Duplicate to change "
+                                     "the flow.")
+                    : QStringLiteral("Duplicate this ") + noun);
+    for (KitButton* b : {m_turnInto, m_renameTemplate, m_duplicate, m_delete})
+        b->setEnabled(!running);
     showTriggers(t);
 }
 
@@ -514,12 +599,7 @@ void PipelinesPanel::showTriggers(const PipelineTemplate& t)
     }
     if (t.isBuiltIn || t.id <= 0)
         return;
-    if (!m_folderChooser) {
-        m_folderChooser = std::make_unique<PortalFolderChooser>(this);
-        m_drivePicker = std::make_unique<NoDrivePicker>();
-        m_attached = new AttachedDrives(this);
-        m_roots = new LibraryRootsLive(m_links.database, this);
-    }
+    ensureEditorServices();
     TriggerPanelLinks links;
     links.database = m_links.database;
     links.chooser = m_folderChooser.get();
@@ -538,7 +618,11 @@ QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional
     if (!t || m_links.runs->queue().isRunning())
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    const bool allowed = co_await deleteOriginalsGuard(t->steps(), steps);
+    if (!*alive || !allowed)
+        co_return;
     m_continueCleared.reset();
+    const bool wasAction = t->steps().size() == 1;
     PipelineTemplateStore& store = m_links.runs->templates();
     QString failure;
     try {
@@ -564,8 +648,261 @@ QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional
         if (const std::optional<PipelineTemplate> now = shown())
             showPipeline(*now);
     }
-    if (t->isBuiltIn)
+    if (t->isBuiltIn) {
         m_links.list->refresh();
+    } else if (wasAction != (steps.size() == 1)) {
+        const QString quoted = QLatin1Char('"') + t->name + QLatin1Char('"');
+        if (steps.size() == 1)
+            showInfo(QStringLiteral("Now an action"),
+                     quoted + QStringLiteral(" now has one step, so it is listed under Actions. It is still open "
+                                             "here; the pencil in its header renames it if the name no longer fits."));
+        else
+            showInfo(QStringLiteral("Now a pipeline"),
+                     quoted + QStringLiteral(" now has ") + QString::number(steps.size()) +
+                         QStringLiteral(" steps, so it is listed under Pipelines. It is still open here; the pencil "
+                                        "in its header renames it if the name no longer fits."));
+    }
+}
+
+void PipelinesPanel::ensureEditorServices()
+{
+    if (m_folderChooser)
+        return;
+    m_folderChooser = std::make_unique<PortalFolderChooser>(this);
+    m_drivePicker = std::make_unique<NoDrivePicker>();
+    m_attached = new AttachedDrives(this);
+    m_roots = m_links.database ? new LibraryRootsLive(m_links.database, this)
+                               : new LibraryRootsLive(std::optional<QStringList>(QStringList()), this);
+    // The summaries name the roots once they are read.
+    connect(m_roots, &LibraryRootsLive::changed, this, [this] {
+        if (const std::optional<PipelineTemplate> t = shown())
+            showPipeline(*t);
+    });
+}
+
+QStringList PipelinesPanel::editableStepKinds()
+{
+    return {QStringLiteral("lookup"),
+            QStringLiteral("rename"),
+            QStringLiteral("move_to_library"),
+            QStringLiteral("notify_servers"),
+            QStringLiteral("subtitle_generate"),
+            QStringLiteral("subtitle_translate")};
+}
+
+QCoro::Task<> PipelinesPanel::editStepSettings(int i)
+{
+    const std::optional<PipelineTemplate> t = shown();
+    if (!t || m_links.runs->queue().isRunning())
+        co_return;
+    const QList<PipelineStep> steps = t->steps();
+    if (i < 0 || i >= steps.size())
+        co_return;
+    const PipelineStep current = steps[i];
+    StepSettingsEditor* editor = nullptr;
+    if (current.kind == QLatin1String("lookup"))
+        editor = new LookupStepEditor(current.settings, m_links.namingPresets, this);
+    else if (current.kind == QLatin1String("rename"))
+        editor = new SmartRenameStepEditor(current.settings, m_links.namingPresets, this);
+    else if (current.kind == QLatin1String("move_to_library")) {
+        ensureEditorServices();
+        editor = new MoveToLibraryStepEditor(current.settings, *m_roots, m_folderChooser.get(), this);
+    } else if (current.kind == QLatin1String("subtitle_generate")) {
+        QList<SpeechModelChoice> models;
+        for (const ModelProfile& p : CuratedModels::asrProfiles())
+            models.push_back({p.profileId, p.displayName});
+        editor = new SubtitleGenerateStepEditor(current.settings, models, this);
+    } else if (current.kind == QLatin1String("subtitle_translate")) {
+        editor = new SubtitleTranslateStepEditor(current.settings, this);
+    } else if (current.kind == QLatin1String("notify_servers")) {
+        NotifyServersStepEditor::LoadServers load = m_links.loadServers;
+        if (!load && m_links.database)
+            load = [database = m_links.database] { return savedServers(database); };
+        editor = new NotifyServersStepEditor(current.settings, std::move(load), this);
+    }
+    if (!editor)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<Json> answer = co_await askStepEditor(editor);
+    if (!*alive || !answer)
+        co_return;
+    Json object = Json::object();
+    object["kind"] = current.kind;
+    object["settings"] = *answer;
+    object["continueOnFailure"] = current.continueOnFailure;
+    const std::optional<PipelineStep> checked = PipelineStep::fromJson(object);
+    if (!checked)
+        co_return;
+    // The list may have changed while the editor was open.
+    const std::optional<PipelineTemplate> now = shown();
+    if (!now || now->id != t->id || now->steps().size() != steps.size())
+        co_return;
+    QList<PipelineStep> changed = now->steps();
+    changed[i].settings = checked->settings;
+    const std::optional<QPair<int, int>> noContinueCleared;
+    co_await saveSteps(changed, noContinueCleared);
+}
+
+QCoro::Task<bool> PipelinesPanel::deleteOriginalsGuard(QList<PipelineStep> before, QList<PipelineStep> after)
+{
+    if (!sendsOriginalsToTrash(after))
+        co_return true;
+    const std::shared_ptr<bool> alive = m_alive;
+    if (!sendsOriginalsToTrash(before)) {
+        bool trashOn = true;
+        qint64 days = 30;
+        if (PreferencesAccess* preferences = m_links.preferences) {
+            trashOn = preferences->getBool(QStringLiteral("trash_enabled")).value_or(true);
+            days = trashRetentionDays(*preferences);
+        }
+        const bool confirmed = co_await confirmDeleteOriginals(this, trashOn, days);
+        if (!*alive || !confirmed)
+            co_return false;
+    }
+    if (!m_links.authorizeDeletion)
+        co_return true;
+    const bool authorised =
+        co_await m_links.authorizeDeletion(this, QStringLiteral("Save a pipeline that deletes original files"),
+                                           QStringLiteral("The pipeline was not saved"));
+    co_return *alive&& authorised;
+}
+
+void PipelinesPanel::copyGuide(const QList<PipelineTemplate>& templates)
+{
+    QGuiApplication::clipboard()->setText(buildPipelineGuide(templates));
+    if (!isVisible())
+        return;
+    if (NoticeOverlay* overlay = NoticeOverlay::of(this)) {
+        auto* bar = new NoticeBar(NoticeSeverity::Success, QStringLiteral("AI pipeline guide copied"),
+                                  QStringLiteral("Paste it into Claude (or any AI) and describe the flow you want. "
+                                                 "Pipelines cannot load the file it replies with yet: make a new "
+                                                 "pipeline and add its steps in the same order."));
+        bar->setClosable(true);
+        overlay->showBar(bar);
+    }
+}
+
+void PipelinesPanel::showInfo(const QString& title, const QString& text)
+{
+    if (NoticeOverlay* overlay = NoticeOverlay::of(this))
+        overlay->showBar(new NoticeBar(NoticeSeverity::Info, title, text));
+}
+
+QCoro::Task<> PipelinesPanel::saveCopy(PipelineTemplate from, QList<PipelineStep> steps)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QList<PipelineStep> none;
+    const bool allowed = co_await deleteOriginalsGuard(none, steps);
+    if (!*alive || !allowed)
+        co_return;
+    PipelineTemplate copy;
+    copy.name = from.name + QStringLiteral(" (copy)");
+    copy.description = from.description;
+    copy.setSteps(steps);
+    QString failure;
+    PipelineTemplate saved;
+    try {
+        saved = co_await m_links.runs->templates().save(copy);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (!failure.isEmpty()) {
+        postAppNotice(this, QStringLiteral("Could not copy the ") + templateNoun(int(from.steps().size())),
+                      QStringLiteral("Try again."), failure);
+        co_return;
+    }
+    m_userChose = true;
+    m_continueCleared.reset();
+    m_selected = saved.id;
+    if (m_links.preferences)
+        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(saved.id)));
+    rebuild();
+}
+
+QCoro::Task<> PipelinesPanel::duplicate()
+{
+    const std::optional<PipelineTemplate> t = shown();
+    if (!t || m_links.runs->queue().isRunning())
+        co_return;
+    co_await saveCopy(*t, t->steps());
+}
+
+QCoro::Task<> PipelinesPanel::turnIntoPipeline()
+{
+    const std::optional<PipelineTemplate> t = shown();
+    if (!t || m_links.runs->queue().isRunning())
+        co_return;
+    QList<PipelineStep> steps = t->steps();
+    steps << newEditorStep(nextStepKind(steps.isEmpty() ? QString() : steps.last().kind));
+    co_await saveCopy(*t, steps);
+}
+
+QCoro::Task<> PipelinesPanel::renameTemplate()
+{
+    std::optional<PipelineTemplate> t = shown();
+    if (!t || t->isBuiltIn || m_links.runs->queue().isRunning())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<TemplateRenameAnswer> answer =
+        co_await askTemplateRename(this, templateNoun(int(t->steps().size())), t->name, t->description);
+    if (!*alive || !answer)
+        co_return;
+    const bool allowed = co_await deleteOriginalsGuard(t->steps(), t->steps());
+    if (!*alive || !allowed)
+        co_return;
+    t->name = answer->name;
+    t->description = answer->description;
+    QString failure;
+    try {
+        co_await m_links.runs->templates().save(*t);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (*alive && !failure.isEmpty())
+        postAppNotice(this, QStringLiteral("Could not rename the ") + templateNoun(int(t->steps().size())),
+                      QStringLiteral("Nothing was changed. Try again."), failure);
+}
+
+QCoro::Task<> PipelinesPanel::deleteTemplate()
+{
+    const std::optional<PipelineTemplate> t = shown();
+    if (!t || t->isBuiltIn || m_links.runs->queue().isRunning())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool confirmed = co_await askTemplateDelete(this, templateNoun(int(t->steps().size())), t->name);
+    if (!*alive || !confirmed)
+        co_return;
+    const qint64 id = t->id;
+    QString failure;
+    try {
+        co_await m_links.runs->templates().remove(id);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    // Its triggers go even when the template row was already gone.
+    if (m_links.database) {
+        try {
+            PipelineTriggerStore triggers(m_links.database);
+            co_await triggers.deleteForTemplate(id);
+        } catch (...) {
+            logLine(QStringLiteral("PipelinesPanel"),
+                    QStringLiteral("could not delete the triggers: ") + errorText(std::current_exception()));
+        }
+    }
+    if (!*alive)
+        co_return;
+    if (!failure.isEmpty()) {
+        postAppNotice(this, QStringLiteral("Could not delete the ") + templateNoun(int(t->steps().size())),
+                      QStringLiteral("Try again."), failure);
+        co_return;
+    }
+    if (m_links.preferences)
+        removeSavedSelection(*m_links.preferences);
+    m_selected.reset();
+    m_userChose = false;
+    rebuild();
 }
 
 QCoro::Task<> PipelinesPanel::createPipeline(bool asAction)

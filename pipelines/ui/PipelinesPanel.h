@@ -6,6 +6,7 @@
 // picked, wait in the run queue and go through the pipeline on Run.
 
 #include "pipelines/model/PipelineTemplate.h"
+#include "pipelines/ui/StepEditors.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -53,6 +55,12 @@ struct PipelinesPanelLinks {
     // The trigger section under the run card; none: not shown.
     std::shared_ptr<db::AppDatabase> database;
     PathAccessGuard* guard = nullptr;  // none: the allowed folders are not refreshed after a trigger change
+    // The app lock's question before a save that deletes originals; none: allowed.
+    std::function<QCoro::Task<bool>(QWidget* context, QString action, QString refusalTitle)> authorizeDeletion;
+    // The naming presets the look-up and rename editors offer.
+    QList<NamingPresetEntry> namingPresets;
+    // The saved media-server connections the notify editor lists; none: it lists none.
+    NotifyServersStepEditor::LoadServers loadServers;
 };
 
 // The pipelines of the list, one row each.
@@ -130,6 +138,25 @@ public:
     // The shown template's new step list, stored as the template or, for a
     // built-in, as its overrides.
     QCoro::Task<> saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared);
+    // Whether a step list may replace `before`: one that newly sends originals
+    // to the trash is confirmed first, and any such list needs the app lock.
+    QCoro::Task<bool> deleteOriginalsGuard(QList<PipelineStep> before, QList<PipelineStep> after);
+    // The actions of the shown template's header.
+    QCoro::Task<> duplicate();
+    QCoro::Task<> turnIntoPipeline();
+    QCoro::Task<> renameTemplate();
+    QCoro::Task<> deleteTemplate();
+    // Puts the AI guide built from `templates` on the clipboard and says so.
+    void copyGuide(const QList<PipelineTemplate>& templates);
+    QAbstractButton* copyGuideButton() const { return m_copyGuide; }
+    // The pencil of step `i`: the kind's editor, and its answer saved as the step's settings.
+    QCoro::Task<> editStepSettings(int i);
+    // The kinds whose pencil opens an editor.
+    static QStringList editableStepKinds();
+    KitButton* turnIntoPipelineButton() const { return m_turnInto; }
+    KitButton* renameButton() const { return m_renameTemplate; }
+    KitButton* duplicateButton() const { return m_duplicate; }
+    KitButton* deleteButton() const { return m_delete; }
 
     static constexpr const char* kSelectedKey = "pipelines_selected_template";
 
@@ -141,6 +168,11 @@ private:
     QCoro::Task<> pick();
     QCoro::Task<> runShown();
     std::optional<PipelineTemplate> shown() const;
+    // Saves a new own template "<name> (copy)" with those steps and shows it.
+    QCoro::Task<> saveCopy(PipelineTemplate from, QList<PipelineStep> steps);
+    void showInfo(const QString& title, const QString& text);
+    // The folder chooser and live lists the trigger editors and step editors share.
+    void ensureEditorServices();
 
     PipelinesPanelLinks m_links;
     PipelineListModel m_listModel;
@@ -160,6 +192,11 @@ private:
     AttachedDrives* m_attached = nullptr;
     LibraryRootsLive* m_roots = nullptr;
     KitButton* m_addStep = nullptr;
+    QAbstractButton* m_copyGuide = nullptr;
+    KitButton* m_turnInto = nullptr;
+    KitButton* m_renameTemplate = nullptr;
+    KitButton* m_duplicate = nullptr;
+    KitButton* m_delete = nullptr;
     KitButton* m_newPipeline = nullptr;
     KitButton* m_newAction = nullptr;
     // (template id, step index, watched index) of the last continue flag a "Runs when" choice cleared.

@@ -143,6 +143,13 @@ QWidget* StepListEditor::row(int i)
         head->addWidget(off);
     }
     head->addStretch(1);
+    if (m_view.editableKinds.contains(s.kind)) {
+        auto* edit = new IconButton(QStringLiteral("settings"), editSettingsHint(s.kind));
+        edit->setObjectName(QStringLiteral("step-edit-") + n);
+        edit->setEnabled(idle);
+        connect(edit, &QToolButton::clicked, this, [this, i] { emit editRequested(i); });
+        head->addWidget(edit);
+    }
     if (own) {
         auto* up = new QToolButton;
         up->setArrowType(Qt::UpArrow);
@@ -165,6 +172,11 @@ QWidget* StepListEditor::row(int i)
         head->addWidget(remove);
     }
     card->body()->addLayout(head);
+    if (const QString summary = stepSummary(s, m_view.lookups); !summary.isEmpty()) {
+        QLabel* l = rowText(summary, 9, TextTone::Secondary);
+        l->setObjectName(QStringLiteral("step-summary-") + n);
+        card->addWidget(l);
+    }
 
     if (const std::optional<QString> note = stepJoinNote(steps, i)) {
         QLabel* l = rowText(*note, 9, TextTone::Muted);

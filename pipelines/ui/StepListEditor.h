@@ -8,6 +8,7 @@
 // the list the store publishes.
 
 #include "pipelines/model/PipelineStep.h"
+#include "pipelines/run/StepSummaries.h"
 
 #include <QWidget>
 
@@ -26,6 +27,9 @@ struct StepListView {
     bool running = false;  // a run is going: only the kind choice stays enabled
     // The step whose "Runs when" just switched off its watched step's continue flag.
     std::optional<QPair<int, int>> continueCleared;  // (this index, watched index)
+    // What the summary lines look names up in, and the kinds whose pencil opens an editor.
+    StepSummaryLookups lookups;
+    QStringList editableKinds;
 };
 
 class StepListEditor : public QWidget {
@@ -51,6 +55,8 @@ public:
 signals:
     // A move the rules refuse, with its sentence.
     void refused(const QString& text);
+    // The pencil of step `i`.
+    void editRequested(int i);
 
 private:
     void rebuild();

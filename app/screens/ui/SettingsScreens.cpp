@@ -4,6 +4,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/ProgramShell.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/AboutSettingsPage.h"
@@ -21,6 +22,8 @@
 #include "security/audit/AuditLog.h"
 #include "views/settings/ui/RetainedSubtitleLanguagesPanel.h"
 #include "naming/patterns/ui/PatternAssistCard.h"
+#include "naming/sortbay/ui/SortbayScreen.h"
+#include "pipelines/ui/AutomationRulesPage.h"
 #include "naming/rules/ui/RulesAndProfilesPage.h"
 #include "security/reset/ui/FactoryResetFlow.h"
 #include "security/ui/AlertEndpointsPage.h"
@@ -225,6 +228,41 @@ QWidget* serverIntegrationsPage(CompositionRoot& root)
     return new servers::ServerIntegrationsPage(std::move(links));
 }
 
+QWidget* workflowPage(CompositionRoot& root, SecurityScreens& security, SettingsScreen& screen)
+{
+    OpenDatabase* open = root.open();
+    if (!open)
+        return nullptr;
+    AutomationRulesLinks links;
+    links.pipelines = &open->pipelines().list();
+    links.lanes = &root.pipelineLanes();
+    links.preferences = &root.settings();
+    CompositionRoot* program = &root;
+    SecurityScreens* lock = &security;
+    QPointer<SettingsScreen> window(&screen);
+    links.openPipelines = [program, lock, window] {
+        if (!window || !program->open())
+            return;
+        QPointer<QWidget> host = window->parentWidget();
+        const ScreenBuilder sortbay =
+            programScreenTable(*program, *program->open(), *lock, ProgramScreenKit{}).value(QStringLiteral("sortbay"));
+        window->reject();
+        if (!host || !sortbay)
+            return;
+        openScreen(host, [sortbay]() -> QWidget* {
+            QWidget* built = sortbay();
+            if (auto* screen = qobject_cast<sortbay::SortbayScreen*>(built))
+                screen->setMode(sortbay::SortbayScreenMode::pipelines);
+            return built;
+        });
+    };
+    auto* rules = new WorkflowRuleList(open->sharedDatabase());
+    links.rules = rules;
+    auto* page = new AutomationRulesPage(std::move(links));
+    rules->setParent(page);
+    return page;
+}
+
 QWidget* aboutPage(CompositionRoot& root)
 {
     AboutSettingsPage::Deps deps;
@@ -275,6 +313,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
                     {&program->settings(), &program->secureStore(), &program->notifications()});
             case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
             case SettingsPageKind::tessaly: return tessalyPage(screen);
+            case SettingsPageKind::workflow: return workflowPage(*program, *lock, screen);
             case SettingsPageKind::about: return aboutPage(*program);
             case SettingsPageKind::serverIntegrations: return serverIntegrationsPage(*program);
             case SettingsPageKind::storageBackups: return storageBackupsPage(*program, *lock);

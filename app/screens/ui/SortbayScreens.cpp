@@ -3,6 +3,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/DesktopChooser.h"
@@ -117,6 +118,14 @@ struct ScreenDoors : QObject {
     std::shared_ptr<QualityAnalysisService> probe;
 };
 
+// Holds the prompts for as long as the question is open, whoever asked.
+QCoro::Task<bool> authorizeWithPrompts(std::shared_ptr<security::PinPrompts> prompts, QWidget* context, QString action,
+                                       QString refusalTitle)
+{
+    const bool allowed = co_await prompts->authorizeDeletion(context, std::move(action), std::move(refusalTitle));
+    co_return allowed;
+}
+
 }  // namespace
 
 QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreenById openScreen)
@@ -195,6 +204,12 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
             co_return picked ? QStringList{*picked} : QStringList{};
         };
         l.leave = std::move(back);
+        for (const NamingPreset& preset : namingPresetCatalogue())
+            l.namingPresets.push_back({preset.id, preset.label, preset.description});
+        auto prompts = std::make_shared<security::PinPrompts>(program->pins());
+        l.authorizeDeletion = [prompts](QWidget* context, QString action, QString refusalTitle) {
+            return authorizeWithPrompts(prompts, context, std::move(action), std::move(refusalTitle));
+        };
         return new PipelinesPanel(std::move(l));
     };
     auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock);

@@ -7,6 +7,7 @@
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/SettingsScreen.h"
+#include "pipelines/ui/AutomationRulesPage.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,8 +54,7 @@ protected:
 bool comesLater(SettingsCategory c)
 {
     using C = SettingsCategory;
-    return c == C::workflow || c == C::aiModels || c == C::documentation || settingsCategoryInfo(c).reserved ||
-           c == C::backgroundMode;
+    return c == C::aiModels || c == C::documentation || settingsCategoryInfo(c).reserved || c == C::backgroundMode;
 }
 
 TEST_F(ProgramPages, EveryCategoryShowsItsPageAndNoneIsBlank)
@@ -75,6 +75,20 @@ TEST_F(ProgramPages, EveryCategoryShowsItsPageAndNoneIsBlank)
             saysSomething = saysSomething || (label->isVisibleTo(page) && !label->text().trimmed().isEmpty());
         EXPECT_TRUE(saysSomething);
     }
+    test::drainPendingWork();
+}
+
+TEST_F(ProgramPages, WorkflowShowsTheAutomationRulesOverTheOpenLibrary)
+{
+    SettingsScreen screen(SettingsCategory::workflow, programSettingsPages(*m_root, *m_security));
+    screen.show();
+    auto* page = qobject_cast<AutomationRulesPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->runsCard()->choice(QStringLiteral("files-at-once")), nullptr);
+    // The built-in templates are counted from the program's own list.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return page->templatesCard()->countText().startsWith(QLatin1String("You have ")); }, 30000))
+        << page->templatesCard()->countText().toStdString();
     test::drainPendingWork();
 }
 

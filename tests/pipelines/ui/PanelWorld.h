@@ -32,6 +32,9 @@ struct PanelWorld {
     PipelineTemplateStore templates{db.database, prefs};
     PipelineList list{db.database, prefs};
     std::unique_ptr<PipelineRuns> runs;
+    // The app lock's answer; each question is noted in `authorizations`.
+    bool authorizes = true;
+    QStringList authorizations;
 
     PanelWorld()
     {
@@ -64,6 +67,10 @@ struct PanelWorld {
         l.preferences = &prefs;
         l.leave = [] {};
         l.database = db.database;
+        l.authorizeDeletion = [this](QWidget*, QString action, QString refusal) -> QCoro::Task<bool> {
+            authorizations << action + QLatin1Char('|') + refusal;
+            co_return authorizes;
+        };
         return std::make_unique<PipelinesPanel>(l);
     }
     template <typename F>

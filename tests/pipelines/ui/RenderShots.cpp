@@ -6,6 +6,10 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 #include "tests/support/RenderShots.h"
 
+#include "pipelines/triggers/TriggerEditorServices.h"
+#include "pipelines/ui/StepEditors.h"
+#include "pipelines/ui/TemplateDialogs.h"
+
 using namespace pel;
 using pel::pipetest::PanelWorld;
 
@@ -32,5 +36,42 @@ TEST(RenderShots, PipelinesPanel)
         }
         w.runs->queue().enqueue({w.file(QStringLiteral("Show.S01E01.mkv")), w.file(QStringLiteral("Show.S01E02.mkv")),
                                  w.file(QStringLiteral("Film.2019.mkv"))});
+    });
+}
+
+// The step settings dialogs and the template questions.
+TEST(RenderShots, PipelineDialogs)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    const QList<NamingPresetEntry> presets{{QStringLiteral("plex_standard"), QStringLiteral("Plex Standard"),
+                                            QStringLiteral("Show - S01E01 - Episode (hyphens)")}};
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        const auto shoot = [&](QDialog* dialog, const QString& name) {
+            std::unique_ptr<QDialog> owned(dialog);
+            dialog->show();
+            EXPECT_TRUE(test::saveShot(dialog, name, frame));
+        };
+        shoot(new LookupStepEditor(Json::parse(R"({"requireType":"Movie"})"), presets), QStringLiteral("step_lookup"));
+        shoot(new SmartRenameStepEditor(Json::object(), presets), QStringLiteral("step_rename"));
+        LibraryRootsLive roots(std::optional<QStringList>{});
+        db::LibraryRoot tv;
+        tv.id = 1;
+        tv.path = QStringLiteral("/media/Television");
+        tv.type = QStringLiteral("TV");
+        roots.setRows({tv});
+        shoot(new MoveToLibraryStepEditor(Json::parse(R"({"libraryRootId":1})"), roots, nullptr),
+              QStringLiteral("step_move"));
+        auto* notify = new NotifyServersStepEditor(Json::parse(R"({"serverIds":[2]})"), {});
+        notify->showServers(
+            {{2, QStringLiteral("plex"), QStringLiteral("Living room"), QStringLiteral("http://den:32400")},
+             {3, QStringLiteral("jellyfin"), QString(), QStringLiteral("http://attic:8096")}});
+        shoot(notify, QStringLiteral("step_notify"));
+        shoot(new SubtitleGenerateStepEditor(Json::parse(R"({"languages":["en","tr"]})"),
+                                             {{QStringLiteral("whisper-small"), QStringLiteral("Whisper small")}}),
+              QStringLiteral("step_subtitles"));
+        shoot(new SubtitleTranslateStepEditor(Json::object()), QStringLiteral("step_translate"));
+        shoot(new TemplateRenameDialog(QStringLiteral("pipeline"), QStringLiteral("Tidy new downloads"),
+                                       QStringLiteral("Renames and files new downloads")),
+              QStringLiteral("template_rename"));
     });
 }
