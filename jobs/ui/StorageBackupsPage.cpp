@@ -9,6 +9,7 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
@@ -18,6 +19,7 @@
 #include "jobs/cleanup/AppFootprint.h"
 #include "jobs/ui/CloudDestinationsSection.h"
 #include "jobs/ui/FootprintSection.h"
+#include "media/transcode/PreservedRetention.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -143,26 +145,61 @@ StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, QWidget* paren
             const QStringList list = m_links.preferences->getStringList(kLanguages).value_or(QStringList());
             return QSet<QString>(list.begin(), list.end());
         }();
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_ring = new ProgressRing(32, 3, this);
+    m_ring->setObjectName(QStringLiteral("storageLoadingRing"));
+    outer->addWidget(m_ring, 0, Qt::AlignHCenter | Qt::AlignTop);
+    m_sections = new QWidget(this);
+    outer->addWidget(m_sections, 1);
+    auto* column = new QVBoxLayout(m_sections);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     if (!m_links.appDataFolder.isEmpty()) {
         m_footprintService = std::make_unique<AppFootprint>(m_links.appDataFolder);
-        m_footprint = new FootprintSection(m_footprintService.get(), this);
+        m_footprint = new FootprintSection(m_footprintService.get(), m_sections);
         column->addWidget(m_footprint);
     }
     column->addWidget(trashSection());
     column->addWidget(reviewsSection());
     column->addWidget(scheduleSection());
-    m_cloud = new CloudDestinationsSection({m_links.preferences, m_links.secure, {}, m_links.clock}, this);
+    m_cloud = new CloudDestinationsSection({m_links.preferences, m_links.secure, {}, m_links.clock}, m_sections);
     column->addWidget(m_cloud);
     column->addWidget(subtitleSection());
     column->addStretch(1);
     redraw();
+    m_sections->setVisible(false);
+    loadRetentions();
+}
+
+QCoro::Task<> StorageBackupsPage::loadRetentions()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QList<int> days;
+    if (m_links.loadToolRetentions) {
+        try {
+            days = co_await m_links.loadToolRetentions();
+        } catch (const std::exception& e) {
+            // The fields keep their initial values; the page still opens.
+            logLine(QStringLiteral("StorageBackupsPage"), QStringLiteral("retentions: ") + errorText(e));
+        }
+    } else if (m_links.preferences) {
+        for (const QString& tool : media::retentionSources()) {
+            const media::RetentionPeriod period = media::preservedOriginalsRetentionFor(*m_links.preferences, tool);
+            days << (period ? int(period->count() / 24) : -1);
+        }
+    }
+    if (!*alive)
+        co_return;
+    m_toolRetentions = days;
+    m_loading = false;
+    m_ring->setVisible(false);
+    m_sections->setVisible(true);
 }
 
 StorageBackupsPage::~StorageBackupsPage()
 {
+    *m_alive = false;
     // The section reads the service; it goes first.
     delete m_footprint;
 }

@@ -31,6 +31,7 @@ class AppFootprint;
 class CloudDestinationsSection;
 class FootprintSection;
 class PreferencesAccess;
+class ProgressRing;
 class SecureStore;
 class ToggleSwitch;
 namespace db {
@@ -63,6 +64,10 @@ struct StorageBackupsLinks {
     // The retained subtitle languages picker: the set, and what to call on a change.
     std::function<QWidget*(QSet<QString> retained, std::function<void(QSet<QString>)> onChange, QWidget* parent)>
         makeLanguagesPanel;
+    // The preserved originals' retention days of each tool (transcoder, audio
+    // normalization, manual rename; -1 = never). The page shows only its ring
+    // until they are known. None: read from the preferences at once.
+    std::function<QCoro::Task<QList<int>>()> loadToolRetentions;
 };
 
 class StorageBackupsPage : public QWidget {
@@ -87,6 +92,10 @@ public:
     ToggleSwitch* orphanSwitch() const { return m_orphans; }
     ToggleSwitch* autoLanguagesSwitch() const { return m_autoLanguages; }
     CloudDestinationsSection* cloudSection() const { return m_cloud; }
+    bool loading() const { return m_loading; }
+    ProgressRing* loadingRing() const { return m_ring; }
+    QWidget* sections() const { return m_sections; }
+    const QList<int>& toolRetentionDays() const { return m_toolRetentions; }
     FootprintSection* footprintSection() const { return m_footprint; }
 
     // The page's actions.
@@ -111,6 +120,7 @@ private:
     QWidget* scheduleSection();
     QWidget* subtitleSection();
     void redraw();
+    QCoro::Task<> loadRetentions();
     QCoro::Task<bool> allowed(QString action, QString refusal);
     QCoro::Task<bool> showRecoveryKeyDialog(QString key);
     QCoro::Task<> audit(QString setting, Json value);
@@ -144,6 +154,11 @@ private:
     FootprintSection* m_footprint = nullptr;
     QSet<QString> m_languages;
     bool m_drawing = false;
+    bool m_loading = true;
+    QList<int> m_toolRetentions;
+    ProgressRing* m_ring = nullptr;
+    QWidget* m_sections = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace pel

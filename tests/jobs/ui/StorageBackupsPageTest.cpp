@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "core/ui/ToggleSwitch.h"
 #include "jobs/ui/StorageBackupsPage.h"
 #include "tests/support/TestSupport.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QLabel>
 #include <QSlider>
 
@@ -78,6 +81,7 @@ protected:
             languagesChanged = std::move(onChange);
             return new QLabel(QStringLiteral("languages"), parent);
         };
+        l.loadToolRetentions = retentions;
         page = std::make_unique<StorageBackupsPage>(l);
         page->askRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
             keysShown << key;
@@ -103,6 +107,7 @@ protected:
     bool keyConfirmed = true;
     std::optional<QString> chosen;
     std::function<void(QSet<QString>)> languagesChanged;
+    std::function<QCoro::Task<QList<int>>()> retentions;
 };
 
 TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
@@ -193,6 +198,35 @@ TEST_F(PageTest, TrashAndSubtitleSettingsAreStoredAsTheyChange)
          {"subtitle_cleanup_bak_retention_days", "subtitle_cleanup_clean_orphans", "subtitle_cleanup_auto_languages"})
         EXPECT_TRUE(prefs.contains(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(p->bakSlider()->parentWidget()->isEnabled());
+}
+
+TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)
+{
+    QPromise<void> known;
+    known.start();
+    const QFuture<void> answered = known.future();
+    retentions = [answered]() -> QCoro::Task<QList<int>> {
+        co_await answered;
+        co_return QList<int>{30, -1, 7};
+    };
+    StorageBackupsPage* p = make();
+    EXPECT_TRUE(p->loading());
+    EXPECT_TRUE(p->loadingRing()->isVisible());
+    EXPECT_FALSE(p->sections()->isVisible());
+    known.finish();
+    QTRY_VERIFY(!p->loading());
+    EXPECT_FALSE(p->loadingRing()->isVisible());
+    EXPECT_TRUE(p->sections()->isVisible());
+    EXPECT_EQ(p->toolRetentionDays(), (QList<int>{30, -1, 7}));
+
+    // Without a loader the stored days are read at once.
+    test::await(prefs.set(QStringLiteral("preserved_originals_retention_days_transcoder"), qint64(14)));
+    retentions = {};
+    p = make();
+    EXPECT_FALSE(p->loading());
+    EXPECT_TRUE(p->sections()->isVisible());
+    ASSERT_EQ(p->toolRetentionDays().size(), 3);
+    EXPECT_EQ(p->toolRetentionDays().first(), 14);
 }
 
 }  // namespace
