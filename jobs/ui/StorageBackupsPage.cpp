@@ -17,6 +17,8 @@
 #include "database/services/LibraryBackupService.h"
 #include "jobs/duplicates/DuplicateScan.h"
 #include "jobs/cleanup/AppFootprint.h"
+#include "jobs/cleanup/SubtitleCleanupSweeps.h"
+#include "jobs/cleanup/TrashService.h"
 #include "jobs/ui/CloudDestinationsSection.h"
 #include "jobs/ui/FootprintSection.h"
 #include "media/transcode/PreservedRetention.h"
@@ -411,6 +413,21 @@ QWidget* StorageBackupsPage::subtitleSection()
                        "say a language are left alone — we'd rather keep something ambiguous than remove it. en / eng, "
                        "ja / jpn and the like match each other."),
         section));
+    if (m_links.cleanup) {
+        auto* scans = new QWidget(section);
+        auto* row = new QHBoxLayout(scans);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_bakScan = new QPushButton(QStringLiteral("Scan & purge backups now"), scans);
+        m_bakScan->setObjectName(QStringLiteral("scanSubtitleBaks"));
+        connect(m_bakScan, &QPushButton::clicked, this, [this] { scanSubtitleBaks(); });
+        m_orphanScan = new QPushButton(QStringLiteral("Scan for orphan subtitles"), scans);
+        m_orphanScan->setObjectName(QStringLiteral("scanOrphanSubtitles"));
+        connect(m_orphanScan, &QPushButton::clicked, this, [this] { scanOrphanSubtitles(); });
+        row->addWidget(m_bakScan);
+        row->addWidget(m_orphanScan);
+        row->addStretch(1);
+        section->addWidget(scans);
+    }
     m_autoLanguages = new ToggleSwitch(
         QStringLiteral("Also remove subtitles in other languages automatically when Vestibra opens"), section);
     m_autoLanguages->setObjectName(QStringLiteral("autoLanguages"));
@@ -567,6 +584,187 @@ QCoro::Task<> StorageBackupsPage::clearDuplicateReviews()
                        "duplicate scan from Vestibra → Duplicates."));
     done->setCloseButtonText(QStringLiteral("Close"));
     co_await askAwaited(done.get());
+}
+
+namespace {
+QString pluralS(qint64 n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+}  // namespace
+
+void StorageBackupsPage::setScanBusy(bool busy)
+{
+    m_scanBusy = busy;
+    for (QPushButton* b : {m_bakScan, m_orphanScan})
+        if (b)
+            b->setEnabled(!busy);
+}
+
+QCoro::Task<bool> StorageBackupsPage::askUser(QString title, QString text, QString confirm)
+{
+    if (m_links.ask) {
+        const bool yes = co_await m_links.ask(this, title, text, confirm);
+        co_return yes;
+    }
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(title, this));
+    dialog->setContentText(text);
+    if (!confirm.isEmpty())
+        dialog->setPrimaryButtonText(confirm);
+    dialog->setCloseButtonText(confirm.isEmpty() ? QStringLiteral("Close") : QStringLiteral("Cancel"));
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    co_return r == ContentDialog::Result::Primary;
+}
+
+QString StorageBackupsPage::trashList(const QStringList& paths) const
+{
+    QStringList lines;
+    for (const QString& path : paths.mid(0, 15)) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        lines << path.mid(slash + 1) + QStringLiteral("   ") + (slash > 0 ? path.left(slash) : QString());
+    }
+    if (paths.size() > 15)
+        lines << QStringLiteral("…and %1 more.").arg(paths.size() - 15);
+    const qint64 days = TrashService::retentionDays(*m_links.preferences);
+    lines << QStringLiteral(
+                 "They go to the PEL trash in your library, kept for %1 days. Undo in Track Record puts any "
+                 "of them back.")
+                 .arg(days);
+    return lines.join(u'\n');
+}
+
+QCoro::Task<> StorageBackupsPage::scanSubtitleBaks()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
+    if (!cleanup || m_scanBusy)
+        co_return;
+    setScanBusy(true);
+    const int days = m_bakDays->value();
+    std::optional<QString> failure;
+    try {
+        const QList<SubtitleBakCandidate> found = co_await cleanup->findSubtitleBaks();
+        if (!self)
+            co_return;
+        QList<SubtitleBakCandidate> eligible;
+        qint64 bytes = 0;
+        for (const SubtitleBakCandidate& c : found)
+            if (c.ageDays >= days) {
+                eligible << c;
+                bytes += c.sizeBytes;
+            }
+        if (found.isEmpty()) {
+            co_await askUser(QStringLiteral("No subtitle backups found"),
+                             QStringLiteral("There are no `.srt.bak` / `.ass.bak` / `.vtt.bak` files under any library "
+                                            "root. Nothing to clean up."),
+                             QString());
+        } else if (eligible.isEmpty()) {
+            co_await askUser(QStringLiteral("No backups past the retention window"),
+                             QStringLiteral("Found %1 subtitle backup file%2, but none are older than %3 day%4. Lower "
+                                            "the retention window if you want to clean these up.")
+                                 .arg(found.size())
+                                 .arg(pluralS(found.size()))
+                                 .arg(days)
+                                 .arg(pluralS(days)),
+                             QString());
+        } else {
+            const bool yes = co_await askUser(
+                QStringLiteral("Delete subtitle backups?"),
+                QStringLiteral("Delete %1 subtitle .bak file%2 (%3) older than %4 day%5?\n\nEach .bak is the original "
+                               "subtitle from before an audio-sync offset was applied — deleting it removes the "
+                               "ability to revert that specific offset. The live subtitle file is NOT touched.")
+                    .arg(eligible.size())
+                    .arg(pluralS(eligible.size()))
+                    .arg(dup::formatBytes(bytes))
+                    .arg(days)
+                    .arg(pluralS(days)),
+                QStringLiteral("Delete"));
+            if (yes && self) {
+                const int removed = co_await cleanup->deleteSubtitleBaks(eligible, QStringLiteral("manual_purge"));
+                if (self)
+                    co_await askUser(QStringLiteral("Done"),
+                                     QStringLiteral("Removed %1 of %2 eligible backup file%3.")
+                                         .arg(removed)
+                                         .arg(eligible.size())
+                                         .arg(pluralS(eligible.size())),
+                                     QString());
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
+                         QString());
+    if (self)
+        setScanBusy(false);
+}
+
+QCoro::Task<> StorageBackupsPage::scanOrphanSubtitles()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
+    if (!cleanup || m_scanBusy)
+        co_return;
+    setScanBusy(true);
+    std::optional<QString> failure;
+    try {
+        const QList<OrphanSubtitleCandidate> found = co_await cleanup->findOrphanSubtitles();
+        if (!self)
+            co_return;
+        if (found.isEmpty()) {
+            co_await askUser(QStringLiteral("No orphan subtitles found"),
+                             QStringLiteral("Every subtitle sidecar under your library roots has a matching video "
+                                            "file. Nothing to clean up."),
+                             QString());
+        } else {
+            qint64 bytes = 0;
+            QStringList paths;
+            for (const OrphanSubtitleCandidate& c : found) {
+                bytes += c.sizeBytes;
+                paths << c.path;
+            }
+            const bool one = found.size() == 1;
+            const QString message =
+                (one ? QStringLiteral("No video was found for this subtitle file")
+                     : QStringLiteral("No video was found for these %1 subtitle files").arg(found.size())) +
+                QStringLiteral(" (%1): none beside ").arg(dup::formatBytes(bytes)) +
+                (one ? QStringLiteral("it") : QStringLiteral("them")) +
+                QStringLiteral(", and none beside a Subs folder ") +
+                (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
+                QStringLiteral(
+                    " in. Use this after you have moved or removed videos and want to drop the subtitles "
+                    "they left behind.");
+            const bool yes =
+                co_await askUser(QStringLiteral("Move orphan subtitles to the trash?"),
+                                 message + QStringLiteral("\n\n") + trashList(paths), QStringLiteral("Move to trash"));
+            if (yes && self) {
+                const int moved = co_await cleanup->trashOrphanSubtitles(found, QStringLiteral("manual_orphan_purge"));
+                const qint64 left = found.size() - moved;
+                QString summary = QStringLiteral("Moved %1 subtitle file%2 to the trash. ")
+                                      .arg(moved)
+                                      .arg(moved == 1 ? QString() : QStringLiteral("s"));
+                if (left >= 1)
+                    summary += left == 1
+                                   ? QStringLiteral("1 could not be moved and was left where it is. ")
+                                   : QStringLiteral("%1 could not be moved and were left where they are. ").arg(left);
+                summary += QStringLiteral("Undo in Track Record puts any of them back.");
+                if (self)
+                    co_await askUser(QStringLiteral("Done"), summary, QString());
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
+                         QString());
+    if (self)
+        setScanBusy(false);
 }
 
 QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)

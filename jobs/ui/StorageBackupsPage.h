@@ -30,6 +30,7 @@ class KitButton;
 class AppFootprint;
 class CloudDestinationsSection;
 class FootprintSection;
+class LibraryCleanupService;
 class PreferencesAccess;
 class ProgressRing;
 class SecureStore;
@@ -68,6 +69,11 @@ struct StorageBackupsLinks {
     // normalization, manual rename; -1 = never). The page shows only its ring
     // until they are known. None: read from the preferences at once.
     std::function<QCoro::Task<QList<int>>()> loadToolRetentions;
+    // The subtitle scans of the library roots; none: their buttons are not shown.
+    std::shared_ptr<LibraryCleanupService> cleanup;
+    // The scans' dialogs: title, text and buttons (confirm, "" for one Close
+    // button) -> pressed the confirming one. None: the kit's dialog.
+    std::function<QCoro::Task<bool>(QWidget* context, QString title, QString text, QString confirm)> ask;
 };
 
 class StorageBackupsPage : public QWidget {
@@ -109,6 +115,11 @@ public:
     QCoro::Task<> setBackupEncryption(bool on);
     QCoro::Task<> backUpNow();
     QCoro::Task<> saveSubtitleCleanup();
+    QCoro::Task<> scanSubtitleBaks();
+    QCoro::Task<> scanOrphanSubtitles();
+    bool subtitleScanBusy() const { return m_scanBusy; }
+    QPushButton* bakScanButton() const { return m_bakScan; }
+    QPushButton* orphanScanButton() const { return m_orphanScan; }
     void showNotice(const QString& message, int severity);  // 0 success, 1 warning, 2 error
 
     // The recovery key dialog; tests answer it through `askRecoveryKey`.
@@ -121,6 +132,10 @@ private:
     QWidget* subtitleSection();
     void redraw();
     QCoro::Task<> loadRetentions();
+    QCoro::Task<bool> askUser(QString title, QString text, QString confirm);
+    // The paths of a move to the trash, as the confirmation lists them.
+    QString trashList(const QStringList& paths) const;
+    void setScanBusy(bool busy);
     QCoro::Task<bool> allowed(QString action, QString refusal);
     QCoro::Task<bool> showRecoveryKeyDialog(QString key);
     QCoro::Task<> audit(QString setting, Json value);
@@ -155,6 +170,9 @@ private:
     QSet<QString> m_languages;
     bool m_drawing = false;
     bool m_loading = true;
+    bool m_scanBusy = false;
+    QPushButton* m_bakScan = nullptr;
+    QPushButton* m_orphanScan = nullptr;
     QList<int> m_toolRetentions;
     ProgressRing* m_ring = nullptr;
     QWidget* m_sections = nullptr;

@@ -3,7 +3,10 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/ToggleSwitch.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/ui/StorageBackupsPage.h"
+#include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +14,10 @@
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QPromise>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 using namespace pel;
@@ -82,6 +88,11 @@ protected:
             return new QLabel(QStringLiteral("languages"), parent);
         };
         l.loadToolRetentions = retentions;
+        l.cleanup = cleanup;
+        l.ask = [this](QWidget*, QString title, QString text, QString confirm) -> QCoro::Task<bool> {
+            asked << title + QStringLiteral(" | ") + text;
+            co_return !confirm.isEmpty() && confirmScans;
+        };
         page = std::make_unique<StorageBackupsPage>(l);
         page->askRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
             keysShown << key;
@@ -108,6 +119,9 @@ protected:
     std::optional<QString> chosen;
     std::function<void(QSet<QString>)> languagesChanged;
     std::function<QCoro::Task<QList<int>>()> retentions;
+    std::shared_ptr<LibraryCleanupService> cleanup;
+    QStringList asked;
+    bool confirmScans = true;
 };
 
 TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
@@ -227,6 +241,52 @@ TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)
     EXPECT_TRUE(p->sections()->isVisible());
     ASSERT_EQ(p->toolRetentionDays().size(), 3);
     EXPECT_EQ(p->toolRetentionDays().first(), 14);
+}
+
+TEST_F(PageTest, TheSubtitleScansAskThenCleanAndSayWhatTheyDid)
+{
+    test::TempDir dir;
+    dbtest::StartupDatabase database;
+    const QString root = dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(root);
+    test::await(database->execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES (?, 'movies')"),
+                                  {db::Value(root)}));
+    const QString video = dir.write(QStringLiteral("lib/Film.mkv"), "v");
+    const QString live = dir.write(QStringLiteral("lib/Film.en.srt"), "1");
+    const QString oldBak = dir.write(QStringLiteral("lib/Film.en.srt.bak"), "old");
+    const QString newBak = dir.write(QStringLiteral("lib/Film.en.srt.2.bak"), "new");
+    QFile old(oldBak);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-40), QFileDevice::FileModificationTime));
+    old.close();
+    cleanup = std::make_shared<LibraryCleanupService>(*database, prefs);
+    StorageBackupsPage* p = make();
+    ASSERT_NE(p->bakScanButton(), nullptr);
+
+    // Cancelled: nothing goes, and the buttons come back.
+    confirmScans = false;
+    test::await(p->scanSubtitleBaks());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(
+        asked[0].startsWith(QStringLiteral("Delete subtitle backups? | Delete 1 subtitle .bak file (3 B) "
+                                           "older than 30 days?")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(QFile::exists(oldBak));
+    EXPECT_FALSE(p->subtitleScanBusy());
+    EXPECT_TRUE(p->bakScanButton()->isEnabled());
+
+    confirmScans = true;
+    test::await(p->scanSubtitleBaks());
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2], QStringLiteral("Done | Removed 1 of 1 eligible backup file."));
+    EXPECT_FALSE(QFile::exists(oldBak));
+    EXPECT_TRUE(QFile::exists(newBak)) << "younger than the window";
+    EXPECT_TRUE(QFile::exists(live));
+
+    test::await(p->scanOrphanSubtitles());
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_TRUE(asked[3].startsWith(QStringLiteral("No orphan subtitles found | ")));
+    EXPECT_TRUE(QFile::exists(video));
 }
 
 }  // namespace
