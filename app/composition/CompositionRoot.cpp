@@ -154,7 +154,6 @@ CompositionRoot::CompositionRoot(Options options)
     m_standIns.add(QStringLiteral("support replies count"));
     m_standIns.add(QStringLiteral("library statistics refresh after an undo"));
     m_standIns.add(QStringLiteral("conversion queue's parallel jobs"));
-    m_standIns.add(QStringLiteral("scheduled jobs of parts not built yet"));
 }
 
 void CompositionRoot::loadSettings()

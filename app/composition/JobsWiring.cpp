@@ -97,7 +97,6 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         matchcheck::onlineIdentityLookup(root.providers().metadataProxyClient(), library.servers().filmIds()),
         [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); });
     links.owned.serverAudit = matchcheck::serverAuditJobBody(matchChecker);
-    links.unbuiltJob = unbuiltJobBody;
     LibraryServices* scans = &library.scans();
     links.owned.scans = &scans->scanController();
     links.owned.quality =
@@ -127,6 +126,19 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.owned.metadata = &root.providers().metadataProxyClient();
     links.owned.missingEpisodes = &library.missingEpisodes();
     links.owned.preservedOriginals = m_preservedOriginals.get();
+    SmartPurgeLinks purge;
+    purge.database = database;
+    purge.preferences = &root.settings();
+    purge.scans = &scans->scanController();
+    purge.health = &root.storageHealth();
+    purge.sources = &scans->storageSources();
+    purge.waitWhilePaused = scans->waitWhilePaused();
+    purge.refreshStatsCache = links.owned.refreshStatsCache;
+    m_smartPurge = std::make_unique<SmartPurgeService>(purge);
+    links.owned.smartPurge = m_smartPurge.get();
+    links.owned.guard = &root.pathGuard();
+    links.owned.health = &root.storageHealth();
+    links.owned.healthSources = &scans->storageSources();
     links.postIndex.compliance = naming.services().complianceCheckSteps();
     links.postIndex.folders = &naming.services().folderSuggestions();
     links.postIndex.fileData = &library.fileEnrichment();

@@ -6,6 +6,7 @@
 #include "app/shell/ControllerStartupParts.h"
 #include "jobs/duplicates/DuplicatesController.h"
 #include "jobs/backup/LibraryBackupWriter.h"
+#include "jobs/cleanup/SmartPurge.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "media/transcode/PreservedOriginals.h"
 
@@ -48,6 +49,7 @@ public:
     };
     backup::LibraryBackupWriter& libraryBackups() { return *m_backups; }
     PreservedOriginals& preservedOriginals() { return *m_preservedOriginals; }
+    SmartPurgeService& smartPurge() { return *m_smartPurge; }
 
 private:
     std::unique_ptr<PreservedOriginals> m_preservedOriginals;  // outlives all that reach it
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<dup::DuplicateScanService> m_duplicateScans;
     std::unique_ptr<dup::DuplicatesController> m_duplicates;  // goes before its scan service
+    std::unique_ptr<SmartPurgeService> m_smartPurge;          // outlives the jobs that run it
     // Uses nearly everything; goes first.
     std::unique_ptr<MaintenanceServices> m_maintenance;
 };

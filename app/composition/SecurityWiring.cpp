@@ -4,6 +4,7 @@
 #include "app/settings/IndexedSecureStore.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/startup/InstanceLock.h"
+#include "jobs/backup/CloudDestinations.h"
 
 #include <stdexcept>
 
@@ -43,6 +44,13 @@ SecurityWiring::SecurityWiring(SecureStore& secure, PreferencesAccess& preferenc
         throw std::runtime_error("the store keeps no index of its keys");
     };
     PreferencesAccess* prefs = &preferences;
+    env.recordedSecureKeys = [prefs] {
+        QStringList keys;
+        for (const backup::CloudBackupDestination& d : backup::readCloudDestinations(*prefs))
+            if (d.credentialsKey.startsWith(backup::kCloudCredentialPrefix))
+                keys << d.credentialsKey;
+        return keys;
+    };
     env.clearPreferences = [prefs, file] { return clearAllPreferences(prefs, file); };
     env.keptFileNames = {QString::fromLatin1(PreferencesStore::kFileName),
                          QString::fromLatin1(InstanceLock::kFileName)};

@@ -33,19 +33,6 @@ QCoro::Task<> refreshUnbuiltSupportUnread()
     co_return;
 }
 
-namespace {
-QCoro::Task<std::optional<qint64>> failUnbuiltJob(QString title)
-{
-    throw ServiceUnavailable(QStringLiteral("The job \"") + title + QStringLiteral("\""));
-    co_return std::nullopt;
-}
-}  // namespace
-
-jobs::JobBody unbuiltJobBody(const QString& title)
-{
-    return [title] { return failUnbuiltJob(title); };
-}
-
 QCoro::Task<int> PreservedOriginalsScanner::scanOriginalsFolders()
 {
     const int found = co_await registry->scanOriginalsFolders();

@@ -10,7 +10,6 @@
 #include "app/composition/ShellServices.h"
 #include "app/shell/StartupInterfaces.h"
 #include "database/services/LibraryBackupService.h"
-#include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 
 #include <QStringList>
 
@@ -68,10 +67,6 @@ public:
     PreservedOriginals* registry = nullptr;
     QCoro::Task<int> scanOriginalsFolders() override;
 };
-
-// The body of a scheduled job whose owner is not built: throws, and the
-// scheduler skips the run quietly (logged only).
-jobs::JobBody unbuiltJobBody(const QString& title);
 
 // The support replies count of the first-frame list: throws.
 QCoro::Task<> refreshUnbuiltSupportUnread();

@@ -4,6 +4,12 @@
 // episode has a title key, half of them shared.
 
 #include "jobs/duplicates/DuplicateGrouping.h"
+#include "library/storage/Fingerprint.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -46,5 +52,49 @@ void GroupOneHundredThousandRows(benchmark::State& state)
     }
 }
 BENCHMARK(GroupOneHundredThousandRows)->Unit(benchmark::kMillisecond);
+
+// The scan's fingerprints hash files under 1 MiB whole: 200 of 960 KiB, read
+// from the page cache, against `sha256sum` over the same files.
+struct HashedFiles {
+    QTemporaryDir dir;
+    QStringList paths;
+    HashedFiles()
+    {
+        QByteArray block(960 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < 200; ++i) {
+            for (qsizetype j = 0; j < block.size(); j += 64)
+                block[j] = char(i + j);
+            const QString path = dir.filePath(QStringLiteral("copy %1.mkv").arg(i));
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly) && f.write(block) == block.size())
+                paths << path;
+        }
+    }
+};
+
+void FingerprintsAgainstSha256sum(benchmark::State& state)
+{
+    static const HashedFiles files;
+    if (files.paths.size() != 200) {
+        state.SkipWithError("could not write the files");
+        return;
+    }
+    double toolMs = 0;
+    for (auto _ : state) {
+        for (const QString& path : files.paths)
+            benchmark::DoNotOptimize(fingerprintFileNow(path));
+        state.PauseTiming();
+        QElapsedTimer timer;
+        timer.start();
+        QProcess tool;
+        tool.start(QStringLiteral("sha256sum"), files.paths);
+        tool.waitForFinished(60000);
+        toolMs += double(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["sha256sum_ms"] = toolMs / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * qint64(files.paths.size()) * 960 * 1024);
+}
+BENCHMARK(FingerprintsAgainstSha256sum)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace duplicates_bench

@@ -85,7 +85,7 @@ Json isoLocal(const QDateTime& at)
 
 }  // namespace
 
-bool isSubtitleExtension(const QString& path)
+bool isSubtitleFilePath(const QString& path)
 {
     return kSubtitleExtensions.contains(lowerExtension(path));
 }
@@ -98,7 +98,7 @@ std::optional<QString> liveSubtitleOfBackup(const QString& bakPath)
     static const QRegularExpression counter(QStringLiteral("\\.\\d+$"));
     if (counter.match(live).hasMatch())
         live = live.left(live.lastIndexOf(QLatin1Char('.')));
-    if (!isSubtitleExtension(live))
+    if (!isSubtitleFilePath(live))
         return std::nullopt;
     return live;
 }
@@ -183,7 +183,7 @@ QList<OrphanSubtitleCandidate> scanOrphanSubtitles(const QStringList& roots)
     QList<OrphanSubtitleCandidate> found;
     SubtitleOrphanCheck check;
     walkRoots(roots, [&](const QFileInfo& info) {
-        if (!isSubtitleExtension(info.filePath()) || !check.isOrphan(info.filePath()))
+        if (!isSubtitleFilePath(info.filePath()) || !check.isOrphan(info.filePath()))
             return;
         found.append({info.filePath(), nameLanguage(info.filePath()), info.size(), info.lastModified()});
     });

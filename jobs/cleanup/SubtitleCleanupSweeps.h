@@ -52,7 +52,7 @@ private:
     QHash<QString, std::optional<QStringList>> m_stems;
 };
 
-bool isSubtitleExtension(const QString& path);
+bool isSubtitleFilePath(const QString& path);
 // "Film.en.srt.2.bak" -> "Film.en.srt"; none unless a subtitle was backed up.
 std::optional<QString> liveSubtitleOfBackup(const QString& bakPath);
 

@@ -9,6 +9,7 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
@@ -16,8 +17,11 @@
 #include "database/services/LibraryBackupService.h"
 #include "jobs/duplicates/DuplicateScan.h"
 #include "jobs/cleanup/AppFootprint.h"
+#include "jobs/cleanup/SubtitleCleanupSweeps.h"
+#include "jobs/cleanup/TrashService.h"
 #include "jobs/ui/CloudDestinationsSection.h"
 #include "jobs/ui/FootprintSection.h"
+#include "media/transcode/PreservedRetention.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -143,26 +147,61 @@ StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, QWidget* paren
             const QStringList list = m_links.preferences->getStringList(kLanguages).value_or(QStringList());
             return QSet<QString>(list.begin(), list.end());
         }();
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_ring = new ProgressRing(32, 3, this);
+    m_ring->setObjectName(QStringLiteral("storageLoadingRing"));
+    outer->addWidget(m_ring, 0, Qt::AlignHCenter | Qt::AlignTop);
+    m_sections = new QWidget(this);
+    outer->addWidget(m_sections, 1);
+    auto* column = new QVBoxLayout(m_sections);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     if (!m_links.appDataFolder.isEmpty()) {
         m_footprintService = std::make_unique<AppFootprint>(m_links.appDataFolder);
-        m_footprint = new FootprintSection(m_footprintService.get(), this);
+        m_footprint = new FootprintSection(m_footprintService.get(), m_sections);
         column->addWidget(m_footprint);
     }
     column->addWidget(trashSection());
     column->addWidget(reviewsSection());
     column->addWidget(scheduleSection());
-    m_cloud = new CloudDestinationsSection({m_links.preferences, m_links.secure, {}, m_links.clock}, this);
+    m_cloud = new CloudDestinationsSection({m_links.preferences, m_links.secure, {}, m_links.clock}, m_sections);
     column->addWidget(m_cloud);
     column->addWidget(subtitleSection());
     column->addStretch(1);
     redraw();
+    m_sections->setVisible(false);
+    loadRetentions();
+}
+
+QCoro::Task<> StorageBackupsPage::loadRetentions()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QList<int> days;
+    if (m_links.loadToolRetentions) {
+        try {
+            days = co_await m_links.loadToolRetentions();
+        } catch (const std::exception& e) {
+            // The fields keep their initial values; the page still opens.
+            logLine(QStringLiteral("StorageBackupsPage"), QStringLiteral("retentions: ") + errorText(e));
+        }
+    } else if (m_links.preferences) {
+        for (const QString& tool : media::retentionSources()) {
+            const media::RetentionPeriod period = media::preservedOriginalsRetentionFor(*m_links.preferences, tool);
+            days << (period ? int(period->count() / 24) : -1);
+        }
+    }
+    if (!*alive)
+        co_return;
+    m_toolRetentions = days;
+    m_loading = false;
+    m_ring->setVisible(false);
+    m_sections->setVisible(true);
 }
 
 StorageBackupsPage::~StorageBackupsPage()
 {
+    *m_alive = false;
     // The section reads the service; it goes first.
     delete m_footprint;
 }
@@ -374,6 +413,21 @@ QWidget* StorageBackupsPage::subtitleSection()
                        "say a language are left alone — we'd rather keep something ambiguous than remove it. en / eng, "
                        "ja / jpn and the like match each other."),
         section));
+    if (m_links.cleanup) {
+        auto* scans = new QWidget(section);
+        auto* row = new QHBoxLayout(scans);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_bakScan = new QPushButton(QStringLiteral("Scan & purge backups now"), scans);
+        m_bakScan->setObjectName(QStringLiteral("scanSubtitleBaks"));
+        connect(m_bakScan, &QPushButton::clicked, this, [this] { scanSubtitleBaks(); });
+        m_orphanScan = new QPushButton(QStringLiteral("Scan for orphan subtitles"), scans);
+        m_orphanScan->setObjectName(QStringLiteral("scanOrphanSubtitles"));
+        connect(m_orphanScan, &QPushButton::clicked, this, [this] { scanOrphanSubtitles(); });
+        row->addWidget(m_bakScan);
+        row->addWidget(m_orphanScan);
+        row->addStretch(1);
+        section->addWidget(scans);
+    }
     m_autoLanguages = new ToggleSwitch(
         QStringLiteral("Also remove subtitles in other languages automatically when Vestibra opens"), section);
     m_autoLanguages->setObjectName(QStringLiteral("autoLanguages"));
@@ -530,6 +584,187 @@ QCoro::Task<> StorageBackupsPage::clearDuplicateReviews()
                        "duplicate scan from Vestibra → Duplicates."));
     done->setCloseButtonText(QStringLiteral("Close"));
     co_await askAwaited(done.get());
+}
+
+namespace {
+QString pluralS(qint64 n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+}  // namespace
+
+void StorageBackupsPage::setScanBusy(bool busy)
+{
+    m_scanBusy = busy;
+    for (QPushButton* b : {m_bakScan, m_orphanScan})
+        if (b)
+            b->setEnabled(!busy);
+}
+
+QCoro::Task<bool> StorageBackupsPage::askUser(QString title, QString text, QString confirm)
+{
+    if (m_links.ask) {
+        const bool yes = co_await m_links.ask(this, title, text, confirm);
+        co_return yes;
+    }
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(title, this));
+    dialog->setContentText(text);
+    if (!confirm.isEmpty())
+        dialog->setPrimaryButtonText(confirm);
+    dialog->setCloseButtonText(confirm.isEmpty() ? QStringLiteral("Close") : QStringLiteral("Cancel"));
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    co_return r == ContentDialog::Result::Primary;
+}
+
+QString StorageBackupsPage::trashList(const QStringList& paths) const
+{
+    QStringList lines;
+    for (const QString& path : paths.mid(0, 15)) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        lines << path.mid(slash + 1) + QStringLiteral("   ") + (slash > 0 ? path.left(slash) : QString());
+    }
+    if (paths.size() > 15)
+        lines << QStringLiteral("…and %1 more.").arg(paths.size() - 15);
+    const qint64 days = TrashService::retentionDays(*m_links.preferences);
+    lines << QStringLiteral(
+                 "They go to the PEL trash in your library, kept for %1 days. Undo in Track Record puts any "
+                 "of them back.")
+                 .arg(days);
+    return lines.join(u'\n');
+}
+
+QCoro::Task<> StorageBackupsPage::scanSubtitleBaks()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
+    if (!cleanup || m_scanBusy)
+        co_return;
+    setScanBusy(true);
+    const int days = m_bakDays->value();
+    std::optional<QString> failure;
+    try {
+        const QList<SubtitleBakCandidate> found = co_await cleanup->findSubtitleBaks();
+        if (!self)
+            co_return;
+        QList<SubtitleBakCandidate> eligible;
+        qint64 bytes = 0;
+        for (const SubtitleBakCandidate& c : found)
+            if (c.ageDays >= days) {
+                eligible << c;
+                bytes += c.sizeBytes;
+            }
+        if (found.isEmpty()) {
+            co_await askUser(QStringLiteral("No subtitle backups found"),
+                             QStringLiteral("There are no `.srt.bak` / `.ass.bak` / `.vtt.bak` files under any library "
+                                            "root. Nothing to clean up."),
+                             QString());
+        } else if (eligible.isEmpty()) {
+            co_await askUser(QStringLiteral("No backups past the retention window"),
+                             QStringLiteral("Found %1 subtitle backup file%2, but none are older than %3 day%4. Lower "
+                                            "the retention window if you want to clean these up.")
+                                 .arg(found.size())
+                                 .arg(pluralS(found.size()))
+                                 .arg(days)
+                                 .arg(pluralS(days)),
+                             QString());
+        } else {
+            const bool yes = co_await askUser(
+                QStringLiteral("Delete subtitle backups?"),
+                QStringLiteral("Delete %1 subtitle .bak file%2 (%3) older than %4 day%5?\n\nEach .bak is the original "
+                               "subtitle from before an audio-sync offset was applied — deleting it removes the "
+                               "ability to revert that specific offset. The live subtitle file is NOT touched.")
+                    .arg(eligible.size())
+                    .arg(pluralS(eligible.size()))
+                    .arg(dup::formatBytes(bytes))
+                    .arg(days)
+                    .arg(pluralS(days)),
+                QStringLiteral("Delete"));
+            if (yes && self) {
+                const int removed = co_await cleanup->deleteSubtitleBaks(eligible, QStringLiteral("manual_purge"));
+                if (self)
+                    co_await askUser(QStringLiteral("Done"),
+                                     QStringLiteral("Removed %1 of %2 eligible backup file%3.")
+                                         .arg(removed)
+                                         .arg(eligible.size())
+                                         .arg(pluralS(eligible.size())),
+                                     QString());
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
+                         QString());
+    if (self)
+        setScanBusy(false);
+}
+
+QCoro::Task<> StorageBackupsPage::scanOrphanSubtitles()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
+    if (!cleanup || m_scanBusy)
+        co_return;
+    setScanBusy(true);
+    std::optional<QString> failure;
+    try {
+        const QList<OrphanSubtitleCandidate> found = co_await cleanup->findOrphanSubtitles();
+        if (!self)
+            co_return;
+        if (found.isEmpty()) {
+            co_await askUser(QStringLiteral("No orphan subtitles found"),
+                             QStringLiteral("Every subtitle sidecar under your library roots has a matching video "
+                                            "file. Nothing to clean up."),
+                             QString());
+        } else {
+            qint64 bytes = 0;
+            QStringList paths;
+            for (const OrphanSubtitleCandidate& c : found) {
+                bytes += c.sizeBytes;
+                paths << c.path;
+            }
+            const bool one = found.size() == 1;
+            const QString message =
+                (one ? QStringLiteral("No video was found for this subtitle file")
+                     : QStringLiteral("No video was found for these %1 subtitle files").arg(found.size())) +
+                QStringLiteral(" (%1): none beside ").arg(dup::formatBytes(bytes)) +
+                (one ? QStringLiteral("it") : QStringLiteral("them")) +
+                QStringLiteral(", and none beside a Subs folder ") +
+                (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
+                QStringLiteral(
+                    " in. Use this after you have moved or removed videos and want to drop the subtitles "
+                    "they left behind.");
+            const bool yes =
+                co_await askUser(QStringLiteral("Move orphan subtitles to the trash?"),
+                                 message + QStringLiteral("\n\n") + trashList(paths), QStringLiteral("Move to trash"));
+            if (yes && self) {
+                const int moved = co_await cleanup->trashOrphanSubtitles(found, QStringLiteral("manual_orphan_purge"));
+                const qint64 left = found.size() - moved;
+                QString summary = QStringLiteral("Moved %1 subtitle file%2 to the trash. ")
+                                      .arg(moved)
+                                      .arg(moved == 1 ? QString() : QStringLiteral("s"));
+                if (left >= 1)
+                    summary += left == 1
+                                   ? QStringLiteral("1 could not be moved and was left where it is. ")
+                                   : QStringLiteral("%1 could not be moved and were left where they are. ").arg(left);
+                summary += QStringLiteral("Undo in Track Record puts any of them back.");
+                if (self)
+                    co_await askUser(QStringLiteral("Done"), summary, QString());
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
+                         QString());
+    if (self)
+        setScanBusy(false);
 }
 
 QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)

@@ -30,7 +30,9 @@ class KitButton;
 class AppFootprint;
 class CloudDestinationsSection;
 class FootprintSection;
+class LibraryCleanupService;
 class PreferencesAccess;
+class ProgressRing;
 class SecureStore;
 class ToggleSwitch;
 namespace db {
@@ -63,6 +65,15 @@ struct StorageBackupsLinks {
     // The retained subtitle languages picker: the set, and what to call on a change.
     std::function<QWidget*(QSet<QString> retained, std::function<void(QSet<QString>)> onChange, QWidget* parent)>
         makeLanguagesPanel;
+    // The preserved originals' retention days of each tool (transcoder, audio
+    // normalization, manual rename; -1 = never). The page shows only its ring
+    // until they are known. None: read from the preferences at once.
+    std::function<QCoro::Task<QList<int>>()> loadToolRetentions;
+    // The subtitle scans of the library roots; none: their buttons are not shown.
+    std::shared_ptr<LibraryCleanupService> cleanup;
+    // The scans' dialogs: title, text and buttons (confirm, "" for one Close
+    // button) -> pressed the confirming one. None: the kit's dialog.
+    std::function<QCoro::Task<bool>(QWidget* context, QString title, QString text, QString confirm)> ask;
 };
 
 class StorageBackupsPage : public QWidget {
@@ -87,6 +98,10 @@ public:
     ToggleSwitch* orphanSwitch() const { return m_orphans; }
     ToggleSwitch* autoLanguagesSwitch() const { return m_autoLanguages; }
     CloudDestinationsSection* cloudSection() const { return m_cloud; }
+    bool loading() const { return m_loading; }
+    ProgressRing* loadingRing() const { return m_ring; }
+    QWidget* sections() const { return m_sections; }
+    const QList<int>& toolRetentionDays() const { return m_toolRetentions; }
     FootprintSection* footprintSection() const { return m_footprint; }
 
     // The page's actions.
@@ -100,6 +115,11 @@ public:
     QCoro::Task<> setBackupEncryption(bool on);
     QCoro::Task<> backUpNow();
     QCoro::Task<> saveSubtitleCleanup();
+    QCoro::Task<> scanSubtitleBaks();
+    QCoro::Task<> scanOrphanSubtitles();
+    bool subtitleScanBusy() const { return m_scanBusy; }
+    QPushButton* bakScanButton() const { return m_bakScan; }
+    QPushButton* orphanScanButton() const { return m_orphanScan; }
     void showNotice(const QString& message, int severity);  // 0 success, 1 warning, 2 error
 
     // The recovery key dialog; tests answer it through `askRecoveryKey`.
@@ -111,6 +131,11 @@ private:
     QWidget* scheduleSection();
     QWidget* subtitleSection();
     void redraw();
+    QCoro::Task<> loadRetentions();
+    QCoro::Task<bool> askUser(QString title, QString text, QString confirm);
+    // The paths of a move to the trash, as the confirmation lists them.
+    QString trashList(const QStringList& paths) const;
+    void setScanBusy(bool busy);
     QCoro::Task<bool> allowed(QString action, QString refusal);
     QCoro::Task<bool> showRecoveryKeyDialog(QString key);
     QCoro::Task<> audit(QString setting, Json value);
@@ -144,6 +169,14 @@ private:
     FootprintSection* m_footprint = nullptr;
     QSet<QString> m_languages;
     bool m_drawing = false;
+    bool m_loading = true;
+    bool m_scanBusy = false;
+    QPushButton* m_bakScan = nullptr;
+    QPushButton* m_orphanScan = nullptr;
+    QList<int> m_toolRetentions;
+    ProgressRing* m_ring = nullptr;
+    QWidget* m_sections = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace pel

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/upkeep/OwnedJobBodies.h"
 
+#include "jobs/cleanup/SmartPurge.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/transcode/PreservedOriginals.h"
 
+#include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -20,6 +22,7 @@
 #include "library/scan/IntegritySweep.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/storage/IntegrityService.h"
+#include "library/storage/StorageHealth.h"
 
 #include <QPointer>
 
@@ -61,14 +64,35 @@ QCoro::Task<std::optional<qint64>> runMissingEpisodeScanJob(MissingEpisodeServic
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<qint64>> rescanLibraryRoots(db::AppDatabase& database, LibraryScanController& scans)
+QList<db::LibraryRoot> rootsDueForRescan(const QList<db::LibraryRoot>& roots, const QDateTime& now)
 {
-    if (scans.busy())
-        co_return std::optional<qint64>(0);
-    const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
-    qint64 found = 0;
+    const QDateTime cutoff = now.addSecs(-5 * 60);
+    QList<db::LibraryRoot> due;
     for (const db::LibraryRoot& root : roots)
-        found += co_await scans.scanRootNewCount(root);
+        if (!root.lastScan || !root.lastScan->isValid() || *root.lastScan < cutoff)
+            due << root;
+    return due;
+}
+
+QCoro::Task<std::optional<qint64>> libraryRescanJob(LibraryRescan rescan)
+{
+    if (rescan.scans->busy() || (rescan.smartPurge && rescan.smartPurge->busy()))
+        co_return std::optional<qint64>(0);
+    if (rescan.guard)
+        co_await rescan.guard->loadAllowedRoots();
+    const QList<db::LibraryRoot> roots = co_await rescan.database->allLibraryRoots();
+    const QDateTime now = rescan.now ? rescan.now() : QDateTime::currentDateTime();
+    QList<db::LibraryRoot> due = rootsDueForRescan(roots, now);
+    if (due.isEmpty())
+        co_return std::optional<qint64>(0);
+    if (rescan.health && rescan.healthSources)
+        co_await rescan.health->refreshIfStale(*rescan.healthSources);
+    qint64 found = 0;
+    for (const db::LibraryRoot& root : due) {
+        if (rescan.health && rescan.health->isUnreachable(root.path))
+            continue;
+        found += co_await rescan.scans->scanRootNewCount(root);
+    }
     co_return std::optional<qint64>(found);
 }
 
@@ -78,13 +102,24 @@ jobs::JobBodies OwnedJobs::bodies()
     const std::shared_ptr<db::AppDatabase> database = m_services.database;
     if (LibraryScanController* scans = m_services.scans) {
         QPointer<LibraryScanController> guarded(scans);
-        bodies.insert(QStringLiteral("library_rescan"), [database, guarded]() -> QCoro::Task<std::optional<qint64>> {
-            if (!guarded)
-                co_return std::optional<qint64>(0);
-            const std::optional<qint64> found = co_await rescanLibraryRoots(*database, *guarded);
-            co_return found;
-        });
+        LibraryRescan rescan;
+        rescan.database = database.get();
+        rescan.smartPurge = m_services.smartPurge;
+        rescan.guard = m_services.guard;
+        rescan.health = m_services.health;
+        rescan.healthSources = m_services.healthSources;
+        bodies.insert(QStringLiteral("library_rescan"),
+                      [database, guarded, rescan]() -> QCoro::Task<std::optional<qint64>> {
+                          if (!guarded)
+                              co_return std::optional<qint64>(0);
+                          LibraryRescan run = rescan;
+                          run.scans = guarded.data();
+                          const std::optional<qint64> found = co_await libraryRescanJob(run);
+                          co_return found;
+                      });
     }
+    if (m_services.smartPurge)
+        bodies.insert(QStringLiteral("move_detection"), moveDetectionJobBody(m_services.smartPurge));
     ProbeBacklog* backlog = m_backlog.get();
     bodies.insert(QStringLiteral("codec_backfill"), [backlog]() -> QCoro::Task<std::optional<qint64>> {
         const int updated = co_await backlog->backfillCodecData();

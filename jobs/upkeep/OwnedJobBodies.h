@@ -7,15 +7,22 @@
 #include "jobs/scheduler/BackgroundJobRegistry.h"
 #include "library/scan/ScanSupport.h"
 
+#include <QDateTime>
+
 #include <memory>
 
 namespace pel {
 
+class PathAccessGuard;
 class PreservedOriginals;
+class SmartPurgeService;
+class StorageHealth;
+class StorageHealthSources;
 
 namespace db {
 class AppDatabase;
-}
+struct LibraryRoot;
+}  // namespace db
 class BackgroundJobGate;
 class ChildProcesses;
 class IntegritySweep;
@@ -51,6 +58,12 @@ struct OwnedJobServices {
     jobs::JobBody serverAudit;
     // Kept originals; none: preserved_originals_purge is not available.
     PreservedOriginals* preservedOriginals = nullptr;
+    // Moved-file detection; none: move_detection is not available.
+    SmartPurgeService* smartPurge = nullptr;
+    // The file-operation guard reloaded before a rescan; none: not reloaded.
+    PathAccessGuard* guard = nullptr;
+    StorageHealth* health = nullptr;  // none: every root counts as reachable
+    StorageHealthSources* healthSources = nullptr;
 };
 
 class OwnedJobs {
@@ -75,8 +88,21 @@ private:
 QCoro::Task<std::optional<qint64>> runMissingEpisodeScanJob(MissingEpisodeService& service,
                                                             PreferencesAccess* preferences);
 
-// Busy: 0; else every library root is scanned and the new items summed.
-QCoro::Task<std::optional<qint64>> rescanLibraryRoots(db::AppDatabase& database, LibraryScanController& scans);
+// Roots never scanned or last scanned more than 5 minutes before `now`, in order.
+QList<db::LibraryRoot> rootsDueForRescan(const QList<db::LibraryRoot>& roots, const QDateTime& now);
+
+struct LibraryRescan {
+    db::AppDatabase* database = nullptr;      // required
+    LibraryScanController* scans = nullptr;   // required
+    SmartPurgeService* smartPurge = nullptr;  // its runs count as busy too
+    PathAccessGuard* guard = nullptr;
+    StorageHealth* health = nullptr;
+    StorageHealthSources* healthSources = nullptr;
+    std::function<QDateTime()> now;
+};
+// Busy (a scan or a smart purge): 0; else the due roots that are reachable
+// are scanned one after the other and their new files summed.
+QCoro::Task<std::optional<qint64>> libraryRescanJob(LibraryRescan rescan);
 
 // The resume of a probe backlog a restore left and the readability repair,
 // both stopped once the scheduler is gone.

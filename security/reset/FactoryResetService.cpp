@@ -266,7 +266,15 @@ QCoro::Task<> FactoryResetService::eraseSecureStore()
                  QStringLiteral("; deleting the known keys only"));
         keys.clear();
     }
-    for (const QString& name : knownSecureKeys())
+    QStringList named = knownSecureKeys();
+    try {
+        if (m_env.recordedSecureKeys)
+            named += m_env.recordedSecureKeys();
+    } catch (...) {
+        resetLog(QStringLiteral("could not read the keys the preferences name — ") +
+                 errorText(std::current_exception()));
+    }
+    for (const QString& name : std::as_const(named))
         if (!keys.contains(name))
             keys << name;
     for (const QString& key : std::as_const(keys)) {

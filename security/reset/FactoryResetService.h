@@ -42,6 +42,10 @@ public:
         SecureStore* store = nullptr;
         // Every key the store ever wrote (its index); may throw.
         std::function<QStringList()> listSecureKeys;
+        // Keys that records in the preferences name (cloud destination
+        // credentials), read before the preferences go, so that they are
+        // deleted even when the index cannot be listed; may throw.
+        std::function<QStringList()> recordedSecureKeys;
         // Empties the preferences, in memory and on disk.
         std::function<QCoro::Task<>()> clearPreferences;
         // Files in the data folder the erase keeps (the stores' own files, the instance lock).

@@ -26,6 +26,9 @@
 #include "jobs/cleanup/ui/MissingEntriesPage.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
+#include "media/player/ui/CompareFilesDialog.h"
+#include "core/ui/AwaitedDialog.h"
+#include <QCoro/QCoroSignal>
 #include "views/browser/ui/CleanupPage.h"
 #include "library/ui/FileDataCard.h"
 #include "app/screens/ui/ProgramShell.h"
@@ -223,8 +226,27 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     security::PinPrompts* pins = &prompts;
     duplicates->setPinCheck([pins](QString entered) { return pins->checkPromptedPin(entered); });
     JobsWiring* queueHolder = &open.jobs();
-    l.makeDuplicatesPage = [duplicates, pins, queueHolder](QWidget* parent) -> QWidget* {
+    const player::PlayerEnvironment playerEnvironment = root.playerEnvironment();
+    ChildProcesses* children = &root.childProcesses();
+    l.makeDuplicatesPage = [duplicates, pins, queueHolder, playerEnvironment, children](QWidget* parent) -> QWidget* {
         dup::DuplicatesPageLinks links;
+        links.compareSideBySide = [playerEnvironment, children](QWidget* context, dup::DuplicateCompareSide left,
+                                                                dup::DuplicateCompareSide right) -> QCoro::Task<> {
+            if (!context)
+                co_return;
+            player::CompareDialogOptions options;
+            options.a = player::PlayableFile::fromPath(left.path, left.displayName);
+            options.b = player::PlayableFile::fromPath(right.path, right.displayName);
+            options.children = children;
+            QPointer<player::CompareFilesDialog> dialog(
+                new player::CompareFilesDialog(playerEnvironment, std::move(options), context->window()));
+            DialogEndWatch watch(dialog.data());
+            dialog->setModal(true);
+            dialog->open();
+            co_await qCoro(&watch, &DialogEndWatch::ended);
+            if (dialog)
+                dialog->deleteLater();
+        };
         links.controller = duplicates;
         links.promptPinIfLocked = [pins](QWidget* context, QString message) {
             return pins->promptPinIfLocked(context, message);

@@ -17,6 +17,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/work/BackgroundJobGate.h"
 #include "database/access/DatabaseKey.h"
+#include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/ui/StorageBackupsPage.h"
 #include "media/transcode/ui/PreservedOriginalsSection.h"
 #include "security/audit/AuditLog.h"
@@ -191,6 +192,7 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
         details["value"] = std::move(value);
         co_await security::AuditLog(*database).record(QStringLiteral("settings_change"), std::nullopt, details);
     };
+    links.cleanup = std::make_shared<LibraryCleanupService>(*database, root.settings());
     BackgroundJobGate* jobs = &root.jobGate();
     links.backgroundPaused = [jobs] { return jobs->paused(); };
     links.makeLanguagesPanel = [](QSet<QString> retained, std::function<void(QSet<QString>)> onChange,

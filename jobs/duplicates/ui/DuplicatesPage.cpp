@@ -15,6 +15,7 @@
 #include "core/work/PoolRun.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/SubtitleRescue.h"
+#include "jobs/duplicates/ui/DuplicateComparePicker.h"
 #include "naming/organise/OrganisePlan.h"
 
 #include <QApplication>
@@ -738,6 +739,17 @@ QWidget* DuplicatesPage::makeCard(const DuplicateGroupSummary& card, bool open)
                 QStringLiteral("color: %1;").arg(kindColor(DuplicateGroupType::contentDuplicate, dark).name()));
             b->addWidget(warn);
         }
+        if (card.group.copies.size() > 1 && m_links.compareSideBySide) {
+            auto* compareButton =
+                new KitButton(QStringLiteral("Compare side by side"), KitButton::Kind::Standard, body);
+            compareButton->setObjectName(QStringLiteral("dup-compare-") + card.group.key);
+            compareButton->setToolTip(
+                QStringLiteral("Open the two largest files side by side to see which copy to "
+                               "keep (video, audio and pixel analysis)."));
+            const DuplicateGroup group = card.group;
+            connect(compareButton, &QPushButton::clicked, this, [this, group] { compare(group); });
+            b->addWidget(compareButton, 0, Qt::AlignLeft);
+        }
         if (card.group.isResolutionVariantGroup()) {
             auto* panel = new QFrame(body);
             panel->setFrameShape(QFrame::StyledPanel);
@@ -890,6 +902,31 @@ QCoro::Task<> DuplicatesPage::sendToSortbay(DuplicateCopy copy)
         ScreenNotices(this).notice(NoticeSeverity::Info, QStringLiteral("Already in the Sortbay"), name);
     else
         ScreenNotices(this).notice(NoticeSeverity::Success, QStringLiteral("Sent to Sortbay"), name);
+}
+
+QCoro::Task<> DuplicatesPage::compare(DuplicateGroup group)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (!m_links.compareSideBySide || group.copies.size() < 2)
+        co_return;
+    const QList<DuplicateCopy> bySize = copiesBySizeDescending(group.copies);
+    QList<DuplicateCopy> pair = bySize.mid(0, 2);
+    if (bySize.size() > 2) {
+        if (m_links.pickTwoToCompare) {
+            pair = co_await m_links.pickTwoToCompare(this, bySize);
+        } else {
+            auto* picker = new DuplicateComparePicker(bySize, window());
+            ScopedDialog<DuplicateComparePicker> held(picker);
+            const ContentDialog::Result r = co_await askAwaited(picker);
+            pair = r == ContentDialog::Result::Primary && held.get() ? held->picked() : QList<DuplicateCopy>();
+        }
+        if (!*alive || pair.size() != 2)
+            co_return;
+    }
+    const DuplicateCompareSide left{pair[0].path, displayFileName(pair[0].path, pair[0].fileName)};
+    const DuplicateCompareSide right{pair[1].path, displayFileName(pair[1].path, pair[1].fileName)};
+    QWidget* context = this;
+    co_await m_links.compareSideBySide(context, left, right);
 }
 
 QCoro::Task<ConfirmAnswer> DuplicatesPage::confirm(ConfirmRequest request)

@@ -40,6 +40,12 @@ struct ConfirmAnswer {
     bool checked = false;
 };
 
+// One side of the side-by-side compare.
+struct DuplicateCompareSide {
+    QString path;
+    QString displayName;
+};
+
 struct DuplicatesPageLinks {
     DuplicatesController* controller = nullptr;  // required
     // None: the kit's dialog.
@@ -50,6 +56,13 @@ struct DuplicatesPageLinks {
     std::function<QDateTime()> now;
     // Hands files to the Sortbay queue: how many it took. None: the button is not shown.
     std::function<QCoro::Task<int>(QStringList paths)> sendToSortbay;
+    // The side-by-side player, left and right; its answer is not used. None:
+    // no "Compare side by side" button.
+    std::function<QCoro::Task<>(QWidget* context, DuplicateCompareSide left, DuplicateCompareSide right)>
+        compareSideBySide;
+    // Two copies of a group of three or more, in the list's order; none when
+    // cancelled. None: the page's own picker.
+    std::function<QCoro::Task<QList<DuplicateCopy>>(QWidget* context, QList<DuplicateCopy> copies)> pickTwoToCompare;
 };
 
 class DuplicatesPage : public QWidget {
@@ -80,6 +93,8 @@ public:
     QCoro::Task<> deleteCopy(DuplicateGroupSummary card, DuplicateCopy copy);
     QCoro::Task<> markIntentional(DuplicateGroup group);
     QCoro::Task<> sendToSortbay(DuplicateCopy copy);
+    // The two largest side by side, or the two the picker gives.
+    QCoro::Task<> compare(DuplicateGroup group);
     void rescan();
     // The notice of a delete request's result, over this page's window.
     void showDeleteResult(const DuplicateDeleteResult& result);

@@ -161,13 +161,13 @@ TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAS
     ASSERT_NE(maintenance->scheduler(), nullptr);
     EXPECT_EQ(maintenance->scheduler()->jobs().size(), 18);
 
-    // A job whose owner is not built is skipped: no failure on the processing
-    // list or in the job's runs.
+    // Moved-file detection runs the smart purge and records its run.
     test::await(maintenance->scheduler()->runJobNow(QStringLiteral("move_detection")));
     const auto moved = m_root->processing().findById(QStringLiteral("move_detection"));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->state, ProcessingState::done);
-    EXPECT_FALSE(maintenance->scheduler()->lastRunRecord(QStringLiteral("move_detection")));
+    EXPECT_TRUE(maintenance->scheduler()->lastRunRecord(QStringLiteral("move_detection")));
+    EXPECT_TRUE(m_settings->contains(QStringLiteral("vtb_last_auto_smart_purge_ms")));
 
     // The post-index hook is the pass: its naming check lands on the processing list.
     test::await(m_root->startup().runPostIndexJobs(1, m_tree.path()));

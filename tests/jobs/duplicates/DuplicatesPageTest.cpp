@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 
 #include "jobs/duplicates/DuplicateDeleteNotice.h"
+#include "jobs/duplicates/ui/DuplicateComparePicker.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "jobs/cleanup/TrashService.h"
 #include "tests/jobs/duplicates/DuplicatesTestSupport.h"
 
 #include "core/types/PelError.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QListWidget>
 
 using namespace pel;
 using namespace pel::dup;
@@ -190,6 +193,96 @@ TEST(DuplicatesPage, ListRulesAndLabels)
     EXPECT_FALSE(cardShown(match, "All", "zzz", std::nullopt));
     EXPECT_TRUE(cardShown(match, "All", "", QSet<QString>{"/y/Two.mkv"}));
     EXPECT_FALSE(cardShown(match, "All", "", QSet<QString>{"/z.mkv"}));
+}
+
+DuplicateCopy sizedCopy(const QString& name, std::optional<qint64> size, std::optional<QString> resolution = {},
+                        std::optional<double> score = {})
+{
+    DuplicateCopy c;
+    c.path = QStringLiteral("/lib/") + name;
+    c.fileName = name;
+    c.size = size;
+    c.resolution = resolution;
+    c.qualityScore = score;
+    return c;
+}
+
+TEST(DuplicateComparePicker, StartsWithTheTwoLargestAndKeepsAtMostTwoTicked)
+{
+    const QList<DuplicateCopy> bySize =
+        copiesBySizeDescending({sizedCopy("small.mkv", 10), sizedCopy("none.mkv", std::nullopt),
+                                sizedCopy("big.mkv", 3000, "1080p", 8.26), sizedCopy("mid.mkv", 2000)});
+    QStringList order;
+    for (const DuplicateCopy& c : bySize)
+        order << c.fileName;
+    EXPECT_EQ(order, (QStringList{"big.mkv", "mid.mkv", "small.mkv", "none.mkv"}));
+    EXPECT_EQ(DuplicateComparePicker::detailLine(bySize[0]), QStringLiteral("1080p · 2.9 KB · Quality 8.3"));
+    EXPECT_EQ(DuplicateComparePicker::detailLine(bySize[3]), QStringLiteral("Unknown res · 0 B · Not analyzed"));
+
+    DuplicateComparePicker picker(bySize);
+    EXPECT_EQ(picker.title(), "Pick two files to compare");
+    const auto ticked = [&] {
+        QStringList out;
+        for (const DuplicateCopy& c : picker.picked())
+            out << c.fileName;
+        return out;
+    };
+    EXPECT_EQ(ticked(), (QStringList{"big.mkv", "mid.mkv"}));
+    EXPECT_TRUE(picker.primaryButton()->isEnabled());
+    // A third tick drops the one ticked earliest; the answer keeps the list's order.
+    picker.list()->item(3)->setCheckState(Qt::Checked);
+    EXPECT_EQ(ticked(), (QStringList{"mid.mkv", "none.mkv"}));
+    picker.list()->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(ticked(), (QStringList{"big.mkv", "none.mkv"}));
+    picker.list()->item(3)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(ticked(), (QStringList{"big.mkv"}));
+    EXPECT_FALSE(picker.primaryButton()->isEnabled());
+}
+
+TEST(DuplicatesPage, CompareOpensTheTwoLargestOrThePickedPair)
+{
+    PageWorld w;
+    auto controller = w.controller();
+    QList<QPair<QString, QString>> opened;
+    QList<QStringList> offered;
+    QList<DuplicateCopy> answer;
+    DuplicatesPageLinks l;
+    l.controller = controller.get();
+    l.compareSideBySide = [&](QWidget*, DuplicateCompareSide left, DuplicateCompareSide right) -> QCoro::Task<> {
+        opened << qMakePair(left.path, right.path);
+        co_return;
+    };
+    l.pickTwoToCompare = [&](QWidget*, QList<DuplicateCopy> copies) -> QCoro::Task<QList<DuplicateCopy>> {
+        QStringList names;
+        for (const DuplicateCopy& c : copies)
+            names << c.fileName;
+        offered << names;
+        co_return answer;
+    };
+    DuplicatesPage page(l);
+    DuplicateGroup two;
+    two.copies = {sizedCopy("a.mkv", 5), sizedCopy("b.mkv", 9)};
+    test::await(page.compare(two));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], qMakePair(QStringLiteral("/lib/b.mkv"), QStringLiteral("/lib/a.mkv")));
+    EXPECT_TRUE(offered.isEmpty());
+
+    DuplicateGroup three;
+    three.copies = {sizedCopy("a.mkv", 5), sizedCopy("b.mkv", 9), sizedCopy("c.mkv", 7)};
+    test::await(page.compare(three));  // cancelled
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0], (QStringList{"b.mkv", "c.mkv", "a.mkv"}));
+    answer = {sizedCopy("c.mkv", 7), sizedCopy("a.mkv", 5)};
+    test::await(page.compare(three));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], qMakePair(QStringLiteral("/lib/c.mkv"), QStringLiteral("/lib/a.mkv")));
+
+    DuplicateGroup one;
+    one.copies = {sizedCopy("a.mkv", 5)};
+    test::await(page.compare(one));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return !controller->state().restoring; }));
 }
 
 TEST(DuplicateDeleteNotice, LinesFollowWhatHappened)

@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "core/ui/ToggleSwitch.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/ui/StorageBackupsPage.h"
+#include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 using namespace pel;
@@ -78,6 +87,12 @@ protected:
             languagesChanged = std::move(onChange);
             return new QLabel(QStringLiteral("languages"), parent);
         };
+        l.loadToolRetentions = retentions;
+        l.cleanup = cleanup;
+        l.ask = [this](QWidget*, QString title, QString text, QString confirm) -> QCoro::Task<bool> {
+            asked << title + QStringLiteral(" | ") + text;
+            co_return !confirm.isEmpty() && confirmScans;
+        };
         page = std::make_unique<StorageBackupsPage>(l);
         page->askRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
             keysShown << key;
@@ -103,6 +118,10 @@ protected:
     bool keyConfirmed = true;
     std::optional<QString> chosen;
     std::function<void(QSet<QString>)> languagesChanged;
+    std::function<QCoro::Task<QList<int>>()> retentions;
+    std::shared_ptr<LibraryCleanupService> cleanup;
+    QStringList asked;
+    bool confirmScans = true;
 };
 
 TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
@@ -193,6 +212,81 @@ TEST_F(PageTest, TrashAndSubtitleSettingsAreStoredAsTheyChange)
          {"subtitle_cleanup_bak_retention_days", "subtitle_cleanup_clean_orphans", "subtitle_cleanup_auto_languages"})
         EXPECT_TRUE(prefs.contains(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(p->bakSlider()->parentWidget()->isEnabled());
+}
+
+TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)
+{
+    QPromise<void> known;
+    known.start();
+    const QFuture<void> answered = known.future();
+    retentions = [answered]() -> QCoro::Task<QList<int>> {
+        co_await answered;
+        co_return QList<int>{30, -1, 7};
+    };
+    StorageBackupsPage* p = make();
+    EXPECT_TRUE(p->loading());
+    EXPECT_TRUE(p->loadingRing()->isVisible());
+    EXPECT_FALSE(p->sections()->isVisible());
+    known.finish();
+    QTRY_VERIFY(!p->loading());
+    EXPECT_FALSE(p->loadingRing()->isVisible());
+    EXPECT_TRUE(p->sections()->isVisible());
+    EXPECT_EQ(p->toolRetentionDays(), (QList<int>{30, -1, 7}));
+
+    // Without a loader the stored days are read at once.
+    test::await(prefs.set(QStringLiteral("preserved_originals_retention_days_transcoder"), qint64(14)));
+    retentions = {};
+    p = make();
+    EXPECT_FALSE(p->loading());
+    EXPECT_TRUE(p->sections()->isVisible());
+    ASSERT_EQ(p->toolRetentionDays().size(), 3);
+    EXPECT_EQ(p->toolRetentionDays().first(), 14);
+}
+
+TEST_F(PageTest, TheSubtitleScansAskThenCleanAndSayWhatTheyDid)
+{
+    test::TempDir dir;
+    dbtest::StartupDatabase database;
+    const QString root = dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(root);
+    test::await(database->execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES (?, 'movies')"),
+                                  {db::Value(root)}));
+    const QString video = dir.write(QStringLiteral("lib/Film.mkv"), "v");
+    const QString live = dir.write(QStringLiteral("lib/Film.en.srt"), "1");
+    const QString oldBak = dir.write(QStringLiteral("lib/Film.en.srt.bak"), "old");
+    const QString newBak = dir.write(QStringLiteral("lib/Film.en.srt.2.bak"), "new");
+    QFile old(oldBak);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-40), QFileDevice::FileModificationTime));
+    old.close();
+    cleanup = std::make_shared<LibraryCleanupService>(*database, prefs);
+    StorageBackupsPage* p = make();
+    ASSERT_NE(p->bakScanButton(), nullptr);
+
+    // Cancelled: nothing goes, and the buttons come back.
+    confirmScans = false;
+    test::await(p->scanSubtitleBaks());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(
+        asked[0].startsWith(QStringLiteral("Delete subtitle backups? | Delete 1 subtitle .bak file (3 B) "
+                                           "older than 30 days?")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(QFile::exists(oldBak));
+    EXPECT_FALSE(p->subtitleScanBusy());
+    EXPECT_TRUE(p->bakScanButton()->isEnabled());
+
+    confirmScans = true;
+    test::await(p->scanSubtitleBaks());
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2], QStringLiteral("Done | Removed 1 of 1 eligible backup file."));
+    EXPECT_FALSE(QFile::exists(oldBak));
+    EXPECT_TRUE(QFile::exists(newBak)) << "younger than the window";
+    EXPECT_TRUE(QFile::exists(live));
+
+    test::await(p->scanOrphanSubtitles());
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_TRUE(asked[3].startsWith(QStringLiteral("No orphan subtitles found | ")));
+    EXPECT_TRUE(QFile::exists(video));
 }
 
 }  // namespace

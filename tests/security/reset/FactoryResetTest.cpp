@@ -192,6 +192,9 @@ TEST(FactoryResetTest, UnlistableStoreStillLosesTheKnownKeys)
     test::TempDir dir;
     ResetFixture f(dir);
     f.env.listSecureKeys = []() -> QStringList { throw std::runtime_error("index unreadable"); };
+    // Cloud credentials are named by the destinations in the preferences.
+    await(f.store.write(QStringLiteral("cloud_backup_cred_lx3k9"), QStringLiteral("key\nsecret")));
+    f.env.recordedSecureKeys = [] { return QStringList{QStringLiteral("cloud_backup_cred_lx3k9")}; };
     f.store.failWith(QStringLiteral("tmdb_api_key"), SecureResult::Status::Error);
     LogCapture log;
     await(FactoryResetService(f.env).eraseSecureStore());
@@ -199,6 +202,7 @@ TEST(FactoryResetTest, UnlistableStoreStillLosesTheKnownKeys)
         log.contains(QStringLiteral("FactoryResetService: could not list secure storage — index unreadable; "
                                     "deleting the known keys only")));
     EXPECT_FALSE(f.store.entries().contains(QStringLiteral("app_pin_hash")));
+    EXPECT_FALSE(f.store.entries().contains(QStringLiteral("cloud_backup_cred_lx3k9")));
     EXPECT_TRUE(f.store.entries().contains(QStringLiteral("endpoint_secret_7")));
 }
 

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Duplicates page over a scan of 5,000 groups (10,000 film rows in
+// byte-identical pairs): from the controller holding the groups to the page's
+// first frame. Widgets need the widget application, so this runs alone
+// (--benchmark_filter=DuplicatesPage).
+
+#include "bench/support/BenchDatabase.h"
+#include "bench/support/BenchSupport.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/duplicates/DuplicatesController.h"
+#include "jobs/duplicates/DuplicateScan.h"
+#include "jobs/duplicates/ui/DuplicatesPage.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+using namespace pel::dup;
+
+namespace duplicates_page_bench {
+
+constexpr int kGroups = 5000;
+
+bool widgetApplication()
+{
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    static int argc = 1;
+    static char name[] = "pel_bench_duplicates";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: an application torn down among the exit handlers
+    // crashes in Qt's input devices.
+    static auto* a = new QApplication(argc, argv);
+    Q_UNUSED(a);
+    return true;
+}
+
+struct World {
+    QTemporaryDir dir;
+    bench::MemoryKeyStore store;
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<DuplicateScanService> scans;
+    std::unique_ptr<DuplicatesController> controller;
+
+    World()
+    {
+        database = std::make_shared<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), store));
+        std::function<int(db::SqliteConnection&)> fill = [](db::SqliteConnection& c) {
+            c.execute(QStringLiteral("BEGIN"));
+            for (int i = 0; i < kGroups * 2; ++i) {
+                const int film = i / 2;
+                const QString path = QStringLiteral("/media/Films/Film %1 (2001)/%2Film %1 (2001).mkv")
+                                         .arg(film)
+                                         .arg(i % 2 == 0 ? QString() : QStringLiteral("copy of "));
+                c.execute(
+                    QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, file_size, "
+                                   "resolution, video_codec, file_hash, title, year, added_at, match_status, "
+                                   "integrity_status, quality_verdict, quality_score) VALUES (?, ?, '.mkv', ?, "
+                                   "'1080p', 'hevc', ?, ?, '2001', 1700000000, 'Matched', 'Unknown', 'good', "
+                                   "7.5)"),
+                    db::Values{db::Value(path), db::Value(path.section(u'/', -1)),
+                               db::Value(qint64(film) * 1000 + 4000000), db::Value(QStringLiteral("h%1").arg(film)),
+                               db::Value(QStringLiteral("Film %1").arg(film))});
+            }
+            c.execute(QStringLiteral("COMMIT"));
+            return 0;
+        };
+        syncWait(database->onWorker(std::move(fill)));
+        scans = std::make_unique<DuplicateScanService>(database, prefs, QualityProbe());
+        DuplicatesControllerLinks links;
+        links.scans = scans.get();
+        controller = std::make_unique<DuplicatesController>(links);
+        syncWait(controller->scan());
+    }
+};
+
+void DuplicatesPageFirstFrameOf5000Groups(benchmark::State& state)
+{
+    if (!widgetApplication()) {
+        state.SkipWithError("needs the widget application: run with --benchmark_filter=DuplicatesPage");
+        return;
+    }
+    static World w;
+    const int groups = w.controller->state().groups ? int(w.controller->state().groups->size()) : 0;
+    if (groups != kGroups) {
+        state.SkipWithError("the scan did not find the groups");
+        return;
+    }
+    for (auto _ : state) {
+        DuplicatesPageLinks links;
+        links.controller = w.controller.get();
+        auto page = std::make_unique<DuplicatesPage>(links);
+        page->resize(1280, 720);
+        page->show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(page->grab().size());
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["groups"] = groups;
+}
+BENCHMARK(DuplicatesPageFirstFrameOf5000Groups)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace duplicates_page_bench

@@ -1,0 +1,610 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/cleanup/SmartPurge.h"
+
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "library/probe/FileRules.h"
+#include "library/scan/LibraryScanController.h"
+#include "library/scan/ScanQueries.h"
+#include "library/scan/ScanSupport.h"
+#include "library/storage/Fingerprint.h"
+#include "library/vestibra/VtbDaily.h"
+#include "naming/track_record/FileMoves.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace pel {
+
+namespace smart_purge {
+
+const QString kLog = QStringLiteral("smartPurge");
+const QString kLastAutoKey = QStringLiteral("vtb_last_auto_smart_purge_ms");
+const QString kLastPurgeKey = QStringLiteral("vtb_last_purge_ms");
+constexpr qint64 kDayMs = 86400000;
+constexpr qint64 kHourMs = 3600000;
+
+QString purgeFolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString purgeBaseName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString purgeExtensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot <= 0 ? QString() : fileName.mid(dot);
+}
+
+QString purgeStemOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot <= 0 ? fileName : fileName.left(dot);
+}
+
+bool purgeUsableHash(const std::optional<QString>& hash)
+{
+    return hash && !hash->isEmpty() && !hash->startsWith(QLatin1String("hash_error_"));
+}
+
+LibraryTable purgeTableOf(const QString& kind)
+{
+    return kind == QLatin1String("episode") ? LibraryTable::episodes : LibraryTable::movies;
+}
+
+// One row of either video table, as the purge reads it.
+struct SmartPurgeRow {
+    QString kind;
+    qint64 id = 0;
+    QString path;
+    std::optional<QString> displayPath;
+    QString fileName;
+    std::optional<qint64> size;
+    std::optional<QString> hash;
+    bool missing = false;
+    std::optional<QDateTime> removalDueAt;
+    std::optional<QString> subtitlePath;
+};
+
+template <class Record>
+SmartPurgeRow smartPurgeRowOf(const Record& r, const QString& kind)
+{
+    return {kind,       r.id,       r.filePath,  r.displayPath,  r.fileName,
+            r.fileSize, r.fileHash, r.isMissing, r.removalDueAt, r.subtitlePath};
+}
+
+QCoro::Task<> purgeDeleteRow(db::AppDatabase& database, QString kind, qint64 id)
+{
+    const QList<qint64> ids{id};
+    if (kind == QLatin1String("episode"))
+        co_await deleteEpisodeRowsByIds(database, ids);
+    else
+        co_await deleteMoviesByIdBatched(database, ids);
+}
+
+QCoro::Task<> purgeExecuteOn(db::AppDatabase& database, LibraryTable table, QString setClause, db::Values args)
+{
+    const QString name = libraryTableName(table);
+    co_await database.execute(
+        QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + setClause + QStringLiteral(" WHERE id = ?"),
+        std::move(args), db::TableUpdate{name, db::UpdateKind::Update});
+}
+
+// Blocking: the sidecars of the new place decide the row's subtitle fields.
+struct MovedSubtitleFields {
+    bool has = false;
+    std::optional<QString> language;
+    std::optional<QString> path;
+    bool keep = false;  // none found and the old one still there: leave them
+};
+
+MovedSubtitleFields purgeSubtitleFieldsAfterMove(const QString& newPath, const std::optional<QString>& oldSubtitle)
+{
+    MovedSubtitleFields f;
+    const QList<SubtitleSidecar> sidecars = SubtitleSidecars::listForVideo(newPath);
+    if (!sidecars.isEmpty()) {
+        f.has = true;
+        f.language = sidecars.first().language;
+        f.path = sidecars.first().path;
+        return f;
+    }
+    f.keep = !oldSubtitle || QFileInfo::exists(*oldSubtitle);
+    return f;
+}
+
+// Another row that is not flagged missing already holds the path.
+QCoro::Task<bool> isPathTakenByLiveRow(std::shared_ptr<db::AppDatabase> database, QString path, QString kind, qint64 id)
+{
+    for (const QString& table : {QStringLiteral("episode"), QStringLiteral("movie")}) {
+        const db::QueryResult r = co_await database->select(QStringLiteral("SELECT id, is_missing FROM ") +
+                                                                libraryTableName(purgeTableOf(table)) +
+                                                                QStringLiteral(" WHERE file_path = ? LIMIT 1"),
+                                                            sqlArgs(path));
+        if (r.rows.empty())
+            continue;
+        const bool excluded = table == kind && r.rows.front()[0].integer() == id;
+        if (!excluded && r.rows.front()[1].integer() == 0)
+            co_return true;
+    }
+    co_return false;
+}
+
+void markFound(SmartPurgeFinding& finding, SmartPurgeVerdict verdict, const QString& path)
+{
+    finding.verdict = verdict;
+    finding.newPath = path;
+    finding.newFileName = purgeBaseName(path);
+}
+
+QDateTime clockNow(const SmartPurgeLinks& links)
+{
+    return links.now ? links.now() : QDateTime::currentDateTime();
+}
+
+}  // namespace smart_purge
+
+using namespace smart_purge;
+
+double fileNameDistance(const QString& a, const QString& b)
+{
+    if (a == b)
+        return 0;
+    if (a.isEmpty() || b.isEmpty())
+        return 1;
+    QList<int> previous(b.size() + 1);
+    QList<int> current(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+        }
+        std::swap(previous, current);
+    }
+    return double(previous[b.size()]) / double(std::max(a.size(), b.size()));
+}
+
+LibraryFileIndex buildLibraryFileIndex(const QStringList& roots, const QSet<qint64>& wantedSizes)
+{
+    LibraryFileIndex index;
+    QStringList stack;
+    for (const QString& root : roots) {
+        const QFileInfo info(root);
+        if (info.isDir())
+            stack << root;
+    }
+    while (!stack.isEmpty()) {
+        const QString folder = stack.takeLast();
+        QDir dir(folder);
+        if (!dir.isReadable())
+            continue;
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isSymLink())
+                continue;
+            if (entry.isDir()) {
+                stack << entry.filePath();
+                continue;
+            }
+            if (!entry.isFile() || !isIndexableVideoPath(entry.filePath()))
+                continue;
+            const QString canonical = canonicalPathOrSelf(entry.filePath());
+            index.byName.insert(entry.fileName().toLower(), canonical);
+            if (!wantedSizes.isEmpty() && wantedSizes.contains(entry.size()))
+                index.bySize[entry.size()] << canonical;
+        }
+    }
+    return index;
+}
+
+QCoro::Task<SmartPurgeFinding> classifyMissingFile(MissingRowFacts row, const LibraryFileIndex& index,
+                                                   std::shared_ptr<QHash<QString, QString>> fingerprints)
+{
+    SmartPurgeFinding finding;
+    finding.kind = row.kind;
+    finding.id = row.id;
+    finding.oldPath = row.path;
+    finding.oldFileName = row.fileName;
+    const QString folder = purgeFolderOf(row.path);
+    const QString extension = purgeExtensionOf(row.fileName);
+    const QStringList sameSize = row.size && *row.size >= 1 ? index.bySize.value(*row.size) : QStringList();
+    if (purgeUsableHash(row.hash)) {
+        for (const QString& candidate : sameSize) {
+            if (!fingerprints->contains(candidate)) {
+                std::function<QString()> hashing = [candidate] { return fingerprintFileNow(candidate); };
+                const QString made = co_await runInPool(std::move(hashing));
+                fingerprints->insert(candidate, made);
+            }
+            const QString known = fingerprints->value(candidate);
+            if (!known.isEmpty() && !known.startsWith(QLatin1String("hash_error_")) && known == *row.hash) {
+                markFound(finding, SmartPurgeVerdict::moved, candidate);
+                co_return finding;
+            }
+        }
+    }
+    const auto named = index.byName.constFind(row.fileName.toLower());
+    if (named != index.byName.constEnd() && canonicalPathOrSelf(purgeFolderOf(*named)) != canonicalPathOrSelf(folder)) {
+        markFound(finding, SmartPurgeVerdict::moved, *named);
+        co_return finding;
+    }
+    if (!purgeUsableHash(row.hash) && !sameSize.isEmpty()) {
+        QStringList kept;
+        for (const QString& candidate : sameSize)
+            if (purgeExtensionOf(purgeBaseName(candidate)).compare(extension, Qt::CaseInsensitive) == 0)
+                kept << candidate;
+        if (kept.size() == 1) {
+            markFound(finding, SmartPurgeVerdict::renamed, kept.first());
+            co_return finding;
+        }
+    }
+    std::function<QStringList()> listing = [folder, extension] {
+        QStringList out;
+        const QDir dir(folder);
+        if (!dir.exists())
+            return out;
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+            if (!entry.isSymLink() && purgeExtensionOf(entry.fileName()) == extension &&
+                isIndexableVideoPath(entry.filePath()))
+                out << canonicalPathOrSelf(entry.filePath());
+        return out;
+    };
+    QStringList beside = co_await runInPool(std::move(listing));
+    if (beside.size() == 1) {
+        markFound(finding, SmartPurgeVerdict::renamed, beside.first());
+        co_return finding;
+    }
+    if (beside.size() > 1) {
+        const QString stem = purgeStemOf(row.fileName).toLower();
+        std::stable_sort(beside.begin(), beside.end(), [&stem](const QString& a, const QString& b) {
+            return fileNameDistance(stem, purgeStemOf(purgeBaseName(a)).toLower()) <
+                   fileNameDistance(stem, purgeStemOf(purgeBaseName(b)).toLower());
+        });
+        if (fileNameDistance(stem, purgeStemOf(purgeBaseName(beside.first())).toLower()) < 0.5) {
+            markFound(finding, SmartPurgeVerdict::renamed, beside.first());
+            co_return finding;
+        }
+    }
+    finding.verdict = SmartPurgeVerdict::missing;
+    co_return finding;
+}
+
+SmartPurgeService::SmartPurgeService(SmartPurgeLinks links, QObject* parent)
+    : QObject(parent), m_links(std::move(links))
+{}
+
+bool SmartPurgeService::busy() const
+{
+    return m_running || (m_links.scans && m_links.scans->busy());
+}
+
+QDateTime SmartPurgeService::now() const
+{
+    return m_links.now ? m_links.now() : QDateTime::currentDateTime();
+}
+
+QCoro::Task<SmartPurgeResult> SmartPurgeService::smartPurge()
+{
+    QPointer<SmartPurgeService> self(this);
+    m_running = true;
+    emit busyChanged(true);
+    std::exception_ptr failure;
+    SmartPurgeResult result;
+    try {
+        result = co_await run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_running = false;
+        emit busyChanged(false);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
+{
+    // Only copies are used after the first wait.
+    const SmartPurgeLinks links = m_links;
+    const std::shared_ptr<db::AppDatabase> database = links.database;
+    StorageHealth* health = links.health;
+    SmartPurgeResult result;
+    if (health && links.sources)
+        co_await health->refreshIfStale(*links.sources);
+    const QDateTime at = clockNow(links);
+    const ReachabilityCheck reach = [health](const QString& path) -> std::optional<UnreachableRoot> {
+        if (!health)
+            return std::nullopt;
+        const std::optional<StorageHealthEntry> e = health->unreachableRootFor(path);
+        if (!e)
+            return std::nullopt;
+        return UnreachableRoot{e->shortLabel(), e->description()};
+    };
+    const QList<db::LibraryEpisode> episodeRows = co_await database->allLibraryEpisodes();
+    const QList<db::LibraryMovie> movieRows = co_await database->allLibraryMovies();
+    QList<SmartPurgeRow> rows;
+    rows.reserve(episodeRows.size() + movieRows.size());
+    for (const db::LibraryEpisode& r : episodeRows)
+        rows << smartPurgeRowOf(r, QStringLiteral("episode"));
+    for (const db::LibraryMovie& r : movieRows)
+        rows << smartPurgeRowOf(r, QStringLiteral("movie"));
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (const SmartPurgeRow& r : rows)
+        paths << r.path;
+    const QSet<QString> existing = co_await existingUnknownPaths(paths, reach);
+
+    QList<SmartPurgeRow> candidates;
+    int removed = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i % 64 == 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const SmartPurgeRow& row = rows[i];
+        if (health) {
+            if (const std::optional<StorageHealthEntry> root = health->unreachableRootFor(row.path)) {
+                result.skipped.add(*root);
+                continue;
+            }
+        }
+        if (existing.contains(row.path)) {
+            if (row.missing || row.removalDueAt)
+                co_await purgeExecuteOn(*database, purgeTableOf(row.kind),
+                                        QStringLiteral("is_missing = 0, removal_due_at = NULL"), sqlArgs(row.id));
+            continue;
+        }
+        if (row.missing && row.removalDueAt && *row.removalDueAt <= at) {
+            co_await purgeDeleteRow(*database, row.kind, row.id);
+            ++removed;
+            continue;
+        }
+        candidates << row;
+    }
+    if (removed > 0) {
+        logLine(kLog, QStringLiteral("removed %1 entries whose approved removal grace window elapsed").arg(removed));
+        if (links.refreshStatsCache)
+            links.refreshStatsCache();
+    }
+    if (links.waitWhilePaused)
+        co_await links.waitWhilePaused();
+
+    // Home media only follows the disk.
+    const db::QueryResult items =
+        co_await database->select(QStringLiteral("SELECT id, file_path, is_missing FROM library_media_items"));
+    QStringList itemPaths;
+    for (const db::Values& r : items.rows)
+        itemPaths << r[1].text();
+    const QSet<QString> itemsThere = co_await existingUnknownPaths(itemPaths, reach);
+    QList<qint64> nowMissing;
+    QList<qint64> back;
+    for (const db::Values& r : items.rows) {
+        const QString path = r[1].text();
+        if (health) {
+            if (const std::optional<StorageHealthEntry> root = health->unreachableRootFor(path)) {
+                result.skipped.add(*root);
+                continue;
+            }
+        }
+        const bool flagged = r[2].integer() != 0;
+        if (!itemsThere.contains(path) && !flagged)
+            nowMissing << r[0].integer();
+        else if (itemsThere.contains(path) && flagged)
+            back << r[0].integer();
+    }
+    if (!nowMissing.isEmpty() || !back.isEmpty()) {
+        std::function<QCoro::Task<qint64>(db::AppDatabase&)> flagging =
+            [nowMissing, back](db::AppDatabase& tx) -> QCoro::Task<qint64> {
+            qint64 changed = 0;
+            if (!nowMissing.isEmpty())
+                changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, nowMissing, true);
+            if (!back.isEmpty())
+                changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, back, false);
+            co_return changed;
+        };
+        co_await database->transaction(flagging);
+        logLine(kLog, QStringLiteral("home media: %1 now missing, %2 back").arg(nowMissing.size()).arg(back.size()));
+        if (links.refreshStatsCache)
+            links.refreshStatsCache();
+    }
+    if (const std::optional<QString> summary = result.skipped.summary())
+        logLine(kLog, *summary);
+    PreferencesAccess* preferences = links.preferences;
+    if (candidates.isEmpty()) {
+        const PreferenceValue stamp(clockNow(links).toMSecsSinceEpoch());
+        co_await preferences->set(kLastPurgeKey, stamp);
+        co_return result;
+    }
+
+    QSet<qint64> wanted;
+    for (const SmartPurgeRow& r : candidates)
+        if (r.size && *r.size > 0)
+            wanted.insert(*r.size);
+    QStringList roots;
+    const QList<db::LibraryRoot> rootRows = co_await database->allLibraryRoots();
+    for (const db::LibraryRoot& root : rootRows)
+        if (!health || !health->isUnreachable(root.path))
+            roots << root.path;
+    if (links.waitWhilePaused)
+        co_await links.waitWhilePaused();
+    std::function<LibraryFileIndex()> walking = [roots, wanted] { return buildLibraryFileIndex(roots, wanted); };
+    const LibraryFileIndex index = co_await runInPool(std::move(walking));
+    const auto fingerprints = std::make_shared<QHash<QString, QString>>();
+
+    for (const SmartPurgeRow& row : candidates) {
+        const MissingRowFacts facts{row.kind, row.id, row.path, row.fileName, row.size, row.hash};
+        const SmartPurgeFinding finding = co_await classifyMissingFile(facts, index, fingerprints);
+        const LibraryTable table = purgeTableOf(row.kind);
+        if (finding.verdict == SmartPurgeVerdict::moved) {
+            const QString newPath = *finding.newPath;
+            const bool taken = co_await isPathTakenByLiveRow(database, newPath, row.kind, row.id);
+            if (taken) {
+                co_await purgeDeleteRow(*database, row.kind, row.id);
+                result.flaggedMissing << finding;
+                continue;
+            }
+            const std::optional<QString> oldSubtitle = row.subtitlePath;
+            std::function<MovedSubtitleFields()> sidecars = [newPath, oldSubtitle] {
+                return purgeSubtitleFieldsAfterMove(newPath, oldSubtitle);
+            };
+            const MovedSubtitleFields subs = co_await runInPool(std::move(sidecars));
+            const std::optional<QString> display = displayPathAfterMove(row.displayPath, row.path, newPath);
+            const QString newName = finding.newFileName.value_or(purgeBaseName(newPath));
+            db::Values args{display ? db::Value(*display) : db::Value(), db::Value(newPath), db::Value(newName)};
+            QString set = QStringLiteral(
+                "display_path = ?, file_path = ?, file_name = ?, is_missing = 0, "
+                "removal_due_at = NULL");
+            if (!subs.keep) {
+                set += QStringLiteral(", has_subtitle = ?, subtitle_language = ?, subtitle_path = ?");
+                args.push_back(db::Value(qint64(subs.has ? 1 : 0)));
+                args.push_back(subs.language ? db::Value(*subs.language) : db::Value());
+                args.push_back(subs.path ? db::Value(*subs.path) : db::Value());
+            }
+            args.push_back(db::Value(row.id));
+            co_await purgeExecuteOn(*database, table, set, args);
+            db::TrackRecordEntry entry;
+            entry.sourcePath = row.path;
+            entry.targetPath = newPath;
+            entry.originalFileName = row.fileName;
+            entry.newFileName = newName;
+            entry.sourceDirectory = purgeFolderOf(row.path);
+            entry.changedAt = clockNow(links);
+            entry.source = QStringLiteral("smart_purge");
+            entry.changeType = QStringLiteral("move_detected");
+            co_await database->upsertTrackRecordEntry(entry);
+            result.repointed << finding;
+            continue;
+        }
+        if (!row.missing)
+            co_await purgeExecuteOn(*database, table, QStringLiteral("is_missing = 1"), sqlArgs(row.id));
+        if (finding.verdict == SmartPurgeVerdict::renamed)
+            result.pendingReconcile << finding;
+        else
+            result.flaggedMissing << finding;
+    }
+    const PreferenceValue stamp(clockNow(links).toMSecsSinceEpoch());
+    co_await preferences->set(kLastPurgeKey, stamp);
+    co_return result;
+}
+
+QCoro::Task<bool> SmartPurgeService::maybeAutoSmartPurge(bool urgent)
+{
+    if (busy())
+        co_return false;
+    PreferencesAccess* preferences = m_links.preferences;
+    const qint64 last = preferences->getInt(kLastAutoKey).value_or(0);
+    const qint64 at = now().toMSecsSinceEpoch();
+    if (at - last < (urgent ? kHourMs : kDayMs))
+        co_return false;
+    const PreferenceValue stamp(at);
+    co_await preferences->set(kLastAutoKey, stamp);
+    try {
+        const SmartPurgeResult r = co_await smartPurge();
+        if (r.total() > 0)
+            logLine(QStringLiteral("maybeAutoSmartPurge"), QStringLiteral("%1 repointed, %2 flagged missing, %3 "
+                                                                          "pending reconcile")
+                                                               .arg(r.repointed.size())
+                                                               .arg(r.flaggedMissing.size())
+                                                               .arg(r.pendingReconcile.size()));
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("maybeAutoSmartPurge"), QStringLiteral("failed: ") + errorText(e));
+    }
+    co_return true;
+}
+
+QCoro::Task<qint64> SmartPurgeService::scheduleMissingEntryRemoval(QList<SmartPurgeFinding> findings)
+{
+    const qint64 due = db::dateTimeToStoredSeconds(now().addSecs(kRemovalGraceSeconds));
+    QList<qint64> episodes;
+    QList<qint64> movies;
+    for (const SmartPurgeFinding& f : findings) {
+        if (f.verdict != SmartPurgeVerdict::missing)
+            continue;
+        (f.kind == QLatin1String("episode") ? episodes : movies) << f.id;
+    }
+    if (episodes.isEmpty() && movies.isEmpty())
+        co_return 0;
+    std::function<QCoro::Task<qint64>(db::AppDatabase&)> scheduling =
+        [episodes, movies, due](db::AppDatabase& tx) -> QCoro::Task<qint64> {
+        qint64 scheduled = 0;
+        for (const LibraryTable table : kVideoTables) {
+            const QList<qint64>& ids = table == LibraryTable::episodes ? episodes : movies;
+            if (ids.isEmpty())
+                continue;
+            const QString name = libraryTableName(table);
+            scheduled +=
+                co_await tx.executeInChunks(QStringLiteral("UPDATE ") + name +
+                                                QStringLiteral(" SET is_missing = 1, removal_due_at = ? WHERE id IN ("),
+                                            sqlArgs(due), ids, db::TableUpdate{name, db::UpdateKind::Update});
+        }
+        co_return scheduled;
+    };
+    const qint64 scheduled = co_await m_links.database->transaction(scheduling);
+    co_return scheduled;
+}
+
+QCoro::Task<bool> SmartPurgeService::reconcilePossibleRename(SmartPurgeFinding finding, bool accept)
+{
+    const SmartPurgeLinks links = m_links;
+    const std::shared_ptr<db::AppDatabase> database = links.database;
+    const LibraryTable table = purgeTableOf(finding.kind);
+    if (accept) {
+        if (!finding.newPath)
+            co_return false;
+        const QString newPath = canonicalPathOrSelf(*finding.newPath);
+        const db::QueryResult r =
+            co_await database->select(QStringLiteral("SELECT file_path, display_path FROM ") + libraryTableName(table) +
+                                          QStringLiteral(" WHERE id = ?"),
+                                      sqlArgs(finding.id));
+        if (r.rows.empty())
+            co_return false;
+        const QString oldPath = r.rows.front()[0].text();
+        const std::optional<QString> oldDisplay =
+            r.rows.front()[1].isText() ? std::optional<QString>(r.rows.front()[1].text()) : std::nullopt;
+        const std::optional<QString> display = displayPathAfterMove(oldDisplay, oldPath, newPath);
+        const db::Values args{display ? db::Value(*display) : db::Value(), db::Value(newPath),
+                              db::Value(purgeBaseName(newPath)), db::Value(finding.id)};
+        co_await purgeExecuteOn(*database, table,
+                                QStringLiteral("display_path = ?, file_path = ?, file_name = ?, is_missing = 0, "
+                                               "removal_due_at = NULL"),
+                                args);
+        co_return true;
+    }
+    StorageHealth* health = links.health;
+    if (health && links.sources)
+        co_await health->refreshIfStale(*links.sources);
+    if (health && health->isUnreachable(finding.oldPath))
+        co_return false;
+    co_await purgeDeleteRow(*database, finding.kind, finding.id);
+    if (links.refreshStatsCache)
+        links.refreshStatsCache();
+    co_return true;
+}
+
+jobs::JobBody moveDetectionJobBody(SmartPurgeService* service)
+{
+    QPointer<SmartPurgeService> guarded(service);
+    return [guarded]() -> QCoro::Task<std::optional<qint64>> {
+        if (!guarded)
+            co_return std::optional<qint64>(0);
+        const bool started = co_await guarded->maybeAutoSmartPurge(false);
+        co_return std::optional<qint64>(started ? 1 : 0);
+    };
+}
+
+}  // namespace pel

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Smart purge over a real library folder: moved files followed by content or
+// name, likely renames proposed, the grace window, an unplugged drive left
+// alone, and the automatic period.
+#include "jobs/cleanup/SmartPurge.h"
+
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "library/storage/Fingerprint.h"
+#include "library/storage/StorageHealth.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/storage/StorageTestSources.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace pel;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 4, 1), QTime(9, 0));
+
+struct PurgeWorld {
+    PurgeWorld()
+    {
+        lib = files.filePath(QStringLiteral("lib"));
+        unplugged = files.filePath(QStringLiteral("unplugged"));
+        QDir().mkpath(lib);
+        sources.roots = {lib, unplugged};
+        for (const QString& root : {lib, unplugged})
+            test::await(database->execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES (?, 'movies')"),
+                                          {db::Value(root)}));
+        SmartPurgeLinks l;
+        l.database = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), database.database.get());
+        l.preferences = &prefs;
+        l.health = &health;
+        l.sources = &sources;
+        l.now = [this] { return now; };
+        service = std::make_unique<SmartPurgeService>(l);
+    }
+    QString file(const QString& relative, const QByteArray& bytes)
+    {
+        const QString path = lib + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    qint64 row(const QString& path, qint64 size, std::optional<QString> hash = {}, bool missing = false,
+               std::optional<QDateTime> due = {}, const QString& table = QStringLiteral("library_movies"))
+    {
+        test::await(database->execute(
+            QStringLiteral("INSERT INTO ") + table +
+                QStringLiteral(" (file_path, file_name, extension, file_size, file_hash, is_missing, removal_due_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {db::Value(path), db::Value(QFileInfo(path).fileName()), db::Value(QFileInfo(path).suffix()),
+             db::Value(size), hash ? db::Value(*hash) : db::Value(), db::Value(qint64(missing ? 1 : 0)),
+             due ? db::Value(db::dateTimeToStoredSeconds(*due)) : db::Value()}));
+        return test::await(database->select(QStringLiteral("SELECT max(id) FROM ") + table)).rows.at(0)[0].integer();
+    }
+    // file_path, is_missing, removal_due_at; none when the row is gone.
+    std::optional<db::Values> read(qint64 id, const QString& table = QStringLiteral("library_movies"))
+    {
+        const db::QueryResult r =
+            test::await(database->select(QStringLiteral("SELECT file_path, is_missing, removal_due_at FROM ") + table +
+                                             QStringLiteral(" WHERE id = ?"),
+                                         {db::Value(id)}));
+        if (r.rows.empty())
+            return std::nullopt;
+        return r.rows.front();
+    }
+
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    test::LibraryRootsOnly sources;
+    StorageHealth health;
+    MemoryPreferences prefs;
+    QDateTime now = kNow;
+    std::unique_ptr<SmartPurgeService> service;
+    QString lib;
+    QString unplugged;
+};
+
+TEST(SmartPurge, NameDistances)
+{
+    EXPECT_DOUBLE_EQ(fileNameDistance("abc", "abc"), 0.0);
+    EXPECT_DOUBLE_EQ(fileNameDistance("", "abc"), 1.0);
+    EXPECT_DOUBLE_EQ(fileNameDistance("kitten", "sitting"), 3.0 / 7.0);
+}
+
+TEST(SmartPurge, MovedFilesAreFollowedByContentOrByName)
+{
+    PurgeWorld w;
+    // Moved with its name kept and no stored hash: found by name.
+    const QString byName = w.file(QStringLiteral("Elsewhere/Film A (2001).mkv"), "aaaa");
+    const qint64 a = w.row(w.lib + QStringLiteral("/Films/Film A (2001).mkv"), 4);
+    // Renamed and moved, with its fingerprint stored: found by content.
+    const QString byContent = w.file(QStringLiteral("Other/renamed.mkv"), "bbbbb");
+    const qint64 b = w.row(w.lib + QStringLiteral("/Films/Film B.mkv"), 5, fingerprintFileNow(byContent));
+    // Nothing like it anywhere: flagged missing.
+    const qint64 c = w.row(w.lib + QStringLiteral("/Films/Gone.mkv"), 99);
+
+    const SmartPurgeResult r = test::await(w.service->smartPurge());
+    ASSERT_EQ(r.repointed.size(), 2);
+    EXPECT_EQ(r.flaggedMissing.size(), 1);
+    EXPECT_EQ(w.read(a)->at(0).text(), byName);
+    EXPECT_EQ(w.read(a)->at(1).integer(), 0);
+    EXPECT_EQ(w.read(b)->at(0).text(), byContent);
+    EXPECT_EQ(w.read(c)->at(1).integer(), 1);
+    EXPECT_TRUE(w.read(c)->at(2).isNull()) << "flagging schedules nothing";
+    const db::QueryResult entries = test::await(w.database->select(
+        QStringLiteral("SELECT source, change_type, target_path FROM track_record_entries ORDER BY id")));
+    ASSERT_EQ(entries.rows.size(), 2);
+    EXPECT_EQ(entries.rows[0][0].text(), "smart_purge");
+    EXPECT_EQ(entries.rows[0][1].text(), "move_detected");
+    EXPECT_TRUE(w.prefs.getInt(QStringLiteral("vtb_last_purge_ms")).has_value());
+    EXPECT_FALSE(w.service->busy());
+}
+
+TEST(SmartPurge, TheGraceWindowTheDriveAndTheFileComingBack)
+{
+    PurgeWorld w;
+    // Each in a folder of its own, so that no file beside it looks like a rename.
+    const qint64 dueNow = w.row(w.lib + QStringLiteral("/A/a.mkv"), 1, {}, true, kNow);
+    const qint64 dueLater = w.row(w.lib + QStringLiteral("/B/b.mkv"), 2, {}, true, kNow.addSecs(60));
+    const QString back = w.file(QStringLiteral("C/c.mkv"), "c");
+    const qint64 cameBack = w.row(back, 1, {}, true, kNow.addSecs(-3600));
+    const qint64 away = w.row(w.unplugged + QStringLiteral("/d.mkv"), 3, {}, true, kNow.addSecs(-3600));
+    const SmartPurgeResult r = test::await(w.service->smartPurge());
+    EXPECT_FALSE(w.read(dueNow)) << "a removal time equal to now has passed";
+    ASSERT_TRUE(w.read(dueLater));
+    EXPECT_FALSE(w.read(dueLater)->at(2).isNull()) << "still scheduled";
+    ASSERT_EQ(r.flaggedMissing.size(), 1);
+    EXPECT_EQ(r.flaggedMissing[0].id, dueLater);
+    EXPECT_EQ(w.read(cameBack)->at(1).integer(), 0);
+    EXPECT_TRUE(w.read(cameBack)->at(2).isNull());
+    ASSERT_TRUE(w.read(away)) << "an unplugged drive's rows are never removed";
+    EXPECT_EQ(r.skipped.total(), 1);
+
+    // Approval: only the missing findings, 15 days from now.
+    SmartPurgeFinding renamed = r.flaggedMissing[0];
+    renamed.verdict = SmartPurgeVerdict::renamed;
+    EXPECT_EQ(test::await(w.service->scheduleMissingEntryRemoval({renamed})), 0);
+    EXPECT_EQ(test::await(w.service->scheduleMissingEntryRemoval(r.flaggedMissing)), 1);
+    EXPECT_EQ(w.read(dueLater)->at(2).integer(), db::dateTimeToStoredSeconds(kNow.addSecs(15 * 24 * 3600)));
+    w.now = kNow.addSecs(15 * 24 * 3600 - 1);
+    test::await(w.service->smartPurge());
+    EXPECT_TRUE(w.read(dueLater));
+    w.now = kNow.addSecs(15 * 24 * 3600);
+    test::await(w.service->smartPurge());
+    EXPECT_FALSE(w.read(dueLater));
+}
+
+TEST(SmartPurge, RenamesBesideTheOldPlaceAreProposedAndSettledByTheUser)
+{
+    PurgeWorld w;
+    // The only file of that extension left in the folder: proposed whatever its name.
+    const QString lone = w.file(QStringLiteral("One/whatever.mkv"), "x");
+    const qint64 a = w.row(w.lib + QStringLiteral("/One/Old Name.mkv"), 77);
+    // Several: the nearest name, when it is near enough.
+    w.file(QStringLiteral("Two/Beach.mkv"), "y");
+    const QString near = w.file(QStringLiteral("Two/Holiday 2020 final.mkv"), "z");
+    const qint64 b = w.row(w.lib + QStringLiteral("/Two/Holiday 2020.mkv"), 88);
+    // Nothing near, or only another extension: missing.
+    w.file(QStringLiteral("Three/Beach.mkv"), "w");
+    w.file(QStringLiteral("Three/Mountains.mkv"), "v");
+    const qint64 c = w.row(w.lib + QStringLiteral("/Three/Clip.mkv"), 66);
+    w.file(QStringLiteral("Four/Talk.mp4"), "u");
+    const qint64 d = w.row(w.lib + QStringLiteral("/Four/Talk.mkv"), 55);
+
+    const SmartPurgeResult r = test::await(w.service->smartPurge());
+    ASSERT_EQ(r.pendingReconcile.size(), 2);
+    EXPECT_EQ(r.pendingReconcile[0].id, a);
+    EXPECT_EQ(*r.pendingReconcile[0].newPath, lone);
+    EXPECT_EQ(*r.pendingReconcile[1].newPath, near);
+    ASSERT_EQ(r.flaggedMissing.size(), 2);
+    EXPECT_EQ(r.flaggedMissing[0].id, c);
+    EXPECT_EQ(r.flaggedMissing[1].id, d);
+    EXPECT_EQ(w.read(a)->at(1).integer(), 1) << "waits for the user, flagged";
+
+    EXPECT_TRUE(test::await(w.service->reconcilePossibleRename(r.pendingReconcile[0], true)));
+    EXPECT_EQ(w.read(a)->at(0).text(), lone);
+    EXPECT_EQ(w.read(a)->at(1).integer(), 0);
+    EXPECT_TRUE(test::await(w.service->reconcilePossibleRename(r.pendingReconcile[1], false)));
+    EXPECT_FALSE(w.read(b));
+    // Accepting a row deleted meanwhile does nothing.
+    EXPECT_FALSE(test::await(w.service->reconcilePossibleRename(r.pendingReconcile[1], true)));
+}
+
+TEST(SmartPurge, APathTakenByALiveRowDropsTheMissingOne)
+{
+    PurgeWorld w;
+    const QString moved = w.file(QStringLiteral("New/Same.mkv"), "s");
+    const qint64 first = w.row(w.lib + QStringLiteral("/A/Same.mkv"), 1);
+    const qint64 second = w.row(w.lib + QStringLiteral("/B/Same.mkv"), 1);
+    const SmartPurgeResult r = test::await(w.service->smartPurge());
+    ASSERT_EQ(r.repointed.size(), 1);
+    EXPECT_EQ(r.repointed[0].id, first);
+    EXPECT_EQ(w.read(first)->at(0).text(), moved);
+    EXPECT_FALSE(w.read(second));
+    ASSERT_EQ(r.flaggedMissing.size(), 1);
+    EXPECT_EQ(r.flaggedMissing[0].id, second);
+}
+
+TEST(SmartPurge, AutomaticRunsKeepTheirPeriod)
+{
+    PurgeWorld w;
+    EXPECT_TRUE(test::await(w.service->maybeAutoSmartPurge()));
+    EXPECT_EQ(w.prefs.getInt(QStringLiteral("vtb_last_auto_smart_purge_ms")), kNow.toMSecsSinceEpoch());
+    w.now = kNow.addSecs(3600);
+    EXPECT_FALSE(test::await(w.service->maybeAutoSmartPurge()));
+    EXPECT_TRUE(test::await(w.service->maybeAutoSmartPurge(true)));
+    w.now = kNow.addSecs(3600 + 86399);
+    EXPECT_FALSE(test::await(w.service->maybeAutoSmartPurge()));
+    w.now = kNow.addSecs(3600 + 86400);
+    const jobs::JobBody body = moveDetectionJobBody(w.service.get());
+    EXPECT_EQ(test::await(body()), std::optional<qint64>(1));
+}
+
+}  // namespace
