@@ -280,6 +280,11 @@ TEST(HomeMediaThumbsTest, TilesLoadOffTheInterfaceThreadAndLetGoWhenNotPainted)
     }
     thumbs.endFrame(&view);
     EXPECT_TRUE(service.isTileWanted(path));
+    {
+        // The viewer's stand-in takes the tile's picture without holding the tile.
+        ZoomedPicture picture(PictureSources{nullptr, &thumbs}, nullptr);
+        picture.setPicture(path, QStringLiteral("Image"));
+    }
     thumbs.endFrame(&view);  // a paint that did not show it
     EXPECT_FALSE(service.isTileWanted(path));
 }
