@@ -127,6 +127,11 @@ TEST_F(PageFixture, TheDetailsPanelFollowsTheFilter)
     for (const auto& [label, value] : page->detailsPanel()->fields())
         labels << label;
     EXPECT_EQ(labels, (QStringList{"Type", "File", "Folder", "Path", "Size", "Added"}));
+    // Opening another file's details keeps the laid-out lines.
+    QSignalSpy resets(page->galleryView()->lines(), &QAbstractItemModel::modelReset);
+    page->openDetails(mediaRow(8, QStringLiteral("/p/city.jpg")));
+    EXPECT_EQ(resets.count(), 0);
+    page->openDetails(photo);
     page->setSearch(QStringLiteral("city"));
     EXPECT_TRUE(page->detailsPanel()->parentWidget()->isHidden());
     page->setSearch(QString());
@@ -275,6 +280,11 @@ TEST(HomeMediaThumbsTest, TilesLoadOffTheInterfaceThreadAndLetGoWhenNotPainted)
     }
     thumbs.endFrame(&view);
     EXPECT_TRUE(service.isTileWanted(path));
+    {
+        // The viewer's stand-in takes the tile's picture without holding the tile.
+        ZoomedPicture picture(PictureSources{nullptr, &thumbs}, nullptr);
+        picture.setPicture(path, QStringLiteral("Image"));
+    }
     thumbs.endFrame(&view);  // a paint that did not show it
     EXPECT_FALSE(service.isTileWanted(path));
 }

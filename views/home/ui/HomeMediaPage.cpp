@@ -387,6 +387,7 @@ void HomeMediaPage::recompute()
     const HomeMediaGroup group = grouping();
     if (m_sectionsFor != m_filter.get() || m_sectionsGrouping != group) {
         m_sections = groupHomeMedia(m_filter->rows, group);
+        ++m_sectionsVersion;
         m_jumps = buildJumpEntries(m_sections);
         m_sectionsFor = m_filter.get();
         m_sectionsGrouping = group;
@@ -449,7 +450,14 @@ void HomeMediaPage::refresh()
     const int kindRows = m_counts.rows.value(m_kind);
     if (kindRows > 0 && !m_filter->rows.isEmpty()) {
         HomeMediaFileView* view = showGallery ? m_gallery : m_list;
-        view->setSections(m_sections, folds);
+        // Opening a file, picking or hovering keep the laid-out lines.
+        const ShownLines shown{m_sectionsVersion, folds, showGallery};
+        if (!(m_shownLines == shown)) {
+            view->setSections(m_sections, folds);
+            m_shownLines = shown;
+        } else {
+            view->viewport()->update();
+        }
         m_views->setCurrentWidget(showGallery ? m_galleryBox : static_cast<QWidget*>(m_list));
         const bool titledAny = titled > 0;
         m_rail->setVisible(showGallery && titledAny && m_jumps.size() >= 2);

@@ -320,6 +320,14 @@ private:
     std::optional<HomeMediaGroup> m_sectionsGrouping;
     QList<HomeMediaSection> m_sections;
     QList<HomeMediaJumpEntry> m_jumps;
+    quint64 m_sectionsVersion = 0;
+    struct ShownLines {
+        quint64 sections = 0;
+        QSet<QString> folded;
+        bool gallery = false;
+        friend bool operator==(const ShownLines&, const ShownLines&) = default;
+    };
+    std::optional<ShownLines> m_shownLines;
     int m_redraws = 0;
 
     QStackedWidget* m_stack;

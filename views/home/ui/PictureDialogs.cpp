@@ -115,7 +115,8 @@ void ZoomedPicture::setPicture(const QString& path, const QString& kind)
         probe.filePath = path;
         probe.mediaType = kind;
         m_image = m_sources.thumbs->image(this, probe, HomeMediaThumbs::kLargeSide);
-        m_sources.thumbs->endFrame(this);
+        // Only a picture the page already has; holding no place at the service.
+        m_sources.thumbs->forgetClient(this);
     }
     update();
     load(QPointer<ZoomedPicture>(this), m_sources, path, kind);
