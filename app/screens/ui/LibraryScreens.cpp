@@ -389,7 +389,6 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     homeLinks.putBack = [vestibra](QWidget* page, QList<qint64> ids) {
         return putBackInLibrary(page, vestibra, std::move(ids));
     };
-    player::PlayerEnvironment playerEnvironment = root.playerEnvironment();
     homeLinks.preview = [playerEnvironment, database](QWidget* page, QString path, QString title) {
         auto* dialog = new player::PreviewPlayerDialog(playerEnvironment, path, title, database.get(), page->window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
