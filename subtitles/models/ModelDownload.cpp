@@ -296,7 +296,11 @@ std::unique_ptr<DownloadWorkerHandle> DownloadWorkerHandle::spawn(const QString&
     handle->m_thread = thread;
     handle->m_worker = worker;
     connect(worker, &ModelDownloadWorker::message, handle.get(), &DownloadWorkerHandle::receive, Qt::QueuedConnection);
-    connect(worker, &ModelDownloadWorker::ended, thread, &QThread::quit, Qt::DirectConnection);
+    // Only this thread stops the worker's thread, and only after it has let go of
+    // the worker: the worker is deleted on its own thread as that thread ends,
+    // so a call made here after the end would reach a deleted object.
+    connect(worker, &ModelDownloadWorker::ended, handle.get(), &DownloadWorkerHandle::workerEnded,
+            Qt::QueuedConnection);
     connect(thread, &QThread::started, worker, &ModelDownloadWorker::run);
     // The worker goes with its thread; the thread object with the event loop that made it.
     connect(
@@ -318,11 +322,21 @@ void DownloadWorkerHandle::dispose()
         return;
     m_state->disposed = true;
     failBoth(std::make_exception_ptr(ModelHttpError(QStringLiteral("model download disposed"))));
-    // A transfer still running is told to end; its thread then cleans up after itself.
+    // A transfer still running is told to end and its thread to stop; the thread
+    // then cleans up after itself.
     if (m_thread && m_worker && m_thread->isRunning())
         QMetaObject::invokeMethod(m_worker, &ModelDownloadWorker::cancel, Qt::QueuedConnection);
-    m_thread = nullptr;
     m_worker = nullptr;
+    if (m_thread)
+        m_thread->quit();
+    m_thread = nullptr;
+}
+
+void DownloadWorkerHandle::workerEnded()
+{
+    m_worker = nullptr;
+    if (m_thread)
+        m_thread->quit();
 }
 
 QCoro::Task<DownloadWorkerHandle::Head> DownloadWorkerHandle::head()

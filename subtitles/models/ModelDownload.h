@@ -97,12 +97,13 @@ public:
 private:
     DownloadWorkerHandle() = default;
     void receive(const DownloadMessage& message);
+    void workerEnded();
     void exited();
     void failBoth(std::exception_ptr error);
     struct State;
     std::shared_ptr<State> m_state;
-    QThread* m_thread = nullptr;
-    ModelDownloadWorker* m_worker = nullptr;
+    QPointer<QThread> m_thread;
+    ModelDownloadWorker* m_worker = nullptr;  // cleared here before its thread is told to stop
     std::chrono::milliseconds m_stopWait{500};
 };
 
