@@ -53,8 +53,8 @@ protected:
 bool comesLater(SettingsCategory c)
 {
     using C = SettingsCategory;
-    return c == C::workflow || c == C::serverIntegrations || c == C::aiModels || c == C::documentation ||
-           settingsCategoryInfo(c).reserved || c == C::backgroundMode;
+    return c == C::workflow || c == C::serverIntegrations || c == C::aiModels || settingsCategoryInfo(c).reserved ||
+           c == C::backgroundMode;
 }
 
 TEST_F(ProgramPages, EveryCategoryShowsItsPageAndNoneIsBlank)
