@@ -58,7 +58,8 @@ QString blockSearchText(const DocBlock& block)
         QString operator()(const DocSettingsLink& b) const { return b.label; }
         QString operator()(const DocInstallFolders&) const
         {
-            return QStringLiteral("this install folders app data database ai models bundled tools ffmpeg location path");
+            return QStringLiteral(
+                "this install folders app data database ai models bundled tools ffmpeg location path");
         }
     };
     return std::visit(Visit{}, block);

@@ -56,8 +56,9 @@ QList<DocBlock> gettingStarted()
         B({"Sortbay — new files wait here with the name PEL proposes; you approve and apply.",
            "Vestibra — your collection: shows, films, home media, matches, subtitles, servers, storage and cleanup.",
            "Track Record — every rename, move and delete PEL made, each with its undo."}),
-        C(info, "A library folder on a network share is read in full on the first scan, so that scan takes a while. "
-                "Later scans read only the files that changed."),
+        C(info,
+          "A library folder on a network share is read in full on the first scan, so that scan takes a while. "
+          "Later scans read only the files that changed."),
         H("First-run wizard"),
         P("The wizard you saw at the first start asks how you work: online or offline, how files should be named, how "
           "PEL looks, whether deleted files go to the trash first and which updates you get. Every choice can be "
@@ -391,8 +392,9 @@ QList<DocBlock> trackRecord()
         B({"Select rows with click, Shift-click and Ctrl-click.", "Related rows are grouped under one entry."}),
         B({"Export the history as CSV or JSON.", "Undo puts a file back where it was."}),
         P("Each kind of change is undone its own way: renames and moves go back, deletions come back from the trash."),
-        C(info, "Undoing a match on a media server puts back PEL's record; the server keeps its own until it is "
-                "checked again."),
+        C(info,
+          "Undoing a match on a media server puts back PEL's record; the server keeps its own until it is "
+          "checked again."),
         P("Rows older than your retention are cleared automatically when that setting is on."),
     };
 }
@@ -430,8 +432,7 @@ QList<DocBlock> aiModels()
         H("AI Models", 2),
         P("The speech models turn audio into subtitles on your computer."),
         H("Choosing a model"),
-        B({"Smaller models are faster; larger ones are more accurate.",
-           "The recommended model fits most computers."}),
+        B({"Smaller models are faster; larger ones are more accurate.", "The recommended model fits most computers."}),
         H("Downloading and removing"),
         B({"Models are downloaded once and checked before use.", "Remove a model to free its space."}),
         translationModelHeading(),
@@ -458,9 +459,8 @@ QList<DocBlock> privacyDataFlow()
         H("Privacy & Data Flow", 2),
         P("PEL works on your computer; this is what it sends, and when."),
         H("What PEL sends, when"),
-        B({"Title lookups to the metadata service, while online mode is on.",
-           "Requests to your own media servers.", "Update checks at start-up.",
-           "Crash reports and usage snapshots, only if you turned them on."}),
+        B({"Title lookups to the metadata service, while online mode is on.", "Requests to your own media servers.",
+           "Update checks at start-up.", "Crash reports and usage snapshots, only if you turned them on."}),
         C(success, "Offline mode turns off lookups, server sync, discovery and notifications."),
         H("What PEL never sends"),
         B({"File names and folder paths.", "Your media content.", "Your keys, tokens or passwords."}),
@@ -538,16 +538,18 @@ QList<DocBlock> liabilityTerms()
 
 QString watchedFoldersItem()
 {
-    return T("You never need to press Scan for new files: PEL watches each library folder, and a file appears about "
-             "10 seconds after its copy finishes. Network shares are not watched; the hourly Library rescan job is "
-             "the backstop.");
+    return T(
+        "You never need to press Scan for new files: PEL watches each library folder, and a file appears about "
+        "10 seconds after its copy finishes. Network shares are not watched; the hourly Library rescan job is "
+        "the backstop.");
 }
 
 QString hourlyRescanItem()
 {
-    return T("While PEL is open, the Library rescan job goes over every library folder each hour, skips any it cannot "
-             "reach and reports how many new items it found. Scan on a folder picks up a file at once. "
-             "Vestibra → Maintenance shows when the rescan last ran and when it runs next.");
+    return T(
+        "While PEL is open, the Library rescan job goes over every library folder each hour, skips any it cannot "
+        "reach and reports how many new items it found. Scan on a folder picks up a file at once. "
+        "Vestibra → Maintenance shows when the rescan last ran and when it runs next.");
 }
 
 QString tvdbReportItem()

@@ -4,7 +4,6 @@
 #include "core/text/TextSanitizer.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
-#include "servers/clients/MediaServerConnection.h"
 #include "servers/health/ServerConnectionService.h"
 
 #include <QRegularExpression>
@@ -26,9 +25,9 @@ QList<std::pair<QString, QString>> setupSubtitleLanguages()
     auto p = [](const char* code, const char* label) {
         return std::pair{QString::fromLatin1(code), QString::fromLatin1(label)};
     };
-    return {p("en", "English"), p("es", "Spanish"),  p("fr", "French"),   p("de", "German"),
+    return {p("en", "English"),    p("es", "Spanish"), p("fr", "French"),   p("de", "German"),
             p("pt", "Portuguese"), p("it", "Italian"), p("ja", "Japanese"), p("ko", "Korean"),
-            p("zh", "Chinese"), p("ar", "Arabic"),   p("nl", "Dutch"),    p("sv", "Swedish")};
+            p("zh", "Chinese"),    p("ar", "Arabic"),  p("nl", "Dutch"),    p("sv", "Swedish")};
 }
 
 QList<std::pair<QString, QString>> setupNamingTargets()
@@ -94,8 +93,8 @@ namespace {
 bool droppedFromHost(char32_t c)
 {
     return c < 0x20 || c == 0x7F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F ||
-           c == 0x20E3 || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0xE0020 && c <= 0xE007F);
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x20E3 ||
+           (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 QString withoutBlanks(const QString& text)
@@ -194,67 +193,12 @@ bool isPrivateLanPrefix(const QStringList& pieces)
     return a == 10 || (a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31);
 }
 
-namespace {
-
-const QString kVpnHint = QStringLiteral(
-    "If you are using a VPN, Tailscale, or other network tunnel, try disabling it temporarily to ensure proper "
-    "local routing.");
-
-}  // namespace
-
 std::optional<QString> setupServerMissingInput(const SetupServerFields& fields)
 {
     if (fields.host.trimmed().isEmpty() || fields.token.trimmed().isEmpty())
         return QStringLiteral("Enter server host and %1 first")
             .arg(fields.kind == QLatin1String("plex") ? QStringLiteral("token") : QStringLiteral("API key"));
     return std::nullopt;
-}
-
-QCoro::Task<SetupServerTest> testSetupServer(QString kind, QString address, QString token,
-                                             SetupConnectionFactory factory)
-{
-    SetupServerTest result;
-    try {
-        std::unique_ptr<servers::MediaServerConnection> client =
-            factory ? factory(kind, address, token) : servers::connectionForKind(kind, address, token);
-        if (!client)
-            throw PelError(QStringLiteral("Unknown server kind: ") + kind);
-        const bool connected = co_await client->testConnection();
-        if (!connected) {
-            result.message =
-                QStringLiteral("Connection failed — check host, port, and credentials.\n\n") + kVpnHint;
-            co_return result;
-        }
-        const std::optional<servers::MediaServerInfo> info = co_await client->getServerInfo();
-        result.verified = true;
-        if (!info) {
-            result.message = QStringLiteral("Connected, but could not read server info");
-            co_return result;
-        }
-        QString m = QStringLiteral("Connected to ") + info->serverName;
-        if (info->version && !info->version->isEmpty())
-            m += QStringLiteral(" v") + *info->version;
-        if (info->userName && !info->userName->isEmpty())
-            m += QStringLiteral(" (") + *info->userName + u')';
-        m += QStringLiteral(" — ");
-        m += info->isAdmin ? QStringLiteral("Admin")
-                           : QStringLiteral("Not admin\nAdmin access is recommended for metadata corrections. Check "
-                                            "your server account settings.");
-        result.message = m;
-        result.serverName = info->serverName;
-    } catch (const std::exception& e) {
-        result.verified = false;
-        result.serverName.reset();
-        result.message = QStringLiteral("Connection error: ") + errorText(e) + QStringLiteral("\n\n") + kVpnHint;
-    }
-    co_return result;
-}
-
-QString setupDiscoveryStatus(const QList<servers::DiscoveredServer>& found)
-{
-    if (found.isEmpty())
-        return QStringLiteral("No servers found on the local network.");
-    return QStringLiteral("Found %1 server(s):").arg(found.size());
 }
 
 QString setupSavedServersLine(int count)
@@ -286,7 +230,8 @@ std::optional<servers::ServerConnectionForm> setupServerToSave(const SetupServer
 
 QString setupRefusedTitle(int count)
 {
-    return count == 1 ? QStringLiteral("One folder was not added") : QStringLiteral("%1 folders were not added").arg(count);
+    return count == 1 ? QStringLiteral("One folder was not added")
+                      : QStringLiteral("%1 folders were not added").arg(count);
 }
 
 QCoro::Task<> finishLibrarySetup(LibrarySetupState state, LibrarySetupFinishLinks links)

@@ -21,7 +21,6 @@ namespace pel {
 class PreferencesAccess;
 
 namespace servers {
-class MediaServerConnection;
 struct ServerConnectionForm;
 }  // namespace servers
 
@@ -89,20 +88,8 @@ void applyDiscoveredServer(SetupServerFields& fields, const servers::DiscoveredS
 // The pieces of a dotted IPv4 address name a private LAN range.
 bool isPrivateLanPrefix(const QStringList& pieces);
 
-// What a connection test found.
-struct SetupServerTest {
-    bool verified = false;
-    QString message;
-    std::optional<QString> serverName;  // fills an empty name field
-};
-using SetupConnectionFactory = std::function<std::unique_ptr<servers::MediaServerConnection>(
-    const QString& kind, const QString& address, const QString& token)>;
-// The test of the current form; `fields` is only read. None when host or
-// token is missing (the message is then set on `fields` by the caller).
+// The message of a test that cannot start: no host or no token.
 std::optional<QString> setupServerMissingInput(const SetupServerFields& fields);
-QCoro::Task<SetupServerTest> testSetupServer(QString kind, QString address, QString token,
-                                             SetupConnectionFactory factory);
-QString setupDiscoveryStatus(const QList<servers::DiscoveredServer>& found);
 // "You already have 2 servers configured".
 QString setupSavedServersLine(int count);
 

@@ -22,9 +22,9 @@ SetupAccentContrast setupAccentContrast(const ColorF& accent, const ColorF& pane
     c.ratio = std::min(r1, r2);
     c.acceptable = r1 >= 3.0 && r2 >= 3.0;
     const QString number = QString::number(c.ratio, 'f', 1);
-    c.text = c.acceptable ? QStringLiteral("Contrast OK — ") + number + QStringLiteral(":1.")
-                          : QStringLiteral("Low contrast — ") + number +
-                                QStringLiteral(":1. Accent UI may be hard to see.");
+    c.text = c.acceptable
+                 ? QStringLiteral("Contrast OK — ") + number + QStringLiteral(":1.")
+                 : QStringLiteral("Low contrast — ") + number + QStringLiteral(":1. Accent UI may be hard to see.");
     return c;
 }
 

@@ -163,11 +163,11 @@ QWidget* makeLibrarySetupScreen(CompositionRoot& root, OpenDatabase& open, QWidg
         });
         stream->start();
     };
-    links.discover = [prefs](std::function<void(int, int)> progress) -> QCoro::Task<QList<servers::DiscoveredServer>> {
+    links.discover = [prefs](std::function<void(QString)> status) -> QCoro::Task<servers::SetupDiscovery> {
         servers::ServerDiscoveryService::Setup setup;
         setup.preferences = prefs;
         servers::ServerDiscoveryService discovery(setup);
-        const QList<servers::DiscoveredServer> found = co_await discovery.discover(progress);
+        const servers::SetupDiscovery found = co_await servers::discoverServersForSetup(discovery, status);
         co_return found;
     };
     return new VestibraSetupScreen(std::move(links), parent);

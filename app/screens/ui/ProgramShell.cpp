@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/ProgramShell.h"
+#include "app/composition/UpdatesWiring.h"
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
@@ -127,6 +128,10 @@ AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& se
             form.typedToken = std::move(token);
             co_await servers->addServerIntegration(form);
         };
+        if (auto* updates = dynamic_cast<LinuxUpdates*>(&r.updateService()))
+            links.setChannel = [updates](UpdateChannel channel) -> QCoro::Task<> {
+                co_await updates->service().onChannelChanged(channel);
+            };
         links.lookupStateBanner = [&r]() -> QWidget* { return makeLookupStateBanner(r); };
         links.workStatusIndicator = [&r]() -> QWidget* { return makeWorkStatusIndicator(r); };
         links.screens = programScreenTable(r, open, security, kit);

@@ -7,6 +7,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/shell/StartedWork.h"
+#include "core/diag/VersionNumbers.h"
 #include "core/log/Log.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/ThemeState.h"
@@ -19,6 +20,7 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
+#include "servers/ui/ServerConnectForm.h"
 #include "views/setup/SetupAppearance.h"
 #include "views/setup/ui/SetupChoiceCard.h"
 
@@ -269,6 +271,7 @@ OnboardingScreen::OnboardingScreen(Links links, QWidget* parent) : QWidget(paren
     connect(m_next, &QPushButton::clicked, this, &OnboardingScreen::goNext);
 
     showChoices(FirstRunChoices());
+    loadUpdateChannel();
     showStep(SetupStep::welcome);
 }
 
@@ -416,35 +419,30 @@ QWidget* OnboardingScreen::mediaServerPage()
     auto* page = new QWidget;
     QVBoxLayout* col = pageColumn(page);
     addHead(col, QStringLiteral("settings"), setupStepHeading(SetupStep::mediaServer),
-            QStringLiteral("Connect Plex, Jellyfin or Emby so PEL can fix wrong matches on the server. You can skip "
-                           "this and add servers later in Settings."));
-    m_serverKind = choiceBox({{QStringLiteral("plex"), QStringLiteral("Plex")},
-                              {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin")},
-                              {QStringLiteral("emby"), QStringLiteral("Emby")}},
-                             page);
-    m_serverName = new TextBox(QStringLiteral("Living room"), page);
-    m_serverUrl = new TextBox(QStringLiteral("http://192.168.1.10:32400"), page);
-    m_serverToken = new TextBox(QStringLiteral("Token or API key"), page);
-    m_serverToken->setEchoMode(QLineEdit::Password);
-    addLabelled(col, QStringLiteral("Server type"), m_serverKind);
-    addLabelled(col, QStringLiteral("Name"), m_serverName);
-    addLabelled(col, QStringLiteral("Address"), m_serverUrl);
-    addLabelled(col, QStringLiteral("Token"), m_serverToken);
-    auto* save = new KitButton(QStringLiteral("Test && save"), KitButton::Kind::Standard, page);
-    save->setObjectName(QStringLiteral("setupServerSave"));
-    save->setEnabled(bool(m_links.addServer));
-    connect(save, &QPushButton::clicked, this, [this] {
-        QPointer<OnboardingScreen> self(this);
-        const QString kind = onboarding_screen::value(m_serverKind);
-        const QString name = m_serverName->text().trimmed();
-        const QString url = m_serverUrl->text().trimmed();
-        const QString token = m_serverToken->text();
-        startWork([self, kind, name, url, token]() -> QCoro::Task<> {
-            if (self)
-                co_await self->connectServer(kind, name, url, token);
-        });
-    });
-    col->addWidget(save, 0, Qt::AlignLeft);
+            QStringLiteral("PEL works fully without a media server. If you DO use Plex, Jellyfin, Emby, or Tautulli, "
+                           "connecting lets PEL fix wrong metadata matches and keep your library aligned with what "
+                           "your server already knows."));
+    col->addSpacing(4);
+    QPointer<OnboardingScreen> self(this);
+    m_serverForm = new servers::ServerConnectForm(
+        [self](servers::ServerConnectEntry entry) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            const bool added = co_await self->connectServer(entry.typeId, entry.label, entry.url, entry.token);
+            co_return added;
+        },
+        page);
+    m_serverForm->setObjectName(QStringLiteral("setupServerForm"));
+    col->addWidget(m_serverForm);
+    col->addSpacing(16);
+    QLabel* skip = text(QStringLiteral("Skip this step — you can configure server connections anytime from Settings → "
+                                       "Server Integrations."),
+                        11, TextTone::Muted);
+    QFont italic = skip->font();
+    italic.setItalic(true);
+    skip->setFont(italic);
+    skip->setAlignment(Qt::AlignHCenter);
+    col->addWidget(skip);
     col->addStretch(1);
     return page;
 }
@@ -1214,8 +1212,23 @@ QCoro::Task<bool> OnboardingScreen::connectServer(QString kind, QString name, QS
     co_return !failure;
 }
 
+QCoro::Task<> OnboardingScreen::loadUpdateChannel()
+{
+    PreferencesAccess* preferences = m_links.preferences;
+    if (!preferences)
+        co_return;
+    QPointer<OnboardingScreen> self(this);
+    const UpdateChannel stored = co_await readUpdateChannel(*preferences);
+    // A press on a card before the answer came wins.
+    if (self && !m_channelTouched) {
+        m_channel = stored;
+        refreshFrame();
+    }
+}
+
 QCoro::Task<> OnboardingScreen::switchUpdateChannel(UpdateChannel channel)
 {
+    m_channelTouched = true;
     if (channel == m_channel)
         co_return;
     m_channel = channel;
@@ -1224,9 +1237,7 @@ QCoro::Task<> OnboardingScreen::switchUpdateChannel(UpdateChannel channel)
     std::function<QCoro::Task<>(UpdateChannel)> setChannel = m_links.setChannel;
     try {
         if (preferences)
-            co_await preferences->setString(QStringLiteral("update_channel"), channel == UpdateChannel::beta
-                                                                                  ? QStringLiteral("beta")
-                                                                                  : QStringLiteral("stable"));
+            co_await writeUpdateChannel(*preferences, channel);
         if (!setChannel)
             throw PelError(QStringLiteral("Updates is not available in this build"));
         co_await setChannel(channel);

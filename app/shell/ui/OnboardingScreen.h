@@ -24,6 +24,9 @@ class PreferencesAccess;
 class SetupChoiceCard;
 class TextBox;
 class ToggleSwitch;
+namespace servers {
+class ServerConnectForm;
+}
 }  // namespace pel
 
 namespace pel::app {
@@ -70,9 +73,12 @@ public:
     QCoro::Task<> finish();
     // The update page's channel switch: nothing when the channel is already shown.
     QCoro::Task<> switchUpdateChannel(UpdateChannel channel);
+    // The stored channel, shown once it is read.
+    QCoro::Task<> loadUpdateChannel();
     // The server page's "connect": true when the server was added; a notice
     // over the screen says how it went.
     QCoro::Task<bool> connectServer(QString kind, QString name, QString url, QString token);
+    servers::ServerConnectForm* serverForm() const { return m_serverForm; }
     // Hides the erase notice and forgets its marker.
     QCoro::Task<> dismissEraseNotice();
 
@@ -113,6 +119,7 @@ private:
 
     Links m_links;
     UpdateChannel m_channel = UpdateChannel::stable;
+    bool m_channelTouched = false;
     bool m_busy = false;
     ToggleSwitch* m_tvdb = nullptr;
     QComboBox* m_theme = nullptr;
@@ -162,10 +169,7 @@ private:
     QLabel* m_folderHint = nullptr;
     QLabel* m_capitalizationHint = nullptr;
     QLabel* m_titleModeHint = nullptr;
-    QComboBox* m_serverKind = nullptr;
-    TextBox* m_serverName = nullptr;
-    TextBox* m_serverUrl = nullptr;
-    TextBox* m_serverToken = nullptr;
+    servers::ServerConnectForm* m_serverForm = nullptr;
     SetupChoiceCard* m_releaseCard = nullptr;
     SetupChoiceCard* m_betaCard = nullptr;
     QLabel* m_updatesIntro = nullptr;

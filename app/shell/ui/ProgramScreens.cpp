@@ -71,6 +71,7 @@ GateScreens programGateScreens(ProgramScreenLinks links)
         l.firstRun = links.firstRun;
         l.preferences = links.preferences;
         l.addServer = links.addServer;
+        l.setChannel = links.setChannel;
         l.openPrivacySettings = [](QWidget* from) { openSettingsScreen(from, SettingsCategory::privacyTelemetry); };
         return new OnboardingScreen(std::move(l));
     };

@@ -4,6 +4,7 @@
 #include "app/shell/FirstRunSetup.h"
 #include "app/shell/ui/RetentionPrompt.h"
 #include "app/shell/ui/StartGate.h"
+#include "core/types/AppEnums.h"
 
 namespace pel {
 class AppSettings;
@@ -39,6 +40,8 @@ struct ProgramScreenLinks {
     AuthorizeDeletion authorizeDeletion;
     // The setup's server connection (kind, name, URL, token).
     std::function<QCoro::Task<>(QString, QString, QString, QString)> addServer;
+    // Tells the updater that the setup switched the update channel.
+    std::function<QCoro::Task<>(UpdateChannel)> setChannel;
     // The home's strip saying that metadata lookups are failing; none: no strip.
     ScreenBuilder lookupStateBanner;
     // The home's work status indicator (in the top bar's place for it); none: none.

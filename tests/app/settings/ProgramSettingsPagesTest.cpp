@@ -54,7 +54,7 @@ protected:
 bool comesLater(SettingsCategory c)
 {
     using C = SettingsCategory;
-    return c == C::aiModels || c == C::documentation || settingsCategoryInfo(c).reserved || c == C::backgroundMode;
+    return c == C::aiModels || settingsCategoryInfo(c).reserved || c == C::backgroundMode;
 }
 
 TEST_F(ProgramPages, EveryCategoryShowsItsPageAndNoneIsBlank)

@@ -24,7 +24,9 @@
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSlider>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -662,6 +664,85 @@ TEST(FirstRunSetup, TheWizardWalksItsPagesAndKeepsChoicesBothWays)
     EXPECT_EQ(screen.counterText(), QStringLiteral("Step 11 of 11"));
     EXPECT_EQ(next->text(), QStringLiteral("Get started"));
     EXPECT_FALSE(f.store->contains(QStringLiteral("onboarding_completed"))) << "nothing stored before the end";
+}
+
+TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalettes)
+{
+    SetupFixture f;
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    OnboardingScreen screen(l);
+    auto* theme = screen.findChild<QComboBox*>(QStringLiteral("setupTheme"));
+    auto* palette = screen.findChild<QComboBox*>(QStringLiteral("setupPalette"));
+    auto* accent = screen.findChild<QComboBox*>(QStringLiteral("setupAccent"));
+    auto* contrast = screen.findChild<QLabel*>(QStringLiteral("setupContrast"));
+    ASSERT_TRUE(theme && palette && accent && contrast);
+    theme->setCurrentIndex(theme->findData(QStringLiteral("light")));
+    emit theme->activated(theme->currentIndex());
+    EXPECT_EQ(f.theme.choice().mode, Brightness::Light) << "applied before finishing";
+    EXPECT_FALSE(f.store->contains(QStringLiteral("theme_mode"))) << "stored only when finishing";
+
+    accent->setCurrentIndex(accent->findData(QStringLiteral("custom")));
+    emit accent->activated(accent->currentIndex());
+    EXPECT_EQ(f.theme.choice().accentSchemeId, QStringLiteral("custom"));
+    EXPECT_EQ(f.theme.choice().customAccent, 0xFF0078D4u) << "the fallback until a colour is picked";
+    EXPECT_FALSE(contrast->isHidden());
+    EXPECT_TRUE(contrast->text().contains(QStringLiteral(":1.")));
+
+    palette->setCurrentIndex(palette->findData(QStringLiteral("forest")));
+    emit palette->activated(palette->currentIndex());
+    EXPECT_TRUE(accent->isHidden() || !accent->isVisibleTo(&screen));
+    EXPECT_EQ(f.theme.choice().colorPaletteId, QStringLiteral("forest"));
+    EXPECT_EQ(f.theme.choice().accentSchemeId, QStringLiteral("custom")) << "the accent keeps its value";
+    const FirstRunChoices c = screen.choices();
+    EXPECT_EQ(c.colorPalette, QStringLiteral("forest"));
+    EXPECT_EQ(c.accentScheme, QStringLiteral("custom"));
+}
+
+TEST(FirstRunSetup, TrashAndDiagnosticsBoxesToggleFromTheirLabelsAndTheEraseNoticeGoesOnce)
+{
+    SetupFixture f;
+    test::await(
+        f.store->setString(QStringLiteral("pel_erased_after_wrong_attempts"), QStringLiteral("2026-12-19T10:00:00Z")));
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    OnboardingScreen screen(l);
+    screen.resize(1280, 720);
+    screen.show();
+    auto* erase = screen.findChild<NoticeBar*>(QStringLiteral("setupEraseNotice"));
+    ASSERT_TRUE(erase);
+    EXPECT_EQ(erase->title(), QStringLiteral("PEL erased its data on this computer"));
+    test::await(screen.dismissEraseNotice());
+    EXPECT_TRUE(erase->isHidden());
+    EXPECT_FALSE(f.store->contains(QStringLiteral("pel_erased_after_wrong_attempts")));
+
+    auto* trash = screen.findChild<QCheckBox*>(QStringLiteral("setupTrash"));
+    auto* trashLabel = screen.findChild<QLabel*>(QStringLiteral("setupTrashLabel"));
+    auto* slider = screen.findChild<QSlider*>(QStringLiteral("setupRetention"));
+    auto* hint = screen.findChild<QLabel*>(QStringLiteral("setupTrashOffHint"));
+    ASSERT_TRUE(trash && trashLabel && slider && hint);
+    EXPECT_TRUE(trash->isChecked());
+    EXPECT_EQ(slider->minimum(), 7);
+    EXPECT_EQ(slider->maximum(), 90);
+    EXPECT_EQ(slider->value(), 30);
+    QTest::mouseClick(trashLabel, Qt::LeftButton);
+    EXPECT_FALSE(trash->isChecked());
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Turn on ")));
+    EXPECT_FALSE(hint->isHidden());
+    trash->click();
+    EXPECT_TRUE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 30);
+
+    auto* crash = screen.findChild<QCheckBox*>(QStringLiteral("setupCrashReports"));
+    auto* usageLabel = screen.findChild<QLabel*>(QStringLiteral("setupUsageAnalyticsLabel"));
+    ASSERT_TRUE(crash && usageLabel);
+    EXPECT_FALSE(crash->isChecked());
+    QTest::mouseClick(usageLabel, Qt::LeftButton);
+    EXPECT_TRUE(screen.choices().usageTelemetry);
+    EXPECT_FALSE(screen.choices().crashReports);
 }
 
 TEST(FirstRunSetup, TheUpdatePageCardsSwitchTheChannelAtOnce)

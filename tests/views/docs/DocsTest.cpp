@@ -26,12 +26,12 @@ TEST(DocsSearch, QueriesListTheSectionsThatMentionThem)
         {"", {}, true},
         {"FFMPEG", {S::gettingStarted, S::thisInstall, S::licensesAttribution}},
         {"api", {S::apiAndMcp}},
-        {"questionnaire", {}},                 // removed by a release edit
-        {"Organize by", {}},                   // nothing of the kind
-        {"when a drive is attached", {}},      // a dropped trigger
-        {"The translation model", {}},         // dropped with its list
-        {"Audio Quality", {}},                 // never listed
-        {"hourly", {}},                        // only in the replaced item
+        {"questionnaire", {}},                                              // removed by a release edit
+        {"Organize by", {}},                                                // nothing of the kind
+        {"when a drive is attached", {}},                                   // a dropped trigger
+        {"The translation model", {}},                                      // dropped with its list
+        {"Audio Quality", {}},                                              // never listed
+        {"hourly", {}},                                                     // only in the replaced item
         {"goes over every library folder each hour", {S::gettingStarted}},  // the release item
     };
     for (const Case& c : cases) {
@@ -62,7 +62,8 @@ TEST(DocsSearch, ReleaseEditsRemoveTheirPassagesOnly)
             out.append(blockSearchText(b));
         return out.join(u'\n');
     };
-    EXPECT_TRUE(headings(writtenSectionBlocks(S::gettingStarted)).contains(QStringLiteral("Telling us what you think")));
+    EXPECT_TRUE(
+        headings(writtenSectionBlocks(S::gettingStarted)).contains(QStringLiteral("Telling us what you think")));
     EXPECT_FALSE(headings(sectionBlocks(S::gettingStarted)).contains(QStringLiteral("Telling us what you think")));
     EXPECT_EQ(sectionBlocks(S::gettingStarted).size(), writtenSectionBlocks(S::gettingStarted).size() - 2);
     EXPECT_FALSE(headings(sectionBlocks(S::sortbay)).contains(QStringLiteral("Custom rename")));
@@ -78,7 +79,8 @@ TEST(DocsSearch, ReleaseEditsRemoveTheirPassagesOnly)
     // Every section keeps the outline's opening heading (API & MCP has none).
     for (S s : listedSections()) {
         if (s != S::apiAndMcp) {
-            EXPECT_TRUE(std::holds_alternative<DocHeading>(sectionBlocks(s).first())) << docsSectionName(s).toStdString();
+            EXPECT_TRUE(std::holds_alternative<DocHeading>(sectionBlocks(s).first()))
+                << docsSectionName(s).toStdString();
         }
     }
 }
@@ -86,17 +88,22 @@ TEST(DocsSearch, ReleaseEditsRemoveTheirPassagesOnly)
 TEST(DocsSearch, FilteringKeepsMatchesAndPrunesEmptyHeadings)
 {
     const QList<DocBlock> blocks = {
-        DocHeading{QStringLiteral("Top"), 2},    DocParagraph{QStringLiteral("no")},
-        DocHeading{QStringLiteral("A"), 3},      DocParagraph{QStringLiteral("keep me")},
-        DocHeading{QStringLiteral("B"), 3},      DocHeading{QStringLiteral("Next"), 2},
-        DocHeading{QStringLiteral("Deep"), 3},   DocBulletList{{QStringLiteral("x"), QStringLiteral("KEEP too")}},
-        DocHeading{QStringLiteral("Empty"), 2},  DocLink{QStringLiteral("label"), QStringLiteral("https://keep.example")},
+        DocHeading{QStringLiteral("Top"), 2},
+        DocParagraph{QStringLiteral("no")},
+        DocHeading{QStringLiteral("A"), 3},
+        DocParagraph{QStringLiteral("keep me")},
+        DocHeading{QStringLiteral("B"), 3},
+        DocHeading{QStringLiteral("Next"), 2},
+        DocHeading{QStringLiteral("Deep"), 3},
+        DocBulletList{{QStringLiteral("x"), QStringLiteral("KEEP too")}},
+        DocHeading{QStringLiteral("Empty"), 2},
+        DocLink{QStringLiteral("label"), QStringLiteral("https://keep.example")},
         DocHeading{QStringLiteral("Title"), 1},
     };
     const QList<DocBlock> want = {
-        DocHeading{QStringLiteral("Top"), 2},  DocHeading{QStringLiteral("A"), 3},
+        DocHeading{QStringLiteral("Top"), 2},    DocHeading{QStringLiteral("A"), 3},
         DocParagraph{QStringLiteral("keep me")}, DocHeading{QStringLiteral("Next"), 2},
-        DocHeading{QStringLiteral("Deep"), 3}, DocBulletList{{QStringLiteral("x"), QStringLiteral("KEEP too")}},
+        DocHeading{QStringLiteral("Deep"), 3},   DocBulletList{{QStringLiteral("x"), QStringLiteral("KEEP too")}},
         DocHeading{QStringLiteral("Title"), 1},
     };
     EXPECT_EQ(filterBlocksForQuery(blocks, QStringLiteral("keep")), want);

@@ -49,9 +49,15 @@ TEST(MarkdownText, LineKinds)
         const char* text;
     };
     const Case cases[] = {
-        {"", K::gap, ""},           {"---", K::rule, ""},           {"# A", K::heading1, "A"},
-        {"## **B**", K::heading2, "**B**"}, {"### C", K::heading3, "C"}, {"#### D", K::heading3, "D"},
-        {"##### E", K::paragraph, "##### E"}, {"#F", K::paragraph, "#F"}, {"* x", K::bullet, "x"},
+        {"", K::gap, ""},
+        {"---", K::rule, ""},
+        {"# A", K::heading1, "A"},
+        {"## **B**", K::heading2, "**B**"},
+        {"### C", K::heading3, "C"},
+        {"#### D", K::heading3, "D"},
+        {"##### E", K::paragraph, "##### E"},
+        {"#F", K::paragraph, "#F"},
+        {"* x", K::bullet, "x"},
         {"1. n", K::paragraph, "1. n"},
     };
     for (const Case& c : cases) {

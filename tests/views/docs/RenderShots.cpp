@@ -14,9 +14,9 @@ TEST(RenderShots, DocumentationScreen)
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         DocsScreenLinks links;
         links.listInstallFolders = []() -> QCoro::Task<QList<InstallFolder>> {
-            co_return QList<InstallFolder>{{QStringLiteral("App data"), QStringLiteral("/home/user/.local/share/pelorin")},
-                                           {QStringLiteral("Database"),
-                                            QStringLiteral("/home/user/.local/share/pelorin/pelorin.sqlite")}};
+            co_return QList<InstallFolder>{
+                {QStringLiteral("App data"), QStringLiteral("/home/user/.local/share/pelorin")},
+                {QStringLiteral("Database"), QStringLiteral("/home/user/.local/share/pelorin/pelorin.sqlite")}};
         };
         auto* docs = new DocsScreen(std::nullopt, links);
         QWidget* window = test::showInShotWindow(docs, frame.size);
@@ -28,9 +28,10 @@ TEST(RenderShots, DocumentationScreen)
         docs->setSearchText(QStringLiteral("zebra"));
         test::saveShot(window, QStringLiteral("docs_search_nothing"), frame);
         delete window;
-        auto* md = new MarkdownView(QStringLiteral("# Terms\n\n## Your files\nPEL changes **nothing** without you.\n"
-                                                   "- a bullet that wraps\n  onto a second line\n---\n### Small\n"
-                                                   "1. numbered [link](https://x)\n| a | b |"));
+        auto* md =
+            new MarkdownView(QStringLiteral("# Terms\n\n## Your files\nPEL changes **nothing** without you.\n"
+                                            "- a bullet that wraps\n  onto a second line\n---\n### Small\n"
+                                            "1. numbered [link](https://x)\n| a | b |"));
         QWidget* mdWindow = test::showInShotWindow(md, frame.size);
         test::saveShot(mdWindow, QStringLiteral("markdown_view"), frame);
         delete mdWindow;

@@ -9,6 +9,9 @@
 #include "views/setup/ui/VestibraSetupScreen.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -109,36 +112,39 @@ TEST(LibrarySetupForm, OnlyATestedFormIsSavedUnderItsCleanedName)
     EXPECT_EQ(setupServerMissingInput(emby), QStringLiteral("Enter server host and API key first"));
 }
 
-TEST(LibrarySetupForm, TheConnectionTestReportsWhatTheServerSays)
+TEST(LibrarySetupScreen, TheTestVerifiesTheFormUntilHostPortTokenSslOrKindChange)
 {
     test::FakeMediaServer plex(test::FakeMediaServer::Kind::plex);
     plex.token = QStringLiteral("secret");
     plex.serverInfo = {{"friendlyName", "Attic"}, {"version", "1.40"}, {"myPlexSigninState", "ok"}, {"claimed", "1"}};
-    SetupServerTest ok = test::await(
-        testSetupServer(QStringLiteral("plex"), plex.baseUrl(), QStringLiteral("secret"), SetupConnectionFactory()));
-    EXPECT_TRUE(ok.verified);
-    EXPECT_EQ(ok.message, QStringLiteral("Connected to Attic v1.40 — Admin"));
-    EXPECT_EQ(ok.serverName, QStringLiteral("Attic"));
+    VestibraSetupScreen screen(VestibraSetupLinks{});
+    auto* host = screen.findChild<QLineEdit*>(QStringLiteral("librarySetupServerHost"));
+    auto* token = screen.findChild<QLineEdit*>(QStringLiteral("librarySetupServerToken"));
+    ASSERT_TRUE(host && token);
+    test::await(screen.testServer());
+    EXPECT_EQ(screen.state().server.testMessage, QStringLiteral("Enter server host and token first"));
+    EXPECT_FALSE(screen.state().server.verified);
 
-    plex.serverInfo = {{"friendlyName", "Attic"}};
-    SetupServerTest notAdmin = test::await(
-        testSetupServer(QStringLiteral("plex"), plex.baseUrl(), QStringLiteral("secret"), SetupConnectionFactory()));
-    EXPECT_TRUE(notAdmin.verified);
-    EXPECT_TRUE(notAdmin.message.startsWith(QStringLiteral("Connected to Attic — Not admin\nAdmin access")));
+    QTest::keyClicks(host, QStringLiteral("http://") + plex.baseUrl().mid(7) + QStringLiteral("/web"));
+    QTest::keyClicks(token, QStringLiteral("secret"));
+    test::await(screen.testServer());
+    EXPECT_EQ(host->text(), QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(screen.state().server.verified);
+    EXPECT_EQ(screen.state().server.testMessage, QStringLiteral("Connected to Attic v1.40 — Admin"));
+    EXPECT_EQ(screen.state().server.serverName, QStringLiteral("Attic"));
+    ASSERT_TRUE(setupServerToSave(screen.state().server));
+    QString base = plex.baseUrl();
+    if (base.endsWith(u'/'))
+        base.chop(1);
+    EXPECT_EQ(setupServerToSave(screen.state().server)->url, base);
 
-    SetupServerTest refused = test::await(
-        testSetupServer(QStringLiteral("plex"), plex.baseUrl(), QStringLiteral("wrong"), SetupConnectionFactory()));
-    EXPECT_FALSE(refused.verified);
-    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("Connection failed — check host, port, and credentials.\n\n")));
-
-    SetupServerTest broken =
-        test::await(testSetupServer(QStringLiteral("plex"), plex.baseUrl(), QStringLiteral("secret"),
-                                    [](const QString&, const QString&, const QString&)
-                                        -> std::unique_ptr<servers::MediaServerConnection> {
-                                        throw PelError(QStringLiteral("no route"));
-                                    }));
-    EXPECT_FALSE(broken.verified);
-    EXPECT_TRUE(broken.message.startsWith(QStringLiteral("Connection error: no route\n\nIf you are using a VPN")));
+    QTest::keyClicks(token, QStringLiteral("x"));
+    EXPECT_FALSE(screen.state().server.verified);
+    EXPECT_FALSE(screen.state().server.testMessage);
+    EXPECT_FALSE(setupServerToSave(screen.state().server));
+    test::await(screen.testServer());
+    EXPECT_FALSE(screen.state().server.verified);
+    EXPECT_TRUE(screen.state().server.testMessage->startsWith(QStringLiteral("Connection failed")));
 }
 
 TEST(LibrarySetupSettings, LoadFillsStoredValuesAndDefaults)
@@ -286,28 +292,29 @@ TEST(LibrarySetupScreen, FoldersAreAddedOnceAndFinishStoresTheSteps)
 TEST(LibrarySetupScreen, DiscoveryFillsTheListAndAChosenServerTheForm)
 {
     VestibraSetupLinks links;
-    links.discover = [](std::function<void(int, int)> progress) -> QCoro::Task<QList<servers::DiscoveredServer>> {
-        progress(60, 762);
-        co_return QList<servers::DiscoveredServer>{{QStringLiteral("127.0.0.2"), 32400, QStringLiteral("plex"),
-                                                    QStringLiteral("http://127.0.0.2:32400")}};
+    QStringList statuses;
+    links.discover = [&statuses](std::function<void(QString)> status) -> QCoro::Task<servers::SetupDiscovery> {
+        status(QStringLiteral("Scanning... (60/762)"));
+        statuses.append(QStringLiteral("asked"));
+        servers::SetupDiscovery out;
+        out.servers = {
+            {QStringLiteral("127.0.0.2"), 8920, QStringLiteral("emby"), QStringLiteral("https://127.0.0.2:8920")}};
+        out.message = QStringLiteral("Found 1 server(s):");
+        co_return out;
     };
     VestibraSetupScreen screen(links);
     test::await(screen.discoverServers());
+    EXPECT_EQ(statuses.size(), 1);
     EXPECT_EQ(screen.discoveryStatus(), QStringLiteral("Found 1 server(s):"));
     ASSERT_EQ(screen.discovered().size(), 1);
+    auto* listed = screen.findChild<QPushButton*>(QStringLiteral("librarySetupDiscovered"));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->text(), QStringLiteral("EMBY — https://127.0.0.2:8920"));
     screen.useDiscoveredServer(screen.discovered()[0]);
     EXPECT_EQ(screen.state().server.host, QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(screen.state().server.port, QStringLiteral("32400"));
-
-    VestibraSetupLinks failing;
-    failing.discover = [](std::function<void(int, int)>) -> QCoro::Task<QList<servers::DiscoveredServer>> {
-        throw PelError(QStringLiteral("no network"));
-        co_return {};
-    };
-    VestibraSetupScreen other(failing);
-    test::await(other.discoverServers());
-    EXPECT_EQ(other.discoveryStatus(), QStringLiteral("Discovery failed: no network"));
-    EXPECT_FALSE(other.isDiscovering());
+    EXPECT_EQ(screen.state().server.port, QStringLiteral("8920"));
+    EXPECT_TRUE(screen.state().server.ssl);
+    EXPECT_FALSE(screen.isDiscovering());
 }
 
 }  // namespace

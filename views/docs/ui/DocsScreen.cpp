@@ -87,10 +87,12 @@ KindColors calloutColors(DocCalloutKind kind)
     const bool dark = KitTheme::current().isDark();
     switch (kind) {
         case DocCalloutKind::warning:
-            return {dark ? QColor(67, 53, 25) : QColor(255, 244, 206), dark ? QColor(122, 96, 40) : QColor(233, 200, 110),
+            return {dark ? QColor(67, 53, 25) : QColor(255, 244, 206),
+                    dark ? QColor(122, 96, 40) : QColor(233, 200, 110),
                     dark ? QColor(253, 224, 71) : QColor(133, 77, 14), QStringLiteral("warning")};
         case DocCalloutKind::success:
-            return {dark ? QColor(25, 55, 36) : QColor(223, 246, 221), dark ? QColor(46, 110, 64) : QColor(150, 210, 150),
+            return {dark ? QColor(25, 55, 36) : QColor(223, 246, 221),
+                    dark ? QColor(46, 110, 64) : QColor(150, 210, 150),
                     dark ? QColor(134, 239, 172) : QColor(22, 101, 52), QStringLiteral("success")};
         case DocCalloutKind::info:
         default:
@@ -445,7 +447,8 @@ QWidget* DocsScreen::blockWidget(const DocBlock& block)
         button->setText(QString(link->label).replace(u'&', QStringLiteral("&&")) + QStringLiteral("  ↗"));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 12px; }").arg(accent.name()));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; border: none; font-size: 12px; }").arg(accent.name()));
         const QUrl url(link->url);
         const std::function<void(const QUrl&)> open = m_links.openUrl;
         connect(button, &QToolButton::clicked, this, [url, open] { docs_screen::openOutside(open, url); });
@@ -457,7 +460,8 @@ QWidget* DocsScreen::blockWidget(const DocBlock& block)
         button->setText(QString(link->label).replace(u'&', QStringLiteral("&&")));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 12px; }").arg(accent.name()));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; border: none; font-size: 12px; }").arg(accent.name()));
         const SettingsCategory category = docsSettingsLinkCategory(link->category);
         connect(button, &QToolButton::clicked, this, [this, category] {
             if (m_links.openSettings)

@@ -54,6 +54,8 @@ MarkdownView::MarkdownView(const QString& document, QWidget* parent) : QWidget(p
     setObjectName(QStringLiteral("markdownView"));
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
+    // The lines keep their own height; a taller view leaves the space below them.
+    m_outer->addStretch(1);
     rebuild();
 }
 
@@ -67,7 +69,7 @@ void MarkdownView::rebuild()
 {
     delete m_body;
     m_body = new QWidget(this);
-    m_outer->addWidget(m_body);
+    m_outer->insertWidget(0, m_body);
     auto* col = new QVBoxLayout(m_body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -106,7 +108,7 @@ void MarkdownView::rebuild()
                 row->addWidget(dot, 0, Qt::AlignTop);
                 QLabel* body = markdown_view::label(markdown_view::inlineHtml(l.text), Qt::RichText);
                 body->setObjectName(QStringLiteral("markdownBullet"));
-                row->addWidget(body, 1);
+                row->addWidget(body, 1, Qt::AlignTop);
                 col->addLayout(row);
                 col->addSpacing(2);
                 break;

@@ -95,14 +95,14 @@ QWidget* infoCard(const QString& title, const QStringList& lines)
 QWidget* apiKeyHelpBox(const QString& kind)
 {
     const QString k = kind == QLatin1String("emby") ? QStringLiteral("Emby") : QStringLiteral("Jellyfin");
-    return infoCard(QStringLiteral("How to get your %1 API key").arg(k),
-                    {QStringLiteral("1. Sign in to %1 as an administrator").arg(k),
-                     QStringLiteral("2. Go to Dashboard > Advanced > API Keys"),
-                     QStringLiteral("3. Click \"+\" to create a new key"),
-                     QStringLiteral("4. Name it \"Pelorin\" and click OK"), QStringLiteral("5. Copy the generated API key"),
-                     QString(),
-                     QStringLiteral("Important: The API key inherits permissions from the user who creates it. Use an "
-                                    "admin account for full reconciliation and match correction capabilities.")});
+    return infoCard(
+        QStringLiteral("How to get your %1 API key").arg(k),
+        {QStringLiteral("1. Sign in to %1 as an administrator").arg(k),
+         QStringLiteral("2. Go to Dashboard > Advanced > API Keys"),
+         QStringLiteral("3. Click \"+\" to create a new key"), QStringLiteral("4. Name it \"Pelorin\" and click OK"),
+         QStringLiteral("5. Copy the generated API key"), QString(),
+         QStringLiteral("Important: The API key inherits permissions from the user who creates it. Use an "
+                        "admin account for full reconciliation and match correction capabilities.")});
 }
 
 QWidget* adminAccessInfoBox()
@@ -221,8 +221,8 @@ void VestibraSetupScreen::load()
     library_setup_screen::showValue(m_language, m_state.subtitleLanguage);
     library_setup_screen::showValue(m_target, m_state.namingTarget);
     m_backupFolder->setText(m_state.backupFolder);
-    const int at = m_state.backupIntervalHours ? m_frequency->findData(*m_state.backupIntervalHours)
-                                               : m_frequency->findData(-1);
+    const int at =
+        m_state.backupIntervalHours ? m_frequency->findData(*m_state.backupIntervalHours) : m_frequency->findData(-1);
     m_frequency->setCurrentIndex(at);
     m_filling = false;
 }
@@ -292,9 +292,9 @@ QWidget* VestibraSetupScreen::foldersPage()
     add->setIcon(kitIcon(QStringLiteral("folder"), Qt::white, 16));
     connect(add, &QPushButton::clicked, this, [this] { addFolder(); });
     col->addWidget(add, 0, Qt::AlignLeft);
-    m_foldersEmpty = new EmptyStateView(QStringLiteral("folder"), QStringLiteral("No folders added yet"),
-                                        QStringLiteral("Click \"Add folder\" to browse for your media directories."),
-                                        nullptr, page);
+    m_foldersEmpty =
+        new EmptyStateView(QStringLiteral("folder"), QStringLiteral("No folders added yet"),
+                           QStringLiteral("Click \"Add folder\" to browse for your media directories."), nullptr, page);
     col->addWidget(m_foldersEmpty);
     m_folderList = new QVBoxLayout;
     m_folderList->setSpacing(6);
@@ -555,8 +555,8 @@ void VestibraSetupScreen::rebuildServerParts()
         QColor background = tone;
         background.setAlphaF(0.10);
         m_message->setText(*f.testMessage);
-        m_message->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; }")
-                                     .arg(background.name(QColor::HexArgb)));
+        m_message->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(background.name(QColor::HexArgb)));
     }
     m_discover->setEnabled(!m_discovering);
     m_discoveryLabel->setText(m_discoveryStatus.value_or(QString()));
@@ -595,11 +595,16 @@ QCoro::Task<> VestibraSetupScreen::testServer()
     m_testing = true;
     m_state.server.testMessage.reset();
     rebuildServerParts();
-    const SetupServerTest result = co_await testSetupServer(kind, address, token, m_links.connectionFactory);
+    const QString host = m_state.server.host;
+    servers::SetupServerTest result;
+    if (m_links.testConnection)
+        result = co_await m_links.testConnection(kind, host, address, token);
+    else
+        result = co_await servers::testSetupServerConnection(kind, host, address, token);
     if (!self)
         co_return;
     m_testing = false;
-    m_state.server.verified = result.verified;
+    m_state.server.verified = result.ok;
     m_state.server.testMessage = result.message;
     if (result.serverName && m_state.server.serverName.isEmpty())
         m_state.server.serverName = *result.serverName;
@@ -614,29 +619,22 @@ QCoro::Task<> VestibraSetupScreen::discoverServers()
     m_discovered.clear();
     m_discoveryStatus = QStringLiteral("Scanning local network...");
     rebuildServerParts();
-    QList<servers::DiscoveredServer> found;
-    std::optional<QString> failure;
-    try {
-        if (!m_links.discover)
-            throw PelError(QStringLiteral("Finding servers is not available in this build"));
-        const std::function<void(int, int)> progress = [self](int done, int total) {
+    servers::SetupDiscovery found;
+    if (m_links.discover) {
+        const std::function<void(QString)> status = [self](QString text) {
             if (!self)
                 return;
-            self->m_discoveryStatus = QStringLiteral("Scanning... (%1/%2)").arg(done).arg(total);
-            self->m_discoveryLabel->setText(*self->m_discoveryStatus);
+            self->m_discoveryStatus = text;
+            self->m_discoveryLabel->setText(text);
         };
-        found = co_await m_links.discover(progress);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+        found = co_await m_links.discover(status);
+    } else {
+        found.message = QStringLiteral("Discovery failed: finding servers is not available in this build");
     }
     if (!self)
         co_return;
-    if (failure) {
-        m_discoveryStatus = QStringLiteral("Discovery failed: ") + *failure;
-    } else {
-        m_discovered = found;
-        m_discoveryStatus = setupDiscoveryStatus(found);
-    }
+    m_discovered = found.servers;
+    m_discoveryStatus = found.message;
     m_discovering = false;
     rebuildServerParts();
     emit changed();
@@ -684,8 +682,8 @@ QWidget* VestibraSetupScreen::backupsPage()
     auto* col = new QVBoxLayout(page);
     col->setSpacing(10);
     col->addWidget(text(QStringLiteral("Backup settings"), 16, TextTone::Primary, QFont::Bold));
-    col->addWidget(text(QStringLiteral("Configure automatic backups for your library database."), 10,
-                        TextTone::Secondary));
+    col->addWidget(
+        text(QStringLiteral("Configure automatic backups for your library database."), 10, TextTone::Secondary));
     auto* folderRow = new QHBoxLayout;
     m_backupFolder = new TextBox(QStringLiteral("Backup folder path"), page);
     m_backupFolder->setObjectName(QStringLiteral("librarySetupBackupFolder"));

@@ -7,6 +7,7 @@
 // subtitle defaults and the automatic backups. Finish stores it all.
 
 #include "core/ui/DesktopChooser.h"
+#include "servers/connect/ServerConnectSteps.h"
 #include "views/setup/LibrarySetup.h"
 
 #include <QCoro/QCoroTask>
@@ -38,9 +39,12 @@ struct VestibraSetupLinks {
     // Follows the servers already configured, one line each ("PLEX — Living
     // room"), for as long as `context` lives; none: nothing is listed.
     std::function<void(QObject* context, std::function<void(QStringList lines)> onLines)> followSavedServers;
-    // Looks for servers on the local network; none: the button says it is not available.
-    std::function<QCoro::Task<QList<servers::DiscoveredServer>>(std::function<void(int, int)> progress)> discover;
-    SetupConnectionFactory connectionFactory;  // none: the real clients
+    // Looks for servers on the local network, telling each interim status;
+    // none: the search says it is not available.
+    std::function<QCoro::Task<servers::SetupDiscovery>(std::function<void(QString status)> status)> discover;
+    // The connection test; none: the servers' own setup test.
+    std::function<QCoro::Task<servers::SetupServerTest>(QString kind, QString host, QString address, QString token)>
+        testConnection;
 };
 
 class VestibraSetupScreen : public QWidget {
