@@ -9,6 +9,7 @@
 #include "media/transcode/TranscodeQueueState.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "pipelines/model/PipelineLanes.h"
+#include "pipelines/run/PipelineRunQueue.h"
 
 #include <QDir>
 #include <QPromise>
@@ -42,6 +43,15 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     m_tasks->setSource(
         TaskSource::transcodeQueue, [transcodeState] { return transcodeQueueRows(transcodeState->jobs()); },
         transcodeState, &TranscodeQueueState::queueChanged);
+    // The Sortbay's look-ups and the pipeline run queue; both go with the queue they watch.
+    auto* intake = new SortbayIntakeCounters({}, m_queue);
+    new SortbayIntakeFeed(*intake, database, m_queue, intake);
+    m_tasks->setSource(
+        TaskSource::sortbayIntake, [intake] { return intake->rows(); }, intake, &SortbayIntakeCounters::changed);
+    PipelineRunQueue* runQueue = &m_pipelines.runs().queue();
+    m_tasks->setSource(
+        TaskSource::pipelineRun, [runQueue] { return pipelineRunRows(*runQueue); }, runQueue,
+        &PipelineRunQueue::changed);
     SubtitleGenQueue* subtitleQueue = &m_subtitles.queue();
     m_pipelines.setSubtitleGeneration(*subtitleQueue, m_subtitles.installedModels());
     m_maintenance->setSubtitleResume([subtitleQueue]() -> QCoro::Task<> {
@@ -104,6 +114,8 @@ OpenDatabase::~OpenDatabase()
     // The task list outlives the sources this database's services hold.
     m_tasks->setSource(TaskSource::rootScans, {});
     m_tasks->setSource(TaskSource::transcodeQueue, {});
+    m_tasks->setSource(TaskSource::sortbayIntake, {});
+    m_tasks->setSource(TaskSource::pipelineRun, {});
     m_queue = nullptr;
     m_maintenance = nullptr;
 }

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/processing/ProcessingTasks.h"
 
+#include "core/log/Log.h"
+#include "core/types/PelError.h"
+#include "database/access/AppDatabase.h"
 #include "library/identify/LibraryIdentify.h"
 #include "library/scan/ScanState.h"
 #include "media/transcode/TranscodeJob.h"
+#include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/run/RenameRunParts.h"
+#include "pipelines/run/PipelineRunQueue.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -178,6 +183,70 @@ QList<BackgroundJobEntry> SortbayIntakeCounters::rows() const
               : runningRow(id, title, QString::number(p) + QStringLiteral(" waiting"), 0, fromOne(t));
     e.startedAt = m_startedAt;
     return {e};
+}
+
+QList<BackgroundJobEntry> pipelineRunRows(const PipelineRunQueue& queue)
+{
+    const int pending = queue.pendingCount();
+    if (!queue.isRunning() && pending < 1)
+        return {};
+    QStringList running = queue.runningPathsSnapshot();
+    running.sort();
+    QString step;
+    if (running.isEmpty())
+        step = QString::number(pending) + QStringLiteral(" waiting");
+    else if (running.size() == 1)
+        step = QFileInfo(running.front()).fileName();
+    else
+        step = QFileInfo(running.front()).fileName() + QStringLiteral(" and ") + QString::number(running.size() - 1) +
+               QStringLiteral(" more");
+    const int left = queue.doneCount();
+    const qsizetype listed = queue.entries().size();
+    BackgroundJobEntry e = runningRow(QStringLiteral("pipeline_run"), QStringLiteral("Pipeline run"), step,
+                                      left + queue.failedCount() + queue.handledCount(),
+                                      listed == 0 ? std::nullopt : std::optional<qint64>(left + listed));
+    e.state = queue.isRunning() ? ProcessingState::running : ProcessingState::queued;
+    return {e};
+}
+
+SortbayIntakeFeed::SortbayIntakeFeed(SortbayIntakeCounters& counters, std::shared_ptr<db::AppDatabase> database,
+                                     SortbayQueue* queue, QObject* parent)
+    : QObject(parent), m_counters(counters), m_database(std::move(database))
+{
+    if (queue)
+        connect(queue, &SortbayQueue::lookupProgressChanged, this,
+                [this, queue] { m_counters.setTitleLookupProgress(queue->lookupProgress()); });
+    if (m_database) {
+        m_database->onTableChanges(this, QStringLiteral("media_items"), std::nullopt, [this] { recount(); });
+        recount();
+    }
+}
+
+SortbayIntakeFeed::~SortbayIntakeFeed()
+{
+    *m_alive = false;
+}
+
+QCoro::Task<> SortbayIntakeFeed::recount()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const int generation = ++m_generation;
+    const std::shared_ptr<db::AppDatabase> database = m_database;
+    std::optional<int> count;
+    try {
+        const db::QueryResult r =
+            co_await database->select(QStringLiteral("SELECT count(*) FROM media_items WHERE status = 'Pending'"));
+        if (!r.rows.empty() && !r.rows.front().empty() && r.rows.front().front().isInteger())
+            count = int(r.rows.front().front().integer());
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("SortbayIntakeFeed"), errorText(e));
+    }
+    if (!*alive || generation != m_generation)
+        co_return;
+    const int pending = count.value_or(0);
+    m_burstMost = pending < 1 ? 0 : std::max(m_burstMost, pending);
+    m_counters.setBatchTotal(m_burstMost);
+    m_counters.setPendingCount(count);
 }
 
 ProcessingTasks::ProcessingTasks(ProcessingCenter& center, QObject* parent) : QObject(parent), m_center(center)

@@ -8,6 +8,7 @@
 
 #include "core/types/BackgroundJobEntry.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -17,10 +18,16 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pel {
 
+namespace db {
+class AppDatabase;
+}
+class PipelineRunQueue;
+class SortbayQueue;
 struct IdentifyProgress;
 struct RenameProgress;
 struct ScanState;
@@ -57,6 +64,7 @@ QList<BackgroundJobEntry> rootScanRows(const ScanState& scans);
 QList<BackgroundJobEntry> transcodeQueueRows(const QList<TranscodeJob>& jobs);
 QList<BackgroundJobEntry> identifyRows(const IdentifyProgress& progress);
 QList<BackgroundJobEntry> renameRows(const RenameProgress& progress);
+QList<BackgroundJobEntry> pipelineRunRows(const PipelineRunQueue& queue);
 
 // The Sortbay intake's counters: files pending a lookup (a live count of the
 // table), the size of the current intake batch, the title lookups' progress,
@@ -87,6 +95,27 @@ private:
     int m_batchTotal = 0;
     std::optional<std::pair<int, int>> m_titleLookups;
     std::optional<QDateTime> m_startedAt;
+};
+
+// Feeds the counters from the library and the Sortbay: the live count of
+// pending rows, the title look-ups of the queue's pre-fetch, and, as the
+// batch, the most files pending since the present burst began.
+class SortbayIntakeFeed : public QObject {
+    Q_OBJECT
+public:
+    // The counters and the queue outlive the feed.
+    SortbayIntakeFeed(SortbayIntakeCounters& counters, std::shared_ptr<db::AppDatabase> database, SortbayQueue* queue,
+                      QObject* parent = nullptr);
+    ~SortbayIntakeFeed() override;
+    // Counts the pending rows again (the table announced a change).
+    QCoro::Task<> recount();
+
+private:
+    SortbayIntakeCounters& m_counters;
+    std::shared_ptr<db::AppDatabase> m_database;
+    int m_generation = 0;
+    int m_burstMost = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class ProcessingTasks : public QObject {

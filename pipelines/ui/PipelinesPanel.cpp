@@ -14,6 +14,8 @@
 #include "pipelines/ui/StepListEditor.h"
 #include "pipelines/ui/TemplateDialogs.h"
 
+#include "naming/rules/DatabaseRenameProfileRepository.h"
+#include "naming/rules/RenameProfile.h"
 #include "naming/track_record/TrashCalls.h"
 #include "subtitles/models/CuratedModels.h"
 
@@ -557,6 +559,8 @@ void PipelinesPanel::showPipeline(const PipelineTemplate& t)
         view.continueCleared = m_continueCleared->second;
     for (const NamingPresetEntry& p : m_links.namingPresets)
         view.lookups.namingPresets.insert(p.id, p.name);
+    for (auto it = m_renameProfiles.constBegin(); it != m_renameProfiles.constEnd(); ++it)
+        view.lookups.renameProfiles.insert(it.key(), {it->first, it->second});
     if (m_roots && m_roots->rows())
         for (const db::LibraryRoot& r : *m_roots->rows())
             view.lookups.libraryRoots.insert(r.id, {r.path, r.type});
@@ -678,6 +682,34 @@ void PipelinesPanel::ensureEditorServices()
         if (const std::optional<PipelineTemplate> t = shown())
             showPipeline(*t);
     });
+    if (m_links.database) {
+        m_links.database->onTableChanges(this, QStringLiteral("rename_profiles"), std::nullopt,
+                                         [this] { loadRenameProfiles(); });
+        loadRenameProfiles();
+    }
+}
+
+QCoro::Task<> PipelinesPanel::loadRenameProfiles()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const int generation = ++m_profilesGeneration;
+    const std::shared_ptr<db::AppDatabase> database = m_links.database;
+    QHash<qint64, std::pair<QString, int>> profiles;
+    try {
+        DatabaseRenameProfileRepository repository(*database);
+        const QList<RenameProfile> all = co_await repository.selectAll();
+        for (const RenameProfile& p : all)
+            profiles.insert(p.id, {p.name, int(p.rules().size())});
+    } catch (...) {
+        logLine(QStringLiteral("PipelinesPanel"),
+                QStringLiteral("could not read the rename profiles: ") + errorText(std::current_exception()));
+        co_return;
+    }
+    if (!*alive || generation != m_profilesGeneration)
+        co_return;
+    m_renameProfiles = profiles;
+    if (const std::optional<PipelineTemplate> t = shown())
+        showPipeline(*t);
 }
 
 QStringList PipelinesPanel::editableStepKinds()

@@ -12,6 +12,7 @@
 #include <QAbstractTableModel>
 #include <QCoro/QCoroTask>
 #include <QFrame>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -173,6 +174,8 @@ private:
     void showInfo(const QString& title, const QString& text);
     // The folder chooser and live lists the trigger editors and step editors share.
     void ensureEditorServices();
+    // The saved rename profiles the regex steps' summaries name.
+    QCoro::Task<> loadRenameProfiles();
 
     PipelinesPanelLinks m_links;
     PipelineListModel m_listModel;
@@ -193,6 +196,8 @@ private:
     LibraryRootsLive* m_roots = nullptr;
     KitButton* m_addStep = nullptr;
     QAbstractButton* m_copyGuide = nullptr;
+    QHash<qint64, std::pair<QString, int>> m_renameProfiles;
+    int m_profilesGeneration = 0;
     KitButton* m_turnInto = nullptr;
     KitButton* m_renameTemplate = nullptr;
     KitButton* m_duplicate = nullptr;

@@ -141,11 +141,15 @@ QCoro::Task<> PipelineTriggerPanel::reload()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const int generation = ++m_generation;
+    // The panel may be gone by the time the first read answers.
+    const std::shared_ptr<db::AppDatabase> database = m_links.database;
     QList<PipelineTrigger> triggers;
     QList<db::WatchfolderConfig> folders;
     try {
         triggers = co_await m_store->triggersOf(m_pipeline.id);
-        folders = co_await m_links.database->allWatchfolderConfigs();
+        if (!*alive)
+            co_return;
+        folders = co_await database->allWatchfolderConfigs();
     } catch (const std::exception& e) {
         if (*alive)
             postAppNotice(this, QStringLiteral("Could not read the triggers"), std::nullopt, e);

@@ -5,6 +5,10 @@
 #include "library/scan/ScanState.h"
 #include "media/transcode/TranscodeJob.h"
 #include "naming/sortbay/run/RenameRunParts.h"
+#include "pipelines/run/PipelineRunQueue.h"
+#include "tests/pipelines/stores/PipelineDb.h"
+
+#include <QTest>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -182,6 +186,60 @@ TEST(ProcessingTasksTest, SourcesPlugInAndChangesReachTheList)
     center.upsert(entry("integrity_sweep", ProcessingState::done, at(8)));
     EXPECT_EQ(ids(tasks.processingTasks()), (QStringList{"sortbay", "rename", "duplicate_scan", "integrity_sweep"}));
     EXPECT_EQ(tasks.runningTaskCount(), 3);
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+TEST(PipelineRunRows, WaitingFilesMakeAQueuedRow)
+{
+    PipelineRunQueue queue;
+    EXPECT_TRUE(pipelineRunRows(queue).isEmpty());
+    queue.enqueue({QStringLiteral("/in/a.mkv"), QStringLiteral("/in/b.mkv"), QStringLiteral("/in/c.mkv"),
+                   QStringLiteral("/in/d.mkv")});
+    const QList<BackgroundJobEntry> rows = pipelineRunRows(queue);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].id, QStringLiteral("pipeline_run"));
+    EXPECT_EQ(rows[0].title, QStringLiteral("Pipeline run"));
+    EXPECT_EQ(rows[0].step, QStringLiteral("4 waiting"));
+    EXPECT_EQ(rows[0].state, ProcessingState::queued);
+    EXPECT_EQ(rows[0].done, 0);
+    EXPECT_EQ(rows[0].total, 4);
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+TEST(SortbayIntakeFeed, PendingRowsCountAndTheBurstIsTheBatch)
+{
+    pipetest::PipelineDb db;
+    SortbayIntakeCounters counters;
+    SortbayIntakeFeed feed(counters, db.database, nullptr);
+    const auto settle = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); };
+    QList<qint64> ids;
+    for (const char* name : {"a.mkv", "b.mkv", "c.mkv"}) {
+        db::MediaItem row;
+        row.originalPath = QStringLiteral("/in/") + QString::fromLatin1(name);
+        row.fileName = QString::fromLatin1(name);
+        row.extension = QStringLiteral(".mkv");
+        row.type = QStringLiteral("TV");
+        row.status = QStringLiteral("Pending");
+        ids << db.wait(db.database->putMediaItem(row));
+    }
+    ASSERT_TRUE(settle([&] { return counters.pendingCount() == 3; }));
+    EXPECT_EQ(counters.batchTotal(), 3);
+    EXPECT_EQ(counters.rows().front().step, QStringLiteral("3 waiting"));
+    db.sql(QStringLiteral("UPDATE media_items SET status = 'Ready' WHERE id = ?"), {db::Value(ids.front())},
+           QStringLiteral("media_items"));
+    ASSERT_TRUE(settle([&] { return counters.pendingCount() == 2; }));
+    EXPECT_EQ(counters.batchTotal(), 3) << "the batch is the burst's most";
+    EXPECT_EQ(counters.rows().front().step, QStringLiteral("file 2 of 3"));
 }
 
 }  // namespace

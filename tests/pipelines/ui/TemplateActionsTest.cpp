@@ -8,11 +8,15 @@
 #include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/ui/TemplateDialogs.h"
 
+#include "naming/rules/DatabaseRenameProfileRepository.h"
+#include "naming/rules/RenameProfile.h"
+
 #include "core/ui/ContentDialog.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -255,4 +259,30 @@ TEST(TemplateActions, TheGuideButtonCopiesEveryTemplateOfTheList)
     EXPECT_TRUE(copied.startsWith(QStringLiteral("# Pelorin — build a pipeline with AI")));
     EXPECT_TRUE(copied.contains(QStringLiteral("### Nightly tidy\nMade by hand\n")));
     EXPECT_TRUE(copied.contains(QStringLiteral(" (built-in)\n")));
+}
+
+TEST(TemplateActions, ARegexStepNamesItsSavedProfile)
+{
+    PanelWorld w;
+    RenameProfile p;
+    p.name = QStringLiteral("Tidy");
+    RenameRule rule;
+    rule.pattern = QStringLiteral("\\.");
+    rule.replacement = QStringLiteral(" ");
+    p.setRules({rule});
+    DatabaseRenameProfileRepository repo(*w.db.database);
+    Json settings = Json::object();
+    settings["renameProfileId"] = w.db.wait(repo.upsert(p));
+    PipelineTemplate t;
+    t.name = QStringLiteral("Clean names");
+    t.setSteps({step("regex_rename", settings), step("lookup")});
+    const qint64 id = w.db.wait(w.templates.save(t)).id;
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return named(w, QStringLiteral("Clean names")).has_value(); }));
+    panel->select(id);
+    ASSERT_TRUE(w.settleUntil([&] {
+        auto* summary = panel->findChild<QLabel*>(QStringLiteral("step-summary-0"));
+        return summary && summary->isVisibleTo(panel.get()) &&
+               summary->text() == QStringLiteral("Profile: Tidy (1 rule)");
+    }));
 }
