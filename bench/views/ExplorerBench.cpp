@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file table over 100,000 files: a sort by each column, a search
+// keystroke, and the first paint of the table once its rows are there; and
+// one scrolled viewport of a wall of 1,000 picture tiles painted while their
+// thumbnails load.
+
+#include "views/explorer/FileTable.h"
+#include "views/explorer/MediaTiles.h"
+#include "views/explorer/ui/FileTableDialog.h"
+#include "views/explorer/ui/MediaTileViews.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+using namespace pel::views;
+
+namespace {
+
+QApplication& explorerWidgets()
+{
+    static int argc = 1;
+    static char name[] = "bench_views";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return made;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+const QList<db::LibraryEpisode>& hundredThousandEpisodes()
+{
+    static const QList<db::LibraryEpisode> rows = [] {
+        QList<db::LibraryEpisode> out;
+        out.reserve(100000);
+        static const QStringList resolutions = {"1080p", "720p", "2160p", "480p"};
+        for (int i = 0; i < 100000; ++i) {
+            db::LibraryEpisode e;
+            const int show = (i * 7919) % 2000;
+            e.showName = QStringLiteral("Show number %1").arg(show);
+            e.season = 1 + i % 9;
+            e.episode = 1 + i % 24;
+            e.fileName = QStringLiteral("%1 - S%2E%3.mkv").arg(*e.showName).arg(*e.season).arg(*e.episode);
+            e.filePath = QStringLiteral("/media/tv/%1/Season %2/%3").arg(*e.showName).arg(*e.season).arg(e.fileName);
+            e.resolution = resolutions[i % 4];
+            e.videoCodec = i % 3 ? QStringLiteral("hevc") : QStringLiteral("h264");
+            e.fileSize = qint64(300 + (i * 31) % 4000) * 1048576;
+            e.addedAt = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 3571);
+            out << e;
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void BM_FileTableSortEachColumn(benchmark::State& state)
+{
+    const QList<FileTableEntry> entries = fileTableEntries(hundredThousandEpisodes(), {});
+    const QString key = fileTableSortKeys()[int(state.range(0))];
+    FileTableView view;
+    view.sortKey = key;
+    for (auto _ : state) {
+        view.ascending = !view.ascending;
+        benchmark::DoNotOptimize(visibleFileTableEntries(entries, view));
+    }
+    state.SetLabel(key.toStdString());
+}
+BENCHMARK(BM_FileTableSortEachColumn)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+void BM_FileTableSearchKeystroke(benchmark::State& state)
+{
+    explorerWidgets();
+    FileTableDialog dialog(QStringLiteral("Files"), hundredThousandEpisodes(), {});
+    const QStringList typed = {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("show number 1"),
+                               QStringLiteral("show number 12")};
+    int i = 0;
+    for (auto _ : state) {
+        // A keystroke: the rows, the folder tree and the count follow.
+        dialog.setQuery(typed[i++ % typed.size()]);
+        benchmark::DoNotOptimize(dialog.tableModel()->rowCount());
+    }
+}
+BENCHMARK(BM_FileTableSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_FileTableFirstPaint(benchmark::State& state)
+{
+    explorerWidgets();
+    for (auto _ : state) {
+        FileTableDialog dialog(QStringLiteral("Files"), hundredThousandEpisodes(), {});
+        dialog.resize(1050, 700);
+        QPixmap target(dialog.size());
+        dialog.render(&target);
+        benchmark::DoNotOptimize(target);
+    }
+}
+BENCHMARK(BM_FileTableFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TileWallScrollWhileLoading(benchmark::State& state)
+{
+    explorerWidgets();
+    QTemporaryDir dir;
+    QStringList pictures;
+    for (int i = 0; i < 8; ++i) {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 40, 200, 220));
+        pictures << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        image.save(pictures.last(), "JPG");
+    }
+    QStandardItemModel model;
+    for (int i = 0; i < 1000; ++i) {
+        auto* item = new QStandardItem(QStringLiteral("Picture %1").arg(i));
+        // Distinct paths, so every tile has its own load.
+        item->setData(pictures[i % 8] + (i < 8 ? QString() : QStringLiteral("?%1").arg(i)), MediaTilePathRole);
+        item->setData(QStringLiteral("Image"), MediaTileKindRole);
+        model.appendRow(item);
+    }
+    TileImages images{TileImages::Services{}};
+    MediaTileWall wall(&images, 96);
+    wall.setModel(&model);
+    wall.resize(1280, 720);
+    wall.show();
+    QCoreApplication::processEvents();
+    qint64 worst = 0;
+    for (auto _ : state) {
+        QScrollBar* bar = wall.verticalScrollBar();
+        bar->setValue(bar->value() + 120 > bar->maximum() ? 0 : bar->value() + 120);
+        QElapsedTimer t;
+        t.start();
+        wall.viewport()->repaint();
+        QCoreApplication::processEvents();
+        worst = std::max(worst, t.nsecsElapsed());
+    }
+    state.counters["worst_ms"] = double(worst) / 1e6;
+}
+BENCHMARK(BM_TileWallScrollWhileLoading)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+}  // namespace
