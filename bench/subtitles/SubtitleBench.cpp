@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Targets (2 cores): the offset search over a two-hour film's onsets under
 // 1 s; envelope reading and onsets over 72,000 frames under 100 ms; clean-up,
-// timing and SRT of 2,000 segments under 50 ms; shifting a 5 MB ASS under 200 ms.
+// timing and SRT of 2,000 segments under 50 ms; shifting a 5 MB ASS under 200 ms;
+// the batch sync estimate's own work for 1,000 subtitles under 200 ms.
 
 #include "subtitles/generation/TranscriptCleanup.h"
 #include "subtitles/timing/AudioSync.h"
 #include "subtitles/timing/SpeechOnsets.h"
 #include "subtitles/timing/SubtitleCues.h"
+#include "subtitles/timing/SyncEstimate.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -122,5 +126,42 @@ void BM_ShiftFiveMegabyteAss(benchmark::State& state)
     state.counters["bytes"] = double(ass.toUtf8().size());
 }
 BENCHMARK(BM_ShiftFiveMegabyteAss)->Unit(benchmark::kMillisecond);
+
+// The batch sync estimate's own work for 1,000 subtitles beside their videos:
+// reading each file with its encoding told, its span and the estimate against
+// the video's length (the lengths as ffprobe gave them; its runs are the
+// tool's time, not this code's). Target (2 cores): under 200 ms.
+void BM_BatchSyncEstimateThousandSubtitles(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QList<std::pair<QString, double>> items;
+    for (int i = 0; i < 1000; ++i) {
+        QString text;
+        const int cues = 600 + (i % 7) * 20;
+        for (int c = 0; c < cues; ++c) {
+            const qint64 start = qint64(c) * 4000 + 1000;
+            text += QString::number(c + 1) + QStringLiteral("\n") + formatSrtTime(start) + QStringLiteral(" --> ") +
+                    formatSrtTime(start + 2500) + QStringLiteral("\nSomeone says line %1 of the film.\n\n").arg(c);
+        }
+        const QString path = dir.filePath(QStringLiteral("item%1.srt").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot write the subtitles");
+        file.write(text.toUtf8());
+        items.append({path, cues * 4.0 + (i % 3 == 0 ? 30 : 2)});
+    }
+    for (auto _ : state) {
+        int counted = 0;
+        for (const auto& [path, duration] : items) {
+            const QString text = readSubtitleFile(path).first;
+            const double estimate = syncEstimateFromLengths(duration, subtitleSpanSeconds(text, QStringLiteral("srt")));
+            if (std::abs(estimate) > 2)
+                ++counted;
+        }
+        benchmark::DoNotOptimize(counted);
+    }
+    state.counters["subtitles"] = double(items.size());
+}
+BENCHMARK(BM_BatchSyncEstimateThousandSubtitles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -79,7 +79,12 @@ QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, QW
 
     SubtitleManagerLinks links;
     links.database = database.get();
-    links.episodeVerify.verifyEpisode = [shared](qint64 id) { return shared->verifyEpisode(id); };
+    // The run holds the verifier, so a screen closed meanwhile leaves it whole.
+    links.episodeVerify.verifyEpisode = [shared](qint64 id) -> QCoro::Task<std::optional<VerifyResult>> {
+        const std::shared_ptr<Verifier> held = shared;
+        const std::optional<VerifyResult> result = co_await held->verifyEpisode(id);
+        co_return result;
+    };
     links.episodeVerify.rename.database = database.get();
     links.episodeVerify.rename.buildName = [preferences](const CorrectedNameRequest& r) {
         MediaNameRequest name;

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/NavigationPane.h"
+
 #include <gtest/gtest.h>
 
 namespace pel {
@@ -580,6 +582,31 @@ TEST_F(ScreenFixture, StorageFrameStates)
             screen.setRoots({});
         EXPECT_EQ(screen.state(), c.state);
     }
+}
+
+TEST_F(ScreenFixture, TheSubtitleManagerIsMadeWhenItsEntryIsFirstChosen)
+{
+    VestibraStorageLinks l;
+    l.onboardingCompleted = [] { return std::optional<bool>(true); };
+    int made = 0;
+    l.makeSubtitleManagerPage = [&made](QWidget* parent) {
+        ++made;
+        auto* page = new QWidget(parent);
+        page->setObjectName(QStringLiteral("subtitle-manager-stand"));
+        return page;
+    };
+    VestibraStorageScreen screen(l);
+    screen.setRoots({root(1, QStringLiteral("/media/tv"))});
+    auto* navigation = screen.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"));
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->keys().contains(QStringLiteral("subtitles")));
+    EXPECT_EQ(made, 0);
+    navigation->setCurrentKey(QStringLiteral("subtitles"));
+    emit navigation->currentChanged(QStringLiteral("subtitles"));
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("subtitle-manager-stand")), nullptr);
+    VestibraStorageScreen without(VestibraStorageLinks{});
+    EXPECT_FALSE(without.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"))->keys().contains("subtitles"));
 }
 
 TEST(RenderShots, VestibraScreens)
