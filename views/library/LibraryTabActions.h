@@ -34,6 +34,8 @@ struct FilmActionSlots {
     Film generateSubtitles;
     // The subtitle generation panel, from the tab's count row.
     std::function<void(QWidget* tab)> showSubtitleJobs;
+    // "Shrink & Convert": the film's file into the transcode queue.
+    Film shrinkConvert;
 };
 
 struct ShowActionSlots {
@@ -52,6 +54,7 @@ struct ShowActionSlots {
     using Episode = std::function<void(QWidget* tab, db::LibraryEpisode row)>;
     Episode generateSubtitles;
     std::function<void(QWidget* tab)> showSubtitleJobs;  // the subtitle generation panel
+    Episode shrinkConvert;  // "Shrink & Convert": the episode's file into the transcode queue
 };
 
 }  // namespace pel::views

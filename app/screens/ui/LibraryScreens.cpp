@@ -32,6 +32,7 @@
 #include "views/browser/ui/CleanupPage.h"
 #include "library/ui/FileDataCard.h"
 #include "app/screens/ui/ProgramShell.h"
+#include "media/transcode/ui/LibraryRowTranscode.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "library/metadata/MissingEpisodes.h"
@@ -412,6 +413,18 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
+    LibraryRowTranscodeLinks rowTranscode;
+    rowTranscode.queue = &open.transcodeQueue();
+    rowTranscode.gpu = &root.gpuCapabilities();
+    rowTranscode.database = database.get();
+    TranscodeLookups* rowLookups = &open.media().transcodeLookups();
+    rowTranscode.hdrFormatOf = [rowLookups](QString path) { return rowLookups->hdrFormatOf(std::move(path)); };
+    l.filmActions.shrinkConvert = [rowTranscode](QWidget* tab, db::LibraryMovie film) {
+        transcodeLibraryRowFile(rowTranscode, tab, film.filePath);
+    };
+    l.showActions.shrinkConvert = [rowTranscode](QWidget* tab, db::LibraryEpisode row) {
+        transcodeLibraryRowFile(rowTranscode, tab, row.filePath);
+    };
     // The Needs review queue lives as long as the screen; its count shows in the pane from the start.
     auto* reviewQueue = new views::ReviewQueueWatch(*database, &open.naming().reviewDismissals(), [vestibra] {
         return vestibra->scans().busy() || vestibra->scans().hasBackgroundWork();

@@ -127,6 +127,8 @@ TranscodeDialog::TranscodeDialog(TranscodeDialogInputs inputs, QWidget* parent)
     m_deleteWarning = noteLabel(QStringLiteral("Warning: The original file will be permanently deleted after "
                                                "transcoding."),
                                 m_originals, "transcode-delete-warning");
+    // One line: a wrapped label inside the nested section is given one line's height.
+    m_deleteWarning->setWordWrap(false);
     QPalette warning = m_deleteWarning->palette();
     warning.setColor(QPalette::WindowText, toQColor(KitTheme::of(this).errorForeground()));
     m_deleteWarning->setPalette(warning);

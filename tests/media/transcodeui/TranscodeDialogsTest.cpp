@@ -3,11 +3,13 @@
 // back only a complete choice, and the HDR-loss question is yes only for
 // "Convert anyway".
 #include "core/ui/KitControls.h"
+#include "media/transcode/ui/LegendDot.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -181,6 +183,19 @@ TEST(TranscodeDialog, ProfileLabelsHintsAndNotes)
     EXPECT_EQ(preselectedProfile(offered, offered[2].id, offered[0].id), 2);
     EXPECT_EQ(preselectedProfile(offered, std::nullopt, offered[1].id), 1);
     EXPECT_FALSE(preselectedProfile(offered, std::nullopt, 12345));
+}
+
+TEST(LegendDot, ASevenPixelCircleOfItsColour)
+{
+    LegendDot dot(QColor(200, 30, 30));
+    EXPECT_EQ(dot.size(), QSize(7, 7));
+    QImage image(7, 7, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    dot.render(&image);
+    EXPECT_EQ(image.pixelColor(3, 3), QColor(200, 30, 30));
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);  // round, not square
+    dot.setColor(Qt::blue);
+    EXPECT_EQ(dot.color(), QColor(Qt::blue));
 }
 
 }  // namespace

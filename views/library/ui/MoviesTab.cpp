@@ -322,6 +322,8 @@ void MoviesTab::showDetails()
         c.remove = bind(m_links.films.removeOrDelete);
         if (const FilmActionSlots::Film generate = m_links.films.generateSubtitles)
             c.subtitles = [this, generate, row] { generate(this, row); };
+        if (const FilmActionSlots::Film convert = m_links.films.shrinkConvert)
+            c.shrinkConvert = [this, convert, row] { convert(this, row); };
         c.showPage = m_links.showPage;
         auto* bar = new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                            row.filePath, std::move(c), parent);

@@ -746,6 +746,8 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
         c.remove = bind(m_links.shows.removeOrDelete);
         if (const ShowActionSlots::Episode generate = m_links.shows.generateSubtitles)
             c.subtitles = [this, generate, row] { generate(this, row); };
+        if (const ShowActionSlots::Episode convert = m_links.shows.shrinkConvert)
+            c.shrinkConvert = [this, convert, row] { convert(this, row); };
         c.showPage = m_links.showPage;
         return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                       row.filePath, std::move(c), parent);
