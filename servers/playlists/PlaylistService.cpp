@@ -352,6 +352,8 @@ std::unique_ptr<PlaylistService::PushClient> makePushClient(db::AppDatabase& dat
     settings.allowSelfSignedCert = target.allowSelfSignedCert;
     settings.pinnedCertSha256 = target.pinnedCertSha256;
     settings.certificateEvents = bindCertificateEvents(database, target.connId);
+    // As for the media-server clients: a token that slips into a message is masked.
+    registerLogSecret(target.token);
     auto client = std::make_unique<PlaylistService::PushClient>();
     client->http = createServerHttpClient(settings);
     client->base = withoutTrailingSlash(target.url);

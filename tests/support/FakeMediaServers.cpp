@@ -245,25 +245,9 @@ FakeHttpServer::Answer FakeMediaServer::mediaBrowser(const FakeHttpServer::Recor
             return jsonAnswer(Json::object(), 204);
         }
     }
-    if (r.method == "GET" && p == QLatin1String("/Items") && queryValue(r, QStringLiteral("ParentId")).isEmpty() &&
-        !queryValue(r, QStringLiteral("IncludeItemTypes")).isEmpty()) {
-        // The whole library of films and episodes, in pages.
-        Json all = Json::array();
-        for (const Json& list : libraryItems)
-            for (const Json& e : list)
-                all.push_back(e);
-        for (const Json& list : showEpisodes)
-            for (const Json& e : list)
-                all.push_back(e);
-        const qint64 start = queryValue(r, QStringLiteral("StartIndex")).toLongLong();
-        const qint64 limit = queryValue(r, QStringLiteral("Limit")).toLongLong();
-        Json body = Json{{"Items", page(all, start, capped(limit > 0 ? limit : 1 << 30))}};
-        if (!omitTotalCount)
-            body["TotalRecordCount"] = all.size();
-        return jsonAnswer(body);
-    }
     if (r.method == "GET" && p == QLatin1String("/Items")) {
-        if (m_kind == Kind::jellyfin && itemsNeedUser && queryValue(r, QStringLiteral("userId")).isEmpty()) {
+        if (m_kind == Kind::jellyfin && itemsNeedUser && queryValue(r, QStringLiteral("userId")).isEmpty() &&
+            queryValue(r, QStringLiteral("UserId")).isEmpty()) {
             FakeHttpServer::Answer refused;
             refused.status = 400;
             refused.contentType = "text/plain";
@@ -279,6 +263,23 @@ FakeHttpServer::Answer FakeMediaServer::mediaBrowser(const FakeHttpServer::Recor
         }
         if (!queryValue(r, QStringLiteral("searchTerm")).isEmpty())
             return jsonAnswer(Json{{"Items", searchResults}});
+        if (queryValue(r, QStringLiteral("ParentId")).isEmpty() &&
+            !queryValue(r, QStringLiteral("IncludeItemTypes")).isEmpty()) {
+            // The whole library of films and episodes, in pages.
+            Json all = Json::array();
+            for (const Json& list : libraryItems)
+                for (const Json& e : list)
+                    all.push_back(e);
+            for (const Json& list : showEpisodes)
+                for (const Json& e : list)
+                    all.push_back(e);
+            const qint64 start = queryValue(r, QStringLiteral("StartIndex")).toLongLong();
+            const qint64 limit = queryValue(r, QStringLiteral("Limit")).toLongLong();
+            Json body = Json{{"Items", page(all, start, capped(limit > 0 ? limit : 1 << 30))}};
+            if (!omitTotalCount)
+                body["TotalRecordCount"] = all.size();
+            return jsonAnswer(body);
+        }
         const Json all = libraryItems.value(queryValue(r, QStringLiteral("ParentId")), Json::array());
         const qint64 start = queryValue(r, QStringLiteral("StartIndex")).toLongLong();
         const qint64 limit = queryValue(r, QStringLiteral("Limit")).toLongLong();

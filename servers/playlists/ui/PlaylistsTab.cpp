@@ -361,6 +361,8 @@ PlaylistsTab::PlaylistsTab(PlaylistsTabLinks links, QWidget* parent) : QWidget(p
     m_list = new QListView(pane);
     m_list->setObjectName(QStringLiteral("playlistList"));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setWordWrap(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listModel = new QStandardItemModel(m_list);
     m_list->setModel(m_listModel);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {

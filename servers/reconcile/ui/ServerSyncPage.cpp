@@ -206,8 +206,9 @@ QSize ReconciliationRowDelegate::sizeHint(const QStyleOptionViewItem& option, co
 {
     const QFontMetrics metrics(option.font);
     if (index.data(ReconciliationRowModel::NoteRole).isValid())
-        return {option.rect.width(), metrics.height() * 2 + 12};
-    return {option.rect.width(), metrics.height() * 3 + 20};
+        return {0, metrics.height() * 2 + 12};
+    // Rows take the view's width; the list never scrolls sideways.
+    return {0, metrics.height() * 3 + 20};
 }
 
 void ReconciliationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -419,6 +420,7 @@ ServerSyncPage::ServerSyncPage(ServerSyncLinks links, QWidget* parent)
     m_view = new QListView(m_listStack);
     m_view->setObjectName(QStringLiteral("reconciliationRows"));
     m_view->setUniformItemSizes(true);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setMouseTracking(true);
     m_model = new ReconciliationRowModel(m_view);
     m_view->setModel(m_model);
