@@ -125,22 +125,12 @@ MovedSubtitleFields purgeSubtitleFieldsAfterMove(const QString& newPath, const s
     return f;
 }
 
-// Another row that is not flagged missing already holds the path.
-QCoro::Task<bool> isPathTakenByLiveRow(std::shared_ptr<db::AppDatabase> database, QString path, QString kind, qint64 id)
-{
-    for (const QString& table : {QStringLiteral("episode"), QStringLiteral("movie")}) {
-        const db::QueryResult r = co_await database->select(QStringLiteral("SELECT id, is_missing FROM ") +
-                                                                libraryTableName(purgeTableOf(table)) +
-                                                                QStringLiteral(" WHERE file_path = ? LIMIT 1"),
-                                                            sqlArgs(path));
-        if (r.rows.empty())
-            continue;
-        const bool excluded = table == kind && r.rows.front()[0].integer() == id;
-        if (!excluded && r.rows.front()[1].integer() == 0)
-            co_return true;
-    }
-    co_return false;
-}
+// A row found elsewhere, with the subtitle fields of its new place.
+struct SmartPurgeMove {
+    SmartPurgeRow row;
+    SmartPurgeFinding finding;
+    MovedSubtitleFields subtitles;
+};
 
 void markFound(SmartPurgeFinding& finding, SmartPurgeVerdict verdict, const QString& path)
 {
@@ -446,57 +436,87 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
     const LibraryFileIndex index = co_await runInPool(std::move(walking));
     const auto fingerprints = std::make_shared<QHash<QString, QString>>();
 
+    // Paths held by rows that are not flagged missing, as the run goes on.
+    QSet<QString> live;
+    for (const SmartPurgeRow& r : rows)
+        if (existing.contains(r.path) || (!r.missing && health && health->isUnreachable(r.path)))
+            live.insert(r.path);
+    QList<SmartPurgeMove> moves;
+    QList<SmartPurgeRow> dropped;
+    QList<qint64> flagEpisodes;
+    QList<qint64> flagMovies;
     for (const SmartPurgeRow& row : candidates) {
         const MissingRowFacts facts{row.kind, row.id, row.path, row.fileName, row.size, row.hash};
         const SmartPurgeFinding finding = co_await classifyMissingFile(facts, index, fingerprints);
-        const LibraryTable table = purgeTableOf(row.kind);
         if (finding.verdict == SmartPurgeVerdict::moved) {
-            const QString newPath = *finding.newPath;
-            const bool taken = co_await isPathTakenByLiveRow(database, newPath, row.kind, row.id);
-            if (taken) {
-                co_await purgeDeleteRow(*database, row.kind, row.id);
+            if (live.contains(*finding.newPath)) {
+                dropped << row;
                 result.flaggedMissing << finding;
-                continue;
+            } else {
+                live.insert(*finding.newPath);
+                moves << SmartPurgeMove{row, finding, {}};
+                result.repointed << finding;
             }
-            const std::optional<QString> oldSubtitle = row.subtitlePath;
-            std::function<MovedSubtitleFields()> sidecars = [newPath, oldSubtitle] {
-                return purgeSubtitleFieldsAfterMove(newPath, oldSubtitle);
-            };
-            const MovedSubtitleFields subs = co_await runInPool(std::move(sidecars));
+            continue;
+        }
+        if (!row.missing)
+            (row.kind == QLatin1String("episode") ? flagEpisodes : flagMovies) << row.id;
+        if (finding.verdict == SmartPurgeVerdict::renamed)
+            result.pendingReconcile << finding;
+        else
+            result.flaggedMissing << finding;
+    }
+    if (!moves.isEmpty()) {
+        std::function<QList<SmartPurgeMove>()> sidecars = [moves] {
+            QList<SmartPurgeMove> out = moves;
+            for (SmartPurgeMove& m : out)
+                m.subtitles = purgeSubtitleFieldsAfterMove(*m.finding.newPath, m.row.subtitlePath);
+            return out;
+        };
+        moves = co_await runInPool(std::move(sidecars));
+    }
+    // The run's row changes in one transaction: one commit, not one per row.
+    const QDateTime changedAt = clockNow(links);
+    std::function<QCoro::Task<qint64>(db::AppDatabase&)> writing =
+        [moves, dropped, flagEpisodes, flagMovies, changedAt](db::AppDatabase& tx) -> QCoro::Task<qint64> {
+        for (const SmartPurgeRow& row : dropped)
+            co_await purgeDeleteRow(tx, row.kind, row.id);
+        for (const SmartPurgeMove& m : moves) {
+            const SmartPurgeRow& row = m.row;
+            const QString newPath = *m.finding.newPath;
             const std::optional<QString> display = displayPathAfterMove(row.displayPath, row.path, newPath);
-            const QString newName = finding.newFileName.value_or(purgeBaseName(newPath));
+            const QString newName = m.finding.newFileName.value_or(purgeBaseName(newPath));
             db::Values args{display ? db::Value(*display) : db::Value(), db::Value(newPath), db::Value(newName)};
             QString set = QStringLiteral(
                 "display_path = ?, file_path = ?, file_name = ?, is_missing = 0, "
                 "removal_due_at = NULL");
-            if (!subs.keep) {
+            if (!m.subtitles.keep) {
                 set += QStringLiteral(", has_subtitle = ?, subtitle_language = ?, subtitle_path = ?");
-                args.push_back(db::Value(qint64(subs.has ? 1 : 0)));
-                args.push_back(subs.language ? db::Value(*subs.language) : db::Value());
-                args.push_back(subs.path ? db::Value(*subs.path) : db::Value());
+                args.push_back(db::Value(qint64(m.subtitles.has ? 1 : 0)));
+                args.push_back(m.subtitles.language ? db::Value(*m.subtitles.language) : db::Value());
+                args.push_back(m.subtitles.path ? db::Value(*m.subtitles.path) : db::Value());
             }
             args.push_back(db::Value(row.id));
-            co_await purgeExecuteOn(*database, table, set, args);
+            co_await purgeExecuteOn(tx, purgeTableOf(row.kind), set, args);
             db::TrackRecordEntry entry;
             entry.sourcePath = row.path;
             entry.targetPath = newPath;
             entry.originalFileName = row.fileName;
             entry.newFileName = newName;
             entry.sourceDirectory = purgeFolderOf(row.path);
-            entry.changedAt = clockNow(links);
+            entry.changedAt = changedAt;
             entry.source = QStringLiteral("smart_purge");
             entry.changeType = QStringLiteral("move_detected");
-            co_await database->upsertTrackRecordEntry(entry);
-            result.repointed << finding;
-            continue;
+            co_await tx.upsertTrackRecordEntry(entry);
         }
-        if (!row.missing)
-            co_await purgeExecuteOn(*database, table, QStringLiteral("is_missing = 1"), sqlArgs(row.id));
-        if (finding.verdict == SmartPurgeVerdict::renamed)
-            result.pendingReconcile << finding;
-        else
-            result.flaggedMissing << finding;
-    }
+        if (!flagEpisodes.isEmpty())
+            co_await markRowsMissing(tx, LibraryTable::episodes, flagEpisodes, true);
+        if (!flagMovies.isEmpty())
+            co_await markRowsMissing(tx, LibraryTable::movies, flagMovies, true);
+        co_return qint64(moves.size());
+    };
+    if (!moves.isEmpty() || !dropped.isEmpty() || !flagEpisodes.isEmpty() || !flagMovies.isEmpty())
+        co_await database->transaction(writing);
     const PreferenceValue stamp(clockNow(links).toMSecsSinceEpoch());
     co_await preferences->set(kLastPurgeKey, stamp);
     co_return result;

@@ -242,8 +242,13 @@ QList<DuplicateGroupSummary> DuplicatesPage::allSummaries() const
 
 QList<DuplicateGroupSummary> DuplicatesPage::shownSummaries() const
 {
+    return shownOf(allSummaries());
+}
+
+QList<DuplicateGroupSummary> DuplicatesPage::shownOf(const QList<DuplicateGroupSummary>& all) const
+{
     QList<DuplicateGroupSummary> shown;
-    for (const DuplicateGroupSummary& s : allSummaries())
+    for (const DuplicateGroupSummary& s : all)
         if (cardShown(s, m_filter, m_query, m_focus))
             shown << s;
     sortCards(shown, m_sort);
@@ -252,7 +257,11 @@ QList<DuplicateGroupSummary> DuplicatesPage::shownSummaries() const
 
 QList<DuplicateGroupSummary> DuplicatesPage::targetedSummaries() const
 {
-    const QList<DuplicateGroupSummary> shown = shownSummaries();
+    return targetedOf(shownSummaries());
+}
+
+QList<DuplicateGroupSummary> DuplicatesPage::targetedOf(const QList<DuplicateGroupSummary>& shown) const
+{
     QList<DuplicateGroupSummary> selected;
     for (const DuplicateGroupSummary& s : shown)
         if (m_selection.contains(s.group.key))
@@ -268,7 +277,16 @@ QList<DuplicateGroupSummary> DuplicatesPage::targetedSummaries() const
 
 QString DuplicatesPage::applyLabel() const
 {
-    const RecommendationPlan plan = RecommendationPlan::of(targetedSummaries());
+    return applyLabelOf(RecommendationPlan::of(targetedSummaries()));
+}
+
+QString DuplicatesPage::applyToolTip() const
+{
+    return applyToolTipOf(RecommendationPlan::of(targetedSummaries()));
+}
+
+QString DuplicatesPage::applyLabelOf(const RecommendationPlan& plan)
+{
     QString label =
         plan.contributingGroups == 1 ? QStringLiteral("Apply recommendation") : QStringLiteral("Apply recommendations");
     if (!plan.toDelete.isEmpty())
@@ -276,9 +294,8 @@ QString DuplicatesPage::applyLabel() const
     return label;
 }
 
-QString DuplicatesPage::applyToolTip() const
+QString DuplicatesPage::applyToolTipOf(const RecommendationPlan& plan)
 {
-    const RecommendationPlan plan = RecommendationPlan::of(targetedSummaries());
     if (plan.toDelete.isEmpty())
         return QStringLiteral("No recommendations to apply in the targeted groups");
     return QStringLiteral("Keep the recommended copy in each group and delete %1 other file%2")
@@ -448,7 +465,7 @@ void DuplicatesPage::rebuild()
         m_listLayout->addWidget(errorBar);
     }
     const QList<DuplicateGroupSummary> all = allSummaries();
-    const QList<DuplicateGroupSummary> shown = shownSummaries();
+    const QList<DuplicateGroupSummary> shown = shownOf(all);
     if (m_focus) {
         const qsizetype n = shown.size();
         QString body = n == 1  ? QStringLiteral("One group, opened from the library.")
@@ -646,11 +663,13 @@ QWidget* DuplicatesPage::makeToolbar(const QList<DuplicateGroupSummary>& shown)
         p->setObjectName(QStringLiteral("dup-delete-progress"));
         second->addWidget(p);
     }
-    m_apply = new KitButton(applyLabel(), KitButton::Kind::Accent, secondHost);
+    // One plan for the label, the tooltip and the state: it walks every shown group.
+    const RecommendationPlan plan = RecommendationPlan::of(targetedOf(shown));
+    m_apply = new KitButton(applyLabelOf(plan), KitButton::Kind::Accent, secondHost);
     m_apply->setObjectName(QStringLiteral("dup-apply"));
     m_apply->setDesignFontSize(11);
-    m_apply->setToolTip(applyToolTip());
-    m_apply->setEnabled(!RecommendationPlan::of(targetedSummaries()).toDelete.isEmpty());
+    m_apply->setToolTip(applyToolTipOf(plan));
+    m_apply->setEnabled(!plan.toDelete.isEmpty());
     connect(m_apply, &QPushButton::clicked, this, [this] { applyRecommendations(); });
     second->addWidget(m_apply);
     v->addWidget(secondHost);

@@ -6,6 +6,7 @@
 // of one copy. A view over DuplicatesController's state.
 
 #include "jobs/duplicates/DuplicateDeleteNotice.h"
+#include "jobs/duplicates/DuplicatePlan.h"
 #include "jobs/duplicates/DuplicatesController.h"
 
 #include <QCoro/QCoroTask>
@@ -104,6 +105,10 @@ signals:
     void deleteResultShown(const pel::dup::DeleteNoticeText& notice);
 
 private:
+    QList<DuplicateGroupSummary> shownOf(const QList<DuplicateGroupSummary>& all) const;
+    QList<DuplicateGroupSummary> targetedOf(const QList<DuplicateGroupSummary>& shown) const;
+    static QString applyLabelOf(const RecommendationPlan& plan);
+    static QString applyToolTipOf(const RecommendationPlan& plan);
     void rebuild();
     void buildMoreCards();
     QWidget* makeHeader();

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 
@@ -129,9 +130,17 @@ TEST(MissingEntries, ThePageListsRemovesAndSaysWhatItCouldNotCheck)
         co_return yes;
     };
     MissingEntriesPage page(links);
+    int loads = 0;
+    QObject::connect(&page, &MissingEntriesPage::loaded, &page, [&loads] { ++loads; });
     page.resize(800, 500);
     page.show();
-    test::await(page.load());
+    // The page's own first load; a second one started beside it could
+    // outlive the test's database.
+    QElapsedTimer waited;
+    waited.start();
+    while (loads == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(loads, 1);
     ASSERT_EQ(page.entries().size(), 2);
     EXPECT_EQ(page.headline(), missingEntriesHeadline(2, true));
     ASSERT_TRUE(page.skippedSentence().has_value());
