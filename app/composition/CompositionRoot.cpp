@@ -381,6 +381,13 @@ QCoro::Task<> CompositionRoot::closeDatabase()
                 QStringLiteral("%1 background task(s) still running after %2 ms; closing the database anyway")
                     .arg(m_work.running())
                     .arg(limit.count()));
+    // The subtitle queue's job-row writes run unawaited; one still running
+    // would resume into a closed database.
+    if (m_open && !m_open->subtitles().queue().idle()) {
+        co_await signalWithin(&m_open->subtitles().queue(), &SubtitleGenQueue::becameIdle, limit);
+        if (!alive)
+            co_return;
+    }
     std::shared_ptr<db::AppDatabase> database;
     {
         QMutexLocker lock(&databaseMutex);
