@@ -740,7 +740,11 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
     PathLockRegistry* locks = m_services.locks;
     MoveJournal* journal = m_services.journal;
     std::function<track_record::MoveBackOnDisk()> job = [locks, journal, e, now, back] {
-        return track_record::moveBackOnDisk(locks, journal, e, now, back);
+        track_record::MoveBackOnDisk out = track_record::moveBackOnDisk(locks, journal, e, now, back);
+        // The trash's note on the file goes with it; left behind, it would outlive the file there.
+        if (!out.failure && e.changeType == change_type::trash)
+            QFile::remove(now + QStringLiteral(".meta.json"));
+        return out;
     };
     const track_record::MoveBackOnDisk disk = co_await runInPool(std::move(job));
     if (disk.failure)

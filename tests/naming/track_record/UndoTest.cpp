@@ -238,10 +238,12 @@ TEST(TrackRecordUndo, TrashUndoReopensTheRejectedReview)
     ASSERT_GT(reviewId, 0);
     EXPECT_EQ(review.id, reviewId);
     const QString inTrash = f.file(QStringLiteral(".pel-trash/v.srt"), "sub");
+    const QString trashNote = f.file(QStringLiteral(".pel-trash/v.srt.meta.json"), "{}");
     const qint64 id = f.record(f.library + QStringLiteral("/v.srt"), inTrash, change_type::trash, 1,
                                QStringLiteral("{\"schemaVersion\":1,\"reviewItemId\":%1}").arg(reviewId));
     const TrackRecordUndoResult r = test::await(store->undo({id}));
     EXPECT_EQ(r.undone, 1) << r.failures.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(trashNote)) << "the trash's note on the file goes with it";
     const auto reopened = syncWait(
         f.database->selectSingle<db::SubtitleReviewItem>(QStringLiteral("WHERE id = ?"), {db::Value(reviewId)}));
     EXPECT_EQ(reopened->status, QStringLiteral("Pending"));
