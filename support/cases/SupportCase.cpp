@@ -113,10 +113,14 @@ Json SupportCase::toJson() const
     Json responsesJson = Json::array();
     for (const SupportCaseResponse& r : responses)
         responsesJson.push_back(Json{{"body", r.body}, {"author", r.author}, {"created_at", isoText(r.createdAt)}});
-    return Json{{"case_id", caseId},         {"title", title},
-                {"category", category},      {"status", status},
-                {"created_at", isoText(createdAt)}, {"updated_at", isoText(updatedAt)},
-                {"issues", std::move(issuesJson)}, {"responses", std::move(responsesJson)}};
+    return Json{{"case_id", caseId},
+                {"title", title},
+                {"category", category},
+                {"status", status},
+                {"created_at", isoText(createdAt)},
+                {"updated_at", isoText(updatedAt)},
+                {"issues", std::move(issuesJson)},
+                {"responses", std::move(responsesJson)}};
 }
 
 std::optional<QDateTime> SupportCase::latestSupportReplyAt() const

@@ -50,12 +50,10 @@ std::pair<SupportErrorKind, std::optional<QString>> describeSupportHttpFailure(i
 std::pair<SupportErrorKind, std::optional<QString>> classifySupportFailure(const std::exception_ptr& error)
 {
     switch (net::classifyNetworkFailure(error)) {
-    case NetworkFailureKind::connection:
-        return {SupportErrorKind::network, std::nullopt};
-    case NetworkFailureKind::serverError:
-        return {SupportErrorKind::serverError, net::describeNetworkFailure(error)};
-    default:
-        return {SupportErrorKind::unexpected, net::describeNetworkFailure(error)};
+        case NetworkFailureKind::connection: return {SupportErrorKind::network, std::nullopt};
+        case NetworkFailureKind::serverError:
+            return {SupportErrorKind::serverError, net::describeNetworkFailure(error)};
+        default: return {SupportErrorKind::unexpected, net::describeNetworkFailure(error)};
     }
 }
 
@@ -190,7 +188,7 @@ QCoro::Task<SupportIntakeResult> SupportService::createCase(QString title, QStri
     QString version = m_deps.appVersion ? m_deps.appVersion() : QString();
     if (version.isEmpty())
         version = QStringLiteral("0.1.0+1");
-    Json body = Json{{"action", "create"}, {"support_uuid", id}, {"category", category}, {"title", title},
+    Json body = Json{{"action", "create"}, {"support_uuid", id},     {"category", category}, {"title", title},
                      {"body", details},    {"app_version", version}, {"platform", "linux"}};
     SupportIntakeResult result = co_await sendIntake(std::move(body));
     co_return result;
@@ -345,7 +343,8 @@ QList<SupportCase> SupportService::unreadCases() const
         return out;
     const QHash<QString, qint64> markers = readSeenMarkers();
     for (const SupportCase& c : cases)
-        if (const auto latest = c.latestSupportReplyAt(); latest && latest->toMSecsSinceEpoch() > markers.value(c.caseId, 0))
+        if (const auto latest = c.latestSupportReplyAt();
+            latest && latest->toMSecsSinceEpoch() > markers.value(c.caseId, 0))
             out.append(c);
     return out;
 }
@@ -366,7 +365,8 @@ QCoro::Task<> SupportService::refreshSupportUnreadCount(bool withStatusCheck)
             emit supportUnreadCountChanged(count);
         }
     } catch (...) {
-        logLine(QStringLiteral("support"), QStringLiteral("unread refresh failed: ") + errorText(std::current_exception()));
+        logLine(QStringLiteral("support"),
+                QStringLiteral("unread refresh failed: ") + errorText(std::current_exception()));
     }
 }
 

@@ -212,7 +212,8 @@ QString DiagnosticsBundle::scrubText(const QString& text, const QString& homeFol
     out.replace(userInfo, QStringLiteral("\\1") + kRedacted + QLatin1Char('@'));
     if (!homeFolder.isEmpty()) {
         // Only whole path parts: "/home/ann" must not eat "/home/anna".
-        const QRegularExpression home(QRegularExpression::escape(homeFolder) + QStringLiteral("(?=/|$|[^A-Za-z0-9._-])"));
+        const QRegularExpression home(QRegularExpression::escape(homeFolder) +
+                                      QStringLiteral("(?=/|$|[^A-Za-z0-9._-])"));
         out.replace(home, QStringLiteral("~"));
     }
     return out;

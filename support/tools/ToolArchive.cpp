@@ -53,8 +53,7 @@ QByteArray readCapped(zip_t* archive, zip_uint64_t index, qint64 cap, bool* over
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
         if (got < 0)
-            throw std::runtime_error(std::string("archive member could not be read: ") +
-                                     zip_file_strerror(file.get()));
+            throw std::runtime_error(std::string("archive member could not be read: ") + zip_file_strerror(file.get()));
         if (got == 0)
             break;
         if (out.size() + got > cap) {
@@ -102,10 +101,17 @@ bool replaceFile(const QString& from, const QString& to)
 const QSet<QString>& ToolArchive::protectedNames()
 {
     static const QSet<QString> names{
-        QStringLiteral("pelorin.exe"),       QStringLiteral("pel.exe"),          QStringLiteral("pelorin"),
-        QStringLiteral("corvallo"),          QStringLiteral("qt6core.dll"),      QStringLiteral("libqt6core.so.6"),
-        QStringLiteral("winsparkle.dll"),    QStringLiteral("msvcp140.dll"),     QStringLiteral("vcruntime140.dll"),
-        QStringLiteral("vcruntime140_1.dll"), QStringLiteral("pel-binaries-installed.json"),
+        QStringLiteral("pelorin.exe"),
+        QStringLiteral("pel.exe"),
+        QStringLiteral("pelorin"),
+        QStringLiteral("corvallo"),
+        QStringLiteral("qt6core.dll"),
+        QStringLiteral("libqt6core.so.6"),
+        QStringLiteral("winsparkle.dll"),
+        QStringLiteral("msvcp140.dll"),
+        QStringLiteral("vcruntime140.dll"),
+        QStringLiteral("vcruntime140_1.dll"),
+        QStringLiteral("pel-binaries-installed.json"),
     };
     return names;
 }
@@ -193,7 +199,8 @@ ToolExtractResult ToolArchive::extract(const QByteArray& zipBytes, const ToolExt
         }
         if (!replaceFile(fresh, target)) {
             if (!kept.isEmpty() && !replaceFile(kept, target))
-                log(QStringLiteral("%1: could not put %2 back after a failed swap: rename failed").arg(request.key, name));
+                log(QStringLiteral("%1: could not put %2 back after a failed swap: rename failed")
+                        .arg(request.key, name));
             result.failed = true;
             continue;
         }

@@ -16,22 +16,22 @@
 namespace pel {
 
 struct ToolExtractLimits {
-    qint64 perFile = 734003200;   // a file of exactly this size is written
-    qint64 total = 1572864000;    // a running total equal to it is allowed
+    qint64 perFile = 734003200;  // a file of exactly this size is written
+    qint64 total = 1572864000;   // a running total equal to it is allowed
 };
 
 struct ToolExtractRequest {
-    QString key;                  // for the log lines
-    QString folder;               // the tool folder, which must exist
-    QSet<QString> members;        // exact names to take
-    QString keptFolder;           // when set, replaced files move there first
+    QString key;            // for the log lines
+    QString folder;         // the tool folder, which must exist
+    QSet<QString> members;  // exact names to take
+    QString keptFolder;     // when set, replaced files move there first
     ToolExtractLimits limits;
 };
 
 struct ToolExtractResult {
-    QStringList written;              // in archive order
+    QStringList written;                 // in archive order
     QHash<QString, QString> keptHashes;  // name -> lower-case SHA-256 of the kept file
-    bool failed = false;              // a file could not be kept or swapped
+    bool failed = false;                 // a file could not be kept or swapped
 };
 
 class ToolArchive {

@@ -67,9 +67,10 @@ TEST_F(SupportFixture, OpensACaseAndReadsTheReplyBackUnderOneAnonymousId)
     EXPECT_EQ(created.caseId, QStringLiteral("C-17"));
     const auto& post = server.requests().last();
     const QString id = QString::fromUtf8(post.header("X-PEL-Anon-Id"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(id)
+            .hasMatch())
         << id.toStdString();
     EXPECT_EQ(post.body, QStringLiteral(R"({"action":"create","support_uuid":"%1","category":"bug","title":"Crash",)"
                                         R"("body":"It fell over","app_version":"1.4.0","platform":"linux"})")
@@ -100,8 +101,9 @@ TEST_F(SupportFixture, OpensACaseAndReadsTheReplyBackUnderOneAnonymousId)
 
     server.enqueue("POST", kIntakePath, answer(200, R"({"ok":true})"));
     EXPECT_TRUE(await(service->replyToCase(QStringLiteral("C-17"), QStringLiteral("Thanks"))).ok);
-    EXPECT_EQ(server.requests().last().body,
-              QStringLiteral(R"({"action":"reply","support_uuid":"%1","case_id":"C-17","body":"Thanks"})").arg(id).toUtf8());
+    EXPECT_EQ(
+        server.requests().last().body,
+        QStringLiteral(R"({"action":"reply","support_uuid":"%1","case_id":"C-17","body":"Thanks"})").arg(id).toUtf8());
     EXPECT_EQ(await(service->anonymousSupportId()), id);
 }
 
@@ -142,8 +144,9 @@ TEST_F(SupportFixture, AnswersMapToTheirErrorKinds)
 
 TEST_F(SupportFixture, AFailedCheckLeavesTheCacheAndOfflineSendsNothing)
 {
-    server.enqueue("GET", kStatusPath, answer(200, R"({"ok":true,"cases":[{"case_id":"A","responses":[)"
-                                                   R"({"author":"bot","created_at":"2026-04-01T09:00:00Z"}]}]})"));
+    server.enqueue("GET", kStatusPath,
+                   answer(200, R"({"ok":true,"cases":[{"case_id":"A","responses":[)"
+                               R"({"author":"bot","created_at":"2026-04-01T09:00:00Z"}]}]})"));
     ASSERT_TRUE(await(service->checkStatus()).ok);
     server.enqueue("GET", kStatusPath, answer(503, "{}"));
     const SupportStatusResult failed = await(service->checkStatus());

@@ -129,16 +129,18 @@ TEST(DiagnosticsBundle, PlantedSecretsAndTheHomeFolderNeverReachTheZip)
         Json{{"message", ("sftp://ann:" + password + "@nas.local/share").toStdString()}},
         Json{{"message", "open /home/ann/Movies/x.mkv failed"}, {"where", "/home/ann"}},
     });
-    s.auditEntries = fixed<QList<Json>>({Json{{"targetPath", "/home/ann/Movies"},
-                                              {"details", Json{{"password", password.toStdString()},
-                                                               {"note", ("{\"token\":\"" + token + "\"}").toStdString()},
-                                                               {"other", "/home/anna/keep"}}}}});
+    s.auditEntries =
+        fixed<QList<Json>>({Json{{"targetPath", "/home/ann/Movies"},
+                                 {"details", Json{{"password", password.toStdString()},
+                                                  {"note", ("{\"token\":\"" + token + "\"}").toStdString()},
+                                                  {"other", "/home/anna/keep"}}}}});
     s.stallLog = fixed<QList<Json>>({Json{{"running", Json::array({"X-Api-Key: " + apiKey.toStdString()})}}});
     DiagnosticsBundle bundle(s, kHome);
     QByteArray all;
     for (const auto& e : unzip(await(bundle.build())))
         all += e.second + '\n';
-    for (const QString& planted : {token, password, apiKey, QStringLiteral("/home/ann/"), QStringLiteral("\"/home/ann\"")})
+    for (const QString& planted :
+         {token, password, apiKey, QStringLiteral("/home/ann/"), QStringLiteral("\"/home/ann\"")})
         EXPECT_FALSE(all.contains(planted.toUtf8())) << planted.toStdString() << "\n" << all.toStdString();
     // What helps a support person stays: the shape of paths, other users' folders, plain facts.
     EXPECT_TRUE(all.contains("~/Movies/x.mkv"));
@@ -227,8 +229,9 @@ TEST(DiagnosticsBundle, StallLogKeepsObjectLinesInFileOrder)
 {
     TempDir dir;
     EXPECT_TRUE(readUiStallLog(dir.path()).isEmpty());
-    dir.write(QStringLiteral("ui_stalls.log"), "\n  \nnot json\n[1,2]\n7\r\n{\"at\":\"a\",\"blocked_ms\":700}\r"
-                                               "{\"at\":\"b\"}\r\n{broken\n{\"at\":\"c\"}");
+    dir.write(QStringLiteral("ui_stalls.log"),
+              "\n  \nnot json\n[1,2]\n7\r\n{\"at\":\"a\",\"blocked_ms\":700}\r"
+              "{\"at\":\"b\"}\r\n{broken\n{\"at\":\"c\"}");
     const QList<Json> lines = readUiStallLog(dir.path());
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0]["at"], "a");

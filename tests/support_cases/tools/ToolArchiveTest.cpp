@@ -57,9 +57,15 @@ QByteArray readAll(const QString& path)
 TEST(ToolArchive, MemberNamesAreTheLastPartOfAnyPath)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"ffmpeg", "ffmpeg"},           {"bin/ffmpeg", "ffmpeg"}, {"a\\b\\ffprobe", "ffprobe"},
-        {"../../etc/ffmpeg", "ffmpeg"}, {"/usr/bin/ffmpeg", "ffmpeg"}, {"bin/..", ""},
-        {"./", ""},                     {"", ""},                 {"dir/", "dir"},
+        {"ffmpeg", "ffmpeg"},
+        {"bin/ffmpeg", "ffmpeg"},
+        {"a\\b\\ffprobe", "ffprobe"},
+        {"../../etc/ffmpeg", "ffmpeg"},
+        {"/usr/bin/ffmpeg", "ffmpeg"},
+        {"bin/..", ""},
+        {"./", ""},
+        {"", ""},
+        {"dir/", "dir"},
     };
     for (const auto& [path, name] : cases)
         EXPECT_EQ(ToolArchive::memberName(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
@@ -85,8 +91,8 @@ TEST(ToolArchive, NoMemberEscapesTheToolFolder)
     ToolExtractRequest request;
     request.key = QStringLiteral("ffmpeg");
     request.folder = folder;
-    request.members = {QStringLiteral("outside"), QStringLiteral("pel-absolute-member-test"),
-                       QStringLiteral("ffprobe"), QStringLiteral("ffmpeg"), QStringLiteral("pelorin")};
+    request.members = {QStringLiteral("outside"), QStringLiteral("pel-absolute-member-test"), QStringLiteral("ffprobe"),
+                       QStringLiteral("ffmpeg"), QStringLiteral("pelorin")};
     const ToolExtractResult result = ToolArchive::extract(zip, request);
     EXPECT_EQ(result.written, (QStringList{"outside", "pel-absolute-member-test", "ffprobe"}));
     // Flattened into the folder, never beside it or at the absolute place.
