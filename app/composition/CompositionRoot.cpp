@@ -4,6 +4,7 @@
 #include "app/composition/GateWorkControl.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/composition/StartupFirstFrameServices.h"
+#include "app/composition/SupportWiring.h"
 #include "app/settings/IndexedSecureStore.h"
 #include "app/startup/ErrorReports.h"
 #include "core/log/Log.h"
@@ -92,7 +93,8 @@ std::optional<QUrl> addressOverride(const char* variable)
 OutsideAddresses OutsideAddresses::defaults()
 {
     return OutsideAddresses{defaultMetadataEndpoint(), defaultServiceStatusAddress(),
-                            QUrl(QStringLiteral("https://pelorin.app"))};
+                            QUrl(QStringLiteral("https://pelorin.app")),
+                            QUrl(QStringLiteral("https://support.pelorin.app"))};
 }
 
 OutsideAddresses OutsideAddresses::fromEnvironment()
@@ -104,6 +106,8 @@ OutsideAddresses OutsideAddresses::fromEnvironment()
         a.serviceStatus = *status;
     if (const std::optional<QUrl> releases = addressOverride("PEL_RELEASES_URL"))
         a.releases = *releases;
+    if (const std::optional<QUrl> support = addressOverride("PEL_SUPPORT_URL"))
+        a.support = *support;
     return a;
 }
 
@@ -151,7 +155,6 @@ CompositionRoot::CompositionRoot(Options options)
                 co_await m_open->jobs().maintenance().runPostIndexJobs(newFiles, std::move(root));
         });
     m_standIns.add(QStringLiteral("packaged tool updates"));
-    m_standIns.add(QStringLiteral("support replies count"));
     m_standIns.add(QStringLiteral("library statistics refresh after an undo"));
     m_standIns.add(QStringLiteral("conversion queue's parallel jobs"));
 }
@@ -446,6 +449,13 @@ GpuCapabilityService& CompositionRoot::gpuCapabilities()
     if (!m_gpuCapabilities)
         m_gpuCapabilities = std::make_unique<GpuCapabilityService>(&settings());
     return *m_gpuCapabilities;
+}
+
+SupportService& CompositionRoot::support()
+{
+    if (!m_support)
+        m_support = makeSupportService(*this);
+    return *m_support;
 }
 
 security::InAppNoticeCenter& CompositionRoot::inAppNotices()

@@ -41,6 +41,7 @@
 #include "naming/patterns/PatternAssist.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/model/PipelineLanes.h"
+#include "support/cases/SupportService.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
 #include "subtitles/generation/AudioExtraction.h"
@@ -66,9 +67,10 @@ struct OutsideAddresses {
     QUrl metadata;       // the metadata service's endpoint
     QUrl serviceStatus;  // the status document
     QUrl releases;       // the site of the release feeds and the download page
+    QUrl support;        // the support desk's API
     // The publisher's own addresses.
     static OutsideAddresses defaults();
-    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL and PEL_RELEASES_URL over them. An
+    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL, PEL_RELEASES_URL and PEL_SUPPORT_URL over them. An
     // override must be an https address, or plain http on the loopback
     // range (a local fake); any other is logged and ignored.
     static OutsideAddresses fromEnvironment();
@@ -108,6 +110,8 @@ public:
     const db::DatabaseLocations& locations() const { return m_locations; }
     QString appDataFolder() const { return m_locations.appDataDir; }
     const OutsideAddresses& addresses() const { return m_addresses; }
+    // Times the calls to the program's own online services.
+    const ApiLatencyInterceptor* latency() const { return m_latency.get(); }
     SecureStore& secureStore() { return *m_secureStore; }
     PreferencesAccess& settings() { return *m_settings; }
     // The preferences file, or null when it could not be read (or tests gave their own).
@@ -206,6 +210,8 @@ public:
     ErrorJournal& errorJournal() { return *m_errorJournal; }
     // The crash-report and usage opt-ins and the weekly usage snapshot.
     TelemetryService& telemetry() { return *m_telemetry; }
+    // The support desk client and its unread count; created on first use.
+    SupportService& support();
     // What the general settings and the controller's start-up tell the
     // metadata client; kept until the client exists.
     MetadataLanguageSink& metadataLanguage() { return *m_metadataLanguage; }
@@ -277,6 +283,7 @@ private:
     std::unique_ptr<FirstFrameServices> m_firstFrame;
     std::unique_ptr<BackgroundWorkControl> m_background;
     std::unique_ptr<LinuxUpdates> m_update;
+    std::unique_ptr<SupportService> m_support;
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
     std::unique_ptr<PatternAssist> m_patternAssist;
     std::shared_ptr<db::AppDatabase> m_database;

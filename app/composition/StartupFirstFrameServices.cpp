@@ -3,7 +3,6 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
-#include "app/composition/UnbuiltServices.h"
 
 #include <stdexcept>
 
@@ -30,7 +29,7 @@ QCoro::Task<> StartupFirstFrameServices::loadServiceStatus()
 
 QCoro::Task<> StartupFirstFrameServices::refreshSupportUnread()
 {
-    return refreshUnbuiltSupportUnread();
+    return m_root.support().refreshSupportUnreadCount(true);
 }
 
 void StartupFirstFrameServices::createPipelineLanes()

@@ -27,12 +27,6 @@ void ProgramStartupServices::applyStagedToolUpdates()
     logUnavailable(QStringLiteral("[BinaryUpdate]"), QStringLiteral("Updating the packaged tools"));
 }
 
-QCoro::Task<> refreshUnbuiltSupportUnread()
-{
-    throw ServiceUnavailable(QStringLiteral("Support"));
-    co_return;
-}
-
 QCoro::Task<int> PreservedOriginalsScanner::scanOriginalsFolders()
 {
     const int found = co_await registry->scanOriginalsFolders();

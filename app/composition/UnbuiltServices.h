@@ -68,7 +68,4 @@ public:
     QCoro::Task<int> scanOriginalsFolders() override;
 };
 
-// The support replies count of the first-frame list: throws.
-QCoro::Task<> refreshUnbuiltSupportUnread();
-
 }  // namespace pel::app

@@ -46,6 +46,25 @@ void ErrorJournal::append(const QString& message, const QString& source, const Q
     }
 }
 
+QList<Json> ErrorJournal::read(const PreferencesAccess* preferences)
+{
+    QList<Json> out;
+    if (!preferences)
+        return out;
+    try {
+        const auto stored = preferences->getString(kSettingKey);
+        if (!stored || stored->isEmpty())
+            return out;
+        if (auto parsed = parseJson(*stored); parsed && parsed->is_array())
+            for (Json& element : *parsed)
+                if (element.is_object())
+                    out.append(std::move(element));
+    } catch (...) {
+        out.clear();
+    }
+    return out;
+}
+
 QString journalMessageScrub(const QString& message)
 {
     return logSafeText(net::redactUrlsInText(message));

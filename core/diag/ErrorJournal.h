@@ -6,7 +6,10 @@
 // lose the query strings and user info of the addresses they quote, their
 // control characters and their file paths.
 
+#include "core/json/Json.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <exception>
@@ -29,6 +32,9 @@ public:
     // "where" when not empty. Its own failures are ignored.
     void append(const QString& message, const QString& source, const QString& code = {}, const QString& incident = {},
                 const QString& where = {});
+
+    // The stored entries, oldest first; anything unreadable reads as none.
+    static QList<Json> read(const PreferencesAccess* preferences);
 
 private:
     std::shared_ptr<PreferencesAccess> m_preferences;

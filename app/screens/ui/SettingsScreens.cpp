@@ -3,6 +3,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/composition/SupportWiring.h"
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/screens/ui/ProgramShell.h"
 #include "app/screens/ui/SecurityScreens.h"
@@ -13,6 +14,7 @@
 #include "app/settings/ui/NamingSettingsPage.h"
 #include "app/settings/ui/SecurityPrivacyPage.h"
 #include "app/settings/ui/SettingsBlocks.h"
+#include "core/ui/DesktopChooser.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/work/BackgroundJobGate.h"
@@ -270,6 +272,12 @@ QWidget* aboutPage(CompositionRoot& root)
     AboutSettingsPage::Deps deps;
     deps.updates = &root.updateService();
     deps.diagnostics = &root.diagnostics();
+    deps.collectDiagnostics = [&root](QWidget* page) {
+        QPointer<QWidget> parent(page);
+        return saveProgramDiagnostics(root, [parent](QString name) {
+            return chooseFileToSave(parent.data(), QStringLiteral("Save diagnostics file"), name);
+        });
+    };
     if (!root.appDataFolder().isEmpty())
         deps.databasePath = root.appDataFolder() + QStringLiteral("/pelorin.sqlite");
     deps.serviceHost = root.addresses().metadata.host();

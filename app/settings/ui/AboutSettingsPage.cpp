@@ -9,17 +9,21 @@
 #include "app/settings/ui/WhatsNewDialog.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "core/diag/DiagnosticsService.h"
 #include "core/diag/VersionNumbers.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/log/Log.h"
+#include "core/types/PelError.h"
 #include "views/settings/ui/SettingsLinks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QSysInfo>
 #include <QVBoxLayout>
 
@@ -145,7 +149,20 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     auto* copyRow = new QWidget;
     auto* copyFlow = new FlowLayout(copyRow, 8);
     copyFlow->addWidget(copy);
+    if (m_deps.collectDiagnostics) {
+        m_collectButton = new KitButton(QStringLiteral("Collect diagnostics file"), KitButton::Kind::Standard);
+        m_collectButton->setObjectName(QStringLiteral("aboutCollectDiagnostics"));
+        connect(m_collectButton, &QPushButton::clicked, this, &AboutSettingsPage::collectDiagnostics);
+        copyFlow->addWidget(m_collectButton);
+        m_collectRing = new ProgressRing(16, 2.0);
+        m_collectRing->setVisible(false);
+        copyFlow->addWidget(m_collectRing);
+    }
     diagnostics->addWidget(copyRow);
+    if (m_deps.collectDiagnostics)
+        diagnostics->addWidget(
+            settingsNote(QStringLiteral("Package recent errors and app info into a zip you can attach to "
+                                        "a ticket — nothing is sent automatically.")));
     page->addSection(diagnostics);
 
     auto* components = new SettingsSection(QStringLiteral("Bundled components"));
@@ -255,6 +272,54 @@ void AboutSettingsPage::loadStats()
                 self->m_facts.latency = latency;
         },
         [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+}
+
+void AboutSettingsPage::collectDiagnostics()
+{
+    if (!m_deps.collectDiagnostics || m_collecting)
+        return;
+    m_collecting = true;
+    if (m_collectButton)
+        m_collectButton->setEnabled(false);
+    if (m_collectRing)
+        m_collectRing->setVisible(true);
+    QPointer<AboutSettingsPage> self(this);
+    const auto collect = m_deps.collectDiagnostics;
+    app::startWork(
+        [self, collect]() -> QCoro::Task<> {
+            std::optional<QString> path;
+            bool failed = false;
+            try {
+                path = co_await collect(self.data());
+            } catch (...) {
+                logLine(QStringLiteral("AboutPanel"),
+                        QStringLiteral("diagnostics collect failed: ") + errorText(std::current_exception()));
+                failed = true;
+            }
+            if (self)
+                self->finishCollecting(failed, path);
+        },
+        [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+}
+
+void AboutSettingsPage::finishCollecting(bool failed, const std::optional<QString>& path)
+{
+    m_collecting = false;
+    if (m_collectButton)
+        m_collectButton->setEnabled(true);
+    if (m_collectRing)
+        m_collectRing->setVisible(false);
+    NoticeOverlay* overlay = isVisible() ? NoticeOverlay::of(this) : nullptr;
+    if (!overlay)
+        return;
+    if (failed)
+        overlay->showBar(new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Could not save diagnostics"),
+                                       QStringLiteral("The file could not be written. Try a different folder.")));
+    else if (path)
+        overlay->showBar(new NoticeBar(NoticeSeverity::Success, QStringLiteral("Diagnostics saved"),
+                                       QStringLiteral("Saved to ") + *path +
+                                           QStringLiteral(" — attach it to a support ticket or email.")),
+                         8000);
 }
 
 QString AboutSettingsPage::diagnosticsReport() const

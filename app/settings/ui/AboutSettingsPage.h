@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -30,6 +33,9 @@ struct AboutPageDeps {
     app::UpdateService* updates = nullptr;
     // None: no latency counters in the report.
     DiagnosticsService* diagnostics = nullptr;
+    // Asks where and saves the diagnostics file: the path, or none when
+    // cancelled; throws when it could not be written. None: no button.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* page)> collectDiagnostics;
     QString databasePath;
     // The host whose health the report judges.
     QString serviceHost;
@@ -46,6 +52,8 @@ public:
 
     KitButton* linkButton(const QString& text) const;
     QString diagnosticsReport() const;
+    void collectDiagnostics();
+    bool collectingDiagnostics() const { return m_collecting; }
     const AboutFacts& facts() const { return m_facts; }
 
     static QString websiteAddress();
@@ -56,12 +64,16 @@ private:
     QWidget* updatesSection();
     void showUpdateState();
     void loadStats();
+    void finishCollecting(bool failed, const std::optional<QString>& path);
 
     Deps m_deps;
     AboutFacts m_facts;
     QLabel* m_updateStatus = nullptr;
     KitButton* m_checkButton = nullptr;
     KitButton* m_installButton = nullptr;
+    KitButton* m_collectButton = nullptr;
+    QWidget* m_collectRing = nullptr;
+    bool m_collecting = false;
 };
 
 }  // namespace pel

@@ -2,6 +2,7 @@
 #include "app/composition/ShellServices.h"
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,11 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QVBoxLayout>
+
+#include <stdexcept>
 
 using namespace pel;
 
@@ -92,6 +98,77 @@ TEST(AboutPanel, CopiesTheReportOfWhatItKnows)
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB schema version: 54\n")));
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB file size: 2.0 KB\n")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("  Online services health: noRecentData")));
+}
+
+}  // namespace
+
+namespace {
+
+// The save step as the test lets it end: the next answer, or a failure.
+struct ScriptedCollect {
+    std::shared_ptr<QPromise<std::optional<QString>>> pending;
+    bool failNext = false;
+    int calls = 0;
+};
+
+QStringList noticeTitles(NoticeOverlay* overlay)
+{
+    QStringList out;
+    for (NoticeBar* bar : overlay->bars())
+        out << bar->title();
+    return out;
+}
+
+TEST(AboutPanel, CollectsTheDiagnosticsFileOneAtATimeAndSaysHowItWent)
+{
+    auto script = std::make_shared<ScriptedCollect>();
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    AboutSettingsPage::Deps deps;
+    deps.collectDiagnostics = [script](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        ++script->calls;
+        script->pending = std::make_shared<QPromise<std::optional<QString>>>();
+        script->pending->start();
+        const QFuture<std::optional<QString>> future = script->pending->future();
+        const std::optional<QString> path = co_await future;
+        if (script->failNext)
+            throw std::runtime_error("read-only folder");
+        co_return path;
+    };
+    auto* page = new AboutSettingsPage(std::move(deps));
+    layout->addWidget(page);
+    NoticeOverlay* overlay = NoticeOverlay::install(&host);
+    host.show();
+    auto* collect = page->findChild<KitButton*>(QStringLiteral("aboutCollectDiagnostics"));
+    ASSERT_TRUE(collect);
+
+    const auto finish = [&](std::optional<QString> path) {
+        script->pending->addResult(path);
+        script->pending->finish();
+        test::drainPendingWork();
+        QCoreApplication::processEvents();
+    };
+
+    collect->click();
+    test::drainPendingWork();
+    EXPECT_FALSE(collect->isEnabled());
+    page->collectDiagnostics();  // a second ask while one runs starts nothing
+    EXPECT_EQ(script->calls, 1);
+    finish(QStringLiteral("/tmp/pel-diagnostics-20260101-000000.zip"));
+    EXPECT_TRUE(collect->isEnabled());
+    EXPECT_EQ(noticeTitles(overlay), QStringList{QStringLiteral("Diagnostics saved")});
+
+    for (NoticeBar* bar : overlay->bars())
+        overlay->removeBar(bar);
+    collect->click();
+    finish(std::nullopt);
+    EXPECT_TRUE(noticeTitles(overlay).isEmpty());
+
+    script->failNext = true;
+    collect->click();
+    finish(std::nullopt);
+    EXPECT_EQ(noticeTitles(overlay), QStringList{QStringLiteral("Could not save diagnostics")});
+    EXPECT_FALSE(page->collectingDiagnostics());
 }
 
 }  // namespace

@@ -110,3 +110,31 @@ TEST(ErrorJournal, ActionErrorsCarryTheirKindAndWhereTheyCameThrough)
 }
 
 }  // namespace
+
+TEST(ErrorJournal, ReadKeepsOnlyTheObjectsOfAStoredList)
+{
+    struct Case {
+        const char* stored;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, 0},
+        {"", 0},
+        {"not json", 0},
+        {"{}", 0},
+        {"[1, \"x\", null]", 0},
+        {"[{\"message\":\"a\"}, 3, {\"message\":\"b\"}]", 2},
+    };
+    for (const Case& c : cases) {
+        auto prefs = std::make_shared<MemoryPreferences>();
+        if (c.stored) {
+            prefs->setLater(ErrorJournal::kSettingKey, QString::fromUtf8(c.stored));
+        }
+        const QList<Json> read = ErrorJournal::read(prefs.get());
+        ASSERT_EQ(size_t(read.size()), c.expected) << (c.stored ? c.stored : "(missing)");
+        if (c.expected == 2) {
+            EXPECT_EQ(read[1]["message"], "b");
+        }
+    }
+    EXPECT_TRUE(ErrorJournal::read(nullptr).isEmpty());
+}

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/composition/SupportWiring.h"
+
+#include "app/composition/CompositionRoot.h"
+#include "core/diag/ErrorJournal.h"
+#include "core/net/HttpClient.h"
+#include "security/audit/AuditLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSysInfo>
+
+namespace pel::app {
+
+namespace {
+
+QString appVersion()
+{
+    return QCoreApplication::applicationVersion();
+}
+
+QCoro::Task<QList<Json>> journalEntries(PreferencesAccess* preferences)
+{
+    co_return ErrorJournal::read(preferences);
+}
+
+QCoro::Task<QList<Json>> stallLines(QString dataFolder)
+{
+    co_return readUiStallLog(dataFolder);
+}
+
+QCoro::Task<QList<Json>> auditLines(std::shared_ptr<db::AppDatabase> database)
+{
+    QList<Json> out;
+    if (!database)
+        co_return out;
+    security::AuditLog log(*database);
+    const QList<db::AuditLogEntry> entries = co_await log.query(DiagnosticsBundle::kMaxAuditEntries);
+    for (const db::AuditLogEntry& e : entries)
+        out.append(security::auditEntryJson(e));
+    co_return out;
+}
+
+DiagnosticsSources programSources(CompositionRoot& root,
+                                  std::function<QCoro::Task<std::optional<QString>>(QString)> pickSavePath)
+{
+    DiagnosticsSources s;
+    s.pickSavePath = std::move(pickSavePath);
+    PreferencesAccess* settings = &root.settings();
+    SupportService* support = &root.support();
+    s.bundleInfo = [settings, support] {
+        BundleInfoReaders r;
+        r.packageInfo = [] {
+            const QString version = appVersion();
+            if (version.isEmpty())
+                throw PelError(QStringLiteral("no package information"));
+            // No build numbering yet: every build is build 1 of its version.
+            return std::pair<QString, QString>{version, QStringLiteral("1")};
+        };
+        r.osVersion = [] { return QSysInfo::prettyProductName(); };
+        r.supportId = [support] { return support->anonymousSupportId(); };
+        r.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+        return DiagnosticsBundle::bundleInfo(std::move(r));
+    };
+    s.recentErrors = [settings] { return journalEntries(settings); };
+    DiagnosticsService* diagnostics = &root.diagnostics();
+    s.apiLatency = [diagnostics] { return DiagnosticsBundle::apiLatencyReport(diagnostics); };
+    s.auditEntries = [&root] { return auditLines(root.database()); };
+    const QString dataFolder = root.appDataFolder();
+    s.stallLog = [dataFolder] { return stallLines(dataFolder); };
+    return s;
+}
+
+}  // namespace
+
+std::unique_ptr<SupportService> makeSupportService(CompositionRoot& root)
+{
+    SupportServiceDeps deps;
+    deps.secureStore = &root.secureStore();
+    deps.preferences = std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), &root.settings());
+    PreferencesAccess* settings = &root.settings();
+    deps.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    const QUrl base = root.addresses().support;
+    const ApiLatencyInterceptor* latency = root.latency();
+    deps.makeClient = [base, latency] { return net::createApiHttpClient(base, latency); };
+    deps.appVersion = [] { return appVersion(); };
+    deps.journal = &root.errorJournal();
+    return std::make_unique<SupportService>(std::move(deps));
+}
+
+QCoro::Task<std::optional<QString>> saveProgramDiagnostics(
+    CompositionRoot& root, std::function<QCoro::Task<std::optional<QString>>(QString)> pickSavePath)
+{
+    DiagnosticsBundle bundle(programSources(root, std::move(pickSavePath)), QDir::homePath());
+    const std::optional<QString> path = co_await saveDiagnosticsZip(&bundle);
+    co_return path;
+}
+
+}  // namespace pel::app

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The support desk client and the diagnostics file over the running program.
+
+#include "support/cases/SupportService.h"
+#include "support/diag/DiagnosticsBundle.h"
+
+#include <memory>
+
+namespace pel::app {
+
+class CompositionRoot;
+
+std::unique_ptr<SupportService> makeSupportService(CompositionRoot& root);
+
+// Collects the diagnostics file with the program's sources; `pickSavePath`
+// is the screen's save dialog. None when the user cancelled.
+QCoro::Task<std::optional<QString>> saveProgramDiagnostics(
+    CompositionRoot& root, std::function<QCoro::Task<std::optional<QString>>(QString)> pickSavePath);
+
+}  // namespace pel::app
