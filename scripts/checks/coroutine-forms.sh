@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-production=(app core database jobs library media naming pipelines security servers subtitles views)
+production=(app core database jobs library media naming pipelines security servers subtitles support views)
 pitfalls=core/work/CoroutinePitfalls.h
 
 # Nested event loops that are still to be replaced by awaited steps. The list
