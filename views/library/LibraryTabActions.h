@@ -36,6 +36,8 @@ struct FilmActionSlots {
     std::function<void(QWidget* tab)> showSubtitleJobs;
     // "Shrink & Convert": the film's file into the transcode queue.
     Film shrinkConvert;
+    // "Scan for new movies": the library roots that hold films, scanned again.
+    std::function<void(QWidget* tab)> scanForNew;
 };
 
 struct ShowActionSlots {
@@ -55,6 +57,9 @@ struct ShowActionSlots {
     Episode generateSubtitles;
     std::function<void(QWidget* tab)> showSubtitleJobs;  // the subtitle generation panel
     Episode shrinkConvert;  // "Shrink & Convert": the episode's file into the transcode queue
+    // The header's "Scan": the library roots that hold shows, scanned again.
+    std::function<void(QWidget* tab)> scanForNew;
+    Shows openFolder;  // the show page's "Open folder"
 };
 
 }  // namespace pel::views

@@ -443,4 +443,19 @@ QString showFoldersLine(const QStringList& folders)
     return folders.first() + QStringLiteral("  (+%1 more)").arg(folders.size() - 1);
 }
 
+std::optional<QString> chosenNameClash(const ChosenNames& names, const QString& kind, std::optional<qint64> tmdbId,
+                                       std::optional<qint64> tvdbId)
+{
+    const std::optional<ChosenNameRow> row = names.lookup(kind, tmdbId, tvdbId);
+    if (!row || !names.clashes().contains(row->id))
+        return std::nullopt;
+    return names.clashes().value(row->id);
+}
+
+QString showNameClashText()
+{
+    return QStringLiteral(
+        "This name now matches another show, so the service's name is used. Choose another with Name…");
+}
+
 }  // namespace pel::views

@@ -5,6 +5,7 @@
 
 #include "core/types/ValueTypes.h"
 #include "database/schema/Records.h"
+#include "naming/engine/ChosenNames.h"
 
 #include <QList>
 #include <QPair>
@@ -86,5 +87,12 @@ QString matchBadgeTip(const QString& label, const std::optional<QString>& reason
 QString missingEpisodesTip(int count);
 QString showPageCounts(const QList<const db::LibraryEpisode*>& rows);
 QString showFoldersLine(const QStringList& sortedFolders);
+
+// Why the user's chosen name of this kind ("show" or "movie") and ids is set
+// aside, or none when there is no such name or it is in use.
+std::optional<QString> chosenNameClash(const ChosenNames& names, const QString& kind, std::optional<qint64> tmdbId,
+                                       std::optional<qint64> tvdbId);
+// The warning of a show page whose chosen name is set aside.
+QString showNameClashText();
 
 }  // namespace pel::views

@@ -8,9 +8,12 @@
 #include "core/ui/KitControls.h"
 #include "core/log/Log.h"
 #include "library/parse/MediaName.h"
+#include "library/vestibra/LibraryRootTexts.h"
 #include "naming/engine/DatabaseChosenNames.h"
+#include "naming/organise/FolderMap.h"
 #include "subtitles/editor/ui/SubtitleSourceExplainer.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
+#include "views/library/ShowGrouping.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
@@ -397,6 +400,68 @@ void walkFixes(const LibraryActionServices& services, QWidget* tab, QList<views:
                    tab, [](int) {});
 }
 
+// The show page's "Open folder": the folder of its first episode's show.
+QCoro::Task<> openShowFolder(std::function<QCoro::Task<bool>(QString)> reveal, QPointer<QWidget> page,
+                             QList<db::LibraryEpisode> rows)
+{
+    if (rows.isEmpty())
+        co_return;
+    const db::LibraryEpisode& first = rows.front();
+    const QString folder = tabShowFolderOf(first.displayPath.value_or(first.filePath));
+    const bool opened = co_await reveal(folder);
+    if (!opened && page)
+        ScreenNotices(page.data())
+            .notice(NoticeSeverity::Warning, QStringLiteral("Folder no longer exists"),
+                    QStringLiteral("The show folder was not found — it may have been moved or deleted."));
+}
+
+// A tab's header scan ("Scan for new movies", "Scan"): every root of the
+// kinds the tab lists, one after the other, then one summary.
+template <class Tab>
+QCoro::Task<> rescanTabRoots(LibraryActionServices services, QPointer<Tab> tab, QString kind, QString noneTitle)
+{
+    if (!tab || tab->scanning())
+        co_return;
+    tab->setScanning(true);
+    try {
+        const QList<db::LibraryRoot> all = co_await services.libraryRoots();
+        QList<db::LibraryRoot> roots;
+        for (const db::LibraryRoot& r : all)
+            if (r.type == kind || r.type == QLatin1String("All") || r.type == QLatin1String("Media"))
+                roots << r;
+        if (roots.isEmpty()) {
+            if (tab)
+                ScreenNotices(tab.data())
+                    .notice(NoticeSeverity::Info, noneTitle,
+                            QStringLiteral("Add one in Vestibra → Library roots (the folder-list icon at the top "
+                                           "right)."));
+        } else {
+            ScanRunSummary summary;
+            for (const db::LibraryRoot& root : roots) {
+                const QString name = rootBaseName(root.path);
+                if (tab)
+                    tab->setScanning(true, QStringLiteral("Scanning ") + name + QStringLiteral("..."));
+                const LibraryScanController::ProgressCallback progress = [tab](int found, const QString&) {
+                    if (tab)
+                        tab->setScanning(true, QString::number(found) + QStringLiteral(" found"));
+                };
+                const RootScanResult result = co_await services.scanRoot(root, progress);
+                summary.record(name, result);
+            }
+            if (tab)
+                ScreenNotices(tab.data())
+                    .notice(summary.severity(), summary.title(), summary.details().value_or(QString()),
+                            int(summary.shownFor().count()));
+        }
+    } catch (const std::exception& error) {
+        if (tab)
+            postAppNotice(tab.data(), QStringLiteral("Could not scan the library"),
+                          QStringLiteral("What was found before the failure stays in the library. Try again."), error);
+    }
+    if (tab)
+        tab->setScanning(false);
+}
+
 }  // namespace
 
 RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services)
@@ -699,6 +764,22 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
         };
         actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
     }
+    if (services.libraryRoots && services.scanRoot)
+        actions.scanForNew = [services](QWidget* tab) {
+            if (auto* movies = qobject_cast<views::MoviesTab*>(tab))
+                QCoro::connect(rescanTabRoots(services, QPointer<views::MoviesTab>(movies), QStringLiteral("Movie"),
+                                              QStringLiteral("No Movies or Mixed library root to scan")),
+                               movies, [] {});
+        };
+    if (services.organise.run.database) {
+        const OrganiseFlowServices organise = services.organise;
+        actions.organise = [organise](QWidget* tab, QList<db::LibraryMovie> films) {
+            QList<OrganiseCandidate> candidates;
+            for (const db::LibraryMovie& f : films)
+                candidates << candidateFromMovie(f);
+            QCoro::connect(runOrganise(tab, organise, std::move(candidates)), tab, [] {});
+        };
+    }
     return actions;
 }
 
@@ -753,6 +834,28 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
             });
         };
         actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
+    }
+    if (const auto reveal = services.revealFolder)
+        actions.openFolder = [reveal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+            QCoro::connect(openShowFolder(reveal, QPointer<QWidget>(tab), std::move(rows)), tab, [] {});
+        };
+    if (services.libraryRoots && services.scanRoot)
+        actions.scanForNew = [services](QWidget* tab) {
+            if (auto* shows = qobject_cast<views::TvShowsTab*>(tab))
+                QCoro::connect(rescanTabRoots(services, QPointer<views::TvShowsTab>(shows), QStringLiteral("TV"),
+                                              QStringLiteral("No TV or Mixed library root to scan")),
+                               shows, [] {});
+        };
+    if (services.organise.run.database) {
+        const OrganiseFlowServices organise = services.organise;
+        actions.organise = [organise](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+            QList<OrganiseCandidate> candidates;
+            // A row without its own show name goes by the folders above its
+            // season folder, as the tab lists it.
+            for (const db::LibraryEpisode& r : rows)
+                candidates << candidateFromEpisode(r, views::folderShowName(r.filePath).value_or(QString()));
+            QCoro::connect(runOrganise(tab, organise, std::move(candidates)), tab, [] {});
+        };
     }
     return actions;
 }

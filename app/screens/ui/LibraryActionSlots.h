@@ -15,6 +15,9 @@
 #include "views/library/actions/TitleOverrideService.h"
 #include "views/review/ui/FixMatchDialog.h"
 
+#include "library/scan/LibraryScanController.h"
+#include "naming/organise/ui/OrganiseFlow.h"
+
 #include "subtitles/generation/ui/SingleSubtitleDialog.h"
 
 namespace pel::app {
@@ -67,6 +70,13 @@ struct LibraryActionServices {
     // Generating subtitles; without a queue neither "Generate with AI" nor
     // the jobs panel is offered.
     SingleSubtitleDialogLinks subtitles;
+    // Organize… of films and shows; without a database not offered.
+    OrganiseFlowServices organise;
+    // Opens a folder in the desktop's file manager; none: "Open folder" is not offered.
+    std::function<QCoro::Task<bool>(QString folder)> revealFolder;
+    // Scanning library roots again; without both "Scan for new movies" is not offered.
+    std::function<QCoro::Task<QList<db::LibraryRoot>>()> libraryRoots;
+    std::function<QCoro::Task<RootScanResult>(db::LibraryRoot, LibraryScanController::ProgressCallback)> scanRoot;
 };
 
 // "Generate subtitles" for one video, and the "Generating subtitles" panel;

@@ -361,6 +361,24 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         LibraryIdentify* pass = &libraryWiring->identify();
         QCoro::connect(pass->run(), pass, [] {});
     };
+    actions.revealFolder = [](QString folder) { return revealInFileManager(std::move(folder)); };
+    actions.libraryRoots = [database] { return database->allLibraryRoots(); };
+    actions.scanRoot = [vestibra](db::LibraryRoot root, LibraryScanController::ProgressCallback progress) {
+        return vestibra->scanLibraryRoot(std::move(root), false, std::move(progress));
+    };
+    NamingWiring* naming = &open.naming();
+    actions.organise.run.database = database.get();
+    actions.organise.run.locks = &root.pathLocks();
+    actions.organise.run.journal = &open.moveJournal();
+    actions.organise.run.audit = &naming->renameAudit();
+    actions.organise.run.processing = &root.processing();
+    actions.organise.run.renameState = &naming->renameRun().state();
+    actions.organise.run.preferences = prefs;
+    actions.organise.run.refreshMediaServers = [naming] { return naming->renameRun().refreshMediaServerLibraries(); };
+    actions.organise.choices = &naming->organiseChoices();
+    actions.organise.readChosenNames = [naming](QString caller) {
+        return naming->services().chosenNames().readOrNull(std::move(caller));
+    };
     SubtitlesWiring* subtitles = &open.subtitles();
     actions.subtitles.queue = &subtitles->queue();
     actions.subtitles.preferences = prefs;
@@ -458,6 +476,10 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     organization.database = database.get();
     organization.report = &root.complianceReport();
     organization.ignored = &open.naming().services().ignoredFileNames();
+    const OrganiseFlowServices folderOrganise = actions.organise;
+    organization.organiseFolder = [folderOrganise](QWidget* screen, QString folder) {
+        return organiseFolder(screen, folderOrganise, std::move(folder));
+    };
     organization.showPage = [holder](const QString& page) {
         if (*holder)
             (*holder)->showPage(page);

@@ -196,6 +196,7 @@ OrganizationPage* makeOrganizationPage(OrganizationSources sources, QWidget* par
     map.nameIssues = [sources] { return namingIssuesOf(sources); };
     map.reportHeld = [sources] { return sources.report && sources.report->value().has_value(); };
     map.selectTab = [tab](int value) { tab->set(value); };
+    map.organiseFolder = sources.organiseFolder;
     parts.folderMap = [map]() -> QWidget* { return new FolderMapView(map); };
     auto namingHolder = std::make_shared<QPointer<NamingIssuesView>>();
     parts.naming = [sources, namingHolder]() -> QWidget* {

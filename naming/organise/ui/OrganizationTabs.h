@@ -5,6 +5,7 @@
 
 #include "naming/engine/ComplianceReport.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -72,6 +73,8 @@ struct OrganizationSources {
     ComplianceReportState* report = nullptr;
     IgnoredFileNames* ignored = nullptr;  // none: nothing is ignored
     std::function<void(const QString& page)> showPage;
+    // A folder's Organize… in the folder map; none: not offered.
+    std::function<QCoro::Task<>(QWidget* screen, QString folder)> organiseFolder;
 };
 
 // The open name issues: the report's deviations less the ignored files.

@@ -12,15 +12,20 @@
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 #include "core/ui/ContentDialog.h"
+#include "naming/organise/ui/OrganisePage.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QTest>
 
@@ -474,3 +479,168 @@ TEST(LibraryActionSlots, TheShowPageRemovesItsSelectedEpisodes)
 }
 
 }  // namespace
+
+TEST(LibraryActionSlots, OrganizeOfFilmsAndShowsOpensTheOrganisePage)
+{
+    dbtest::StartupDatabase database;
+    app::LibraryActionServices none;
+    EXPECT_FALSE(app::filmActionSlots(none).organise) << "no database, no Organize…";
+    EXPECT_FALSE(app::showActionSlots(none).organise);
+
+    app::LibraryActionServices s;
+    s.organise.run.database = database.database.get();
+    s.organise.readChosenNames = [](QString) -> QCoro::Task<std::optional<ChosenNames>> { co_return ChosenNames(); };
+    s.organise.openDelayMs = 0;
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(s);
+    links.shows = app::showActionSlots(s);
+    ASSERT_TRUE(links.films.organise);
+    ASSERT_TRUE(links.shows.organise);
+
+    // Without a folder that takes films the flow says so and opens nothing.
+    views::MoviesTab movies(links);
+    movies.show();
+    links.films.organise(&movies, {dbtest::libraryMovie(QStringLiteral("/films/in/heat.mkv"))});
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&movies), QStringList{QStringLiteral("No library folder takes movies")}, 5000);
+
+    db::LibraryRoot root;
+    root.path = QStringLiteral("/tv");
+    root.type = QStringLiteral("TV");
+    syncWait(database->upsertLibraryRoot(root));
+    views::TvShowsTab shows(links);
+    shows.show();
+    db::LibraryEpisode named = dbtest::libraryEpisode(QStringLiteral("/tv/in/Gamma/Season 1/g1.mkv"));
+    named.showName = QStringLiteral("Gamma");
+    const db::LibraryEpisode unnamed = dbtest::libraryEpisode(QStringLiteral("/tv/in/Gamma/Season 1/g2.mkv"));
+    links.shows.organise(&shows, {QStringLiteral("Gamma")}, {named, unnamed});
+    OrganisePage* page = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (page = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->findChild<OrganisePage*>()
+                                                  : nullptr) != nullptr,
+        5000);
+    EXPECT_EQ(page->itemCount(), 2);
+    // Cancelled: nothing moves.
+    qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+    test::drainPendingWork();
+    EXPECT_TRUE(titles(&shows).isEmpty());
+}
+
+TEST(LibraryActionSlots, ScanForNewMoviesScansTheRootsThatHoldFilmsOnce)
+{
+    struct Case {
+        const char* name;
+        QStringList types;
+        QStringList scanned;
+        QString title;
+    };
+    const QList<Case> cases = {
+        {"no roots", {}, {}, QStringLiteral("No Movies or Mixed library root to scan")},
+        {"only TV and Home",
+         {QStringLiteral("TV"), QStringLiteral("Home")},
+         {},
+         QStringLiteral("No Movies or Mixed library root to scan")},
+        {"films and mixed, in order",
+         {QStringLiteral("Media"), QStringLiteral("TV"), QStringLiteral("Movie"), QStringLiteral("All")},
+         {QStringLiteral("/r0"), QStringLiteral("/r2"), QStringLiteral("/r3")},
+         QStringLiteral("Scan complete: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList scanned;
+        QStringList statuses;
+        views::LibraryTabLinks links;
+        app::LibraryActionServices s;
+        s.libraryRoots = [types = c.types]() -> QCoro::Task<QList<db::LibraryRoot>> {
+            QList<db::LibraryRoot> roots;
+            for (int i = 0; i < types.size(); ++i) {
+                db::LibraryRoot r;
+                r.id = i + 1;
+                r.path = QStringLiteral("/r%1").arg(i);
+                r.type = types[i];
+                roots << r;
+            }
+            co_return roots;
+        };
+        views::MoviesTab* shown = nullptr;
+        s.scanRoot = [&](db::LibraryRoot root,
+                         LibraryScanController::ProgressCallback progress) -> QCoro::Task<RootScanResult> {
+            scanned << root.path;
+            statuses << shown->findChild<QLabel*>(QStringLiteral("movies-scan-status"))->text();
+            progress(3, root.path);
+            statuses << shown->findChild<QLabel*>(QStringLiteral("movies-scan-status"))->text();
+            links.films.scanForNew(shown);  // a second press while it runs does nothing
+            RootScanResult result;
+            result.newFiles = 3;
+            co_return result;
+        };
+        links.films = app::filmActionSlots(s);
+        ASSERT_TRUE(links.films.scanForNew);
+        views::MoviesTab tab(links);
+        shown = &tab;
+        tab.show();
+        auto* button = tab.findChild<QPushButton*>(QStringLiteral("movies-scan"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!titles(&tab).isEmpty(), 5000);
+        EXPECT_TRUE(titles(&tab).value(0).startsWith(c.title)) << titles(&tab).value(0).toStdString();
+        EXPECT_EQ(scanned, c.scanned);
+        if (!c.scanned.isEmpty()) {
+            EXPECT_EQ(statuses.mid(0, 2), (QStringList{QStringLiteral("Scanning r0..."), QStringLiteral("3 found")}));
+        }
+        EXPECT_FALSE(tab.scanning());
+        EXPECT_TRUE(button->isVisibleTo(&tab));
+    }
+}
+
+TEST(LibraryActionSlots, TheTvTabsScanTakesTvAndMixedRootsOnly)
+{
+    QStringList scanned;
+    app::LibraryActionServices s;
+    s.libraryRoots = []() -> QCoro::Task<QList<db::LibraryRoot>> {
+        QList<db::LibraryRoot> roots;
+        for (const char* type : {"Movie", "TV", "Home", "All"}) {
+            db::LibraryRoot r;
+            r.path = QStringLiteral("/%1").arg(QLatin1String(type));
+            r.type = QString::fromLatin1(type);
+            roots << r;
+        }
+        co_return roots;
+    };
+    s.scanRoot = [&](db::LibraryRoot root, LibraryScanController::ProgressCallback) -> QCoro::Task<RootScanResult> {
+        scanned << root.path;
+        co_return RootScanResult{};
+    };
+    views::LibraryTabLinks links;
+    links.shows = app::showActionSlots(s);
+    views::TvShowsTab tab(links);
+    tab.show();
+    auto* button = tab.findChild<QPushButton*>(QStringLiteral("tv-scan"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!titles(&tab).isEmpty(), 5000);
+    EXPECT_EQ(scanned, (QStringList{QStringLiteral("/TV"), QStringLiteral("/All")}));
+    EXPECT_FALSE(tab.scanning());
+}
+
+TEST(LibraryActionSlots, OpenFolderOpensTheShowsFolderOrSaysItIsGone)
+{
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opens" : "gone");
+        QStringList asked;
+        app::LibraryActionServices s;
+        s.revealFolder = [&asked, opens](QString folder) -> QCoro::Task<bool> {
+            asked << folder;
+            co_return opens;
+        };
+        views::LibraryTabLinks links;
+        links.shows = app::showActionSlots(s);
+        ASSERT_TRUE(links.shows.openFolder);
+        views::TvShowsTab tab(links);
+        tab.show();
+        const db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Delta/Season 2/d.mkv"));
+        links.shows.openFolder(&tab, {QStringLiteral("Delta")}, {e});
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{QStringLiteral("/tv/Delta")}, 5000);
+        test::drainPendingWork();
+        EXPECT_EQ(titles(&tab), opens ? QStringList() : QStringList{QStringLiteral("Folder no longer exists")});
+    }
+}

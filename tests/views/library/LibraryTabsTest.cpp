@@ -678,3 +678,57 @@ TEST_F(TabsFixture, LeavingAShowWithEpisodesSelectedAsksWhetherToKeepThem)
 
 }  // namespace
 }  // namespace pel::views
+
+namespace pel::views {
+namespace {
+
+// The show page warns while the show's chosen name is set aside because it
+// now matches another show, and not otherwise.
+TEST_F(TabsFixture, TheShowPageSaysWhenItsChosenNameIsSetAside)
+{
+    struct Case {
+        const char* name;
+        bool matched;
+        bool chosen;
+        bool clashes;
+        bool warned;
+    };
+    const QList<Case> cases = {
+        {"chosen name in use", true, true, false, false},
+        {"chosen name set aside", true, true, true, true},
+        {"no chosen name", true, false, false, false},
+        {"not matched", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto facts = std::make_shared<LibraryFileFacts>();
+        QList<ChosenNameRow> rows;
+        QHash<qint64, QString> clashes;
+        if (c.chosen)
+            rows << ChosenNameRow{5, QStringLiteral("show"), qint64(77), std::nullopt, QStringLiteral("Beta")};
+        if (c.clashes)
+            clashes.insert(5, QStringLiteral("matches Beta"));
+        facts->setChosenNames(ChosenNames(rows, clashes));
+        LibraryTabLinks links;
+        links.facts = facts;
+        TvShowsTab shows(links);
+        shows.resize(900, 600);
+        shows.show();
+        QList<db::LibraryEpisode> episodes = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)};
+        for (db::LibraryEpisode& e : episodes) {
+            e.matchStatus = c.matched ? QStringLiteral("Matched") : QStringLiteral("Unknown");
+            e.seriesTvdbId = qint64(77);
+        }
+        shows.setEpisodes(episodes);
+        ASSERT_EQ(shows.view().listed.size(), 1);
+        shows.openShow(shows.view().listed.first());
+        auto* warning = shows.findChild<QLabel*>(QStringLiteral("show-name-clash"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_EQ(warning->isVisibleTo(&shows), c.warned);
+        EXPECT_EQ(warning->text(), QStringLiteral("This name now matches another show, so the service's name is "
+                                                  "used. Choose another with Name…"));
+    }
+}
+
+}  // namespace
+}  // namespace pel::views

@@ -119,10 +119,10 @@ LibraryTabLinks linksWithFacts()
     const ShowActionSlots::Shows onShows = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
     const ShowActionSlots::Episode onEpisode = [](QWidget*, db::LibraryEpisode) {};
     const std::function<void(QWidget*)> onTab = [](QWidget*) {};
-    links.films =
-        FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm, onFilm, onTab, onFilm};
-    links.shows = ShowActionSlots{onShows, onShows, onShows, onShows,   onShows, onShows,
-                                  onShows, onShows, onShows, onEpisode, onTab,   onEpisode};
+    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm,
+                                  onFilm,  onFilm,  onFilm,  onTab,   onFilm,  onTab};
+    links.shows = ShowActionSlots{onShows, onShows, onShows,   onShows, onShows,   onShows, onShows,
+                                  onShows, onShows, onEpisode, onTab,   onEpisode, onTab,   onShows};
     return links;
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace pel;
 using namespace pel::track_record_view;
@@ -360,3 +361,57 @@ TEST(TrackRecordScreen, OffersItsCoachTipsOnceAfterTheFirstFrame)
     QCoreApplication::processEvents();
     EXPECT_EQ(offers, 1);
 }
+
+namespace {
+
+// A long store list is indexed, filtered and grouped off the interface thread
+// after a change; the rows already shown stay readable meanwhile, and a filter
+// chosen while that runs is not overwritten by its late answer.
+TEST(TrackRecordScreen, ALongListIsRebuiltOffTheInterfaceThreadAfterAChange)
+{
+    ScreenFixture s;
+    std::function<QCoro::Task<int>(db::AppDatabase&)> fill = [](db::AppDatabase& tx) -> QCoro::Task<int> {
+        for (int i = 0; i < 2500; ++i) {
+            TrackRecordEntry e =
+                makeTrackRecordEntry(QStringLiteral("/lib/old-%1.mkv").arg(i), QStringLiteral("/lib/new-%1.mkv").arg(i),
+                                     change_type::rename, QStringLiteral("Sortbay"));
+            co_await tx.upsertTrackRecordEntry(e);
+        }
+        co_return 0;
+    };
+    syncWait(s.f.database->transaction(std::move(fill)));
+    s.load();
+    QTRY_COMPARE_WITH_TIMEOUT(s.screen->shown().size(), 2500, 10000);
+
+    // Right after the change the old rows are still shown, and readable.
+    qsizetype shownAtChange = -1;
+    QString firstNameAtChange;
+    QObject::connect(s.store.get(), &TrackRecord::entriesChanged, s.screen, [&] {
+        shownAtChange = s.screen->shown().size();
+        firstNameAtChange = s.screen->shown().value(0)->originalFileName;
+    });
+    recordAt(s.f, QStringLiteral("/lib"), QStringLiteral("extra.mkv"), change_type::rename, QStringLiteral("Sortbay"),
+             0);
+    s.load();
+    EXPECT_EQ(shownAtChange, 2500);
+    EXPECT_FALSE(firstNameAtChange.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(s.screen->shown().size(), 2501, 10000);
+    EXPECT_EQ(s.screen->showingText(), QStringLiteral("Showing 2501 of 2501"));
+
+    // A search typed while a rebuild runs holds once that rebuild answers.
+    QObject::disconnect(s.store.get(), &TrackRecord::entriesChanged, s.screen, nullptr);
+    QObject::connect(s.store.get(), &TrackRecord::entriesChanged, s.screen, [&] {
+        TrackRecordListFilter f = s.screen->filter();
+        f.query = QStringLiteral("extra");
+        s.screen->setFilter(f);
+    });
+    recordAt(s.f, QStringLiteral("/lib"), QStringLiteral("later.mkv"), change_type::rename, QStringLiteral("Sortbay"),
+             0);
+    s.load();
+    QThreadPool::globalInstance()->waitForDone(10000);
+    test::drainPendingWork();
+    ASSERT_EQ(s.screen->shown().size(), 1);
+    EXPECT_EQ(s.screen->shown()[0]->originalFileName, QStringLiteral("extra.mkv"));
+}
+
+}  // namespace

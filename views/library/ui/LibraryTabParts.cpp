@@ -185,13 +185,43 @@ void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QSt
     });
 }
 
+LibraryScanControl::LibraryScanControl(const QString& text, const QString& objectName, std::function<void()> press,
+                                       QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_button = new KitButton(text, KitButton::Kind::Standard, this);
+    m_button->setObjectName(objectName);
+    m_status = new QLabel(this);
+    m_status->setObjectName(objectName + QStringLiteral("-status"));
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+    m_status->hide();
+    row->addWidget(m_status);
+    row->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, [this, press = std::move(press)] {
+        if (!m_scanning)
+            press();
+    });
+}
+
+void LibraryScanControl::setScanning(bool on, const QString& status)
+{
+    m_scanning = on;
+    m_button->setVisible(!on);
+    m_status->setText(status.isEmpty() ? QStringLiteral("Scanning...") : status);
+    m_status->setVisible(on);
+}
+
 LibraryListFrame::LibraryListFrame(const ListFrameTexts& texts, QWidget* page, QAbstractItemModel* model,
                                    LibraryDelegate* rowDelegate, LibraryDelegate* cardDelegate)
     : QObject(page)
 {
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(16, 12, 16, 0);
-    m_column->addWidget(tabTitle(texts.title, page));
+    m_titleRow = new QHBoxLayout;
+    m_titleRow->addWidget(tabTitle(texts.title, page), 1);
+    m_column->addLayout(m_titleRow);
 
     m_search = new QTimer(this);
     m_search->setSingleShot(true);
@@ -293,6 +323,11 @@ QWidget* subtitleJobsButton(const QString& name, QWidget* parent, std::function<
 void LibraryListFrame::addToCountRow(QWidget* widget)
 {
     m_countRow->insertWidget(m_countRow->indexOf(m_listButton), widget);
+}
+
+void LibraryListFrame::addToTitleRow(QWidget* widget)
+{
+    m_titleRow->addWidget(widget);
 }
 
 void LibraryListFrame::show(const Shown& s)

@@ -23,6 +23,7 @@ class QKeySequence;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QListView;
 class QMenu;
 class QStackedWidget;
@@ -84,6 +85,22 @@ struct ListFrameTexts {
     QString cardsName;  // "movies-cards"
 };
 
+// The header's scan of a tab: a button, and while its scan runs the scan's
+// status ("Scanning..." when empty) in its place.
+class LibraryScanControl : public QWidget {
+    Q_OBJECT
+public:
+    LibraryScanControl(const QString& text, const QString& objectName, std::function<void()> press,
+                       QWidget* parent = nullptr);
+    bool scanning() const { return m_scanning; }
+    void setScanning(bool on, const QString& status = {});
+
+private:
+    bool m_scanning = false;
+    QPushButton* m_button = nullptr;
+    QLabel* m_status = nullptr;
+};
+
 // The list page of a tab, top to bottom: title, search and filters,
 // selection bar with the tab's actions, count row with the view buttons, and
 // the list, the cards or nothing. The tab owns the state; the frame shows it
@@ -108,6 +125,8 @@ public:
     const QList<QWidget*>& actions() const { return m_actions; }
     // A control of the count row, before the view buttons.
     void addToCountRow(QWidget* widget);
+    // A control of the title row, after the title.
+    void addToTitleRow(QWidget* widget);
 
     struct Shown {
         int listed = 0;
@@ -138,6 +157,7 @@ private:
     QList<QWidget*> m_actions;
     QHBoxLayout* m_selectionRow = nullptr;
     QHBoxLayout* m_countRow = nullptr;
+    QHBoxLayout* m_titleRow = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_hint = nullptr;
     QToolButton* m_listButton = nullptr;

@@ -123,6 +123,12 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
         if (a.tip.isEmpty())
             m_fixMatch = button;
     }
+    if (const auto scan = m_links.films.scanForNew) {
+        m_scan = new LibraryScanControl(
+            QStringLiteral("Scan for new movies"), QStringLiteral("movies-scan"), [this, scan] { scan(this); },
+            m_listPage);
+        m_frame->addToTitleRow(m_scan);
+    }
     if (const auto jobs = m_links.films.showSubtitleJobs)
         m_frame->addToCountRow(
             subtitleJobsButton(QStringLiteral("movies-subtitle-jobs"), m_listPage, [this, jobs] { jobs(this); }));
@@ -191,6 +197,17 @@ void MoviesTab::toggleSelectAllVisible()
         shown << std::as_const(m_films)[i].filePath;
     toggleAllListed(m_selected, shown);
     rebuild();
+}
+
+bool MoviesTab::scanning() const
+{
+    return m_scan && m_scan->scanning();
+}
+
+void MoviesTab::setScanning(bool on, QString status)
+{
+    if (m_scan)
+        m_scan->setScanning(on, status);
 }
 
 void MoviesTab::clearSelection()

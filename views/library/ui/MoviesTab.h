@@ -72,6 +72,10 @@ public:
     void toggleSelected(const QString& path);
     void toggleSelectAllVisible();
     void clearSelection();
+    // The header's scan: while it runs, its status ("Scanning..." when empty)
+    // stands where the button was.
+    bool scanning() const;
+    void setScanning(bool on, QString status = {});
     std::optional<qint64> openFilmId() const { return m_openFilm; }
     void openFilm(qint64 id);
     void closeFilm();
@@ -120,6 +124,7 @@ private:
     QWidget* m_listPage = nullptr;
     LibraryListFrame* m_frame = nullptr;
     QWidget* m_fixMatch = nullptr;
+    LibraryScanControl* m_scan = nullptr;
     MovieListModel* m_model = nullptr;
     ItemDetailsPane* m_details = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/RowSelection.h"
+#include "core/ui/SettingsPieces.h"
 #include "library/parse/ShowFolder.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
@@ -110,6 +111,11 @@ void TvShowsTab::buildListPage()
         .cardsName = QStringLiteral("tv-shows-cards"),
     };
     m_frame = new LibraryListFrame(texts, m_listPage, m_showModel, rowDelegate, cardDelegate);
+    if (const auto scan = m_links.shows.scanForNew) {
+        m_scan = new LibraryScanControl(
+            QStringLiteral("Scan"), QStringLiteral("tv-scan"), [this, scan] { scan(this); }, m_listPage);
+        m_frame->addToTitleRow(m_scan);
+    }
     m_frame->onSearch = [this](const QString& text) {
         m_filters.searchText = text;
         rebuild();
@@ -175,6 +181,12 @@ void TvShowsTab::buildShowPage()
     m_pageTitle = tabTitle(QString(), m_showPage);
     m_pageTitle->setObjectName(QStringLiteral("tv-show-title"));
     names->addWidget(m_pageTitle);
+    m_nameClash = new QLabel(showNameClashText(), m_showPage);
+    m_nameClash->setObjectName(QStringLiteral("show-name-clash"));
+    m_nameClash->setWordWrap(true);
+    m_nameClash->setStyleSheet(QStringLiteral("color: %1;").arg(warningTextColor(KitTheme::current().isDark()).name()));
+    m_nameClash->hide();
+    names->addWidget(m_nameClash);
     m_folders = mutedLabel(QString(), m_showPage);
     m_folders->setObjectName(QStringLiteral("tv-show-folders"));
     names->addWidget(m_folders);
@@ -194,6 +206,8 @@ void TvShowsTab::buildShowPage()
          QStringLiteral("Match this show to a different series, or say it is not a show."), m_links.shows.fixMatch},
         {QStringLiteral("Send all to Sortbay"), QStringLiteral("Send every episode in this show to the rename queue."),
          m_links.shows.sendToSortbay},
+        {QStringLiteral("Open folder"), QStringLiteral("Open this show's folder in the file manager"),
+         m_links.shows.openFolder},
         {QStringLiteral("Remove or delete"),
          QStringLiteral("Remove this show from the library, keeping its files, or delete every episode file. Asks "
                         "which, then the PIN if one is set."),
@@ -640,6 +654,21 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
                                m_facts);
 
     m_pageTitle->setText(m_memo.displayName(key));
+    {
+        QList<std::optional<qint64>> tvdb, tmdb;
+        for (int i : m_pageRows) {
+            const db::LibraryEpisode& r = std::as_const(m_rows)[i];
+            if (r.matchStatus == QLatin1String("Matched")) {
+                tvdb << r.seriesTvdbId;
+                tmdb << r.seriesTmdbId;
+            }
+        }
+        const std::optional<qint64> tvdbId = mostCommonValue(tvdb);
+        const std::optional<qint64> tmdbId = mostCommonValue(tmdb);
+        m_nameClash->setVisible(
+            (tvdbId || tmdbId) &&
+            chosenNameClash(m_facts->chosenNames(), QStringLiteral("show"), tmdbId, tvdbId).has_value());
+    }
     const std::optional<QString> posterFile = pagePosterFile();
     const QPixmap poster = posterFile ? QPixmap(*posterFile) : QPixmap();
     if (!poster.isNull())
@@ -708,6 +737,17 @@ void TvShowsTab::clearEpisodeSelection()
 {
     m_selectedEpisodes.clear();
     rebuild();
+}
+
+bool TvShowsTab::scanning() const
+{
+    return m_scan && m_scan->scanning();
+}
+
+void TvShowsTab::setScanning(bool on, QString status)
+{
+    if (m_scan)
+        m_scan->setScanning(on, status);
 }
 
 void TvShowsTab::clearShowSelection()

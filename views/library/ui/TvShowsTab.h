@@ -37,6 +37,9 @@ public:
     void toggleShow(const QString& key);
     // After an action on the selected shows.
     void clearShowSelection();
+    // The header's scan, as on the Movies tab.
+    bool scanning() const;
+    void setScanning(bool on, QString status = {});
     void toggleSelectAllListed();
     void openShow(const QString& key);
     // Leaves the show page, asking first whether episodes still selected stay so.
@@ -115,6 +118,7 @@ private:
 
     QStackedWidget* m_pages = nullptr;
     QWidget* m_listPage = nullptr;
+    LibraryScanControl* m_scan = nullptr;
     LibraryListFrame* m_frame = nullptr;
     QWidget* m_merge = nullptr;
     QWidget* m_fixMatch = nullptr;
@@ -127,6 +131,7 @@ private:
     QLabel* m_pageTitle = nullptr;
     QLabel* m_pagePoster = nullptr;
     QLabel* m_folders = nullptr;
+    QLabel* m_nameClash = nullptr;
     QLabel* m_pageCounts = nullptr;
     QLabel* m_pageDescription = nullptr;
     QCheckBox* m_pageSelectAll = nullptr;

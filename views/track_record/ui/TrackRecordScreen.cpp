@@ -12,6 +12,8 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/UiScaleScope.h"
+#include "core/work/PoolRun.h"
+#include "database/access/TableWatch.h"
 #include "naming/track_record/TrackRecord.h"
 #include "views/track_record/ui/TrackRecordListView.h"
 
@@ -79,10 +81,7 @@ TrackRecordScreen::TrackRecordScreen(TrackRecordScreenLinks links, QWidget* pare
         refreshToolbar();
     });
     if (m_links.store)
-        connect(m_links.store, &TrackRecord::entriesChanged, this, [this] {
-            m_index.reset();
-            rebuild();
-        });
+        connect(m_links.store, &TrackRecord::entriesChanged, this, [this] { rebuildAfterStoreChange(); });
     rebuild();
 }
 
@@ -280,12 +279,55 @@ void TrackRecordScreen::toggleGroup(const QString& batchId)
 
 void TrackRecordScreen::rebuild()
 {
-    static const QList<TrackRecordEntry> none;
-    const QList<TrackRecordEntry>& all = m_links.store ? m_links.store->entries() : none;
+    ++m_rebuildGeneration;  // a rebuild still running off the thread is overtaken
+    const QList<TrackRecordEntry> all = m_links.store ? m_links.store->entries() : QList<TrackRecordEntry>();
     if (!m_index || !m_index->covers(all))
         m_index.emplace(all);
     m_shown = filterTrackRecord(all, m_filter, &*m_index);
     m_rows = buildTrackRecordRows(m_shown, m_opened, &*m_index);
+    showRebuilt(all);
+}
+
+void TrackRecordScreen::rebuildAfterStoreChange()
+{
+    // Below this many entries a rebuild takes well under a frame.
+    constexpr qsizetype kOffThreadFrom = 2000;
+    const QList<TrackRecordEntry> all = m_links.store ? m_links.store->entries() : QList<TrackRecordEntry>();
+    if (all.size() < kOffThreadFrom) {
+        m_index.reset();
+        rebuild();
+        return;
+    }
+    QCoro::connect(rebuildOffThread(all, ++m_rebuildGeneration), this, [] {});
+}
+
+QCoro::Task<> TrackRecordScreen::rebuildOffThread(QList<TrackRecordEntry> all, int generation)
+{
+    QPointer<TrackRecordScreen> self(this);
+    std::function<Rebuilt()> work = [listed = std::as_const(all), filter = m_filter, opened = m_opened] {
+        Rebuilt b;
+        b.listed = listed;  // shares the store's list: the pointers below lead into it
+        b.index.emplace(b.listed);
+        b.shown = filterTrackRecord(std::as_const(b.listed), filter, &*b.index);
+        b.rows = buildTrackRecordRows(b.shown, opened, &*b.index);
+        return b;
+    };
+    Rebuilt built = co_await runInPool(std::move(work));
+    // A later change, filter or opened group has rebuilt or will rebuild.
+    if (!self || generation != m_rebuildGeneration) {
+        db::releaseOffInterfaceThread(std::move(built));
+        co_return;
+    }
+    m_index = std::move(built.index);
+    db::releaseOffInterfaceThread(std::exchange(m_shown, std::move(built.shown)));
+    db::releaseOffInterfaceThread(std::exchange(m_rows, std::move(built.rows)));
+    showRebuilt(std::move(built.listed));
+}
+
+void TrackRecordScreen::showRebuilt(QList<TrackRecordEntry> listed)
+{
+    db::releaseOffInterfaceThread(std::exchange(m_listed, std::move(listed)));
+    const QList<TrackRecordEntry>& all = m_listed;
     m_model->resetRows();
     m_header->syncFromFilter();
     const int viewAt = m_view->findData(m_filter.view);

@@ -125,6 +125,18 @@ protected:
 private:
     void buildUi();
     void rebuild();
+    // After a change of the store: a long list is indexed, filtered and
+    // grouped on the pool, a short one at once.
+    void rebuildAfterStoreChange();
+    struct Rebuilt {
+        QList<TrackRecordEntry> listed;
+        std::optional<TrackRecordListIndex> index;
+        EntryRefs shown;
+        QList<TrackRecordRow> rows;
+    };
+    QCoro::Task<> rebuildOffThread(QList<TrackRecordEntry> all, int generation);
+    // Shows m_shown and m_rows, made over `listed`.
+    void showRebuilt(QList<TrackRecordEntry> listed);
     void refreshToolbar();
     void notify(const NoticeText& text);
     QCoro::Task<ContentDialog::Result> ask(ContentDialog* dialog);
@@ -142,6 +154,10 @@ private:
     TrackRecordListFilter m_filter;
     // Over the store's current list; made again after every change of it.
     std::optional<TrackRecordListIndex> m_index;
+    // The list m_shown and m_rows point into, held so that they stay valid
+    // while a newer list of the store is worked through off the interface thread.
+    QList<TrackRecordEntry> m_listed;
+    int m_rebuildGeneration = 0;
     EntryRefs m_shown;
     QList<TrackRecordRow> m_rows;
     QSet<QString> m_opened;
