@@ -11,6 +11,9 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 JOBS   ?= $(shell nproc)
+# Many tests wait on child processes, timers or the disk rather than compute, so
+# twice as many run at once as there are cores (on two cores: 446 s against 652 s).
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
 FUZZ_SECONDS ?= 60
 
 .PHONY: deps configure build run test test-asan bench fuzz format format-check clean
@@ -33,7 +36,7 @@ run: build
 	@$(BUILD)/pelorin_app
 
 test: build
-	@bash scripts/with-test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600 -LE render
+	@bash scripts/with-test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --timeout 600 -LE render
 
 # Only regular executables: the glob also matches the bench_*_autogen folders.
 bench:
