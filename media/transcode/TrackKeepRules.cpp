@@ -45,31 +45,103 @@ QString languageNameForCode(const QString& code)
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> n;
         const std::pair<const char*, const char*> rows[] = {
-            {"afr", "Afrikaans"},  {"alb", "Albanian"},   {"sqi", "Albanian"},   {"amh", "Amharic"},
-            {"ara", "Arabic"},     {"arm", "Armenian"},   {"hye", "Armenian"},   {"aze", "Azerbaijani"},
-            {"baq", "Basque"},     {"eus", "Basque"},     {"bel", "Belarusian"}, {"ben", "Bengali"},
-            {"bos", "Bosnian"},    {"bul", "Bulgarian"},  {"bur", "Burmese"},    {"mya", "Burmese"},
-            {"cat", "Catalan"},    {"chi", "Chinese"},    {"zho", "Chinese"},    {"hrv", "Croatian"},
-            {"cze", "Czech"},      {"ces", "Czech"},      {"dan", "Danish"},     {"dut", "Dutch"},
-            {"nld", "Dutch"},      {"eng", "English"},    {"est", "Estonian"},   {"fil", "Filipino"},
-            {"fin", "Finnish"},    {"fre", "French"},     {"fra", "French"},     {"geo", "Georgian"},
-            {"kat", "Georgian"},   {"ger", "German"},     {"deu", "German"},     {"gre", "Greek"},
-            {"ell", "Greek"},      {"heb", "Hebrew"},     {"hin", "Hindi"},      {"hun", "Hungarian"},
-            {"ice", "Icelandic"},  {"isl", "Icelandic"},  {"ind", "Indonesian"}, {"gle", "Irish"},
-            {"ita", "Italian"},    {"jpn", "Japanese"},   {"kan", "Kannada"},    {"kaz", "Kazakh"},
-            {"khm", "Khmer"},      {"kor", "Korean"},     {"lao", "Lao"},        {"lat", "Latin"},
-            {"lav", "Latvian"},    {"lit", "Lithuanian"}, {"mac", "Macedonian"}, {"mkd", "Macedonian"},
-            {"may", "Malay"},      {"msa", "Malay"},      {"mal", "Malayalam"},  {"mar", "Marathi"},
-            {"mon", "Mongolian"},  {"nep", "Nepali"},     {"nor", "Norwegian"},  {"nob", "Norwegian Bokmål"},
-            {"nno", "Norwegian Nynorsk"},                 {"per", "Persian"},    {"fas", "Persian"},
-            {"pol", "Polish"},     {"por", "Portuguese"}, {"pan", "Punjabi"},    {"rum", "Romanian"},
-            {"ron", "Romanian"},   {"rus", "Russian"},    {"srp", "Serbian"},    {"sin", "Sinhala"},
-            {"slo", "Slovak"},     {"slk", "Slovak"},     {"slv", "Slovenian"},  {"som", "Somali"},
-            {"spa", "Spanish"},    {"swa", "Swahili"},    {"swe", "Swedish"},    {"tgl", "Tagalog"},
-            {"tam", "Tamil"},      {"tel", "Telugu"},     {"tha", "Thai"},       {"tur", "Turkish"},
-            {"ukr", "Ukrainian"},  {"urd", "Urdu"},       {"uzb", "Uzbek"},      {"vie", "Vietnamese"},
-            {"wel", "Welsh"},      {"cym", "Welsh"},      {"yid", "Yiddish"},    {"zul", "Zulu"},
-            {"mul", "Multiple languages"},                {"zxx", "No linguistic content"},
+            {"afr", "Afrikaans"},
+            {"alb", "Albanian"},
+            {"sqi", "Albanian"},
+            {"amh", "Amharic"},
+            {"ara", "Arabic"},
+            {"arm", "Armenian"},
+            {"hye", "Armenian"},
+            {"aze", "Azerbaijani"},
+            {"baq", "Basque"},
+            {"eus", "Basque"},
+            {"bel", "Belarusian"},
+            {"ben", "Bengali"},
+            {"bos", "Bosnian"},
+            {"bul", "Bulgarian"},
+            {"bur", "Burmese"},
+            {"mya", "Burmese"},
+            {"cat", "Catalan"},
+            {"chi", "Chinese"},
+            {"zho", "Chinese"},
+            {"hrv", "Croatian"},
+            {"cze", "Czech"},
+            {"ces", "Czech"},
+            {"dan", "Danish"},
+            {"dut", "Dutch"},
+            {"nld", "Dutch"},
+            {"eng", "English"},
+            {"est", "Estonian"},
+            {"fil", "Filipino"},
+            {"fin", "Finnish"},
+            {"fre", "French"},
+            {"fra", "French"},
+            {"geo", "Georgian"},
+            {"kat", "Georgian"},
+            {"ger", "German"},
+            {"deu", "German"},
+            {"gre", "Greek"},
+            {"ell", "Greek"},
+            {"heb", "Hebrew"},
+            {"hin", "Hindi"},
+            {"hun", "Hungarian"},
+            {"ice", "Icelandic"},
+            {"isl", "Icelandic"},
+            {"ind", "Indonesian"},
+            {"gle", "Irish"},
+            {"ita", "Italian"},
+            {"jpn", "Japanese"},
+            {"kan", "Kannada"},
+            {"kaz", "Kazakh"},
+            {"khm", "Khmer"},
+            {"kor", "Korean"},
+            {"lao", "Lao"},
+            {"lat", "Latin"},
+            {"lav", "Latvian"},
+            {"lit", "Lithuanian"},
+            {"mac", "Macedonian"},
+            {"mkd", "Macedonian"},
+            {"may", "Malay"},
+            {"msa", "Malay"},
+            {"mal", "Malayalam"},
+            {"mar", "Marathi"},
+            {"mon", "Mongolian"},
+            {"nep", "Nepali"},
+            {"nor", "Norwegian"},
+            {"nob", "Norwegian Bokmål"},
+            {"nno", "Norwegian Nynorsk"},
+            {"per", "Persian"},
+            {"fas", "Persian"},
+            {"pol", "Polish"},
+            {"por", "Portuguese"},
+            {"pan", "Punjabi"},
+            {"rum", "Romanian"},
+            {"ron", "Romanian"},
+            {"rus", "Russian"},
+            {"srp", "Serbian"},
+            {"sin", "Sinhala"},
+            {"slo", "Slovak"},
+            {"slk", "Slovak"},
+            {"slv", "Slovenian"},
+            {"som", "Somali"},
+            {"spa", "Spanish"},
+            {"swa", "Swahili"},
+            {"swe", "Swedish"},
+            {"tgl", "Tagalog"},
+            {"tam", "Tamil"},
+            {"tel", "Telugu"},
+            {"tha", "Thai"},
+            {"tur", "Turkish"},
+            {"ukr", "Ukrainian"},
+            {"urd", "Urdu"},
+            {"uzb", "Uzbek"},
+            {"vie", "Vietnamese"},
+            {"wel", "Welsh"},
+            {"cym", "Welsh"},
+            {"yid", "Yiddish"},
+            {"zul", "Zulu"},
+            {"mul", "Multiple languages"},
+            {"zxx", "No linguistic content"},
         };
         for (const auto& [c, name] : rows)
             n.insert(QString::fromLatin1(c), QString::fromUtf8(name));
@@ -80,9 +152,18 @@ QString languageNameForCode(const QString& code)
     return it == names.constEnd() ? code.trimmed().toUpper() : *it;
 }
 
-bool isRefusedPlan(const TrackPlan& plan) { return plan.refusedReason.has_value(); }
-bool hasRemovals(const TrackPlan& plan) { return !isRefusedPlan(plan) && !plan.dropped.isEmpty(); }
-bool isFlagOnlyFix(const TrackPlan& plan) { return !isRefusedPlan(plan) && plan.dropped.isEmpty() && plan.flagsChange; }
+bool isRefusedPlan(const TrackPlan& plan)
+{
+    return plan.refusedReason.has_value();
+}
+bool hasRemovals(const TrackPlan& plan)
+{
+    return !isRefusedPlan(plan) && !plan.dropped.isEmpty();
+}
+bool isFlagOnlyFix(const TrackPlan& plan)
+{
+    return !isRefusedPlan(plan) && plan.dropped.isEmpty() && plan.flagsChange;
+}
 bool isNothingToChange(const TrackPlan& plan)
 {
     return !isRefusedPlan(plan) && plan.dropped.isEmpty() && !plan.flagsChange;
@@ -169,19 +250,18 @@ TrackPlan planTrackSurgery(const TrackInventory& inventory, const TrackKeepRules
     if (!plan.keptAudio.isEmpty())
         plan.defaultAudioIndex = plan.keptAudio.first().index;
     switch (rules.defaultSubtitle) {
-    case DefaultSubtitlePolicy::forcedOnly:
-        for (const MediaTrack& t : plan.keptSubtitles)
-            if (t.isForced) {
-                plan.defaultSubtitleIndex = t.index;
-                break;
-            }
-        break;
-    case DefaultSubtitlePolicy::firstKept:
-        if (!plan.keptSubtitles.isEmpty())
-            plan.defaultSubtitleIndex = plan.keptSubtitles.first().index;
-        break;
-    case DefaultSubtitlePolicy::none:
-        break;
+        case DefaultSubtitlePolicy::forcedOnly:
+            for (const MediaTrack& t : plan.keptSubtitles)
+                if (t.isForced) {
+                    plan.defaultSubtitleIndex = t.index;
+                    break;
+                }
+            break;
+        case DefaultSubtitlePolicy::firstKept:
+            if (!plan.keptSubtitles.isEmpty())
+                plan.defaultSubtitleIndex = plan.keptSubtitles.first().index;
+            break;
+        case DefaultSubtitlePolicy::none: break;
     }
     for (const MediaTrack& t : plan.keptSubtitles)
         if (t.isForced)
@@ -190,9 +270,8 @@ TrackPlan planTrackSurgery(const TrackInventory& inventory, const TrackKeepRules
     const std::optional<int> currentAudio = firstDefaultIndex(audio);
     const std::optional<int> currentSubtitle = firstDefaultIndex(subtitles);
     const bool audioPart = plan.keptAudio.size() >= 2 && currentAudio != plan.defaultAudioIndex;
-    const bool subtitlePart = (plan.keptSubtitles.isEmpty() && !currentSubtitle)
-                                  ? false
-                                  : currentSubtitle != plan.defaultSubtitleIndex;
+    const bool subtitlePart =
+        (plan.keptSubtitles.isEmpty() && !currentSubtitle) ? false : currentSubtitle != plan.defaultSubtitleIndex;
     plan.flagsChange = audioPart || subtitlePart;
     return plan;
 }
@@ -202,7 +281,7 @@ std::optional<qint64> estimateSpaceFreed(const TrackPlan& plan, std::optional<in
     if (plan.dropped.isEmpty())
         return 0;
     static const QSet<QString> textCodecs{
-        QStringLiteral("subrip"),  QStringLiteral("srt"),    QStringLiteral("ass"),  QStringLiteral("ssa"),
+        QStringLiteral("subrip"),   QStringLiteral("srt"),    QStringLiteral("ass"),  QStringLiteral("ssa"),
         QStringLiteral("mov_text"), QStringLiteral("webvtt"), QStringLiteral("text"), QStringLiteral("tx3g"),
     };
     qint64 sum = 0;

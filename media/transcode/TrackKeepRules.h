@@ -17,7 +17,7 @@
 
 namespace pel {
 
-QString defaultSubtitlePolicyName(DefaultSubtitlePolicy policy);  // "forcedOnly"
+QString defaultSubtitlePolicyName(DefaultSubtitlePolicy policy);   // "forcedOnly"
 QString defaultSubtitlePolicyLabel(DefaultSubtitlePolicy policy);  // "Forced only"
 
 struct TrackKeepRules {

@@ -10,7 +10,10 @@
 
 namespace pel {
 
-QString TrackSurgeryCandidate::shownName() const { return displayFileName(path, fileName); }
+QString TrackSurgeryCandidate::shownName() const
+{
+    return displayFileName(path, fileName);
+}
 
 std::optional<qint64> TrackSurgeryCandidate::estimate() const
 {
@@ -22,12 +25,9 @@ std::optional<qint64> TrackSurgeryCandidate::estimate() const
 QString trackSurgeonSortLabel(TrackSurgeonSort sort)
 {
     switch (sort) {
-    case TrackSurgeonSort::saving:
-        return QStringLiteral("Space freed");
-    case TrackSurgeonSort::dropped:
-        return QStringLiteral("Tracks dropped");
-    case TrackSurgeonSort::name:
-        break;
+        case TrackSurgeonSort::saving: return QStringLiteral("Space freed");
+        case TrackSurgeonSort::dropped: return QStringLiteral("Tracks dropped");
+        case TrackSurgeonSort::name: break;
     }
     return QStringLiteral("Name");
 }
@@ -250,8 +250,9 @@ std::optional<QString> TrackSurgeonState::lowSavingWarning() const
     const SelectedSum sel = selectedSum(*this);
     if (!sel.any || sel.unknown || sel.size <= 0 || sel.freed * 100 >= sel.size)
         return std::nullopt;
-    return QStringLiteral("The selection %1 of %2. Subtitle tracks are text and removing them saves almost no space; "
-                          "space comes from removing extra audio tracks.")
+    return QStringLiteral(
+               "The selection %1 of %2. Subtitle tracks are text and removing them saves almost no space; "
+               "space comes from removing extra audio tracks.")
         .arg(spaceFreedText(sel.freed), formatFreedSize(sel.size));
 }
 
@@ -291,7 +292,9 @@ QList<TrackSurgeryCandidate> TrackSurgeonState::runTargets() const
 
 QString trackSurgeryQueuedTitle(int queued)
 {
-    return QStringLiteral("Queued %1 %2 for Dazev Avezizi").arg(queued).arg(QLatin1String(queued == 1 ? "file" : "files"));
+    return QStringLiteral("Queued %1 %2 for Dazev Avezizi")
+        .arg(queued)
+        .arg(QLatin1String(queued == 1 ? "file" : "files"));
 }
 
 std::optional<QString> trackSurgeryFailuresText(const QStringList& failedNames)

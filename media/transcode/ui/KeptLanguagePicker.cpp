@@ -123,8 +123,8 @@ KeptLanguagePicker::KeptLanguagePicker(const QString& title, const QString& help
     m_note->setFont(small);
     if (kept.isEmpty()) {
         m_note->setText(QStringLiteral("No languages kept: every %1 track would be dropped.").arg(kindWord));
-        m_note->setStyleSheet(QStringLiteral("color: %1;")
-                                  .arg(toQColor(KitTheme::current().palette().warningForeground()).name()));
+        m_note->setStyleSheet(
+            QStringLiteral("color: %1;").arg(toQColor(KitTheme::current().palette().warningForeground()).name()));
     } else {
         m_note->setText(help);
     }

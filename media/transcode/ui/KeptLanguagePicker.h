@@ -25,8 +25,8 @@ QStringList keptLanguagesRemoving(const QStringList& kept, const QString& code);
 class KeptLanguageChip : public QFrame {
     Q_OBJECT
 public:
-    KeptLanguageChip(const QString& code, bool first, std::function<void()> makeFirst, std::function<void()> stopKeeping,
-                     QWidget* parent = nullptr);
+    KeptLanguageChip(const QString& code, bool first, std::function<void()> makeFirst,
+                     std::function<void()> stopKeeping, QWidget* parent = nullptr);
     QString code() const { return m_code; }
 
 private:

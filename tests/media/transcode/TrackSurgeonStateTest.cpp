@@ -52,8 +52,7 @@ TrackSurgeonState library()
     s.setCandidates({
         candidate("/films/b/Bravo.mkv",
                   {track(1, "audio", "eng"), track(2, "subtitle", "fre", false, 0, "hdmv_pgs_subtitle")}, kGb, 2000),
-        candidate("/films/a/Alpha.mkv", {track(1, "audio", "eng"), track(2, "audio", "fre", false, 640000)}, kGb,
-                  2560),
+        candidate("/films/a/Alpha.mkv", {track(1, "audio", "eng"), track(2, "audio", "fre", false, 640000)}, kGb, 2560),
         candidate("/films/c/Charlie.mkv", {track(1, "audio", "ger"), track(2, "audio", "ger")}, kGb, 2000),
         candidate("/films/d/Delta.mkv", {track(1, "audio", "eng"), track(2, "subtitle", "eng", true)}, kGb, 2000),
         candidate("/films/e/Echo.mkv", {track(1, "audio", "eng")}, kGb, 2000),
@@ -78,7 +77,8 @@ TEST(TrackSurgeonState, KindsCountsAndWhatCanBeTicked)
     const auto& refused = s.candidates[2];  // stored order is the order given
     ASSERT_TRUE(refused.plan && refused.plan->refusedReason);
     EXPECT_FALSE(s.isTrackCandidateSelectable(refused));
-    EXPECT_EQ(s.summaryLine(), QStringLiteral("2 of 5 files have tracks to remove · at least 256 MB freed (1 not known)"));
+    EXPECT_EQ(s.summaryLine(),
+              QStringLiteral("2 of 5 files have tracks to remove · at least 256 MB freed (1 not known)"));
 
     // Hidden by the filter, still ticked; flag-only fixes never.
     s.filterText = QStringLiteral("  ALPHA ");
@@ -87,8 +87,9 @@ TEST(TrackSurgeonState, KindsCountsAndWhatCanBeTicked)
     s.toggleSelectAllThatChange();
     EXPECT_EQ(s.selection, (QSet<QString>{QStringLiteral("/films/a/Alpha.mkv"), QStringLiteral("/films/b/Bravo.mkv")}));
     EXPECT_TRUE(s.allThatChangeSelected());
-    EXPECT_EQ(s.summaryLine(), QStringLiteral("2 of 5 files have tracks to remove · at least 256 MB freed (1 not known) "
-                                              "· selected: frees at least 256 MB"));
+    EXPECT_EQ(s.summaryLine(),
+              QStringLiteral("2 of 5 files have tracks to remove · at least 256 MB freed (1 not known) "
+                             "· selected: frees at least 256 MB"));
 
     s.setShowFlagOnlyFixes(true);
     s.selection.insert(QStringLiteral("/films/d/Delta.mkv"));
@@ -109,14 +110,14 @@ TEST(TrackSurgeonState, VisibleListAndItsOrder)
 {
     TrackSurgeonState s = library();
     // Unknown estimates come after every known one; ties by name.
-    EXPECT_EQ(shownNames(s), (QStringList{QStringLiteral("Alpha.mkv"), QStringLiteral("Charlie.mkv"),
-                                          QStringLiteral("Bravo.mkv")}));
+    EXPECT_EQ(shownNames(s),
+              (QStringList{QStringLiteral("Alpha.mkv"), QStringLiteral("Charlie.mkv"), QStringLiteral("Bravo.mkv")}));
     s.sort = TrackSurgeonSort::name;
     s.showNothingToChange = true;
     s.setShowFlagOnlyFixes(true);
-    EXPECT_EQ(shownNames(s), (QStringList{QStringLiteral("Alpha.mkv"), QStringLiteral("Bravo.mkv"),
-                                          QStringLiteral("Charlie.mkv"), QStringLiteral("Delta.mkv"),
-                                          QStringLiteral("Echo.mkv")}));
+    EXPECT_EQ(shownNames(s),
+              (QStringList{QStringLiteral("Alpha.mkv"), QStringLiteral("Bravo.mkv"), QStringLiteral("Charlie.mkv"),
+                           QStringLiteral("Delta.mkv"), QStringLiteral("Echo.mkv")}));
     s.sort = TrackSurgeonSort::dropped;
     EXPECT_EQ(shownNames(s).mid(0, 2), (QStringList{QStringLiteral("Alpha.mkv"), QStringLiteral("Bravo.mkv")}));
 }
@@ -126,8 +127,8 @@ TEST(TrackSurgeonState, LowSavingWarningAndLanguageOptions)
     TrackSurgeonState s;
     // 500 KB freed of 10 GB: a text-heavy selection.
     const qint64 size = 10 * kGb;
-    s.setCandidates({candidate("/tv/Show.mkv", {track(1, "audio", "eng"), track(2, "audio", "jpn", false, 477)}, size,
-                               10000)});
+    s.setCandidates(
+        {candidate("/tv/Show.mkv", {track(1, "audio", "eng"), track(2, "audio", "jpn", false, 477)}, size, 10000)});
     s.toggleSelectAllThatChange();
     const std::optional<QString> warning = s.lowSavingWarning();
     ASSERT_TRUE(warning.has_value());
