@@ -114,6 +114,8 @@ KeptLanguagePicker::KeptLanguagePicker(const QString& title, const QString& help
         later(keptLanguagesAdding(kept, m_add->itemData(index).toString()));
     });
     flow->addWidget(m_add);
+    // The flow's height follows its width, which a group box does not ask for.
+    chipsHost->setMinimumHeight(m_add->sizeHint().height() + 6);
     column->addWidget(chipsHost);
 
     m_note = new QLabel(this);

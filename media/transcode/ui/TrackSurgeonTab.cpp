@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -122,11 +123,20 @@ Qt::ItemFlags TrackSurgeryListModel::flags(const QModelIndex& index) const
 TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("track-surgeon-tab"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The rules and the list together are taller than a small window: the tab scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 8, 0);
     column->setSpacing(8);
 
-    auto* card = new QGroupBox(this);
+    auto* card = new QGroupBox(content);
     auto* rules = new QVBoxLayout(card);
     auto* lead = surgeonLabel(QStringLiteral("Keep the languages you watch; drop the rest without re-encoding."), card);
     QFont strong = lead->font();
@@ -188,7 +198,7 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     column->addWidget(card);
 
     // 0 loading, 1 no inventories, 2 the files
-    m_body = new QStackedWidget(this);
+    m_body = new QStackedWidget(content);
     auto* ringHost = new QWidget(m_body);
     auto* ringRow = new QHBoxLayout(ringHost);
     ringRow->addStretch(1);
@@ -278,6 +288,7 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     m_list->setObjectName(QStringLiteral("track-surgery-list"));
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
+    m_list->setMinimumHeight(220);
     m_list->setWordWrap(true);
     m_list->setTextElideMode(Qt::ElideRight);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
