@@ -5,6 +5,7 @@
 #include "core/fs/PathLocks.h"
 #include "core/log/Log.h"
 #include "core/types/Enum.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "library/storage/StorageProbe.h"

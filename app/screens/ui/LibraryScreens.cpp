@@ -36,6 +36,8 @@
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
 #include "library/metadata/MissingEpisodes.h"
+#include "library/probe/QualityAnalysis.h"
+#include "library/scan/FileEnrichment.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 #include "views/explorer/ui/LibraryExplorerPanel.h"
 #include "naming/organise/ui/OrganizationPage.h"
@@ -501,6 +503,17 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         const bool allowed =
             co_await deletions->authorizeDeletion(context, std::move(reason), std::move(title), std::move(hint));
         co_return allowed;
+    };
+    // The same pass as the daily backfill, run now for the Tracks tab.
+    db::AppDatabase* probeDatabase = database.get();
+    ChildProcesses* probeChildren = &root.childProcesses();
+    shrink.probeLibraryTracks = [probeDatabase, probeChildren, prefs]() -> QCoro::Task<> {
+        ProbeBacklog::Options options;
+        options.database = probeDatabase;
+        options.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, probeChildren);
+        options.preferences = prefs;
+        const auto backlog = std::make_shared<ProbeBacklog>(std::move(options));
+        co_await backlog->backfillCodecData();
     };
     TranscodeLookups* lookups = &open.media().transcodeLookups();
     shrink.hdrFormatOf = [lookups](QString path) { return lookups->hdrFormatOf(std::move(path)); };

@@ -5,6 +5,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
+#include "media/transcode/TrackKeepRules.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,11 +13,11 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSet>
 #include <QToolTip>
 
 static void initPlayerIcons()
@@ -337,12 +338,7 @@ QString trackLabel(const MediaTrack& track, int ordinal)
         codec += u' ' + layout;
     }
     parts << codec;
-    QString language = QStringLiteral("untagged");
-    if (track.language) {
-        const QLocale locale(*track.language);
-        language = locale.language() == QLocale::C ? *track.language : QLocale::languageToString(locale.language());
-    }
-    parts << language;
+    parts << (track.language ? languageNameForCode(*track.language) : QStringLiteral("untagged"));
     if (track.title && !track.title->trimmed().isEmpty())
         parts << track.title->trimmed();
     if (track.isDefault)
@@ -352,34 +348,71 @@ QString trackLabel(const MediaTrack& track, int ordinal)
     return parts.join(QStringLiteral(" · "));
 }
 
-TrackKeepDropList::TrackKeepDropList(const TrackInventory& inventory, QWidget* parent) : QWidget(parent)
+TrackKeepDropList::TrackKeepDropList(const TrackInventory& inventory, QWidget* parent)
+    : TrackKeepDropList(inventory, std::nullopt, parent)
+{}
+
+TrackKeepDropList::TrackKeepDropList(const TrackInventory& inventory, const std::optional<TrackPlan>& plan,
+                                     QWidget* parent)
+    : QWidget(parent)
 {
     ensurePlayerIcons();
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
     const AppPalette& pal = KitTheme::current().palette();
+    const QColor muted = toQColor(pal.mutedTextColor());
     if (inventory.isEmpty()) {
         auto* l = new QLabel(QStringLiteral("No audio or subtitle tracks recorded yet."), this);
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(pal.mutedTextColor()).name()));
+        QFont small = l->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        l->setFont(small);
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
         col->addWidget(l);
         return;
     }
+    QSet<int> dropped;
+    if (plan)
+        for (const MediaTrack& t : plan->dropped)
+            dropped.insert(t.index);
     int audio = 0, subtitle = 0;
     for (const MediaTrack& t : inventory.tracks) {
         const bool isAudio = t.kind == QLatin1String("audio");
+        const bool drop = dropped.contains(t.index);
         const QString label = trackLabel(t, isAudio ? ++audio : ++subtitle);
         m_labels << label;
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(this);
+        QColor iconColor = toQColor(pal.secondaryTextColor());
+        if (drop)
+            iconColor.setAlphaF(0.45);
         icon->setPixmap(
-            kitIcon(isAudio ? QStringLiteral("audio") : QStringLiteral("subtitle"), toQColor(pal.secondaryTextColor()))
-                .pixmap(16, 16));
+            kitIcon(isAudio ? QStringLiteral("audio") : QStringLiteral("subtitle"), iconColor).pixmap(16, 16));
         row->addWidget(icon);
         auto* text = new QLabel(this);
         text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, 520));
         text->setToolTip(label);
+        if (drop) {
+            QFont struck = text->font();
+            struck.setStrikeOut(true);
+            text->setFont(struck);
+            text->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+        }
         row->addWidget(text, 1);
+        if (plan) {
+            const QString mark = drop ? QStringLiteral("drop") : QStringLiteral("keep");
+            m_marks << mark;
+            auto* word = new QLabel(mark, this);
+            QFont f = word->font();
+            f.setPointSizeF(f.pointSizeF() * 0.9);
+            f.setWeight(QFont::DemiBold);
+            word->setFont(f);
+            const QColor ink = toQColor(drop ? pal.errorForeground() : pal.successForeground());
+            word->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
+            row->addWidget(word);
+        } else {
+            m_marks << QString();
+        }
         col->addLayout(row);
     }
 }

@@ -9,6 +9,7 @@
 #include "media/player/PlayerBackend.h"
 #include "media/player/PlayerLoadState.h"
 #include "media/player/SkipSegments.h"
+#include "media/transcode/TrackPlan.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -95,15 +96,20 @@ private:
     Bar* m_bar;
 };
 
-// One line per audio and subtitle track (A1, S1, …), read-only.
+// One line per audio and subtitle track (A1, S1, …), read-only; with a plan
+// each line also says whether the remux keeps or drops the track.
 class TrackKeepDropList : public QWidget {
     Q_OBJECT
 public:
     explicit TrackKeepDropList(const TrackInventory& inventory, QWidget* parent = nullptr);
+    TrackKeepDropList(const TrackInventory& inventory, const std::optional<TrackPlan>& plan, QWidget* parent = nullptr);
     QStringList labels() const { return m_labels; }
+    // Per line: "keep", "drop", or empty without a plan.
+    QStringList marks() const { return m_marks; }
 
 private:
     QStringList m_labels;
+    QStringList m_marks;
 };
 
 QString trackLabel(const MediaTrack& track, int ordinal);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 
+#include "media/transcode/ui/TrackSurgeonTab.h"
+
 #include "core/log/Log.h"
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
@@ -145,15 +147,16 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
     m_gpuLine = wrapLabel(QString(), this, true);
     m_gpuLine->setVisible(false);
     column->addWidget(m_gpuLine);
-    m_tabs = new ChoiceChipRow(
-        {QStringLiteral("Analysis"), QStringLiteral("Queue"), QStringLiteral("Profiles"), QStringLiteral("HDR info")},
-        0, this);
+    m_tabs = new ChoiceChipRow({QStringLiteral("Analysis"), QStringLiteral("Queue"), QStringLiteral("Profiles"),
+                                QStringLiteral("HDR info"), QStringLiteral("Tracks")},
+                               0, this);
     column->addWidget(m_tabs);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildAnalysisTab());
     m_stack->addWidget(buildQueueTab());
     m_stack->addWidget(buildProfilesTab());
     m_stack->addWidget(buildHdrTab());
+    m_stack->addWidget(buildTracksTab());
     column->addWidget(m_stack, 1);
     connect(m_tabs, &ChoiceChipRow::chosenChanged, this, &ShrinkConvertScreen::selectTab);
     selectTab(std::clamp(shrinkConvertTab(), 0, kTabCount - 1));
@@ -509,6 +512,23 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     connect(m_hdrView, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { showHdrAnalysis(m_hdrFiles->estimateAt(index.row()).filePath); });
     return tab;
+}
+
+QWidget* ShrinkConvertScreen::buildTracksTab()
+{
+    if (!m_links.database)
+        return new QWidget(this);
+    TrackSurgeonLinks links;
+    links.database = m_links.database;
+    links.queue = m_links.queue;
+    links.probeLibrary = m_links.probeLibraryTracks;
+    links.authorizeDeletion = m_links.authorizeDeletion;
+    QPointer<ShrinkConvertScreen> self(this);
+    links.onQueued = [self](int) {
+        if (self)
+            self->selectTab(1);
+    };
+    return new TrackSurgeonTab(std::move(links), this);
 }
 
 QCoro::Task<> ShrinkConvertScreen::showHdrAnalysis(QString path)

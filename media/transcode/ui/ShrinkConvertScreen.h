@@ -30,7 +30,7 @@ class ComboBox;
 class KitButton;
 class PreferencesAccess;
 
-// The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info.
+// The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info, 4 Tracks.
 int& shrinkConvertTab();
 
 // A row of selectable chips, one of which is chosen.
@@ -65,12 +65,14 @@ struct ShrinkConvertLinks {
     // original; none: such conversions are refused.
     std::function<QCoro::Task<bool>(QWidget* context, QString reason, QString failureTitle, QString hint)>
         authorizeDeletion;
+    // Fills the library's missing track inventories; none: the Tracks tab offers no probe.
+    std::function<QCoro::Task<>()> probeLibraryTracks;
 };
 
 class ShrinkConvertScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTabCount = 4;
+    static constexpr int kTabCount = 5;
     explicit ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* parent = nullptr);
     ~ShrinkConvertScreen() override;
 
@@ -109,6 +111,7 @@ private:
     QWidget* buildQueueTab();
     QWidget* buildProfilesTab();
     QWidget* buildHdrTab();
+    QWidget* buildTracksTab();
     void refreshAnalysis();
     void refreshQueue();
     void notice(NoticeSeverity severity, const QString& title, const QString& text = {});

@@ -7,6 +7,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/ToggleSwitch.h"
 #include "core/work/BackgroundJobGate.h"
+#include "media/transcode/TrackKeepRules.h"
 #include "media/player/MpvPlayer.h"
 #include "media/player/PlayingSurfaces.h"
 #include "media/player/ui/CompareFilesDialog.h"
@@ -330,6 +331,38 @@ TEST_F(PlayerScreens, PreviewPlayerPlaysALibraryVideoAndClosesOnEscape)
     EXPECT_EQ(gate.playbackHolds(), 0);
     EXPECT_FALSE(playing.isAnySurfacePlaying());
     QTRY_VERIFY(dialog.isNull());  // it deletes itself once closed
+}
+
+TEST_F(PlayerScreens, TrackKeepDropListMarksWhatAPlanDrops)
+{
+    TrackInventory inventory;
+    const std::pair<const char*, const char*> rows[] = {
+        {"audio", "eng"}, {"subtitle", "eng"}, {"audio", "fre"}, {"subtitle", "fre"}, {"subtitle", "ger"}};
+    int index = 0;
+    for (const auto& [kind, language] : rows) {
+        MediaTrack t;
+        t.index = ++index;
+        t.kind = QString::fromLatin1(kind);
+        t.codec = QStringLiteral("ac3");
+        t.language = QString::fromLatin1(language);
+        inventory.tracks << t;
+    }
+    const TrackKeepDropList plain(inventory);
+    EXPECT_EQ(plain.marks(), (QStringList(5, QString())));
+    QStringList ordinals;
+    for (const QString& label : plain.labels())
+        ordinals << label.section(u' ', 0, 0);
+    EXPECT_EQ(ordinals, (QStringList{"A1", "S1", "A2", "S2", "S3"}));
+
+    const TrackKeepDropList planned(inventory, planTrackSurgery(inventory, TrackKeepRules{}));
+    EXPECT_EQ(planned.marks(), (QStringList{"keep", "keep", "drop", "drop", "drop"}));
+    EXPECT_TRUE(planned.labels().at(3).contains(QStringLiteral("French")));
+
+    TrackKeepRules japaneseOnly;
+    japaneseOnly.keepAudioLanguages = {QStringLiteral("jpn")};
+    const TrackPlan refused = planTrackSurgery(inventory, japaneseOnly);
+    ASSERT_TRUE(refused.refusedReason.has_value());
+    EXPECT_EQ(TrackKeepDropList(inventory, refused).marks(), (QStringList(5, QStringLiteral("keep"))));
 }
 
 TEST_F(PlayerScreens, TrackPanelStates)
