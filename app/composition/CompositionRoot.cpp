@@ -152,7 +152,6 @@ CompositionRoot::CompositionRoot(Options options)
         });
     m_standIns.add(QStringLiteral("packaged tool updates"));
     m_standIns.add(QStringLiteral("support replies count"));
-    m_standIns.add(QStringLiteral("library statistics refresh after an undo"));
     m_standIns.add(QStringLiteral("conversion queue's parallel jobs"));
 }
 

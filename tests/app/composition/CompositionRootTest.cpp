@@ -356,7 +356,6 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
     const QStringList allowed{
         QStringLiteral("packaged tool updates"),
         QStringLiteral("support replies count"),
-        QStringLiteral("library statistics refresh after an undo"),
         QStringLiteral("conversion queue's parallel jobs"),
         QStringLiteral("pipeline runs from watch folders"),
         QStringLiteral("scheduled jobs of parts not built yet"),
