@@ -155,7 +155,6 @@ CompositionRoot::CompositionRoot(Options options)
                 co_await m_open->jobs().maintenance().runPostIndexJobs(newFiles, std::move(root));
         });
     m_standIns.add(QStringLiteral("packaged tool updates"));
-    m_standIns.add(QStringLiteral("library statistics refresh after an undo"));
     m_standIns.add(QStringLiteral("conversion queue's parallel jobs"));
 }
 

@@ -101,7 +101,8 @@ TrackedWork::Failure seedFailure(TrackedWork& work)
 
 std::unique_ptr<TrackRecord> makeTrackRecord(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
                                              MoveJournal& journal, ServersWiring& servers,
-                                             std::function<SortbayQueue*()> queue)
+                                             std::function<SortbayQueue*()> queue,
+                                             std::function<QCoro::Task<>()> refreshStats)
 {
     TrackRecordServices services;
     services.database = database.get();
@@ -123,11 +124,7 @@ std::unique_ptr<TrackRecord> makeTrackRecord(CompositionRoot& root, std::shared_
     };
     undo->setReach(std::move(reach));
     services.undoServices = undo;
-    // The library statistics are not part of this build yet.
-    services.refreshLibrary = []() -> QCoro::Task<> {
-        logLine(QStringLiteral("TrackRecord"), QStringLiteral("library refresh is not installed"));
-        co_return;
-    };
+    services.refreshLibrary = std::move(refreshStats);
     // Undoing a title override lays the chosen names over the queue again.
     services.relabelQueue = [queue]() -> QCoro::Task<> {
         if (SortbayQueue* q = queue())
@@ -143,10 +140,11 @@ std::unique_ptr<TrackRecord> makeTrackRecord(CompositionRoot& root, std::shared_
 using namespace naming_wiring_detail;
 
 NamingWiring::NamingWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
-                           ServersWiring& servers, std::function<SortbayQueue*()> queue)
+                           ServersWiring& servers, std::function<SortbayQueue*()> queue,
+                           std::function<QCoro::Task<>()> refreshStats)
     : m_profiles(database, root.trackedWork(), seedFailure(root.trackedWork())),
       m_naming(namingLinks(root, database)),
-      m_trackRecord(makeTrackRecord(root, database, journal, servers, std::move(queue))),
+      m_trackRecord(makeTrackRecord(root, database, journal, servers, std::move(queue), std::move(refreshStats))),
       m_folderRenames(*database, root.pathGuard(), &journal),
       m_reviewDismissals([appData = root.appDataFolder()] { return appData; }),
       m_renameAudit(std::make_unique<AuditLogRenames>(database)),

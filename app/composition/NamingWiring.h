@@ -33,9 +33,11 @@ class ServersWiring;
 class NamingWiring {
 public:
     // `queue` is the Sortbay queue once start-up has made it (an undone title
-    // override lays the chosen names over it again).
+    // override lays the chosen names over it again); `refreshStats` renews
+    // the library statistics after an undo.
     NamingWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, MoveJournal& journal,
-                 ServersWiring& servers, std::function<SortbayQueue*()> queue);
+                 ServersWiring& servers, std::function<SortbayQueue*()> queue,
+                 std::function<QCoro::Task<>()> refreshStats);
     ~NamingWiring();
 
     RenameProfiles& renameProfiles() { return m_profiles; }

@@ -20,7 +20,11 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     : m_database(database),
       m_journal(QDir(root.appDataFolder()).filePath(QStringLiteral("move-journal"))),
       m_servers(database, root.secureStore(), root.requirePinFor()),
-      m_naming(root, database, m_journal, m_servers, [this] { return m_queue; }),
+      // The statistics are reached only by an undo, which runs as tracked
+      // work and so never outlives the library wiring.
+      m_naming(
+          root, database, m_journal, m_servers, [this] { return m_queue; },
+          [this] { return m_library.stats().refreshStatsCache(); }),
       m_pipelines(root, database, m_journal, m_naming, [this] { return m_queue; }),
       m_media(root, database, m_journal),
       m_library(root, database, m_journal, m_naming, m_media, m_servers,

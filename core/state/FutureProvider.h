@@ -44,9 +44,10 @@ public:
 
     QCoro::Task<T> read()
     {
-        if (!m_current)
-            start();
-        QFuture<Outcome> future = *m_current;
+        // The computation may invalidate this entry before start() returns
+        // (a background renewal that finished at once), so the reader keeps
+        // the future it started rather than looking at the entry again.
+        QFuture<Outcome> future = m_current ? *m_current : start();
         Outcome outcome = co_await future;
         if (outcome.error)
             std::rethrow_exception(outcome.error);
@@ -73,14 +74,16 @@ private:
         std::exception_ptr error;
     };
 
-    void start()
+    QFuture<Outcome> start()
     {
         ++m_computes;
         auto promise = std::make_shared<QPromise<Outcome>>();
         promise->start();
-        m_current = promise->future();
+        QFuture<Outcome> future = promise->future();
+        m_current = future;
         Compute compute = m_compute;
         run(std::move(promise), std::move(compute));
+        return future;
     }
 
     // Touches nothing of the provider, so it may outlive it.

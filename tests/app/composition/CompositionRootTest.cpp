@@ -355,7 +355,6 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
     m_root->createDatabase();
     const QStringList allowed{
         QStringLiteral("packaged tool updates"),
-        QStringLiteral("library statistics refresh after an undo"),
         QStringLiteral("conversion queue's parallel jobs"),
         QStringLiteral("pipeline runs from watch folders"),
         QStringLiteral("scheduled jobs of parts not built yet"),

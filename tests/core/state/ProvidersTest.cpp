@@ -75,6 +75,27 @@ TEST(FutureProvider, ComputesOnceKeepsTheValueOrErrorUntilInvalidated)
     EXPECT_EQ(calls, 2);
 }
 
+// A renewal that finishes at once invalidates the entry while its own
+// computation is still being started; the reader that started it is still
+// answered by it, and the next read computes again.
+TEST(FutureProvider, AComputationThatInvalidatesItsEntryAtOnceStillAnswersItsReader)
+{
+    FutureProvider<int>* self = nullptr;
+    int calls = 0;
+    std::function<QCoro::Task<int>()> compute = [&]() -> QCoro::Task<int> {
+        const int call = ++calls;
+        if (call == 1)
+            self->invalidate();
+        co_return call * 10;
+    };
+    FutureProvider<int> p(QStringLiteral("stats"), compute);
+    self = &p;
+    EXPECT_EQ(test::await(p.read()), 10);
+    EXPECT_FALSE(p.holdsValue());
+    EXPECT_EQ(test::await(p.read()), 20);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(StreamProvider, DeliversValuesAndErrorsUntilDisposed)
 {
     bool stopped = false;

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 #include "views/dashboard/DashboardFigures.h"
 #include "views/dashboard/DashboardPages.h"
+#include "views/dashboard/StatusTones.h"
 
 #include <gtest/gtest.h>
 
@@ -283,4 +284,24 @@ TEST(DashboardFigures, SnapshotChangesAndSummaryFigures)
     EXPECT_FALSE(none.fileCountChange);
     EXPECT_FALSE(none.sizeChange);
     EXPECT_FALSE(DashboardFigures::from(&s, {snap(1, 1, 1, 0), snap(2, 1, 1, 0)}).fileCountChange);
+}
+
+TEST(StatusTones, EachToneHasItsLightAndDarkValue)
+{
+    struct Case {
+        ColorF (*tone)(Brightness);
+        const char* light;
+        const char* dark;
+    };
+    const Case cases[] = {
+        {statusGoodColor, "#166534", "#86EFAC"},
+        {statusWarningColor, "#854D0E", "#FDE047"},
+        {statusErrorColor, "#991B1B", "#FCA5A5"},
+        {statusCriticalColor, "#961212", "#FFB0A6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.light);
+        EXPECT_EQ(c.tone(Brightness::Light).toHex(), QString::fromLatin1(c.light));
+        EXPECT_EQ(c.tone(Brightness::Dark).toHex(), QString::fromLatin1(c.dark));
+    }
 }

@@ -10,6 +10,7 @@
 #include "core/ui/ProgressRing.h"
 #include "database/state/DatabaseProviders.h"
 #include "views/dashboard/LibraryHistory.h"
+#include "views/dashboard/StatusTones.h"
 #include "views/settings/ui/BarChartCard.h"
 
 #include <QFrame>
@@ -381,8 +382,8 @@ void StatsDashboardView::rebuild()
             textLabel(QStringLiteral("Stats Dashboard"), toQColor(pal.primaryTextColor()), 18, true, m_content));
         col->addStretch();
         auto* icon = new QLabel(m_content);
-        icon->setPixmap(
-            kitIconPixmap(QStringLiteral("error"), toQColor(pal.errorForeground()), 40, devicePixelRatioF()));
+        icon->setPixmap(kitIconPixmap(QStringLiteral("error"), toQColor(statusErrorColor(pal.brightness())), 40,
+                                      devicePixelRatioF()));
         col->addWidget(icon, 0, Qt::AlignCenter);
         for (const QString& line : {QStringLiteral("Failed to load stats"),
                                     QStringLiteral("Select Retry to load them again."), *m_data->error}) {
