@@ -23,12 +23,9 @@ QString matchIdDisplayName(MatchIdSite site)
 QString matchIdKindName(MatchIdKind kind)
 {
     switch (kind) {
-    case MatchIdKind::episode:
-        return QStringLiteral("episode");
-    case MatchIdKind::show:
-        return QStringLiteral("show");
-    case MatchIdKind::movie:
-        break;
+        case MatchIdKind::episode: return QStringLiteral("episode");
+        case MatchIdKind::show: return QStringLiteral("show");
+        case MatchIdKind::movie: break;
     }
     return QStringLiteral("movie");
 }
@@ -49,8 +46,9 @@ QList<MatchIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide si
     QList<MatchIdLink> links;
     if (tvdb && *tvdb > 0) {
         const char* word = kind == MatchIdKind::episode ? "episode" : kind == MatchIdKind::show ? "series" : "movie";
-        links.append({MatchIdSite::tvdb, *tvdb, kind,
-                      QStringLiteral("%1/dereferrer/%2/%3").arg(QLatin1String(kTvdbSite), QLatin1String(word)).arg(*tvdb)});
+        links.append(
+            {MatchIdSite::tvdb, *tvdb, kind,
+             QStringLiteral("%1/dereferrer/%2/%3").arg(QLatin1String(kTvdbSite), QLatin1String(word)).arg(*tvdb)});
     }
     if (tmdb && *tmdb > 0) {
         const char* word = kind == MatchIdKind::episode ? "tv/episode" : kind == MatchIdKind::show ? "tv" : "movie";

@@ -58,16 +58,11 @@ QVariant IgnoredIssuesModel::data(const QModelIndex& index, int role) const
         return {};
     const ServerMatchIssue& issue = m_issues[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
-        return QFileInfo(issue.filePath).fileName();
-    case FolderRole:
-        return ignoredFolderLine(issue);
-    case SaidRole:
-        return ignoredSaidLine(issue);
-    case IssueIdRole:
-        return issue.id;
-    default:
-        return {};
+        case Qt::DisplayRole: return QFileInfo(issue.filePath).fileName();
+        case FolderRole: return ignoredFolderLine(issue);
+        case SaidRole: return ignoredSaidLine(issue);
+        case IssueIdRole: return issue.id;
+        default: return {};
     }
 }
 
@@ -95,8 +90,8 @@ void IgnoredIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->drawPath(shape);
 
     const QRect button = buttonRect(card);
-    const QRect text = QRect(card.left() + kPad, card.top() + 4, button.left() - card.left() - 2 * kPad,
-                             card.height() - 8);
+    const QRect text =
+        QRect(card.left() + kPad, card.top() + 4, button.left() - card.left() - 2 * kPad, card.height() - 8);
     const int line = text.height() / 3;
     QFont bold = option.font;
     bold.setBold(true);
@@ -108,13 +103,12 @@ void IgnoredIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
                 boldMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     p->setFont(option.font);
     p->setPen(toQColor(theme.palette().mutedTextColor()));
-    p->drawText(QRect(text.left(), text.top() + line, text.width(), line), Qt::AlignVCenter | Qt::AlignLeft,
-                metrics.elidedText(index.data(IgnoredIssuesModel::FolderRole).toString(), Qt::ElideMiddle,
-                                   text.width()));
+    p->drawText(
+        QRect(text.left(), text.top() + line, text.width(), line), Qt::AlignVCenter | Qt::AlignLeft,
+        metrics.elidedText(index.data(IgnoredIssuesModel::FolderRole).toString(), Qt::ElideMiddle, text.width()));
     p->setPen(toQColor(theme.palette().secondaryTextColor()));
     p->drawText(QRect(text.left(), text.top() + 2 * line, text.width(), line), Qt::AlignVCenter | Qt::AlignLeft,
-                metrics.elidedText(index.data(IgnoredIssuesModel::SaidRole).toString(), Qt::ElideRight,
-                                   text.width()));
+                metrics.elidedText(index.data(IgnoredIssuesModel::SaidRole).toString(), Qt::ElideRight, text.width()));
 
     QPainterPath pill;
     pill.addRoundedRect(QRectF(button), 4, 4);

@@ -115,7 +115,7 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_pull->setToolTip(QStringLiteral("Pull match changes you made in Plex/Jellyfin into your library."));
     m_ignoredToggle = new KitButton(QStringLiteral("Ignored"), KitButton::Kind::Standard, this);
     m_ignoredToggle->setObjectName(QStringLiteral("match-ignored-toggle"));
-    m_reviewPush = new KitButton(QStringLiteral("Review & push"), KitButton::Kind::Standard, this);
+    m_reviewPush = new KitButton(QStringLiteral("Review && push"), KitButton::Kind::Standard, this);
     m_reviewPush->setObjectName(QStringLiteral("match-review-push"));
     m_reviewPush->setToolTip(QStringLiteral(
         "Review the local match changes that are ahead of your servers, then push the ones you choose."));
@@ -240,19 +240,14 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     ignored->addWidget(m_ignoredList, 1);
     layout->addWidget(m_ignoredArea, 1);
 
-    auto* footer = new QHBoxLayout;
-    footer->addWidget(new KitLabel(QStringLiteral("Metadata provided by "), KitLabel::Role::Muted, 9, this));
-    auto* tvdb = new QPushButton(QStringLiteral("TheTVDB"), this);
-    tvdb->setObjectName(QStringLiteral("match-footer-tvdb"));
-    tvdb->setFlat(true);
-    tvdb->setCursor(Qt::PointingHandCursor);
-    tvdb->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"));
-    footer->addWidget(tvdb);
-    footer->addWidget(new KitLabel(QStringLiteral("."), KitLabel::Role::Muted, 9, this));
-    footer->addStretch(1);
-    layout->addLayout(footer);
-    connect(tvdb, &QPushButton::clicked, this, [this] {
-        const QString site = QStringLiteral("https://thetvdb.com");
+    auto* footer =
+        new QLabel(QStringLiteral("Metadata provided by <a href=\"https://thetvdb.com\">TheTVDB</a>."), this);
+    footer->setObjectName(QStringLiteral("match-footer"));
+    footer->setTextFormat(Qt::RichText);
+    footer->setOpenExternalLinks(false);
+    footer->setEnabled(true);
+    layout->addWidget(footer);
+    connect(footer, &QLabel::linkActivated, this, [this](const QString& site) {
         if (m_links.openUrl)
             m_links.openUrl(site);
         else
@@ -371,8 +366,8 @@ void MatchCheckerScreen::refresh()
     m_settingsRow->setVisible(audit);
     m_reviewPush->setVisible(audit && fixes);
     m_reviewPush->setEnabled(!busy);
-    m_reviewPush->setText(m_fixableOpen > 0 ? QStringLiteral("Review & push (%1)").arg(m_fixableOpen)
-                                            : QStringLiteral("Review & push"));
+    m_reviewPush->setText(m_fixableOpen > 0 ? QStringLiteral("Review && push (%1)").arg(m_fixableOpen)
+                                            : QStringLiteral("Review && push"));
     const bool autoRun = bool(m_links.readAutoRun) && bool(m_links.setAutoRun);
     m_autoRun->setVisible(autoRun);
     m_lastAutoRun->setVisible(autoRun);

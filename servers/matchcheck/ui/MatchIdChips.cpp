@@ -20,7 +20,8 @@ void openMatchIdLink(QWidget* context, const MatchIdLink& link, const MatchIdOpe
     if (opening.onlineMode && !opening.onlineMode()) {
         ScreenNotices(context).notice(
             NoticeSeverity::Info, QStringLiteral("Online mode is off"),
-            QStringLiteral("Turn on online mode to open %1 pages. The copy button beside the id still works.").arg(site));
+            QStringLiteral("Turn on online mode to open %1 pages. The copy button beside the id still works.")
+                .arg(site));
         return;
     }
     const QUrl url(link.address);
@@ -56,10 +57,11 @@ void MatchIdChips::setLinks(const QList<MatchIdLink>& links)
         open->setObjectName(QStringLiteral("match-id-open-%1-%2").arg(label).arg(link.id));
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);
-        open->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; "
-                                           "border: none; padding: 0 2px; }"));
-        open->setToolTip(QStringLiteral("Open this %1 on %2")
-                             .arg(matchIdKindName(link.kind), matchIdDisplayName(link.site)));
+        open->setStyleSheet(
+            QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; "
+                           "border: none; padding: 0 2px; }"));
+        open->setToolTip(
+            QStringLiteral("Open this %1 on %2").arg(matchIdKindName(link.kind), matchIdDisplayName(link.site)));
         auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy the %1 id").arg(label), chip);
         copy->setObjectName(QStringLiteral("match-id-copy-%1-%2").arg(label).arg(link.id));
         row->addWidget(open);

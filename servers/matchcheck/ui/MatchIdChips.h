@@ -17,7 +17,7 @@ class FlowLayout;
 namespace pel::matchcheck {
 
 struct MatchIdOpening {
-    std::function<bool()> onlineMode;                  // none: on
+    std::function<bool()> onlineMode;                 // none: on
     std::function<bool(const QString& url)> openUrl;  // none: the desktop's; false: it failed
 };
 

@@ -136,8 +136,8 @@ ReviewPushDialog::ReviewPushDialog(ReviewPushLinks links, QWidget* parent)
     m_progress = new QLabel(content);
     m_push = new KitButton(QStringLiteral("Push selected (0)"), KitButton::Kind::Accent, content);
     m_push->setObjectName(QStringLiteral("review-push-push"));
-    for (QWidget* w : {static_cast<QWidget*>(m_lead), static_cast<QWidget*>(m_differ),
-                       static_cast<QWidget*>(m_others), static_cast<QWidget*>(m_selectAll)})
+    for (QWidget* w : {static_cast<QWidget*>(m_lead), static_cast<QWidget*>(m_differ), static_cast<QWidget*>(m_others),
+                       static_cast<QWidget*>(m_selectAll)})
         layout->addWidget(w);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_bar);
@@ -254,8 +254,9 @@ QCoro::Task<> ReviewPushDialog::pushSelected()
         co_return;
     }
     const QString title = QStringLiteral("Push matches to servers");
-    const QString text = QStringLiteral("This tells your media server%1 to re-match %2 item%3 using your local IDs. It "
-                                        "changes metadata on your servers.")
+    const QString text = QStringLiteral(
+                             "This tells your media server%1 to re-match %2 item%3 using your local IDs. It "
+                             "changes metadata on your servers.")
                              .arg(n == 1 ? QString() : QStringLiteral("s"))
                              .arg(n)
                              .arg(n == 1 ? QString() : QStringLiteral("s"));
@@ -306,14 +307,14 @@ QCoro::Task<> ReviewPushDialog::pushSelected()
     } else {
         const int total = batch.attempted;
         const int pushed = batch.fixed;
-        const QString message =
-            total - pushed < 1
-                ? QStringLiteral("Pushed %1 match%2 to your servers").arg(pushed).arg(pushed == 1 ? QString()
-                                                                                                 : QStringLiteral("es"))
-                : QStringLiteral("Pushed %1 of %2 — %3 failed (left staged to retry)")
-                      .arg(pushed)
-                      .arg(total)
-                      .arg(total - pushed);
+        const QString message = total - pushed < 1
+                                    ? QStringLiteral("Pushed %1 match%2 to your servers")
+                                          .arg(pushed)
+                                          .arg(pushed == 1 ? QString() : QStringLiteral("es"))
+                                    : QStringLiteral("Pushed %1 of %2 — %3 failed (left staged to retry)")
+                                          .arg(pushed)
+                                          .arg(total)
+                                          .arg(total - pushed);
         notices.notice(pushed == 0 ? NoticeSeverity::Warning : NoticeSeverity::Success, message);
     }
     m_pushing = false;

@@ -26,9 +26,9 @@ class KitButton;
 namespace pel::matchcheck {
 
 struct ReviewPushLinks {
-    ServerMatchChecker* store = nullptr;  // required
+    ServerMatchChecker* store = nullptr;                          // required
     std::function<QCoro::Task<ConnectionsByType>()> connections;  // required
-    std::function<bool()> onlineMode;                              // none: on
+    std::function<bool()> onlineMode;                             // none: on
     // Asks before the push; none: the kit's dialog.
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirm)> confirm;
 };

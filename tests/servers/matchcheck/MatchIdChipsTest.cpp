@@ -92,11 +92,12 @@ TEST(MatchIdChips, AnAddressOffTheSitesIsNotOpened)
 {
     ChipsPage p(true);
     QWidget* context = p.chips;
-    openMatchIdLink(context, MatchIdLink{MatchIdSite::tmdb, 5, MatchIdKind::movie, QStringLiteral("https://evil.example/movie/5")},
-                    MatchIdOpening{{}, [&p](const QString& url) {
-                                       p.opened << url;
-                                       return true;
-                                   }});
+    openMatchIdLink(
+        context, MatchIdLink{MatchIdSite::tmdb, 5, MatchIdKind::movie, QStringLiteral("https://evil.example/movie/5")},
+        MatchIdOpening{{}, [&p](const QString& url) {
+                           p.opened << url;
+                           return true;
+                       }});
     EXPECT_TRUE(p.opened.isEmpty());
     EXPECT_EQ(p.titles(), QStringList{QStringLiteral("Could not open TMDB")});
 }

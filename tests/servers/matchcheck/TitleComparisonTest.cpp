@@ -15,7 +15,8 @@ namespace {
 TEST(TitleComparison, WordsLowerNumbersAndDropALeadingThe)
 {
     EXPECT_EQ(comparisonWords(QStringLiteral("Pokémon")), (QStringList{"pok", "mon"}));
-    EXPECT_EQ(comparisonWords(QStringLiteral("Agent 007 & 42")), (QStringList{"agent", "seven", "and", "forty", "two"}));
+    EXPECT_EQ(comparisonWords(QStringLiteral("Agent 007 & 42")),
+              (QStringList{"agent", "seven", "and", "forty", "two"}));
     EXPECT_EQ(comparisonWords(QStringLiteral("1080 2024 0001")), (QStringList{"1080", "2024", "0001"}));
     EXPECT_EQ(comparisonWords(QStringLiteral("The Thing the")), (QStringList{"thing", "the"}));
     EXPECT_TRUE(comparisonWords(QStringLiteral("The")).isEmpty());
@@ -60,8 +61,10 @@ TEST(TitleComparison, SameTitleWrittenDifferentlyBothWays)
         {"One Two Three Four Five", "Five Nine Ten Eleven Twelve", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sameTitleWrittenDifferently(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " / " << c.b;
-        EXPECT_EQ(sameTitleWrittenDifferently(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.same) << c.b << " / " << c.a;
+        EXPECT_EQ(sameTitleWrittenDifferently(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same)
+            << c.a << " / " << c.b;
+        EXPECT_EQ(sameTitleWrittenDifferently(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.same)
+            << c.b << " / " << c.a;
     }
 }
 
