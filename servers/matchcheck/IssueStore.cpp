@@ -73,6 +73,17 @@ std::unique_ptr<IssueList> watchIssuesWithStatus(db::AppDatabase& database, cons
         db::TableWatchWaits(std::chrono::milliseconds(1000), std::chrono::milliseconds(100)));
 }
 
+void followOpenIssueCount(db::AppDatabase& database, QObject* context, std::function<void(int)> onCount)
+{
+    // A child of the context owns the list, so both go with it.
+    IssueList* list = openComparisonIssues(database).release();
+    auto* holder = new QObject(context);
+    QObject::connect(holder, &QObject::destroyed, [list] { delete list; });
+    QObject::connect(&list->watch(), &db::TableWatch::loaded, holder,
+                     [list, onCount = std::move(onCount)] { onCount(int(list->value().size())); });
+    list->start();
+}
+
 bool isFixableIssue(const ServerMatchIssue& issue)
 {
     return issue.serverGuid && !issue.serverGuid->isEmpty() && (issue.localTmdbId || issue.localTvdbId);

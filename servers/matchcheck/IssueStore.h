@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 
 namespace pel::matchcheck {
@@ -43,6 +44,10 @@ inline std::unique_ptr<IssueList> ignoredComparisonIssues(db::AppDatabase& datab
 {
     return watchIssuesWithStatus(database, QStringLiteral("ignored"));
 }
+
+// Calls `onCount` with the number of open issues after each change of the
+// table, for as long as `context` lives.
+void followOpenIssueCount(db::AppDatabase& database, QObject* context, std::function<void(int count)> onCount);
 
 // A server item id and a library id to send.
 bool isFixableIssue(const ServerMatchIssue& issue);

@@ -110,6 +110,8 @@ void MatchChecker::setTab(MatchCheckerTab tab)
 
 void MatchChecker::setDeepVerify(bool on)
 {
+    if (state().scanning || state().fixing)
+        return;
     publish([on](BackgroundTaskState& s) { s.deepVerify = on; });
 }
 

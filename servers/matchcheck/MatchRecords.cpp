@@ -191,6 +191,11 @@ QString seasonEpisodeText(qint64 season, qint64 episode)
     return QStringLiteral("S%1E%2").arg(season, 2, 10, QLatin1Char('0')).arg(episode, 2, 10, QLatin1Char('0'));
 }
 
+QString seasonEpisodeText(std::optional<qint64> season, std::optional<qint64> episode)
+{
+    return seasonEpisodeText(season.value_or(0), episode.value_or(0));
+}
+
 QString serverNameOf(const servers::MediaServerItem& item)
 {
     return item.showName && !item.showName->isEmpty() ? *item.showName : item.title;

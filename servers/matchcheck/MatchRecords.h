@@ -95,6 +95,8 @@ QString userChoiceNote(const std::optional<QString>& libraryTitle, const std::op
 std::optional<QString> suggestedNameIfDifferent(const std::optional<QString>& built, const QString& currentName);
 // "S01E05": at least two digits each.
 QString seasonEpisodeText(qint64 season, qint64 episode);
+// The same, a missing number counting as 0.
+QString seasonEpisodeText(std::optional<qint64> season, std::optional<qint64> episode);
 
 // What the server believes of an item: "tvdb|tmdb|season|episode|show name".
 QString itemFingerprint(const servers::MediaServerItem& item);

@@ -52,6 +52,7 @@
 #include "views/home/ui/HomeMediaPage.h"
 #include "views/vestibra/ui/HomeMediaActions.h"
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "servers/matchcheck/IssueStore.h"
 #include "servers/playlists/ui/PlaylistsTab.h"
 #include "servers/reconcile/ui/ServerSyncPage.h"
 #include "media/player/ui/PreviewPlayerDialog.h"
@@ -522,6 +523,10 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     OpenDatabase* opened = &open;
     l.makeMatchCheckerPage = [checkerRoot, opened](QWidget* parent) {
         return makeMatchCheckerScreen(*checkerRoot, *opened, parent);
+    };
+    db::AppDatabase* issues = database.get();
+    l.followMatchIssueCount = [issues](QObject* context, std::function<void(int)> onCount) {
+        matchcheck::followOpenIssueCount(*issues, context, std::move(onCount));
     };
     servers::ServerSyncLinks sync;
     sync.servers = &open.servers().connections();

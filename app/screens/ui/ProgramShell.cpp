@@ -3,6 +3,7 @@
 #include "app/composition/UpdatesWiring.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/screens/ui/SecurityScreens.h"
@@ -10,6 +11,8 @@
 #include "app/screens/ui/SortbayScreens.h"
 #include "app/screens/ui/TrackRecordScreens.h"
 #include "database/state/DatabaseProviders.h"
+#include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
+#include "jobs/upkeep/MaintenanceServices.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "servers/clients/ServerSources.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
@@ -54,6 +57,16 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
             co_await matchcheck::pullServerMatchChanges(*shared, identify, names, online);
         co_return counts;
     };
+    if (jobs::BackgroundMaintenanceScheduler* scheduler = database->jobs().maintenance().scheduler()) {
+        links.readAutoRun = [scheduler] {
+            const QString id = QStringLiteral("server_audit");
+            return matchcheck::AuditAutoRun{scheduler->isJobEnabled(id), scheduler->lastRunTime(id)};
+        };
+        links.setAutoRun = [settings](bool enabled) {
+            return settings->setBool(jobs::BackgroundMaintenanceScheduler::enabledKey(QStringLiteral("server_audit")),
+                                     enabled);
+        };
+    }
     return new matchcheck::MatchCheckerScreen(links, parent);
 }
 

@@ -9,12 +9,16 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
+#include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/ServerItemLinks.h"
+#include "servers/matchcheck/ui/IgnoredIssueList.h"
 #include "servers/matchcheck/ui/LetterJumpBar.h"
+#include "servers/matchcheck/ui/MatchIdChips.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
 #include "servers/matchcheck/ui/PlexOrderCard.h"
+#include "servers/matchcheck/ui/ReviewPushDialog.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -23,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
@@ -108,16 +113,56 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_pull = new KitButton(QStringLiteral("Pull from servers"), KitButton::Kind::Standard, this);
     m_pull->setObjectName(QStringLiteral("match-pull"));
     m_pull->setToolTip(QStringLiteral("Pull match changes you made in Plex/Jellyfin into your library."));
+    m_ignoredToggle = new KitButton(QStringLiteral("Ignored"), KitButton::Kind::Standard, this);
+    m_ignoredToggle->setObjectName(QStringLiteral("match-ignored-toggle"));
+    m_reviewPush = new KitButton(QStringLiteral("Review && push"), KitButton::Kind::Standard, this);
+    m_reviewPush->setObjectName(QStringLiteral("match-review-push"));
+    m_reviewPush->setToolTip(QStringLiteral(
+        "Review the local match changes that are ahead of your servers, then push the ones you choose."));
     actions->addWidget(m_autoFix);
+    actions->addWidget(m_ignoredToggle);
+    actions->addWidget(m_reviewPush);
     actions->addWidget(m_pull);
     actions->addStretch(1);
     layout->addLayout(actions);
+    m_settingsRow = new QWidget(this);
+    m_settingsRow->setObjectName(QStringLiteral("match-settings-row"));
+    auto* settings = new QHBoxLayout(m_settingsRow);
+    settings->setContentsMargins(0, 0, 0, 0);
+    m_autoRun = new ToggleSwitch(QStringLiteral("Run automatically (daily)"), m_settingsRow);
+    m_autoRun->setObjectName(QStringLiteral("match-auto-run"));
+    m_lastAutoRun = new QLabel(m_settingsRow);
+    m_lastAutoRun->setObjectName(QStringLiteral("match-last-auto-run"));
+    m_deepVerify = new ToggleSwitch(QStringLiteral("Deep verify"), m_settingsRow);
+    m_deepVerify->setObjectName(QStringLiteral("match-deep-verify"));
+    m_deepVerify->setToolTip(QStringLiteral(
+        "Re-checks every item's ID with a metadata lookup instead of trusting items whose ID and title already agree "
+        "with the file name. Catches \"right title, wrong ID\" matches. Slower — one lookup per show/movie."));
+    m_needsOnline = new KitLabel(QStringLiteral("needs Online Mode"), KitLabel::Role::Muted, 9, m_settingsRow);
+    m_needsOnline->setObjectName(QStringLiteral("match-needs-online"));
+    settings->addWidget(m_autoRun);
+    settings->addWidget(m_lastAutoRun, 1);
+    settings->addWidget(m_deepVerify);
+    settings->addWidget(m_needsOnline);
+    layout->addWidget(m_settingsRow);
+    connect(m_autoRun, &QAbstractButton::clicked, this, [this](bool on) { setServerAuditAutoRun(on); });
+    connect(m_deepVerify, &QAbstractButton::clicked, this, [this](bool on) {
+        m_links.checker->setDeepVerify(on);
+        refresh();
+    });
+    if (m_links.readAutoRun) {
+        const AuditAutoRun read = m_links.readAutoRun();
+        m_autoRunEnabled = read.enabled;
+        m_lastAutoRunAt = read.lastRun;
+    }
     if (m_links.orderCheck) {
         m_orderCard = new PlexOrderCard(*m_links.orderCheck, m_links.onlineMode, this);
         layout->addWidget(m_orderCard);
     }
 
-    auto* body = new QHBoxLayout;
+    m_listArea = new QWidget(this);
+    auto* body = new QHBoxLayout(m_listArea);
+    body->setContentsMargins(0, 0, 0, 0);
     m_view = new QTreeView(this);
     m_view->setUniformRowHeights(true);
     m_view->setAlternatingRowColors(true);
@@ -136,7 +181,29 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_panel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_panel->setMinimumWidth(220);
     m_panel->setMaximumWidth(340);
-    panel->addWidget(m_panel, 1);
+    panel->addWidget(m_panel);
+    MatchIdOpening opening{m_links.onlineMode, {}};
+    if (m_links.openUrl)
+        opening.openUrl = [open = m_links.openUrl](const QString& url) {
+            open(url);
+            return true;
+        };
+    m_serverIds = new MatchIdChips(opening, this);
+    m_serverIds->setObjectName(QStringLiteral("match-server-ids"));
+    m_serverIds->setMaximumWidth(340);
+    panel->addWidget(m_serverIds);
+    m_localPanel = new QLabel(this);
+    m_localPanel->setObjectName(QStringLiteral("match-item-local"));
+    m_localPanel->setWordWrap(true);
+    m_localPanel->setTextFormat(Qt::RichText);
+    m_localPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_localPanel->setMaximumWidth(340);
+    panel->addWidget(m_localPanel);
+    m_localIds = new MatchIdChips(opening, this);
+    m_localIds->setObjectName(QStringLiteral("match-local-ids"));
+    m_localIds->setMaximumWidth(340);
+    panel->addWidget(m_localIds);
+    panel->addStretch(1);
     m_fix = new KitButton(QStringLiteral("Fix on server"), KitButton::Kind::Accent, this);
     m_fix->setObjectName(QStringLiteral("match-fix"));
     m_recheck = new KitButton(QStringLiteral("Recheck"), KitButton::Kind::Standard, this);
@@ -147,7 +214,66 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open})
         panel->addWidget(b);
     body->addLayout(panel);
-    layout->addLayout(body, 1);
+    layout->addWidget(m_listArea, 1);
+
+    m_ignoredArea = new QWidget(this);
+    m_ignoredArea->setObjectName(QStringLiteral("match-ignored-view"));
+    auto* ignored = new QVBoxLayout(m_ignoredArea);
+    ignored->setContentsMargins(0, 0, 0, 0);
+    m_ignoredNote = new KitLabel(QStringLiteral("These stay off the list through later scans. Stop ignoring one and "
+                                                "it comes back the next time a scan finds it."),
+                                 KitLabel::Role::Muted, 9, m_ignoredArea);
+    m_ignoredNote->setObjectName(QStringLiteral("match-ignored-note"));
+    ignored->addWidget(m_ignoredNote);
+    m_nothingIgnored = new QLabel(QStringLiteral("Nothing is ignored."), m_ignoredArea);
+    m_nothingIgnored->setObjectName(QStringLiteral("match-nothing-ignored"));
+    m_nothingIgnored->setAlignment(Qt::AlignCenter);
+    ignored->addWidget(m_nothingIgnored, 1);
+    m_ignoredModel = new IgnoredIssuesModel(this);
+    m_ignoredList = new QListView(m_ignoredArea);
+    m_ignoredList->setObjectName(QStringLiteral("match-ignored-list"));
+    m_ignoredList->setModel(m_ignoredModel);
+    m_ignoredList->setUniformItemSizes(true);
+    m_ignoredList->setMouseTracking(true);
+    m_ignoredList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_ignoredList->setItemDelegate(new IgnoredIssueDelegate([this](qint64 id) { stopIgnoring(id); }, m_ignoredList));
+    ignored->addWidget(m_ignoredList, 1);
+    layout->addWidget(m_ignoredArea, 1);
+
+    auto* footer =
+        new QLabel(QStringLiteral("Metadata provided by <a href=\"https://thetvdb.com\">TheTVDB</a>."), this);
+    footer->setObjectName(QStringLiteral("match-footer"));
+    footer->setTextFormat(Qt::RichText);
+    footer->setOpenExternalLinks(false);
+    footer->setEnabled(true);
+    layout->addWidget(footer);
+    connect(footer, &QLabel::linkActivated, this, [this](const QString& site) {
+        if (m_links.openUrl)
+            m_links.openUrl(site);
+        else
+            QDesktopServices::openUrl(QUrl(site));
+    });
+    connect(m_ignoredToggle, &QPushButton::clicked, this, [this] {
+        m_showIgnored = !m_showIgnored;
+        refresh();
+    });
+    if (m_links.store) {
+        m_ignored = ignoredComparisonIssues(m_links.store->database());
+        connect(&m_ignored->watch(), &db::TableWatch::loaded, this, [this] {
+            m_ignoredLoaded = true;
+            m_ignoredModel->setIssues(m_ignored->value());
+            refresh();
+        });
+        m_ignored->start();
+        m_openWatch = openComparisonIssues(m_links.store->database());
+        connect(&m_openWatch->watch(), &db::TableWatch::loaded, this, [this] {
+            m_fixableOpen = int(std::count_if(m_openWatch->value().begin(), m_openWatch->value().end(),
+                                              [](const ServerMatchIssue& i) { return isFixableIssue(i); }));
+            refresh();
+        });
+        m_openWatch->start();
+    }
+    connect(m_reviewPush, &QPushButton::clicked, this, [this] { openReviewPush(); });
 
     const std::shared_ptr<bool> alive = m_alive;
     connect(m_auditTab, &QPushButton::clicked, this, [this] { selectTab(MatchCheckerTab::serverAudit); });
@@ -237,6 +363,29 @@ void MatchCheckerScreen::refresh()
     m_pull->setEnabled(!busy);
     if (m_orderCard)
         m_orderCard->setVisible(audit);
+    m_settingsRow->setVisible(audit);
+    m_reviewPush->setVisible(audit && fixes);
+    m_reviewPush->setEnabled(!busy);
+    m_reviewPush->setText(m_fixableOpen > 0 ? QStringLiteral("Review && push (%1)").arg(m_fixableOpen)
+                                            : QStringLiteral("Review && push"));
+    const bool autoRun = bool(m_links.readAutoRun) && bool(m_links.setAutoRun);
+    m_autoRun->setVisible(autoRun);
+    m_lastAutoRun->setVisible(autoRun);
+    m_autoRun->setChecked(m_autoRunEnabled);
+    m_lastAutoRun->setText(describeLastAutomaticRun(m_lastAutoRunAt));
+    m_deepVerify->setChecked(s.deepVerify);
+    m_deepVerify->setEnabled(online() && !busy);
+    m_needsOnline->setVisible(!online());
+    const int ignoredCount = m_ignoredLoaded ? int(m_ignoredModel->rowCount()) : 0;
+    const bool ignoredView = !audit && m_showIgnored;
+    m_ignoredToggle->setText(m_showIgnored ? QStringLiteral("Back to the list")
+                                           : QStringLiteral("Ignored (%1)").arg(ignoredCount));
+    m_ignoredToggle->setVisible(!audit && (ignoredCount > 0 || m_showIgnored));
+    m_listArea->setVisible(!ignoredView);
+    m_ignoredArea->setVisible(ignoredView);
+    m_nothingIgnored->setVisible(ignoredCount == 0);
+    m_ignoredNote->setVisible(ignoredCount > 0);
+    m_ignoredList->setVisible(ignoredCount > 0);
     refreshJumps();
     refreshPanel();
 }
@@ -305,30 +454,34 @@ void MatchCheckerScreen::refreshPanel()
     const bool fixes = m_links.store && m_links.connections;
     for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open})
         b->setVisible(issue != nullptr);
-    if (!issue) {
+    const bool none = issue == nullptr;
+    m_localPanel->setVisible(!none);
+    if (none) {
         m_panel->setText(QStringLiteral("<p>Select an item to see what your server and PEL each say about it.</p>"));
+        m_serverIds->setLinks({});
+        m_localIds->setLinks({});
         return;
     }
     const QString server = serverKindLabel(issue->serverType);
-    const auto number = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("—"); };
     const auto episode = [](const std::optional<qint64>& season, const std::optional<qint64>& ep) {
         return season && ep ? QStringLiteral(" ") + seasonEpisodeText(*season, *ep) : QString();
     };
     QString html = QStringLiteral("<p><b>%1</b><br><small>%2</small></p>")
                        .arg(QFileInfo(issue->filePath).fileName().toHtmlEscaped(), issue->filePath.toHtmlEscaped());
-    html += QStringLiteral("<p><b>%1 (%2)</b><br>%3%4<br>TMDB %5 · TVDB %6</p>")
+    html += QStringLiteral("<p><b>%1 (%2)</b><br>%3%4</p>")
                 .arg(server.toHtmlEscaped(), issue->serverName.toHtmlEscaped(),
                      issue->serverTitle.value_or(QString()).toHtmlEscaped(),
-                     episode(issue->serverSeason, issue->serverEpisode), number(issue->serverTmdbId),
-                     number(issue->serverTvdbId));
-    html += QStringLiteral("<p><b>%1</b><br>%2%3<br>TMDB %4 · TVDB %5</p>")
-                .arg(audit ? QStringLiteral("File name") : QStringLiteral("PEL"),
-                     issue->localTitle.value_or(QString()).toHtmlEscaped(),
-                     episode(issue->localSeason, issue->localEpisode), number(issue->localTmdbId),
-                     number(issue->localTvdbId));
-    if (issue->notes)
-        html += QStringLiteral("<p>%1</p>").arg(issue->notes->toHtmlEscaped());
+                     episode(issue->serverSeason, issue->serverEpisode));
     m_panel->setText(html);
+    m_serverIds->setLinks(matchIdLinksFor(*issue, MatchIdSide::server));
+    QString local = QStringLiteral("<p><b>%1</b><br>%2%3</p>")
+                        .arg(audit ? QStringLiteral("File name") : QStringLiteral("PEL"),
+                             issue->localTitle.value_or(QString()).toHtmlEscaped(),
+                             episode(issue->localSeason, issue->localEpisode));
+    if (issue->notes)
+        local += QStringLiteral("<p>%1</p>").arg(issue->notes->toHtmlEscaped());
+    m_localPanel->setText(local);
+    m_localIds->setLinks(matchIdLinksFor(*issue, MatchIdSide::library));
     m_fix->setText(audit ? QStringLiteral("Fix on ") + issue->serverName : QStringLiteral("Fix on server"));
     m_fix->setVisible(fixes);
     m_fix->setEnabled(!busy);
@@ -486,6 +639,68 @@ QCoro::Task<> MatchCheckerScreen::ignoreSelected()
             postAppNotice(screen, QStringLiteral("Could not ignore this issue"), std::nullopt, e);
         co_return;
     }
+    if (screen)
+        co_await reloadComparison();
+}
+
+QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun, const QDateTime& now)
+{
+    if (!lastRun)
+        return QStringLiteral("Has not run automatically yet");
+    const qint64 seconds = std::max<qint64>(0, lastRun->secsTo(now));
+    const qint64 minutes = seconds / 60;
+    const qint64 hours = seconds / 3600;
+    if (minutes < 60)
+        return QStringLiteral("Last automatic run: %1m ago").arg(minutes);
+    if (hours > 23)
+        return QStringLiteral("Last automatic run: %1d ago").arg(seconds / 86400);
+    return QStringLiteral("Last automatic run: %1h ago").arg(hours);
+}
+
+QCoro::Task<> MatchCheckerScreen::setServerAuditAutoRun(bool enabled)
+{
+    if (!m_links.setAutoRun)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    const auto write = m_links.setAutoRun;
+    try {
+        co_await write(enabled);
+    } catch (const std::exception& e) {
+        // The switch goes back to what is stored; nothing is shown.
+        logTagged(QStringLiteral("MatchCheckerView"),
+                  QStringLiteral("Could not save the daily audit switch: ") + errorText(e));
+        if (screen)
+            screen->refresh();
+        co_return;
+    }
+    if (!screen)
+        co_return;
+    m_autoRunEnabled = enabled;
+    refresh();
+}
+
+QCoro::Task<> MatchCheckerScreen::openReviewPush()
+{
+    if (!m_links.store || !m_links.connections)
+        co_return;
+    ReviewPushLinks links;
+    links.store = m_links.store;
+    links.connections = m_links.connections;
+    links.onlineMode = m_links.onlineMode;
+    links.confirm = m_links.confirm;
+    ScopedDialog<ReviewPushDialog> dialog(new ReviewPushDialog(links, this));
+    m_reviewDialog = dialog.get();
+    co_await askAwaited(dialog.get());
+}
+
+QCoro::Task<> MatchCheckerScreen::stopIgnoring(qint64 id)
+{
+    if (!m_links.store)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    ServerMatchChecker* store = m_links.store;
+    // A failure goes to the program's handler of uncaught errors; the row stays ignored.
+    co_await store->setIssueStatus(id, QStringLiteral("open"));
     if (screen)
         co_await reloadComparison();
 }

@@ -5,22 +5,28 @@
 // comparison with the library, each listed by server. The screen only reads
 // the state holder and asks it for runs; runs go on when it closes.
 
+#include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/MatchChecker.h"
 #include "servers/matchcheck/ServerFixes.h"
 #include "servers/matchcheck/ServerPull.h"
+#include "servers/matchcheck/ui/ReviewPushDialog.h"
 
 #include "core/types/NoticeSeverity.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QListView;
 class QPushButton;
 class QTreeView;
 
 namespace pel {
 class KitButton;
+class KitLabel;
+class ToggleSwitch;
 class ProcessingCenter;
 class ProgressRing;
 }  // namespace pel
@@ -28,10 +34,17 @@ class ProgressRing;
 namespace pel::matchcheck {
 
 class LetterJumpBar;
+class IgnoredIssuesModel;
+class MatchIdChips;
 class MatchIssueModel;
 class PlexOrderCheck;
 class PlexOrderCard;
-class ServerMatchChecker;
+
+// The daily background audit's switch and its last run, as the scheduler keeps them.
+struct AuditAutoRun {
+    bool enabled = true;
+    std::optional<QDateTime> lastRun;
+};
 
 struct MatchCheckerScreenLinks {
     MatchChecker* checker = nullptr;  // required
@@ -51,7 +64,14 @@ struct MatchCheckerScreenLinks {
     // Asks before a change on the servers; none: the kit's dialog.
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirm)> confirm;
     FixLimits limits;
+    // The daily audit's switch; none: not shown.
+    std::function<AuditAutoRun()> readAutoRun;
+    std::function<QCoro::Task<>(bool enabled)> setAutoRun;
 };
+
+// "Has not run automatically yet", else "Last automatic run: <n>m/h/d ago".
+QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun,
+                                 const QDateTime& now = QDateTime::currentDateTime());
 
 // "12 of 120 checked  ·  Den", or "Reading the list from Den…".
 QString matchProgressText(int done, int total, const QString& label);
@@ -79,6 +99,14 @@ public:
     void openSelectedOnServer();
     QCoro::Task<> autoFixAll();
     QCoro::Task<> pullFromServers();
+    // The ignored issue comes back on the open list.
+    QCoro::Task<> stopIgnoring(qint64 id);
+    QCoro::Task<> setServerAuditAutoRun(bool enabled);
+    // The staged push; completes when the dialog closes.
+    QCoro::Task<> openReviewPush();
+    // The push dialog while it is open.
+    ReviewPushDialog* reviewDialog() const { return m_reviewDialog.data(); }
+    IgnoredIssuesModel& ignoredModel() { return *m_ignoredModel; }
 
 private:
     void refresh();
@@ -107,12 +135,36 @@ private:
     LetterJumpBar* m_jump = nullptr;
     PlexOrderCard* m_orderCard = nullptr;
     QLabel* m_panel = nullptr;
+    QLabel* m_localPanel = nullptr;
+    MatchIdChips* m_serverIds = nullptr;
+    MatchIdChips* m_localIds = nullptr;
     KitButton* m_fix = nullptr;
     KitButton* m_ignore = nullptr;
     KitButton* m_recheck = nullptr;
     KitButton* m_open = nullptr;
     KitButton* m_autoFix = nullptr;
     KitButton* m_pull = nullptr;
+    KitButton* m_ignoredToggle = nullptr;
+    KitButton* m_reviewPush = nullptr;
+    std::unique_ptr<IssueList> m_openWatch;
+    int m_fixableOpen = 0;
+    QPointer<ReviewPushDialog> m_reviewDialog;
+    QWidget* m_settingsRow = nullptr;
+    ToggleSwitch* m_autoRun = nullptr;
+    QLabel* m_lastAutoRun = nullptr;
+    ToggleSwitch* m_deepVerify = nullptr;
+    KitLabel* m_needsOnline = nullptr;
+    bool m_autoRunEnabled = true;
+    std::optional<QDateTime> m_lastAutoRunAt;
+    QWidget* m_listArea = nullptr;
+    QWidget* m_ignoredArea = nullptr;
+    KitLabel* m_ignoredNote = nullptr;
+    QLabel* m_nothingIgnored = nullptr;
+    QListView* m_ignoredList = nullptr;
+    IgnoredIssuesModel* m_ignoredModel = nullptr;
+    std::unique_ptr<IssueList> m_ignored;
+    bool m_ignoredLoaded = false;
+    bool m_showIgnored = false;
     QList<ServerMatchIssue> m_lastAudit;
     QList<ServerMatchIssue> m_comparison;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

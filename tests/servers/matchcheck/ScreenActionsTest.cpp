@@ -4,18 +4,25 @@
 // jump bar and episode-order card beside them.
 
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "servers/matchcheck/IssueStore.h"
+#include "servers/matchcheck/ui/IgnoredIssueList.h"
 #include "servers/matchcheck/ui/LetterJumpBar.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
 #include "servers/matchcheck/ui/PlexOrderCard.h"
+#include "servers/matchcheck/ui/ReviewPushDialog.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +167,168 @@ TEST_F(ScreenActions, AnAutomaticRunFixesWhatItCanAndTheStalledOneWaitsNoLongerT
     EXPECT_TRUE(entries[0].batchId);
     EXPECT_EQ(entries[0].batchId, entries[1].batchId);
     EXPECT_FALSE(checker->state().fixing);
+}
+
+TEST_F(ScreenActions, AnIgnoredIssueWaitsInTheIgnoredViewUntilItStopsBeingIgnored)
+{
+    QObject badge;
+    int open = -1;
+    followOpenIssueCount(*db.database, &badge, [&open](int count) { open = count; });
+    QTRY_COMPARE_WITH_TIMEOUT(open, 3, 5000);
+    MatchCheckerScreen screen(links());
+    screen.resize(1100, 700);
+    screen.show();
+    QAbstractItemModelTester tester(&screen.ignoredModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.comparisonModel().issueCount(), 3, 5000);
+    auto* toggle = screen.findChild<QPushButton*>(QStringLiteral("match-ignored-toggle"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isVisible());
+
+    screen.selectIssue(0);
+    test::await(screen.ignoreSelected());
+    QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Ignored (1)"), 5000);
+    EXPECT_TRUE(toggle->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(open, 2, 5000);
+
+    toggle->click();
+    auto* list = screen.findChild<QListView*>(QStringLiteral("match-ignored-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Back to the list"));
+    const QModelIndex card = screen.ignoredModel().index(0);
+    EXPECT_EQ(card.data().toString(), QStringLiteral("Alien.mkv"));
+    EXPECT_EQ(card.data(IgnoredIssuesModel::FolderRole).toString(), QStringLiteral("on Jellyfin: /films"));
+    EXPECT_EQ(card.data(IgnoredIssuesModel::SaidRole).toString(),
+              QStringLiteral("Jellyfin said \"Alien\", PEL said \"Alien\""));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      IgnoredIssueDelegate::buttonRect(list->visualRect(card).adjusted(2, 3, -2, -3)).center());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.ignoredModel().rowCount(), 0, 5000);
+    EXPECT_EQ(statuses().front(), QStringLiteral("open"));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Back to the list"));
+    EXPECT_TRUE(screen.findChild<QLabel*>(QStringLiteral("match-nothing-ignored"))->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.comparisonModel().issueCount(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(open, 3, 5000);
+    toggle->click();
+    EXPECT_FALSE(toggle->isVisible());
+}
+
+TEST_F(ScreenActions, TheDailySwitchAndDeepVerifyOnTheAuditTab)
+{
+    checker->setTab(MatchCheckerTab::serverAudit);
+    MatchCheckerScreenLinks l = links();
+    QList<bool> written;
+    bool failWrite = false;
+    l.readAutoRun = [] { return AuditAutoRun{false, QDateTime::currentDateTime().addSecs(-90)}; };
+    l.setAutoRun = [&written, &failWrite](bool on) -> QCoro::Task<> {
+        if (failWrite)
+            throw std::runtime_error("disk full");
+        written << on;
+        co_return;
+    };
+    bool online = true;
+    l.onlineMode = [&online] { return online; };
+    MatchCheckerScreen screen(l);
+    screen.show();
+    auto* autoRun = screen.findChild<ToggleSwitch*>(QStringLiteral("match-auto-run"));
+    auto* deep = screen.findChild<ToggleSwitch*>(QStringLiteral("match-deep-verify"));
+    ASSERT_TRUE(autoRun && deep);
+    EXPECT_FALSE(autoRun->isChecked());
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("match-last-auto-run"))->text(),
+              QStringLiteral("Last automatic run: 1m ago"));
+    test::await(screen.setServerAuditAutoRun(true));
+    EXPECT_EQ(written, QList<bool>{true});
+    EXPECT_TRUE(autoRun->isChecked());
+    failWrite = true;
+    test::await(screen.setServerAuditAutoRun(false));
+    EXPECT_TRUE(autoRun->isChecked());
+
+    EXPECT_TRUE(deep->isEnabled());
+    deep->click();
+    EXPECT_TRUE(checker->state().deepVerify);
+    online = false;
+    checker->setDeepVerify(false);
+    EXPECT_FALSE(deep->isEnabled());
+    EXPECT_FALSE(deep->isChecked());
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("match-needs-online"))->isVisible());
+}
+
+TEST_F(ScreenActions, ReviewAndPushSendsOnlyWhatIsChosenAndSafe)
+{
+    // The second issue's titles disagree: listed, but not ticked.
+    QList<ServerMatchIssue> stored =
+        test::await(db.database->selectRecords<ServerMatchIssue>(QStringLiteral("ORDER BY id")));
+    ASSERT_EQ(stored.size(), 3);
+    stored[1].serverTitle = QStringLiteral("Brazil 2");
+    stored[1].localTitle = QStringLiteral("Brazil Story");
+    test::await(store.saveIssue(stored[1]));
+    ServerMatchIssue unfixable = stored[0];
+    unfixable.id = 0;
+    unfixable.filePath = QStringLiteral("/films/Other.mkv");
+    unfixable.localTmdbId.reset();
+    test::await(store.saveIssue(unfixable));
+
+    MatchCheckerScreenLinks l = links();
+    ReviewPushLinks push{l.store, l.connections, {}, l.confirm};
+    ReviewPushDialog dialog(push);
+    dialog.show();
+    QAbstractItemModelTester tester(&dialog.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.model().rowCount(), 3, 5000);
+    auto* all = dialog.findChild<QCheckBox*>(QStringLiteral("review-push-all"));
+    EXPECT_EQ(all->text(), QStringLiteral("Select all (2/3)"));
+    EXPECT_EQ(all->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog.model().index(1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("review-push-differ"))
+                    ->text()
+                    .startsWith(QStringLiteral("1 of these are named differently")));
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("review-push-others"))
+                    ->text()
+                    .startsWith(QStringLiteral("1 more differ but can't be pushed yet")));
+    EXPECT_EQ(dialog.model().index(0).data().toString(),
+              QStringLiteral("Alien\n→ Jellyfin (currently \"Alien\")  ·  TMDB 100"));
+
+    // Ticking the disagreeing one sends two for confirmation, but only the safe one goes.
+    dialog.model().setData(dialog.model().index(1), Qt::Checked, Qt::CheckStateRole);
+    dialog.model().setData(dialog.model().index(2), Qt::Unchecked, Qt::CheckStateRole);
+    auto* pushButton = dialog.findChild<QPushButton*>(QStringLiteral("review-push-push"));
+    EXPECT_EQ(pushButton->text(), QStringLiteral("Push selected (2)"));
+    test::await(dialog.pushSelected());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Push matches to servers")});
+    QStringList titles;
+    for (NoticeBar* bar : dialog.findChildren<NoticeBar*>())
+        titles << bar->title();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Pushed 1 match to your servers")});
+    EXPECT_EQ(jellyfin.items.value(QStringLiteral("j1"))["ProviderIds"]["Tmdb"], "100");
+    EXPECT_EQ(jellyfin.items.value(QStringLiteral("j2"))["ProviderIds"]["Tmdb"], "1");
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.model().rowCount(), 2, 5000);
+    EXPECT_EQ(dialog.selection().size(), 1);
+    EXPECT_EQ(all->text(), QStringLiteral("Select all (1/2)"));
+}
+
+TEST(AutomaticRunText, WholeUnitsCutTowardZero)
+{
+    const QDateTime now(QDate(2026, 6, 1), QTime(12, 0));
+    EXPECT_EQ(describeLastAutomaticRun(std::nullopt, now), QStringLiteral("Has not run automatically yet"));
+    EXPECT_EQ(describeLastAutomaticRun(now.addSecs(-30), now), QStringLiteral("Last automatic run: 0m ago"));
+    EXPECT_EQ(describeLastAutomaticRun(now.addSecs(-90), now), QStringLiteral("Last automatic run: 1m ago"));
+    EXPECT_EQ(describeLastAutomaticRun(now.addSecs(-3600), now), QStringLiteral("Last automatic run: 1h ago"));
+    EXPECT_EQ(describeLastAutomaticRun(now.addSecs(-23 * 3600 - 3599), now),
+              QStringLiteral("Last automatic run: 23h ago"));
+    EXPECT_EQ(describeLastAutomaticRun(now.addSecs(-30 * 3600), now), QStringLiteral("Last automatic run: 1d ago"));
+}
+
+TEST(IgnoredCards, FolderAndSaidLines)
+{
+    ServerMatchIssue issue;
+    issue.filePath = QStringLiteral("/data/tv/Show/S01/a.mkv");
+    issue.serverType = QStringLiteral("plex");
+    issue.localTitle = QStringLiteral("Show");
+    EXPECT_EQ(ignoredFolderLine(issue), QStringLiteral("on Plex: /data/tv/Show/S01"));
+    EXPECT_EQ(ignoredSaidLine(issue), QStringLiteral("Plex said \"nothing\", PEL said \"Show\""));
+    issue.localFilePath = QStringLiteral("/srv/media/Show/S01/a.mkv");
+    issue.serverType = QStringLiteral("kodi");
+    EXPECT_EQ(ignoredFolderLine(issue), QStringLiteral("/srv/media/Show/S01"));
+    EXPECT_TRUE(ignoredSaidLine(issue).startsWith(QStringLiteral("kodi said")));
 }
 
 TEST(LetterJump, SamplesEvenlyAndJumpsToTheEntry)

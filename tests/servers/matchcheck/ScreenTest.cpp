@@ -40,6 +40,9 @@ QList<ServerMatchIssue> seededIssues(int count)
             QStringLiteral("Server matched \"Wrong Show %1\" but the file name looks like \"Show %1\" (TVDB %2).")
                 .arg(i % 40)
                 .arg(81000 + i % 40);
+        issue.serverTvdbId = 349000 + i;
+        issue.localTvdbId = 81000 + i % 40;
+        issue.localTmdbId = 1400 + i % 40;
         issue.status = QStringLiteral("open");
         out << issue;
     }
@@ -124,8 +127,16 @@ TEST(RenderShots, MatchChecker)
         issue.issueType = QStringLiteral("se_mismatch");
         issue.notes = QStringLiteral("Server: S01E02 vs Local: S01E03");
     }
+    {
+        ServerMatchChecker ignoring(*db.database);
+        for (ServerMatchIssue issue : seededIssues(3)) {
+            issue.status = QStringLiteral("ignored");
+            test::await(ignoring.saveIssue(issue));
+        }
+    }
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
-        for (const MatchCheckerTab tab : {MatchCheckerTab::serverAudit, MatchCheckerTab::vsLocal}) {
+        for (const int shot : {0, 1, 2}) {
+            const MatchCheckerTab tab = shot == 0 ? MatchCheckerTab::serverAudit : MatchCheckerTab::vsLocal;
             MatchCheckerLinks links;
             links.database = db.database.get();
             links.savedServers = []() -> QCoro::Task<QList<SavedServer>> { co_return QList<SavedServer>(); };
@@ -149,10 +160,14 @@ TEST(RenderShots, MatchChecker)
             QTRY_VERIFY_WITH_TIMEOUT(
                 tab == MatchCheckerTab::serverAudit || screen->comparisonModel().issueCount() == 60, 5000);
             screen->selectIssue(1);
-            EXPECT_TRUE(test::saveShot(window.get(),
-                                       tab == MatchCheckerTab::serverAudit ? QStringLiteral("matchcheck_audit")
-                                                                           : QStringLiteral("matchcheck_compare"),
-                                       frame));
+            if (shot == 2) {
+                auto* toggle = screen->findChild<QPushButton*>(QStringLiteral("match-ignored-toggle"));
+                QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Ignored (3)"), 5000);
+                toggle->click();
+            }
+            const QString names[] = {QStringLiteral("matchcheck_audit"), QStringLiteral("matchcheck_compare"),
+                                     QStringLiteral("matchcheck_ignored")};
+            EXPECT_TRUE(test::saveShot(window.get(), names[shot], frame));
         }
     });
 }

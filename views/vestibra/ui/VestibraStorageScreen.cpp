@@ -160,9 +160,17 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
         m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
     if (m_links.makeExplorerPage)
         m_navigation->addItem(QStringLiteral("explorer"), QStringLiteral("Explorer"), QStringLiteral("search"));
-    if (m_links.makeMatchCheckerPage)
+    if (m_links.makeMatchCheckerPage) {
         m_navigation->addItem(QStringLiteral("match_checker"), QStringLiteral("Match Checker"),
                               QStringLiteral("search"));
+        if (m_links.followMatchIssueCount) {
+            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("match_checker")));
+            m_links.followMatchIssueCount(entry, [entry](int count) {
+                entry->setText(count > 0 ? QStringLiteral("Match Checker  %1").arg(count)
+                                         : QStringLiteral("Match Checker"));
+            });
+        }
+    }
     if (m_links.makeSubtitleManagerPage)
         m_navigation->addItem(QStringLiteral("subtitles"), QStringLiteral("Subtitles"), QStringLiteral("search"));
     if (m_links.makeMaintenancePage) {

@@ -84,8 +84,10 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeOrganizationPage;
     // The Shrink & Convert page; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeShrinkConvertPage;
-    // The Match Checker; none: not in the navigation.
+    // The Match Checker, and its number of open issues as it changes (a badge beside its entry);
+    // none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMatchCheckerPage;
+    std::function<void(QObject* context, std::function<void(int count)> onCount)> followMatchIssueCount;
     // The Playlists and Servers pages; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makePlaylistsPage;
     std::function<QWidget*(QWidget* parent)> makeServersPage;
