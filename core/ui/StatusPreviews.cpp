@@ -171,9 +171,9 @@ void ServerKindRow::paintEvent(QPaintEvent*)
     const QRect textBox(12 + 22 + 12, 0, std::max(0, width() - 12 - 22 - 12 - 12 - 12 - 8), height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(f).elidedText(text(), Qt::ElideRight, textBox.width()));
-    painter.drawPixmap(width() - 12 - 12, mid - 6,
-                       kitIconPixmap(QStringLiteral("chevron-right"), toQColor(p.mutedTextColor()), 12,
-                                     devicePixelRatioF()));
+    painter.drawPixmap(
+        width() - 12 - 12, mid - 6,
+        kitIconPixmap(QStringLiteral("chevron-right"), toQColor(p.mutedTextColor()), 12, devicePixelRatioF()));
 }
 
 void ServerKindRow::enterEvent(QEnterEvent* event)

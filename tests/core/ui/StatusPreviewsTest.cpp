@@ -41,8 +41,10 @@ TEST(StatusPreviews, StatusColoursFollowTheExactStatusText)
 
 TEST(StatusPreviews, ServerKindsShareIconsAsTheirServersDo)
 {
-    EXPECT_EQ(ServerKindRow::iconNameFor(QStringLiteral("emby")), ServerKindRow::iconNameFor(QStringLiteral("jellyfin")));
-    EXPECT_NE(ServerKindRow::iconNameFor(QStringLiteral("plex")), ServerKindRow::iconNameFor(QStringLiteral("jellyfin")));
+    EXPECT_EQ(ServerKindRow::iconNameFor(QStringLiteral("emby")),
+              ServerKindRow::iconNameFor(QStringLiteral("jellyfin")));
+    EXPECT_NE(ServerKindRow::iconNameFor(QStringLiteral("plex")),
+              ServerKindRow::iconNameFor(QStringLiteral("jellyfin")));
     EXPECT_NE(ServerKindRow::iconNameFor(QStringLiteral("tautulli")),
               ServerKindRow::iconNameFor(QStringLiteral("plex")));
     EXPECT_EQ(ServerKindRow::iconNameFor(QStringLiteral("kodi")), QStringLiteral("server"));
