@@ -33,7 +33,11 @@
 #include "security/ui/SecuritySettingsScreen.h"
 #include "servers/ui/ServerIntegrationsPage.h"
 #include "views/settings/ui/LibraryRootsPage.h"
+#include "subtitles/engine/GpuFingerprint.h"
+#include "subtitles/engine/SpeechLibrary.h"
+#include "subtitles/models/CuratedModels.h"
 #include "subtitles/models/InstalledModels.h"
+#include "subtitles/screens/ui/TessalySettingsPage.h"
 #include "views/docs/ui/DocsScreen.h"
 
 #include <QCoreApplication>
@@ -118,8 +122,9 @@ QWidget* patternAssistPage(CompositionRoot& root)
     setup.assist = &root.patternAssist();
     if (AppSettings* settings = appSettings(root))
         setup.setUseOnlineMode = [settings](bool on) { return settings->setUseOnlineMode(on); };
-    // The card carries the page's title and description itself.
-    auto* page = new SettingsPageColumn(nullptr);
+    const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::patternAssist);
+    auto* page = new SettingsPageColumn(new SettingsHeroHeader(
+        heading.title, heading.description, settingsCategoryInfo(SettingsCategory::patternAssist).iconName));
     page->addSection(new PatternAssistCard(std::move(setup)));
     return page;
 }
@@ -147,22 +152,37 @@ QWidget* securityPage(CompositionRoot& root, SecurityScreens& security)
     return new SecurityPrivacyPage(std::move(deps));
 }
 
-QWidget* tessalyPage(SettingsScreen& screen)
+QWidget* tessalyPage(CompositionRoot& root, SettingsScreen& screen)
 {
-    const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::tessaly);
-    auto* page = new SettingsPageColumn(new SettingsPageHeader(
-        heading.title, heading.description, settingsCategoryInfo(SettingsCategory::tessaly).iconName));
-    auto* open = new KitButton(QStringLiteral("Open AI Models"));
+    OpenDatabase* open = root.open();
+    if (!open)
+        return nullptr;
+    TessalyPageLinks links;
+    links.preferences = &root.settings();
+    links.profiles = [] { return CuratedModels::asrProfiles(); };
+    InstalledModels* installed = &open->subtitles().installedModels();
+    links.installedIds = [installed] { return installed->installedAsrModelIds(); };
+    links.engineLibraryPresent = [] { return speechEngineLibraryAvailable(); };
+    GpuCapabilityService* gpu = &root.gpuCapabilities();
+    links.hardwareLine = [gpu]() -> QCoro::Task<std::optional<QString>> {
+        // The transcoder's detection runs once per process; its answer tells a card is there.
+        GpuPresenceQuery present = [gpu]() -> QCoro::Task<bool> {
+            const GpuCapabilities caps = co_await gpu->get();
+            co_return caps.primaryVendor != GpuVendor::none;
+        };
+        const GraphicsProbes probes;
+        const SpeechGpuFacts facts = co_await speechGpuFacts(probes, std::move(present));
+        SpeechHardwareFacts hardware;
+        hardware.gpuPresent = facts.hasUsableGpu;
+        hardware.videoMemoryMiB = facts.videoMemoryMb;
+        co_return std::optional<QString>(describeSpeechHardware({}, hardware, std::nullopt));
+    };
     QPointer<SettingsScreen> window(&screen);
-    QObject::connect(open, &QPushButton::clicked, open, [window] {
+    links.openAiModels = [window] {
         if (window)
             window->openAiModels();
-    });
-    page->addSection(new EmptyStateView(QStringLiteral("keyboard"), QStringLiteral("Generation defaults come later"),
-                                        QStringLiteral("The Tessaly's defaults and engine settings come with a later "
-                                                       "part of Pelorin. Speech models are managed under AI Models."),
-                                        open));
-    return page;
+    };
+    return new TessalySettingsPage(std::move(links));
 }
 
 QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
@@ -322,7 +342,7 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
                 return new security::AlertEndpointsPage(
                     {&program->settings(), &program->secureStore(), &program->notifications()});
             case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
-            case SettingsPageKind::tessaly: return tessalyPage(screen);
+            case SettingsPageKind::tessaly: return tessalyPage(*program, screen);
             case SettingsPageKind::workflow: return workflowPage(*program, *lock, screen);
             case SettingsPageKind::about: return aboutPage(*program);
             case SettingsPageKind::serverIntegrations: return serverIntegrationsPage(*program);

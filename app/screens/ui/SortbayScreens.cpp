@@ -185,9 +185,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         if (*self)
             openScreen(*self, QStringLiteral("track_record"), QStringLiteral("The Track Record screen"));
     };
-    links.openSettings = [self] {
+    links.openSettings = [self](std::optional<SettingsCategory> category) {
         if (*self)
-            openSettingsScreen(*self);
+            openSettingsScreen(*self, category);
     };
     PipelinesWiring* pipelines = &open.pipelines();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();

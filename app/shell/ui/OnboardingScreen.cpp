@@ -7,6 +7,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/shell/StartedWork.h"
+#include "app/shell/ui/ShellIcons.h"
 #include "core/diag/VersionNumbers.h"
 #include "core/log/Log.h"
 #include "core/theme/ThemeCatalog.h"
@@ -19,6 +20,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/StatusPreviews.h"
 #include "core/ui/ToggleSwitch.h"
 #include "servers/ui/ServerConnectForm.h"
 #include "views/setup/SetupAppearance.h"
@@ -297,8 +299,7 @@ QWidget* OnboardingScreen::welcomePage()
 {
     auto* page = new QWidget;
     QVBoxLayout* col = pageColumn(page);
-    auto* logo = new QLabel(page);
-    logo->setPixmap(kitIconPixmap(QStringLiteral("home"), toQColor(KitTheme::current().kitAccent()), 64));
+    auto* logo = new AppLogo(productMarkPixmap(128), 64, false, page);
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addSpacing(12);
     QLabel* title = text(setupStepHeading(SetupStep::welcome), 28, TextTone::Primary, QFont::Bold);
@@ -625,7 +626,6 @@ void OnboardingScreen::rebuildPreview()
     m_preview->layout()->addWidget(m_previewBody);
     auto* col = new QVBoxLayout(m_previewBody);
     const AppPalette& p = KitTheme::current().palette();
-    const QColor accent = toQColor(KitTheme::current().kitAccent());
     m_preview->setStyleSheet(
         QStringLiteral("#setupPreview { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(toQColor(p.controlFillColor()).name(QColor::HexArgb),
@@ -635,47 +635,17 @@ void OnboardingScreen::rebuildPreview()
     col->setSpacing(4);
     col->addWidget(text(QStringLiteral("Preview"), 12, TextTone::Primary, QFont::DemiBold));
     col->addWidget(text(QStringLiteral("List items:"), 11, TextTone::Muted));
-    auto badge = [&p](const QString& status) {
-        auto* l = new QLabel(status);
-        l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px; }")
-                             .arg(toQColor(queueStatusForeground(p, status)).name(QColor::HexArgb),
-                                  toQColor(queueStatusBackground(p, status)).name(QColor::HexArgb)));
-        return l;
-    };
     const std::pair<const char*, const char*> rows[] = {
         {"Show.S01E01.mkv", "Ready"}, {"Movie.2024.mkv", "Review"}, {"Another.S02E05.mkv", "Error"}};
-    for (const auto& [name, status] : rows) {
-        const bool selected = QLatin1String(status) == QLatin1String("Review");
-        auto* row = new QFrame;
-        row->setObjectName(QStringLiteral("setupPreviewRow"));
-        QColor fill = accent;
-        fill.setAlphaF(0.15);
-        row->setStyleSheet(
-            QStringLiteral("#setupPreviewRow { background: %1; border: %2px solid %3; border-radius: 6px; }")
-                .arg(selected ? fill.name(QColor::HexArgb) : toQColor(p.cardBackgroundColor()).name(QColor::HexArgb))
-                .arg(selected ? 2 : 1)
-                .arg(selected ? accent.name() : toQColor(p.borderColor()).name(QColor::HexArgb)));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 4, 8, 4);
-        const QString st = QString::fromLatin1(status);
-        auto* symbol = new QLabel;
-        symbol->setPixmap(kitIconPixmap(st == QLatin1String("Ready")    ? QStringLiteral("success")
-                                        : st == QLatin1String("Review") ? QStringLiteral("warning")
-                                                                        : QStringLiteral("error"),
-                                        toQColor(queueStatusForeground(p, st)), 16));
-        line->addWidget(symbol);
-        QLabel* file = text(QString::fromLatin1(name), 12);
-        file->setWordWrap(false);
-        line->addWidget(file, 1);
-        line->addWidget(badge(st));
-        col->addWidget(row);
-    }
+    for (const auto& [name, status] : rows)
+        col->addWidget(new QueuePreviewRow(QString::fromLatin1(name), QString::fromLatin1(status),
+                                           QLatin1String(status) == QLatin1String("Review")));
     col->addSpacing(6);
     col->addWidget(text(QStringLiteral("Status badges:"), 11, TextTone::Muted));
     auto* badges = new QHBoxLayout;
     badges->setSpacing(8);
     for (const char* status : {"Ready", "Review", "Error"})
-        badges->addWidget(badge(QString::fromLatin1(status)));
+        badges->addWidget(new StatusBadge(QString::fromLatin1(status)));
     badges->addStretch(1);
     col->addLayout(badges);
 }

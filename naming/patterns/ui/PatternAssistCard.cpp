@@ -8,6 +8,7 @@
 #include "naming/editor/ui/EditorLook.h"
 #include "naming/patterns/PatternAssist.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,19 +52,11 @@ std::optional<QString> presentOrNone(const QString& text)
 
 PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(parent), m_setup(std::move(setup))
 {
+    // The page around the card carries its hero header; the card holds the sections.
     setObjectName(QStringLiteral("patternAssistCard"));
-    setStyleSheet(
-        QStringLiteral("QFrame#patternAssistCard { border: 1px solid %1; border-radius: 8px; background: %2; }")
-            .arg(cssColor(themeBorder()), cssColor(themeCard())));
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 14, 16, 14);
-    col->setSpacing(10);
-    col->addWidget(makeLabel(QStringLiteral("Pattern Assist"), 13, {}, 600));
-    auto* intro = makeLabel(QStringLiteral("Configure an optional LLM endpoint for regex suggestions and multi-turn "
-                                           "refinement. Offline pattern engines still work without any of this."),
-                            10, themeMuted());
-    intro->setWordWrap(true);
-    col->addWidget(intro);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(14);
 
     m_offline = new QWidget;
     {
@@ -86,13 +79,22 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
     m_body = new QWidget;
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(8);
-    body->addWidget(makeLabel(QStringLiteral("Agent instructions"), 11, {}, 600));
+    body->setSpacing(14);
+    auto* agent = new SettingsSection(QStringLiteral("Agent instructions"), m_body);
+    agent->addWidget(new SettingsHint(
+        QStringLiteral("Optional. Steers how the agent reviews files and decides naming. Example: \"Prefer subtitle "
+                       "match over OCR; only suggest episode if confidence > 0.6\". Leave empty to use defaults.")));
     m_instructions = new QPlainTextEdit;
     m_instructions->setPlaceholderText(QStringLiteral("Optional instructions for the rename agent\u2026"));
-    m_instructions->setFixedHeight(m_instructions->fontMetrics().lineSpacing() * 3 + 16);
-    body->addWidget(m_instructions);
-    body->addWidget(makeLabel(QStringLiteral("Optional AI service"), 11, {}, 600));
+    m_instructions->setFixedHeight(m_instructions->fontMetrics().lineSpacing() * 4 + 16);
+    agent->addWidget(m_instructions);
+    body->addWidget(agent);
+    auto* service = new SettingsSection(QStringLiteral("Optional AI service"), m_body);
+    service->addWidget(new SettingsHint(QStringLiteral(
+        "Connect a public or local LLM (Ollama, LM Studio, OpenAI, compatible OpenAI proxy). The API key "
+        "is stored in OS-keychain-backed secure storage, never plain text on disk. Leave the endpoint "
+        "empty to disable LLM-assisted suggestions entirely.")));
+    QVBoxLayout* fields = service->body();
     auto* presets = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         auto* b = new KitButton(QString::fromUtf8(kPresets[i].label));
@@ -101,27 +103,34 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
         presets->addWidget(b);
     }
     presets->addStretch();
-    body->addLayout(presets);
+    fields->addLayout(presets);
     m_endpoint = new TextBox;
-    body->addWidget(cardField(QStringLiteral("Endpoint"), m_endpoint));
+    fields->addWidget(cardField(QStringLiteral("Endpoint"), m_endpoint));
     m_key = new TextBox(QStringLiteral("Leave empty for local Ollama"));
     m_key->setEchoMode(QLineEdit::Password);
-    body->addWidget(cardField(QStringLiteral("API key"), m_key));
+    fields->addWidget(cardField(QStringLiteral("API key"), m_key));
     m_model = new TextBox(QStringLiteral("gpt-4o-mini, llama3.2, mistral, \u2026"));
-    body->addWidget(cardField(QStringLiteral("Model"), m_model));
+    fields->addWidget(cardField(QStringLiteral("Model"), m_model));
     auto* buttons = new QHBoxLayout;
     m_save = new KitButton(QStringLiteral("Save"), KitButton::Kind::Accent);
     m_test = new KitButton(QStringLiteral("Test connection"));
     buttons->addWidget(m_save);
     buttons->addWidget(m_test);
     buttons->addStretch();
-    body->addLayout(buttons);
+    fields->addLayout(buttons);
     m_result = new QLabel;
     m_result->setWordWrap(true);
     m_result->setContentsMargins(10, 6, 10, 6);
-    m_result->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(cssColor(themePanel())));
+    QFont small = m_result->font();
+    small.setPointSizeF(11);
+    m_result->setFont(small);
+    m_result->setObjectName(QStringLiteral("patternAssistStatus"));
+    m_result->setStyleSheet(
+        QStringLiteral("QLabel#patternAssistStatus { color: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(toneColor(TextTone::Secondary).name(QColor::HexArgb), cssColor(themeBorder())));
     m_result->hide();
-    body->addWidget(m_result);
+    fields->addWidget(m_result);
+    body->addWidget(service);
     col->addWidget(m_body);
     col->addStretch(1);
 
@@ -142,8 +151,13 @@ void PatternAssistCard::redraw()
 {
     m_offline->setVisible(!m_online);
     m_body->setEnabled(m_online);
-    m_body->setGraphicsEffect(nullptr);
-    m_body->setStyleSheet(m_online ? QString() : QStringLiteral("color: %1;").arg(cssColor(themeMuted())));
+    if (m_online) {
+        m_body->setGraphicsEffect(nullptr);
+    } else {
+        auto* faded = new QGraphicsOpacityEffect(m_body);
+        faded->setOpacity(0.45);
+        m_body->setGraphicsEffect(faded);
+    }
     m_test->setText(m_testing ? QStringLiteral("Testing\u2026") : QStringLiteral("Test connection"));
     m_test->setEnabled(!m_testing);
     m_save->setText(m_saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));

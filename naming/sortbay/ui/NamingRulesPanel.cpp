@@ -112,15 +112,15 @@ void NamingRulesPanel::rebuild()
     col->setSpacing(6);
     m_layout->addWidget(m_body);
 
-    const auto settingsButton = [this](const QString& text) {
+    const auto settingsButton = [this](const QString& text, SettingsCategory category) {
         auto* b = new KitButton(text);
         b->setToolTip(text);
         // A long label is cut rather than widening a narrow panel.
         b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         b->setMinimumWidth(0);
-        connect(b, &QPushButton::clicked, this, [this] {
+        connect(b, &QPushButton::clicked, this, [this, category] {
             if (m_links.openSettings)
-                m_links.openSettings();
+                m_links.openSettings(category);
         });
         return b;
     };
@@ -128,7 +128,7 @@ void NamingRulesPanel::rebuild()
         col->addWidget(panelLabel(QStringLiteral("Episode and film names follow your naming standards. The rules here "
                                                  "are for pictures, music and other files that are not looked up."),
                                   11, TextTone::Secondary));
-        col->addWidget(settingsButton(QStringLiteral("Open Settings → Naming")));
+        col->addWidget(settingsButton(QStringLiteral("Open Settings → Naming"), SettingsCategory::naming));
         return;
     }
     const PreferencesAccess* prefs = m_links.preferences;
@@ -197,7 +197,8 @@ void NamingRulesPanel::rebuild()
             col->addWidget(tick);
         }
     }
-    col->addWidget(settingsButton(QStringLiteral("Edit the rules in Settings → Rules & profiles")));
+    col->addWidget(settingsButton(QStringLiteral("Edit the rules in Settings → Rules & profiles"),
+                                  SettingsCategory::rulesProfiles));
 }
 
 QCoro::Task<> NamingRulesPanel::afterChange()

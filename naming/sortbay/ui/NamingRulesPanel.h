@@ -5,6 +5,7 @@
 // the names proposed for pictures, music and other files, changed on the
 // spot; each change is saved and the rule-built names are proposed again.
 
+#include "core/types/AppEnums.h"
 #include "core/types/NamingEnums.h"
 #include "database/schema/Records.h"
 #include "naming/rules/RenameProfile.h"
@@ -30,7 +31,8 @@ struct NamingRulesLinks {
     PreferencesAccess* preferences = nullptr;
     RenameProfileRepository* profiles = nullptr;
     const FileKindLookup* kinds = nullptr;
-    std::function<void()> openSettings;
+    // Opens the settings window on the category a button names.
+    std::function<void(SettingsCategory)> openSettings;
     // Proposes the rule-built names again after a change was saved.
     std::function<QCoro::Task<>()> repropose;
 };

@@ -443,7 +443,7 @@ QWidget* SortbayScreen::buildHeader()
     auto* settings = new IconButton(QStringLiteral("settings"), QStringLiteral("Settings"));
     connect(settings, &QToolButton::clicked, this, [this] {
         if (m_links.openSettings)
-            m_links.openSettings();
+            m_links.openSettings(std::nullopt);
         else
             noteUnavailable(this, QStringLiteral("Settings"));
     });
@@ -533,7 +533,8 @@ QWidget* SortbayScreen::buildSmartView()
         l.rules.preferences = m_links.preferences;
         l.rules.profiles = m_links.profiles;
         l.rules.kinds = m_links.kinds;
-        l.rules.openSettings = m_links.openSettings;
+        if (m_links.openSettings)
+            l.rules.openSettings = [open = m_links.openSettings](SettingsCategory category) { open(category); };
         l.quality = m_links.quality;
         l.targetPathOf = [self](const db::MediaItem& item) -> std::optional<QString> {
             if (!self)

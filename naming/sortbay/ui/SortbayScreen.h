@@ -6,6 +6,7 @@
 // the queue list, its toolbar and the inspector; dropped folders; and the
 // actions behind its buttons, menu and shortcuts.
 
+#include "core/types/AppEnums.h"
 #include "naming/recipes/RecipeFacts.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
@@ -71,7 +72,8 @@ struct SortbayScreenLinks {
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseFolder;
     // Each left empty says that it is not available.
     std::function<void()> openTrackRecord;
-    std::function<void()> openSettings;
+    // None: the window opens on its first category.
+    std::function<void(std::optional<SettingsCategory>)> openSettings;
     std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
     FindEpisodeLinks findEpisode;  // the inspector's Find episode searches
     // The inspector's track list of a file (the player's); none: not read here.

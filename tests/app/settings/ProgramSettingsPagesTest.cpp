@@ -8,11 +8,13 @@
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "pipelines/ui/AutomationRulesPage.h"
+#include "subtitles/screens/ui/TessalySettingsPage.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -69,6 +71,10 @@ TEST_F(ProgramPages, EveryCategoryShowsItsPageAndNoneIsBlank)
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(page->isVisible());
         EXPECT_EQ(qobject_cast<ComingSoonPage*>(page) != nullptr, comesLater(info.category));
+        // A page that reads its values first shows a progress ring until then.
+        if (auto* tessaly = qobject_cast<TessalySettingsPage*>(page)) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !tessaly->isLoading(); }, 30000));
+        }
         // Something a reader sees: at least the page's title.
         bool saysSomething = false;
         for (const QLabel* label : page->findChildren<QLabel*>())
@@ -89,6 +95,25 @@ TEST_F(ProgramPages, WorkflowShowsTheAutomationRulesOverTheOpenLibrary)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return page->templatesCard()->countText().startsWith(QLatin1String("You have ")); }, 30000))
         << page->templatesCard()->countText().toStdString();
+    test::drainPendingWork();
+}
+
+TEST_F(ProgramPages, TessalyShowsTheGenerationDefaultsAndSendsToAiModels)
+{
+    SettingsScreen screen(SettingsCategory::tessaly, programSettingsPages(*m_root, *m_security));
+    screen.show();
+    auto* page = qobject_cast<TessalySettingsPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 30000));
+    // A fresh data folder has no speech model yet: the page says so and offers AI Models.
+    ASSERT_NE(page->noModelText(), nullptr);
+    QPushButton* toModels = nullptr;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text().contains(QLatin1String("AI Models")))
+            toModels = b;
+    ASSERT_NE(toModels, nullptr);
+    toModels->click();
+    EXPECT_EQ(screen.selected(), SettingsCategory::aiModels);
     test::drainPendingWork();
 }
 

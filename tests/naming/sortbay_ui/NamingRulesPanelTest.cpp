@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,33 @@ TEST(NamingRulesPanel, ChangesAreSavedThenNamesProposedAgain)
     auto* forms = panel.findChild<QComboBox*>(QStringLiteral("dateFormat"));
     ASSERT_TRUE(forms);
     EXPECT_EQ(forms->currentData().toString(), QStringLiteral("dotted"));
+}
+
+TEST(NamingRulesPanel, SettingsButtonsOpenTheCategoryTheyName)
+{
+    struct Case {
+        const char* file;
+        SettingsCategory category;
+    };
+    const Case cases[] = {
+        {"Film.2010.mkv", SettingsCategory::naming},
+        {"IMG_0042.jpg", SettingsCategory::rulesProfiles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RulesWorld w;
+        std::optional<SettingsCategory> opened;
+        NamingRulesLinks links = w.links();
+        links.openSettings = [&opened](SettingsCategory category) { opened = category; };
+        NamingRulesPanel panel(fileItem(c.file), links);
+        panel.show();
+        settle();
+        QPushButton* toSettings = nullptr;
+        for (QPushButton* b : panel.findChildren<QPushButton*>())
+            if (b->isVisibleTo(&panel) && b->text().contains(QLatin1String("Settings")))
+                toSettings = b;
+        ASSERT_NE(toSettings, nullptr);
+        toSettings->click();
+        EXPECT_EQ(opened, c.category);
+    }
 }
