@@ -29,6 +29,9 @@ SubtitleManagerScreen::SubtitleManagerScreen(SubtitleManagerLinks links, QWidget
         m_body->addWidget(body);
     };
     if (links.database) {
+        m_audioSync = new AudioSyncTab(*links.database, links.audioSync, m_body);
+        addTab(QStringLiteral("Audio sync"), m_audioSync);
+        addTab(QStringLiteral("Batch sync check"), new BatchSyncCheckPanel(links.audioSync.runBatchEstimate, m_body));
         m_episodeVerify = new EpisodeVerifyTab(*links.database, links.episodeVerify, m_body);
         addTab(QStringLiteral("Episode verify"), m_episodeVerify);
     }
