@@ -2,8 +2,6 @@
 #include "subtitles/editor/CueEditorState.h"
 
 #include "core/json/Json.h"
-#include "subtitles/generation/TranscriptCleanup.h"
-#include "subtitles/generation/TranscriptRecords.h"
 #include "subtitles/timing/SubtitleCues.h"
 
 #include <QStringList>
@@ -124,6 +122,28 @@ QList<std::optional<double>> cueConfidencesFromSegments(const QList<double>& cue
             out[i] = confidences[best];
     }
     return out;
+}
+
+QString srtCueTimestamp(qint64 ms)
+{
+    ms = std::max<qint64>(ms, 0);
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg((ms / 60000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+int cleanupChangeCount(const TranscriptCleanupSummary& s)
+{
+    return s.emptyRemoved + s.soundDescriptionsRemoved + s.silentRemoved + s.stuckRepeatsRemoved + s.duplicatesMerged +
+           s.inventedRemoved + s.overlapsPulledApart + s.flickerGapsClosed + s.linesRewrapped;
+}
+
+QString cleanupFixedTitle(int changes)
+{
+    return QStringLiteral("Fixed ") + QString::number(changes) +
+           (changes == 1 ? QStringLiteral(" thing") : QStringLiteral(" things"));
 }
 
 void CueEditorState::load(const QString& content, const QString& format, const QString& segmentJson)
@@ -277,6 +297,60 @@ void CueEditorState::replaceCues(QList<EditorCue> cues)
     }
     refreshCueTimeFields();
     ++m_revision;
+}
+
+QString CueEditorState::editedCuesSrt() const
+{
+    struct Record {
+        double start;
+        double end;
+        QString text;
+    };
+    QList<Record> records;
+    for (const EditorCue& c : m_cues)
+        records << Record{std::max(c.start + m_offset, 0.0), std::max(c.end + m_offset, 0.0), c.text};
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.start < b.start; });
+    QString out;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        out += QString::number(i + 1) + QLatin1Char('\n');
+        out += srtCueTimestamp(cueMs(records[i].start)) + QStringLiteral(" --> ") +
+               srtCueTimestamp(cueMs(records[i].end)) + QLatin1Char('\n');
+        out += records[i].text.trimmed() + QStringLiteral("\n\n");
+    }
+    qsizetype end = out.size();
+    while (end > 0 && out[end - 1].isSpace())
+        --end;
+    out.truncate(end);
+    return out;
+}
+
+QList<TranscriptSegment> CueEditorState::cueSegments() const
+{
+    QList<TranscriptSegment> out;
+    for (const EditorCue& c : m_cues) {
+        TranscriptSegment s;
+        s.startMs = cueMs(c.start);
+        s.endMs = cueMs(c.end);
+        s.text = c.text;
+        s.confidence = c.confidence;
+        out << s;
+    }
+    return out;
+}
+
+void CueEditorState::applyCleanedSegments(const QList<TranscriptSegment>& kept)
+{
+    QList<EditorCue> cues;
+    for (const TranscriptSegment& s : kept) {
+        EditorCue c;
+        c.start = double(s.startMs) / 1000;
+        c.end = double(s.endMs) / 1000;
+        c.text = s.text;
+        c.confidence = s.confidence;
+        cues << c;
+    }
+    replaceCues(std::move(cues));
 }
 
 bool CueEditorState::cueRunsIntoNext(int i) const

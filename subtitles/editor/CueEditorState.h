@@ -7,6 +7,9 @@
 // Times are real seconds here; they become whole milliseconds only where they
 // leave the editor. Nothing reaches the database or disk from here.
 
+#include "subtitles/generation/TranscriptCleanup.h"
+#include "subtitles/generation/TranscriptRecords.h"
+
 #include <QList>
 #include <QString>
 
@@ -36,6 +39,13 @@ std::optional<double> parseCueTime(const QString& text);
 // The generator's confidence per cue from its segment list (by nearest start,
 // within 750 ms); none for every cue when the list is unusable.
 QList<std::optional<double>> cueConfidencesFromSegments(const QList<double>& cueStarts, const QString& segmentJson);
+
+// HH:MM:SS,mmm
+QString srtCueTimestamp(qint64 ms);
+// The nine kinds of change of a clean-up (cues too long to fit are not one).
+int cleanupChangeCount(const TranscriptCleanupSummary& summary);
+// "Fixed 1 thing", "Fixed 3 things"
+QString cleanupFixedTitle(int changes);
 
 class CueEditorState {
 public:
@@ -70,6 +80,14 @@ public:
     // Sets the current cue from the position; whether it changed.
     bool syncCurrentCue(double position);
     void refreshCueTimeFields();
+
+    // The SRT text of the cues as they stand, the offset written into every
+    // time, in start order; the only place the offset reaches stored data.
+    QString editedCuesSrt() const;
+    // The stored times (no offset) for the clean-up.
+    QList<TranscriptSegment> cueSegments() const;
+    // The clean-up's kept segments become the cues; the offset stays.
+    void applyCleanedSegments(const QList<TranscriptSegment>& kept);
 
 private:
     void touched(double playerPosition);

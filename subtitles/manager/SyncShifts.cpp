@@ -286,12 +286,15 @@ QCoro::Task<ApplyAllCounts> applyAllSyncFixes(SyncShiftHost host, QList<SyncChec
     if (n >= 2)
         batchId = host.newBatchId();
     QStringList failures;
+    const SyncResults startResults = host.results();
     try {
         for (int j = 0; j < n; ++j) {
             const SyncCheckItem& row = candidates[j];
             if (host.processingRunning(kApplyAllProcessingId))
                 host.processingProgress(kApplyAllProcessingId, j, n, row.subtitleFileName);
-            const std::optional<AudioSyncResult> current = currentSyncResult(host.results(), row);
+            // A screen closed meanwhile leaves the results as they were at the start.
+            const std::optional<AudioSyncResult> current =
+                currentSyncResult(host.alive() ? host.results() : startResults, row);
             if (!current) {
                 ++counts.changed;
                 continue;

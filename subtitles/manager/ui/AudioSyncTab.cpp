@@ -4,6 +4,7 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 
 #include <QCheckBox>
@@ -667,12 +668,10 @@ BatchSyncCheckPanel::BatchSyncCheckPanel(std::function<void()> run, QWidget* par
     auto* card = new QWidget(this);
     card->setMaximumWidth(520);
     auto* column = new QVBoxLayout(card);
-    auto* icon = new QLabel(QStringLiteral("⏱"), card);
+    auto* icon = new QLabel(card);
     icon->setAlignment(Qt::AlignCenter);
-    QFont big = icon->font();
-    big.setPointSizeF(big.pointSizeF() * 2.4);
-    icon->setFont(big);
-    icon->setStyleSheet(QStringLiteral("color:%1").arg(toQColor(KitTheme::current().palette().accentColor()).name()));
+    icon->setPixmap(kitIconPixmap(QStringLiteral("refresh"), toQColor(KitTheme::current().palette().accentColor()), 40,
+                                  devicePixelRatioF()));
     column->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Batch subtitle sync check"), card);
     QFont bold = title->font();

@@ -44,8 +44,10 @@ SubtitleManagerScreen::SubtitleManagerScreen(SubtitleManagerLinks links, QWidget
 
 void SubtitleManagerScreen::choose(int index)
 {
-    for (int i = 0; i < m_tabs.size(); ++i)
+    for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setChecked(i == index);
+        m_tabs[i]->setKind(i == index ? KitButton::Kind::Accent : KitButton::Kind::Standard);
+    }
     m_body->setCurrentIndex(index);
 }
 

@@ -195,5 +195,45 @@ TEST(CueEditor, CurrentCueDeletionAndText)
     EXPECT_TRUE(other.cues().isEmpty()) << "only srt, ass and ssa are read";
 }
 
+TEST(CueEditor, EditedCuesSrtWritesTheOffsetInStartOrder)
+{
+    CueEditorState single;
+    single.load(QStringLiteral("1\n00:00:01,000 --> 00:00:03,000\nHi\n"), QStringLiteral("srt"), QString());
+    single.setEditorOffset(-2);
+    EXPECT_EQ(single.editedCuesSrt(), QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nHi"));
+
+    CueEditorState editor;
+    editor.load(kTwoCues, QStringLiteral("srt"), QString());
+    editor.setCueText(1, QStringLiteral("  Second, padded  "));
+    EXPECT_TRUE(editor.commitCueTime(1, CueTimeField::In, QStringLiteral("0.5")));  // now starts first
+    editor.setEditorOffset(-0.5);
+    EXPECT_EQ(editor.editedCuesSrt(), QStringLiteral("1\n00:00:00,000 --> 00:00:03,500\nSecond, padded\n\n"
+                                                     "2\n00:00:00,500 --> 00:00:02,500\nFirst line"));
+    EXPECT_EQ(srtCueTimestamp(3725500), QStringLiteral("01:02:05,500"));
+    CueEditorState empty;
+    EXPECT_EQ(empty.editedCuesSrt(), QString());
+}
+
+TEST(CueEditor, CleanedSegmentsReplaceTheCuesAndKeepTheOffset)
+{
+    CueEditorState editor;
+    editor.load(kTwoCues, QStringLiteral("srt"), QString());
+    editor.setEditorOffset(1.5);
+    editor.commitCueTime(0, CueTimeField::Out, QStringLiteral("nope"));
+    const QList<TranscriptSegment> segments = editor.cueSegments();
+    ASSERT_EQ(segments.size(), 2);
+    EXPECT_EQ(segments[1].startMs, 2500) << "stored times, without the offset";
+    editor.applyCleanedSegments({segments[1]});
+    ASSERT_EQ(editor.cues().size(), 1);
+    EXPECT_FALSE(editor.cues()[0].error);
+    EXPECT_EQ(editor.cues()[0].inField, QStringLiteral("00:04.000"));
+    TranscriptCleanupSummary summary;
+    summary.tooLongLeft = 3;
+    EXPECT_EQ(cleanupChangeCount(summary), 0) << "cues too long to fit are not a change";
+    summary.duplicatesMerged = 1;
+    EXPECT_EQ(cleanupFixedTitle(cleanupChangeCount(summary)), QStringLiteral("Fixed 1 thing"));
+    EXPECT_EQ(cleanupFixedTitle(4), QStringLiteral("Fixed 4 things"));
+}
+
 }  // namespace
 }  // namespace pel
