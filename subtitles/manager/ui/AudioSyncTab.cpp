@@ -661,7 +661,8 @@ SyncShiftHost AudioSyncTab::shiftHost()
     return h;
 }
 
-BatchSyncCheckPanel::BatchSyncCheckPanel(std::function<void()> run, QWidget* parent) : QWidget(parent)
+BatchSyncCheckPanel::BatchSyncCheckPanel(Run run, QWidget* parent)
+    : QWidget(parent), m_run(std::move(run)), m_notices(this)
 {
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);
@@ -688,10 +689,8 @@ BatchSyncCheckPanel::BatchSyncCheckPanel(std::function<void()> run, QWidget* par
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     auto* button = new KitButton(QStringLiteral("Run batch sync check"), KitButton::Kind::Accent, card);
-    connect(button, &QPushButton::clicked, this, [run] {
-        if (run)
-            run();
-    });
+    button->setEnabled(bool(m_run));
+    connect(button, &QPushButton::clicked, this, [this] { runBatchSyncEstimate(); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     buttonRow->addWidget(button);
@@ -709,6 +708,25 @@ BatchSyncCheckPanel::BatchSyncCheckPanel(std::function<void()> run, QWidget* par
     centre->addStretch(1);
     outer->addLayout(centre);
     outer->addStretch(1);
+}
+
+BatchSyncCheckPanel::~BatchSyncCheckPanel()
+{
+    *m_alive = false;
+}
+
+QCoro::Task<> BatchSyncCheckPanel::runBatchSyncEstimate()
+{
+    if (!m_run)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_notices.notice(NoticeSeverity::Info, QStringLiteral("Running batch sync check..."));
+    const Run run = m_run;
+    const SyncEstimateCounts counts = co_await run();
+    if (!*alive)
+        co_return;
+    m_notices.notice(counts.mayNeedAdjustment == 0 ? NoticeSeverity::Success : NoticeSeverity::Warning,
+                     counts.summary());
 }
 
 }  // namespace pel

@@ -11,6 +11,7 @@
 #include "database/access/TableWatch.h"
 #include "subtitles/manager/SyncShifts.h"
 #include "subtitles/timing/SubtitleSyncCheck.h"
+#include "subtitles/timing/SyncEstimate.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -45,7 +46,7 @@ struct AudioSyncLinks {
     std::function<QCoro::Task<std::optional<QString>>(AudioSyncResult, QString videoPath)> writeDebugReport;
     SubtitleSyncBatch* batch = nullptr;
     std::function<void(QList<SyncBatchItem>)> startBatch;
-    std::function<void()> runBatchEstimate;
+    std::function<QCoro::Task<SyncEstimateCounts>()> runBatchEstimate;
     std::function<QString()> newBatchId;
     std::function<void(QString id, QString title)> processingStart;
     std::function<bool(QString id)> processingRunning;
@@ -158,7 +159,15 @@ private:
 class BatchSyncCheckPanel : public QWidget {
     Q_OBJECT
 public:
-    BatchSyncCheckPanel(std::function<void()> run, QWidget* parent = nullptr);
+    using Run = std::function<QCoro::Task<SyncEstimateCounts>()>;
+    BatchSyncCheckPanel(Run run, QWidget* parent = nullptr);
+    ~BatchSyncCheckPanel() override;
+    QCoro::Task<> runBatchSyncEstimate();
+
+private:
+    Run m_run;
+    ScreenNotices m_notices;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace pel
