@@ -19,6 +19,7 @@
 #include "subtitles/manager/ui/SubtitleManagerScreen.h"
 #include "subtitles/timing/SubtitleOffsetWriter.h"
 #include "subtitles/timing/SubtitleSyncDebugReport.h"
+#include "subtitles/timing/SyncEstimate.h"
 #include "views/library/actions/EpisodeMove.h"
 #include "views/track_record/TrackRecordSelection.h"
 
@@ -117,6 +118,13 @@ void wireAudioSync(CompositionRoot& root, OpenDatabase& open, AudioSyncLinks& l)
         runSyncBatch(batch, gate, items);
     };
     l.newBatchId = [] { return newOperationId(); };
+    ChildProcesses* children = &root.childProcesses();
+    l.runBatchEstimate = [database, children]() -> QCoro::Task<SyncEstimateCounts> {
+        const std::shared_ptr<db::AppDatabase> held = database;
+        SyncEstimator estimator(*held, appFfprobePath, children);
+        const SyncEstimateCounts counts = co_await estimator.run();
+        co_return counts;
+    };
     ProcessingCenter* processing = &root.processing();
     l.processingStart = [processing](QString id, QString title) {
         BackgroundJobEntry e;
