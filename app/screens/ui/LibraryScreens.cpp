@@ -548,8 +548,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.makePlaylistsPage = [playlistLinks](QWidget* parent) -> QWidget* {
         return new servers::PlaylistsTab(playlistLinks, parent);
     };
-    l.makeSubtitleManagerPage = [checkerRoot, opened](QWidget* parent) {
-        return makeSubtitleManagerScreen(*checkerRoot, *opened, parent);
+    l.makeSubtitleManagerPage = [checkerRoot, opened, deletions](QWidget* parent) {
+        return makeSubtitleManagerScreen(*checkerRoot, *opened, *deletions, parent);
     };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
     std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();

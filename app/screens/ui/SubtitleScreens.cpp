@@ -3,14 +3,30 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/screens/ui/TrackRecordScreens.h"
+#include "app/shell/ui/ProgramScreens.h"
+#include "core/fs/OperationId.h"
 #include "core/guard/PathAccessGuard.h"
+#include "core/types/BackgroundJobEntry.h"
+#include "core/work/BackgroundJobGate.h"
+#include "core/work/PoolRun.h"
+#include "library/probe/ToolPaths.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/engine/MediaFileName.h"
 #include "naming/track_record/FileMoves.h"
 #include "security/audit/AuditLog.h"
 #include "servers/clients/MediaServerConnection.h"
 #include "subtitles/manager/ui/SubtitleManagerScreen.h"
+#include "subtitles/timing/SubtitleOffsetWriter.h"
+#include "subtitles/timing/SubtitleSyncDebugReport.h"
+#include "subtitles/timing/SyncEstimate.h"
 #include "views/library/actions/EpisodeMove.h"
+#include "views/track_record/TrackRecordSelection.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QPointer>
 
 #include <cerrno>
 
@@ -49,9 +65,95 @@ private:
     std::unique_ptr<servers::MediaServerConnection> m_connection;
 };
 
+// Whether analysis can run is a look at the tools folder, off this thread.
+QCoro::Task<> markAudioSyncReady(QPointer<AudioSyncTab> tab)
+{
+    std::function<bool()> look = [] { return appFfprobePath().has_value() && resolveBundledFfmpegPath().has_value(); };
+    const bool ready = co_await runInPool(std::move(look));
+    if (tab)
+        tab->setReady(ready);
+}
+
+QCoro::Task<> runSyncBatch(SubtitleSyncBatch* batch, BackgroundJobGate* gate, QList<SyncBatchItem> items)
+{
+    const std::function<QCoro::Task<>()> job = [batch, items]() -> QCoro::Task<> { co_await batch->run(items, true); };
+    co_await gate->run(job, QStringLiteral("Subtitle audio sync"));
+}
+
+void wireAudioSync(CompositionRoot& root, OpenDatabase& open, AudioSyncLinks& l)
+{
+    const std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
+    PreferencesAccess* preferences = &root.settings();
+    SubtitleSyncService* sync = &open.subtitles().syncService();
+    SubtitleSyncBatch* batch = &open.subtitles().syncBatch();
+    l.analyze = [sync](QString kind, qint64 id) { return sync->analyze(kind, id, true); };
+    l.clearSubtitleLink = [sync](QString videoPath) { return sync->clearSubtitleLink(videoPath); };
+    l.loadStored = [preferences](QString subtitlePath, QString videoPath) {
+        return loadStoredSyncResult(*preferences, subtitlePath, videoPath);
+    };
+    l.apply = [database, preferences](SubtitleOffsetRequest request) -> QCoro::Task<SubtitleOffsetOutcome> {
+        const std::shared_ptr<db::AppDatabase> held = database;
+        const SubtitleAuditHook audit = [held](QString operation, QString target, Json details) -> QCoro::Task<> {
+            co_await security::recordAuditGuarded(held, operation, target, details);
+        };
+        const SubtitleOffsetOutcome outcome = co_await applySubtitleOffset(*held, preferences, audit, request);
+        co_return outcome;
+    };
+    const QString appData = root.appDataFolder();
+    l.writeDebugReport = [appData](AudioSyncResult result, QString videoPath) {
+        SubtitleSyncDebugReportPlace place;
+        place.appDataDir = appData;
+        place.appVersion = QCoreApplication::applicationVersion();
+        place.toClipboard = [](const QString& text) {
+            if (QClipboard* c = QGuiApplication::clipboard())
+                c->setText(text);
+        };
+        return SubtitleSyncDebugReport::write(result, videoPath, place);
+    };
+    l.batch = batch;
+    BackgroundJobGate* gate = &root.jobGate();
+    l.startBatch = [batch, gate](QList<SyncBatchItem> items) {
+        if (batch->isRunning())
+            return;
+        runSyncBatch(batch, gate, items);
+    };
+    l.newBatchId = [] { return newOperationId(); };
+    ChildProcesses* children = &root.childProcesses();
+    l.runBatchEstimate = [database, children]() -> QCoro::Task<SyncEstimateCounts> {
+        const std::shared_ptr<db::AppDatabase> held = database;
+        SyncEstimator estimator(*held, appFfprobePath, children);
+        const SyncEstimateCounts counts = co_await estimator.run();
+        co_return counts;
+    };
+    ProcessingCenter* processing = &root.processing();
+    l.processingStart = [processing](QString id, QString title) {
+        BackgroundJobEntry e;
+        e.id = id;
+        e.title = title;
+        e.state = ProcessingState::running;
+        e.startedAt = QDateTime::currentDateTime();
+        processing->upsert(e);
+    };
+    l.processingRunning = [processing](QString id) {
+        const std::optional<BackgroundJobEntry> e = processing->findById(id);
+        return e && e->state == ProcessingState::running;
+    };
+    l.processingProgress = [processing](QString id, int done, int total, QString detail) {
+        if (const std::optional<BackgroundJobEntry> e = processing->findById(id))
+            processing->upsert(e->withDone(done).withTotal(total).withStep(detail));
+    };
+    l.processingFinish = [processing](QString id, std::optional<QString> error) {
+        if (const std::optional<BackgroundJobEntry> e = processing->findById(id))
+            processing->upsert(e->withState(error ? ProcessingState::failed : ProcessingState::done)
+                                   .withError(error)
+                                   .withFinishedAt(QDateTime::currentDateTime()));
+    };
+}
+
 }  // namespace
 
-QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent)
+QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
+                                   QWidget* parent)
 {
     const std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     PreferencesAccess* preferences = &root.settings();
@@ -110,7 +212,28 @@ QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, QW
             co_await followRename(move, QStringLiteral("rename"), from, QStringLiteral("Subtitle Manager"), to);
         co_return followed.recorded;
     };
-    return new SubtitleManagerScreen(links, parent);
+    wireAudioSync(root, open, links.audioSync);
+    // The offsets applied from here, over the page that holds the screen.
+    auto self = std::make_shared<QPointer<QWidget>>();
+    CompositionRoot* program = &root;
+    OpenDatabase* opened = &open;
+    security::PinPrompts* lock = &prompts;
+    links.audioSync.openTrackRecord = [self, program, opened, lock] {
+        if (!*self)
+            return;
+        const ScreenBuilder builder = [program, opened, lock] {
+            return makeTrackRecordScreen(*program, *opened, *lock,
+                                         std::make_shared<track_record_view::TrackRecordSelection>(),
+                                         QStringLiteral("Subtitle Manager"), QStringLiteral("subtitle_offset"));
+        };
+        if (!openScreen(*self, builder))
+            noteNotInThisBuild(*self, QStringLiteral("The Track Record screen"));
+    };
+    auto* screen = new SubtitleManagerScreen(links, parent);
+    *self = screen;
+    QPointer<AudioSyncTab> tab(screen->audioSyncTab());
+    markAudioSyncReady(tab);
+    return screen;
 }
 
 }  // namespace pel::app

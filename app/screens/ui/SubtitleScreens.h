@@ -3,13 +3,19 @@
 
 class QWidget;
 
+namespace pel::security {
+class PinPrompts;
+}
+
 namespace pel::app {
 
 class CompositionRoot;
 class OpenDatabase;
 
 // The Subtitle Manager over the program's database, media servers, naming
-// settings and the library's own rename follow-up.
-QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent);
+// settings and the library's own rename follow-up; its Track Record opens
+// behind the app lock's prompts.
+QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
+                                   QWidget* parent);
 
 }  // namespace pel::app

@@ -29,6 +29,9 @@ SubtitleManagerScreen::SubtitleManagerScreen(SubtitleManagerLinks links, QWidget
         m_body->addWidget(body);
     };
     if (links.database) {
+        m_audioSync = new AudioSyncTab(*links.database, links.audioSync, m_body);
+        addTab(QStringLiteral("Audio sync"), m_audioSync);
+        addTab(QStringLiteral("Batch sync check"), new BatchSyncCheckPanel(links.audioSync.runBatchEstimate, m_body));
         m_episodeVerify = new EpisodeVerifyTab(*links.database, links.episodeVerify, m_body);
         addTab(QStringLiteral("Episode verify"), m_episodeVerify);
     }
@@ -41,8 +44,10 @@ SubtitleManagerScreen::SubtitleManagerScreen(SubtitleManagerLinks links, QWidget
 
 void SubtitleManagerScreen::choose(int index)
 {
-    for (int i = 0; i < m_tabs.size(); ++i)
+    for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setChecked(i == index);
+        m_tabs[i]->setKind(i == index ? KitButton::Kind::Accent : KitButton::Kind::Standard);
+    }
     m_body->setCurrentIndex(index);
 }
 

@@ -156,6 +156,7 @@ TEST_F(EpisodeVerifyTabTest, AFilterThatHidesEveryRowSaysSoAndDisablesTheRuns)
     managerLinks.episodeVerify = links();
     SubtitleManagerScreen screen(managerLinks);
     screen.show();
+    screen.tabButtons().last()->click();
     EpisodeVerifyTab* tab = screen.episodeVerifyTab();
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->model()->rowCount() == 1; }, 5000));

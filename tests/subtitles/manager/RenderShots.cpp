@@ -2,6 +2,7 @@
 // Renders the Subtitle Manager to PNG for a person to look at
 // (PEL_SHOTS_DIR); compares nothing.
 
+#include "core/ui/KitControls.h"
 #include "subtitles/manager/ui/SubtitleManagerScreen.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
@@ -61,11 +62,65 @@ TEST(RenderShots, SubtitleManagerEpisodeVerify)
         };
         auto* screen = new SubtitleManagerScreen(links);
         std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
+        screen->tabButtons().last()->click();
         EpisodeVerifyTab* tab = screen->episodeVerifyTab();
         ASSERT_TRUE(QTest::qWaitFor([&] { return tab->model()->rowCount() == 4; }, 5000));
         test::await(tab->verifyEpisodes(tab->model()->rows()));
         tab->list()->setCurrentIndex(tab->model()->index(0));
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_manager_episode_verify"), frame));
+    });
+}
+
+TEST(RenderShots, SubtitleManagerAudioSync)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(folder);
+    Q_UNUSED(folder);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        dbtest::StartupDatabase database;
+        test::TempDir dir;
+        const auto add = [&](const QString& show, int season, int number) {
+            const QString name = show + QStringLiteral(" S0%1E0%2").arg(season).arg(number);
+            db::LibraryEpisode e = dbtest::libraryEpisode(dir.write(name + QStringLiteral(".mkv"), "v"));
+            e.showName = show;
+            e.season = season;
+            e.episode = number;
+            e.hasSubtitle = true;
+            e.subtitlePath = dir.write(name + QStringLiteral(".en.srt"), "1\n");
+            return test::await(database->upsertLibraryEpisode(e));
+        };
+        QList<qint64> ids;
+        for (int i = 1; i <= 4; ++i)
+            ids << add(QStringLiteral("Harbour Lights"), 1, i);
+        ids << add(QStringLiteral("Alpine Station"), 2, 1);
+        SubtitleManagerLinks links;
+        links.database = database.database.get();
+        auto* screen = new SubtitleManagerScreen(links);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
+        AudioSyncTab* tab = screen->audioSyncTab();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->items().size() == 5; }, 5000));
+        const auto result = [&](qint64 id, double offset, double confidence) {
+            AudioSyncResult r;
+            for (const SyncCheckItem& row : tab->items())
+                if (row.id == id) {
+                    r.subtitlePath = row.subtitlePath;
+                    r.videoPath = row.videoPath;
+                }
+            r.suggestedOffset = offset;
+            r.confidence = confidence;
+            r.matchedPairs = 31;
+            r.totalSpeechOnsets = 120;
+            if (confidence == 0)
+                r.note = QStringLiteral("No speech segments detected");
+            tab->results().insert(indexedKey(QStringLiteral("episode"), id), r);
+        };
+        result(ids[0], 2.4, 0.87);
+        result(ids[1], 0, 0);
+        result(ids[2], 1.1, 0.42);
+        tab->setReady(true);
+        tab->list()->setCurrentIndex(tab->model()->index(2));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_manager_audio_sync"), frame));
+        screen->tabButtons()[1]->click();
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_manager_batch_sync_check"), frame));
     });
 }
 
