@@ -438,7 +438,7 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     m_expandAll->setToolTip(QStringLiteral("Open every group"));
     for (ComboBox* box : {m_view, m_reason, m_sort, m_grouped})
         box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_search->setMinimumWidth(140);
+    m_search->setMinimumWidth(220);
     tools->addWidget(m_view);
     tools->addWidget(m_reason);
     tools->addWidget(m_search, 1);
