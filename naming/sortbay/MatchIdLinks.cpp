@@ -18,10 +18,11 @@ QString matchIdSiteName(MatchIdSite site)
 bool isAllowedLinkHost(const QString& host)
 {
     static const QSet<QString> hosts{
-        QStringLiteral("thetvdb.com"),      QStringLiteral("www.themoviedb.org"), QStringLiteral("themoviedb.org"),
-        QStringLiteral("pelorin.app"),      QStringLiteral("www.pelorin.app"),    QStringLiteral("status.pelorin.app"),
-        QStringLiteral("api.pelorin.app"),  QStringLiteral("github.com"),         QStringLiteral("forum.pelorin.app"),
-        QStringLiteral("www.forum.pelorin.app"),
+        QStringLiteral("thetvdb.com"),       QStringLiteral("www.themoviedb.org"),
+        QStringLiteral("themoviedb.org"),    QStringLiteral("pelorin.app"),
+        QStringLiteral("www.pelorin.app"),   QStringLiteral("status.pelorin.app"),
+        QStringLiteral("api.pelorin.app"),   QStringLiteral("github.com"),
+        QStringLiteral("forum.pelorin.app"), QStringLiteral("www.forum.pelorin.app"),
     };
     return hosts.contains(host);
 }

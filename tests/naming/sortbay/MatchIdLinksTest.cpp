@@ -13,8 +13,12 @@ TEST(MatchIdLinks, SidecarNamesNeedTheBaseThenADot)
         const char* base;
         bool sidecar;
     } cases[] = {
-        {"Film.en.srt", "Film", true},   {"Film.srt", "Film.", false}, {"Film", "Film", false},
-        {"film.srt", "Film", false},     {"Filmx.srt", "Film", false}, {"Film.", "Film", true},
+        {"Film.en.srt", "Film", true},
+        {"Film.srt", "Film.", false},
+        {"Film", "Film", false},
+        {"film.srt", "Film", false},
+        {"Filmx.srt", "Film", false},
+        {"Film.", "Film", true},
         {"Show.S01E01.nfo", "Show.S01E01", true},
     };
     for (const Case& c : cases)

@@ -23,8 +23,7 @@ TEST(MatchIdLinkOpener, OpensOnlyOnlineOnAnAllowedHostAndSaysWhyNot)
         const char* title;  // the notice; empty: none
     } cases[] = {
         {"opened", true, "https://thetvdb.com/series/x", true, false, 1, ""},
-        {"offline, even an allowed host", false, "https://thetvdb.com/series/x", true, false, 0,
-         "Online mode is off"},
+        {"offline, even an allowed host", false, "https://thetvdb.com/series/x", true, false, 0, "Online mode is off"},
         {"a host not on the list", true, "https://thetvdb.com.evil.example/x", true, false, 0,
          "Could not open TheTVDB"},
         {"the launcher said no", true, "https://thetvdb.com/series/x", false, false, 1, "Could not open TheTVDB"},

@@ -52,8 +52,8 @@ TEST(NameChoices, TitlesOfARecordComeOnceEachInTheirOrder)
     EXPECT_FALSE(titles->titles[3].language) << "a two-letter code is no language";
 
     // The same English and original name counts once, as English only for an English original.
-    const Json english = {{"name", "Up"}, {"primary_name", "Up"}, {"localized_name", "Up"},
-                          {"originalLanguage", "eng"}};
+    const Json english = {
+        {"name", "Up"}, {"primary_name", "Up"}, {"localized_name", "Up"}, {"originalLanguage", "eng"}};
     const auto up = alternativeTitlesFromRecord(english, std::nullopt);
     ASSERT_TRUE(up);
     EXPECT_EQ(up->serviceName, QStringLiteral("Up"));
@@ -70,12 +70,14 @@ TEST(NameChoices, TitlesOfARecordComeOnceEachInTheirOrder)
 
 TEST(NameChoices, APickComesToAChoiceNothingOrAProblem)
 {
-    const AlternativeTitles titles{QStringLiteral("Service"),
-                                   {{QStringLiteral("English Name"), QStringLiteral("english"), QStringLiteral("eng")}}};
+    const AlternativeTitles titles{
+        QStringLiteral("Service"),
+        {{QStringLiteral("English Name"), QStringLiteral("english"), QStringLiteral("eng")}}};
     const std::optional<QString> none;
     const std::optional<QString> current = QStringLiteral("English Name");
 
-    EXPECT_TRUE(std::holds_alternative<NothingToChange>(computeTitleChoice(QStringLiteral("service"), titles, {}, none)));
+    EXPECT_TRUE(
+        std::holds_alternative<NothingToChange>(computeTitleChoice(QStringLiteral("service"), titles, {}, none)));
     const NamePick back = computeTitleChoice(QStringLiteral("service"), titles, {}, current);
     ASSERT_TRUE(std::holds_alternative<TitleChoice>(back));
     EXPECT_TRUE(std::get<TitleChoice>(back).backToService);
