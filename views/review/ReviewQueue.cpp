@@ -5,6 +5,7 @@
 #include "views/library/ShowGrouping.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace pel::views {
 
@@ -459,6 +460,79 @@ QString fixMatchRequestKey(const FixMatchRequest& request)
             return QStringLiteral("movie:") + QString::number(request.film ? request.film->id : 0);
         default: return QStringLiteral("episode:") + QString::number(request.episode ? request.episode->id : 0);
     }
+}
+
+std::optional<FixMatchRequest> refreshFixMatchRequest(const FixMatchRequest& request,
+                                                      const QList<db::LibraryEpisode>* episodes,
+                                                      const QList<db::LibraryMovie>* films, const ReviewQueue& queue)
+{
+    FixMatchRequest r = request;
+    switch (request.kind) {
+        case FixMatchKind::show: {
+            const QList<db::LibraryEpisode> rows = queue.showEpisodes.value(request.showName.value_or(QString()));
+            if (rows.isEmpty())
+                return std::nullopt;
+            r.episodes = rows;
+            return r;
+        }
+        case FixMatchKind::movie: {
+            if (!films || !request.film)
+                return r;
+            for (const db::LibraryMovie& f : *films)
+                if (f.id == request.film->id) {
+                    r.film = f;
+                    return r;
+                }
+            return std::nullopt;
+        }
+        default: {
+            if (!episodes || !request.episode)
+                return r;
+            for (const db::LibraryEpisode& e : *episodes)
+                if (e.id == request.episode->id) {
+                    r.episode = e;
+                    return r;
+                }
+            return std::nullopt;
+        }
+    }
+}
+
+namespace {
+
+template <typename T>
+QString signaturePart(const std::optional<T>& value)
+{
+    if (!value)
+        return QStringLiteral("null");
+    if constexpr (std::is_same_v<T, QString>)
+        return *value;
+    else
+        return QString::number(*value);
+}
+
+}  // namespace
+
+QString matchSignature(const db::LibraryEpisode& row)
+{
+    return QStringList{QString::number(row.id),
+                       signaturePart(row.showName),
+                       signaturePart(row.season),
+                       signaturePart(row.episode),
+                       signaturePart(row.seriesTvdbId),
+                       signaturePart(row.seriesTmdbId),
+                       row.matchStatus,
+                       signaturePart(row.matchSource),
+                       signaturePart(row.matchConfidence)}
+        .join(QLatin1Char('|'));
+}
+
+QString matchSignature(const db::LibraryMovie& row)
+{
+    return QStringList{QString::number(row.id),        signaturePart(row.title),          signaturePart(row.year),
+                       signaturePart(row.tmdbId),      signaturePart(row.tvdbId),         row.matchStatus,
+                       signaturePart(row.matchSource), signaturePart(row.matchConfidence)}
+        .join(QLatin1Char('|'));
 }
 
 }  // namespace pel::views

@@ -132,5 +132,16 @@ struct FixMatchRequest {
 };
 std::optional<FixMatchRequest> fixMatchRequestFor(const ReviewFixEntry& entry, const ReviewQueue& queue);
 QString fixMatchRequestKey(const FixMatchRequest& request);
+// The request again over the current rows, just before its dialog: none when
+// its row (or every row of its show) has gone. A list that is not available
+// (null) leaves the request as it was.
+std::optional<FixMatchRequest> refreshFixMatchRequest(const FixMatchRequest& request,
+                                                      const QList<db::LibraryEpisode>* episodes,
+                                                      const QList<db::LibraryMovie>* films, const ReviewQueue& queue);
+
+// The match fields of a row joined with bars, absent values as "null": two
+// differ exactly when a fix changed what the library believes of the file.
+QString matchSignature(const db::LibraryEpisode& row);
+QString matchSignature(const db::LibraryMovie& row);
 
 }  // namespace pel::views

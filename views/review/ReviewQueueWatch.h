@@ -26,6 +26,9 @@ public:
     void start();
     const ReviewQueue& queue() const { return m_queue; }
     int count() const { return int(m_queue.items.size()); }
+    // Every library row as last read; null until the first read.
+    const QList<db::LibraryEpisode>* allEpisodes() const { return m_episodesLoaded ? &m_episodes->rows() : nullptr; }
+    const QList<db::LibraryMovie>* allFilms() const { return m_filmsLoaded ? &m_films->rows() : nullptr; }
 
     // Records the outcome for every path; the paths leave the queue.
     QCoro::Task<> recordDecision(QStringList paths, DismissalOutcome outcome);

@@ -4,7 +4,11 @@
 
 #include "core/ui/KitControls.h"
 #include "views/review/ReviewQueueWatch.h"
+#include "views/review/ui/FixMatchDialog.h"
 #include "views/review/ui/NeedsReviewTab.h"
+
+#include <QItemSelectionModel>
+#include <QPointer>
 
 #include <QListView>
 #include <QTemporaryDir>
@@ -47,6 +51,29 @@ QString factOf(const MatchReviewPanel& panel, const QString& key)
     return QStringLiteral("<none>");
 }
 
+// The fix-match dialog the tab has open, once it shows; null after 5 s.
+// The previous one must be gone first: a new dialog may reuse its address.
+FixMatchDialog* openDialog(QWidget& tab, QPointer<FixMatchDialog> previous = nullptr)
+{
+    FixMatchDialog* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            if (previous)
+                return false;
+            for (FixMatchDialog* d : tab.findChildren<FixMatchDialog*>())
+                if (d->isVisible() && !d->outcome())
+                    found = d;
+            return found != nullptr;
+        },
+        5000);
+    return found;
+}
+
+QLabel* labelNamed(QWidget& tab, const char* name)
+{
+    return tab.findChild<QLabel*>(QString::fromLatin1(name));
+}
+
 }  // namespace
 
 TEST(NeedsReviewTab, ALowConfidenceMatchIsListedAndLooksRightTakesItOutUntilUndone)
@@ -71,7 +98,7 @@ TEST(NeedsReviewTab, ALowConfidenceMatchIsListedAndLooksRightTakesItOutUntilUndo
     tab.decide(tab.viewModel().items, DismissalOutcome::accepted, true);
     ASSERT_TRUE(w.waitForCount(0));
     EXPECT_EQ(tab.model()->rowCount(), 0);
-    EXPECT_EQ(tab.emptyText()->text(), QStringLiteral("Nothing needs review"));
+    EXPECT_EQ(tab.emptyText()->text(), QStringLiteral("Everything PEL added, it was sure about."));
     EXPECT_EQ(tab.panel(), nullptr) << "the panel closes with its item";
     EXPECT_EQ(w.movieRow(unsure.id).matchSource, QStringLiteral("auto")) << "a decision changes no row";
 
@@ -143,4 +170,73 @@ TEST(NeedsReviewTab, ASearchThatHidesEverythingOffersToShowEverything)
     everything->click();
     EXPECT_EQ(tab.model()->rowCount(), 1);
     EXPECT_TRUE(tab.searchBox()->text().isEmpty());
+}
+
+TEST(NeedsReviewTab, AFixRunKeepsOnlyTheSkippedAndUnreachedItemsSelected)
+{
+    TabWorld w;
+    for (const char* show : {"A", "B", "C"})
+        w.addEpisode(QStringLiteral("/tv/%1/Season 1/x.mkv").arg(QLatin1String(show)), QString::fromLatin1(show), 1,
+                     std::nullopt, 5, QStringLiteral("Matched"), 95);
+    w.startWatch();
+    ASSERT_TRUE(w.waitForCount(3));
+    NeedsReviewTab tab(w.tabLinks());
+    tab.show();
+    EXPECT_EQ(labelNamed(tab, "review-subline")->text(), QStringLiteral("3 items to review"));
+    EXPECT_TRUE(labelNamed(tab, "review-showing-line")->text().startsWith(QStringLiteral("Showing all 3")));
+    tab.findChild<ComboBox*>(QStringLiteral("review-group-by"))->setCurrentIndex(1);  // one row per file
+    ASSERT_EQ(tab.model()->rowCount(), 3);
+    tab.list()->selectAll();
+    ASSERT_EQ(tab.selectedItems().size(), 3);
+
+    tab.fixItems(tab.selectedItems());
+    auto* bulkFix = tab.findChild<KitButton*>(QStringLiteral("review-bulk-fix"));
+    ASSERT_NE(bulkFix, nullptr);
+    EXPECT_FALSE(bulkFix->isEnabled()) << "one run at a time";
+    FixMatchDialog* first = openDialog(tab);
+    ASSERT_NE(first, nullptr);
+    first->confirmButton()->click();  // the first is settled
+    FixMatchDialog* second = openDialog(tab, first);
+    ASSERT_NE(second, nullptr);
+    second->skipButton()->click();
+    FixMatchDialog* third = openDialog(tab, second);
+    ASSERT_NE(third, nullptr);
+    third->closeButton()->click();  // Stop: the third is not reached
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bulkFix->isEnabled(); }, 5000));
+
+    QStringList kept;
+    for (const ReviewItem& i : tab.selectedItems())
+        kept << i.path;
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("/tv/B/Season 1/x.mkv"), QStringLiteral("/tv/C/Season 1/x.mkv")}));
+}
+
+TEST(NeedsReviewTab, AFixFromThePanelThatChangesNothingKeepsThePanelOnItsItem)
+{
+    TabWorld w;
+    const db::LibraryMovie a =
+        w.addMovie(QStringLiteral("/films/A (2001)/A.mkv"), QStringLiteral("A"), QStringLiteral("2001"));
+    w.addMovie(QStringLiteral("/films/B (2002)/B.mkv"), QStringLiteral("B"), QStringLiteral("2002"));
+    w.startWatch();
+    ASSERT_TRUE(w.waitForCount(2));
+    NeedsReviewTab tab(w.tabLinks());
+    tab.show();
+    tab.openItem(a.filePath);
+    tab.fixOne(tab.viewModel().items[0], false);
+    FixMatchDialog* dialog = openDialog(tab);
+    ASSERT_NE(dialog, nullptr);
+    auto* bulkFix = tab.findChild<KitButton*>(QStringLiteral("review-bulk-fix"));
+    ASSERT_NE(bulkFix, nullptr);
+    EXPECT_FALSE(bulkFix->isEnabled());
+    const QPointer<FixMatchDialog> closed(dialog);
+    dialog->closeButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bulkFix->isEnabled(); }, 5000)) << "the fix has ended";
+    ASSERT_NE(tab.panel(), nullptr);
+    EXPECT_EQ(tab.panel()->path(), a.filePath) << "nothing changed, so the panel stays";
+
+    tab.fixOne(tab.viewModel().items[0], false);
+    dialog = openDialog(tab, closed);
+    ASSERT_NE(dialog, nullptr);
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.panel() && tab.panel()->path() != a.filePath; }, 5000))
+        << "a confirmed match moves the panel on to the next item";
 }

@@ -231,3 +231,61 @@ TEST(ReviewQueue, TheNextItemAndTheFixEntries)
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(movies, 1);
 }
+
+TEST(ReviewQueue, ARequestIsTakenAgainFromTheCurrentRowsBeforeItsDialog)
+{
+    db::LibraryEpisode e = ep(QStringLiteral("/tv/A/a1.mkv"), QStringLiteral("A"), 1, std::nullopt);
+    e.id = 7;
+    db::LibraryMovie m = film(QStringLiteral("/films/F.mkv"), QStringLiteral("F"), "Mismatch");
+    m.id = 9;
+    const ReviewQueue queue = buildReviewQueue({e}, {m}, {});
+
+    FixMatchRequest episode;
+    episode.kind = FixMatchKind::episode;
+    episode.episode = e;
+    FixMatchRequest movie;
+    movie.kind = FixMatchKind::movie;
+    movie.film = m;
+    FixMatchRequest show;
+    show.kind = FixMatchKind::show;
+    show.showName = QStringLiteral("A");
+    FixMatchRequest goneShow = show;
+    goneShow.showName = QStringLiteral("Nobody");
+
+    db::LibraryEpisode renumbered = e;
+    renumbered.episode = 3;
+    const QList<db::LibraryEpisode> current{renumbered};
+    const QList<db::LibraryMovie> noFilms;
+
+    const auto again = refreshFixMatchRequest(episode, &current, &noFilms, queue);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->episode->episode, 3) << "the row as it is now";
+    EXPECT_FALSE(refreshFixMatchRequest(movie, &current, &noFilms, queue)) << "the film row has gone";
+    const auto unknown = refreshFixMatchRequest(movie, nullptr, nullptr, queue);
+    ASSERT_TRUE(unknown) << "lists not read yet leave the request alone";
+    EXPECT_EQ(unknown->film->id, 9);
+    const auto whole = refreshFixMatchRequest(show, &current, &noFilms, queue);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->episodes.size(), 1);
+    EXPECT_FALSE(refreshFixMatchRequest(goneShow, &current, &noFilms, queue));
+}
+
+TEST(ReviewQueue, MatchSignaturesChangeWithTheMatchAlone)
+{
+    db::LibraryEpisode e = ep(QStringLiteral("/tv/A/a1.mkv"), QStringLiteral("A"), 1, std::nullopt);
+    e.id = 4;
+    e.seriesTvdbId = 12;
+    EXPECT_EQ(matchSignature(e), QStringLiteral("4|A|1|null|12|null|Matched|auto|90"));
+    db::LibraryEpisode sized = e;
+    sized.fileSize = 123;
+    EXPECT_EQ(matchSignature(sized), matchSignature(e)) << "facts outside the match leave it alone";
+    db::LibraryEpisode confirmed = e;
+    confirmed.matchSource = QStringLiteral("user");
+    EXPECT_NE(matchSignature(confirmed), matchSignature(e));
+
+    db::LibraryMovie m = film(QStringLiteral("/films/F.mkv"), QStringLiteral("F"), "Unmatched");
+    m.id = 2;
+    m.year = QStringLiteral("1999");
+    m.tmdbId = 5;
+    EXPECT_EQ(matchSignature(m), QStringLiteral("2|F|1999|5|null|Unmatched|auto|null"));
+}

@@ -745,26 +745,43 @@ void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, 
 QCoro::Task<int> walkFixMatchItems(FixMatchDialogLinks links, FixMatchNoticeLinks notices, QWidget* context,
                                    QList<FixMatchSubject> subjects)
 {
+    const std::function<std::optional<FixMatchSubject>(int)> asGiven;
+    const FixMatchWalkResult result =
+        co_await walkFixMatchSubjects(std::move(links), std::move(notices), context, std::move(subjects), asGiven);
+    co_return result.fixed;
+}
+
+QCoro::Task<FixMatchWalkResult> walkFixMatchSubjects(FixMatchDialogLinks links, FixMatchNoticeLinks notices,
+                                                     QWidget* context, QList<FixMatchSubject> subjects,
+                                                     std::function<std::optional<FixMatchSubject>(int index)> refresh)
+{
     QPointer<QWidget> screen(context);
-    int fixed = 0;
+    FixMatchWalkResult result;
     const int count = int(subjects.size());
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    for (; i < count; ++i) {
         if (!screen)
             break;
-        FixMatchSubject subject = subjects[i];
+        std::optional<FixMatchSubject> subject = refresh ? refresh(i) : std::optional<FixMatchSubject>(subjects[i]);
+        if (!subject)
+            continue;
         if (count >= 2) {
-            subject.walkIndex = i + 1;
-            subject.walkCount = count;
+            subject->walkIndex = i + 1;
+            subject->walkCount = count;
         }
-        const std::optional<FixMatchOutcome> outcome = co_await openFixMatchDialog(links, screen.data(), subject);
+        const std::optional<FixMatchOutcome> outcome = co_await openFixMatchDialog(links, screen.data(), *subject);
         if (!outcome || !screen)
             break;
-        if (outcome->skipped)
+        if (outcome->skipped) {
+            result.left << i;
             continue;
-        ++fixed;
+        }
+        ++result.fixed;
         showFixMatchOutcomeNotice(screen.data(), *outcome, notices);
     }
-    co_return fixed;
+    for (; i < count; ++i)
+        result.left << i;
+    co_return result;
 }
 
 }  // namespace pel::views

@@ -166,4 +166,14 @@ void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, 
 QCoro::Task<int> walkFixMatchItems(FixMatchDialogLinks links, FixMatchNoticeLinks notices, QWidget* context,
                                    QList<FixMatchSubject> subjects);
 
+struct FixMatchWalkResult {
+    int fixed = 0;
+    QList<int> left;  // indexes of the subjects skipped or not reached
+};
+// The walk, each subject taken again just before its dialog by `refresh`
+// (given its index): none there passes over a subject whose rows have gone.
+QCoro::Task<FixMatchWalkResult> walkFixMatchSubjects(
+    FixMatchDialogLinks links, FixMatchNoticeLinks notices, QWidget* context, QList<FixMatchSubject> subjects,
+    std::function<std::optional<FixMatchSubject>(int index)> refresh = {});
+
 }  // namespace pel::views

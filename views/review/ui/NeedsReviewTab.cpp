@@ -13,7 +13,6 @@
 #include "views/review/ReviewQueueWatch.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +33,9 @@ namespace {
 
 constexpr int kDecisionNoticeMs = 12000;
 constexpr int kSentNoticeMs = 6000;
+const QString kFixRunTip = QStringLiteral(
+    "Open Fix match for each, one at a time: once for each show whose match is in doubt, and once for each film or "
+    "file. Closing a dialog without a change stops the run.");
 
 enum Role { TitleRole = Qt::UserRole + 1 };
 
@@ -245,6 +247,14 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
             styleLabel(value, 10);
             grid->addWidget(label, i, 0, Qt::AlignTop);
             grid->addWidget(value, i, 1);
+            if (name == QStringLiteral("The file") && rows[i].first == QStringLiteral("Path")) {
+                auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy the full path"));
+                copy->setObjectName(QStringLiteral("match-review-copy-path"));
+                connect(copy, &QToolButton::clicked, this, [this, path = rows[i].second] {
+                    copyToClipboardWithNotice(this, path, QStringLiteral("full path"));
+                });
+                grid->addWidget(copy, i, 2, Qt::AlignTop);
+            }
             m_facts.append({name + u'/' + rows[i].first, rows[i].second});
         }
         bodyCol->addLayout(grid);
@@ -279,7 +289,8 @@ MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& qu
     if (item.section == ReviewSection::movies) {
         const QString t = filmRow ? filmRow->title.value_or(QString()).trimmed() : QString();
         has.append({QStringLiteral("Title"), t.isEmpty() ? QStringLiteral("None yet") : t});
-        has.append({QStringLiteral("Year"), item.year.value_or(QStringLiteral("—"))});
+        const QString year = item.year.value_or(QString()).trimmed();
+        has.append({QStringLiteral("Year"), year.isEmpty() ? QStringLiteral("—") : year});
         if (filmRow)
             has.append({QStringLiteral("Match"), matchStatusText(filmRow->matchStatus, filmRow->matchConfidence,
                                                                  isUserMatchSource(filmRow->matchSource))});
@@ -397,6 +408,10 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     auto* heading = new QLabel(QStringLiteral("Needs review"));
     styleLabel(heading, 16, TextTone::Primary, QFont::DemiBold);
     col->addWidget(heading);
+    m_subline = new QLabel;
+    m_subline->setObjectName(QStringLiteral("review-subline"));
+    styleLabel(m_subline, 10, TextTone::Secondary);
+    col->addWidget(m_subline);
     auto* tools = new QHBoxLayout;
     m_view = new ComboBox;
     m_view->setObjectName(QStringLiteral("review-view"));
@@ -406,22 +421,31 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     m_reason->addItem(QStringLiteral("Any reason"));
     for (const ReviewReason r : reviewReasonDisplayOrder())
         m_reason->addItem(reviewReasonLabel(r));
-    m_search = new TextBox(QStringLiteral("Search names and paths"));
+    m_search = new TextBox(QStringLiteral("Search name, show, film or folder..."));
     m_search->setObjectName(QStringLiteral("review-search"));
     m_sort = new ComboBox;
     m_sort->setObjectName(QStringLiteral("review-sort"));
     m_sort->addItems({QStringLiteral("By show or film"), QStringLiteral("By file name"), QStringLiteral("By reason"),
                       QStringLiteral("By date added")});
-    m_grouped = new QCheckBox(QStringLiteral("Group"));
-    m_grouped->setChecked(true);
-    for (ComboBox* box : {m_view, m_reason, m_sort})
+    m_grouped = new ComboBox;
+    m_grouped->setObjectName(QStringLiteral("review-group-by"));
+    m_grouped->addItems({QStringLiteral("Show or film"), QStringLiteral("No grouping")});
+    m_collapseAll = new KitButton(QStringLiteral("Collapse all"));
+    m_collapseAll->setObjectName(QStringLiteral("review-collapse-all"));
+    m_collapseAll->setToolTip(QStringLiteral("Fold every group to its header"));
+    m_expandAll = new KitButton(QStringLiteral("Expand all"));
+    m_expandAll->setObjectName(QStringLiteral("review-expand-all"));
+    m_expandAll->setToolTip(QStringLiteral("Open every group"));
+    for (ComboBox* box : {m_view, m_reason, m_sort, m_grouped})
         box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_search->setMinimumWidth(140);
+    m_search->setMinimumWidth(220);
     tools->addWidget(m_view);
     tools->addWidget(m_reason);
     tools->addWidget(m_search, 1);
     tools->addWidget(m_sort);
     tools->addWidget(m_grouped);
+    tools->addWidget(m_collapseAll);
+    tools->addWidget(m_expandAll);
     col->addLayout(tools);
 
     m_selectionBar = new QWidget;
@@ -436,16 +460,36 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
         b->setObjectName(QString::fromLatin1(id));
         connect(b, &QPushButton::clicked, this, std::move(run));
         selection->addWidget(b);
+        return b;
     };
-    bulk(QStringLiteral("Looks right"), "review-bulk-right",
-         [this] { decide(selectedItems(), DismissalOutcome::accepted, false); });
-    bulk(QStringLiteral("Ignore"), "review-bulk-ignore",
-         [this] { decide(selectedItems(), DismissalOutcome::ignored, false); });
     if (m_links.sendToSortbay)
-        bulk(QStringLiteral("Send to Sortbay"), "review-bulk-send", [this] { sendItemsToSortbay(selectedItems()); });
-    if (m_links.fixMatch.services.database)
-        bulk(QStringLiteral("Fix match…"), "review-bulk-fix", [this] { fixItems(selectedItems()); });
+        bulk(QStringLiteral("Send to Sortbay"), "review-bulk-send", [this] { sendItemsToSortbay(selectedItems()); })
+            ->setToolTip(QStringLiteral("Look these up and rebuild their names. This is where a file PEL never "
+                                        "understood gets fixed. They leave this queue."));
+    if (m_links.fixMatch.services.database) {
+        m_bulkFix = bulk(QStringLiteral("Fix match…"), "review-bulk-fix", [this] { fixItems(selectedItems()); });
+        m_bulkFix->setToolTip(kFixRunTip);
+    }
+    bulk(QStringLiteral("Looks right"), "review-bulk-right",
+         [this] { decide(selectedItems(), DismissalOutcome::accepted, false); })
+        ->setToolTip(
+            QStringLiteral("These are right as they stand. They leave the queue and nothing about them changes."));
+    bulk(QStringLiteral("Ignore"), "review-bulk-ignore",
+         [this] { decide(selectedItems(), DismissalOutcome::ignored, false); })
+        ->setToolTip(QStringLiteral(
+            "Stop asking about these. They stay in your library unchanged; renaming one brings it back."));
+    if (m_links.revealInFileManager) {
+        m_bulkFolders = bulk(QStringLiteral("Open folder"), "review-bulk-folders",
+                             [this] { QCoro::connect(openFoldersTask(selectedItems(), true), this, [] {}); });
+        m_bulkFolders->setToolTip(QStringLiteral("Open the folders these files are in, one window per folder."));
+    }
+    bulk(QStringLiteral("Clear"), "review-bulk-clear", [this] { m_list->clearSelection(); });
     col->addWidget(m_selectionBar);
+    m_showingLine = new QLabel;
+    m_showingLine->setObjectName(QStringLiteral("review-showing-line"));
+    m_showingLine->setWordWrap(true);
+    styleLabel(m_showingLine, 10, TextTone::Muted);
+    col->addWidget(m_showingLine);
 
     m_pages = new QStackedWidget;
     auto* empty = new QWidget;
@@ -501,8 +545,22 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
         m_settings.sort = sorts[std::clamp(i, 0, 3)];
         refresh();
     });
-    connect(m_grouped, &QCheckBox::toggled, this, [this](bool on) {
-        m_settings.grouped = on;
+    connect(m_grouped, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_settings.grouped = i == 0;
+        refresh();
+    });
+    connect(m_collapseAll, &QPushButton::clicked, this, [this] {
+        if (searching())
+            m_folds.foldedWhileSearching = m_viewModel.foldableKeys;
+        else
+            m_folds.unfoldedGroups.clear();
+        refresh();
+    });
+    connect(m_expandAll, &QPushButton::clicked, this, [this] {
+        if (searching())
+            m_folds.foldedWhileSearching.clear();
+        else
+            m_folds.unfoldedGroups = m_viewModel.foldableKeys;
         refresh();
     });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -524,11 +582,8 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
             openItem(e.item->path);
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, &NeedsReviewTab::showMenu);
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        const qsizetype n = selectedItems().size();
-        m_selectionBar->setVisible(n > 0);
-        m_selectionLine->setText(countWithNoun(n, QStringLiteral("item")) + QStringLiteral(" selected"));
-    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &NeedsReviewTab::refreshSelectionBar);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_openPath)
@@ -588,20 +643,76 @@ void NeedsReviewTab::refresh()
         if (const int r = m_model->rowOfPath(p); r >= 0)
             m_list->selectionModel()->select(m_model->index(r), QItemSelectionModel::Select);
     const bool loading = m_links.queue && m_links.queue->queue().loading && all.isEmpty();
+    const qsizetype n = all.size();
+    m_subline->setText(loading ? QStringLiteral("Reading your library…")
+                       : n > 0
+                           ? (n == 1 ? QStringLiteral("1 item to review") : QStringLiteral("%1 items to review").arg(n))
+                           : QStringLiteral("Nothing waiting"));
     if (m_model->rowCount() > 0) {
         m_pages->setCurrentWidget(m_list);
     } else {
         m_pages->setCurrentIndex(0);
         const bool filtered = !all.isEmpty();
-        m_emptyTitle->setText(loading    ? QStringLiteral("Reading the library…")
-                              : filtered ? QStringLiteral("Nothing here matches the search and filters.")
-                                         : QStringLiteral("Nothing needs review"));
-        m_emptyText->setText(filtered || loading ? QString()
-                                                 : QStringLiteral("Every file in the library was identified with "
-                                                                  "confidence, or you have settled it."));
+        const bool narrowed = m_settings.reasonFilter || searching();
+        m_emptyTitle->setText(loading     ? QStringLiteral("Reading your library…")
+                              : !filtered ? QStringLiteral("Everything PEL added, it was sure about.")
+                              : narrowed  ? QStringLiteral("Nothing here matches the search and filters.")
+                              : m_settings.view == ReviewView::movies ? QStringLiteral("No films need review.")
+                              : m_settings.view == ReviewView::tv     ? QStringLiteral("No TV episodes need review.")
+                                                                      : QStringLiteral("Nothing needs review."));
+        m_emptyText->setText(
+            filtered || loading
+                ? QString()
+                : QStringLiteral("Nothing is waiting. Anything PEL cannot confidently identify lands here instead of "
+                                 "joining your library quietly: an episode with no season or episode number, a show "
+                                 "named after its folder because nothing in it said what it was, a show name taken "
+                                 "from the folder rather than the file, or a show or film whose match needs a "
+                                 "decision. What you mark as right or ignore does not come back unless the file is "
+                                 "renamed."));
         m_showEverything->setVisible(filtered);
     }
+    // Folding only matters for groups of two or more.
+    const bool foldable = m_settings.grouped && !m_viewModel.foldableKeys.isEmpty();
+    m_collapseAll->setVisible(foldable);
+    m_expandAll->setVisible(foldable);
+    if (foldable) {
+        int unfolded = 0;
+        for (const QString& key : m_viewModel.foldableKeys)
+            if (searching() ? !m_folds.foldedWhileSearching.contains(key) : m_folds.unfoldedGroups.contains(key))
+                ++unfolded;
+        m_collapseAll->setEnabled(unfolded > 0);
+        m_expandAll->setEnabled(unfolded < m_viewModel.foldableKeys.size());
+    }
+    m_showingLine->setText(
+        (m_viewModel.items.size() == n ? QStringLiteral("Showing all %1").arg(n)
+                                       : QStringLiteral("Showing %1 of %2").arg(m_viewModel.items.size()).arg(n)) +
+        QStringLiteral("  ·  Click to select, Shift-click for a range, double-click to open, right-click for every "
+                       "action"));
+    refreshSelectionBar();
     rebuildPanel();
+}
+
+bool NeedsReviewTab::searching() const
+{
+    return !m_settings.searchText.trimmed().isEmpty();
+}
+
+void NeedsReviewTab::refreshSelectionBar()
+{
+    const QList<ReviewItem> items = selectedItems();
+    m_selectionBar->setVisible(!items.isEmpty());
+    m_selectionLine->setText(QStringLiteral("%1 selected").arg(items.size()));
+    if (m_bulkFix) {
+        m_bulkFix->setEnabled(!m_fixRunActive);
+        m_bulkFix->setToolTip(m_fixRunActive ? QStringLiteral("A Fix match run is already going.") : kFixRunTip);
+    }
+    if (m_bulkFolders) {
+        QSet<QString> folders;
+        for (const ReviewItem& i : items)
+            folders.insert(folderOf(i.path));
+        m_bulkFolders->setText(folders.size() >= 2 ? QStringLiteral("Open %1 folders").arg(folders.size())
+                                                   : QStringLiteral("Open folder"));
+    }
 }
 
 void NeedsReviewTab::rebuildPanel()
@@ -652,8 +763,7 @@ void NeedsReviewTab::closePanel()
 
 void NeedsReviewTab::toggleGroup(const QString& key)
 {
-    QSet<QString>& set =
-        m_settings.searchText.trimmed().isEmpty() ? m_folds.unfoldedGroups : m_folds.foldedWhileSearching;
+    QSet<QString>& set = searching() ? m_folds.foldedWhileSearching : m_folds.unfoldedGroups;
     if (!set.remove(key))
         set.insert(key);
     refresh();
@@ -730,7 +840,8 @@ QCoro::Task<> NeedsReviewTab::decideTask(QList<ReviewItem> items, DismissalOutco
         co_await m_links.queue->recordDecision(paths, outcome);
     } catch (const std::exception& e) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("Could not record the decision"), std::nullopt, e);
+            postAppNotice(this, QStringLiteral("Could not record that decision"),
+                          QStringLiteral("Nothing about the files changed. Try again."), e);
         co_return;
     }
     if (!*alive)
@@ -752,17 +863,10 @@ QCoro::Task<> NeedsReviewTab::decideTask(QList<ReviewItem> items, DismissalOutco
     auto* bar = new NoticeBar(NoticeSeverity::Success, title, text, undo);
     bar->setObjectName(QStringLiteral("review-decision-notice"));
     QPointer<NoticeBar> barGuard(bar);
-    ReviewQueueWatch* queue = m_links.queue;
-    QPointer<NeedsReviewTab> self(this);
-    connect(undo, &QPushButton::clicked, this, [barGuard, queue, paths, self] {
+    connect(undo, &QPushButton::clicked, this, [this, barGuard, paths] {
         if (barGuard)
             emit barGuard->closeRequested();
-        QCoro::connect(queue->putBack(paths), self.data(), [self, n = paths.size()] {
-            if (self)
-                ScreenNotices(self.data())
-                    .notice(NoticeSeverity::Info,
-                            QStringLiteral("Put %1 back in the queue.").arg(countWithNoun(n, QStringLiteral("item"))));
-        });
+        QCoro::connect(putBackTask(paths), this, [] {});
     });
     ScreenNotices(this).show(bar, kDecisionNoticeMs);
     if (next) {
@@ -773,6 +877,25 @@ QCoro::Task<> NeedsReviewTab::decideTask(QList<ReviewItem> items, DismissalOutco
         m_openPath.reset();
     }
     rebuildPanel();
+}
+
+QCoro::Task<> NeedsReviewTab::putBackTask(QStringList paths)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        co_await m_links.queue->putBack(paths);
+    } catch (const std::exception& e) {
+        if (*alive)
+            postAppNotice(
+                this,
+                paths.size() == 1 ? QStringLiteral("Could not put it back") : QStringLiteral("Could not put them back"),
+                QStringLiteral("Try again."), e);
+        co_return;
+    }
+    if (*alive)
+        ScreenNotices(this).notice(
+            NoticeSeverity::Info,
+            QStringLiteral("Put %1 back in the queue.").arg(countWithNoun(paths.size(), QStringLiteral("item"))));
 }
 
 void NeedsReviewTab::sendItemsToSortbay(QList<ReviewItem> items)
@@ -793,7 +916,10 @@ QCoro::Task<> NeedsReviewTab::sendTask(QList<ReviewItem> items)
             co_await m_links.queue->recordDecision(paths, DismissalOutcome::accepted);
     } catch (const std::exception& e) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("Could not send the files to the Sortbay"), std::nullopt, e);
+            postAppNotice(this,
+                          QStringLiteral("Could not send %1 to the Sortbay")
+                              .arg(countWithNoun(paths.size(), QStringLiteral("item"))),
+                          QStringLiteral("Nothing was renamed. Try again."), e);
         co_return;
     }
     if (!*alive)
@@ -817,7 +943,7 @@ void NeedsReviewTab::fixItems(QList<ReviewItem> items)
 {
     if (items.isEmpty() || m_fixRunActive || !m_links.queue)
         return;
-    QCoro::connect(fixTask(fixEntriesFor(items), std::nullopt), this, [] {});
+    QCoro::connect(fixTask(fixEntriesFor(items), std::nullopt, false), this, [] {});
 }
 
 void NeedsReviewTab::fixOne(const ReviewItem& item, bool wholeShow)
@@ -835,40 +961,132 @@ void NeedsReviewTab::fixOne(const ReviewItem& item, bool wholeShow)
         entries << ReviewFixEntry{ReviewFixKind::episode, item.fileName, {item}};
     else
         entries = fixEntriesFor({item});
-    QCoro::connect(fixTask(entries, next), this, [] {});
+    QCoro::connect(fixTask(entries, next, true), this, [] {});
 }
 
-QCoro::Task<> NeedsReviewTab::fixTask(QList<ReviewFixEntry> entries, std::optional<QString> next)
+namespace {
+
+FixMatchSubject subjectOf(const FixMatchRequest& r)
+{
+    FixMatchSubject s;
+    s.kind = r.kind;
+    s.film = r.film;
+    s.episode = r.episode;
+    s.showName = r.showName;
+    s.episodes = r.episodes;
+    return s;
+}
+
+// The match fields of the file's own row as the database holds them now;
+// none when it has no row.
+QCoro::Task<std::optional<QString>> readMatchSignature(db::AppDatabase* database, ReviewItem item)
+{
+    if (item.section == ReviewSection::movies) {
+        const std::optional<db::LibraryMovie> film = co_await database->movieByPath(item.path);
+        if (!film)
+            co_return std::nullopt;
+        const QString signature = matchSignature(*film);
+        co_return signature;
+    }
+    const std::optional<db::LibraryEpisode> episode = co_await database->episodeByPath(item.path);
+    if (!episode)
+        co_return std::nullopt;
+    const QString signature = matchSignature(*episode);
+    co_return signature;
+}
+
+}  // namespace
+
+QCoro::Task<> NeedsReviewTab::fixTask(QList<ReviewFixEntry> entries, std::optional<QString> next, bool fromPanel)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    m_fixRunActive = true;
-    QList<FixMatchSubject> subjects;
+    QList<FixMatchRequest> requests;
+    QList<QStringList> pathsOfRequest;
+    QStringList given;
     for (const ReviewFixEntry& e : std::as_const(entries)) {
+        given << pathsOf(e.items);
         const std::optional<FixMatchRequest> r = fixMatchRequestFor(e, m_links.queue->queue());
         if (!r)
             continue;
-        FixMatchSubject s;
-        s.kind = r->kind;
-        s.film = r->film;
-        s.episode = r->episode;
-        s.showName = r->showName;
-        s.episodes = r->episodes;
-        subjects << s;
+        requests << *r;
+        pathsOfRequest << pathsOf(e.items);
     }
-    if (subjects.isEmpty()) {
-        m_fixRunActive = false;
+    if (requests.isEmpty()) {
         ScreenNotices(this).notice(NoticeSeverity::Warning, QStringLiteral("This item is no longer in the library."),
                                    QStringLiteral("It was moved, renamed or removed since the list was built."));
         co_return;
     }
-    const int fixed = co_await walkFixMatchItems(m_links.fixMatch, m_links.notices, this, subjects);
+    m_fixRunActive = true;
+    refreshSelectionBar();
+    // A fix from the panel moves it on only when the file's own match changed.
+    db::AppDatabase* database = m_links.fixMatch.services.database;
+    std::optional<ReviewItem> own;
+    std::optional<QString> before;
+    if (fromPanel && database && !entries.front().items.isEmpty()) {
+        own = entries.front().items.front();
+        before = co_await readMatchSignature(database, *own);
+        if (!*alive)
+            co_return;
+    }
+    QList<FixMatchSubject> subjects;
+    for (const FixMatchRequest& r : std::as_const(requests))
+        subjects << subjectOf(r);
+    QPointer<NeedsReviewTab> self(this);
+    const std::function<std::optional<FixMatchSubject>(int)> refresh =
+        [self, requests](int i) -> std::optional<FixMatchSubject> {
+        if (!self || !self->m_links.queue)
+            return std::nullopt;
+        const ReviewQueueWatch& q = *self->m_links.queue;
+        const std::optional<FixMatchRequest> r =
+            refreshFixMatchRequest(requests[i], q.allEpisodes(), q.allFilms(), q.queue());
+        if (!r)
+            return std::nullopt;
+        return subjectOf(*r);
+    };
+    FixMatchWalkResult walk;
+    try {
+        walk = co_await walkFixMatchSubjects(m_links.fixMatch, m_links.notices, this, subjects, refresh);
+    } catch (const std::exception& e) {
+        if (*alive) {
+            m_fixRunActive = false;
+            refreshSelectionBar();
+            postAppNotice(this, QStringLiteral("Fix match stopped on an error"),
+                          QStringLiteral("What it had already changed stays changed. Try again."), e);
+        }
+        co_return;
+    }
     if (!*alive)
         co_return;
-    m_fixRunActive = false;
-    if (fixed > 0 && next) {
-        m_openPath = next;
-        rebuildPanel();
+    bool moveOn = false;
+    if (own && walk.fixed > 0) {
+        const std::optional<QString> after = co_await readMatchSignature(database, *own);
+        if (!*alive)
+            co_return;
+        moveOn = after != before;
     }
+    m_fixRunActive = false;
+    refreshSelectionBar();
+    if (fromPanel) {
+        if (moveOn) {
+            m_openPath = next;
+            if (const int r = m_model->rowOfPath(own->path); r >= 0)
+                m_list->selectionModel()->select(m_model->index(r), QItemSelectionModel::Deselect);
+            if (next)
+                if (const int r = m_model->rowOfPath(*next); r >= 0)
+                    m_list->selectionModel()->setCurrentIndex(m_model->index(r), QItemSelectionModel::ClearAndSelect);
+            rebuildPanel();
+        }
+        co_return;
+    }
+    // Of the items the run was given, only those skipped or not reached stay selected.
+    QSet<QString> left;
+    for (const int i : std::as_const(walk.left))
+        for (const QString& p : pathsOfRequest.value(i))
+            left.insert(p);
+    for (const QString& p : std::as_const(given))
+        if (!left.contains(p))
+            if (const int r = m_model->rowOfPath(p); r >= 0)
+                m_list->selectionModel()->select(m_model->index(r), QItemSelectionModel::Deselect);
 }
 
 QCoro::Task<> NeedsReviewTab::openFoldersTask(QList<ReviewItem> items, bool report)

@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QLabel;
 class QListView;
 class QScrollArea;
@@ -119,12 +118,15 @@ public:
 
 private:
     void refresh();
+    void refreshSelectionBar();
+    bool searching() const;
     void rebuildPanel();
     void showMenu(const QPoint& at);
     QStringList shownPaths() const;
     QCoro::Task<> decideTask(QList<ReviewItem> items, DismissalOutcome outcome, std::optional<QString> next);
     QCoro::Task<> sendTask(QList<ReviewItem> items);
-    QCoro::Task<> fixTask(QList<ReviewFixEntry> entries, std::optional<QString> next);
+    QCoro::Task<> putBackTask(QStringList paths);
+    QCoro::Task<> fixTask(QList<ReviewFixEntry> entries, std::optional<QString> next, bool fromPanel);
     QCoro::Task<> openFoldersTask(QList<ReviewItem> items, bool report);
 
     NeedsReviewLinks m_links;
@@ -138,7 +140,13 @@ private:
     ComboBox* m_view = nullptr;
     ComboBox* m_reason = nullptr;
     ComboBox* m_sort = nullptr;
-    QCheckBox* m_grouped = nullptr;
+    ComboBox* m_grouped = nullptr;
+    KitButton* m_collapseAll = nullptr;
+    KitButton* m_expandAll = nullptr;
+    KitButton* m_bulkFix = nullptr;
+    KitButton* m_bulkFolders = nullptr;
+    QLabel* m_subline = nullptr;
+    QLabel* m_showingLine = nullptr;
     TextBox* m_search = nullptr;
     QLabel* m_selectionLine = nullptr;
     QWidget* m_selectionBar = nullptr;
