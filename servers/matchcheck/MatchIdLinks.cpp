@@ -35,7 +35,7 @@ bool isMatchIdHost(const QString& host)
     return host == QLatin1String("thetvdb.com") || host == QLatin1String("www.themoviedb.org");
 }
 
-QList<MatchIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide side)
+QList<IssueIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide side)
 {
     const bool server = side == MatchIdSide::server;
     MatchIdKind kind = MatchIdKind::movie;
@@ -43,7 +43,7 @@ QList<MatchIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide si
         kind = server ? MatchIdKind::episode : MatchIdKind::show;
     const std::optional<qint64> tvdb = server ? issue.serverTvdbId : issue.localTvdbId;
     const std::optional<qint64> tmdb = server ? issue.serverTmdbId : issue.localTmdbId;
-    QList<MatchIdLink> links;
+    QList<IssueIdLink> links;
     if (tvdb && *tvdb > 0) {
         const char* word = kind == MatchIdKind::episode ? "episode" : kind == MatchIdKind::show ? "series" : "movie";
         links.append(

@@ -12,12 +12,12 @@
 
 namespace pel::matchcheck {
 
-struct MatchIdLink {
+struct IssueIdLink {
     MatchIdSite site = MatchIdSite::tvdb;
     qint64 id = 0;
     MatchIdKind kind = MatchIdKind::movie;
     QString address;
-    bool operator==(const MatchIdLink&) const = default;
+    bool operator==(const IssueIdLink&) const = default;
 };
 
 enum class MatchIdSide { server, library };
@@ -32,6 +32,6 @@ QString matchIdKindName(MatchIdKind kind);
 bool isMatchIdHost(const QString& host);
 
 // Zero to two links, TheTVDB first; ids of 0 or below give none.
-QList<MatchIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide side);
+QList<IssueIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide side);
 
 }  // namespace pel::matchcheck

@@ -14,7 +14,7 @@
 
 namespace pel::matchcheck {
 
-void openMatchIdLink(QWidget* context, const MatchIdLink& link, const MatchIdOpening& opening)
+void openMatchIdLink(QWidget* context, const IssueIdLink& link, const MatchIdOpening& opening)
 {
     const QString site = matchIdDisplayName(link.site);
     if (opening.onlineMode && !opening.onlineMode()) {
@@ -40,14 +40,14 @@ MatchIdChips::MatchIdChips(MatchIdOpening opening, QWidget* parent)
     setVisible(false);
 }
 
-void MatchIdChips::setLinks(const QList<MatchIdLink>& links)
+void MatchIdChips::setLinks(const QList<IssueIdLink>& links)
 {
     while (QLayoutItem* item = m_flow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     m_links = links;
-    for (const MatchIdLink& link : links) {
+    for (const IssueIdLink& link : links) {
         const QString label = matchIdShortLabel(link.site);
         auto* chip = new QWidget(this);
         auto* row = new QHBoxLayout(chip);

@@ -23,18 +23,18 @@ struct MatchIdOpening {
 
 // Opens the link's page in the browser when online mode is on and its host
 // is one of the sites'; else says why, over the page of `context`.
-void openMatchIdLink(QWidget* context, const MatchIdLink& link, const MatchIdOpening& opening);
+void openMatchIdLink(QWidget* context, const IssueIdLink& link, const MatchIdOpening& opening);
 
 class MatchIdChips : public QWidget {
     Q_OBJECT
 public:
     explicit MatchIdChips(MatchIdOpening opening, QWidget* parent = nullptr);
-    void setLinks(const QList<MatchIdLink>& links);
-    const QList<MatchIdLink>& links() const { return m_links; }
+    void setLinks(const QList<IssueIdLink>& links);
+    const QList<IssueIdLink>& links() const { return m_links; }
 
 private:
     MatchIdOpening m_opening;
-    QList<MatchIdLink> m_links;
+    QList<IssueIdLink> m_links;
     FlowLayout* m_flow;
 };
 

@@ -93,7 +93,7 @@ TEST(MatchIdChips, AnAddressOffTheSitesIsNotOpened)
     ChipsPage p(true);
     QWidget* context = p.chips;
     openMatchIdLink(
-        context, MatchIdLink{MatchIdSite::tmdb, 5, MatchIdKind::movie, QStringLiteral("https://evil.example/movie/5")},
+        context, IssueIdLink{MatchIdSite::tmdb, 5, MatchIdKind::movie, QStringLiteral("https://evil.example/movie/5")},
         MatchIdOpening{{}, [&p](const QString& url) {
                            p.opened << url;
                            return true;

@@ -129,7 +129,7 @@ TEST(MatchIdLinks, KindsAndAddressesBySide)
     ASSERT_EQ(filmLocal.size(), 1);
     EXPECT_EQ(filmLocal[0].address, QStringLiteral("https://thetvdb.com/dereferrer/movie/12"));
     EXPECT_TRUE(matchIdLinksFor(ServerMatchIssue{}, MatchIdSide::server).isEmpty());
-    for (const MatchIdLink& link : server + library + filmServer + filmLocal)
+    for (const IssueIdLink& link : server + library + filmServer + filmLocal)
         EXPECT_TRUE(isMatchIdHost(QUrl(link.address).host())) << link.address.toStdString();
 }
 
