@@ -268,6 +268,7 @@ QCoro::Task<> ModelDownloadWorker::transfer()
     else
         last = {QStringLiteral("done"), 0, -1, m_writing ? m_count : 0, false, {}};
     emit message(last);
+    m_ended = true;
     emit ended();
 }
 
@@ -322,13 +323,17 @@ void DownloadWorkerHandle::dispose()
         return;
     m_state->disposed = true;
     failBoth(std::make_exception_ptr(ModelHttpError(QStringLiteral("model download disposed"))));
-    // A transfer still running is told to end and its thread to stop; the thread
-    // then cleans up after itself.
-    if (m_thread && m_worker && m_thread->isRunning())
-        QMetaObject::invokeMethod(m_worker, &ModelDownloadWorker::cancel, Qt::QueuedConnection);
+    // A transfer still running is told to end; its thread then stops by itself
+    // when the worker has ended, since this handle will not be there to hear it.
+    if (m_thread && m_worker) {
+        QThread* thread = m_thread.data();
+        connect(m_worker, &ModelDownloadWorker::ended, thread, &QThread::quit, Qt::DirectConnection);
+        if (m_worker->hasEnded())
+            thread->quit();
+        else
+            QMetaObject::invokeMethod(m_worker, &ModelDownloadWorker::cancel, Qt::QueuedConnection);
+    }
     m_worker = nullptr;
-    if (m_thread)
-        m_thread->quit();
     m_thread = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,8 @@ public:
     void go(qint64 offset);
     void stop();
     void cancel();
+    // Set on the worker's thread just before it says it ended; read from others.
+    bool hasEnded() const { return m_ended.load(); }
 
 signals:
     void message(const pel::DownloadMessage& message);
@@ -55,6 +58,7 @@ private:
     QFile m_file;
     qint64 m_count = 0;
     QElapsedTimer m_sinceProgress;
+    std::atomic<bool> m_ended{false};
 };
 
 }  // namespace pel
